@@ -123,6 +123,7 @@ public:
     }
     void Bytes(const uint8_t* p, uint32_t n)
     {
+        if (n == 0) return;
         if (n > m_capacity || m_pos > m_capacity - n) { m_overflow = true; m_pos += n; return; }
         std::memcpy(m_out + m_pos, p, n);
         m_pos += n;
