@@ -20,7 +20,7 @@ uint32_t ReadChunk(void* buffer, uint32_t count, void* user)
 {
     Source* s = static_cast<Source*>(user);
     const size_t n = std::min<size_t>(count, s->bytes->size() - s->pos);
-    std::memcpy(buffer, s->bytes->data() + s->pos, n);
+    if (n) std::memcpy(buffer, s->bytes->data() + s->pos, n);
     s->pos += n;
     return uint32_t(n);
 }
