@@ -34,7 +34,7 @@ uint32_t Random(uint32_t range, uint32_t* seed, const char* file, int line)
     if (!seed) return 0;
     char text[512];
     if (range == 0) {
-        std::snprintf(text, sizeof text, "Random called with mod of 0 [%s:%d]\n", StripFolders(file), line);
+        std::snprintf(text, sizeof text, "Random called with mod of 0 [%s:%d]\n", file ? file : "", line);
         WriteLine(text);
         return 0;
     }

@@ -5,7 +5,8 @@
 
 // Advances the seed and returns a value in 0..range-1. The file and line name
 // the caller for the trace and do not change the result. A range of 0 gives 0,
-// leaves the seed as it is and reports the call in the message log.
+// leaves the seed as it is and reports the call in the message log. A null
+// seed gives 0.
 uint32_t Random(uint32_t range, uint32_t* seed, const char* file, int line);
 
 // The random trace: while it is on, every draw on the world's own seed within

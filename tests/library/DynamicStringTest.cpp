@@ -297,6 +297,13 @@ TEST(DynamicString, FormatSizesEveryConversion)
     s.Format("%999999999d", 1);
     EXPECT_EQ(s.Length(), 65535u);
     ExpectSound(s);
+
+    // A result past the longest formatted text is cut there.
+    std::string format;
+    for (int i = 0; i < 17; ++i) format += "%65535d";
+    s.Format(format.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17);
+    EXPECT_EQ(s.Length(), QvCharString::kMaxFormattedLength);
+    ExpectSound(s);
 }
 
 TEST(DynamicString, FormatWide)

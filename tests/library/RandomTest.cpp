@@ -59,7 +59,8 @@ TEST_F(RandomTest, RangeOneAdvancesSeedAndRangeZeroLeavesIt)
     EXPECT_EQ(Random(0, &seed, "c:\\src\\game\\World.cpp", 77), 0u);
     EXPECT_EQ(seed, 12345u);
     ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0], "Random called with mod of 0 [World.cpp:77]\n");
+    EXPECT_EQ(g_lines[0], "Random called with mod of 0 [c:\\src\\game\\World.cpp:77]\n");
+    EXPECT_EQ(Random(10, nullptr, "a.cpp", 1), 0u);
 }
 
 TEST_F(RandomTest, ResultsStayInRange)

@@ -137,12 +137,13 @@ TEST(StringHelpers, FormatNumbersIgnoreTheLocale)
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
     // A locale with a decimal comma, where the machine has one.
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        char b[32];
-        StringFormat(b, sizeof b, "%.2f", 1.5);
-        EXPECT_STREQ(b, "1.50");
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
     }
+    char b[32];
+    StringFormat(b, sizeof b, "%.2f", 1.5);
     std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_STREQ(b, "1.50");
 }
 
 TEST(StringHelpers, FormatWideBuffer)
