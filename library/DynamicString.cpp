@@ -123,15 +123,31 @@ uint32_t QvDynamicStringTemplate<CharT>::FormatV(const CharT* format, va_list ar
     va_copy(measure, args);
     const size_t needed = StringFormatV(static_cast<CharT*>(nullptr), 0, format, measure);
     va_end(measure);
-    uint32_t length = needed > kMaxFormattedLength ? kMaxFormattedLength : static_cast<uint32_t>(needed);
-    if (SetLength(length) != 0) {
+    const uint32_t length = needed > kMaxFormattedLength ? kMaxFormattedLength : static_cast<uint32_t>(needed);
+    // The arguments may point into this string's own buffer, so the text is
+    // formatted into a buffer of its own and the old one is released only
+    // afterwards.
+    uint32_t capacity = 0;
+    CharT* buffer = NewBuffer(length, &capacity);
+    if (!buffer) {
         SetLength(0);
         return 0;
     }
     va_list write;
     va_copy(write, args);
-    StringFormatV(m_data, static_cast<size_t>(length) + 1, format, write);
+    StringFormatV(buffer, static_cast<size_t>(length) + 1, format, write);
     va_end(write);
+    if (length <= m_capacity) {
+        // Fits the present buffer, which shrinking never gives up.
+        std::memcpy(m_data, buffer, (static_cast<size_t>(length) + 1) * sizeof(CharT));
+        delete[] buffer;
+    } else {
+        delete[] m_data;
+        m_data = buffer;
+        m_capacity = capacity;
+    }
+    m_length = length;
+    m_data[length] = 0;
     return m_length;
 }
 

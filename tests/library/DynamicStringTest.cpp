@@ -87,7 +87,7 @@ TEST(DynamicString, AssignAndAppend)
     EXPECT_EQ(s.Data()[0], 0);
     s.AssignString(other);
     EXPECT_EQ(Text(s), "123");
-    s = s;  // self-assignment changes nothing
+    s.AssignString(s);  // assigning itself changes nothing
     EXPECT_EQ(Text(s), "123");
     ExpectSound(s);
 }
@@ -304,6 +304,22 @@ TEST(DynamicString, FormatSizesEveryConversion)
     s.Format(format.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17);
     EXPECT_EQ(s.Length(), QvCharString::kMaxFormattedLength);
     ExpectSound(s);
+}
+
+TEST(DynamicString, FormatFromItsOwnText)
+{
+    // Growing: the old buffer must outlive the formatting.
+    QvCharString s("abcdefg");
+    s.Format("%s|%s|%s", s.Data(), s.Data(), s.Data());
+    EXPECT_EQ(Text(s), "abcdefg|abcdefg|abcdefg");
+    // Shrinking: the buffer is kept and the source is not overwritten while read.
+    QvCharString t("0123456789abcdef");
+    const char* buffer = t.Data();
+    t.Format("%.3s-%s", t.Data() + 10, t.Data() + 2);
+    EXPECT_EQ(Text(t), "abc-23456789abcdef");
+    EXPECT_EQ(t.Data(), buffer);
+    EXPECT_EQ(t.Capacity(), 24u);
+    ExpectSound(t);
 }
 
 TEST(DynamicString, FormatWide)
