@@ -95,6 +95,11 @@ TEST(IntMath, ArcTanDirectionsAndSigns)
         {INT32_MIN, 0, 1536}, {0, INT32_MIN, 0}, {INT32_MAX, INT32_MIN, 255}, {INT32_MIN, INT32_MIN, 1792},
     };
     for (const Case& c : cases) EXPECT_EQ(IntArcTan2(c.a, c.b), c.angle) << c.a << "," << c.b;
+
+    // Components of 2^24 and more keep their angle: the slope is not wrapped
+    // to 32 bits.
+    EXPECT_EQ(IntArcTan2(1 << 25, 1 << 25), 768);
+    EXPECT_EQ(IntArcTan2(1 << 30, -(1 << 29)), 512 - 151);
 }
 
 TEST(IntMath, ArcTanStaysNearTheTrueAngle)
