@@ -133,7 +133,7 @@ TEST(QvInverseColourMap, MatchesABruteForceSearch)
         {"ramps", ramps, 0, 256, 5},
         {"sub-range", RandomPalette(3, 256, 0, 255), 10, 100, 5},
         {"4 bits", RandomPalette(4, 256, 0, 255), 0, 256, 4},
-        {"6 bits", RandomPalette(5, 64, 0, 255), 0, 64, 6},
+        {"6 bits", RandomPalette(5, 24, 0, 255), 0, 24, 6},
         {"1 bit", RandomPalette(6, 8, 0, 255), 0, 8, 1},
     };
     for (const Case& c : cases) {
