@@ -241,3 +241,25 @@ TEST(SmallHeap, RandomAllocAndFreeKeepTheListsSound)
         heap.Free(l.p);
     EXPECT_EQ(heap.FreeNodes(), (Nodes{{12, kSize - 24}}));
 }
+
+TEST(SmallHeap, RequestsOfEightKPlusFourBytesStayEightByteAligned)
+{
+    CSmallHeap heap;
+    ASSERT_EQ(heap.Create(8192), 1);
+    std::mt19937 rng(99);
+    std::vector<void*> live;
+    for (int step = 0; step < 3000; ++step) {
+        if (live.empty() || rng() % 2) {
+            const size_t n = 8 * (rng() % 20) + 4 - rng() % 4; // raised to 8k + 4
+            if (void* p = heap.Alloc(n)) {
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << n;
+                live.push_back(p);
+            }
+        } else {
+            size_t i = rng() % live.size();
+            heap.Free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+    }
+}
