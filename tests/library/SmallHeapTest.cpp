@@ -12,9 +12,9 @@ namespace {
 
 using Nodes = std::vector<CSmallHeap::FreeNode>;
 
-// Offset of a block from the start of the heap's block, worked out from the
-// first byte of the heap: the lowest block a heap can hand out starts 24
-// bytes in (head sentinel, then the node's header).
+// Free nodes are given as {offset from the start of the heap's block, size
+// including the 12-byte header}; a heap of 1024 bytes has its head sentinel
+// at 0, its one free node at 12 and its tail sentinel at 1012.
 struct Heap1024 : ::testing::Test {
     CSmallHeap heap;
     void SetUp() override { ASSERT_EQ(heap.Create(1024), 1); }
