@@ -55,6 +55,7 @@ std::string g_folderOverride;
 void (*g_logHook)(const char*) = nullptr;
 std::string g_lastDamageReported;
 unsigned g_tempCounter = 0;
+bool g_writesFail = false;
 
 char LowerAscii(char c)
 {
@@ -575,7 +576,7 @@ void Load(Loaded& loaded)
 int32_t Save(const Loaded& loaded)
 {
     const std::string folder = FolderLocked();
-    if (!MakeFolders(folder))
+    if (g_writesFail || !MakeFolders(folder))
         return kRegistryWriteFault;
     const std::string path = folder + kFileName;
     const std::string text = FormatFile(loaded.tree);
@@ -848,6 +849,12 @@ void SetRegistryFolderOverride(const std::string& folder)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_folderOverride = folder;
+}
+
+void SetRegistryWritesFail(bool fail)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_writesFail = fail;
 }
 
 void SetRegistryLogHook(void (*hook)(const char* line))

@@ -114,6 +114,11 @@ std::string RegistryFilePath();
 // text restores the environment's choice.
 void SetRegistryFolderOverride(const std::string& folder);
 
+// Test hook: while set, every change (a new key, a value set or deleted, a
+// key deleted) fails with kRegistryWriteFault and the file stays as it is,
+// as on a disc that cannot be written; reading goes on.
+void SetRegistryWritesFail(bool fail);
+
 // Where the registry reports a damaged file (one line, no line end). The
 // library installs its message log here; without a hook the line goes to
 // standard error.

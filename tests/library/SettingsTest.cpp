@@ -206,3 +206,36 @@ TEST_F(SettingsTest, MarkerFolderNamedInAnotherCase)
 }
 
 } // namespace
+
+namespace {
+
+// Stores a dword below the local machine's product key.
+void StoreMachineDword(const char* below, const char* name, uint32_t value)
+{
+    QvRegistryKey product;
+    ASSERT_EQ(product.OpenMakerKey(kProductKeyName, 0), 0);
+    QvRegistryKey key;
+    ASSERT_EQ(product.CreateSubKey(below, key), 0);
+    ASSERT_EQ(key.WriteDword(name, value), 0);
+}
+
+// The local machine's keys serve only when the current user's product key
+// can be neither opened nor created.
+TEST_F(SettingsTest, LocalMachineServesOnlyWhenTheUserKeyCannotBeMade)
+{
+    StoreMachineDword("Configuration", "Version Number", 11);
+    StoreMachineDword("Configuration\\Game", "Version Number", 1);
+    StoreMachineDword("Configuration\\Game", "GameSpeed", 9);
+    platform::SetRegistryWritesFail(true);
+    Run([](CSettings& s) { EXPECT_EQ(s.Game.GameSpeed, 9); });
+    platform::SetRegistryWritesFail(false);
+
+    // Once the user's product key exists, a missing "Configuration" there
+    // does not fall back: every group gets its defaults.
+    QvRegistryKey user;
+    ASSERT_EQ(user.OpenMakerKey(kProductKeyName, 1), 0);
+    Run([](CSettings& s) { EXPECT_EQ(s.Game.GameSpeed, 4); });
+    EXPECT_EQ(StoredDword("Configuration\\Game", "GameSpeed"), 4);
+}
+
+} // namespace

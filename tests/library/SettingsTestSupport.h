@@ -22,6 +22,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::SetRegistryWritesFail(false);
         SetPhysicalMemorySource(nullptr);
         SetProcessorSpeedSource(nullptr);
         SetMarkerFileFolder("");
