@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "library/Log.h"
 
@@ -256,8 +257,8 @@ int32_t QvRegistryKey::ReadString(const char* name, char* buffer, uint32_t size,
             stored <= size) {
             // Read through a copy, so that a failed or unterminated read
             // leaves the caller's buffer as it was.
-            char local[512];
-            char* scratch = stored <= sizeof local ? local : new char[stored];
+            std::vector<char> copy(stored ? stored : 1);
+            char* scratch = copy.data();
             uint32_t got = stored;
             bool ok = platform::RegistryQueryValue(m_key, name, &type, scratch, &got) == platform::kRegistryOk &&
                 got == stored &&
@@ -271,8 +272,6 @@ int32_t QvRegistryKey::ReadString(const char* name, char* buffer, uint32_t size,
                 if (got < size)
                     buffer[got] = 0;
             }
-            if (scratch != local)
-                delete[] scratch;
             if (ok)
                 return 0;
         }

@@ -355,6 +355,14 @@ bool ParseFile(const std::string& text, Tree& tree, int& badLine)
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // A raw zero byte is never part of the format (texts escape it).
+        if (line.find('\0') != std::string::npos) {
+            badLine = lineNumber;
+            return false;
+        }
+        // An editor may start the file with a UTF-8 byte-order mark.
+        if (lineNumber == 1 && line.compare(0, 3, "\xef\xbb\xbf") == 0)
+            line.erase(0, 3);
         if (!headerSeen) {
             if (line != kHeader) {
                 badLine = lineNumber;

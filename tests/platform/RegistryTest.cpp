@@ -225,6 +225,7 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmpty)
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"zero \\x00 inside\"\n",
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"trailing\" junk\n",
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=word:1\n",
+        std::string("Deeps Registry 1\n[HKEY_CURRENT_USER\\k\0junk]\n", 44),
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"\"=\"unnamed must be @\"\n",
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\nv=dword:00000001\n",
         "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"" + std::string(16384, 'n') + "\"=dword:00000001\n",
@@ -252,7 +253,7 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmpty)
 
 TEST_F(RegistryTest, HandEditedFileIsAccepted)
 {
-    WriteFileText("Deeps Registry 1\r\n; comment\r\n\r\n[hkey_current_user\\k]\r\n\"v\"=dword:0000000A\r\n"
+    WriteFileText("\xef\xbb\xbf" "Deeps Registry 1\r\n; comment\r\n\r\n[hkey_current_user\\k]\r\n\"v\"=dword:0000000A\r\n"
                   "\"b\"=hex:\r\n\"t\"=\"caf\xc3\xa9\"\r\n[HKEY_CURRENT_USER]\r\n@=\"root\"\r\n");
     RegistryHandle h = 0;
     ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "K", &h), kRegistryOk);
