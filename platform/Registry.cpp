@@ -48,14 +48,25 @@ struct OpenKey {
     std::vector<std::string> path;
 };
 
-std::mutex g_mutex;
-std::unordered_map<RegistryHandle, OpenKey> g_open;
-RegistryHandle g_nextHandle = 1;
-std::string g_folderOverride;
-void (*g_logHook)(const char*) = nullptr;
-std::string g_lastDamageReported;
-unsigned g_tempCounter = 0;
-bool g_writesFail = false;
+// The registry's own state. It is never destroyed, so that objects
+// destroyed at exit (the settings write their versions then) can still use
+// the registry whatever the order in which statics go away.
+struct State {
+    std::mutex mutex;
+    std::unordered_map<RegistryHandle, OpenKey> open;
+    RegistryHandle nextHandle = 1;
+    std::string folderOverride;
+    void (*logHook)(const char*) = nullptr;
+    std::string lastDamageReported;
+    unsigned tempCounter = 0;
+    bool writesFail = false;
+};
+
+State& S()
+{
+    static State* state = new State;
+    return *state;
+}
 
 char LowerAscii(char c)
 {
@@ -74,8 +85,8 @@ bool SameName(const std::string& a, const std::string& b)
 
 void Report(const std::string& line)
 {
-    if (g_logHook)
-        g_logHook(line.c_str());
+    if (S().logHook)
+        S().logHook(line.c_str());
     else
         std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -142,8 +153,8 @@ std::string WithSlash(std::string folder)
 
 std::string FolderLocked()
 {
-    if (!g_folderOverride.empty())
-        return WithSlash(g_folderOverride);
+    if (!S().folderOverride.empty())
+        return WithSlash(S().folderOverride);
     const char* own = std::getenv("DEEPS_CONFIG_DIR");
     if (own && *own)
         return WithSlash(own);
@@ -574,8 +585,8 @@ void Load(Loaded& loaded)
     // One report per damaged file, not one per operation.
     std::string identity = path + ":" + std::to_string(st.st_size) + ":" +
         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    if (identity != g_lastDamageReported) {
-        g_lastDamageReported = identity;
+    if (identity != S().lastDamageReported) {
+        S().lastDamageReported = identity;
         Report("Registry file " + path + " is damaged (line " + std::to_string(badLine) +
             "); reading it as empty");
     }
@@ -584,12 +595,12 @@ void Load(Loaded& loaded)
 int32_t Save(const Loaded& loaded)
 {
     const std::string folder = FolderLocked();
-    if (g_writesFail || !MakeFolders(folder))
+    if (S().writesFail || !MakeFolders(folder))
         return kRegistryWriteFault;
     const std::string path = folder + kFileName;
     const std::string text = FormatFile(loaded.tree);
     const std::string temp = path + ".tmp" + std::to_string(getpid()) + "." +
-        std::to_string(++g_tempCounter);
+        std::to_string(++S().tempCounter);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return kRegistryWriteFault;
@@ -625,8 +636,8 @@ bool Resolve(RegistryHandle handle, OpenKey& out)
         out.path.clear();
         return true;
     }
-    auto it = g_open.find(handle);
-    if (it == g_open.end())
+    auto it = S().open.find(handle);
+    if (it == S().open.end())
         return false;
     out = it->second;
     return true;
@@ -645,10 +656,10 @@ Key* Find(Tree& tree, const OpenKey& key)
 
 RegistryHandle NewHandle(OpenKey key)
 {
-    while (g_nextHandle == 0 || RootIndex(g_nextHandle) >= 0 || g_open.count(g_nextHandle))
-        ++g_nextHandle;
-    RegistryHandle handle = g_nextHandle++;
-    g_open.emplace(handle, std::move(key));
+    while (S().nextHandle == 0 || RootIndex(S().nextHandle) >= 0 || S().open.count(S().nextHandle))
+        ++S().nextHandle;
+    RegistryHandle handle = S().nextHandle++;
+    S().open.emplace(handle, std::move(key));
     return handle;
 }
 
@@ -669,7 +680,7 @@ int32_t RegistryOpen(RegistryHandle parent, const char* subKey, RegistryHandle* 
     if (!result)
         return kRegistryInvalidParameter;
     *result = 0;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey key;
     if (!Resolve(parent, key))
         return kRegistryInvalidHandle;
@@ -693,7 +704,7 @@ int32_t RegistryCreate(RegistryHandle parent, const char* subKey, bool isVolatil
     *result = 0;
     if (isVolatile)
         return kRegistryNotSupported;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey key;
     if (!Resolve(parent, key))
         return kRegistryInvalidHandle;
@@ -730,8 +741,8 @@ int32_t RegistryClose(RegistryHandle key)
 {
     if (RootIndex(key) >= 0)
         return kRegistryOk;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_open.erase(key) ? kRegistryOk : kRegistryInvalidHandle;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().open.erase(key) ? kRegistryOk : kRegistryInvalidHandle;
 }
 
 int32_t RegistryQueryValue(RegistryHandle key, const char* name, uint32_t* type, void* data,
@@ -739,7 +750,7 @@ int32_t RegistryQueryValue(RegistryHandle key, const char* name, uint32_t* type,
 {
     if (!ValidValueName(name) || (data && !size))
         return kRegistryInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey open;
     if (!Resolve(key, open))
         return kRegistryInvalidHandle;
@@ -772,7 +783,7 @@ int32_t RegistrySetValue(RegistryHandle key, const char* name, uint32_t type, co
 {
     if (!ValidValueName(name) || (!data && size) || size > kRegistryMaxValueSize)
         return kRegistryInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey open;
     if (!Resolve(key, open))
         return kRegistryInvalidHandle;
@@ -799,7 +810,7 @@ int32_t RegistryDeleteValue(RegistryHandle key, const char* name)
 {
     if (!ValidValueName(name))
         return kRegistryInvalidParameter;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey open;
     if (!Resolve(key, open))
         return kRegistryInvalidHandle;
@@ -820,7 +831,7 @@ int32_t RegistryDeleteValue(RegistryHandle key, const char* name)
 
 int32_t RegistryDeleteKey(RegistryHandle parent, const char* subKey)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     OpenKey open;
     if (!Resolve(parent, open))
         return kRegistryInvalidHandle;
@@ -844,7 +855,7 @@ int32_t RegistryDeleteKey(RegistryHandle parent, const char* subKey)
 
 std::string RegistryFolder()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(S().mutex);
     return FolderLocked();
 }
 
@@ -855,20 +866,20 @@ std::string RegistryFilePath()
 
 void SetRegistryFolderOverride(const std::string& folder)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_folderOverride = folder;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().folderOverride = folder;
 }
 
 void SetRegistryWritesFail(bool fail)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_writesFail = fail;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().writesFail = fail;
 }
 
 void SetRegistryLogHook(void (*hook)(const char* line))
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_logHook = hook;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().logHook = hook;
 }
 
 } // namespace platform

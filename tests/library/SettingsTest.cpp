@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 
 #include "SettingsTestSupport.h"
@@ -236,6 +238,27 @@ TEST_F(SettingsTest, LocalMachineServesOnlyWhenTheUserKeyCannotBeMade)
     ASSERT_EQ(user.OpenMakerKey(kProductKeyName, 1), 0);
     Run([](CSettings& s) { EXPECT_EQ(s.Game.GameSpeed, 4); });
     EXPECT_EQ(StoredDword("Configuration\\Game", "GameSpeed"), 4);
+}
+
+} // namespace
+
+namespace {
+
+// The program's own object is built on first use and destroyed at exit,
+// after which the next run loads. Run in a child process, whose exit
+// destroys it.
+TEST_F(SettingsTest, GlobalObjectWritesItsVersionsAtExit)
+{
+    EXPECT_EXIT(
+        {
+            LoadSettings();
+            GetSettings().Game.SetGameSpeed(6);
+            std::exit(&GetSettings() == &GetSettings() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(StoredDword("Configuration", "Version Number"), 11);
+    EXPECT_EQ(StoredDword("Configuration\\Game", "Version Number"), 1);
+    Run([](CSettings& s) { EXPECT_EQ(s.Game.GameSpeed, 6); });
 }
 
 } // namespace
