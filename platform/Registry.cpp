@@ -599,6 +599,9 @@ int32_t Save(const Loaded& loaded)
         return kRegistryWriteFault;
     const std::string path = folder + kFileName;
     const std::string text = FormatFile(loaded.tree);
+    // A file the next read would refuse as too large is not written.
+    if (text.size() > kRegistryMaxFileSize)
+        return kRegistryWriteFault;
     const std::string temp = path + ".tmp" + std::to_string(getpid()) + "." +
         std::to_string(++S().tempCounter);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
