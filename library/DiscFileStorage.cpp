@@ -29,7 +29,8 @@ int32_t QvDiscFolder::Open(int32_t* result, const char* path)
 
 int32_t QvDiscFolder::OpenFile(int32_t* result, QvDiscFile* file, const char* name, uint32_t mode, uint32_t)
 {
-    if (!file || file->GetStream() || !name)
+    // Names come from data files and callers: they stay inside the folder.
+    if (!file || file->GetStream() || !IsContainedRelativePath(name))
         return Answer(result, -1);
     std::string path = m_basePath + name;
     QvStream* stream;
@@ -67,7 +68,7 @@ bool QvDiscFolder::FillNext(QvFindData* record)
 int32_t QvDiscFolder::FindFirst(int32_t* result, const char* pattern, QvFindData* record)
 {
     CloseSearch();
-    if (!pattern || !*pattern || !record)
+    if (!IsContainedRelativePath(pattern) || !record)
         return Answer(result, -1);
     m_searchFolder = PatternFolderPart(pattern);
     std::string whole = m_basePath + pattern;
@@ -91,18 +92,24 @@ int32_t QvDiscFolder::FindNext(int32_t* result, QvFindData* record)
 
 int32_t QvDiscFolder::SetAttributes(int32_t* result, const char* name, uint32_t attributes)
 {
+    if (!IsContainedRelativePath(name))
+        return Answer(result, -1);
     std::string path = m_basePath + (name ? name : "");
     return DiscSetAttributes(result, path.c_str(), attributes);
 }
 
 int32_t QvDiscFolder::CreateDirectory(int32_t* result, const char* name)
 {
+    if (!IsContainedRelativePath(name))
+        return Answer(result, -1);
     std::string path = m_basePath + (name ? name : "");
     return DiscCreateDirectory(result, path.c_str());
 }
 
 int32_t QvDiscFolder::Delete(int32_t* result, const char* name)
 {
+    if (!IsContainedRelativePath(name))
+        return Answer(result, -1);
     std::string path = m_basePath + (name ? name : "");
     if (DiscIsDirectory(path.c_str()))
         return DiscRemoveDirectory(result, path.c_str());
@@ -111,6 +118,8 @@ int32_t QvDiscFolder::Delete(int32_t* result, const char* name)
 
 int32_t QvDiscFolder::Move(int32_t* result, const char* from, const char* to)
 {
+    if (!IsContainedRelativePath(from) || !IsContainedRelativePath(to))
+        return Answer(result, -1);
     std::string a = m_basePath + (from ? from : "");
     std::string b = m_basePath + (to ? to : "");
     return DiscMoveFile(result, a.c_str(), b.c_str());
