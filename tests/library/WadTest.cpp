@@ -435,3 +435,27 @@ TEST_F(DamagedWadTest, DamagedCompressedMembersFailToOpen)
 }
 
 } // namespace
+
+#include "fixtures/WadCorpus.h"
+
+namespace {
+
+// The fuzz seeds: the good ones open and read, the damaged ones are refused.
+TEST_F(WadTest, FuzzSeedsBehave)
+{
+    for (const auto& [name, bytes] : fixtures::MakeWadSeeds()) {
+        std::string path = Write(name + ".wad", bytes);
+        QvWadFileStorage wad;
+        int32_t result;
+        wad.Open(&result, path.c_str());
+        bool damaged = name == "wrapped-name" || name == "truncated";
+        EXPECT_EQ(result, damaged ? -1 : 0) << name;
+        if (name[0] == 'v') {
+            QvDiscFile file;
+            ASSERT_EQ(wad.OpenFile(&result, &file, "textures\\wall.tqi", kModeRead, 0), 0) << name;
+            EXPECT_EQ(file.GetSize(), 51);
+        }
+    }
+}
+
+} // namespace
