@@ -9,6 +9,11 @@ const char kVersionMinorValue[] = "Version Number Minor";
 
 } // namespace
 
+CPathsSettings::CPathsSettings()
+{
+    BuildDataPaths();
+}
+
 CPathsSettings::~CPathsSettings()
 {
     WriteGroupVersion(kPathsGroupKeyName, kPathsGroupVersion, PathsVersion);
