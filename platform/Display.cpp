@@ -524,7 +524,8 @@ HRESULT DisplaySurface::GetSurfaceDesc(DisplaySurfaceDesc& desc) const
     if (!m_device)
         return DDERR_SURFACELOST;
     desc = m_desc;
-    desc.surface = nullptr;
+    // Like the display it stands in for, a locked surface reports its pixels.
+    desc.surface = m_lockCount > 0 ? const_cast<uint8_t*>(m_pixels.data()) : nullptr;
     desc.backBufferCount = m_chain.empty() ? 0 : uint32_t(m_chain.size() - 1);
     return DD_OK;
 }
