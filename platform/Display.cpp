@@ -143,6 +143,16 @@ bool GetDesktopDisplayMode(DisplayModeDesc& mode)
     return true;
 }
 
+void GetSystemPaletteEntries(uint32_t first, uint32_t count, DisplayPaletteEntry* entries)
+{
+    if (!entries)
+        return;
+    for (uint32_t i = 0; i < count && first + i < 256; ++i) {
+        const uint8_t grey = uint8_t(first + i);
+        entries[i] = DisplayPaletteEntry{grey, grey, grey, 0};
+    }
+}
+
 void SimulateDisplayDeviceCreateFailures(uint32_t count)
 {
     Guard guard(detail::DisplayMutex());
@@ -283,6 +293,9 @@ HRESULT DisplayDevice::SetCooperativeLevel(WindowHandle window, uint32_t flags)
         return DDERR_INVALIDPARAMS;
     m_coopWindow = window;
     m_coopFlags = flags;
+    // Leaving exclusive mode gives the desktop its own mode back.
+    if (!(flags & DDSCL_EXCLUSIVE))
+        m_modeSet = false;
     return DD_OK;
 }
 
@@ -751,6 +764,7 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
     if (flags & DDBLT_COLORFILL) {
         if (!fx)
             return DDERR_INVALIDPARAMS;
+        m_lastFillValue = fx->fillColour;
         if (anything) {
             for (int32_t row = visible.top; row < visible.bottom; ++row) {
                 uint8_t* p = m_pixels.data() + size_t(row) * m_desc.pitch + size_t(visible.left) * bytes;

@@ -198,6 +198,7 @@ public:
     }
     uint32_t FlipCalls() const { return m_flipCalls; }
     uint32_t LastBltFlags() const { return m_lastBltFlags; }
+    uint32_t LastFillValue() const { return m_lastFillValue; }
     uint32_t LastFlipFlags() const { return m_lastFlipFlags; }
     const uint8_t* Pixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
 
@@ -224,6 +225,7 @@ private:
     uint32_t m_flipResultCount = 0;
     uint32_t m_flipCalls = 0;
     uint32_t m_lastBltFlags = 0;
+    uint32_t m_lastFillValue = 0;
     uint32_t m_lastFlipFlags = 0;
 };
 
@@ -274,6 +276,10 @@ bool GetDesktopDisplayMode(DisplayModeDesc& mode);
 // 16-bit layout that the display reports.
 void SetDesktopDisplayModeOverride(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 void SetDisplay16BitLayout555(bool use555);
+
+// The desktop's system palette, which a windowed 8-bit mode adopts. The
+// stand-in's is a grey ramp: entry i = {i, i, i}.
+void GetSystemPaletteEntries(uint32_t first, uint32_t count, DisplayPaletteEntry* entries);
 
 // The last frame presented into a window, as 0x00RRGGBB pixels.
 struct PresentedFrame {

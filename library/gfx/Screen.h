@@ -126,6 +126,8 @@ QvScreenSurface& GetPrimarySurface();
 QvScreenSurface& GetBackBufferSurface();
 QvScreenSurface* GetCurrentDrawSurface();
 platform::WindowHandle GetScreenWindow();
+// The display palette of an 8-bit mode, or null.
+platform::DisplayPalette* GetScreenPalette();
 // The display object that the current mode remembered for off-screen
 // surfaces, or null.
 platform::DisplayDevice* GetOffscreenSurfaceDevice();
