@@ -797,6 +797,11 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
     const bool keyed = (flags & DDBLT_KEYSRC) != 0;
     if (keyed && !source->m_hasKey)
         return DDERR_INVALIDPARAMS;
+    // Bits outside the format's channels (the X byte of a 32-bit pixel)
+    // take no part in the key comparison.
+    const DisplayPixelFormat& sf = source->m_desc.format;
+    const uint32_t keyMask = sf.palettised ? 0xFFu : (sf.redMask | sf.greenMask | sf.blueMask | sf.alphaMask);
+    const uint32_t keyLow = source->m_keyLow & keyMask, keyHigh = source->m_keyHigh & keyMask;
     // A blit within one surface reads from a copy, so overlapping areas
     // come out as if read before written.
     std::vector<uint8_t> copy;
@@ -824,8 +829,8 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
                                          : src.left + (col - dst.left);
             const uint8_t* s = srcRow + size_t(sx) * bytes;
             if (keyed) {
-                const uint32_t v = ReadPixel(s, bytes);
-                if (v >= source->m_keyLow && v <= source->m_keyHigh)
+                const uint32_t v = ReadPixel(s, bytes) & keyMask;
+                if (v >= keyLow && v <= keyHigh)
                     continue;
             }
             std::memcpy(d, s, bytes);
