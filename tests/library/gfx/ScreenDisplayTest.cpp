@@ -1,0 +1,58 @@
+// The screen on a real display (SDL2). Runs only when DEEPS_TEST_DISPLAY=1
+// and DISPLAY is set, e.g.: DEEPS_TEST_DISPLAY=1 xvfb-run -a ctest -R ScreenDisplay
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "library/LibraryCore.h"
+#include "library/gfx/Screen.h"
+#include "platform/Display.h"
+
+namespace {
+
+using namespace platform;
+
+bool DisplayTestsWanted()
+{
+    const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
+    const char* display = std::getenv("DISPLAY");
+    return wanted && std::strcmp(wanted, "1") == 0 && display && display[0] != '\0';
+}
+
+TEST(ScreenDisplayTest, RealWindowPresentsFramesAndClosesOnRequest)
+{
+    if (!DisplayTestsWanted())
+        GTEST_SKIP() << "set DEEPS_TEST_DISPLAY=1 with a DISPLAY to run";
+    ASSERT_TRUE(SelectDisplayBackend(DisplayBackend::Sdl));
+    SetCloseRequested(0);
+    ASSERT_EQ(OpenScreen(nullptr, 1, nullptr, nullptr), 0);
+    ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenBlitPresent, nullptr), 0);
+    WindowHandle window = GetScreenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsAppWindowVisible(window));
+
+    const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int frame = 0; frame < 30; ++frame) {
+        PumpMessages();
+        ASSERT_EQ(FillScreenSurface(GetBackBufferSurface(), nullptr, colours[frame % 3], 0, 0), 0);
+        ASSERT_EQ(PresentScreen(0), DD_OK);
+    }
+    EXPECT_GE(GetPresentCount(window), 30u);
+    PresentedFrame shown;
+    ASSERT_TRUE(GetPresentedFrame(window, shown));
+    EXPECT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.pixels[0], 0x0000FFu); // frame 29 was blue
+
+    // A close request from the window reaches the run loop's test.
+    SimulateWindowCloseRequest(window);
+    for (int pump = 0; pump < 100 && !IsCloseRequested(); ++pump)
+        PumpMessages();
+    EXPECT_EQ(IsCloseRequested(), 1);
+
+    CloseScreen();
+    SetCloseRequested(0);
+    EXPECT_TRUE(SelectDisplayBackend(DisplayBackend::Headless));
+}
+
+} // namespace
