@@ -235,8 +235,15 @@ int OpenScreen(const void* deviceGuid, int exclusiveEnumeration, WindowHandle wi
             return -1;
         SetMainWindow(g_screen.createdWindow);
     }
-    if (EnumerateDisplayModes(exclusiveEnumeration, enumerationWindow, deviceGuid) != 0)
+    if (EnumerateDisplayModes(exclusiveEnumeration, enumerationWindow, deviceGuid) != 0) {
+        // A screen that did not open keeps no window of its own.
+        if (g_screen.createdWindow) {
+            SetMainWindow(nullptr);
+            DestroyAppWindow(g_screen.createdWindow);
+            g_screen.createdWindow = nullptr;
+        }
         return -1;
+    }
     g_screen.deviceGuid = deviceGuid;
     g_screen.currentDraw = &g_screen.backBuffer;
     g_screen.opened = true;

@@ -50,6 +50,17 @@ TEST_F(ScreenTest, SecondOpenChangesNothingAndCloseEmptiesTheList)
     EXPECT_EQ(GetFirstDisplayMode(), nullptr);
 }
 
+TEST_F(ScreenTest, FailedOpenKeepsNoWindow)
+{
+    CloseScreen();
+    SimulateDisplayDeviceCreateFailures(1);
+    EXPECT_EQ(OpenScreen(nullptr, 1, nullptr, nullptr), -1);
+    EXPECT_FALSE(IsScreenOpen());
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(OpenScreen(nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_NE(GetMainWindow(), nullptr);
+}
+
 TEST_F(ScreenTest, ModeSetEventsComeInOrder)
 {
     ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenBlitPresent, nullptr), 0);
