@@ -9,6 +9,10 @@
 #include "library/gfx/Screen.h"
 #include "platform/Display.h"
 
+#ifdef DEEPS_HAVE_SDL2
+#include <SDL.h>
+#endif
+
 namespace {
 
 using namespace platform;
@@ -43,6 +47,28 @@ TEST(ScreenDisplayTest, RealWindowPresentsFramesAndClosesOnRequest)
     ASSERT_TRUE(GetPresentedFrame(window, shown));
     EXPECT_EQ(shown.width, 640);
     EXPECT_EQ(shown.pixels[0], 0x0000FFu); // frame 29 was blue
+
+#ifdef DEEPS_HAVE_SDL2
+    // Events without a message of their own reach the application's hook.
+    static int s_keys = 0;
+    s_keys = 0;
+    SetWindowProcHook([](WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        if (message == WM_PLATFORMEVENT && wParam == SDL_KEYDOWN &&
+            reinterpret_cast<const SDL_Event*>(lParam)->key.keysym.scancode == SDL_SCANCODE_A)
+            ++s_keys;
+        return 0;
+    });
+    SDL_Event key;
+    std::memset(&key, 0, sizeof(key));
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = 1; // the screen window is the first SDL window of this process
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    for (int pump = 0; pump < 100 && s_keys == 0; ++pump)
+        PumpMessages();
+    EXPECT_EQ(s_keys, 1);
+    SetWindowProcHook(nullptr);
+#endif
 
     // A close request from the window reaches the run loop's test.
     SimulateWindowCloseRequest(window);
