@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/Display.h"
 #include "platform/WindowInternal.h"
@@ -184,8 +185,14 @@ void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, co
         ExpandRowToXrgb(pixels + size_t(rect.top + row) * size_t(pitch) + size_t(rect.left) * bytes, format, palette,
                         w, frame.pixels.data() + size_t(row) * size_t(w));
     ++frame.count;
-    if (window->sdlWindow)
-        SdlUploadFrame(*window);
+    if (window->sdlWindow) {
+        if (std::this_thread::get_id() == window->owner) {
+            window->uploadPending = false;
+            SdlUploadFrame(*window);
+        } else {
+            window->uploadPending = true;
+        }
+    }
 }
 
 } // namespace detail
