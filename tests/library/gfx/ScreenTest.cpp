@@ -216,6 +216,25 @@ TEST_F(ScreenTest, FullScreenBlitPresentWaitsUnlessAskedNotTo)
     EXPECT_EQ(primary->LastBltFlags(), 0u);
 }
 
+TEST_F(ScreenTest, ModeXPrimaryPresentsThroughItsOwnFlipChain)
+{
+    SimulateModeXPrimaries(true);
+    const int32_t result = SetScreenMode(400, 300, 8, kScreenBlitPresent, nullptr);
+    SimulateModeXPrimaries(false);
+    ASSERT_EQ(result, 0);
+    QvScreenSurface& back = GetBackBufferSurface();
+    DisplaySurfaceDesc desc;
+    ASSERT_EQ(back.surface->GetSurfaceDesc(desc), DD_OK);
+    EXPECT_FALSE(desc.caps & DDSCAPS_BACKBUFFER); // an off-screen back buffer
+    ASSERT_EQ(FillScreenSurface(back, nullptr, 0, 255, 0), 0);
+    events.clear();
+    ASSERT_EQ(PresentScreen(0), DD_OK);
+    EXPECT_EQ(Kinds(), (std::vector<int>{100 + kPresentBeforeBlit, 100 + kPresentAfterBlit}));
+    EXPECT_EQ(GetPrimarySurface().surface->FlipCalls(), 1u);
+    EXPECT_EQ(ShownPixel(399, 299), 0xFF00FFu); // entry 255 of the default palette
+    ReleaseScreenMode();
+}
+
 TEST_F(ScreenTest, WindowedPresentAlwaysWaitsAndFillsTheClientArea)
 {
     ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenWindowed, nullptr), 0);
