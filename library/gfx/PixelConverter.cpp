@@ -394,6 +394,7 @@ void PaletteToTrueColourConverter::SetUp(const QvPaletteEntry* palette, const Qv
             pixel |= ((e & entryMask) >> m_rightShift[ch]) << m_leftShift[ch];
         }
         m_pixelOf[i] = pixel;
+        m_pixel16[i] = static_cast<uint16_t>(pixel);
     }
 }
 
@@ -404,24 +405,32 @@ void PaletteToTrueColourConverter::ConvertForward(uint8_t* destination, const ui
     const uint32_t* lut = m_pixelOf;
     switch (m_destinationBytes) {
     case 2: {
+        const uint16_t* lut16 = m_pixel16;
         int32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const uint32_t s = Load32(source + i);
-            Store32(destination + 2 * i, (lut[s & 0xFF] & 0xFFFF) | lut[(s >> 8) & 0xFF] << 16);
-            Store32(destination + 2 * i + 4, (lut[(s >> 16) & 0xFF] & 0xFFFF) | lut[s >> 24] << 16);
+        // Eight look-ups gathered into one register, one 128-bit store.
+        for (; i + 8 <= count; i += 8) {
+            const uint8_t* in = source + i;
+            __m128i v = _mm_cvtsi32_si128(lut16[in[0]]);
+            v = _mm_insert_epi16(v, lut16[in[1]], 1);
+            v = _mm_insert_epi16(v, lut16[in[2]], 2);
+            v = _mm_insert_epi16(v, lut16[in[3]], 3);
+            v = _mm_insert_epi16(v, lut16[in[4]], 4);
+            v = _mm_insert_epi16(v, lut16[in[5]], 5);
+            v = _mm_insert_epi16(v, lut16[in[6]], 6);
+            v = _mm_insert_epi16(v, lut16[in[7]], 7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i), v);
         }
         for (; i < count; ++i)
-            Store16(destination + 2 * i, lut[source[i]]);
+            Store16(destination + 2 * i, lut16[source[i]]);
         return;
     }
     case 4: {
         int32_t i = 0;
         for (; i + 4 <= count; i += 4) {
-            const uint32_t s = Load32(source + i);
-            Store32(destination + 4 * i, lut[s & 0xFF]);
-            Store32(destination + 4 * i + 4, lut[(s >> 8) & 0xFF]);
-            Store32(destination + 4 * i + 8, lut[(s >> 16) & 0xFF]);
-            Store32(destination + 4 * i + 12, lut[s >> 24]);
+            const uint8_t* in = source + i;
+            const __m128i v = _mm_setr_epi32(static_cast<int>(lut[in[0]]), static_cast<int>(lut[in[1]]),
+                                             static_cast<int>(lut[in[2]]), static_cast<int>(lut[in[3]]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), v);
         }
         for (; i < count; ++i)
             Store32(destination + 4 * i, lut[source[i]]);
@@ -559,7 +568,30 @@ void TrueColourToPaletteConverter::ConvertForward(uint8_t* destination, const ui
         return;
     if (m_from8888) {
         const uint8_t* table = m_table;
-        for (int32_t i = 0; i < count; ++i) {
+        const __m128i red = _mm_set1_epi32(0x7C00), green = _mm_set1_epi32(0x3E0), blue = _mm_set1_epi32(0x1F);
+        auto indices = [&](__m128i p) {
+            return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 9), red),
+                                             _mm_and_si128(_mm_srli_epi32(p, 6), green)),
+                                _mm_and_si128(_mm_srli_epi32(p, 3), blue));
+        };
+        int32_t i = 0;
+        // The 15-bit table indices of eight pixels at once (they fit the
+        // signed 16-bit pack), then eight look-ups and one 64-bit store.
+        for (; i + 8 <= count; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i + 16));
+            const __m128i packed = _mm_packs_epi32(indices(a), indices(b));
+            const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
+            const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
+            const uint64_t out = static_cast<uint64_t>(table[lo & 0xFFFF]) | static_cast<uint64_t>(table[(lo >> 16) & 0xFFFF]) << 8 |
+                                 static_cast<uint64_t>(table[(lo >> 32) & 0xFFFF]) << 16 |
+                                 static_cast<uint64_t>(table[lo >> 48]) << 24 | static_cast<uint64_t>(table[hi & 0xFFFF]) << 32 |
+                                 static_cast<uint64_t>(table[(hi >> 16) & 0xFFFF]) << 40 |
+                                 static_cast<uint64_t>(table[(hi >> 32) & 0xFFFF]) << 48 |
+                                 static_cast<uint64_t>(table[hi >> 48]) << 56;
+            std::memcpy(destination + i, &out, 8);
+        }
+        for (; i < count; ++i) {
             const uint32_t p = Load32(source + 4 * i);
             destination[i] = table[((p >> 9) & 0x7C00) | ((p >> 6) & 0x3E0) | ((p >> 3) & 0x1F)];
         }

@@ -81,6 +81,7 @@ private:
     uint32_t m_destinationBytes = 0;
     QvPaletteEntry m_palette[256];
     uint32_t m_pixelOf[256] = {}; // each index's finished pixel value
+    uint16_t m_pixel16[256] = {}; // the same, for 2-byte destinations
 };
 
 class TrueColourToPaletteConverter final : public PixelConverterObject {
