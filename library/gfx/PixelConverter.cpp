@@ -1,5 +1,8 @@
 #include "library/gfx/PixelConverter.h"
 
+#include "library/InverseColourMap.h"
+#include "library/MemAlloc.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -470,38 +473,7 @@ uint8_t FindNearestPaletteIndex(const QvPaletteEntry* palette, uint32_t red, uin
     return static_cast<uint8_t>(best);
 }
 
-void BuildInverseColourMap(int32_t first, int32_t count, const QvPaletteEntry* palette, int32_t bits,
-                           uint32_t* work, uint8_t* table)
-{
-    const int32_t levels = 1 << bits;
-    const int32_t cells = levels * levels * levels;
-    const int32_t step = 1 << (8 - bits), half = 1 << (7 - bits);
-    std::fill(work, work + cells, UINT32_MAX);
-    for (int32_t e = first; e < first + count; ++e) {
-        const int32_t er = palette[e].red, eg = palette[e].green, eb = palette[e].blue;
-        for (int32_t r = 0; r < levels; ++r) {
-            const int32_t dr = r * step + half - er;
-            for (int32_t g = 0; g < levels; ++g) {
-                const int32_t dg = g * step + half - eg;
-                const uint32_t base = static_cast<uint32_t>(dr * dr + dg * dg);
-                const int32_t row = (r * levels + g) * levels;
-                uint32_t* w = work + row;
-                uint8_t* t = table + row;
-                for (int32_t b = 0; b < levels; ++b) {
-                    const int32_t db = b * step + half - eb;
-                    const uint32_t distance = base + static_cast<uint32_t>(db * db);
-                    // Strictly nearer only: the lowest index wins ties.
-                    if (distance < w[b]) {
-                        w[b] = distance;
-                        t[b] = static_cast<uint8_t>(e);
-                    }
-                }
-            }
-        }
-    }
-}
-
-TrueColourToPaletteConverter::~TrueColourToPaletteConverter() { std::free(m_table); }
+TrueColourToPaletteConverter::~TrueColourToPaletteConverter() { MemFree(m_table); }
 
 void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPaletteEntry* palette)
 {
@@ -510,7 +482,7 @@ void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPa
     constexpr int32_t kBits = 5, kLevels = 32, kCells = kLevels * kLevels * kLevels;
 
     if (m_table == nullptr) {
-        m_table = static_cast<uint8_t*>(std::malloc(kCells));
+        m_table = static_cast<uint8_t*>(MemAlloc(kCells));
         m_tableValid = false;
     }
     if (m_table != nullptr) {
@@ -519,17 +491,17 @@ void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPa
             same = m_tablePalette[i].red == palette[i].red && m_tablePalette[i].green == palette[i].green &&
                    m_tablePalette[i].blue == palette[i].blue;
         if (!same) {
-            auto* work = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * kCells));
+            auto* work = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * kCells));
             if (work != nullptr) {
-                BuildInverseColourMap(0, 256, m_palette, kBits, work, m_table);
-                std::free(work);
+                BuildInverseColourMap(0, 256, reinterpret_cast<const uint8_t*>(m_palette), kBits, work, m_table);
+                MemFree(work);
                 std::memcpy(m_tablePalette, palette, sizeof m_tablePalette);
                 m_tableValid = true;
                 ++m_tableBuilds;
             } else {
                 // Without its work area the table cannot be built: search
                 // the palette per pixel instead.
-                std::free(m_table);
+                MemFree(m_table);
                 m_table = nullptr;
                 m_tableValid = false;
             }

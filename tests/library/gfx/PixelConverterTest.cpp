@@ -1,5 +1,8 @@
 #include "library/gfx/PixelConverter.h"
 
+#include "library/InverseColourMap.h"
+#include "library/MemAlloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -328,7 +331,7 @@ TEST(PixelConverter, InverseColourMapAndNearestIndexPreferTheLowestIndex)
     palette[6] = {4, 4, 4, 0};
     std::vector<uint32_t> work(32768);
     std::vector<uint8_t> table(32768);
-    BuildInverseColourMap(0, 256, palette.data(), 5, work.data(), table.data());
+    BuildInverseColourMap(0, 256, reinterpret_cast<const uint8_t*>(palette.data()), 5, work.data(), table.data());
     EXPECT_EQ(table[0], 5);        // cell centre (4, 4, 4): entries 5 and 6 tie
     EXPECT_EQ(table[32767], 0);    // (252, 252, 252): all the 10s tie, lowest wins
     EXPECT_EQ(FindNearestPaletteIndex(palette.data(), 4, 4, 4), 5);
@@ -409,4 +412,24 @@ TEST(PixelConverter, BackwardWideningInPlaceIsSafeForLongRows)
             ASSERT_EQ(Load(&buffer[i * 4], 4), ReferenceTrueColour(PixelFormatRGB565, PixelFormatARGB8888, original[i]))
                 << count << " " << i;
     }
+}
+
+TEST(PixelConverter, WithoutATableSearchesThePalettePerPixel)
+{
+    std::mt19937 rng(11);
+    const auto palette = RandomPalette(rng);
+    SetMemAllocLimit(1024); // the 32 KB table cannot be had
+    PixelConverter converter;
+    converter.SetFormats(Palettised(), PixelFormatARGB8888, palette.data(), 16);
+    SetMemAllocLimit(SIZE_MAX);
+    auto* object = static_cast<TrueColourToPaletteConverter*>(converter.GetObject());
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(object->HasTable());
+    std::vector<uint32_t> in(16);
+    for (auto& p : in)
+        p = rng();
+    std::vector<uint8_t> out(16);
+    converter.ConvertPixels(out.data(), reinterpret_cast<const uint8_t*>(in.data()), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out[i], FindNearestPaletteIndex(palette.data(), in[i] >> 16 & 0xFF, in[i] >> 8 & 0xFF, in[i] & 0xFF));
 }
