@@ -56,6 +56,8 @@ uint32_t WidthFromBottom(uint32_t mask)
 inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytes)
 {
     switch (bytes) {
+    case 0:
+        return 0; // a format without bits reads nothing
     case 1:
         return p[0];
     case 2:
@@ -70,6 +72,8 @@ inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytes)
 
 inline void StorePixel(uint8_t* p, uint32_t bytes, uint32_t v)
 {
+    if (bytes == 0)
+        return;
     p[0] = static_cast<uint8_t>(v);
     if (bytes >= 2)
         p[1] = static_cast<uint8_t>(v >> 8);

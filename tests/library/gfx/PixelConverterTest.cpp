@@ -433,3 +433,19 @@ TEST(PixelConverter, WithoutATableSearchesThePalettePerPixel)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(out[i], FindNearestPaletteIndex(palette.data(), in[i] >> 16 & 0xFF, in[i] >> 8 & 0xFF, in[i] & 0xFF));
 }
+
+TEST(PixelConverter, FormatWithoutBitsTouchesNothing)
+{
+    QvPixelFormat none;
+    none.Set(0xFF, 0xFF00, 0xFF0000, 0, 0, 0);
+    uint8_t in[4] = {1, 2, 3, 4};
+    uint8_t out[8] = {};
+    PixelConverter converter;
+    converter.SetFormats(PixelFormatARGB8888, none, nullptr, 1);
+    converter.ConvertPixels(out, in, 1); // reads no source bytes
+    EXPECT_EQ(out[3], 0xFF);            // only the alpha fill
+    converter.SetFormats(none, PixelFormatARGB8888, nullptr, 1);
+    uint8_t untouched[2] = {0xEE, 0xEE};
+    converter.ConvertPixels(untouched, in, 1);
+    EXPECT_EQ(untouched[0], 0xEE);
+}
