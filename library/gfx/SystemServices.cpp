@@ -1,6 +1,7 @@
 #include "library/gfx/SystemServices.h"
 
 #include "platform/Clock.h"
+#include "library/DiscFile.h"
 
 #include <png.h>
 
@@ -93,4 +94,12 @@ void ReleasePngInfo(png_struct_def* reader, png_info_def** info)
 {
     if (info != nullptr && *info != nullptr && reader != nullptr)
         png_destroy_info_struct(reader, info);
+}
+
+void ReadPngData(png_struct_def* reader, uint8_t* buffer, size_t length)
+{
+    auto* file = static_cast<FileSystem::QvFile*>(png_get_io_ptr(reader));
+    if (!file || length > 0x7FFFFFFFu ||
+        file->Read(buffer, static_cast<int32_t>(length)) != static_cast<int32_t>(length))
+        png_error(reader, "PNG data: read failed");
 }
