@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "library/gfx/DrawRoutines.h"
+#include "library/gfx/ScreenSurface.h"
 
 namespace {
 
 QvDrawState g_state;
-
-// Read when no palette has been handed over: every entry black.
-const uint8_t g_blackPalette[256 * 4] = {};
-const uint8_t* g_palette = nullptr;
 
 // The box test of the entry points: both rectangles with inclusive right
 // and bottom edges share a point.
@@ -37,16 +34,6 @@ const QvDrawState& GetDrawState()
     return g_state;
 }
 
-void SetDrawLibraryPalette(const uint8_t* entries)
-{
-    g_palette = entries;
-}
-
-const uint8_t* GetDrawLibraryPalette()
-{
-    return g_palette != nullptr ? g_palette : g_blackPalette;
-}
-
 void SetDrawSurface(QvSurface* surface)
 {
     if (surface == nullptr) {
@@ -71,6 +58,16 @@ void SetDrawSurfaceWithModes(QvSurface* surface, uint32_t drawFlags, const uint8
     g_state.blendTable = blendTable;
     g_state.remapTable = remapTable;
     SetDrawSurface(surface);
+}
+
+void SetDrawScreenSurface(QvScreenSurface* surface)
+{
+    if (surface == nullptr) {
+        g_state.surface = nullptr;
+        return;
+    }
+    SetDrawSurfaceWithModes(&GetScreenSurfaceDesc(*surface), surface->drawFlags, surface->blendTable,
+                            surface->remapTable);
 }
 
 int SetDrawViewRect(const QvRect* rect)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "library/gfx/DrawGeometry.h"
+#include "library/gfx/Screen.h"
 
 using drawgeom::Clip;
 using drawgeom::Load;
@@ -30,8 +31,8 @@ Clip StateClip()
 // 0xFF000000 | red << 16 | green << 8 | blue of library palette entry n.
 uint32_t PaletteColour(uint8_t n)
 {
-    const uint8_t* e = GetDrawLibraryPalette() + n * 4;
-    return 0xFF000000u | (static_cast<uint32_t>(e[0]) << 16) | (static_cast<uint32_t>(e[1]) << 8) | e[2];
+    const QvPaletteEntry& e = GetLibraryPalette()[n];
+    return 0xFF000000u | (static_cast<uint32_t>(e.red) << 16) | (static_cast<uint32_t>(e.green) << 8) | e.blue;
 }
 
 uint32_t ShiftsToPixel(uint32_t colour)

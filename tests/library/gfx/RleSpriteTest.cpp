@@ -9,6 +9,7 @@
 #include "library/gfx/Draw.h"
 #include "library/gfx/DrawRoutines.h"
 #include "library/gfx/RleSprite.h"
+#include "library/gfx/Screen.h"
 
 using fixtures::GuardedSurface;
 using fixtures::kTransparent;
@@ -224,7 +225,11 @@ TEST(RleSpriteTableTest, EveryDepthMatchesTheReference)
     uint8_t palette[1024];
     for (int i = 0; i < 1024; ++i)
         palette[i] = static_cast<uint8_t>(i * 37 + 11);
-    SetDrawLibraryPalette(palette);
+    QvPaletteEntry saved[256], entries[256];
+    GetPaletteEntries(saved, 0, 256);
+    for (int i = 0; i < 256; ++i)
+        entries[i] = QvPaletteEntry{palette[i * 4], palette[i * 4 + 1], palette[i * 4 + 2], palette[i * 4 + 3]};
+    SetPaletteEntries(entries, 0, 256);
     std::mt19937 rng(777);
     for (int trial = 0; trial < 120; ++trial) {
         const TestSprite t = MakeTestSprite(1 + static_cast<int>(rng() % 30), 1 + static_cast<int>(rng() % 20),
@@ -269,7 +274,7 @@ TEST(RleSpriteTableTest, EveryDepthMatchesTheReference)
             ASSERT_TRUE(solid.GuardsIntact());
         }
     }
-    SetDrawLibraryPalette(nullptr);
+    SetPaletteEntries(saved, 0, 256);
 }
 
 TEST(RleSpriteTableTest, SolidPixelsPerDepthAndWideSprites)
