@@ -161,10 +161,12 @@ void CSmallHeap::Free(void* block)
     m_usedBytes -= size;
     Unlink(node);
 
-    // The free node after which the block lies by address.
-    uint32_t before = kFreeHead;
-    while (Next(before) < node)
-        before = Next(before);
+    // The free node after which the block lies by address (the head sentinel
+    // at offset 0 when none lies below it). Searched from the tail: blocks are
+    // handed out from the top, so most frees land in the upper part.
+    uint32_t before = Prev(freeTail);
+    while (before > node)
+        before = Prev(before);
 
     uint32_t merged;
     if (before != kFreeHead && before + NodeSize(before) == node) {

@@ -15,7 +15,12 @@
 // 12 bytes would remain (the free part keeps the lower addresses), otherwise
 // handed out whole. Freeing merges the node with free neighbours at once.
 //
-// Blocks are aligned to 4 bytes only. Not thread-safe: one thread uses a heap.
+// Blocks are aligned to 4 bytes only. Records that need 8-byte alignment (a
+// pointer or a 64-bit field) get it when the heap's size is a multiple of 8
+// and every request, raised to a multiple of 4, is 8k + 4 bytes: nodes then
+// stay multiples of 8 bytes long and start 4 bytes past an 8-byte boundary.
+//
+// Not thread-safe: one thread uses a heap.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

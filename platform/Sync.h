@@ -29,6 +29,7 @@ public:
     void Enter() { m_mutex.lock(); }
     // True when the lock was taken (or taken again by its holder).
     bool TryEnter() { return m_mutex.try_lock(); }
+    // Only the holding thread may leave.
     void Leave() { m_mutex.unlock(); }
 
 private:

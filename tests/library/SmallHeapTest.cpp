@@ -12,9 +12,9 @@ namespace {
 
 using Nodes = std::vector<CSmallHeap::FreeNode>;
 
-// Offset of a block from the start of the heap's block, worked out from the
-// first byte of the heap: the lowest block a heap can hand out starts 24
-// bytes in (head sentinel, then the node's header).
+// Free nodes are given as {offset from the start of the heap's block, size
+// including the 12-byte header}; a heap of 1024 bytes has its head sentinel
+// at 0, its one free node at 12 and its tail sentinel at 1012.
 struct Heap1024 : ::testing::Test {
     CSmallHeap heap;
     void SetUp() override { ASSERT_EQ(heap.Create(1024), 1); }
@@ -240,4 +240,26 @@ TEST(SmallHeap, RandomAllocAndFreeKeepTheListsSound)
     for (const Live& l : live)
         heap.Free(l.p);
     EXPECT_EQ(heap.FreeNodes(), (Nodes{{12, kSize - 24}}));
+}
+
+TEST(SmallHeap, RequestsOfEightKPlusFourBytesStayEightByteAligned)
+{
+    CSmallHeap heap;
+    ASSERT_EQ(heap.Create(8192), 1);
+    std::mt19937 rng(99);
+    std::vector<void*> live;
+    for (int step = 0; step < 3000; ++step) {
+        if (live.empty() || rng() % 2) {
+            const size_t n = 8 * (rng() % 20) + 4 - rng() % 4; // raised to 8k + 4
+            if (void* p = heap.Alloc(n)) {
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u) << n;
+                live.push_back(p);
+            }
+        } else {
+            size_t i = rng() % live.size();
+            heap.Free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+    }
 }
