@@ -13,6 +13,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 bool g_use555 = false;
 uint32_t g_createFailures = 0;
+bool g_modeXPrimaries = false;
 DisplayModeDesc g_desktopOverride;
 
 // Largest surface side the stand-in makes; keeps width x height x 4 far
@@ -151,6 +152,12 @@ void GetSystemPaletteEntries(uint32_t first, uint32_t count, DisplayPaletteEntry
         const uint8_t grey = uint8_t(first + i);
         entries[i] = DisplayPaletteEntry{grey, grey, grey, 0};
     }
+}
+
+void SimulateModeXPrimaries(bool modeX)
+{
+    Guard guard(detail::DisplayMutex());
+    g_modeXPrimaries = modeX;
 }
 
 void SimulateDisplayDeviceCreateFailures(uint32_t count)
@@ -476,6 +483,8 @@ HRESULT DisplayDevice::CreateSurface(const DisplaySurfaceDesc& desc, DisplaySurf
         if (chain)
             caps |= DDSCAPS_FRONTBUFFER;
         caps |= DDSCAPS_VIDEOMEMORY;
+        if (g_modeXPrimaries && exclusive)
+            caps |= DDSCAPS_MODEX;
     } else if (!(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY))) {
         caps |= DDSCAPS_VIDEOMEMORY;
     }
@@ -797,6 +806,11 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
     const bool keyed = (flags & DDBLT_KEYSRC) != 0;
     if (keyed && !source->m_hasKey)
         return DDERR_INVALIDPARAMS;
+    // Bits outside the format's channels (the X byte of a 32-bit pixel)
+    // take no part in the key comparison.
+    const DisplayPixelFormat& sf = source->m_desc.format;
+    const uint32_t keyMask = sf.palettised ? 0xFFu : (sf.redMask | sf.greenMask | sf.blueMask | sf.alphaMask);
+    const uint32_t keyLow = source->m_keyLow & keyMask, keyHigh = source->m_keyHigh & keyMask;
     // A blit within one surface reads from a copy, so overlapping areas
     // come out as if read before written.
     std::vector<uint8_t> copy;
@@ -824,8 +838,8 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
                                          : src.left + (col - dst.left);
             const uint8_t* s = srcRow + size_t(sx) * bytes;
             if (keyed) {
-                const uint32_t v = ReadPixel(s, bytes);
-                if (v >= source->m_keyLow && v <= source->m_keyHigh)
+                const uint32_t v = ReadPixel(s, bytes) & keyMask;
+                if (v >= keyLow && v <= keyHigh)
                     continue;
             }
             std::memcpy(d, s, bytes);
