@@ -8,6 +8,7 @@
 
 #include "library/ByteStream.h"
 #include "library/CodePage.h"
+#include "library/Log.h"
 #include "library/MoonPhase.h"
 #include "library/RegistryKey.h"
 #include "library/SettingsKeys.h"
@@ -362,7 +363,9 @@ void CPlayerSettings::ReadValues(QvRegistryKey& key)
         if (ReadRawPrefix(key, kKeyTable, bytes, kKeyTableBytes) < 0) {
             SetDefaultKeyTable();
         } else {
-            DecodeKeyTable(bytes, KeyTable);
+            const int unbound = DecodeKeyTable(bytes, KeyTable);
+            if (unbound > 0)
+                LogMessage("Key Table: %d bindings name no key and are unbound\n", unbound);
             if (KeyTable[kKeySlotEquals].Key == kScanCodeEquals && IsJapaneseKeyboard(GetKeyboardTypeNow()))
                 KeyTable[kKeySlotEquals].Key = kScanCodeCircumflex;
         }
