@@ -86,6 +86,7 @@ void LoadSettings(CSettings& settings)
     if (settings.Version == kConfigurationVersion) {
         settings.LoadPaths();
         // Video and player load here, in that order.
+        settings.Player.Load();
         settings.Network.Load();
         settings.Sound.Load();
         settings.Game.Load();
@@ -100,6 +101,7 @@ void LoadSettings(CSettings& settings)
         }
         settings.SetPathDefaults();
         // Video and player defaults go here, in that order.
+        settings.Player.SetDefaults();
         settings.Network.SetDefaults();
         settings.Sound.SetDefaults();
         settings.Game.SetDefaults();

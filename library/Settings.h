@@ -15,10 +15,12 @@
 #include "library/DataPaths.h"
 #include "library/GameSettings.h"
 #include "library/NetworkSettings.h"
+#include "library/PlayerSettings.h"
 #include "library/SettingsKeys.h"
 #include "library/SoundSettings.h"
 
 class QvRegistryKey;
+class SaveBlockFile;
 
 inline constexpr const char* kPathsGroupKeyName = "Paths";
 
@@ -52,10 +54,17 @@ public:
     void LoadPaths();
     void SetPathDefaults();
 
+    // The settings block of a saved game (library/SettingsBlock.h). 1 on
+    // success; 0 when a transfer fails or the block is refused, and a
+    // refused block changes nothing.
+    int32_t WriteSaveBlock(SaveBlockFile& file) const;
+    int32_t ReadSaveBlock(SaveBlockFile& file);
+
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;
     // The video group (CVideoSettings) and the player group
     // (CPlayerSettings) take their places here, in that order.
+    CPlayerSettings Player;
     CNetworkSettings Network;
     CSoundSettings Sound;
     CGameSettings Game;
