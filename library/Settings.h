@@ -20,7 +20,9 @@
 #include "library/SoundSettings.h"
 
 class QvRegistryKey;
-class SaveBlockFile;
+namespace FileSystem {
+class QvFile;
+}
 
 inline constexpr const char* kPathsGroupKeyName = "Paths";
 
@@ -57,8 +59,8 @@ public:
     // The settings block of a saved game (library/SettingsBlock.h). 1 on
     // success; 0 when a transfer fails or the block is refused, and a
     // refused block changes nothing.
-    int32_t WriteSaveBlock(SaveBlockFile& file) const;
-    int32_t ReadSaveBlock(SaveBlockFile& file);
+    int32_t WriteSaveBlock(FileSystem::QvFile* file) const;
+    int32_t ReadSaveBlock(FileSystem::QvFile* file);
 
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;

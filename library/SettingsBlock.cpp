@@ -1,5 +1,7 @@
 #include "library/SettingsBlock.h"
 
+#include "library/DiscFile.h"
+
 #include <memory>
 #include <new>
 
@@ -187,16 +189,6 @@ void ApplyBlock(CSettings& settings, DecodedBlock& block)
 
 } // namespace
 
-bool StdioSaveBlockFile::ReadExact(void* buffer, size_t count)
-{
-    return m_file && std::fread(buffer, 1, count, m_file) == count;
-}
-
-bool StdioSaveBlockFile::WriteExact(const void* buffer, size_t count)
-{
-    return m_file && std::fwrite(buffer, 1, count, m_file) == count;
-}
-
 bool BuildSettingsBlock(const CSettings& settings, std::vector<uint8_t>& out)
 {
     const CPlayerSettings& player = settings.Player;
@@ -284,30 +276,35 @@ int32_t ReadSettingsBlock(CSettings& settings, ByteReader& reader)
     return 1;
 }
 
-int32_t CSettings::WriteSaveBlock(SaveBlockFile& file) const
+int32_t CSettings::WriteSaveBlock(FileSystem::QvFile* file) const
 {
     std::vector<uint8_t> bytes;
     if (!BuildSettingsBlock(*this, bytes))
         return 0;
-    if (!file.WriteExact(bytes.data(), kSettingsBlockFixedSize))
+    int32_t result = 0;
+    if (!FileWriteExact(&result, file, bytes.data(), static_cast<int32_t>(kSettingsBlockFixedSize)))
         return 0;
     if (bytes.size() > kSettingsBlockFixedSize &&
-        !file.WriteExact(bytes.data() + kSettingsBlockFixedSize, bytes.size() - kSettingsBlockFixedSize))
+        !FileWriteExact(&result, file, bytes.data() + kSettingsBlockFixedSize,
+                        static_cast<int32_t>(bytes.size() - kSettingsBlockFixedSize)))
         return 0;
     return 1;
 }
 
-int32_t CSettings::ReadSaveBlock(SaveBlockFile& file)
+int32_t CSettings::ReadSaveBlock(FileSystem::QvFile* file)
 {
     std::vector<uint8_t> bytes(kSettingsBlockFixedSize);
-    if (!file.ReadExact(bytes.data(), bytes.size()))
+    int32_t result = 0;
+    if (!FileReadExact(&result, file, bytes.data(), static_cast<int32_t>(bytes.size())))
         return 0;
+    // At most 849 + 5 x 256 x 5 bytes: the counts are capped before sizing.
     const size_t size = SettingsBlockSize(bytes.data());
     if (size == 0)
         return 0;
     if (size > kSettingsBlockFixedSize) {
         bytes.resize(size);
-        if (!file.ReadExact(bytes.data() + kSettingsBlockFixedSize, size - kSettingsBlockFixedSize))
+        if (!FileReadExact(&result, file, bytes.data() + kSettingsBlockFixedSize,
+                           static_cast<int32_t>(size - kSettingsBlockFixedSize)))
             return 0;
     }
     ByteReader reader(bytes);

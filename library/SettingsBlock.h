@@ -54,25 +54,6 @@ inline constexpr uint32_t kSettingsBlockMaxTableCount = 256;
 inline constexpr int32_t kSettingsBlockCampaignMode = 1;
 inline constexpr int32_t kSettingsBlockCustomMode = 2;
 
-// The saved-game file as the block sees it: whole transfers that either
-// complete or fail. The saved-game code passes its open file through this.
-class SaveBlockFile {
-public:
-    virtual ~SaveBlockFile() = default;
-    virtual bool ReadExact(void* buffer, size_t count) = 0;
-    virtual bool WriteExact(const void* buffer, size_t count) = 0;
-};
-
-// A standard C file behind SaveBlockFile.
-class StdioSaveBlockFile : public SaveBlockFile {
-public:
-    explicit StdioSaveBlockFile(std::FILE* file) : m_file(file) {}
-    bool ReadExact(void* buffer, size_t count) override;
-    bool WriteExact(const void* buffer, size_t count) override;
-
-private:
-    std::FILE* m_file;
-};
 
 // The block as the settings hold it now, appended to out. False (out
 // unchanged) in a custom game whose item table holds more entries than a

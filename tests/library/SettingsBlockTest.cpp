@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "fixtures/TempDir.h"
+#include "library/DiscFile.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -29,27 +34,34 @@ struct Golden {
     void Put32(size_t offset, uint32_t value) { Put(offset, value, 4); }
 };
 
-// A file that takes or gives at most limit bytes in all.
-class LimitedFile : public SaveBlockFile {
+// A file in memory that takes or gives at most limit bytes in all; a
+// transfer past the limit moves only what fits, as a full disc would.
+class LimitedFile : public FileSystem::QvFile {
 public:
     LimitedFile(std::vector<uint8_t> data, size_t limit) : m_data(std::move(data)), m_limit(limit) {}
-    bool ReadExact(void* buffer, size_t count) override
+    int32_t Close() override { return 0; }
+    int32_t Read(void* buffer, int32_t count) override
     {
-        if (m_pos + count > m_data.size() || m_pos + count > m_limit)
-            return false;
-        std::copy(m_data.begin() + m_pos, m_data.begin() + m_pos + count, static_cast<uint8_t*>(buffer));
-        m_pos += count;
-        return true;
+        size_t n = std::min({static_cast<size_t>(count), m_data.size() - m_pos, m_limit - std::min(m_limit, m_pos)});
+        std::copy(m_data.begin() + m_pos, m_data.begin() + m_pos + n, static_cast<uint8_t*>(buffer));
+        m_pos += n;
+        return static_cast<int32_t>(n);
     }
-    bool WriteExact(const void* buffer, size_t count) override
+    int32_t Write(const void* buffer, int32_t count) override
     {
-        if (m_pos + count > m_limit)
-            return false;
+        size_t n = std::min(static_cast<size_t>(count), m_limit - std::min(m_limit, m_pos));
         const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        m_data.insert(m_data.end(), p, p + count);
-        m_pos += count;
-        return true;
+        m_data.insert(m_data.end(), p, p + n);
+        m_pos += n;
+        return static_cast<int32_t>(n);
     }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+    int32_t GetSize() override { return static_cast<int32_t>(m_data.size()); }
+    int32_t Tell() override { return static_cast<int32_t>(m_pos); }
+    const void* Map() override { return nullptr; }
+    int32_t Flush(int32_t* result) override { return result ? (*result = 0) : 0; }
+    int32_t Open(int32_t* result, const char*, uint32_t) override { return result ? (*result = -1) : -1; }
+
     std::vector<uint8_t> m_data;
     size_t m_limit;
     size_t m_pos = 0;
@@ -208,17 +220,24 @@ TEST_F(SettingsBlockTest, RoundTripsThroughAFileByteForByte)
         Fill(a, mode);
         if (mode == 2)
             FillTables(a, {3, 0, 2, 1, 4});
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        StdioSaveBlockFile out(file);
-        ASSERT_EQ(a.WriteSaveBlock(out), 1);
-        std::rewind(file);
+        fixtures::TempDir dir;
+        const std::string path = dir.File("block.sav");
+        int32_t result = 0;
+        {
+            QvDiscFile out;
+            ASSERT_EQ(out.Open(&result, path.c_str(), kModeWriteNew), 0);
+            ASSERT_EQ(a.WriteSaveBlock(&out), 1);
+            uint8_t trailer = 0xEE;
+            ASSERT_EQ(out.Write(&trailer, 1), 1);
+        }
         CSettings b;
         LoadSettings(b);
-        StdioSaveBlockFile in(file);
-        EXPECT_EQ(b.ReadSaveBlock(in), 1) << mode;
-        EXPECT_EQ(std::fgetc(file), EOF) << mode; // the whole block, no more
-        std::fclose(file);
+        QvDiscFile in;
+        ASSERT_EQ(in.Open(&result, path.c_str(), kModeRead), 0);
+        EXPECT_EQ(b.ReadSaveBlock(&in), 1) << mode;
+        uint8_t next = 0; // the whole block, no more
+        EXPECT_EQ(in.Read(&next, 1), 1) << mode;
+        EXPECT_EQ(next, 0xEE) << mode;
         EXPECT_EQ(Build(b), Build(a)) << mode;
         EXPECT_EQ(b.Player.HasSlotRecord(7), 1);
     }
@@ -371,7 +390,7 @@ TEST_F(SettingsBlockTest, BadBlocksChangeNothing)
         EXPECT_EQ(RegistryText(), registry) << c.what;
 
         LimitedFile file(c.bytes, c.bytes.size());
-        EXPECT_EQ(s.ReadSaveBlock(file), 0) << c.what;
+        EXPECT_EQ(s.ReadSaveBlock(&file), 0) << c.what;
         EXPECT_EQ(Build(s), before) << c.what;
         EXPECT_EQ(RegistryText(), registry) << c.what;
         EXPECT_EQ(s.Player.HasSlotRecord(1), 0) << c.what;
@@ -402,20 +421,20 @@ TEST_F(SettingsBlockTest, WriteFailures)
     Fill(s, 2);
     FillTables(s, {3, 0, 2, 1, 4});
     LimitedFile fixedFails({}, 848);
-    EXPECT_EQ(s.WriteSaveBlock(fixedFails), 0);
+    EXPECT_EQ(s.WriteSaveBlock(&fixedFails), 0);
     LimitedFile entriesFail({}, 849 + 49);
-    EXPECT_EQ(s.WriteSaveBlock(entriesFail), 0);
+    EXPECT_EQ(s.WriteSaveBlock(&entriesFail), 0);
     LimitedFile fits({}, 849 + 50);
-    EXPECT_EQ(s.WriteSaveBlock(fits), 1);
+    EXPECT_EQ(s.WriteSaveBlock(&fits), 1);
     EXPECT_EQ(fits.m_data.size(), 899u);
 
     // A table the block could not carry back is not written at all.
     ASSERT_EQ(s.Game.AllocateItemTable4(nullptr, 257), 0);
     LimitedFile refused({}, 1u << 20);
-    EXPECT_EQ(s.WriteSaveBlock(refused), 0);
+    EXPECT_EQ(s.WriteSaveBlock(&refused), 0);
     EXPECT_TRUE(refused.m_data.empty());
     s.Game.GameMode = 3; // outside a custom game the tables are not written
-    EXPECT_EQ(s.WriteSaveBlock(refused), 1);
+    EXPECT_EQ(s.WriteSaveBlock(&refused), 1);
     EXPECT_EQ(refused.m_data.size(), 849u);
 }
 
