@@ -1,21 +1,31 @@
-// Placeholder until the log files land: lines go to standard error.
 #include "library/Log.h"
+
+#include "library/ErrorReport.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 int32_t g_gameTurn = 0;
-}
+// The shared format buffer (512 bytes: lines are cut to 511 characters).
+char g_logBuffer[512];
+std::mutex g_logMutex;
+} // namespace
 
 void LogMessage(const char* format, ...)
 {
-    char buffer[512];
+    std::lock_guard<std::mutex> hold(g_logMutex);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
     va_end(args);
-    std::fputs(buffer, stderr);
+    QvLogFile& log = g_LibraryLogs.messageLog;
+    int32_t result;
+    if (!log.IsOpen())
+        log.Open(&result, kMessageLogName, kLogStandard);
+    if (log.IsOpen())
+        log.Write(&result, g_logBuffer);
 }
 
 int32_t GetCurrentGameTurn() { return g_gameTurn; }

@@ -10,3 +10,7 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // every turn.
 int32_t GetCurrentGameTurn();
 void SetCurrentGameTurn(int32_t turn);
+
+// The log folder (the program's folder unless set) is set with
+// SetLogDirectory in "library/LogFile.h"; error reports, assertions and the
+// holder of both logs are in "library/ErrorReport.h".
