@@ -4,6 +4,7 @@
 
 #include "library/ByteStream.h"
 #include "library/Log.h"
+#include "library/ResourceGfx.h"
 #include "library/ResourceLoaders.h"
 
 namespace {
@@ -21,7 +22,7 @@ int32_t Answer(int32_t* result, int32_t value)
 QvResourceLoader** LoaderTable()
 {
     static QvResourceLoader* table[kResourceKindCount] = {
-        GetWideTableLoader(), GetCharMapLoader(), nullptr, GetStringTableLoader(), nullptr, nullptr,
+        GetWideTableLoader(), GetCharMapLoader(), GetCharSetLoader(), GetStringTableLoader(), GetFontFaceLoader(), nullptr,
     };
     return table;
 }

@@ -32,9 +32,9 @@ public:
     virtual int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex* index) = 0;
 };
 
-// The loader table of the kinds. Kinds 0, 1 and 3 are the library's own;
-// the 2-D graphics layer sets kinds 2 and 4. Kind 5 never gets one; a kind
-// out of range is ignored.
+// The loader table of the kinds: 0, 1 and 3 read the text formats, 2 and 4
+// the 2-D graphics layer's (see ResourceGfx.h). Kind 5 never gets one; a
+// kind out of range is ignored. Tests may put their own loaders in.
 void SetResourceLoader(uint16_t kind, QvResourceLoader* loader);
 QvResourceLoader* GetResourceLoader(uint16_t kind);
 
