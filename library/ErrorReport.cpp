@@ -101,9 +101,10 @@ int32_t LibraryAssertBox(const char* text)
     const char* shown = text ? text : "";
     std::fputs(shown, stderr);
     // Headless there is nobody to answer the box. The windowed build has no
-    // message-box stand-in yet either; it will ask here when it has one.
+    // message-box stand-in yet either: until it has, both log the text with
+    // the box's own line and answer Ignore.
     if (!Headless()) {
-        // (no message box yet: answer Ignore as headless does)
+        // Seam: the platform message box (Abort exits with 1, Retry answers 1).
     }
     LogMessage("%s\nRetry to Debug, Abort to EXIT\n", shown);
     return 0;

@@ -44,7 +44,8 @@ public:
     const QvFindData& LastFind() const { return m_find; }
 
 private:
-    // Index of the storage that finds the name, or -1.
+    // The first mounted storage whose search finds the name (the find
+    // record then holds its answer), or null.
     FileSystem::QvFileStorage* Lookup(const char* name);
 
     QvFindData m_find;

@@ -191,7 +191,7 @@ protected:
     std::unique_ptr<uint8_t[]> m_buffer;
     int32_t m_size = 0;
     int32_t m_position = 0;
-    int32_t m_decodeStatus = -1;
+    int32_t m_decodeStatus = 0; // the decoding streams start at -1 when stacked
 };
 
 // A WAD member in the LZ container, decoded whole when stacked.

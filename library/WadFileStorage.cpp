@@ -4,6 +4,8 @@
 #include "library/Log.h"
 #include "library/Stream.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -76,6 +78,20 @@ bool DataFits(const EntryFields& e, int32_t fileSize)
             return false;
     }
     return true;
+}
+
+// Records why a directory was refused, for the one log line of the open.
+void Why(std::string* why, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Why(std::string* why, const char* format, ...)
+{
+    if (!why)
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    *why = text;
 }
 
 } // namespace
@@ -187,16 +203,16 @@ QvWadFolder* QvWadDirectory::NewFolder(const char* name)
     return &m_folders.back();
 }
 
-int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
+int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* why)
 {
     Clear();
     m_root = NewFolder(nullptr);
     if (fileSize < int32_t(kWadHeaderSize) || file.Seek(0, kSeekSet) != 0)
-        return -1;
+        return Why(why, "the header cannot be read"), -1;
     uint8_t headerBytes[kWadHeaderSize];
     int32_t exact;
     if (!FileReadExact(&exact, &file, headerBytes, int32_t(kWadHeaderSize)))
-        return -1;
+        return Why(why, "the header cannot be read"), -1;
     ByteReader header(headerBytes, sizeof headerBytes);
     header.U32();
     uint32_t version = header.U32();
@@ -207,23 +223,25 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
 
     uint64_t directoryEnd = kWadHeaderSize + uint64_t(count) * kWadEntrySize;
     if (directoryEnd > uint64_t(fileSize)) {
-        LogMessage("WAD: directory of %u entries runs past the end of the file (%d bytes)\n", count, fileSize);
+        Why(why, "directory of %u entries runs past the end of the file (%d bytes)", count, fileSize);
         return -1;
     }
     std::vector<uint8_t> entries(size_t(count) * kWadEntrySize);
     if (count && !FileReadExact(&exact, &file, entries.data(), int32_t(entries.size())))
-        return -1;
+        return Why(why, "the directory cannot be read"), -1;
 
     if (version == 2) {
         if (uint64_t(namesOffset) + namesSize > uint64_t(fileSize)) {
-            LogMessage("WAD: names block at %u (%u bytes) runs past the end of the file\n", namesOffset, namesSize);
+            Why(why, "names block at %u (%u bytes) runs past the end of the file", namesOffset, namesSize);
             return -1;
         }
         m_names.resize(size_t(namesSize) + 1);
         m_names[namesSize] = 0;
         if (file.Seek(int32_t(namesOffset), kSeekSet) != int32_t(namesOffset) ||
-            (namesSize && !FileReadExact(&exact, &file, m_names.data(), int32_t(namesSize))))
-            return -1;
+            (namesSize && !FileReadExact(&exact, &file, m_names.data(), int32_t(namesSize)))) {
+            Clear();
+            return Why(why, "the names block cannot be read"), -1;
+        }
     }
 
     ByteReader in(entries);
@@ -231,7 +249,7 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
         EntryFields e = ReadEntry(in);
         char* name = nullptr;
         if (e.nameLength == 0 || e.nameLength >= kMaxPath) {
-            LogMessage("WAD: entry %u has a name length of %u\n", i, e.nameLength);
+            Why(why, "entry %u has a name length of %u", i, e.nameLength);
             Clear();
             return -1;
         }
@@ -241,14 +259,14 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
             if (e.nameOffset < namesOffset || start + e.nameLength + 1 > namesSize ||
                 m_names[size_t(start + e.nameLength)] != 0 ||
                 std::memchr(&m_names[size_t(start)], 0, e.nameLength) != nullptr) {
-                LogMessage("WAD: entry %u names bytes outside the names block or an unterminated name\n", i);
+                Why(why, "entry %u names bytes outside the names block or an unterminated name", i);
                 Clear();
                 return -1;
             }
             name = &m_names[size_t(start)];
         } else {
             if (uint64_t(e.nameOffset) + e.nameLength + 1 > uint64_t(fileSize)) {
-                LogMessage("WAD: entry %u has its name past the end of the file\n", i);
+                Why(why, "entry %u has its name past the end of the file", i);
                 Clear();
                 return -1;
             }
@@ -257,14 +275,14 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
             if (file.Seek(int32_t(e.nameOffset), kSeekSet) != int32_t(e.nameOffset) ||
                 !FileReadExact(&exact, &file, owned.data(), int32_t(e.nameLength + 1)) ||
                 owned[e.nameLength] != 0 || std::memchr(owned.data(), 0, e.nameLength) != nullptr) {
-                LogMessage("WAD: entry %u has an unreadable or unterminated name\n", i);
+                Why(why, "entry %u has an unreadable or unterminated name", i);
                 Clear();
                 return -1;
             }
             name = owned.data();
         }
         if (!DataFits(e, fileSize)) {
-            LogMessage("WAD: entry %u has data outside the file or an impossible decoded size\n", i);
+            Why(why, "entry %u has data outside the file or an impossible decoded size", i);
             Clear();
             return -1;
         }
@@ -300,7 +318,7 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize)
             }
         }
         if (!*memberName) {
-            LogMessage("WAD: entry %u names a folder, not a member\n", i);
+            Why(why, "entry %u names a folder, not a member", i);
             Clear();
             return -1;
         }
@@ -486,8 +504,9 @@ int32_t QvWadArchive::Open(int32_t* result, const char* path, uint32_t flags)
         Close();
         return Answer(result, -1);
     }
-    if (m_directory.Load(m_file, m_fileSize) != 0) {
-        LogMessage("WAD: the directory of %s is damaged\n", absolute);
+    std::string why;
+    if (m_directory.Load(m_file, m_fileSize, &why) != 0) {
+        LogMessage("WAD: %s is damaged: %s\n", absolute, why.c_str());
         Close();
         return Answer(result, -1);
     }

@@ -74,8 +74,8 @@ class QvWadDirectory {
 public:
     // Loads the directory through file (the archive's own cursor) whose
     // total size is fileSize. 0, or -1 when any field breaks the file's
-    // limits (the directory is then empty).
-    int32_t Load(QvDiscFile& file, int32_t fileSize);
+    // limits (the directory is then empty and why says what was wrong).
+    int32_t Load(QvDiscFile& file, int32_t fileSize, std::string* why = nullptr);
     void Clear();
     bool Loaded() const { return m_root != nullptr; }
 

@@ -146,3 +146,13 @@ TEST_F(LogTest, AssertHookDefaultsToTheLibraryBox)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LogDeathTest, FatalExitEndsWithCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FatalExit(), ::testing::ExitedWithCode(1), "");
+}
+
+} // namespace

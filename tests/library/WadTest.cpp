@@ -459,3 +459,48 @@ TEST_F(WadTest, FuzzSeedsBehave)
 }
 
 } // namespace
+
+#include <thread>
+
+namespace {
+
+// Members of one archive share its file; each keeps its own position, also
+// when read on two threads at once.
+TEST_F(WadTest, MembersReadOnTwoThreads)
+{
+    std::string path = Write("threads.wad", StandardWriter(2).Build());
+    QvWadFileStorage wad;
+    int32_t result;
+    ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+    QvDiscFile a, b;
+    ASSERT_EQ(wad.OpenFile(&result, &a, "models\\ogre.vmf", kModeRead, 0), 0);
+    ASSERT_EQ(wad.OpenFile(&result, &b, "textures\\floor.tqi", kModeRead, 0), 0);
+    // floor.tqi is an LZ member (decoded into memory); read a plain one on the
+    // second thread as well so both go to the shared file.
+    QvDiscFile c;
+    ASSERT_EQ(wad.OpenFile(&result, &c, "readme", kModeRead, 0), 0);
+    bool okA = true, okC = true;
+    auto reader = [](QvDiscFile* file, const std::vector<uint8_t>* expected, bool* ok) {
+        std::vector<uint8_t> got(expected->size());
+        for (int round = 0; round < 200 && *ok; ++round) {
+            file->Seek(0, 0);
+            for (size_t at = 0; at < got.size(); at += 3) {
+                int32_t n = int32_t(std::min<size_t>(3, got.size() - at));
+                if (file->Read(got.data() + at, n) != n)
+                    *ok = false;
+            }
+            *ok = *ok && got == *expected;
+        }
+    };
+    std::vector<uint8_t> ogre = StandardMembers()[0].bytes;
+    std::vector<uint8_t> readme = StandardMembers()[3].bytes;
+    std::thread one(reader, &a, &ogre, &okA);
+    std::thread two(reader, &c, &readme, &okC);
+    one.join();
+    two.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okC);
+    EXPECT_EQ(ReadAll(b), StandardMembers()[5].bytes);
+}
+
+} // namespace
