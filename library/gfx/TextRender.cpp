@@ -160,41 +160,60 @@ int DrawWord(const QvRect& rect, QvTextCursor& cursor, QvRect& box, QvBoxAccumul
 
 // One line from rect's left. 3 at the end of the text, 1 when more follows,
 // 0 on failure.
+//
+// A line that would take nothing from the text (a rectangle narrower than
+// its first glyph) would start the next line at the same character for
+// ever, so every line takes at least one character, fitting or not.
 int LayOutLine(bool drawing, const QvRect& rect, QvTextCursor& b, QvRect& box, QvBoxAccumulator& ink)
 {
     const uint8_t* const lineStart = b.text;
-    QvTextCursor a = b;
     QvRect pen = rect;
     pen.bottom = INT32_MAX; // a line is never limited in height
     QvBoxAccumulator lineBox;
-    QvRect wordBox;
-    int r = WalkWord(false, pen, b, wordBox, ink);
-    while (r == 1) {
-        if (drawing)
-            DrawWord(pen, a, wordBox, ink);
-        lineBox.Add(wordBox);
-        pen.left = wordBox.right;
+    bool forced = false;
+    int r;
+    for (;;) {
+        QvTextCursor a = b;
+        QvRect wordBox;
         r = WalkWord(false, pen, b, wordBox, ink);
-    }
-    if (r == 3) {
-        lineBox.Add(wordBox);
-    } else if (r == 2 && Width(wordBox) > Width(rect)) {
-        QvRect broken;
-        g_charPlacer.BreakLongWord(drawing, pen, b, broken, ink);
-        lineBox.Add(broken);
-    } else if (r == 4) {
-        const uint16_t lineHeight = b.face->GetLineHeight();
-        if (lineHeight != 0)
-            lineBox.Add(QvRect{rect.left, rect.top, rect.left, Sat(int64_t(rect.top) + lineHeight)});
-    }
-    // A line that took nothing from the text would start the next line at
-    // the same character for ever (a rectangle narrower than a glyph): it
-    // takes one character whether it fits or not.
-    if (r != 3 && r != 0 && b.text == lineStart) {
-        QvRect charBox;
-        if (g_charPlacer.StepChar(drawing, pen, b, charBox, ink) == 3)
-            r = 3;
-        lineBox.Add(charBox);
+        if (r == 1) {
+            if (drawing)
+                DrawWord(pen, a, wordBox, ink);
+            lineBox.Add(wordBox);
+            pen.left = wordBox.right;
+            continue;
+        }
+        if (r == 3) {
+            lineBox.Add(wordBox);
+        } else if (r == 2 && Width(wordBox) > Width(rect)) {
+            QvRect broken;
+            const bool placeOne = !forced && b.text == lineStart;
+            g_charPlacer.BreakLongWord(drawing, pen, b, broken, ink, placeOne);
+            lineBox.Add(broken);
+            forced = forced || placeOne;
+            if (placeOne && (*b.text == 0 || b.face->IsIncompleteChar(b.text))) {
+                // The forced character was the last: the line ends the text,
+                // as a line whose last word fits does.
+                QvRect end;
+                pen.left = broken.right;
+                r = g_charPlacer.StepChar(false, pen, b, end, ink);
+                lineBox.Add(end);
+            }
+        } else if (r == 4) {
+            const uint16_t lineHeight = b.face->GetLineHeight();
+            if (lineHeight != 0)
+                lineBox.Add(QvRect{rect.left, rect.top, rect.left, Sat(int64_t(rect.top) + lineHeight)});
+        }
+        if (r == 2 && !forced && b.text == lineStart) {
+            forced = true;
+            QvRect charBox;
+            if (g_charPlacer.StepChar(drawing, pen, b, charBox, ink) == 1) {
+                lineBox.Add(charBox);
+                pen.left = charBox.right;
+                continue;
+            }
+        }
+        break;
     }
     box = lineBox.GetOr(rect.left, rect.top);
     return r == 3 ? 3 : r == 0 ? 0 : 1;
@@ -261,7 +280,8 @@ int QvCharPlacer::StepChar(bool drawing, const QvRect& rect, QvTextCursor& c, Qv
     return 1;
 }
 
-int QvCharPlacer::BreakLongWord(bool drawing, QvRect rect, QvTextCursor& c, QvRect& box, QvBoxAccumulator& ink) const
+int QvCharPlacer::BreakLongWord(bool drawing, QvRect rect, QvTextCursor& c, QvRect& box, QvBoxAccumulator& ink,
+                                bool placeOne) const
 {
     QvGlyphMetrics hyphen{};
     if (c.hyphenation) {
@@ -274,7 +294,8 @@ int QvCharPlacer::BreakLongWord(bool drawing, QvRect rect, QvTextCursor& c, QvRe
         const QvTextCursor remembered = c;
         QvRect charBox;
         // The end of the text or a line break ends the word as well.
-        if (StepChar(false, rect, c, charBox, ink) != 1 || !Contains(rect, charBox)) {
+        const int r = StepChar(false, rect, c, charBox, ink);
+        if (r != 1 || (!Contains(rect, charBox) && !placeOne)) {
             c = remembered;
             break;
         }
@@ -284,6 +305,7 @@ int QvCharPlacer::BreakLongWord(bool drawing, QvRect rect, QvTextCursor& c, QvRe
         }
         placed.Add(charBox);
         rect.left = charBox.right;
+        placeOne = false;
     }
     if (c.hyphenation) {
         if (drawing && c.writer != nullptr) {

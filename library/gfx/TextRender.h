@@ -107,8 +107,11 @@ public:
     // Places the character under the cursor with its pen at rect's left
     // and top; box is its advance box.
     int StepChar(bool drawing, const QvRect& rect, QvTextCursor& cursor, QvRect& box, QvBoxAccumulator& ink) const;
-    // Places the characters of a word too wide for a line while they fit.
-    int BreakLongWord(bool drawing, QvRect rect, QvTextCursor& cursor, QvRect& box, QvBoxAccumulator& ink) const;
+    // Places the characters of a word too wide for a line while they fit;
+    // with placeOne the first character is placed even when it does not
+    // (the line would otherwise take nothing).
+    int BreakLongWord(bool drawing, QvRect rect, QvTextCursor& cursor, QvRect& box, QvBoxAccumulator& ink,
+                      bool placeOne = false) const;
 };
 
 class QvHorizontalAligner {

@@ -149,7 +149,9 @@ TEST(CharMapTest, DamagedMapsFailToLoad)
     // Three ranges: the root (4) holds 'c', its lower node 'a', its higher 'e'.
     const std::vector<uint8_t> good =
         fixtures::WriteCharMap(fixtures::CharMapRangesFrom({{u'a', 1}, {u'c', 3}, {u'e', 5}}));
-    ASSERT_NE(MakeMap(good), nullptr);
+    QvCharMap* loaded = MakeMap(good);
+    ASSERT_NE(loaded, nullptr);
+    loaded->Release();
     struct Case {
         const char* what;
         size_t at;

@@ -273,3 +273,18 @@ TEST(ResourceIndexFileTest, MissingAndDamagedIndexFilesFail)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResourceIndexTest, FuzzSeedsBehave)
+{
+    for (const auto& [name, bytes] : fixtures::MakeResIdxSeeds()) {
+        QvResourceIndex* index = nullptr;
+        bool good = name == "one" || name == "language";
+        EXPECT_EQ(QvResourceIndex::FromBytes(bytes.data(), bytes.size(), &index), good ? 0 : -1) << name;
+        if (index)
+            index->Release();
+    }
+}
+
+} // namespace

@@ -293,3 +293,35 @@ TEST(StringTableTest, TableKeepsItsConvertersAlive)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StringTableTest, FuzzSeedsBehave)
+{
+    for (const auto& [name, bytes] : fixtures::MakeStringTableSeeds()) {
+        size_t wideSize = bytes[0] | (bytes[1] << 8);
+        size_t mapSize = bytes[2] | (bytes[3] << 8);
+        const uint8_t* tableBytes = bytes.data() + 4 + wideSize + mapSize;
+        size_t tableSize = bytes.size() - 4 - wideSize - mapSize;
+        QvWideTable* toWide = nullptr;
+        QvCharMap* toNarrow = nullptr;
+        bool converters = name == "code-page" || name == "two-byte";
+        EXPECT_EQ(QvWideTable::FromBytes(bytes.data() + 4, wideSize, &toWide), converters ? 0 : -1) << name;
+        EXPECT_EQ(QvCharMap::FromBytes(bytes.data() + 4 + wideSize, mapSize, &toNarrow), converters ? 0 : -1) << name;
+        QvStringTable* table = nullptr;
+        EXPECT_EQ(QvStringTable::FromBytes(tableBytes, tableSize, 1091, toWide, toNarrow, &table),
+                  name == "bad-row" ? -1 : 0)
+            << name;
+        if (name == "two-byte") {
+            char16_t wide[16];
+            EXPECT_EQ(QvStringTable::FormatWide(table, wide, 16, 2), 0);
+            EXPECT_EQ(std::u16string(wide), u"Caf\u8A9E") << "0xE9 and the space make a pair without an entry";
+        }
+        for (QvResource* object : {static_cast<QvResource*>(table), static_cast<QvResource*>(toWide),
+                                   static_cast<QvResource*>(toNarrow)})
+            if (object)
+                object->Release();
+    }
+}
+
+} // namespace
