@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <png.h>
+
 namespace {
 
 bool RealFrequency(uint64_t* countsPerSecond)
@@ -85,4 +87,10 @@ QvDate& GetLocalDate(QvDate& record)
     record.year = now.year;
     record.dayOfWeek = now.dayOfWeek;
     return record;
+}
+
+void ReleasePngInfo(png_struct_def* reader, png_info_def** info)
+{
+    if (info != nullptr && *info != nullptr && reader != nullptr)
+        png_destroy_info_struct(reader, info);
 }

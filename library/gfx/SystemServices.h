@@ -52,3 +52,12 @@ struct QvDate {
 
 QvTimeOfDay& GetLocalTimeOfDay(QvTimeOfDay& record);
 QvDate& GetLocalDate(QvDate& record);
+
+// libpng's reader and info records (png.h stays out of this header).
+struct png_struct_def;
+struct png_info_def;
+
+// When *info is set, frees it through libpng's info-structure destroy call
+// and clears it. libpng frees through the reader the info was made with,
+// so the reader is passed too; without a reader nothing can be freed.
+void ReleasePngInfo(png_struct_def* reader, png_info_def** info);
