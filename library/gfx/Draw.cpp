@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
+#include "library/Box.h"
+
 #include "library/gfx/DrawRoutines.h"
+#include "library/gfx/ScreenSurface.h"
 
 namespace {
 
 QvDrawState g_state;
-
-// Read when no palette has been handed over: every entry black.
-const uint8_t g_blackPalette[256 * 4] = {};
-const uint8_t* g_palette = nullptr;
-
-// The box test of the entry points: both rectangles with inclusive right
-// and bottom edges share a point.
-bool OverlapsInclusive(const QvRect& a, const QvRect& b)
-{
-    return !(b.right < a.left || a.right < b.left || b.bottom < a.top || a.bottom < b.top);
-}
 
 bool HasTarget()
 {
@@ -35,16 +27,6 @@ bool BoxVisible(int32_t l, int32_t t, int32_t r, int32_t b)
 const QvDrawState& GetDrawState()
 {
     return g_state;
-}
-
-void SetDrawLibraryPalette(const uint8_t* entries)
-{
-    g_palette = entries;
-}
-
-const uint8_t* GetDrawLibraryPalette()
-{
-    return g_palette != nullptr ? g_palette : g_blackPalette;
 }
 
 void SetDrawSurface(QvSurface* surface)
@@ -71,6 +53,16 @@ void SetDrawSurfaceWithModes(QvSurface* surface, uint32_t drawFlags, const uint8
     g_state.blendTable = blendTable;
     g_state.remapTable = remapTable;
     SetDrawSurface(surface);
+}
+
+void SetDrawScreenSurface(QvScreenSurface* surface)
+{
+    if (surface == nullptr) {
+        g_state.surface = nullptr;
+        return;
+    }
+    SetDrawSurfaceWithModes(&GetScreenSurfaceDesc(*surface), surface->drawFlags, surface->blendTable,
+                            surface->remapTable);
 }
 
 int SetDrawViewRect(const QvRect* rect)
@@ -139,9 +131,12 @@ int IsBoxVisible(const QvRect* rect)
 {
     if (rect == nullptr)
         return 0;
-    QvRect box = *rect;
+    // Both taken with inclusive right and bottom edges: generous by one
+    // pixel, a quick rejection only; the routines clip exactly.
+    QvBox box{rect->left, rect->top, rect->right, rect->bottom};
     box.Normalise();
-    return OverlapsInclusive(box, g_state.clip) ? 1 : 0;
+    const QvBox clip{g_state.clip.left, g_state.clip.top, g_state.clip.right, g_state.clip.bottom};
+    return box.Overlaps(clip);
 }
 
 DrawRoutineTable* GetDrawRoutineTable()

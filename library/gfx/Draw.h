@@ -12,6 +12,7 @@
 #include "library/gfx/Surface.h"
 
 class DrawRoutineTable;
+struct QvScreenSurface;
 
 // A colour for the drawing calls: 0xAARRGGBB for 16-, 24- and 32-bit targets
 // and a palette index for 8-bit ones (and for the remap mode elsewhere).
@@ -46,9 +47,13 @@ struct QvDrawState {
 const QvDrawState& GetDrawState();
 
 void SetDrawSurface(QvSurface* surface);
-// Takes the drawing modes a screen surface carries (flags, blend and remap
-// tables), then sets its description as the target like SetDrawSurface.
-// A null surface forgets the target only.
+// Takes the drawing modes of a screen surface (flags, blend and remap
+// tables) and its refreshed description as the target, like SetDrawSurface.
+// The surface must stay locked while it is drawn into. Null forgets the
+// target only.
+void SetDrawScreenSurface(QvScreenSurface* surface);
+// The same with the modes given: what SetDrawScreenSurface does after
+// reading them from the screen surface.
 void SetDrawSurfaceWithModes(QvSurface* surface, uint32_t drawFlags, const uint8_t* blendTable,
                              const uint8_t* remapTable);
 int SetDrawViewRect(const QvRect* rect);
@@ -57,12 +62,6 @@ int ResetClipRect();
 const QvRect* GetClipRect();
 int IsBoxVisible(const QvRect* rect);
 DrawRoutineTable* GetDrawRoutineTable();
-
-// The library palette that the 16-, 24- and 32-bit routines read for palette
-// indices: 256 entries of 4 bytes (red, green, blue, flags). The screen
-// hands over its palette here; until then every entry reads as black.
-void SetDrawLibraryPalette(const uint8_t* entries);
-const uint8_t* GetDrawLibraryPalette();
 
 void PlotPixel(int32_t x, int32_t y, uint32_t colour, uint8_t index);
 void DrawRect(const QvRect* rect, uint32_t colour, uint8_t index);

@@ -10,6 +10,8 @@
 #include "fixtures/GuardedSurface.h"
 #include "library/gfx/Draw.h"
 #include "library/gfx/DrawRoutines.h"
+#include "library/gfx/Screen.h"
+#include "library/gfx/ScreenSurface.h"
 
 using fixtures::GuardedSurface;
 
@@ -350,12 +352,25 @@ TEST(DrawModeTest, RemapReadsThePaletteAndOutlivesTheScreenSurface)
     palette[200 * 4 + 0] = 0x12;
     palette[200 * 4 + 1] = 0x34;
     palette[200 * 4 + 2] = 0x56;
-    SetDrawLibraryPalette(palette);
+    QvPaletteEntry saved[256], entries[256];
+    GetPaletteEntries(saved, 0, 256);
+    for (int i = 0; i < 256; ++i)
+        entries[i] = QvPaletteEntry{palette[i * 4], palette[i * 4 + 1], palette[i * 4 + 2], palette[i * 4 + 3]};
+    SetPaletteEntries(entries, 0, 256);
     uint8_t remap[256] = {};
     remap[7] = 200;
 
-    GuardedSurface screen(4, 4, PixelFormatARGB8888);
-    Target(screen, kDrawRemap, nullptr, remap);
+    GuardedSurface pixels(4, 4, PixelFormatARGB8888);
+    QvScreenSurface screen;
+    screen.desc = pixels.surface; // as a lock leaves it
+    screen.drawFlags = kDrawRemap;
+    screen.remapTable = remap;
+    SetDrawScreenSurface(&screen);
+    EXPECT_EQ(GetDrawState().surface, &screen.desc);
+    EXPECT_EQ(GetDrawState().drawFlags, kDrawRemap);
+    EXPECT_EQ(GetDrawState().remapTable, remap);
+    SetDrawScreenSurface(nullptr);
+    EXPECT_EQ(GetDrawState().surface, nullptr);
     // A memory surface set afterwards keeps the modes.
     GuardedSurface g32(4, 4, PixelFormatARGB8888);
     SetDrawSurface(&g32.surface);
@@ -373,7 +388,7 @@ TEST(DrawModeTest, RemapReadsThePaletteAndOutlivesTheScreenSurface)
     Target(g32, kDrawBlendSource, nullptr, remap);
     PlotPixel(1, 1, 0x00ABCDEF, 7);
     EXPECT_EQ(g32.Get(1, 1), 0x00ABCDEFu);
-    SetDrawLibraryPalette(nullptr);
+    SetPaletteEntries(saved, 0, 256);
 }
 
 TEST(DrawModeTest, EightBitBlendedFiguresBlendEachPixelOnceExceptCircleOutlinePoints)
