@@ -170,6 +170,17 @@ TEST_F(LanguageFolderTest, EveryFaceLoadsForEveryScreenWidth)
         QvFontFace* face = static_cast<QvFontFaceResource*>(object)->GetFace();
         EXPECT_EQ(face->GetKind(), kFontFaceKindFourBit);
         EXPECT_EQ(face->GetLastCode(), 254);
+        // Every character the maps hold has a glyph that takes room, but
+        // the line break and the inline item, which the layout handles.
+        const auto* fourBit = static_cast<const QvFourBitFontFace*>(face);
+        const std::vector<char16_t>& table = tools::EnglishCodeTable();
+        for (uint16_t code = 0; code < table.size(); ++code) {
+            if (table[code] == 0 || code == kCodeLineBreak || code == kCodeInlineItem)
+                continue;
+            QvGlyphRecord record;
+            ASSERT_TRUE(fourBit->GetGlyphRecord(code, record));
+            EXPECT_GT(record.advance, 0) << spec.id << " code " << code;
+        }
         if (!spec.bold) {
             EXPECT_GT(face->GetLineHeight(), previousHeight) << "the sizes grow with the id";
             previousHeight = face->GetLineHeight();
