@@ -37,12 +37,20 @@ void SetWhy(std::string* why, const std::string& text)
         *why = text;
 }
 
+// Writes a temporary file and renames it over the old one, so that a failed
+// run leaves each file whole.
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* why)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
-    if (!out) {
+    std::error_code ec;
+    if (out)
+        std::filesystem::rename(temporary, path, ec);
+    if (!out || ec) {
+        std::filesystem::remove(temporary, ec);
         SetWhy(why, "cannot write " + path.string());
         return false;
     }
