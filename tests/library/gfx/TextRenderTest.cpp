@@ -258,3 +258,31 @@ TEST_F(TextRenderTest, DrawingClipsToTheClipRectangle)
 }
 
 } // namespace
+
+namespace {
+
+// Two-byte codes reach their glyphs: with L = 200, bytes 201 1 are code 200
+// and bytes 202 1 code 455.
+TEST(TextRenderMultiByteTest, TwoByteCodesIndexTheirGlyphs)
+{
+    fixtures::F4pmFont desc;
+    desc.lineHeight = 8;
+    desc.glyphs.push_back(Glyph(200, 2, 2, 0, 0, 7, {15, 15, 15, 15}));
+    desc.glyphs.push_back(Glyph(455, 3, 2, 0, 0, 11, {15, 15, 15, 15, 15, 15}));
+    QvFontFace* face = LoadFace(fixtures::WriteF4pm(desc));
+    ASSERT_NE(face, nullptr);
+    QvFont font = MakeFont(face, 0xFFFFFF, false);
+    QvTextRenderer renderer;
+    QvRect box{};
+    EXPECT_EQ(renderer.MeasureTextInRect({0, 0, 100, 100}, "\xC9\x01\xCA\x01", font, &box), 0);
+    EXPECT_TRUE(BoxIs(box, 0, 0, 18, 8));
+    GuardedSurface target(20, 2, PixelFormatARGB8888);
+    SetDrawSurface(&target.surface);
+    EXPECT_EQ(renderer.DrawTextInRect({0, 0, 100, 100}, "\xC9\x01\xCA\x01", font, &box), 0);
+    EXPECT_EQ(target.Pattern(), "##.....###..........\n##.....###..........\n");
+    SetDrawSurface(nullptr);
+    font.SetFace(nullptr);
+    face->Release();
+}
+
+} // namespace
