@@ -76,10 +76,10 @@ constexpr Layout k565{11, 5, 3, 5, 6, 5, 0, 5, 0, 0};
 constexpr Layout k4444{8, 4, 8, 4, 4, 4, 0, 4, 0, 0xF000};
 constexpr Layout k8888{16, 8, 16, 8, 8, 8, 0, 8, 0, 0xFF000000};
 
-template <class P> int Blend(const GlyphRun& run, const QvDrawState& state, const Layout& l)
+template <class P, const Layout& l> int Blend(const GlyphRun& run, const QvDrawState& state)
 {
     const Channels k = Reduce(run.font->GetColour().colour, l.rBits, l.gBits, l.bBits);
-    const uint32_t rMax = (1u << l.rBits) - 1, gMax = (1u << l.gBits) - 1, bMax = (1u << l.bBits) - 1;
+    constexpr uint32_t rMax = (1u << l.rBits) - 1, gMax = (1u << l.gBits) - 1, bMax = (1u << l.bBits) - 1;
     WalkRun<P>(run, state, [&](P& value, uint32_t n) {
         if (n == 0)
             return;
@@ -162,19 +162,19 @@ int QvGlyphWriterBase::RenderGlyph(QvPoint position, uint16_t code, QvRect* outB
 
 int QvBlendColourWriter::Write555(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k555);
+    return Blend<uint16_t, k555>(run, state);
 }
 int QvBlendColourWriter::Write565(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k565);
+    return Blend<uint16_t, k565>(run, state);
 }
 int QvBlendColourWriter::Write4444(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k4444);
+    return Blend<uint16_t, k4444>(run, state);
 }
 int QvBlendColourWriter::Write32(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint32_t>(run, state, k8888);
+    return Blend<uint32_t, k8888>(run, state);
 }
 
 int QvSolidColourWriter::Write555(const GlyphRun& run, const QvDrawState& state) const
