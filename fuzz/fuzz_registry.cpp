@@ -21,6 +21,10 @@ std::string Folder()
         const char* base = std::getenv("TMPDIR");
         folder = std::string(base && *base ? base : "/tmp") + "/deeps-fuzz-registry-" + std::to_string(::getpid());
         ::mkdir(folder.c_str(), 0700);
+        std::atexit([] {
+            ::unlink(platform::RegistryFilePath().c_str());
+            ::rmdir(Folder().c_str());
+        });
         platform::SetRegistryFolderOverride(folder);
         // The file is the input: nothing the target does may rewrite it.
         platform::SetRegistryWritesFail(true);
