@@ -105,23 +105,15 @@ protected:
         g_language = "French";
         SetTextFolder(dir.Path().c_str());
         SetTextLanguageNameSource(PlayerLanguage);
-        QvFont* globals[kGlobalFontCount];
-        for (int i = 0; i < kGlobalFontCount; ++i)
-            globals[i] = &globalFonts[i];
-        QvFont* scaled[kScaledFontCount] = {&scaledFonts[0], &scaledFonts[1], &scaledFonts[2]};
-        SetTextSystemFonts(globals, scaled);
     }
     void TearDown() override
     {
         CloseTextSystem();
-        SetTextSystemFonts(nullptr, nullptr);
         SetTextLanguageNameSource(nullptr);
         SetTextFolder(nullptr);
     }
 
     fixtures::TempDir dir;
-    QvFont globalFonts[kGlobalFontCount];
-    QvFont scaledFonts[kScaledFontCount];
 };
 
 TEST_F(TextSystemTest, OpensThePlayersLanguage)
@@ -141,10 +133,10 @@ TEST_F(TextSystemTest, OpensThePlayersLanguage)
     // The global fonts have their faces, slot by slot, in opaque white.
     const uint32_t order[] = {1108, 1109, 1110, 1098, 1099, 1111, 1102, 1112, 1113};
     for (int i = 0; i < kGlobalFontCount; ++i) {
-        ASSERT_NE(globalFonts[i].PeekFace(), nullptr) << i;
-        EXPECT_EQ(globalFonts[i].PeekFace()->GetLineHeight(), FaceMark(order[i])) << i;
-        EXPECT_EQ(globalFonts[i].GetColour().colour, 0xFFFFFFFFu);
-        EXPECT_EQ(globalFonts[i].GetAntialiasing(), 1u);
+        ASSERT_NE(GetGlobalFont(i)->PeekFace(), nullptr) << i;
+        EXPECT_EQ(GetGlobalFont(i)->PeekFace()->GetLineHeight(), FaceMark(order[i])) << i;
+        EXPECT_EQ(GetGlobalFont(i)->GetColour().colour, 0xFFFFFFFFu);
+        EXPECT_EQ(GetGlobalFont(i)->GetAntialiasing(), 1u);
     }
 }
 
@@ -295,12 +287,12 @@ TEST_F(TextSystemTest, ScaledFontsGetTheirFaces)
     EXPECT_EQ(LoadScaledFonts(400), 1);
     const uint32_t expected[] = {1093, 1095, 1097};
     for (int i = 0; i < kScaledFontCount; ++i) {
-        ASSERT_NE(scaledFonts[i].PeekFace(), nullptr);
-        EXPECT_EQ(scaledFonts[i].PeekFace()->GetLineHeight(), FaceMark(expected[i]));
-        EXPECT_EQ(scaledFonts[i].GetAntialiasing(), 0u);
+        ASSERT_NE(GetScaledFont(i)->PeekFace(), nullptr);
+        EXPECT_EQ(GetScaledFont(i)->PeekFace()->GetLineHeight(), FaceMark(expected[i]));
+        EXPECT_EQ(GetScaledFont(i)->GetAntialiasing(), 0u);
     }
     EXPECT_EQ(LoadScaledFonts(1024), 1);
-    EXPECT_EQ(scaledFonts[2].PeekFace()->GetLineHeight(), FaceMark(1101));
+    EXPECT_EQ(GetScaledFont(2)->PeekFace()->GetLineHeight(), FaceMark(1101));
     std::remove(dir.File("French/1100.f4p").c_str());
     EXPECT_EQ(LoadScaledFonts(800), 0);
 }
