@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/CharMapWriter.h"
+#include "library/CharMap.h"
 #include "library/gfx/Draw.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/FontFace.h"
@@ -31,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data + at), textLength < 512 ? textLength : 512);
     at += textLength;
 
-    auto* converter = new QvSingleByteCountLink(data[3]);
+    // The language's wide converter: only its lead value L matters here.
+    const std::vector<uint8_t> table = fixtures::WriteWideTable(data[3], fixtures::MultiByteEndCode(data[3], 0), {});
+    QvWideTable* converter = nullptr;
+    if (QvWideTable::FromBytes(table.data(), table.size(), &converter) != 0)
+        return 0;
     QvFontFace* face = nullptr;
     const int loaded = LoadFontFaceResource(data + at, size - at, converter, &face);
     converter->Release();

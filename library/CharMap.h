@@ -21,7 +21,8 @@ public:
     static int32_t FromBytes(const uint8_t* data, size_t size, QvWideTable** table);
 
     // The lead value L: bytes 1 to L are single-byte characters, bytes
-    // above L lead a two-byte character.
+    // above L lead a two-byte character. Font faces hold the language's
+    // table (resource 1) and decode their texts with this value.
     uint8_t GetLeadValue() const { return m_lead; }
     bool IsLeadByte(uint8_t byte) const { return byte != 0 && uint8_t(byte - 1) >= m_lead; }
     // Number of table entries; an index at or above it converts to 0.

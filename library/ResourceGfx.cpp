@@ -1,30 +1,14 @@
 #include "library/ResourceGfx.h"
 
-#include <atomic>
 #include <vector>
 
 #include "library/CharMap.h"
 #include "library/Log.h"
 #include "library/ResourceIndex.h"
+#include "library/gfx/FontFace.h"
+#include "library/gfx/MultiByte.h"
 
 namespace {
-
-class WideTableLink final : public QvWideConverterLink {
-public:
-    explicit WideTableLink(QvWideTable* table) : m_table(table) { m_table->AddRef(); }
-    void AddRef() override { m_references.fetch_add(1, std::memory_order_relaxed); }
-    void Release() override
-    {
-        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-    uint8_t GetSingleByteCount() const override { return m_table->GetLeadValue(); }
-
-private:
-    ~WideTableLink() override { m_table->Release(); }
-    QvWideTable* m_table;
-    std::atomic<int32_t> m_references{1};
-};
 
 class CharSetLoader : public QvResourceLoader {
 public:
@@ -36,12 +20,10 @@ public:
             LogMessage("Character set %u: short read\n", id);
             return -1;
         }
-        auto* made = new QvCharSetResource;
-        if (LoadMultiByteSchemeResource(bytes.data(), bytes.size(), made->scheme) != 0) {
-            made->Release();
+        QvMultiByteScheme* scheme = nullptr;
+        if (LoadMultiByteSchemeResource(bytes.data(), bytes.size(), &scheme) != 0)
             return -1;
-        }
-        *object = made;
+        *object = scheme;
         return 0;
     }
 };
@@ -56,27 +38,24 @@ public:
             LogMessage("Font face %u: short read\n", id);
             return -1;
         }
-        QvWideConverterLink* link = nullptr;
+        // The language's wide converter, when resource 1 is a multi-byte to
+        // wide table and already loaded; the face takes its own reference.
+        QvWideTable* converter = nullptr;
         QvResource* loaded = nullptr;
-        if (index && index->GetLoadedResourceById(1, kResourceWideTable, &loaded) == 0) {
-            if (auto* table = dynamic_cast<QvWideTable*>(loaded))
-                link = MakeWideConverterLink(table);
-            loaded->Release();
-        }
+        if (index && index->GetLoadedResourceById(1, kResourceWideTable, &loaded) == 0)
+            converter = dynamic_cast<QvWideTable*>(loaded);
         QvFontFace* face = nullptr;
-        int answer = LoadFontFaceResource(bytes.data(), bytes.size(), link, &face);
-        if (link)
-            link->Release();
+        const int answer = LoadFontFaceResource(bytes.data(), bytes.size(), converter, &face);
+        if (loaded)
+            loaded->Release();
         if (answer != 0 || !face)
             return -1;
-        *object = new QvFontFaceResource(face);
+        *object = face;
         return 0;
     }
 };
 
 } // namespace
-
-QvWideConverterLink* MakeWideConverterLink(QvWideTable* table) { return table ? new WideTableLink(table) : nullptr; }
 
 QvResourceLoader* GetCharSetLoader()
 {

@@ -6,8 +6,8 @@
 #include "library/DiscFileStorage.h"
 #include "library/FilePath.h"
 #include "library/Log.h"
-#include "library/ResourceGfx.h"
 #include "library/ResourceIndex.h"
+#include "library/Settings.h"
 #include "library/StringTable.h"
 #include "library/gfx/Font.h"
 
@@ -27,11 +27,15 @@ constexpr size_t kMaxLanguagePath = 512;
 
 constexpr QvFontColour kOpaqueWhite = {0xFFFFFFFFu, 0};
 
-const char* DefaultLanguageName() { return "English"; }
+// The language the player settings name (-LANGUAGE, else the installer's
+// language number).
+const char* SettingsLanguageName() { return GetSettings().Player.GetLanguageName(); }
 
 struct TextResourceSystem {
-    std::string folder = "data\\Text\\";
-    TextLanguageNameSource languageName = DefaultLanguageName;
+    // Set by tests in place of the data paths' text folder.
+    bool folderOverridden = false;
+    std::string folder;
+    TextLanguageNameSource languageName = SettingsLanguageName;
     QvDiscFileStorage storage; // over the text folder
     bool storageOpen = false;
     QvResourceIndex* index = nullptr;
@@ -41,10 +45,10 @@ struct TextResourceSystem {
     QvStringTable* auxTable = nullptr;
     QvStringTable* levelMessages = nullptr;
     QvStringTable* levelInfo = nullptr;
-    QvResource* globalFaces[kGlobalFontCount] = {};
-    QvResource* scaledFaces[kScaledFontCount] = {};
-    QvFont* globalFonts[kGlobalFontCount] = {};
-    QvFont* scaledFonts[kScaledFontCount] = {};
+    // The faces the text system keeps for the fonts, one reference each
+    // (the fonts hold their own).
+    QvFontFace* globalFaces[kGlobalFontCount] = {};
+    QvFontFace* scaledFaces[kScaledFontCount] = {};
 };
 
 TextResourceSystem& System()
@@ -82,11 +86,11 @@ QvStringTable* LoadTable(uint32_t id)
     return table;
 }
 
-// A face resource and the face inside it; null when it does not load.
-QvFontFaceResource* LoadFace(uint32_t id)
+// A face, one reference the caller's; null when it does not load.
+QvFontFace* LoadFace(uint32_t id)
 {
     QvResource* object = LoadResource(id, kResourceFontFace);
-    auto* face = dynamic_cast<QvFontFaceResource*>(object);
+    auto* face = dynamic_cast<QvFontFace*>(object);
     if (object && !face)
         object->Release();
     return face;
@@ -100,20 +104,16 @@ const char* RowOrEmpty(const QvStringTable* table, uint32_t row)
 
 } // namespace
 
-void SetTextFolder(const char* path) { System().folder = path ? path : ""; }
+void SetTextFolder(const char* path)
+{
+    TextResourceSystem& system = System();
+    system.folderOverridden = path != nullptr;
+    system.folder = path ? path : "";
+}
 
 void SetTextLanguageNameSource(TextLanguageNameSource source)
 {
-    System().languageName = source ? source : DefaultLanguageName;
-}
-
-void SetTextSystemFonts(QvFont* const* globalFonts, QvFont* const* scaledFonts)
-{
-    TextResourceSystem& system = System();
-    for (int i = 0; i < kGlobalFontCount; ++i)
-        system.globalFonts[i] = globalFonts ? globalFonts[i] : nullptr;
-    for (int i = 0; i < kScaledFontCount; ++i)
-        system.scaledFonts[i] = scaledFonts ? scaledFonts[i] : nullptr;
+    System().languageName = source ? source : SettingsLanguageName;
 }
 
 QvResourceIndex* GetTextResourceIndex() { return System().index; }
@@ -144,9 +144,10 @@ int32_t OpenTextSystem()
     if (system.open)
         return 1;
     if (!system.storageOpen) {
+        const char* folder = system.folderOverridden ? system.folder.c_str() : GetSettings().Paths.TextPath;
         int32_t opened;
-        if (system.storage.Open(&opened, system.folder.c_str()) != 0) {
-            LogMessage("Text: no text folder %s\n", system.folder.c_str());
+        if (folder[0] == 0 || system.storage.Open(&opened, folder) != 0) {
+            LogMessage("Text: no text folder %s\n", folder);
             return 0;
         }
         system.storageOpen = true;
@@ -173,16 +174,15 @@ int32_t OpenTextSystem()
     if (!converters)
         return 0;
     for (int i = 0; i < kGlobalFontCount; ++i) {
-        QvFontFaceResource* face = LoadFace(kGlobalFaceIds[i]);
+        QvFontFace* face = LoadFace(kGlobalFaceIds[i]);
         if (!face)
             return 0;
         Drop(system.globalFaces[i]);
         system.globalFaces[i] = face;
-        if (QvFont* font = system.globalFonts[i]) {
-            font->SetFace(face->GetFace());
-            font->SetColour(kOpaqueWhite);
-            font->EnableAntialiasing();
-        }
+        QvFont* font = GetGlobalFont(i);
+        font->SetFace(face);
+        font->SetColour(kOpaqueWhite);
+        font->EnableAntialiasing();
     }
     Drop(system.mainTable);
     system.mainTable = LoadTable(kMainTableId);
@@ -199,9 +199,15 @@ int32_t OpenTextSystem()
 void CloseTextSystem()
 {
     TextResourceSystem& system = System();
-    for (QvResource*& face : system.scaledFaces)
+    // The fonts outlive the text system; without their faces they draw
+    // nothing until it opens again.
+    for (int i = 0; i < kScaledFontCount; ++i)
+        GetScaledFont(i)->SetFace(nullptr);
+    for (int i = 0; i < kGlobalFontCount; ++i)
+        GetGlobalFont(i)->SetFace(nullptr);
+    for (QvFontFace*& face : system.scaledFaces)
         Drop(face);
-    for (QvResource*& face : system.globalFaces)
+    for (QvFontFace*& face : system.globalFaces)
         Drop(face);
     Drop(system.mainTable);
     Drop(system.auxTable);
@@ -251,16 +257,15 @@ int32_t LoadScaledFonts(int32_t screenWidth)
 {
     TextResourceSystem& system = System();
     for (int i = 0; i < kScaledFontCount; ++i) {
-        QvFontFaceResource* face = LoadFace(ScaledFontFaceId(ScaledFontSize(kScaledNominalSizes[i], screenWidth)));
+        QvFontFace* face = LoadFace(ScaledFontFaceId(ScaledFontSize(kScaledNominalSizes[i], screenWidth)));
         if (!face)
             return 0;
         Drop(system.scaledFaces[i]);
         system.scaledFaces[i] = face;
-        if (QvFont* font = system.scaledFonts[i]) {
-            font->SetFace(face->GetFace());
-            font->DisableAntialiasing();
-            font->SetColour(kOpaqueWhite);
-        }
+        QvFont* font = GetScaledFont(i);
+        font->SetFace(face);
+        font->DisableAntialiasing();
+        font->SetColour(kOpaqueWhite);
     }
     return 1;
 }

@@ -6,29 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 
-class QvFont;
 class QvResourceIndex;
 class QvStringTable;
 
-// Hooks for what later parts of the program supply:
-// - the text folder ("%sdata\Text\" of the installation, from the data
-//   paths); "data\Text\" below the program's folder until set;
-// - the player settings' language name; "English" until set;
-// - the nine global fonts and the three scaled interface fonts of the 2-D
-//   graphics layer (slots without a font get their face loaded and kept,
-//   given to no font).
+// Where the text system looks: by default the text folder of the data paths
+// ("%sdata\Text\" of the installation, GetSettings().Paths.TextPath) and the
+// player settings' language name (GetSettings().Player.GetLanguageName()).
+// Tests point them elsewhere; null goes back to the settings.
 void SetTextFolder(const char* path);
 using TextLanguageNameSource = const char* (*)();
 void SetTextLanguageNameSource(TextLanguageNameSource source);
-constexpr int kGlobalFontCount = 9;
-constexpr int kScaledFontCount = 3;
-void SetTextSystemFonts(QvFont* const* globalFonts, QvFont* const* scaledFonts);
 
 // 1 when the text system is ready, 0 when start-up is to stop. Tries the
 // player's language, then "Default", then "English"; loads resources 1 and
-// 2, the faces of the global fonts and the main (1091) and second (1090)
-// tables. A failure leaves what was loaded for CloseTextSystem.
+// 2, gives the nine global fonts of the 2-D graphics layer (GetGlobalFont)
+// their faces in opaque white, anti-aliased, and loads the main (1091) and
+// second (1090) tables. A failure leaves what was loaded for
+// CloseTextSystem.
 int32_t OpenTextSystem();
+// Releases the faces, the tables and the index, and takes the faces back
+// from the global and scaled fonts, so that nothing of the language stays
+// loaded.
 void CloseTextSystem();
 bool IsTextSystemOpen();
 
@@ -38,8 +36,9 @@ int32_t SelectLanguage(const char* name);
 // The open index, or none (no reference added).
 QvResourceIndex* GetTextResourceIndex();
 
-// Faces for the three scaled interface fonts (nominal sizes 10, 14, 18)
-// adjusted to the screen width. 1, or 0 when a face does not load.
+// Faces for the three scaled interface fonts (GetScaledFont; nominal sizes
+// 10, 14, 18) adjusted to the screen width, in opaque white without
+// anti-aliasing. 1, or 0 when a face does not load.
 int32_t LoadScaledFonts(int32_t screenWidth);
 // The face id of a size, and a nominal size adjusted to a screen width.
 uint32_t ScaledFontFaceId(int32_t size);

@@ -89,3 +89,25 @@ QvFontFace* QvFont::GetFace() const
 }
 
 uint32_t QvFont::GetFaceKind() const { return m_face != nullptr ? m_face->GetKind() : kFontFaceKindNone; }
+
+namespace {
+
+// Built on first use, so that no other static object's construction
+// depends on their order.
+QvFont* GlobalFonts()
+{
+    static QvFont fonts[kGlobalFontCount];
+    return fonts;
+}
+
+QvFont* ScaledFonts()
+{
+    static QvFont fonts[kScaledFontCount];
+    return fonts;
+}
+
+} // namespace
+
+QvFont* GetGlobalFont(int slot) { return slot >= 0 && slot < kGlobalFontCount ? &GlobalFonts()[slot] : nullptr; }
+
+QvFont* GetScaledFont(int slot) { return slot >= 0 && slot < kScaledFontCount ? &ScaledFonts()[slot] : nullptr; }

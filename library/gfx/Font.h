@@ -68,3 +68,13 @@ private:
     int32_t m_textureOriginY = 0;
     QvFontColour m_colour;
 };
+
+// The library's fonts: nine global fonts and three scaled interface fonts.
+// They live for the whole run; the text system gives them their faces (the
+// global ones when it opens, the scaled ones by LoadScaledFonts) and takes
+// the faces back when it closes. GUI code copies them.
+inline constexpr int kGlobalFontCount = 9;
+inline constexpr int kScaledFontCount = 3;
+// The font of a slot; null for a slot out of range.
+QvFont* GetGlobalFont(int slot);
+QvFont* GetScaledFont(int slot);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "library/ByteStream.h"
+#include "library/CharMap.h"
 #include "library/Log.h"
 
 namespace {
@@ -161,7 +162,7 @@ QvFourBitFontFace::~QvFourBitFontFace()
 
 uint8_t QvFourBitFontFace::GetSingleByteCount() const
 {
-    return m_converter != nullptr ? m_converter->GetSingleByteCount() : 255;
+    return m_converter != nullptr ? m_converter->GetLeadValue() : 255;
 }
 
 uint16_t QvFourBitFontFace::DecodeChar(const uint8_t*& cursor) const
@@ -217,7 +218,7 @@ QvGlyphMetrics QvFourBitFontFace::GetGlyphMetrics(uint16_t code) const
     return {record.advance, GetLineHeight()};
 }
 
-int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideConverterLink* converter, QvFontFace** face)
+int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face)
 {
     if (face == nullptr)
         return -1;

@@ -1,7 +1,8 @@
 #pragma once
 // Font faces: the shared glyph sets that fonts draw with.
 //
-// QvFontFace is the reference-counted face interface; QvFourBitFontFace is
+// QvFontFace is the face interface, a resource of the text system's
+// resource index (kind 4) and reference counted as one; QvFourBitFontFace is
 // the one face format, a loaded "F4PM" file of 4-bit coverage glyphs:
 //
 //   0  4  magic "F4PM"
@@ -18,12 +19,14 @@
 // Unpacked pixels are 4-bit coverage (0 transparent .. 15 full), rows of
 // width pixels back to back, two per byte, the even pixel in the high
 // nibble.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "library/Resource.h"
 #include "library/gfx/MultiByte.h"
+
+class QvWideTable;
 
 // Capability bits of a face.
 enum : uint32_t {
@@ -39,20 +42,12 @@ struct QvGlyphMetrics {
     uint16_t height = 0;
 };
 
-class QvFontFace {
+// The reference count is the resource's: it starts at 1 (the loader's
+// reference, handed to whoever asked the index), the index keeps one while
+// the entry stays loaded, and every font holding the face keeps one.
+class QvFontFace : public QvResource {
 public:
     QvFontFace() = default;
-    QvFontFace(const QvFontFace&) = delete;
-    QvFontFace& operator=(const QvFontFace&) = delete;
-
-    // The count starts at 1 (the creator's reference).
-    void AddRef() { m_references.fetch_add(1, std::memory_order_relaxed); }
-    void Release()
-    {
-        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
-    }
-    int32_t GetReferenceCount() const { return m_references.load(); }
 
     // The next character code of a narrow text; advances the cursor by one
     // or two bytes and never past the terminator. The caller checks for the
@@ -68,10 +63,7 @@ public:
     virtual uint32_t GetKind() const = 0;
 
 protected:
-    virtual ~QvFontFace() = default;
-
-private:
-    std::atomic<int32_t> m_references{1};
+    ~QvFontFace() override = default;
 };
 
 // One glyph record read from a face, its pixel data still packed.
@@ -110,26 +102,31 @@ public:
     // The record's pixel data; null for a code above the highest or when empty.
     const uint8_t* GetGlyphPixels(uint16_t code) const;
 
-    // The single-byte count the face decodes with: the converter's, or 255
-    // (every byte a single-byte code) when the face has no converter.
+    // The single-byte count L the face decodes with: the wide converter's
+    // lead value, or 255 (every byte a single-byte code) when the face has
+    // no converter.
     uint8_t GetSingleByteCount() const;
+    // The language's wide converter the face decodes with, or null; no
+    // reference added.
+    const QvWideTable* GetWideConverter() const { return m_converter; }
 
 private:
-    friend int LoadFontFaceResource(const uint8_t*, size_t, QvWideConverterLink*, QvFontFace**);
+    friend int LoadFontFaceResource(const uint8_t*, size_t, QvWideTable*, QvFontFace**);
     ~QvFourBitFontFace() override;
 
     std::unique_ptr<uint8_t[]> m_image; // the whole file
     size_t m_size = 0;
-    QvWideConverterLink* m_converter = nullptr; // one reference held, or none
+    QvWideTable* m_converter = nullptr; // one reference held, or none
 };
 
 // Checks a whole "F4PM" file and builds a face holding a copy of it. The
-// converter (the language's wide converter, or null) gets a reference added
-// and decodes the face's texts. 0 with *face set (one reference, the
+// converter (the language's wide converter, resource 1, or null) gets a
+// reference added and gives the face the lead value L its texts decode
+// with. 0 with *face set (one reference, the
 // caller's); -1 with one log line when the magic, the highest code, an
 // offset, a glyph header or a glyph's pixel data does not agree with the
 // file, or memory runs out.
-int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideConverterLink* converter, QvFontFace** face);
+int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face);
 
 // Checks one glyph record at offset of a file of size bytes; on success
 // fills record. Without a log line; the loader reports.

@@ -1,5 +1,7 @@
 #include "library/gfx/MultiByte.h"
 
+#include <new>
+
 #include "library/Log.h"
 
 uint16_t DecodeMultiByteChar(const uint8_t*& cursor, uint8_t singleByteCount)
@@ -23,13 +25,22 @@ bool IsIncompleteMultiByteChar(const uint8_t* cursor, uint8_t singleByteCount)
     return ((a - 1) & 0xFFFF) >= singleByteCount && cursor[1] == 0;
 }
 
-int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme& scheme)
+int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme** scheme)
 {
+    if (scheme == nullptr)
+        return -1;
+    *scheme = nullptr;
     if (data == nullptr || size < 8 || data[0] != 'M' || data[1] != 'P' || data[2] != 'M' || data[3] != 'B') {
         LogMessage("Multi-byte scheme: short file or bad magic\n");
         return -1;
     }
-    scheme.singleByteCount = static_cast<uint8_t>(~data[4]);
-    scheme.codeCountBytes = static_cast<uint16_t>(data[6] | (data[7] << 8));
+    auto* made = new (std::nothrow) QvMultiByteScheme();
+    if (made == nullptr) {
+        LogMessage("Multi-byte scheme: out of memory\n");
+        return -1;
+    }
+    made->singleByteCount = static_cast<uint8_t>(~data[4]);
+    made->codeCountBytes = static_cast<uint16_t>(data[6] | (data[7] << 8));
+    *scheme = made;
     return 0;
 }

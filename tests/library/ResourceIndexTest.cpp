@@ -2,6 +2,7 @@
 
 #include "library/CharMap.h"
 #include "library/StringTable.h"
+#include "library/gfx/MultiByte.h"
 
 #include "fixtures/CharMapWriter.h"
 #include "fixtures/ResIdxWriter.h"
@@ -285,6 +286,35 @@ TEST(ResourceIndexTest, FuzzSeedsBehave)
         if (index)
             index->Release();
     }
+}
+
+// The multi-byte scheme of the 2-D graphics layer is itself the resource
+// the index keeps: one object, one count.
+TEST(ResourceIndexTest, MultiByteSchemeLoadsAsItsOwnResource)
+{
+    fixtures::TempDir dir;
+    Write(dir, "ResIdx.dat", fixtures::WriteResIdx({{7, kResourceCharSet, "Scheme.dat"}, {8, kResourceCharSet, "Bad.dat"}}));
+    Write(dir, "Scheme.dat", {'M', 'P', 'M', 'B', uint8_t(~200), 0, 0xC9, 0x37});
+    Write(dir, "Bad.dat", {'M', 'P', 'M', 'B', 0, 0, 0});
+    QvResourceIndex* index = nullptr;
+    int32_t read;
+    ASSERT_EQ(ReadResourceIndex(&read, dir.Path().c_str(), &index), 0);
+    QvResource* object = nullptr;
+    ASSERT_EQ(index->GetResourceById(7, kResourceCharSet, &object), 0);
+    auto* scheme = dynamic_cast<QvMultiByteScheme*>(object);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->singleByteCount, 200);
+    EXPECT_EQ(scheme->codeCountBytes, 0x37C9);
+    EXPECT_EQ(scheme->GetRefCount(), 2) << "the index's and this test's";
+    QvResource* again = nullptr;
+    ASSERT_EQ(index->GetResourceById(7, kResourceCharSet, &again), 0);
+    EXPECT_EQ(again, object);
+    again->Release();
+    EXPECT_EQ(index->GetResourceById(8, kResourceCharSet, &again), -1) << "short file";
+    EXPECT_EQ(again, nullptr);
+    index->Release();
+    EXPECT_EQ(scheme->GetRefCount(), 1);
+    scheme->Release();
 }
 
 } // namespace

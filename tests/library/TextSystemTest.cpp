@@ -1,8 +1,12 @@
 #include "library/TextSystem.h"
 
+#include "library/CharMap.h"
 #include "library/ResourceIndex.h"
+#include "library/Settings.h"
+#include "library/StringHelpers.h"
 #include "library/StringTable.h"
 #include "library/gfx/Font.h"
+#include "library/gfx/FontFace.h"
 
 #include "fixtures/CharMapWriter.h"
 #include "fixtures/F4pmWriter.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,23 +110,15 @@ protected:
         g_language = "French";
         SetTextFolder(dir.Path().c_str());
         SetTextLanguageNameSource(PlayerLanguage);
-        QvFont* globals[kGlobalFontCount];
-        for (int i = 0; i < kGlobalFontCount; ++i)
-            globals[i] = &globalFonts[i];
-        QvFont* scaled[kScaledFontCount] = {&scaledFonts[0], &scaledFonts[1], &scaledFonts[2]};
-        SetTextSystemFonts(globals, scaled);
     }
     void TearDown() override
     {
         CloseTextSystem();
-        SetTextSystemFonts(nullptr, nullptr);
         SetTextLanguageNameSource(nullptr);
         SetTextFolder(nullptr);
     }
 
     fixtures::TempDir dir;
-    QvFont globalFonts[kGlobalFontCount];
-    QvFont scaledFonts[kScaledFontCount];
 };
 
 TEST_F(TextSystemTest, OpensThePlayersLanguage)
@@ -141,10 +138,10 @@ TEST_F(TextSystemTest, OpensThePlayersLanguage)
     // The global fonts have their faces, slot by slot, in opaque white.
     const uint32_t order[] = {1108, 1109, 1110, 1098, 1099, 1111, 1102, 1112, 1113};
     for (int i = 0; i < kGlobalFontCount; ++i) {
-        ASSERT_NE(globalFonts[i].PeekFace(), nullptr) << i;
-        EXPECT_EQ(globalFonts[i].PeekFace()->GetLineHeight(), FaceMark(order[i])) << i;
-        EXPECT_EQ(globalFonts[i].GetColour().colour, 0xFFFFFFFFu);
-        EXPECT_EQ(globalFonts[i].GetAntialiasing(), 1u);
+        ASSERT_NE(GetGlobalFont(i)->PeekFace(), nullptr) << i;
+        EXPECT_EQ(GetGlobalFont(i)->PeekFace()->GetLineHeight(), FaceMark(order[i])) << i;
+        EXPECT_EQ(GetGlobalFont(i)->GetColour().colour, 0xFFFFFFFFu);
+        EXPECT_EQ(GetGlobalFont(i)->GetAntialiasing(), 1u);
     }
 }
 
@@ -295,12 +292,12 @@ TEST_F(TextSystemTest, ScaledFontsGetTheirFaces)
     EXPECT_EQ(LoadScaledFonts(400), 1);
     const uint32_t expected[] = {1093, 1095, 1097};
     for (int i = 0; i < kScaledFontCount; ++i) {
-        ASSERT_NE(scaledFonts[i].PeekFace(), nullptr);
-        EXPECT_EQ(scaledFonts[i].PeekFace()->GetLineHeight(), FaceMark(expected[i]));
-        EXPECT_EQ(scaledFonts[i].GetAntialiasing(), 0u);
+        ASSERT_NE(GetScaledFont(i)->PeekFace(), nullptr);
+        EXPECT_EQ(GetScaledFont(i)->PeekFace()->GetLineHeight(), FaceMark(expected[i]));
+        EXPECT_EQ(GetScaledFont(i)->GetAntialiasing(), 0u);
     }
     EXPECT_EQ(LoadScaledFonts(1024), 1);
-    EXPECT_EQ(scaledFonts[2].PeekFace()->GetLineHeight(), FaceMark(1101));
+    EXPECT_EQ(GetScaledFont(2)->PeekFace()->GetLineHeight(), FaceMark(1101));
     std::remove(dir.File("French/1100.f4p").c_str());
     EXPECT_EQ(LoadScaledFonts(800), 0);
 }
@@ -326,6 +323,150 @@ TEST_F(TextSystemTest, ConvertsThroughTheLanguagesTables)
     EXPECT_TRUE(IsCharacterAvailable(u'\u20AC'));
     EXPECT_FALSE(IsCharacterAvailable(13));
     EXPECT_FALSE(IsCharacterAvailable(u'\u8A9E'));
+}
+
+// A language whose wide converter has the lead value 200: bytes above 200
+// lead two-byte codes.
+void WriteLeadTwoHundredConverter(const fixtures::TempDir& dir, const std::string& name)
+{
+    Write(dir.File(name) + "/MbToWide.dat",
+          fixtures::WriteWideTable(200, fixtures::MultiByteEndCode(200, 600), std::vector<char16_t>(600, u'x')));
+}
+
+uint16_t DecodeOne(const QvFontFace* face, std::vector<uint8_t> bytes)
+{
+    bytes.push_back(0);
+    const uint8_t* cursor = bytes.data();
+    return face->DecodeChar(cursor);
+}
+
+TEST_F(TextSystemTest, GlobalFacesDecodeWithTheLanguagesWideConverter)
+{
+    WriteLanguage(dir, "French");
+    WriteLeadTwoHundredConverter(dir, "French");
+    ASSERT_EQ(OpenTextSystem(), 1);
+    QvResource* converter = nullptr;
+    ASSERT_EQ(GetTextResourceIndex()->GetLoadedResourceById(1, 0, &converter), 0);
+    ASSERT_NE(dynamic_cast<QvWideTable*>(converter), nullptr);
+    for (int slot = 0; slot < kGlobalFontCount; ++slot) {
+        const auto* face = dynamic_cast<const QvFourBitFontFace*>(GetGlobalFont(slot)->PeekFace());
+        ASSERT_NE(face, nullptr) << slot;
+        // One object: the index's resource 1, not a copy of its lead value.
+        EXPECT_EQ(face->GetWideConverter(), converter) << slot;
+        EXPECT_EQ(face->GetSingleByteCount(), 200) << slot;
+    }
+    const QvFontFace* face = GetGlobalFont(0)->PeekFace();
+    EXPECT_EQ(DecodeOne(face, {200}), 199);
+    EXPECT_EQ(DecodeOne(face, {201, 1}), 200);
+    EXPECT_EQ(DecodeOne(face, {201, 255}), 454);
+    EXPECT_EQ(DecodeOne(face, {202, 1}), 455);
+    converter->Release();
+}
+
+TEST_F(TextSystemTest, AFaceLoadedBeforeTheConverterDecodesEveryByteAlone)
+{
+    WriteLanguage(dir, "French");
+    WriteLeadTwoHundredConverter(dir, "French");
+    QvResourceIndex* index = nullptr;
+    int32_t read;
+    ASSERT_EQ(ReadResourceIndex(&read, (dir.File("French") + "/").c_str(), &index), 0);
+    QvResource* early = nullptr;
+    ASSERT_EQ(index->GetResourceById(1108, 4, &early), 0);
+    QvResource* converter = nullptr;
+    ASSERT_EQ(index->GetResourceById(1, 0, &converter), 0);
+    QvResource* late = nullptr;
+    ASSERT_EQ(index->GetResourceById(1109, 4, &late), 0);
+    const auto* earlyFace = dynamic_cast<QvFourBitFontFace*>(early);
+    const auto* lateFace = dynamic_cast<QvFourBitFontFace*>(late);
+    ASSERT_NE(earlyFace, nullptr);
+    ASSERT_NE(lateFace, nullptr);
+    EXPECT_EQ(earlyFace->GetWideConverter(), nullptr);
+    EXPECT_EQ(DecodeOne(earlyFace, {202, 1}), 201);
+    EXPECT_EQ(lateFace->GetWideConverter(), converter);
+    EXPECT_EQ(DecodeOne(lateFace, {202, 1}), 455);
+    // Index, late face and this test.
+    EXPECT_EQ(converter->GetRefCount(), 3);
+    // Dropping the index drops the faces, and the late face its converter.
+    early->Release();
+    late->Release();
+    index->Release();
+    EXPECT_EQ(converter->GetRefCount(), 1);
+    converter->Release();
+}
+
+TEST_F(TextSystemTest, CloseReleasesEveryReferenceAndEmptiesTheFonts)
+{
+    WriteLanguage(dir, "French");
+    ASSERT_EQ(OpenTextSystem(), 1);
+    ASSERT_EQ(LoadScaledFonts(640), 1);
+    ASSERT_EQ(LoadLevelMessageTextTable(1), 1);
+    // Held by this test across the close: one face of each kind of font,
+    // the face both kinds share (1099: global slot 4, scaled size 18), the
+    // converters and a table.
+    QvFontFace* global = GetGlobalFont(0)->GetFace();
+    QvFontFace* scaled = GetScaledFont(0)->GetFace();
+    QvFontFace* shared = GetScaledFont(2)->GetFace();
+    ASSERT_NE(global, nullptr);
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_EQ(shared, GetGlobalFont(4)->PeekFace());
+    // One count per holder: the index, the text system, the font, this test.
+    EXPECT_EQ(global->GetRefCount(), 4);
+    // The index, the text system twice, both fonts and this test.
+    EXPECT_EQ(shared->GetRefCount(), 6);
+    QvResource* toWide = nullptr;
+    QvResource* toNarrow = nullptr;
+    ASSERT_EQ(GetTextResourceIndex()->GetLoadedResourceById(1, 0, &toWide), 0);
+    ASSERT_EQ(GetTextResourceIndex()->GetLoadedResourceById(2, 1, &toNarrow), 0);
+    QvStringTable* table = GetTextTable();
+    table->AddRef();
+
+    CloseTextSystem();
+    for (int slot = 0; slot < kGlobalFontCount; ++slot) {
+        EXPECT_EQ(GetGlobalFont(slot)->PeekFace(), nullptr) << slot;
+        EXPECT_EQ(GetGlobalFont(slot)->GetColourMode(), uint32_t(kFontModeUnset)) << slot;
+    }
+    for (int slot = 0; slot < kScaledFontCount; ++slot)
+        EXPECT_EQ(GetScaledFont(slot)->PeekFace(), nullptr) << slot;
+    // Only this test's references are left; releasing them frees everything
+    // (the sanitizer build reports anything still held).
+    QvResource* held[] = {global, scaled, shared, table};
+    for (QvResource* object : held) {
+        EXPECT_EQ(object->GetRefCount(), 1);
+        object->Release();
+    }
+    // The faces and the table held the converters until now.
+    EXPECT_EQ(toWide->GetRefCount(), 1);
+    EXPECT_EQ(toNarrow->GetRefCount(), 1);
+    toWide->Release();
+    toNarrow->Release();
+}
+
+// Without overrides the text system reads the settings: the data paths'
+// text folder and the player's language name. Run in a child process so
+// that the global settings object of this process is never built; the
+// child leaves with _exit, writing nothing to any registry.
+TEST_F(TextSystemTest, ByDefaultTheFolderAndLanguageComeFromTheSettings)
+{
+    WriteLanguage(dir, "English");
+    WriteLanguage(dir, "Italian");
+    const std::string folder = dir.Path();
+    EXPECT_EXIT(
+        {
+            setenv("DEEPS_CONFIG_DIR", folder.c_str(), 1);
+            SetTextFolder(nullptr);
+            SetTextLanguageNameSource(nullptr);
+            CSettings& settings = GetSettings();
+            StringCopy(settings.Paths.TextPath, sizeof settings.Paths.TextPath, folder.c_str());
+            settings.Player.SetLanguageName("Italian");
+            const bool italian = OpenTextSystem() == 1 && std::string(GetText(0)) == "Italian";
+            CloseTextSystem();
+            // An empty text folder is no folder at all.
+            settings.Paths.TextPath[0] = 0;
+            const bool refused = OpenTextSystem() == 0;
+            CloseTextSystem();
+            _exit(italian && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "tools/LanguageEncoding.h"
 #include "tools/LanguageFolder.h"
 
+#include "fixtures/CharMapWriter.h"
+#include "library/CharMap.h"
 #include "library/gfx/FontFace.h"
 #include "library/gfx/MultiByte.h"
 #include "library/gfx/TextRender.h"
@@ -138,7 +140,12 @@ TEST_F(FontMakerTest, FaceDecodesEveryByteToTheGlyphOfItsCharacter)
     ASSERT_TRUE(tools::MakeFontFace(rasteriser, EnglishCodeTable(), font, &why)) << why;
     const std::vector<uint8_t> file = fixtures::WriteF4pm(font);
 
-    QvSingleByteCountLink* converter = new QvSingleByteCountLink(tools::kEnglishSingleByteCount);
+    // The English wide converter, as the language folder holds it.
+    const std::vector<uint8_t> wide = fixtures::WriteWideTable(
+        tools::kEnglishSingleByteCount, fixtures::MultiByteEndCode(tools::kEnglishSingleByteCount, tools::kEnglishCodeCount),
+        EnglishCodeTable());
+    QvWideTable* converter = nullptr;
+    ASSERT_EQ(QvWideTable::FromBytes(wide.data(), wide.size(), &converter), 0);
     QvFontFace* face = nullptr;
     ASSERT_EQ(LoadFontFaceResource(file.data(), file.size(), converter, &face), 0);
     converter->Release();

@@ -2,7 +2,7 @@
 #include "tools/LanguageEncoding.h"
 #include "tools/LanguageFolder.h"
 
-#include "library/ResourceGfx.h"
+#include "library/CharMap.h"
 #include "library/ResourceIndex.h"
 #include "library/StringTable.h"
 #include "library/TextSystem.h"
@@ -46,16 +46,10 @@ protected:
         ASSERT_TRUE(s_made) << s_why;
         SetTextFolder(s_dir->Path().c_str());
         SetTextLanguageNameSource(Language);
-        QvFont* globals[kGlobalFontCount];
-        for (int i = 0; i < kGlobalFontCount; ++i)
-            globals[i] = &globalFonts[i];
-        QvFont* scaled[kScaledFontCount] = {&scaledFonts[0], &scaledFonts[1], &scaledFonts[2]};
-        SetTextSystemFonts(globals, scaled);
     }
     void TearDown() override
     {
         CloseTextSystem();
-        SetTextSystemFonts(nullptr, nullptr);
         SetTextLanguageNameSource(nullptr);
         SetTextFolder(nullptr);
         s_language = "English";
@@ -75,8 +69,6 @@ protected:
     static bool s_made;
     static std::string s_why;
     static const char* s_language;
-    QvFont globalFonts[kGlobalFontCount];
-    QvFont scaledFonts[kScaledFontCount];
 };
 
 fixtures::TempDir* LanguageFolderTest::s_dir = nullptr;
@@ -156,18 +148,25 @@ TEST_F(LanguageFolderTest, FormatsTextsWithInsertedValues)
 TEST_F(LanguageFolderTest, EveryFaceLoadsForEveryScreenWidth)
 {
     ASSERT_EQ(OpenTextSystem(), 1);
-    for (const QvFont& font : globalFonts) {
+    QvResourceIndex* index = GetTextResourceIndex();
+    ASSERT_NE(index, nullptr);
+    // The faces decode with the language's own wide converter, resource 1.
+    QvResource* converter = nullptr;
+    ASSERT_EQ(index->GetLoadedResourceById(1, kResourceWideTable, &converter), 0);
+    for (int slot = 0; slot < kGlobalFontCount; ++slot) {
+        const QvFont& font = *GetGlobalFont(slot);
         ASSERT_NE(font.PeekFace(), nullptr);
+        EXPECT_EQ(static_cast<const QvFourBitFontFace*>(font.PeekFace())->GetWideConverter(), converter) << slot;
         EXPECT_EQ(font.GetColourMode(), uint32_t(kFontModeColour));
         EXPECT_EQ(font.GetAntialiasing(), 1u);
     }
-    QvResourceIndex* index = GetTextResourceIndex();
-    ASSERT_NE(index, nullptr);
+    converter->Release();
     int previousHeight = 0;
     for (const tools::FontFaceSpec& spec : tools::EnglishFontFaces()) {
         QvResource* object = nullptr;
         ASSERT_EQ(index->GetResourceById(spec.id, kResourceFontFace, &object), 0) << spec.id;
-        QvFontFace* face = static_cast<QvFontFaceResource*>(object)->GetFace();
+        auto* face = dynamic_cast<QvFontFace*>(object);
+        ASSERT_NE(face, nullptr) << spec.id;
         EXPECT_EQ(face->GetKind(), kFontFaceKindFourBit);
         EXPECT_EQ(face->GetLastCode(), 254);
         // Every character the maps hold has a glyph that takes room, but
@@ -189,7 +188,8 @@ TEST_F(LanguageFolderTest, EveryFaceLoadsForEveryScreenWidth)
     }
     for (int32_t width : {400, 512, 640, 800, 1024, 1280, 1600, 320}) {
         ASSERT_EQ(LoadScaledFonts(width), 1) << width;
-        for (const QvFont& font : scaledFonts) {
+        for (int slot = 0; slot < kScaledFontCount; ++slot) {
+            const QvFont& font = *GetScaledFont(slot);
             ASSERT_NE(font.PeekFace(), nullptr) << width;
             EXPECT_GT(font.PeekFace()->GetLineHeight(), 0);
             EXPECT_EQ(font.GetAntialiasing(), 0u);
@@ -209,7 +209,7 @@ TEST_F(LanguageFolderTest, DrawsTextAndWrapsAtSpaces)
     QvTextRenderer renderer;
     QvRect box;
     const QvRect rect{4, 4, kWidth - 4, kHeight - 4};
-    ASSERT_EQ(renderer.DrawTextInRect(rect, GetText(tools::kTextApplicationTitle), globalFonts[0], &box), 0);
+    ASSERT_EQ(renderer.DrawTextInRect(rect, GetText(tools::kTextApplicationTitle), *GetGlobalFont(0), &box), 0);
     EXPECT_GT(box.right, box.left);
     EXPECT_GT(box.bottom, box.top);
     size_t lit = 0;
@@ -220,7 +220,7 @@ TEST_F(LanguageFolderTest, DrawsTextAndWrapsAtSpaces)
 
     // The long paragraph breaks into lines at its spaces, each within the
     // rectangle; on one line it is far wider.
-    const QvFont& font = globalFonts[0];
+    const QvFont& font = *GetGlobalFont(0);
     const int lineHeight = font.PeekFace()->GetLineHeight();
     QvRect measured;
     ASSERT_EQ(renderer.MeasureTextInRect(rect, GetText(tools::kTextNo3dParagraph1), font, &measured), 0);

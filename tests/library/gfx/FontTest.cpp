@@ -60,22 +60,22 @@ TEST(FontTest, CopiesShareTheFaceByReference)
     ASSERT_NE(face.face, nullptr);
     {
         QvFont font = MakeFont(face.face, 0xFFFFFF, true);
-        EXPECT_EQ(face.face->GetReferenceCount(), 2);
+        EXPECT_EQ(face.face->GetRefCount(), 2);
         {
             QvFont copy(font);
             QvFont assigned;
             assigned = font;
             assigned = assigned; // to itself: nothing changes
-            EXPECT_EQ(face.face->GetReferenceCount(), 4);
+            EXPECT_EQ(face.face->GetRefCount(), 4);
             EXPECT_EQ(assigned.GetColourMode(), kFontModeColour);
             QvFontFace* got = copy.GetFace();
             EXPECT_EQ(got, face.face);
-            EXPECT_EQ(face.face->GetReferenceCount(), 5);
+            EXPECT_EQ(face.face->GetRefCount(), 5);
             got->Release();
         }
-        EXPECT_EQ(face.face->GetReferenceCount(), 2);
+        EXPECT_EQ(face.face->GetRefCount(), 2);
     }
-    EXPECT_EQ(face.face->GetReferenceCount(), 1);
+    EXPECT_EQ(face.face->GetRefCount(), 1);
 }
 
 TEST(FontTest, EmptyFaceReportsKindFiveAndNoAntialiasing)
@@ -135,15 +135,16 @@ TEST(FontTest, FaceWithoutConverterTreatsEveryByteAsOneCode)
 TEST(FontTest, FaceKeepsItsConverter)
 {
     const std::vector<uint8_t> bytes = LayoutBytes();
-    auto* converter = new QvSingleByteCountLink(200);
+    QvWideTable* converter = MakeWideConverter(200);
+    ASSERT_NE(converter, nullptr);
     QvFontFace* face = nullptr;
     ASSERT_EQ(LoadFontFaceResource(bytes.data(), bytes.size(), converter, &face), 0);
-    EXPECT_EQ(converter->GetReferenceCount(), 2);
+    EXPECT_EQ(converter->GetRefCount(), 2);
     const uint8_t text[] = {202, 1, 0};
     const uint8_t* cursor = text;
     EXPECT_EQ(face->DecodeChar(cursor), 455);
     face->Release();
-    EXPECT_EQ(converter->GetReferenceCount(), 1);
+    EXPECT_EQ(converter->GetRefCount(), 1);
     converter->Release();
 }
 

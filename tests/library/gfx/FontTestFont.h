@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/CharMapWriter.h"
 #include "fixtures/F4pmWriter.h"
+#include "library/CharMap.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/FontFace.h"
 #include "library/gfx/MultiByte.h"
@@ -100,10 +102,21 @@ inline fixtures::F4pmFont GoldenFontDescription()
     return font;
 }
 
+// A language's wide converter with lead value L and no table entries: all
+// that a face reads of it. One reference, the caller's.
+inline QvWideTable* MakeWideConverter(uint8_t singleByteCount)
+{
+    const std::vector<uint8_t> bytes =
+        fixtures::WriteWideTable(singleByteCount, fixtures::MultiByteEndCode(singleByteCount, 0), {});
+    QvWideTable* table = nullptr;
+    QvWideTable::FromBytes(bytes.data(), bytes.size(), &table);
+    return table;
+}
+
 // Loads a face; the test owns the reference.
 inline QvFontFace* LoadFace(const std::vector<uint8_t>& bytes, uint8_t singleByteCount = kSingleByteCount)
 {
-    auto* converter = new QvSingleByteCountLink(singleByteCount);
+    QvWideTable* converter = MakeWideConverter(singleByteCount);
     QvFontFace* face = nullptr;
     LoadFontFaceResource(bytes.data(), bytes.size(), converter, &face);
     converter->Release();

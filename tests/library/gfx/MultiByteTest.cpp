@@ -56,16 +56,21 @@ TEST(MultiByteTest, EveryByteIsSingleWhenTheCountIs255)
 TEST(MultiByteTest, SchemeResource)
 {
     const uint8_t good[] = {'M', 'P', 'M', 'B', static_cast<uint8_t>(~200), 0, 0xC9, 0x37};
-    QvMultiByteScheme scheme;
-    ASSERT_EQ(LoadMultiByteSchemeResource(good, sizeof good, scheme), 0);
-    EXPECT_EQ(scheme.singleByteCount, 200);
-    EXPECT_EQ(scheme.codeCountBytes, 0x37C9);
+    QvMultiByteScheme* scheme = nullptr;
+    ASSERT_EQ(LoadMultiByteSchemeResource(good, sizeof good, &scheme), 0);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->singleByteCount, 200);
+    EXPECT_EQ(scheme->codeCountBytes, 0x37C9);
+    // A resource like any other: one reference, the caller's.
+    EXPECT_EQ(scheme->GetRefCount(), 1);
+    scheme->Release();
 
-    QvMultiByteScheme untouched;
-    EXPECT_EQ(LoadMultiByteSchemeResource(good, 7, untouched), -1);
+    QvMultiByteScheme* untouched = nullptr;
+    EXPECT_EQ(LoadMultiByteSchemeResource(good, 7, &untouched), -1);
+    EXPECT_EQ(untouched, nullptr);
     const uint8_t bad[] = {'M', 'P', 'M', 'X', 0, 0, 0, 0};
-    EXPECT_EQ(LoadMultiByteSchemeResource(bad, sizeof bad, untouched), -1);
-    EXPECT_EQ(untouched.singleByteCount, 0);
+    EXPECT_EQ(LoadMultiByteSchemeResource(bad, sizeof bad, &untouched), -1);
+    EXPECT_EQ(untouched, nullptr);
 }
 
 } // namespace
