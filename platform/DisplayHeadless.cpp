@@ -1,0 +1,210 @@
+// The present common to both back ends: every present expands the shown
+// pixels to 0x00RRGGBB into the window's frame record (which tests read and
+// write to PNG files); the SDL back end then uploads that frame.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/Display.h"
+#include "platform/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Expands an n-bit channel value to 8 bits by repeating its top bits.
+uint32_t Widen(uint32_t value, uint32_t bits)
+{
+    if (bits == 0)
+        return 0;
+    if (bits >= 8)
+        return value >> (bits - 8);
+    uint32_t out = value << (8 - bits);
+    for (uint32_t shift = bits; shift < 8; shift += bits)
+        out |= out >> shift;
+    return out & 0xFF;
+}
+
+uint32_t MaskShift(uint32_t mask)
+{
+    return mask ? uint32_t(__builtin_ctz(mask)) : 0;
+}
+
+uint32_t MaskBits(uint32_t mask)
+{
+    return uint32_t(__builtin_popcount(mask));
+}
+
+uint32_t ChannelTo8(uint32_t pixel, uint32_t mask)
+{
+    return Widen((pixel & mask) >> MaskShift(mask), MaskBits(mask));
+}
+
+// One 65536-entry table per 16-bit layout, built on first use.
+struct Table16 {
+    uint32_t red = 0, green = 0, blue = 0;
+    uint32_t xrgb[65536];
+};
+
+const uint32_t* TableFor16(const DisplayPixelFormat& format)
+{
+    static std::mutex lock;
+    static std::unique_ptr<Table16> tables[2];
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto& t : tables) {
+        if (t && t->red == format.redMask && t->green == format.greenMask && t->blue == format.blueMask)
+            return t->xrgb;
+    }
+    for (auto& t : tables) {
+        if (!t || (&t == &tables[1])) {
+            t = std::make_unique<Table16>();
+            t->red = format.redMask;
+            t->green = format.greenMask;
+            t->blue = format.blueMask;
+            for (uint32_t v = 0; v < 65536; ++v)
+                t->xrgb[v] = ChannelTo8(v, format.redMask) << 16 | ChannelTo8(v, format.greenMask) << 8 |
+                             ChannelTo8(v, format.blueMask);
+            return t->xrgb;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ExpandRowToXrgb(const uint8_t* source, const DisplayPixelFormat& format, const DisplayPaletteEntry* palette,
+                     int32_t width, uint32_t* destination)
+{
+    switch (format.bitsPerPixel) {
+    case 8:
+        for (int32_t x = 0; x < width; ++x) {
+            if (!palette) {
+                destination[x] = 0;
+                continue;
+            }
+            const DisplayPaletteEntry& e = palette[source[x]];
+            destination[x] = uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
+        }
+        break;
+    case 16: {
+        const uint32_t* table = TableFor16(format);
+        for (int32_t x = 0; x < width; ++x) {
+            uint16_t v;
+            std::memcpy(&v, source + 2 * x, 2);
+            destination[x] = table[v];
+        }
+        break;
+    }
+    case 24:
+    case 32: {
+        const uint32_t bytes = format.bitsPerPixel / 8;
+        const bool plain = format.redMask == 0xFF0000 && format.greenMask == 0xFF00 && format.blueMask == 0xFF;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = source + size_t(x) * bytes;
+            uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            if (bytes == 4)
+                v |= uint32_t(p[3]) << 24;
+            destination[x] = plain ? (v & 0xFFFFFF)
+                                   : (ChannelTo8(v, format.redMask) << 16 | ChannelTo8(v, format.greenMask) << 8 |
+                                      ChannelTo8(v, format.blueMask));
+        }
+        break;
+    }
+    default:
+        std::memset(destination, 0, size_t(width) * 4);
+        break;
+    }
+}
+
+namespace detail {
+
+void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, const DisplayPixelFormat& format,
+                   const DisplayPaletteEntry* palette, const DisplayRect& rect)
+{
+    Guard guard(DisplayMutex());
+    if (!IsWindowAlive(window) || !pixels)
+        return;
+    PresentedFrame& frame = window->frame;
+    const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (w <= 0 || h <= 0)
+        return;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(size_t(w) * size_t(h));
+    const uint32_t bytes = format.bitsPerPixel / 8;
+    for (int32_t row = 0; row < h; ++row)
+        ExpandRowToXrgb(pixels + size_t(rect.top + row) * size_t(pitch) + size_t(rect.left) * bytes, format, palette,
+                        w, frame.pixels.data() + size_t(row) * size_t(w));
+    ++frame.count;
+    if (window->sdlWindow)
+        SdlUploadFrame(*window);
+}
+
+} // namespace detail
+
+bool GetPresentedFrame(WindowHandle window, PresentedFrame& frame)
+{
+    Guard guard(detail::DisplayMutex());
+    if (!IsWindowAlive(window))
+        return false;
+    frame = window->frame;
+    return true;
+}
+
+uint64_t GetPresentCount(WindowHandle window)
+{
+    Guard guard(detail::DisplayMutex());
+    return IsWindowAlive(window) ? window->frame.count : 0;
+}
+
+namespace {
+
+// libpng reports errors by longjmp: this function keeps no local that
+// changes after the setjmp.
+bool WritePngRows(png_structp png, png_infop info, FILE* file, const PresentedFrame& frame, uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, uint32_t(frame.width), uint32_t(frame.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const uint32_t* src = frame.pixels.data() + size_t(y) * size_t(frame.width);
+        for (int32_t x = 0; x < frame.width; ++x) {
+            row[3 * x] = uint8_t(src[x] >> 16);
+            row[3 * x + 1] = uint8_t(src[x] >> 8);
+            row[3 * x + 2] = uint8_t(src[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool WritePresentedFramePng(WindowHandle window, const char* path)
+{
+    PresentedFrame frame;
+    if (!path || !GetPresentedFrame(window, frame) || frame.width <= 0 || frame.height <= 0)
+        return false;
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t(frame.width) * 3);
+    bool ok = png && info && WritePngRows(png, info, file, frame, row.data());
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok)
+        std::remove(path);
+    return ok;
+}
+
+} // namespace platform
