@@ -153,27 +153,25 @@ void Convert888To565(uint8_t* destination, const uint8_t* source, int32_t count)
         Store16(destination + 2 * i, Pixel8888To565(LoadPixel(source + 3 * i, 3)));
 }
 
-inline void Widen565Block(uint8_t* destination, const uint8_t* source, __m128i alpha)
+// Eight RGB565 pixels to eight 8888 pixels. Each channel is widened with
+// one high multiply: (r5 << 11) x 264 >> 16 = r5 x 33 >> 2 = r5 << 3 | r5 >> 2,
+// (g6 << 5) x 8320 >> 16 = g6 x 65 >> 4 = g6 << 2 | g6 >> 4.
+inline void Widen565Block(uint8_t* destination, const uint8_t* source, __m128i alphaHigh)
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-    auto one = [&](__m128i q) {
-        __m128i v = _mm_or_si128(alpha, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0xF800)), 8));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0xE000)), 3));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x7E0)), 5));
-        v = _mm_or_si128(v, _mm_srli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x600)), 1));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x1F)), 3));
-        return _mm_or_si128(v, _mm_srli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x1C)), 2));
-    };
-    const __m128i lo = one(_mm_unpacklo_epi16(p, zero));
-    const __m128i hi = one(_mm_unpackhi_epi16(p, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), hi);
+    const __m128i topFive = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, topFive), _mm_set1_epi16(264));
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(p, _mm_set1_epi16(0x7E0)), _mm_set1_epi16(8320));
+    const __m128i b = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(p, 11), topFive), _mm_set1_epi16(264));
+    const __m128i blueGreen = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    const __m128i redAlpha = _mm_or_si128(r, alphaHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi16(blueGreen, redAlpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), _mm_unpackhi_epi16(blueGreen, redAlpha));
 }
 
 void Convert565To8888Forward(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t alphaFill)
 {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>((alphaFill >> 16) & 0xFF00));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8)
         Widen565Block(destination + 4 * i, source + 2 * i, alpha);
@@ -186,7 +184,7 @@ void Convert565To8888Forward(uint8_t* destination, const uint8_t* source, int32_
 // sixteen source bytes before storing).
 void Convert565To8888Backward(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t alphaFill)
 {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>((alphaFill >> 16) & 0xFF00));
     int32_t i = count;
     while (i % 8 != 0) {
         --i;
