@@ -80,6 +80,7 @@ void LoadSettings(CSettings& settings)
 
     if (settings.Version == kConfigurationVersion) {
         settings.LoadPaths();
+        settings.Video.Load();
         // Video and player load here, in that order.
         settings.Network.Load();
         settings.Sound.Load();
@@ -94,6 +95,7 @@ void LoadSettings(CSettings& settings)
                 configuration.WriteDword(kVersionValueName, static_cast<uint32_t>(kConfigurationVersion));
         }
         settings.SetPathDefaults();
+        settings.Video.SetDefaults();
         // Video and player defaults go here, in that order.
         settings.Network.SetDefaults();
         settings.Sound.SetDefaults();

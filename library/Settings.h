@@ -16,6 +16,7 @@
 #include "library/NetworkSettings.h"
 #include "library/SettingsKeys.h"
 #include "library/SoundSettings.h"
+#include "library/VideoSettings.h"
 
 class QvRegistryKey;
 
@@ -56,6 +57,7 @@ public:
 
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;
+    CVideoSettings Video;
     // The video group (CVideoSettings) and the player group
     // (CPlayerSettings) take their places here, in that order.
     CNetworkSettings Network;
