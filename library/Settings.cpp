@@ -9,6 +9,11 @@ const char kVersionMinorValue[] = "Version Number Minor";
 
 } // namespace
 
+CPathsSettings::CPathsSettings()
+{
+    BuildDataPaths();
+}
+
 CPathsSettings::~CPathsSettings()
 {
     WriteGroupVersion(kPathsGroupKeyName, kPathsGroupVersion, PathsVersion);
@@ -82,6 +87,7 @@ void LoadSettings(CSettings& settings)
         settings.LoadPaths();
         settings.Video.Load();
         // Video and player load here, in that order.
+        settings.Player.Load();
         settings.Network.Load();
         settings.Sound.Load();
         settings.Game.Load();
@@ -97,6 +103,7 @@ void LoadSettings(CSettings& settings)
         settings.SetPathDefaults();
         settings.Video.SetDefaults();
         // Video and player defaults go here, in that order.
+        settings.Player.SetDefaults();
         settings.Network.SetDefaults();
         settings.Sound.SetDefaults();
         settings.Game.SetDefaults();

@@ -12,32 +12,34 @@
 #include <cstdint>
 #include <functional>
 
+#include "library/DataPaths.h"
 #include "library/GameSettings.h"
 #include "library/NetworkSettings.h"
+#include "library/PlayerSettings.h"
 #include "library/SettingsKeys.h"
 #include "library/SoundSettings.h"
 #include "library/VideoSettings.h"
 
 class QvRegistryKey;
+namespace FileSystem {
+class QvFile;
+}
 
 inline constexpr const char* kPathsGroupKeyName = "Paths";
 
-// The paths group: its version in the key "Paths". The data paths (install
-// and CD paths, data folders) and the nine file managers of the data areas
-// join this group; they are computed afresh at every start and only the
-// version is stored. Destroying the group is the last step of the settings
-// object's destruction.
-class CPathsSettings {
+// The paths group: its version in the key "Paths", and the data paths with
+// the nine file managers of the data areas, which are built when the group
+// is constructed (from the program's folder) and never stored. Destroying
+// the group is the last step of the settings object's destruction: the
+// version is written, then the managers unmount their storages.
+class CPathsSettings : public CDataPaths {
 public:
-    CPathsSettings() = default;
+    CPathsSettings();
     ~CPathsSettings();
     CPathsSettings(const CPathsSettings&) = delete;
     CPathsSettings& operator=(const CPathsSettings&) = delete;
 
     int32_t PathsVersion = 0;
-    // The data paths and the file managers go here; their destruction, in
-    // reverse order of construction, follows the version write in
-    // ~CPathsSettings.
 };
 
 class CSettings {
@@ -55,11 +57,18 @@ public:
     void LoadPaths();
     void SetPathDefaults();
 
+    // The settings block of a saved game (library/SettingsBlock.h). 1 on
+    // success; 0 when a transfer fails or the block is refused, and a
+    // refused block changes nothing.
+    int32_t WriteSaveBlock(FileSystem::QvFile* file) const;
+    int32_t ReadSaveBlock(FileSystem::QvFile* file);
+
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;
     CVideoSettings Video;
     // The video group (CVideoSettings) and the player group
     // (CPlayerSettings) take their places here, in that order.
+    CPlayerSettings Player;
     CNetworkSettings Network;
     CSoundSettings Sound;
     CGameSettings Game;

@@ -1,5 +1,7 @@
 #include "library/SettingsKeys.h"
 
+#include "library/SystemInfo.h"
+
 #include <climits>
 #include <mutex>
 #include <string>
@@ -147,7 +149,7 @@ float GetSettingsProcessorSpeed()
         std::lock_guard<std::mutex> lock(g_machineMutex);
         source = g_speedSource;
     }
-    return source ? source() : 0.0f;
+    return source ? source() : MeasureProcessorSpeed();
 }
 
 uint64_t GetSettingsPhysicalMemory()
@@ -157,7 +159,7 @@ uint64_t GetSettingsPhysicalMemory()
         std::lock_guard<std::mutex> lock(g_machineMutex);
         source = g_memorySource;
     }
-    return source ? source() : 0;
+    return source ? source() : GetTotalPhysicalMemory();
 }
 
 // ---------------------------------------------------------------- markers

@@ -58,11 +58,9 @@ void WriteGroupDword(const char* groupName, const char* valueName, uint32_t valu
 int32_t ReadGroupDword(const char* groupName, const char* valueName, uint32_t* out);
 
 // ---------------------------------------------------------------------------
-// Machine measurements. Start-up installs the real sources (the processor
-// clock measurement and the total physical memory) before the settings
-// object is first used; tests install fixed values. An empty function
-// restores the built-in answer, which is 0 for both (the slowest machine's
-// defaults) until the real sources are installed.
+// Machine measurements: the processor clock (measured once, cached) and the
+// total physical memory. Tests install fixed values; an empty function
+// restores the real measurement.
 
 using ProcessorSpeedSource = std::function<float()>;     // MHz
 using PhysicalMemorySource = std::function<uint64_t()>;  // bytes

@@ -1,21 +1,33 @@
-// Makes the sample data set beside the program: deeps_makedata <folder>.
+// Makes the sample data set beside the program:
+//   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
-// the sample set holds and where each file goes.
+// the sample set holds and where each file goes. The language folder's fonts
+// are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
+// another folder is given.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tools/LanguageFolder.h"
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: deeps_makedata <install folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: deeps_makedata <install folder> [font folder]\n");
         return 2;
     }
-    std::filesystem::path root(argv[1]);
+    const std::filesystem::path root(argv[1]);
+    const std::string fontFolder = argc == 3 ? argv[2] : tools::kDefaultFontFolder;
     std::error_code ec;
     std::filesystem::create_directories(root / "data", ec);
     if (ec) {
         std::fprintf(stderr, "deeps_makedata: cannot create %s: %s\n", (root / "data").c_str(), ec.message().c_str());
+        return 1;
+    }
+    const std::filesystem::path english = root / "data" / "Text" / "English";
+    std::string why;
+    if (tools::MakeEnglishLanguageFolder(english, fontFolder, &why) != 0) {
+        std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }
     std::printf("deeps_makedata: sample data in %s\n", (root / "data").c_str());

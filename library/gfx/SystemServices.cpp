@@ -1,6 +1,9 @@
 #include "library/gfx/SystemServices.h"
 
 #include "platform/Clock.h"
+#include "library/DiscFile.h"
+
+#include <png.h>
 
 namespace {
 
@@ -85,4 +88,18 @@ QvDate& GetLocalDate(QvDate& record)
     record.year = now.year;
     record.dayOfWeek = now.dayOfWeek;
     return record;
+}
+
+void ReleasePngInfo(png_struct_def* reader, png_info_def** info)
+{
+    if (info != nullptr && *info != nullptr && reader != nullptr)
+        png_destroy_info_struct(reader, info);
+}
+
+void ReadPngData(png_struct_def* reader, uint8_t* buffer, size_t length)
+{
+    auto* file = static_cast<FileSystem::QvFile*>(png_get_io_ptr(reader));
+    if (!file || length > 0x7FFFFFFFu ||
+        file->Read(buffer, static_cast<int32_t>(length)) != static_cast<int32_t>(length))
+        png_error(reader, "PNG data: read failed");
 }

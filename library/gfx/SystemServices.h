@@ -6,6 +6,7 @@
 // the plain millisecond clock when the counter's rate is unusable. Both
 // clocks are the monotonic clock of platform/Clock.h, so tests drive them
 // with platform::ManualClock.
+#include <cstddef>
 #include <cstdint>
 
 // The counter behind the timer: its rate in counts per second and its
@@ -52,3 +53,19 @@ struct QvDate {
 
 QvTimeOfDay& GetLocalTimeOfDay(QvTimeOfDay& record);
 QvDate& GetLocalDate(QvDate& record);
+
+// libpng's reader and info records (png.h stays out of this header).
+struct png_struct_def;
+struct png_info_def;
+
+// When *info is set, frees it through libpng's info-structure destroy call
+// and clears it. libpng frees through the reader the info was made with,
+// so the reader is passed too; without a reader nothing can be freed.
+void ReleasePngInfo(png_struct_def* reader, png_info_def** info);
+
+// libpng read callback: reads length bytes into buffer from the file object
+// (a FileSystem::QvFile) that the PNG loader stored as the reader's I/O
+// pointer. A short read, a missing file or a length beyond 2^31 - 1 raises
+// libpng's error (which returns to the loader's error handler), so libpng
+// never decodes bytes that were not read.
+void ReadPngData(png_struct_def* reader, uint8_t* buffer, size_t length);

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 namespace {
 
@@ -134,4 +135,17 @@ TEST(SystemServices, LocalDateAndTime)
     EXPECT_EQ(d.month, 12);
     EXPECT_EQ(d.year, 2026);
     EXPECT_EQ(d.dayOfWeek, 1);
+}
+
+TEST(SystemServices, ReleasePngInfoFreesAndClears)
+{
+    png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    ASSERT_NE(reader, nullptr);
+    png_infop info = png_create_info_struct(reader);
+    ASSERT_NE(info, nullptr);
+    ReleasePngInfo(reader, &info);
+    EXPECT_EQ(info, nullptr);
+    ReleasePngInfo(reader, &info); // already released: nothing to do
+    ReleasePngInfo(reader, nullptr);
+    png_destroy_read_struct(&reader, nullptr, nullptr);
 }

@@ -1,0 +1,137 @@
+// Text benchmarks: glyphs drawn per second for each packing and target
+// depth (anti-aliased and solid), and a screenful of laid-out text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/F4pmWriter.h"
+#include "library/gfx/Draw.h"
+#include "library/gfx/Font.h"
+#include "library/gfx/FontFace.h"
+#include "library/gfx/GlyphWriter.h"
+#include "library/gfx/TextRender.h"
+
+namespace {
+
+constexpr int kGlyphW = 11, kGlyphH = 15;
+
+// A face with letters a..z of one packing, 11 x 15 with soft edges, and a
+// break space; the converter is left out (every byte is one code).
+QvFontFace* MakeFace(fixtures::F4pmPacking packing)
+{
+    fixtures::F4pmFont font;
+    font.lineHeight = 18;
+    for (uint16_t code = 'a' - 1; code <= 'z' - 1; ++code) {
+        fixtures::F4pmGlyph g;
+        g.code = code;
+        g.character = code;
+        g.width = kGlyphW;
+        g.height = kGlyphH;
+        g.yOffset = 2;
+        g.advance = 12;
+        g.packing = packing;
+        for (int y = 0; y < kGlyphH; ++y)
+            for (int x = 0; x < kGlyphW; ++x) {
+                const int edge = std::min(std::min(x, kGlyphW - 1 - x), std::min(y, kGlyphH - 1 - y));
+                const bool stroke = ((x + code) % 4 == 0) || y == 7;
+                g.coverage.push_back(static_cast<uint8_t>(stroke ? (edge == 0 ? 6 : 15) : ((x * y + code) % 5 == 0 ? 3 : 0)));
+            }
+        font.glyphs.push_back(g);
+    }
+    fixtures::F4pmGlyph space;
+    space.code = 11;
+    space.character = 32;
+    space.advance = 6;
+    font.glyphs.push_back(space);
+    const std::vector<uint8_t> bytes = fixtures::WriteF4pm(font);
+    QvFontFace* face = nullptr;
+    LoadFontFaceResource(bytes.data(), bytes.size(), nullptr, &face);
+    return face;
+}
+
+const QvPixelFormat& FormatOf(int index)
+{
+    static const QvPixelFormat formats[4] = {PixelFormatRGB555, PixelFormatRGB565, PixelFormatARGB4444,
+                                             PixelFormatARGB8888};
+    return formats[index];
+}
+
+struct Screen {
+    explicit Screen(const QvPixelFormat& format)
+    {
+        surface.Init(QvSize{640, 480}, format, nullptr, 0);
+        pixels.assign(size_t(surface.pitch) * surface.height, 0x40);
+        surface.data = pixels.data();
+        SetDrawSurface(&surface);
+    }
+    ~Screen() { SetDrawSurface(nullptr); }
+    QvSurface surface;
+    std::vector<uint8_t> pixels;
+};
+
+// Args: packing (0 plain, 1 run-length, 2 one-bit), format index, anti-aliasing.
+void BM_Glyphs(benchmark::State& state)
+{
+    QvFontFace* face = MakeFace(static_cast<fixtures::F4pmPacking>(state.range(0)));
+    Screen screen(FormatOf(static_cast<int>(state.range(1))));
+    QvFont font;
+    font.SetFace(face);
+    font.SetColour(QvFontColour{0xFFE0C080, 0});
+    if (state.range(2) != 0)
+        font.EnableAntialiasing();
+    else
+        font.DisableAntialiasing();
+    QvFontWriter writer;
+    writer.SetFont(font);
+    int64_t glyphs = 0;
+    for (auto _ : state) {
+        for (int row = 0; row < 24; ++row)
+            for (int col = 0; col < 52; ++col) {
+                QvRect box;
+                writer.RenderGlyph(QvPoint{col * 12, row * 19}, static_cast<uint16_t>('a' - 1 + (row + col) % 26), &box);
+            }
+        glyphs += 24 * 52;
+    }
+    state.SetItemsProcessed(glyphs);
+    font.SetFace(nullptr);
+    face->Release();
+}
+BENCHMARK(BM_Glyphs)
+    ->ArgNames({"packing", "format", "aa"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}, {0, 1}});
+
+// A screenful: about 1,700 characters of words wrapped into 640 x 480.
+void BM_ScreenOfText(benchmark::State& state)
+{
+    QvFontFace* face = MakeFace(fixtures::F4pmPacking::RunLength);
+    Screen screen(PixelFormatRGB565);
+    QvFont font;
+    font.SetFace(face);
+    font.SetColour(QvFontColour{0xFFFFFFFF, 0});
+    font.EnableAntialiasing();
+    std::string text;
+    for (int i = 0; text.size() < 1700; ++i) {
+        const int len = 2 + (i * 7) % 9;
+        for (int k = 0; k < len; ++k)
+            text.push_back(static_cast<char>('a' + (i * 3 + k) % 26));
+        text.push_back('\x0C');
+    }
+    QvTextRenderer renderer;
+    renderer.SetHorizontalAlignment(2);
+    const bool draw = state.range(0) != 0;
+    for (auto _ : state) {
+        QvRect box;
+        if (draw)
+            renderer.DrawTextInRect(QvRect{0, 0, 640, 480}, text.c_str(), font, &box);
+        else
+            renderer.MeasureTextInRect(QvRect{0, 0, 640, 480}, text.c_str(), font, &box);
+        benchmark::DoNotOptimize(box);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    font.SetFace(nullptr);
+    face->Release();
+}
+BENCHMARK(BM_ScreenOfText)->ArgName("draw")->Arg(0)->Arg(1);
+
+} // namespace

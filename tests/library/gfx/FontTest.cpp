@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FontTestFont.h"
+#include "library/ByteStream.h"
+
+using namespace fonttest;
+
+namespace {
+
+struct FaceHolder {
+    explicit FaceHolder(QvFontFace* f) : face(f) {}
+    ~FaceHolder()
+    {
+        if (face != nullptr)
+            face->Release();
+    }
+    QvFontFace* face;
+};
+
+std::vector<uint8_t> LayoutBytes() { return fixtures::WriteF4pm(LayoutFontDescription()); }
+
+TEST(FontTest, NewFontHasNoFaceAndAnUnsetMode)
+{
+    QvFont font;
+    EXPECT_EQ(font.PeekFace(), nullptr);
+    EXPECT_EQ(font.GetColourMode(), kFontModeUnset);
+    EXPECT_EQ(font.GetAntialiasing(), 1u);
+    EXPECT_EQ(font.GetFaceKind(), kFontFaceKindNone);
+    EXPECT_EQ(font.SetColour(QvFontColour{0xFFFFFF, 0}), -1);
+    EXPECT_EQ(font.GetColourMode(), kFontModeUnset);
+    EXPECT_EQ(font.EnableAntialiasing(), -1);
+    EXPECT_EQ(font.DisableAntialiasing(), -1);
+    EXPECT_EQ(font.GetFace(), nullptr);
+}
+
+TEST(FontTest, SettingAFaceAfterTheColourResetsTheMode)
+{
+    FaceHolder face(LoadFace(LayoutBytes()));
+    ASSERT_NE(face.face, nullptr);
+    QvFont font;
+    EXPECT_EQ(font.SetFace(face.face), 0);
+    EXPECT_EQ(font.GetCapabilities(), 14u);
+    EXPECT_EQ(font.SetColour(QvFontColour{0x112233, 7}), 0);
+    EXPECT_EQ(font.GetColourMode(), kFontModeColour);
+    EXPECT_EQ(font.GetColour().paletteIndex, 7);
+    EXPECT_EQ(font.SetFace(face.face), 0);
+    EXPECT_EQ(font.GetColourMode(), kFontModeUnset);
+    EXPECT_EQ(font.GetFaceKind(), kFontFaceKindFourBit);
+    // A null face keeps the capabilities it had.
+    font.SetFace(nullptr);
+    EXPECT_EQ(font.GetCapabilities(), 14u);
+    EXPECT_EQ(font.GetFaceKind(), kFontFaceKindNone);
+}
+
+TEST(FontTest, CopiesShareTheFaceByReference)
+{
+    FaceHolder face(LoadFace(LayoutBytes()));
+    ASSERT_NE(face.face, nullptr);
+    {
+        QvFont font = MakeFont(face.face, 0xFFFFFF, true);
+        EXPECT_EQ(face.face->GetReferenceCount(), 2);
+        {
+            QvFont copy(font);
+            QvFont assigned;
+            assigned = font;
+            assigned = assigned; // to itself: nothing changes
+            EXPECT_EQ(face.face->GetReferenceCount(), 4);
+            EXPECT_EQ(assigned.GetColourMode(), kFontModeColour);
+            QvFontFace* got = copy.GetFace();
+            EXPECT_EQ(got, face.face);
+            EXPECT_EQ(face.face->GetReferenceCount(), 5);
+            got->Release();
+        }
+        EXPECT_EQ(face.face->GetReferenceCount(), 2);
+    }
+    EXPECT_EQ(face.face->GetReferenceCount(), 1);
+}
+
+TEST(FontTest, EmptyFaceReportsKindFiveAndNoAntialiasing)
+{
+    QvFontFace* empty = new QvFourBitFontFace();
+    FaceHolder holder(empty);
+    EXPECT_EQ(empty->GetKind(), kFontFaceKindNone);
+    EXPECT_EQ(empty->GetCapabilities(), 3u);
+    EXPECT_EQ(empty->GetLastCode(), 0);
+    EXPECT_EQ(empty->GetLineHeight(), 0);
+    EXPECT_EQ(empty->GetGlyphMetrics(0).advance, 0);
+    QvFont font;
+    font.SetFace(empty);
+    EXPECT_EQ(font.SetColour(QvFontColour{1, 0}), 0);
+    EXPECT_EQ(font.EnableAntialiasing(), -1);
+    EXPECT_EQ(font.DisableAntialiasing(), 0);
+}
+
+TEST(FontTest, FaceMetricsAndRecords)
+{
+    FaceHolder face(LoadFace(LayoutBytes()));
+    ASSERT_NE(face.face, nullptr);
+    auto* fourBit = static_cast<QvFourBitFontFace*>(face.face);
+    EXPECT_EQ(fourBit->GetKind(), kFontFaceKindFourBit);
+    EXPECT_EQ(fourBit->GetLastCode(), 130);
+    EXPECT_EQ(fourBit->GetLineHeight(), kLineHeight);
+    EXPECT_EQ(fourBit->GetSingleByteCount(), kSingleByteCount);
+    const QvGlyphMetrics a = fourBit->GetGlyphMetrics('a' - 1);
+    EXPECT_EQ(a.advance, kLetterAdvance);
+    EXPECT_EQ(a.height, kLineHeight);
+    // Above the highest code: no room and no glyph.
+    EXPECT_EQ(fourBit->GetGlyphMetrics(131).advance, 0);
+    EXPECT_EQ(fourBit->GetGlyphMetrics(131).height, 0);
+    EXPECT_EQ(fourBit->GetGlyphPixels(131), nullptr);
+    QvGlyphRecord record;
+    ASSERT_TRUE(fourBit->GetGlyphRecord(11, record));
+    EXPECT_EQ(record.character, 32);
+    ASSERT_TRUE(fourBit->GetGlyphRecord('a' - 1, record));
+    EXPECT_EQ(record.width, 8);
+    EXPECT_EQ(record.xOffset, 1);
+    EXPECT_EQ(record.packing, kGlyphPackRunLength);
+    EXPECT_EQ(fourBit->GetGlyphPixels('a' - 1), record.pixels);
+}
+
+TEST(FontTest, FaceWithoutConverterTreatsEveryByteAsOneCode)
+{
+    const std::vector<uint8_t> bytes = LayoutBytes();
+    QvFontFace* face = nullptr;
+    ASSERT_EQ(LoadFontFaceResource(bytes.data(), bytes.size(), nullptr, &face), 0);
+    const uint8_t text[] = {230, 5, 0};
+    const uint8_t* cursor = text;
+    EXPECT_EQ(face->DecodeChar(cursor), 229);
+    EXPECT_EQ(cursor, text + 1);
+    face->Release();
+}
+
+TEST(FontTest, FaceKeepsItsConverter)
+{
+    const std::vector<uint8_t> bytes = LayoutBytes();
+    auto* converter = new QvSingleByteCountLink(200);
+    QvFontFace* face = nullptr;
+    ASSERT_EQ(LoadFontFaceResource(bytes.data(), bytes.size(), converter, &face), 0);
+    EXPECT_EQ(converter->GetReferenceCount(), 2);
+    const uint8_t text[] = {202, 1, 0};
+    const uint8_t* cursor = text;
+    EXPECT_EQ(face->DecodeChar(cursor), 455);
+    face->Release();
+    EXPECT_EQ(converter->GetReferenceCount(), 1);
+    converter->Release();
+}
+
+TEST(FontTest, EveryPackingUnpacksToTheSamePixels)
+{
+    std::vector<uint8_t> coverage(7 * 5);
+    for (size_t i = 0; i < coverage.size(); ++i)
+        coverage[i] = (i % 3 == 0) ? 15 : 0; // one-bit packing keeps only 0 and 15
+    fixtures::F4pmFont font;
+    font.lineHeight = 8;
+    font.glyphs.push_back(Glyph(0, 7, 5, 0, 0, 8, coverage, fixtures::F4pmPacking::Plain));
+    font.glyphs.push_back(Glyph(1, 7, 5, 0, 0, 8, coverage, fixtures::F4pmPacking::RunLength));
+    font.glyphs.push_back(Glyph(2, 7, 5, 0, 0, 8, coverage, fixtures::F4pmPacking::OneBit));
+    FaceHolder face(LoadFace(fixtures::WriteF4pm(font)));
+    ASSERT_NE(face.face, nullptr);
+    auto* fourBit = static_cast<QvFourBitFontFace*>(face.face);
+    std::vector<uint8_t> unpacked[3];
+    for (uint16_t code = 0; code < 3; ++code) {
+        QvGlyphRecord record;
+        ASSERT_TRUE(fourBit->GetGlyphRecord(code, record));
+        EXPECT_EQ(record.unpackedSize, 18u);
+        unpacked[code].assign(record.unpackedSize, 0xEE);
+        EXPECT_TRUE(UnpackGlyphPixels(record, unpacked[code].data(), unpacked[code].size()));
+    }
+    EXPECT_EQ(unpacked[0], unpacked[1]);
+    EXPECT_EQ(unpacked[0], unpacked[2]);
+    EXPECT_EQ(unpacked[0][0], 0xF0);
+}
+
+TEST(FontTest, RunLengthUnpackingStopsAtTheBuffer)
+{
+    // 0, 15, 7: fifteen pixels of 7, three times, then the end marker.
+    const uint8_t stream[] = {0x0F, 0x70, 0xF7, 0x0F, 0x70, 0x00};
+    QvGlyphRecord record;
+    record.packing = kGlyphPackRunLength;
+    record.unpackedSize = 4;
+    record.pixels = stream;
+    record.pixelBytes = sizeof stream;
+    uint8_t out[6] = {0, 0, 0, 0, 0xAB, 0xAB};
+    EXPECT_FALSE(UnpackGlyphPixels(record, out, 4));
+    EXPECT_EQ(out[3], 0x00); // the overflowing run is not written
+    EXPECT_EQ(out[4], 0xAB);
+}
+
+// Damages a good file in one way; every one must fail to load.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>&);
+};
+
+uint32_t OffsetOf(const std::vector<uint8_t>& f, uint16_t code)
+{
+    ByteReader in(f);
+    in.Seek(8 + size_t(code) * 4);
+    return in.U32();
+}
+
+void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v)
+{
+    f[at] = uint8_t(v);
+    f[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        f[at + i] = uint8_t(v >> (8 * i));
+}
+
+TEST(FontTest, DamagedFilesFailToLoad)
+{
+    // Code 0 plain 3 x 3, code 1 run-length, code 2 one-bit.
+    fixtures::F4pmFont font;
+    font.lineHeight = 8;
+    const std::vector<uint8_t> cov = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    font.glyphs.push_back(Glyph(0, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::Plain));
+    font.glyphs.push_back(Glyph(1, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::RunLength));
+    font.glyphs.push_back(Glyph(2, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::OneBit));
+    const std::vector<uint8_t> good = fixtures::WriteF4pm(font);
+    FaceHolder check(LoadFace(good));
+    ASSERT_NE(check.face, nullptr);
+
+    const Damage damages[] = {
+        {"bad magic", [](std::vector<uint8_t>& f) { f[3] = 'N'; }},
+        {"highest code past the table", [](std::vector<uint8_t>& f) { Put16(f, 6, 5000); }},
+        {"offset into the header", [](std::vector<uint8_t>& f) { Put32(f, 8, 4); }},
+        {"offset past the end", [](std::vector<uint8_t>& f) { Put32(f, 12, static_cast<uint32_t>(f.size())); }},
+        {"header cut by the end", [](std::vector<uint8_t>& f) { Put32(f, 12, static_cast<uint32_t>(f.size() - 10)); }},
+        {"huge offset", [](std::vector<uint8_t>& f) { Put32(f, 8, 0xFFFFFFF0u); }},
+        {"width above 255", [](std::vector<uint8_t>& f) { Put16(f, OffsetOf(f, 0) + 16, 256); }},
+        {"unpacked size too small", [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 0) + 8, 2); }},
+        {"unpacked size huge", [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 1) + 8, 0x7FFFFFFF); }},
+        {"height grows past the pixels", [](std::vector<uint8_t>& f) {
+             Put16(f, OffsetOf(f, 2) + 18, 200);
+             Put32(f, OffsetOf(f, 2) + 8, 300);
+         }},
+        {"unknown packing", [](std::vector<uint8_t>& f) { f[OffsetOf(f, 0) + 12] = 4; }},
+        {"run-length overflows the glyph", [](std::vector<uint8_t>& f) {
+             const size_t p = OffsetOf(f, 1) + 24;
+             f[p] = 0x0F; // 0, 15, 1: fifteen pixels into a nine-pixel glyph
+             f[p + 1] = 0x10;
+         }},
+        {"run-length without an end", [](std::vector<uint8_t>& f) {
+             // The last glyph is the one-bit one; make it run-length.
+             const size_t at = OffsetOf(f, 2);
+             f[at + 12] = 1;
+             for (size_t i = at + 24; i < f.size(); ++i)
+                 f[i] = 0x11;
+         }},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = good;
+        d.apply(bad);
+        FaceHolder face(LoadFace(bad));
+        EXPECT_EQ(face.face, nullptr) << d.name;
+    }
+}
+
+TEST(FontTest, EveryTruncationFailsToLoad)
+{
+    const std::vector<uint8_t> good = fixtures::WriteF4pm(GoldenFontDescription());
+    for (size_t n = 0; n < good.size(); ++n) {
+        QvFontFace* face = nullptr;
+        EXPECT_EQ(LoadFontFaceResource(good.data(), n, nullptr, &face), -1) << n;
+        EXPECT_EQ(face, nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "tools/EnglishWording.h"
+
+namespace tools {
+
+namespace {
+
+const std::vector<WordingEntry> kMainTexts = {
+    {kTextNo3dParagraph1,
+     "This computer has no 3-D graphics card that the game can use, and its processor cannot draw the game "
+     "without one."},
+    {kTextApplicationTitle, "Deeps"},
+
+    // Names of keys, as the controls options show them. Left and right
+    // Shift, Ctrl and Alt share a name.
+    {1189, "Ctrl"},
+    {1192, "Shift"},
+    {1195, "Alt"},
+    {1198, "Space"},
+    {1199, "Enter"},
+    {1200, "Tab"},
+    {1201, "Caps Lock"},
+    {1202, "Backspace"},
+    {1203, "Num Lock"},
+    {1204, "Scroll Lock"},
+    {1205, "Numpad 0"},
+    {1206, "Numpad 1"},
+    {1207, "Numpad 2"},
+    {1208, "Numpad 3"},
+    {1209, "Numpad 4"},
+    {1210, "Numpad 5"},
+    {1211, "Numpad 6"},
+    {1212, "Numpad 7"},
+    {1213, "Numpad 8"},
+    {1214, "Numpad 9"},
+    {1215, "Numpad ."},
+    {1216, "Numpad Enter"},
+    {1217, "Numpad /"},
+    {1218, "Numpad *"},
+    {1219, "Numpad -"},
+    {1220, "Numpad +"},
+    {1221, "Print Screen"},
+    {1222, "Pause"},
+    {1223, "Home"},
+    {1224, "End"},
+    {1225, "Insert"},
+    {1226, "F1"},
+    {1227, "F2"},
+    {1228, "F3"},
+    {1229, "F4"},
+    {1230, "F5"},
+    {1231, "F6"},
+    {1232, "F7"},
+    {1233, "F8"},
+    {1234, "F9"},
+    {1235, "F10"},
+    {1236, "F11"},
+    {1237, "F12"},
+    {1238, "Up"},
+    {1239, "Down"},
+    {1240, "Left"},
+    {1241, "Right"},
+    {1242, "Escape"},
+    {1243, "Page Up"},
+    {1244, "Page Down"},
+    {1245, "Delete"},
+
+    // Screen modes, as the graphics options list them.
+    {1451, "400 × 300"},
+    {1452, "512 × 384"},
+    {1453, "640 × 480"},
+    {1454, "800 × 600"},
+    {1455, "1280 × 1024"},
+    {1456, "1600 × 1200"},
+    {1550, "1024 × 768"},
+
+    // Digit and letter keys, the full stop and the comma.
+    {1689, "0"},
+    {1690, "1"},
+    {1691, "2"},
+    {1692, "3"},
+    {1693, "4"},
+    {1694, "5"},
+    {1695, "6"},
+    {1696, "7"},
+    {1697, "8"},
+    {1698, "9"},
+    {1699, "A"},
+    {1700, "B"},
+    {1701, "C"},
+    {1702, "D"},
+    {1703, "E"},
+    {1704, "F"},
+    {1705, "G"},
+    {1706, "H"},
+    {1707, "I"},
+    {1708, "J"},
+    {1709, "K"},
+    {1710, "L"},
+    {1711, "M"},
+    {1712, "N"},
+    {1713, "O"},
+    {1714, "P"},
+    {1715, "Q"},
+    {1716, "R"},
+    {1717, "S"},
+    {1718, "T"},
+    {1719, "U"},
+    {1720, "V"},
+    {1721, "W"},
+    {1722, "X"},
+    {1723, "Y"},
+    {1724, "Z"},
+    {1725, "Full Stop"},
+    {1726, "Comma"},
+
+    // Keys of Japanese keyboards, then F13 to F15.
+    {2849, "Kana"},
+    {2850, "Convert"},
+    {2851, "No Convert"},
+    {2852, "Yen"},
+    {2853, "Numpad ="},
+    {2854, "^"},
+    {2855, "@"},
+    {2856, ":"},
+    {2857, "_"},
+    {2858, "Kanji"},
+    {2859, "Stop"},
+    {2860, "AX"},
+    {2861, "Unlabelled"},
+    {2862, "Numpad ,"},
+    {2863, "F13"},
+    {2864, "F14"},
+    {2865, "F15"},
+
+    {kTextNo3dParagraph2,
+     "Please fit a 3-D graphics card, or install the latest drivers for the one you have, then start the game "
+     "again."},
+};
+
+const std::vector<WordingEntry> kAuxTexts = {
+    {kAuxTextPlayerLeft, "{1} has left the game."},
+};
+
+} // namespace
+
+const std::vector<WordingEntry>& EnglishMainTexts() { return kMainTexts; }
+const std::vector<WordingEntry>& EnglishAuxTexts() { return kAuxTexts; }
+
+} // namespace tools
