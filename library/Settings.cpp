@@ -86,7 +86,6 @@ void LoadSettings(CSettings& settings)
     if (settings.Version == kConfigurationVersion) {
         settings.LoadPaths();
         settings.Video.Load();
-        // Video and player load here, in that order.
         settings.Player.Load();
         settings.Network.Load();
         settings.Sound.Load();
@@ -102,7 +101,6 @@ void LoadSettings(CSettings& settings)
         }
         settings.SetPathDefaults();
         settings.Video.SetDefaults();
-        // Video and player defaults go here, in that order.
         settings.Player.SetDefaults();
         settings.Network.SetDefaults();
         settings.Sound.SetDefaults();

@@ -66,8 +66,6 @@ public:
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;
     CVideoSettings Video;
-    // The video group (CVideoSettings) and the player group
-    // (CPlayerSettings) take their places here, in that order.
     CPlayerSettings Player;
     CNetworkSettings Network;
     CSoundSettings Sound;
