@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SettingsTestSupport.h"
+#include "library/Console.h"
 #include "library/DisplayDevice.h"
 #include "library/ErrorScreen.h"
 #include "library/FilePath.h"
@@ -276,6 +277,41 @@ TEST_F(DisplayTest, SixteenBitScreenshotIsTwentyFourBit)
     const std::string written = ReadWork("SCRSHOTS/SHOT0000.BMP");
     ASSERT_EQ(written.size(), 54u + 640u * 3u * 480u);
     EXPECT_EQ(uint8_t(written[28]), 24);
+}
+
+TEST_F(DisplayTest, ConsoleDrawsAtTheBottomInTheTextColour)
+{
+    CDisplay& display = GetDisplay();
+    ASSERT_EQ(display.Open(), 1);
+    ASSERT_EQ(display.SetScreenMode({640, 480, 32, 0, 0, 0}), 1);
+    CConsole console;
+    console.Print("hello");
+    console.HandleChar('W');
+    display.ClearScreen();
+    ASSERT_EQ(display.LockScreen(), 1);
+    console.Draw();
+    const QvSurface& desc = display.DrawSurfaceDesc();
+    auto rowLit = [&desc](int32_t y, int32_t fromX, int32_t toX) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(desc.data + y * desc.pitch);
+        for (int32_t x = fromX; x < toX; ++x)
+            if ((row[x] & 0xFFFFFF) == 0xFFFFFF)
+                return true;
+        return false;
+    };
+    bool prompt = false, input = false, printed = false, above = false;
+    for (int32_t y = 480 - 16; y < 480 - 8; ++y) {
+        prompt = prompt || rowLit(y, 0, 8);
+        input = input || rowLit(y, 8, 16);
+    }
+    for (int32_t y = 480 - 32; y < 480 - 24; ++y)
+        printed = printed || rowLit(y, 0, 40);
+    for (int32_t y = 0; y < 480 - 40; ++y)
+        above = above || rowLit(y, 0, 640);
+    display.UnlockScreen();
+    EXPECT_TRUE(prompt);
+    EXPECT_TRUE(input);
+    EXPECT_TRUE(printed);
+    EXPECT_FALSE(above);
 }
 
 TEST_F(DisplayTest, StandardColoursAndMoon)
