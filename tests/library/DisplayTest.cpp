@@ -335,3 +335,46 @@ TEST_F(DisplayTest, StandardColoursAndMoon)
 }
 
 } // namespace
+
+namespace {
+
+int g_hookCalls = 0;
+intptr_t CountingHook(platform::WindowHandle, uint32_t, uintptr_t, intptr_t)
+{
+    ++g_hookCalls;
+    return 7;
+}
+int32_t g_mouseX = -1, g_mouseY = -1;
+void MouseSink(int32_t x, int32_t y)
+{
+    g_mouseX = x;
+    g_mouseY = y;
+}
+
+TEST(LibraryWindowProc, ActivationSystemMenuAndMouse)
+{
+    const platform::WindowProc saved = GetWindowProcHook();
+    SetWindowProcHook(&CountingHook);
+    SetLibraryWindowMouseSink(&MouseSink);
+    g_hookCalls = 0;
+
+    EXPECT_EQ(LibWindowProc(nullptr, platform::WM_ACTIVATE, platform::WA_CLICKACTIVE, 0), 7);
+    EXPECT_TRUE(CWindowTest::IsActive());
+    EXPECT_EQ(LibWindowProc(nullptr, platform::WM_ACTIVATE, platform::WA_INACTIVE, 0), 7);
+    EXPECT_FALSE(CWindowTest::IsActive());
+    EXPECT_EQ(g_hookCalls, 2);
+
+    for (uintptr_t command : {0xF090u, 0xF093u, 0xF100u, 0xF160u, 0xF163u})
+        EXPECT_EQ(LibWindowProc(nullptr, platform::WM_SYSCOMMAND, command, 0), 0);
+    EXPECT_EQ(g_hookCalls, 2); // swallowed before the hook
+    EXPECT_EQ(LibWindowProc(nullptr, platform::WM_SYSCOMMAND, 0xF020, 0), 7);
+
+    LibWindowProc(nullptr, platform::WM_MOUSEMOVE, 0, intptr_t((120 << 16) | 33));
+    EXPECT_EQ(g_mouseX, 33);
+    EXPECT_EQ(g_mouseY, 120);
+
+    SetLibraryWindowMouseSink(nullptr);
+    SetWindowProcHook(saved);
+}
+
+} // namespace
