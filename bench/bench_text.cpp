@@ -1,6 +1,14 @@
 // Text benchmarks: glyphs drawn per second for each packing and target
 // depth (anti-aliased and solid), and a screenful of laid-out text.
+// BM_BlendedGlyphs times the anti-aliased writer (".../ours") against SDL2
+// blending the same glyphs, kept as ARGB 8888 surfaces of the colour with
+// the coverage as alpha (".../reference"), onto the same target buffer.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#ifdef DEEPS_HAVE_SDL2
+#include <SDL.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -100,6 +108,73 @@ void BM_Glyphs(benchmark::State& state)
 BENCHMARK(BM_Glyphs)
     ->ArgNames({"packing", "format", "aa"})
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}, {0, 1}});
+
+// Args: format (1 RGB 565, 3 ARGB 8888).
+void BM_BlendedGlyphs_ours(benchmark::State& state)
+{
+    QvFontFace* face = MakeFace(fixtures::F4pmPacking::Plain);
+    Screen screen(FormatOf(static_cast<int>(state.range(0))));
+    QvFont font;
+    font.SetFace(face);
+    font.SetColour(QvFontColour{0xFFE0C080, 0});
+    font.EnableAntialiasing();
+    QvFontWriter writer;
+    writer.SetFont(font);
+    for (auto _ : state)
+        for (int row = 0; row < 24; ++row)
+            for (int col = 0; col < 52; ++col) {
+                QvRect box;
+                writer.RenderGlyph(QvPoint{col * 12, row * 19}, static_cast<uint16_t>('a' - 1 + (row + col) % 26), &box);
+            }
+    state.SetItemsProcessed(state.iterations() * 24 * 52);
+    font.SetFace(nullptr);
+    face->Release();
+}
+BENCHMARK(BM_BlendedGlyphs_ours)->ArgName("format")->Arg(1)->Arg(3);
+
+#ifdef DEEPS_HAVE_SDL2
+void BM_BlendedGlyphs_reference(benchmark::State& state)
+{
+    QvFontFace* face = MakeFace(fixtures::F4pmPacking::Plain);
+    const bool wide = state.range(0) == 3;
+    Screen screen(FormatOf(static_cast<int>(state.range(0))));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+        screen.surface.data, 640, 480, wide ? 32 : 16, screen.surface.pitch,
+        wide ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB565);
+    std::vector<SDL_Surface*> glyphs;
+    auto* fourBit = static_cast<QvFourBitFontFace*>(face);
+    for (uint16_t code = 'a' - 1; code <= 'z' - 1; ++code) {
+        QvGlyphRecord record;
+        fourBit->GetGlyphRecord(code, record);
+        SDL_Surface* g = SDL_CreateRGBSurfaceWithFormat(0, record.width, record.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < record.height; ++y)
+            for (int x = 0; x < record.width; ++x) {
+                const int i = y * record.width + x;
+                const uint32_t n = (i & 1) ? (record.pixels[i >> 1] & 15) : (record.pixels[i >> 1] >> 4);
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(g->pixels) + y * g->pitch)[x] =
+                    ((n * 17) << 24) | 0xE0C080;
+            }
+        SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
+        glyphs.push_back(g);
+    }
+    if (target == nullptr || glyphs.empty()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state)
+        for (int row = 0; row < 24; ++row)
+            for (int col = 0; col < 52; ++col) {
+                SDL_Rect at{col * 12, row * 19 + 2, kGlyphW, kGlyphH};
+                SDL_BlitSurface(glyphs[(row + col) % 26], nullptr, target, &at);
+            }
+    state.SetItemsProcessed(state.iterations() * 24 * 52);
+    for (SDL_Surface* g : glyphs)
+        SDL_FreeSurface(g);
+    SDL_FreeSurface(target);
+    face->Release();
+}
+BENCHMARK(BM_BlendedGlyphs_reference)->ArgName("format")->Arg(1)->Arg(3);
+#endif
 
 // A screenful: about 1,700 characters of words wrapped into 640 x 480.
 void BM_ScreenOfText(benchmark::State& state)

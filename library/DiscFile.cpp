@@ -366,14 +366,29 @@ int32_t SaveWholeFile(int32_t* result, const char* path, const void* buffer, int
     int32_t made;
     if (MakeAbsolutePath(&made, absolute, sizeof absolute, path) != 0 || size < 0)
         return Answer(result, -1);
+    // The bytes go to a temporary file beside the target, which then
+    // replaces it: a failed save (a full disc, a short write) leaves the old
+    // file as it was.
+    std::string temporary = std::string(absolute) + ".tmp";
+    if (temporary.size() >= kMaxPath)
+        return Answer(result, -1);
     QvDiscFile* file = nullptr;
     int32_t opened;
-    DiscOpenFile(&opened, &file, absolute, kModeWriteNew);
+    DiscOpenFile(&opened, &file, temporary.c_str(), kModeWriteNew);
     if (opened != 0)
         return Answer(result, -1);
     int32_t exact;
     FileWriteExact(&exact, file, buffer, size);
+    int32_t flushed = 0;
+    file->Flush(&flushed);
     int32_t closed;
     DiscCloseFile(&closed, file);
-    return Answer(result, exact ? 0 : -1);
+    std::string from, to;
+    if (!exact || flushed != 0 || !SystemPath(temporary.c_str(), from) || !SystemPath(absolute, to) ||
+        ::rename(from.c_str(), to.c_str()) != 0) {
+        if (SystemPath(temporary.c_str(), from))
+            ::unlink(from.c_str());
+        return Answer(result, -1);
+    }
+    return Answer(result, 0);
 }

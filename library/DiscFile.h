@@ -139,6 +139,7 @@ int32_t DiscFindFirst(int32_t* result, const char* pattern, QvDiscSearch* search
 int32_t DiscFindNext(int32_t* result, QvDiscSearch* search);
 int32_t DiscFindClose(int32_t* result, QvDiscSearch* search);
 
-// Whole files.
+// Whole files. Saving writes "<path>.tmp" and renames it over the file,
+// so a failed save leaves the old file whole.
 int32_t LoadWholeFile(int32_t* result, const char* path, void* buffer, int32_t capacity, int32_t* size = nullptr);
 int32_t SaveWholeFile(int32_t* result, const char* path, const void* buffer, int32_t size);

@@ -1,5 +1,7 @@
 #include "library/FileStorage.h"
 
+#include "library/BoundedString.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,14 +48,10 @@ int32_t QvStorageImpl::MakePathInto(int32_t* result, char* buffer, const char* n
 {
     if (!buffer || capacity == 0)
         return Answer(result, -1);
-    std::string whole = m_basePath + (name ? name : "");
-    if (whole.size() < capacity) {
-        std::memcpy(buffer, whole.c_str(), whole.size() + 1);
-        return Answer(result, 0);
-    }
-    std::memcpy(buffer, whole.data(), capacity - 1);
-    buffer[capacity - 1] = 0;
-    return Answer(result, -1);
+    QvBoundedString path(buffer, capacity, true);
+    path.AssignText(m_basePath.c_str());
+    path.AppendText(name);
+    return Answer(result, path.Truncated() ? -1 : 0);
 }
 
 void QvStorageImpl::SetInner(QvStorageImpl* impl)

@@ -1,6 +1,10 @@
 #include "library/LibraryCore.h"
 
 #include <cstring>
+#include <new>
+
+#include "library/DiscFile.h"
+#include "library/Stream.h"
 
 namespace {
 
@@ -125,4 +129,33 @@ void QvWItemBase::Adopt(uint8_t* data, uint32_t size)
     delete[] m_data;
     m_data = data;
     m_size = size;
+}
+
+int QvWItemBase::LoadWholeFile(int* result, FileSystem::QvFile* file)
+{
+    Free();
+    int answer = -1;
+    const int32_t size = file ? file->GetSize() : -1;
+    if (size > 0) {
+        auto* block = new (std::nothrow) uint8_t[static_cast<uint32_t>(size)];
+        if (block != nullptr) {
+            if (file->Read(block, size) == size) {
+                Adopt(block, static_cast<uint32_t>(size));
+                answer = 0;
+            } else {
+                delete[] block;
+            }
+        }
+    }
+    if (result)
+        *result = answer;
+    return answer;
+}
+
+bool QvWItemBase::IsFilePositionSound(FileSystem::QvFile* file)
+{
+    if (!file)
+        return false;
+    const int32_t position = file->Tell();
+    return position != -1 && position == file->Seek(0, kSeekCurrent);
 }

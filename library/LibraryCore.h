@@ -81,6 +81,26 @@ protected:
     // Takes ownership of a block made with new[].
     void Adopt(uint8_t* data, uint32_t size);
 
+    // What QvWType's Load and Check do, shared by every item type.
+    int LoadWholeFile(int* result, FileSystem::QvFile* file);
+    static bool IsFilePositionSound(FileSystem::QvFile* file);
+
     uint8_t* m_data = nullptr; // owned, may be null
     uint32_t m_size = 0;       // bytes
 };
+
+// A typed data item whose data is a whole file read into one block.
+//   Load: frees the current data, reads the file's GetSize bytes into a new
+//     block; 0 when all of them were read (data and size kept), else -1 with
+//     nothing kept (also for an empty file or a failed allocation).
+//   Check: true when the file's Tell is not -1 and equals what a seek by 0
+//     from the current position reports.
+template <class T> class QvWType : public QvWItemBase {
+public:
+    bool Check(FileSystem::QvFile* file) override { return IsFilePositionSound(file); }
+    int Load(int* result, FileSystem::QvFile* file) override { return LoadWholeFile(result, file); }
+};
+
+// The palette item: 256 entries of {red, green, blue, flags} as a file holds them.
+struct QvPalette;
+using QvPaletteItem = QvWType<QvPalette>;

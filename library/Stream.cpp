@@ -1,5 +1,7 @@
 #include "library/Stream.h"
 
+#include <optional>
+
 #include "library/FilePath.h"
 
 #include <algorithm>
@@ -403,9 +405,12 @@ int32_t QvCursorStream::Locked(F&& operation)
     if (!m_inner)
         return -1;
     QvStreamLock* lock = m_inner->GetLock();
-    std::unique_lock<QvStreamLock> hold;
-    if (lock)
-        hold = std::unique_lock<QvStreamLock>(*lock);
+    // Released on every path by the holder's destructor.
+    std::optional<QvSemaphoreLock> hold;
+    if (lock) {
+        hold.emplace(*lock, false);
+        hold->Acquire(1);
+    }
     if (m_inner->Tell() != m_position)
         m_inner->Seek(m_position, kSeekSet);
     return operation();

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-// The lock that guards a bottom file for the cursor streams that share it
-// (a binary semaphore: one holder at a time).
-using QvStreamLock = std::mutex;
+#include "library/Semaphore.h"
+
+// The lock that guards a bottom file for the cursor streams that share it:
+// the library's semaphore of count one, taken through QvSemaphoreLock. It
+// has no owner thread, so a chain must never take it twice (a cursor is
+// never stacked on another cursor of the same file).
+using QvStreamLock = QvSemaphore;
 
 // Seek origins.
 enum : int32_t { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };

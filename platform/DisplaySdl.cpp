@@ -228,6 +228,11 @@ int SdlMessageBox(WindowObject* owner, const char* text, const char* caption, ui
     return SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0 ? IDOK : 0;
 }
 
+void SdlShowCursor(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 #else
 
 bool SdlStartVideo() { return false; }
@@ -243,6 +248,7 @@ bool SdlDesktopSize(uint32_t&, uint32_t&) { return false; }
 void SdlPumpEvents(void (*)(const WindowMessage&)) {}
 void SdlPushCloseRequest(WindowObject&) {}
 int SdlMessageBox(WindowObject*, const char*, const char*, uint32_t) { return 0; }
+void SdlShowCursor(bool) {}
 
 #endif
 

@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,22 @@ void SimulateWindowCloseRequest(WindowHandle window)
         detail::SdlPushCloseRequest(*window);
     else
         PostWindowMessage(window, WM_CLOSE, 0, 0);
+}
+
+namespace {
+std::atomic<bool> g_systemCursorVisible{true};
+} // namespace
+
+void SetSystemCursorVisible(bool visible)
+{
+    g_systemCursorVisible = visible;
+    if (ActiveDisplayBackend() == DisplayBackend::Sdl)
+        detail::SdlShowCursor(visible);
+}
+
+bool IsSystemCursorVisible()
+{
+    return g_systemCursorVisible;
 }
 
 void YieldThread()

@@ -103,6 +103,12 @@ size_t PendingWindowMessageCount();
 // for an SDL window, else a WM_CLOSE message).
 void SimulateWindowCloseRequest(WindowHandle window);
 
+// The desktop's own mouse pointer over the program's windows (SetCursor
+// with or without a cursor). The library draws its own pointer, so the
+// screen hides this one whenever its window is activated or deactivated.
+void SetSystemCursorVisible(bool visible);
+bool IsSystemCursorVisible();
+
 // Gives the rest of the time slice away (Sleep(0)).
 void YieldThread();
 

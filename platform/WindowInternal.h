@@ -59,6 +59,7 @@ bool SdlDesktopSize(uint32_t& width, uint32_t& height);
 void SdlPumpEvents(void (*post)(const WindowMessage& message));
 void SdlPushCloseRequest(WindowObject& window);
 int SdlMessageBox(WindowObject* owner, const char* text, const char* caption, uint32_t type);
+void SdlShowCursor(bool visible);
 
 } // namespace detail
 } // namespace platform

@@ -1,5 +1,5 @@
 #pragma once
-// QvFont: how a piece of text is to look. A shared face, a colour mode with
+// QvFont: how a text is to look. A shared face, a colour mode with
 // a colour, an anti-aliasing switch, a texture (carried only) and an
 // optional callback that draws inline items. Fonts copy freely; copies
 // share the face by reference count.

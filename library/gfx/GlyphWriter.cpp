@@ -22,8 +22,9 @@ inline uint32_t Coverage(const uint8_t* pixels, uint32_t index)
     return (index & 1) ? (b & 0x0F) : (b >> 4);
 }
 
-// Calls op(pixel pointer, coverage) for every visible glyph pixel. P is the
-// pixel type (uint16_t or uint32_t).
+// Calls op(pixel value, coverage) for every visible glyph pixel of non-zero
+// coverage and stores the value back. P is the pixel type (uint16_t or
+// uint32_t).
 template <class P, class Op> void WalkRun(const GlyphRun& run, const QvDrawState& state, Op op)
 {
     const int32_t pitch = state.surface->pitch;
@@ -33,13 +34,14 @@ template <class P, class Op> void WalkRun(const GlyphRun& run, const QvDrawState
                        static_cast<ptrdiff_t>(run.destination.x) * static_cast<ptrdiff_t>(sizeof(P));
         uint32_t index = static_cast<uint32_t>(gy) * run.width + static_cast<uint32_t>(run.source.left);
         for (int32_t i = 0; i < w; ++i, ++index) {
+            // Coverage 0 leaves the pixel alone in every writer.
             const uint32_t n = Coverage(run.pixels, index);
+            if (n == 0)
+                continue;
             P value;
             std::memcpy(&value, row + i * sizeof(P), sizeof(P));
-            const P before = value;
             op(value, n);
-            if (value != before)
-                std::memcpy(row + i * sizeof(P), &value, sizeof(P));
+            std::memcpy(row + i * sizeof(P), &value, sizeof(P));
         }
     }
 }
@@ -76,19 +78,48 @@ constexpr Layout k565{11, 5, 3, 5, 6, 5, 0, 5, 0, 0};
 constexpr Layout k4444{8, 4, 8, 4, 4, 4, 0, 4, 0, 0xF000};
 constexpr Layout k8888{16, 8, 16, 8, 8, 8, 0, 8, 0, 0xFF000000};
 
-template <class P> int Blend(const GlyphRun& run, const QvDrawState& state, const Layout& l)
+// The blended value of every channel value M at every coverage n for one
+// colour, so that a pixel costs three look-ups. One set per layout, kept
+// for the colour last drawn (glyphs are drawn on the main thread only).
+struct BlendTables {
+    bool valid = false;
+    Channels colour{};
+    uint8_t r[16][256];
+    uint8_t g[16][256];
+    uint8_t b[16][256];
+};
+
+template <const Layout& l> const BlendTables& TablesFor(const Channels& k)
+{
+    static BlendTables t;
+    if (t.valid && t.colour.r == k.r && t.colour.g == k.g && t.colour.b == k.b)
+        return t;
+    for (uint32_t n = 0; n < 16; ++n) {
+        for (int32_t m = 0; m < (1 << l.rBits); ++m)
+            t.r[n][m] = static_cast<uint8_t>(BlendChannel(m, k.r, n, l.rScale));
+        for (int32_t m = 0; m < (1 << l.gBits); ++m)
+            t.g[n][m] = static_cast<uint8_t>(BlendChannel(m, k.g, n, l.gScale));
+        for (int32_t m = 0; m < (1 << l.bBits); ++m)
+            t.b[n][m] = static_cast<uint8_t>(BlendChannel(m, k.b, n, l.bScale));
+    }
+    t.colour = k;
+    t.valid = true;
+    return t;
+}
+
+template <class P, const Layout& l> int Blend(const GlyphRun& run, const QvDrawState& state)
 {
     const Channels k = Reduce(run.font->GetColour().colour, l.rBits, l.gBits, l.bBits);
-    const uint32_t rMax = (1u << l.rBits) - 1, gMax = (1u << l.gBits) - 1, bMax = (1u << l.bBits) - 1;
-    WalkRun<P>(run, state, [&](P& value, uint32_t n) {
+    constexpr uint32_t rMax = (1u << l.rBits) - 1, gMax = (1u << l.gBits) - 1, bMax = (1u << l.bBits) - 1;
+    const BlendTables& t = TablesFor<l>(k);
+    WalkRun<P>(run, state, [&t](P& value, uint32_t n) {
         if (n == 0)
             return;
         const uint32_t v = value;
-        const int32_t r = BlendChannel(static_cast<int32_t>((v >> l.rShift) & rMax), k.r, n, l.rScale);
-        const int32_t g = BlendChannel(static_cast<int32_t>((v >> l.gShift) & gMax), k.g, n, l.gScale);
-        const int32_t b = BlendChannel(static_cast<int32_t>((v >> l.bShift) & bMax), k.b, n, l.bScale);
-        value = static_cast<P>((v & l.keep) | (uint32_t(r) << l.rShift) | (uint32_t(g) << l.gShift) |
-                               (uint32_t(b) << l.bShift));
+        const uint32_t r = t.r[n][(v >> l.rShift) & rMax];
+        const uint32_t g = t.g[n][(v >> l.gShift) & gMax];
+        const uint32_t b = t.b[n][(v >> l.bShift) & bMax];
+        value = static_cast<P>((v & l.keep) | (r << l.rShift) | (g << l.gShift) | (b << l.bShift));
     });
     return 0;
 }
@@ -162,19 +193,19 @@ int QvGlyphWriterBase::RenderGlyph(QvPoint position, uint16_t code, QvRect* outB
 
 int QvBlendColourWriter::Write555(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k555);
+    return Blend<uint16_t, k555>(run, state);
 }
 int QvBlendColourWriter::Write565(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k565);
+    return Blend<uint16_t, k565>(run, state);
 }
 int QvBlendColourWriter::Write4444(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint16_t>(run, state, k4444);
+    return Blend<uint16_t, k4444>(run, state);
 }
 int QvBlendColourWriter::Write32(const GlyphRun& run, const QvDrawState& state) const
 {
-    return Blend<uint32_t>(run, state, k8888);
+    return Blend<uint32_t, k8888>(run, state);
 }
 
 int QvSolidColourWriter::Write555(const GlyphRun& run, const QvDrawState& state) const

@@ -157,9 +157,10 @@ int EnumerateDisplayModes(int exclusive, WindowHandle window, const void* guid)
 
 void SetScreenActive(int active)
 {
-    // The system cursor stays hidden over the screen window in either
-    // state; the library draws its own.
+    // The system cursor is hidden over the screen window in either state;
+    // the library draws its own.
     g_screen.active = active != 0;
+    SetSystemCursorVisible(false);
 }
 
 void ReleaseRecord(QvScreenSurface& record)

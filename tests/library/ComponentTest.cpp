@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "library/Component.h"
+#include "library/DiscFile.h"
+#include "library/Stream.h"
 #include "library/LibraryCore.h"
 
 namespace {
@@ -283,6 +288,91 @@ TEST(LibraryCoreTest, ItemFreeEmptiesTheItem)
     EXPECT_EQ(item.GetSize(), 0u);
     item.Free(); // twice is harmless
     item.Load(nullptr, nullptr); // the destructor frees what is left
+}
+
+// A file of fixed bytes whose size, reads and positions a test can bend.
+class FakeFile : public FileSystem::QvFile {
+public:
+    explicit FakeFile(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    int32_t Close() override { return 0; }
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        const int32_t left = static_cast<int32_t>(m_bytes.size()) - m_position;
+        const int32_t n = std::min({count, left, readLimit});
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(n));
+        m_position += n;
+        return n;
+    }
+    int32_t Write(const void*, int32_t) override { return -1; }
+    int32_t Seek(int32_t offset, int32_t origin) override
+    {
+        if (seekAnswer != kNoOverride)
+            return seekAnswer;
+        if (origin == kSeekCurrent)
+            m_position += offset;
+        return m_position;
+    }
+    int32_t GetSize() override { return sizeOverride != kNoOverride ? sizeOverride : static_cast<int32_t>(m_bytes.size()); }
+    int32_t Tell() override { return tellAnswer != kNoOverride ? tellAnswer : m_position; }
+    const void* Map() override { return nullptr; }
+    int32_t Flush(int32_t*) override { return 0; }
+    int32_t Open(int32_t*, const char*, uint32_t) override { return -1; }
+
+    static constexpr int32_t kNoOverride = -2;
+    int32_t readLimit = INT32_MAX;
+    int32_t sizeOverride = kNoOverride;
+    int32_t seekAnswer = kNoOverride;
+    int32_t tellAnswer = kNoOverride;
+
+private:
+    std::vector<uint8_t> m_bytes;
+    int32_t m_position = 0;
+};
+
+TEST(LibraryCoreTest, TypedItemLoadsTheWholeFileOrKeepsNothing)
+{
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QvPaletteItem item;
+    int result = 99;
+    FakeFile whole(bytes);
+    EXPECT_EQ(item.Load(&result, &whole), 0);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(item.GetSize(), bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(item.GetData(), item.GetData() + item.GetSize()), bytes);
+
+    // A short read, an empty file and a file without a size each leave the
+    // item empty, also when it held data before.
+    FakeFile shortRead(bytes);
+    shortRead.readLimit = 4;
+    EXPECT_EQ(item.Load(&result, &shortRead), -1);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(item.GetData(), nullptr);
+    EXPECT_EQ(item.GetSize(), 0u);
+
+    FakeFile empty({});
+    EXPECT_EQ(item.Load(&result, &empty), -1);
+    EXPECT_EQ(item.GetData(), nullptr);
+
+    FakeFile noSize(bytes);
+    noSize.sizeOverride = -1;
+    EXPECT_EQ(item.Load(&result, &noSize), -1);
+    EXPECT_EQ(item.GetData(), nullptr);
+    EXPECT_EQ(item.Load(&result, nullptr), -1);
+}
+
+TEST(LibraryCoreTest, TypedItemCheckWantsAStablePosition)
+{
+    QvPaletteItem item;
+    FakeFile file({1, 2, 3});
+    EXPECT_TRUE(item.Check(&file));
+    file.tellAnswer = -1;
+    EXPECT_FALSE(item.Check(&file));
+    file.tellAnswer = FakeFile::kNoOverride;
+    file.seekAnswer = 2; // the seek reports another position than Tell
+    EXPECT_FALSE(item.Check(&file));
+    EXPECT_FALSE(item.Check(nullptr));
 }
 
 } // namespace

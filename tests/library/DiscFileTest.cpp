@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +158,45 @@ TEST_F(DiscFileTest, WholeFilesFitTheirBuffer)
     EXPECT_EQ(LoadWholeFile(&result, longName.c_str(), buffer.data(), 64, &size), -1);
     // A folder that does not exist cannot take a file.
     EXPECT_EQ(SaveWholeFile(&result, "nowhere/whole.bin", bytes.data(), 64), -1);
+}
+
+// A save that fails part-way (here the file-size limit cuts the write short)
+// keeps the old file whole and leaves no temporary file behind; a save that
+// succeeds replaces the file.
+TEST_F(DiscFileTest, FailedSaveKeepsTheOldFile)
+{
+    const std::vector<uint8_t> old = Pattern(50, 3);
+    const std::vector<uint8_t> bigger = Pattern(4000, 5);
+    int32_t result;
+    ASSERT_EQ(SaveWholeFile(&result, "keep.bin", old.data(), 50), 0);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int32_t saved = 0;
+        SaveWholeFile(&saved, "keep.bin", bigger.data(), 4000);
+        ::_exit(saved == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<uint8_t> buffer(4000);
+    int32_t size = 0;
+    ASSERT_EQ(LoadWholeFile(&result, "keep.bin", buffer.data(), 4000, &size), 0);
+    ASSERT_EQ(size, 50);
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), buffer.begin()));
+    EXPECT_EQ(DiscFileExists("keep.bin.tmp"), 0);
+
+    ASSERT_EQ(SaveWholeFile(&result, "keep.bin", bigger.data(), 4000), 0);
+    ASSERT_EQ(LoadWholeFile(&result, "keep.bin", buffer.data(), 4000, &size), 0);
+    EXPECT_EQ(size, 4000);
+    EXPECT_EQ(buffer, bigger);
+    EXPECT_EQ(DiscFileExists("keep.bin.tmp"), 0);
 }
 
 TEST_F(DiscFileTest, AttributesAndHelpers)

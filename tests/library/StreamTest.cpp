@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +93,41 @@ TEST_F(StreamTest, CursorsOnOneFileReadIndependently)
     EXPECT_EQ(a.Tell(), 16);
     EXPECT_EQ(b.Tell(), 516);
     EXPECT_EQ(bottom->RefCount(), 3);
+}
+
+// The cursors share the bottom file's semaphore: every operation takes it
+// and gives it back, refused seeks included, and an operation waits while
+// another holder has it.
+TEST_F(StreamTest, CursorTakesAndReturnsTheBottomSemaphore)
+{
+    QvDiscFile file;
+    OpenFile(file);
+    QvStream* bottom = file.GetStream();
+    file.SetStream(new QvCursorStream);
+    QvStreamLock* lock = file.GetStream()->GetLock();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock, bottom->GetLock());
+
+    uint32_t x = 0;
+    EXPECT_EQ(file.Read(&x, 4), 4);
+    EXPECT_EQ(file.Seek(-5, 0), -1);
+    EXPECT_EQ(file.GetSize(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(file.Write(&x, 4), 0);
+    {
+        QvSemaphoreLock probe(*lock, false);
+        EXPECT_EQ(probe.Acquire(0), 1);
+    }
+
+    // Held elsewhere: the read goes through only once the holder lets go.
+    QvSemaphoreLock holder(*lock, false);
+    ASSERT_EQ(holder.Acquire(0), 1);
+    std::atomic<int32_t> got{-2};
+    std::thread reader([&] { got = file.Read(&x, 4); });
+    EXPECT_EQ(got.load(), -2);
+    holder.Release();
+    reader.join();
+    EXPECT_EQ(got.load(), 4);
+    EXPECT_EQ(std::memcmp(&x, bytes.data() + 4, 4), 0);
 }
 
 TEST_F(StreamTest, MemoryStreamSeeks)

@@ -373,15 +373,19 @@ TEST_F(ScreenTest, WindowProcedureHandlesActivationCloseAndTheAltKey)
     ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenBlitPresent, nullptr), 0);
     WindowHandle window = GetMainWindow();
     events.clear();
+    SetSystemCursorVisible(true);
     PostWindowMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
     PumpMessages();
     EXPECT_EQ(IsScreenActive(), 0);
+    EXPECT_FALSE(IsSystemCursorVisible()); // hidden on deactivation as on activation
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].screen.kind, kScreenEventActivate);
     EXPECT_EQ(events[0].screen.active, 0);
+    SetSystemCursorVisible(true);
     PostWindowMessage(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
     PumpMessages();
     EXPECT_EQ(IsScreenActive(), 1);
+    EXPECT_FALSE(IsSystemCursorVisible());
     EXPECT_EQ(events.back().screen.active, 1);
 
     // Activation of another window is not the screen's.
