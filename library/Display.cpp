@@ -569,6 +569,8 @@ bool CDisplay::IsNearNewMoon() const
 
 intptr_t DisplayWindowHook(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    if (g_input.windowMessage && g_input.windowMessage(window, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:

@@ -68,6 +68,9 @@ struct DisplayInputHooks {
     // Takes the accumulated movement (and clears it).
     void (*takeMouseMovement)(float& x, float& y) = nullptr;
     void (*freezeCursorAnimation)(int32_t freeze) = nullptr;
+    // Sees every window message first; true when it was the input layer's
+    // own event and needs nothing more.
+    bool (*windowMessage)(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
 };
 void SetDisplayInputHooks(const DisplayInputHooks& hooks);
 

@@ -193,6 +193,22 @@ TEST_F(DisplayTest, MessageHandlersAndActivation)
     display.SwapScreen();
     EXPECT_EQ(display.ModeResetDone(), 0);
 
+    // The input layer sees every message first; its own events stop there.
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    DisplayInputHooks hooks;
+    hooks.windowMessage = [](platform::WindowHandle, uint32_t message, uintptr_t, intptr_t) {
+        seen.push_back(message);
+        return message == platform::WM_PLATFORMEVENT;
+    };
+    SetDisplayInputHooks(hooks);
+    g_handlerEvents.clear();
+    EXPECT_EQ(DisplayWindowHook(nullptr, platform::WM_PLATFORMEVENT, 0, 0), 0);
+    DisplayWindowHook(nullptr, platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{platform::WM_PLATFORMEVENT, platform::WM_ACTIVATE}));
+    EXPECT_EQ(g_handlerEvents.size(), 7u);
+    SetDisplayInputHooks(DisplayInputHooks{});
+
     int32_t kind = 7;
     EXPECT_EQ(DisplayEventHandler(0, &kind, nullptr), 0);
     kind = 5;
