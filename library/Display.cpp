@@ -324,8 +324,8 @@ void CDisplay::ListD3DDevicesAndVideoMemory()
             break;
         QvD3DDeviceInfo& info = m_d3d[m_d3dCount++];
         info.guid = record.guid;
-        std::snprintf(info.description, sizeof info.description, "%s", record.description);
-        std::snprintf(info.name, sizeof info.name, "%s", record.name);
+        std::snprintf(info.description, sizeof info.description, "%.63s", record.description);
+        std::snprintf(info.name, sizeof info.name, "%.63s", record.name);
         info.hardwareFlags = record.hardware ? record.caps.flags : 0;
         info.softwareFlags = record.hardware ? 0 : record.caps.flags;
     }
