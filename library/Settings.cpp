@@ -85,7 +85,7 @@ void LoadSettings(CSettings& settings)
 
     if (settings.Version == kConfigurationVersion) {
         settings.LoadPaths();
-        // Video and player load here, in that order.
+        settings.Video.Load();
         settings.Player.Load();
         settings.Network.Load();
         settings.Sound.Load();
@@ -100,7 +100,7 @@ void LoadSettings(CSettings& settings)
                 configuration.WriteDword(kVersionValueName, static_cast<uint32_t>(kConfigurationVersion));
         }
         settings.SetPathDefaults();
-        // Video and player defaults go here, in that order.
+        settings.Video.SetDefaults();
         settings.Player.SetDefaults();
         settings.Network.SetDefaults();
         settings.Sound.SetDefaults();

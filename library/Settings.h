@@ -18,6 +18,7 @@
 #include "library/PlayerSettings.h"
 #include "library/SettingsKeys.h"
 #include "library/SoundSettings.h"
+#include "library/VideoSettings.h"
 
 class QvRegistryKey;
 namespace FileSystem {
@@ -64,8 +65,7 @@ public:
 
     // Members in the order of construction; destruction runs the other way.
     CPathsSettings Paths;
-    // The video group (CVideoSettings) and the player group
-    // (CPlayerSettings) take their places here, in that order.
+    CVideoSettings Video;
     CPlayerSettings Player;
     CNetworkSettings Network;
     CSoundSettings Sound;
