@@ -230,6 +230,12 @@ bool InputDevice::IsAcquired() const
     return m_state->acquired;
 }
 
+bool InputDevice::IsLossPending() const
+{
+    std::lock_guard<std::mutex> lock(InputLock());
+    return m_state->lost;
+}
+
 int32_t InputDevice::GetDeviceData(InputDeviceData* records, uint32_t* count)
 {
     if (!count || (*count && !records))

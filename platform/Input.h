@@ -89,6 +89,8 @@ public:
     int32_t Acquire();
     int32_t Unacquire();
     bool IsAcquired() const;
+    // Test hook: the device was lost and has not yet reported it to a read.
+    bool IsLossPending() const;
     // Takes up to *count records (oldest first) into records; *count gets
     // the number taken. DIERR_INPUTLOST once after the device was lost, then
     // DIERR_NOTACQUIRED while it stays unacquired.
