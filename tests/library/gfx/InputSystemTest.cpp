@@ -339,6 +339,7 @@ TEST_F(InputSystemTest, ActivationDuringAModeChangeWaitsForTheModeSet)
     event.kind = kScreenEventActivate;
     event.active = 0;
     DispatchScreen(event);
+    ASSERT_TRUE(WaitUntil([keyboard] { return !keyboard->IsLossPending(); }));
     event.kind = kScreenEventSetting;
     DispatchScreen(event);
     event.kind = kScreenEventActivate;
