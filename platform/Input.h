@@ -158,5 +158,9 @@ uint8_t ScanCodeFromSdlScancode(int sdlScancode);
 bool HandleInputPlatformEvent(WindowHandle window, const PlatformEventData* event);
 // Whether an acquired exclusive mouse holds SDL's relative mouse mode.
 bool IsRelativeMouseModeWanted();
+// Puts SDL's relative mouse mode in line with the devices (main thread;
+// the devices may be acquired on the input thread, where SDL must not be
+// called). Nothing without SDL2 or with the headless back end.
+void ApplyRelativeMouseMode();
 
 } // namespace platform

@@ -77,18 +77,7 @@ constexpr ScanCodePair kScanCodes[] = {
     {SDL_SCANCODE_POWER, 0xDE}, {SDL_SCANCODE_SLEEP, 0xDF},
 };
 
-// The thread that last handled a platform event: the main thread, the only
-// one on which SDL's relative mouse mode may change.
 std::atomic<bool> g_relativeApplied{false};
-
-void ApplyRelativeMouseMode()
-{
-    const bool wanted = IsRelativeMouseModeWanted();
-    if (wanted != g_relativeApplied.load()) {
-        SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
-        g_relativeApplied = wanted;
-    }
-}
 
 // UTF-8 text to UTF-16 units; a malformed sequence is skipped byte by byte.
 void PostText(WindowHandle window, const char* text)
@@ -134,6 +123,17 @@ void PostText(WindowHandle window, const char* text)
 }
 
 } // namespace
+
+void ApplyRelativeMouseMode()
+{
+    if (ActiveDisplayBackend() != DisplayBackend::Sdl)
+        return;
+    const bool wanted = IsRelativeMouseModeWanted();
+    if (wanted != g_relativeApplied.load()) {
+        SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
+        g_relativeApplied = wanted;
+    }
+}
 
 int ShowSystemCursor(bool show)
 {
@@ -217,6 +217,8 @@ bool HandleInputPlatformEvent(WindowHandle window, const PlatformEventData* data
 }
 
 #else
+
+void ApplyRelativeMouseMode() {}
 
 int ShowSystemCursor(bool show)
 {

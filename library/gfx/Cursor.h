@@ -113,6 +113,10 @@ public:
     bool BackgroundRestore() const { return m_restore; }
     QvCursorRenderer* Renderer() const { return m_renderer; }
     uint32_t NextRedrawTime() const { return m_nextRedraw; }
+    // Main thread: when a movement redraw changed the front surface since
+    // the last call, shows the front surface again from this thread (the
+    // SDL window may only be drawn from the main thread).
+    void PresentFrontIfChanged();
     // Waits for the drawing lock: without limit when blocking, else at most
     // 5 ms. True when taken; Unlock gives it back.
     bool TryLock(bool blocking);
@@ -127,6 +131,7 @@ private:
     uint32_t m_interval = 50;   // milliseconds between movement redraws
     QvCursorRenderer* m_renderer = nullptr;
     const QvPoint* m_position = nullptr;
+    std::atomic<bool> m_frontChanged{false};
 };
 
 class QvSoftwareCursor : public QvEventListener {

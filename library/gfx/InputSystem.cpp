@@ -318,7 +318,10 @@ int PollInput(const InputCallbacks* callbacks, uint32_t maximum, uint32_t user, 
 {
     if (!noPump)
         PumpMessages();
+    platform::ApplyRelativeMouseMode();
     QvInputSystem& system = GetInputSystem();
+    if (QvSoftwareCursor* cursor = system.ExistingCursor())
+        cursor->Controller().PresentFrontIfChanged();
     QvInputQueue* queue = system.Queue();
     if (!system.IsInitialised() || !queue)
         return 0;

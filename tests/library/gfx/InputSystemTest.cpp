@@ -319,7 +319,7 @@ TEST_F(InputSystemTest, FocusLossTakesTheDevicesAndActivationBringsThemBack)
     platform::InjectKey(kA, true); // nobody hears it
     // The input thread reads the loss, tries to acquire again and fails
     // while the focus is away.
-    ASSERT_TRUE(WaitUntil([keyboard] { return !keyboard->IsLossPending(); }));
+    ASSERT_TRUE(SettleLoss());
     EXPECT_FALSE(keyboard->IsAcquired());
     activate.active = 1;
     platform::InjectKey(kA, false);
@@ -339,7 +339,7 @@ TEST_F(InputSystemTest, ActivationDuringAModeChangeWaitsForTheModeSet)
     event.kind = kScreenEventActivate;
     event.active = 0;
     DispatchScreen(event);
-    ASSERT_TRUE(WaitUntil([keyboard] { return !keyboard->IsLossPending(); }));
+    ASSERT_TRUE(SettleLoss());
     event.kind = kScreenEventSetting;
     DispatchScreen(event);
     event.kind = kScreenEventActivate;
@@ -367,11 +367,7 @@ TEST_F(InputSystemTest, ReacquisitionRereadsHeldKeysAndClearsTheModifierBits)
     event.active = 0;
     DispatchScreen(event);
     platform::InjectKey(kA, true);
-    QvInputSystem& system = GetInputSystem();
-    ASSERT_TRUE(WaitUntil([&system] {
-        return !system.Keyboard()->Binding().Device()->IsLossPending() &&
-               !system.Mouse()->Binding().Device()->IsLossPending();
-    }));
+    ASSERT_TRUE(SettleLoss());
     event.active = 1;
     DispatchScreen(event);
 

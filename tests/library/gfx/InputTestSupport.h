@@ -107,6 +107,21 @@ protected:
         return WaitUntil([count] { return GetPendingInputCount() >= count; });
     }
 
+    // After a focus loss: waits until the input thread has read the loss of
+    // every device and finished its attempt to acquire them again (a command
+    // round trip ends after the service in progress).
+    static bool SettleLoss()
+    {
+        QvInputSystem& system = GetInputSystem();
+        QvInputDevice* devices[2] = {system.Keyboard(), system.Mouse()};
+        for (QvInputDevice* device : devices)
+            if (device && !WaitUntil([device] { return !device->Binding().Device()->IsLossPending(); }))
+                return false;
+        int32_t result;
+        system.WaitThread().Add(&result, nullptr);
+        return result == kInputPointerError;
+    }
+
     static int Poll(uint32_t maximum = 0, uint32_t user = 77)
     {
         return PollInput(&RecordingCallbacks(), maximum, user, 1);
