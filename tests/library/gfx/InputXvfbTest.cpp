@@ -13,6 +13,13 @@
 #include "library/EventDispatcher.h"
 #include "library/gfx/Screen.h"
 
+// SDL's desktop start-up leaves one buffer of the D-Bus library behind; it
+// is not ours to free. Read by the leak checker of the sanitizer build.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 using namespace inputtest;
@@ -98,7 +105,9 @@ TEST(InputXvfbTest, TypedKeysAndMouseMovesReachTheCallbacks)
     ASSERT_TRUE(RunCommand(find + " windowactivate --sync %1 >/dev/null 2>&1 || " + find +
                     " windowfocus --sync %1 >/dev/null 2>&1"));
     ASSERT_TRUE(RunCommand("xdotool key a Return BackSpace Down >/dev/null 2>&1"));
-    EXPECT_TRUE(PumpUntil([] { return HasCall("key", 208, 0); }));
+    // Characters take one more trip through the window's message queue than
+    // keys do: wait for both.
+    EXPECT_TRUE(PumpUntil([] { return HasCall("key", 208, 0) && HasCall("message", platform::WM_CHAR, u'a'); }));
     EXPECT_TRUE(HasCall("key", 30, 8));
     EXPECT_TRUE(HasCall("key", 28, 8));
     EXPECT_TRUE(HasCall("key", 14, 8));
@@ -109,7 +118,9 @@ TEST(InputXvfbTest, TypedKeysAndMouseMovesReachTheCallbacks)
     ASSERT_TRUE(RunCommand(find + " mousemove --sync --window %1 20 20 >/dev/null 2>&1"));
     ASSERT_TRUE(RunCommand("xdotool mousemove_relative --sync 30 25 >/dev/null 2>&1"));
     ASSERT_TRUE(RunCommand("xdotool click 1 >/dev/null 2>&1"));
-    EXPECT_TRUE(PumpUntil([] { return HasCall("button", 240, 0); }));
+    EXPECT_TRUE(PumpUntil([before] {
+        return HasCall("button", 240, 0) && GetMousePosition()->x != before.x && GetMousePosition()->y != before.y;
+    }));
     EXPECT_TRUE(HasCall("button", 240, 8));
     const QvPoint after = *GetMousePosition();
     EXPECT_NE(after.x, before.x);
