@@ -71,9 +71,17 @@ int QvCursorScreenView::IsPageFlipping()
 
 // ---- renderer ---------------------------------------------------------------------------
 
+namespace {
+// Set when the one renderer has been destroyed at exit, so that a cursor
+// destroyed after it does not reach it.
+bool g_rendererGone = false;
+} // namespace
+
 QvCursorRenderer::~QvCursorRenderer()
 {
     ReleaseLayers();
+    if (this == GetCursorRenderer())
+        g_rendererGone = true;
 }
 
 QvCursorRenderer* GetCursorRenderer()
@@ -302,7 +310,7 @@ int32_t* QvCursorRenderer::SetImage(int32_t* out, QvScreenSurface* image, const 
 
 QvCursorController::~QvCursorController()
 {
-    if (m_renderer)
+    if (m_renderer && !g_rendererGone)
         m_renderer->ReleaseLayers();
     m_renderer = nullptr;
 }

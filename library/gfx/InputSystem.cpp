@@ -183,6 +183,11 @@ int QvInputCapture::OnEvent(int channel, void* data)
 
 QvInputSystem::~QvInputSystem()
 {
+    // The devices leave the input thread first: the removal is a round trip,
+    // so no movement is still on its way to the cursor deleted below.
+    int32_t released;
+    QvInputCapture::ReleaseMouse(&released);
+    QvInputCapture::ReleaseKeyboard(&released);
     if (m_cursor && m_mouseStage)
         m_mouseStage->SetCursor(nullptr);
     delete m_cursor;
