@@ -13,6 +13,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 bool g_use555 = false;
 uint32_t g_createFailures = 0;
+bool g_modeXPrimaries = false;
 DisplayModeDesc g_desktopOverride;
 
 // Largest surface side the stand-in makes; keeps width x height x 4 far
@@ -151,6 +152,12 @@ void GetSystemPaletteEntries(uint32_t first, uint32_t count, DisplayPaletteEntry
         const uint8_t grey = uint8_t(first + i);
         entries[i] = DisplayPaletteEntry{grey, grey, grey, 0};
     }
+}
+
+void SimulateModeXPrimaries(bool modeX)
+{
+    Guard guard(detail::DisplayMutex());
+    g_modeXPrimaries = modeX;
 }
 
 void SimulateDisplayDeviceCreateFailures(uint32_t count)
@@ -476,6 +483,8 @@ HRESULT DisplayDevice::CreateSurface(const DisplaySurfaceDesc& desc, DisplaySurf
         if (chain)
             caps |= DDSCAPS_FRONTBUFFER;
         caps |= DDSCAPS_VIDEOMEMORY;
+        if (g_modeXPrimaries && exclusive)
+            caps |= DDSCAPS_MODEX;
     } else if (!(caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY))) {
         caps |= DDSCAPS_VIDEOMEMORY;
     }

@@ -268,6 +268,9 @@ private:
 HRESULT CreateDisplayDevice(const void* deviceGuid, DisplayDevice** out);
 // Test hook: the next count creations fail with DDERR_GENERIC.
 void SimulateDisplayDeviceCreateFailures(uint32_t count);
+// Test hook: full-screen primaries report the Mode X capability, as the
+// low-resolution modes of old display cards did.
+void SimulateModeXPrimaries(bool modeX);
 
 // The desktop's mode. The stand-in reports 16 bits per pixel (presents
 // convert, so every depth shows), at the SDL desktop's size or 1280x1024.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/Display.h"
 #include "platform/WindowInternal.h"
@@ -74,35 +75,79 @@ const uint32_t* TableFor16(const DisplayPixelFormat& format)
     return nullptr;
 }
 
+// Separate, non-aliasing loops so that the compiler can vectorise them
+// (g++ at -O2 vectorises only loops without a remainder unless asked).
+#if defined(__GNUC__) && !defined(__clang__)
+#define DEEPS_VECTORISE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define DEEPS_VECTORISE
+#endif
+
+DEEPS_VECTORISE void ExpandPlain32(const uint8_t* __restrict source, int32_t width, uint32_t* __restrict destination)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, source + 4 * size_t(x), 4);
+        destination[x] = v & 0xFFFFFF;
+    }
+}
+
+DEEPS_VECTORISE void ExpandPlain24(const uint8_t* __restrict source, int32_t width, uint32_t* __restrict destination)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = source + 3 * size_t(x);
+        destination[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+}
+
+DEEPS_VECTORISE void ExpandThroughTable16(const uint8_t* __restrict source, const uint32_t* __restrict table, int32_t width,
+                          uint32_t* __restrict destination)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        uint16_t v;
+        std::memcpy(&v, source + 2 * size_t(x), 2);
+        destination[x] = table[v];
+    }
+}
+
+DEEPS_VECTORISE void ExpandThroughTable8(const uint8_t* __restrict source, const uint32_t* __restrict table, int32_t width,
+                         uint32_t* __restrict destination)
+{
+    for (int32_t x = 0; x < width; ++x)
+        destination[x] = table[source[x]];
+}
+
 } // namespace
 
 void ExpandRowToXrgb(const uint8_t* source, const DisplayPixelFormat& format, const DisplayPaletteEntry* palette,
                      int32_t width, uint32_t* destination)
 {
     switch (format.bitsPerPixel) {
-    case 8:
-        for (int32_t x = 0; x < width; ++x) {
-            if (!palette) {
-                destination[x] = 0;
-                continue;
-            }
-            const DisplayPaletteEntry& e = palette[source[x]];
-            destination[x] = uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
-        }
+    case 8: {
+        uint32_t table[256];
+        for (int i = 0; i < 256; ++i)
+            table[i] = palette ? (uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 | palette[i].blue)
+                               : 0;
+        ExpandThroughTable8(source, table, width, destination);
         break;
+    }
     case 16: {
-        const uint32_t* table = TableFor16(format);
-        for (int32_t x = 0; x < width; ++x) {
-            uint16_t v;
-            std::memcpy(&v, source + 2 * x, 2);
-            destination[x] = table[v];
-        }
+        ExpandThroughTable16(source, TableFor16(format), width, destination);
         break;
     }
     case 24:
     case 32: {
         const uint32_t bytes = format.bitsPerPixel / 8;
         const bool plain = format.redMask == 0xFF0000 && format.greenMask == 0xFF00 && format.blueMask == 0xFF;
+        if (plain && bytes == 4) {
+            // The common 32-bit layout only loses its top byte.
+            ExpandPlain32(source, width, destination);
+            break;
+        }
+        if (plain) {
+            ExpandPlain24(source, width, destination);
+            break;
+        }
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* p = source + size_t(x) * bytes;
             uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
@@ -140,8 +185,14 @@ void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, co
         ExpandRowToXrgb(pixels + size_t(rect.top + row) * size_t(pitch) + size_t(rect.left) * bytes, format, palette,
                         w, frame.pixels.data() + size_t(row) * size_t(w));
     ++frame.count;
-    if (window->sdlWindow)
-        SdlUploadFrame(*window);
+    if (window->sdlWindow) {
+        if (std::this_thread::get_id() == window->owner) {
+            window->uploadPending = false;
+            SdlUploadFrame(*window);
+        } else {
+            window->uploadPending = true;
+        }
+    }
 }
 
 } // namespace detail

@@ -176,16 +176,31 @@ void SdlPumpEvents(void (*post)(const WindowMessage& message))
         }
         if (event.type == SDL_QUIT)
             continue; // each window's own close event has already been posted
-        // Everything else (keys, mouse, text) goes to the window with the
-        // focus as a raw event for the input layer.
-        SDL_Window* focus = SDL_GetKeyboardFocus();
-        if (!focus)
-            focus = SDL_GetMouseFocus();
-        if (!focus)
-            continue;
-        m.window = static_cast<WindowObject*>(SDL_GetWindowData(focus, "deeps"));
-        if (!IsWindowAlive(m.window))
-            continue;
+        // Everything else (keys, mouse, text) goes as a raw event for the
+        // input layer to its own window, else to the window with the focus.
+        uint32_t windowId = 0;
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: windowId = event.key.windowID; break;
+        case SDL_TEXTINPUT: windowId = event.text.windowID; break;
+        case SDL_TEXTEDITING: windowId = event.edit.windowID; break;
+        case SDL_MOUSEMOTION: windowId = event.motion.windowID; break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; break;
+        case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; break;
+        default: break;
+        }
+        m.window = windowId ? FromSdlId(windowId) : nullptr;
+        if (!m.window) {
+            SDL_Window* focus = SDL_GetKeyboardFocus();
+            if (!focus)
+                focus = SDL_GetMouseFocus();
+            if (!focus)
+                continue;
+            m.window = static_cast<WindowObject*>(SDL_GetWindowData(focus, "deeps"));
+            if (!IsWindowAlive(m.window))
+                continue;
+        }
         m.message = WM_PLATFORMEVENT;
         m.wParam = event.type;
         std::memcpy(m.event.bytes, &event, sizeof(event));

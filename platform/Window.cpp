@@ -84,6 +84,7 @@ WindowHandle CreateAppWindow(const WindowDesc& desc)
     window->topmost = desc.topmost;
     window->visible = desc.visible;
     window->proc = desc.proc;
+    window->owner = std::this_thread::get_id();
     if (g_backend == DisplayBackend::Sdl && !detail::SdlCreateWindow(*window)) {
         delete window;
         return nullptr;
@@ -210,8 +211,10 @@ bool PeekWindowMessage(WindowMessage& message, bool remove)
     }
     // SDL is asked only when nothing is queued, so a long queue costs no
     // event-pump call per message.
-    if (empty && ActiveDisplayBackend() == DisplayBackend::Sdl)
+    if (empty && ActiveDisplayBackend() == DisplayBackend::Sdl) {
+        detail::UploadPendingFrames();
         detail::SdlPumpEvents(&PostFromBackend);
+    }
     std::lock_guard<std::mutex> lock(g_queueLock);
     if (g_queue.empty())
         return false;
@@ -220,6 +223,19 @@ bool PeekWindowMessage(WindowMessage& message, bool remove)
         g_queue.pop_front();
     return true;
 }
+
+namespace detail {
+void UploadPendingFrames()
+{
+    Guard guard(DisplayMutex());
+    for (WindowObject* window : g_windows) {
+        if (window->uploadPending && window->sdlWindow && std::this_thread::get_id() == window->owner) {
+            window->uploadPending = false;
+            SdlUploadFrame(*window);
+        }
+    }
+}
+} // namespace detail
 
 void TranslateWindowMessage(const WindowMessage&)
 {

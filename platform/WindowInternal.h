@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/Display.h"
 #include "platform/Window.h"
@@ -22,6 +23,10 @@ struct WindowObject {
     void* sdlRenderer = nullptr;   // SDL_Renderer*
     void* sdlTexture = nullptr;    // SDL_Texture*
     int32_t textureWidth = 0, textureHeight = 0;
+    // SDL renders only on the thread that made the window; a present from
+    // another thread (the cursor's redraw) waits for that thread's next pump.
+    std::thread::id owner;
+    bool uploadPending = false;
 };
 
 namespace detail {
@@ -35,6 +40,9 @@ std::recursive_mutex& DisplayMutex();
 // presents them.
 void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, const DisplayPixelFormat& format,
                    const DisplayPaletteEntry* palette, const DisplayRect& rect);
+
+// Uploads the frames that other threads presented (main thread).
+void UploadPendingFrames();
 
 // SDL back end (stubs without SDL2). Handles are the WindowObject's fields.
 bool SdlStartVideo();

@@ -13,7 +13,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kScreenWindowClass = "_MarlpikeLibScreen";
 constexpr size_t kMessageBufferSize = 2048; // characters of ShowFormattedMessage, terminator included
 
 // The temporary window that an exclusive enumeration uses without one of
@@ -93,8 +92,9 @@ bool AddDisplayMode(const DisplayModeDesc& mode, void*)
 
 void RegisterScreenWindowClass()
 {
-    // The class (name, icon, black background) has nothing to register on
-    // this platform beyond its procedure, which each window carries.
+    // The class ("_MarlpikeLibScreen": icon, black background) has nothing
+    // to register on this platform beyond its procedure, which each window
+    // of the class carries.
     g_screen.classRegistered = true;
 }
 
@@ -235,8 +235,15 @@ int OpenScreen(const void* deviceGuid, int exclusiveEnumeration, WindowHandle wi
             return -1;
         SetMainWindow(g_screen.createdWindow);
     }
-    if (EnumerateDisplayModes(exclusiveEnumeration, enumerationWindow, deviceGuid) != 0)
+    if (EnumerateDisplayModes(exclusiveEnumeration, enumerationWindow, deviceGuid) != 0) {
+        // A screen that did not open keeps no window of its own.
+        if (g_screen.createdWindow) {
+            SetMainWindow(nullptr);
+            DestroyAppWindow(g_screen.createdWindow);
+            g_screen.createdWindow = nullptr;
+        }
         return -1;
+    }
     g_screen.deviceGuid = deviceGuid;
     g_screen.currentDraw = &g_screen.backBuffer;
     g_screen.opened = true;
@@ -653,10 +660,13 @@ int ScreenMessageBox(WindowHandle owner, const char* text, const char* caption, 
 int ShowFormattedMessage(const char* format, ...)
 {
     char text[kMessageBufferSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format ? format : "", args);
-    va_end(args);
+    text[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+    }
     WindowHandle owner = g_screen.screenWindow ? g_screen.screenWindow : GetMainWindow();
     return ScreenMessageBox(owner, text, "TO DO", MB_OK | MB_TASKMODAL);
 }

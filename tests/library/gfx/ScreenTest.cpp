@@ -50,6 +50,17 @@ TEST_F(ScreenTest, SecondOpenChangesNothingAndCloseEmptiesTheList)
     EXPECT_EQ(GetFirstDisplayMode(), nullptr);
 }
 
+TEST_F(ScreenTest, FailedOpenKeepsNoWindow)
+{
+    CloseScreen();
+    SimulateDisplayDeviceCreateFailures(1);
+    EXPECT_EQ(OpenScreen(nullptr, 1, nullptr, nullptr), -1);
+    EXPECT_FALSE(IsScreenOpen());
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(OpenScreen(nullptr, 0, nullptr, nullptr), 0);
+    EXPECT_NE(GetMainWindow(), nullptr);
+}
+
 TEST_F(ScreenTest, ModeSetEventsComeInOrder)
 {
     ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenBlitPresent, nullptr), 0);
@@ -203,6 +214,25 @@ TEST_F(ScreenTest, FullScreenBlitPresentWaitsUnlessAskedNotTo)
     EXPECT_EQ(ShownPixel(100, 100), 0x00FF00u);
     EXPECT_EQ(PresentScreen(1), DD_OK);
     EXPECT_EQ(primary->LastBltFlags(), 0u);
+}
+
+TEST_F(ScreenTest, ModeXPrimaryPresentsThroughItsOwnFlipChain)
+{
+    SimulateModeXPrimaries(true);
+    const int32_t result = SetScreenMode(400, 300, 8, kScreenBlitPresent, nullptr);
+    SimulateModeXPrimaries(false);
+    ASSERT_EQ(result, 0);
+    QvScreenSurface& back = GetBackBufferSurface();
+    DisplaySurfaceDesc desc;
+    ASSERT_EQ(back.surface->GetSurfaceDesc(desc), DD_OK);
+    EXPECT_FALSE(desc.caps & DDSCAPS_BACKBUFFER); // an off-screen back buffer
+    ASSERT_EQ(FillScreenSurface(back, nullptr, 0, 255, 0), 0);
+    events.clear();
+    ASSERT_EQ(PresentScreen(0), DD_OK);
+    EXPECT_EQ(Kinds(), (std::vector<int>{100 + kPresentBeforeBlit, 100 + kPresentAfterBlit}));
+    EXPECT_EQ(GetPrimarySurface().surface->FlipCalls(), 1u);
+    EXPECT_EQ(ShownPixel(399, 299), 0xFF00FFu); // entry 255 of the default palette
+    ReleaseScreenMode();
 }
 
 TEST_F(ScreenTest, WindowedPresentAlwaysWaitsAndFillsTheClientArea)
