@@ -1,5 +1,8 @@
 #include "library/gfx/PixelConverter.h"
 
+#include "library/InverseColourMap.h"
+#include "library/MemAlloc.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -53,6 +56,8 @@ uint32_t WidthFromBottom(uint32_t mask)
 inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytes)
 {
     switch (bytes) {
+    case 0:
+        return 0; // a format without bits reads nothing
     case 1:
         return p[0];
     case 2:
@@ -67,6 +72,8 @@ inline uint32_t LoadPixel(const uint8_t* p, uint32_t bytes)
 
 inline void StorePixel(uint8_t* p, uint32_t bytes, uint32_t v)
 {
+    if (bytes == 0)
+        return;
     p[0] = static_cast<uint8_t>(v);
     if (bytes >= 2)
         p[1] = static_cast<uint8_t>(v >> 8);
@@ -153,27 +160,25 @@ void Convert888To565(uint8_t* destination, const uint8_t* source, int32_t count)
         Store16(destination + 2 * i, Pixel8888To565(LoadPixel(source + 3 * i, 3)));
 }
 
-inline void Widen565Block(uint8_t* destination, const uint8_t* source, __m128i alpha)
+// Eight RGB565 pixels to eight 8888 pixels. Each channel is widened with
+// one high multiply: (r5 << 11) x 264 >> 16 = r5 x 33 >> 2 = r5 << 3 | r5 >> 2,
+// (g6 << 5) x 8320 >> 16 = g6 x 65 >> 4 = g6 << 2 | g6 >> 4.
+inline void Widen565Block(uint8_t* destination, const uint8_t* source, __m128i alphaHigh)
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-    auto one = [&](__m128i q) {
-        __m128i v = _mm_or_si128(alpha, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0xF800)), 8));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0xE000)), 3));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x7E0)), 5));
-        v = _mm_or_si128(v, _mm_srli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x600)), 1));
-        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x1F)), 3));
-        return _mm_or_si128(v, _mm_srli_epi32(_mm_and_si128(q, _mm_set1_epi32(0x1C)), 2));
-    };
-    const __m128i lo = one(_mm_unpacklo_epi16(p, zero));
-    const __m128i hi = one(_mm_unpackhi_epi16(p, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), hi);
+    const __m128i topFive = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, topFive), _mm_set1_epi16(264));
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(p, _mm_set1_epi16(0x7E0)), _mm_set1_epi16(8320));
+    const __m128i b = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(p, 11), topFive), _mm_set1_epi16(264));
+    const __m128i blueGreen = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    const __m128i redAlpha = _mm_or_si128(r, alphaHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi16(blueGreen, redAlpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), _mm_unpackhi_epi16(blueGreen, redAlpha));
 }
 
 void Convert565To8888Forward(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t alphaFill)
 {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>((alphaFill >> 16) & 0xFF00));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8)
         Widen565Block(destination + 4 * i, source + 2 * i, alpha);
@@ -186,7 +191,7 @@ void Convert565To8888Forward(uint8_t* destination, const uint8_t* source, int32_
 // sixteen source bytes before storing).
 void Convert565To8888Backward(uint8_t* destination, const uint8_t* source, int32_t count, uint32_t alphaFill)
 {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(alphaFill));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>((alphaFill >> 16) & 0xFF00));
     int32_t i = count;
     while (i % 8 != 0) {
         --i;
@@ -396,6 +401,7 @@ void PaletteToTrueColourConverter::SetUp(const QvPaletteEntry* palette, const Qv
             pixel |= ((e & entryMask) >> m_rightShift[ch]) << m_leftShift[ch];
         }
         m_pixelOf[i] = pixel;
+        m_pixel16[i] = static_cast<uint16_t>(pixel);
     }
 }
 
@@ -406,24 +412,32 @@ void PaletteToTrueColourConverter::ConvertForward(uint8_t* destination, const ui
     const uint32_t* lut = m_pixelOf;
     switch (m_destinationBytes) {
     case 2: {
+        const uint16_t* lut16 = m_pixel16;
         int32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const uint32_t s = Load32(source + i);
-            Store32(destination + 2 * i, (lut[s & 0xFF] & 0xFFFF) | lut[(s >> 8) & 0xFF] << 16);
-            Store32(destination + 2 * i + 4, (lut[(s >> 16) & 0xFF] & 0xFFFF) | lut[s >> 24] << 16);
+        // Eight look-ups gathered into one register, one 128-bit store.
+        for (; i + 8 <= count; i += 8) {
+            const uint8_t* in = source + i;
+            __m128i v = _mm_cvtsi32_si128(lut16[in[0]]);
+            v = _mm_insert_epi16(v, lut16[in[1]], 1);
+            v = _mm_insert_epi16(v, lut16[in[2]], 2);
+            v = _mm_insert_epi16(v, lut16[in[3]], 3);
+            v = _mm_insert_epi16(v, lut16[in[4]], 4);
+            v = _mm_insert_epi16(v, lut16[in[5]], 5);
+            v = _mm_insert_epi16(v, lut16[in[6]], 6);
+            v = _mm_insert_epi16(v, lut16[in[7]], 7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * i), v);
         }
         for (; i < count; ++i)
-            Store16(destination + 2 * i, lut[source[i]]);
+            Store16(destination + 2 * i, lut16[source[i]]);
         return;
     }
     case 4: {
         int32_t i = 0;
         for (; i + 4 <= count; i += 4) {
-            const uint32_t s = Load32(source + i);
-            Store32(destination + 4 * i, lut[s & 0xFF]);
-            Store32(destination + 4 * i + 4, lut[(s >> 8) & 0xFF]);
-            Store32(destination + 4 * i + 8, lut[(s >> 16) & 0xFF]);
-            Store32(destination + 4 * i + 12, lut[s >> 24]);
+            const uint8_t* in = source + i;
+            const __m128i v = _mm_setr_epi32(static_cast<int>(lut[in[0]]), static_cast<int>(lut[in[1]]),
+                                             static_cast<int>(lut[in[2]]), static_cast<int>(lut[in[3]]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), v);
         }
         for (; i < count; ++i)
             Store32(destination + 4 * i, lut[source[i]]);
@@ -463,38 +477,7 @@ uint8_t FindNearestPaletteIndex(const QvPaletteEntry* palette, uint32_t red, uin
     return static_cast<uint8_t>(best);
 }
 
-void BuildInverseColourMap(int32_t first, int32_t count, const QvPaletteEntry* palette, int32_t bits,
-                           uint32_t* work, uint8_t* table)
-{
-    const int32_t levels = 1 << bits;
-    const int32_t cells = levels * levels * levels;
-    const int32_t step = 1 << (8 - bits), half = 1 << (7 - bits);
-    std::fill(work, work + cells, UINT32_MAX);
-    for (int32_t e = first; e < first + count; ++e) {
-        const int32_t er = palette[e].red, eg = palette[e].green, eb = palette[e].blue;
-        for (int32_t r = 0; r < levels; ++r) {
-            const int32_t dr = r * step + half - er;
-            for (int32_t g = 0; g < levels; ++g) {
-                const int32_t dg = g * step + half - eg;
-                const uint32_t base = static_cast<uint32_t>(dr * dr + dg * dg);
-                const int32_t row = (r * levels + g) * levels;
-                uint32_t* w = work + row;
-                uint8_t* t = table + row;
-                for (int32_t b = 0; b < levels; ++b) {
-                    const int32_t db = b * step + half - eb;
-                    const uint32_t distance = base + static_cast<uint32_t>(db * db);
-                    // Strictly nearer only: the lowest index wins ties.
-                    if (distance < w[b]) {
-                        w[b] = distance;
-                        t[b] = static_cast<uint8_t>(e);
-                    }
-                }
-            }
-        }
-    }
-}
-
-TrueColourToPaletteConverter::~TrueColourToPaletteConverter() { std::free(m_table); }
+TrueColourToPaletteConverter::~TrueColourToPaletteConverter() { MemFree(m_table); }
 
 void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPaletteEntry* palette)
 {
@@ -503,7 +486,7 @@ void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPa
     constexpr int32_t kBits = 5, kLevels = 32, kCells = kLevels * kLevels * kLevels;
 
     if (m_table == nullptr) {
-        m_table = static_cast<uint8_t*>(std::malloc(kCells));
+        m_table = static_cast<uint8_t*>(MemAlloc(kCells));
         m_tableValid = false;
     }
     if (m_table != nullptr) {
@@ -512,17 +495,17 @@ void TrueColourToPaletteConverter::SetUp(const QvPixelFormat& source, const QvPa
             same = m_tablePalette[i].red == palette[i].red && m_tablePalette[i].green == palette[i].green &&
                    m_tablePalette[i].blue == palette[i].blue;
         if (!same) {
-            auto* work = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * kCells));
+            auto* work = static_cast<uint32_t*>(MemAlloc(sizeof(uint32_t) * kCells));
             if (work != nullptr) {
-                BuildInverseColourMap(0, 256, m_palette, kBits, work, m_table);
-                std::free(work);
+                BuildInverseColourMap(0, 256, reinterpret_cast<const uint8_t*>(m_palette), kBits, work, m_table);
+                MemFree(work);
                 std::memcpy(m_tablePalette, palette, sizeof m_tablePalette);
                 m_tableValid = true;
                 ++m_tableBuilds;
             } else {
                 // Without its work area the table cannot be built: search
                 // the palette per pixel instead.
-                std::free(m_table);
+                MemFree(m_table);
                 m_table = nullptr;
                 m_tableValid = false;
             }
@@ -561,7 +544,30 @@ void TrueColourToPaletteConverter::ConvertForward(uint8_t* destination, const ui
         return;
     if (m_from8888) {
         const uint8_t* table = m_table;
-        for (int32_t i = 0; i < count; ++i) {
+        const __m128i red = _mm_set1_epi32(0x7C00), green = _mm_set1_epi32(0x3E0), blue = _mm_set1_epi32(0x1F);
+        auto indices = [&](__m128i p) {
+            return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 9), red),
+                                             _mm_and_si128(_mm_srli_epi32(p, 6), green)),
+                                _mm_and_si128(_mm_srli_epi32(p, 3), blue));
+        };
+        int32_t i = 0;
+        // The 15-bit table indices of eight pixels at once (they fit the
+        // signed 16-bit pack), then eight look-ups and one 64-bit store.
+        for (; i + 8 <= count; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i + 16));
+            const __m128i packed = _mm_packs_epi32(indices(a), indices(b));
+            const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(packed));
+            const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
+            const uint64_t out = static_cast<uint64_t>(table[lo & 0xFFFF]) | static_cast<uint64_t>(table[(lo >> 16) & 0xFFFF]) << 8 |
+                                 static_cast<uint64_t>(table[(lo >> 32) & 0xFFFF]) << 16 |
+                                 static_cast<uint64_t>(table[lo >> 48]) << 24 | static_cast<uint64_t>(table[hi & 0xFFFF]) << 32 |
+                                 static_cast<uint64_t>(table[(hi >> 16) & 0xFFFF]) << 40 |
+                                 static_cast<uint64_t>(table[(hi >> 32) & 0xFFFF]) << 48 |
+                                 static_cast<uint64_t>(table[hi >> 48]) << 56;
+            std::memcpy(destination + i, &out, 8);
+        }
+        for (; i < count; ++i) {
             const uint32_t p = Load32(source + 4 * i);
             destination[i] = table[((p >> 9) & 0x7C00) | ((p >> 6) & 0x3E0) | ((p >> 3) & 0x1F)];
         }

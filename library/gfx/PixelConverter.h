@@ -18,6 +18,7 @@ struct QvPaletteEntry {
     uint8_t blue = 0;
     uint8_t flags = 0;
 };
+static_assert(sizeof(QvPaletteEntry) == 4, "a palette entry is 4 bytes: red, green, blue, flags");
 
 class PixelConverterObject {
 public:
@@ -81,6 +82,7 @@ private:
     uint32_t m_destinationBytes = 0;
     QvPaletteEntry m_palette[256];
     uint32_t m_pixelOf[256] = {}; // each index's finished pixel value
+    uint16_t m_pixel16[256] = {}; // the same, for 2-byte destinations
 };
 
 class TrueColourToPaletteConverter final : public PixelConverterObject {
@@ -115,12 +117,6 @@ private:
 // The index of the palette entry nearest by squared distance; the first of
 // equally near entries.
 uint8_t FindNearestPaletteIndex(const QvPaletteEntry* palette, uint32_t red, uint32_t green, uint32_t blue);
-
-// Fills table (2^(3 x bits) bytes, index r << 2bits | g << bits | b) with the
-// nearest palette entry to each cell's centre; ties go to the lowest index.
-// work holds one distance per cell.
-void BuildInverseColourMap(int32_t first, int32_t count, const QvPaletteEntry* palette, int32_t bits,
-                           uint32_t* work, uint8_t* table);
 
 class PixelConverter {
 public:

@@ -1,5 +1,7 @@
 #include "library/gfx/Surface.h"
 
+#include "library/MemAlloc.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -55,7 +57,7 @@ int QvSurface::Allocate()
     const uint64_t total = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height);
     if (total > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
         return -1;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total)));
+    auto* block = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(total)));
     if (block == nullptr)
         return -1;
     pitch = static_cast<int32_t>(rowBytes);
@@ -66,7 +68,7 @@ int QvSurface::Allocate()
 void QvSurface::Free()
 {
     if (data != nullptr) {
-        std::free(data);
+        MemFree(data);
         data = nullptr;
     }
 }

@@ -1,5 +1,8 @@
 #include "library/gfx/PixelConverter.h"
 
+#include "library/InverseColourMap.h"
+#include "library/MemAlloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -187,6 +190,83 @@ TEST(PixelConverter, GoldenPixels)
     }
 }
 
+// One pinned pixel per format pair, in the order of kTrueColourFormats;
+// counts 1 and 2, so the decoder formats go through both the general and
+// the fast pair converters into 16 bits.
+TEST(PixelConverter, GoldenPixelOfEveryPair)
+{
+    const uint32_t sources[10] = {0xB5A3, 0xB5A3, 0xB5A3, 0xB5A3, 0xC3A55A, 0xC3A55A, 0x80C3A51F, 0x80C3A51F, 0x80C3A51F, 0x80C3A51F};
+    const uint32_t expected[10][10] = {
+        {0xB5A3, 0x35A3, 0x6B43, 0xF661, 0x6B6B18, 0x186B6B, 0xFF6B6B18, 0xFF186B6B, 0x6B6B18, 0x186B6B}, // from ARGB1555
+        {0xB5A3, 0x35A3, 0x6B43, 0xF661, 0x6B6B18, 0x186B6B, 0xFF6B6B18, 0xFF186B6B, 0x6B6B18, 0x186B6B}, // from RGB555
+        {0xDAC3, 0x5AC3, 0xB5A3, 0xFBB1, 0xB5B618, 0x18B6B5, 0xFFB5B618, 0xFF18B6B5, 0xB5B618, 0x18B6B5}, // from RGB565
+        {0xAAA6, 0x2AA6, 0x5546, 0xB5A3, 0x55AA33, 0x33AA55, 0xBB55AA33, 0xBB33AA55, 0x55AA33, 0x33AA55}, // from ARGB4444
+        {0xE28B, 0x628B, 0xC52B, 0xFCA5, 0xC3A55A, 0x5AA5C3, 0xFFC3A55A, 0xFF5AA5C3, 0xC3A55A, 0x5AA5C3}, // from RGB888
+        {0xAE98, 0x2E98, 0x5D38, 0xF5AC, 0x5AA5C3, 0xC3A55A, 0xFF5AA5C3, 0xFFC3A55A, 0x5AA5C3, 0xC3A55A}, // from BGR888
+        {0xE283, 0x6283, 0xC523, 0x8CA1, 0xC3A51F, 0x1FA5C3, 0x80C3A51F, 0x801FA5C3, 0xC3A51F, 0x1FA5C3}, // from ARGB8888
+        {0x8E98, 0xE98, 0x1D38, 0x81AC, 0x1FA5C3, 0xC3A51F, 0x801FA5C3, 0x80C3A51F, 0x1FA5C3, 0xC3A51F}, // from ABGR8888
+        {0xE283, 0x6283, 0xC523, 0xFCA1, 0xC3A51F, 0x1FA5C3, 0xFFC3A51F, 0xFF1FA5C3, 0xC3A51F, 0x1FA5C3}, // from XRGB8888
+        {0x8E98, 0xE98, 0x1D38, 0xF1AC, 0x1FA5C3, 0xC3A51F, 0xFF1FA5C3, 0xFFC3A51F, 0x1FA5C3, 0xC3A51F}, // from XBGR8888
+    };
+    for (int s = 0; s < 10; ++s) {
+        for (int d = 0; d < 10; ++d) {
+            const QvPixelFormat& src = kTrueColourFormats[s];
+            const QvPixelFormat& dst = kTrueColourFormats[d];
+            const uint32_t sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
+            for (int32_t count : {1, 2}) {
+                std::vector<uint8_t> in(count * sb), out(count * db);
+                for (int32_t i = 0; i < count; ++i)
+                    for (uint32_t b = 0; b < sb; ++b)
+                        in[i * sb + b] = static_cast<uint8_t>(sources[s] >> (8 * b));
+                PixelConverter converter;
+                converter.SetFormats(dst, src, nullptr, count);
+                converter.ConvertPixels(out.data(), in.data(), count);
+                for (int32_t i = 0; i < count; ++i)
+                    EXPECT_EQ(Load(&out[i * db], db), expected[s][d])
+                        << Name(src) << " -> " << Name(dst) << " count " << count << " kind " << converter.GetKind();
+            }
+        }
+    }
+}
+
+// The palette pairs, pinned: an entry into every truecolour format (the same
+// values as the RGB888 row above), and one colour of every truecolour
+// format into its nearest palette index.
+TEST(PixelConverter, GoldenPaletteConversions)
+{
+    std::vector<QvPaletteEntry> palette(256, QvPaletteEntry{0, 0, 0, 0});
+    palette[1] = {255, 255, 255, 0};
+    palette[2] = {255, 0, 0, 0};
+    palette[3] = {0, 255, 0, 0};
+    palette[4] = {0, 0, 255, 0};
+    palette[9] = {0xC3, 0xA5, 0x5A, 0x77};
+    const uint32_t fromEntry[10] = {0xE28B, 0x628B, 0xC52B, 0xFCA5, 0xC3A55A, 0x5AA5C3, 0xFFC3A55A, 0xFF5AA5C3, 0xC3A55A, 0x5AA5C3};
+    const uint8_t index = 9;
+    for (int d = 0; d < 10; ++d) {
+        const QvPixelFormat& dst = kTrueColourFormats[d];
+        uint8_t out[4] = {};
+        PixelConverter converter;
+        converter.SetFormats(dst, Palettised(), palette.data(), 1);
+        converter.ConvertPixels(out, &index, 1);
+        EXPECT_EQ(Load(out, dst.BytesPerPixel()), fromEntry[d]) << Name(dst);
+    }
+
+    const uint32_t colours[] = {0xFFF01010, 0xFF10F010, 0xFF1010F0, 0xFFE8E8E8, 0xFF202020};
+    const uint8_t nearest[] = {2, 3, 4, 1, 0};
+    for (const QvPixelFormat& src : kTrueColourFormats) {
+        PixelConverter converter;
+        converter.SetFormats(Palettised(), src, palette.data(), 1);
+        for (size_t c = 0; c < std::size(colours); ++c) {
+            const uint32_t pixel = ColourToPixel(src, colours[c]);
+            uint8_t in[4];
+            std::memcpy(in, &pixel, 4);
+            uint8_t out = 0xEE;
+            converter.ConvertPixels(&out, in, 1);
+            EXPECT_EQ(out, nearest[c]) << Name(src) << " colour " << std::hex << colours[c];
+        }
+    }
+}
+
 TEST(PixelConverter, KindChoice)
 {
     PixelConverter converter;
@@ -328,7 +408,7 @@ TEST(PixelConverter, InverseColourMapAndNearestIndexPreferTheLowestIndex)
     palette[6] = {4, 4, 4, 0};
     std::vector<uint32_t> work(32768);
     std::vector<uint8_t> table(32768);
-    BuildInverseColourMap(0, 256, palette.data(), 5, work.data(), table.data());
+    BuildInverseColourMap(0, 256, reinterpret_cast<const uint8_t*>(palette.data()), 5, work.data(), table.data());
     EXPECT_EQ(table[0], 5);        // cell centre (4, 4, 4): entries 5 and 6 tie
     EXPECT_EQ(table[32767], 0);    // (252, 252, 252): all the 10s tie, lowest wins
     EXPECT_EQ(FindNearestPaletteIndex(palette.data(), 4, 4, 4), 5);
@@ -409,4 +489,40 @@ TEST(PixelConverter, BackwardWideningInPlaceIsSafeForLongRows)
             ASSERT_EQ(Load(&buffer[i * 4], 4), ReferenceTrueColour(PixelFormatRGB565, PixelFormatARGB8888, original[i]))
                 << count << " " << i;
     }
+}
+
+TEST(PixelConverter, WithoutATableSearchesThePalettePerPixel)
+{
+    std::mt19937 rng(11);
+    const auto palette = RandomPalette(rng);
+    SetMemAllocLimit(1024); // the 32 KB table cannot be had
+    PixelConverter converter;
+    converter.SetFormats(Palettised(), PixelFormatARGB8888, palette.data(), 16);
+    SetMemAllocLimit(SIZE_MAX);
+    auto* object = static_cast<TrueColourToPaletteConverter*>(converter.GetObject());
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(object->HasTable());
+    std::vector<uint32_t> in(16);
+    for (auto& p : in)
+        p = rng();
+    std::vector<uint8_t> out(16);
+    converter.ConvertPixels(out.data(), reinterpret_cast<const uint8_t*>(in.data()), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(out[i], FindNearestPaletteIndex(palette.data(), in[i] >> 16 & 0xFF, in[i] >> 8 & 0xFF, in[i] & 0xFF));
+}
+
+TEST(PixelConverter, FormatWithoutBitsTouchesNothing)
+{
+    QvPixelFormat none;
+    none.Set(0xFF, 0xFF00, 0xFF0000, 0, 0, 0);
+    uint8_t in[4] = {1, 2, 3, 4};
+    uint8_t out[8] = {};
+    PixelConverter converter;
+    converter.SetFormats(PixelFormatARGB8888, none, nullptr, 1);
+    converter.ConvertPixels(out, in, 1); // reads no source bytes
+    EXPECT_EQ(out[3], 0xFF);            // only the alpha fill
+    converter.SetFormats(none, PixelFormatARGB8888, nullptr, 1);
+    uint8_t untouched[2] = {0xEE, 0xEE};
+    converter.ConvertPixels(untouched, in, 1);
+    EXPECT_EQ(untouched[0], 0xEE);
 }

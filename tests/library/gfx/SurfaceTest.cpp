@@ -1,5 +1,7 @@
 #include "library/gfx/Surface.h"
 
+#include "library/MemAlloc.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -47,6 +49,17 @@ TEST(QvSurface, AllocateRefusesSizesThatDoNotFit)
         EXPECT_EQ(s.data, nullptr);
         EXPECT_EQ(s.pitch, 7);
     }
+}
+
+TEST(QvSurface, FailedAllocationChangesNothing)
+{
+    QvSurface s;
+    s.Init({64, 64}, PixelFormatARGB8888, nullptr, 3);
+    SetMemAllocLimit(1000);
+    EXPECT_EQ(s.Allocate(), -1);
+    SetMemAllocLimit(SIZE_MAX);
+    EXPECT_EQ(s.data, nullptr);
+    EXPECT_EQ(s.pitch, 3);
 }
 
 TEST(QvSurface, InitKeepsAGivenPitch)

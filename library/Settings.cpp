@@ -1,0 +1,111 @@
+#include "library/Settings.h"
+
+#include "library/RegistryKey.h"
+
+namespace {
+
+const char kVersionMajorValue[] = "Version Number Major";
+const char kVersionMinorValue[] = "Version Number Minor";
+
+} // namespace
+
+CPathsSettings::~CPathsSettings()
+{
+    WriteGroupVersion(kPathsGroupKeyName, kPathsGroupVersion, PathsVersion);
+}
+
+CSettings::CSettings() = default;
+
+CSettings::~CSettings()
+{
+    QvRegistryKey configuration;
+    if (OpenConfigurationKey(configuration))
+        configuration.WriteDword(kVersionValueName, static_cast<uint32_t>(kConfigurationVersion));
+    configuration.Close();
+    if (CloseRecorderAtExit)
+        CloseRecorderAtExit();
+    // The groups follow as members, in reverse order: game, sound, network,
+    // player, video and last the paths; each writes its version.
+}
+
+int32_t CSettings::OpenConfigurationKey(QvRegistryKey& key)
+{
+    return ::OpenConfigurationKey(key);
+}
+
+int32_t CSettings::OpenPathsKey(QvRegistryKey& key)
+{
+    return OpenGroupKey(kPathsGroupKeyName, key);
+}
+
+void CSettings::LoadPaths()
+{
+    QvRegistryKey key;
+    OpenPathsKey(key);
+    key.Close();
+    // Nothing but the version is stored; the paths are worked out at every start.
+    SetPathDefaults();
+}
+
+void CSettings::SetPathDefaults()
+{
+    BeginGroupDefaults(kPathsGroupKeyName, kPathsGroupVersion, Paths.PathsVersion);
+}
+
+CSettings& GetSettings()
+{
+    static CSettings settings;
+    return settings;
+}
+
+void LoadSettings()
+{
+    LoadSettings(GetSettings());
+}
+
+void LoadSettings(CSettings& settings)
+{
+    {
+        // The configuration version, as 4 raw bytes (a shorter value leaves
+        // the high bytes 0); a failure counts as 0.
+        QvRegistryKey configuration;
+        uint8_t bytes[4] = {};
+        if (!settings.OpenConfigurationKey(configuration) ||
+            configuration.ReadValue(kVersionValueName, bytes, sizeof bytes) != 0) {
+            bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;
+        }
+        settings.Version = static_cast<int32_t>(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) |
+            (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24));
+    }
+
+    if (settings.Version == kConfigurationVersion) {
+        settings.LoadPaths();
+        // Video and player load here, in that order.
+        settings.Network.Load();
+        settings.Sound.Load();
+        settings.Game.Load();
+    } else {
+        settings.Version = kConfigurationVersion;
+        {
+            // On a first run "Configuration" does not exist yet; the
+            // destructor writes the version at exit.
+            QvRegistryKey configuration;
+            if (settings.OpenConfigurationKey(configuration))
+                configuration.WriteDword(kVersionValueName, static_cast<uint32_t>(kConfigurationVersion));
+        }
+        settings.SetPathDefaults();
+        // Video and player defaults go here, in that order.
+        settings.Network.SetDefaults();
+        settings.Sound.SetDefaults();
+        settings.Game.SetDefaults();
+    }
+
+    QvRegistryKey machine;
+    if (machine.OpenMakerKey(kProductKeyName, 0) == 0) {
+        uint32_t value = 0;
+        if (machine.ReadDword(kVersionMajorValue, &value) != 0)
+            machine.WriteDword(kVersionMajorValue, kProgramVersionMajor);
+        if (machine.ReadDword(kVersionMinorValue, &value) != 0)
+            machine.WriteDword(kVersionMinorValue, kProgramVersionMinor);
+    }
+}

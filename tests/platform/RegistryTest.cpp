@@ -1,0 +1,323 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+
+#include "fixtures/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetRegistryFolderOverride(m_dir.Path()); }
+    void TearDown() override { SetRegistryFolderOverride(""); }
+
+    std::string FileText()
+    {
+        std::string text;
+        fixtures::ReadFileBytes(RegistryFilePath(), text);
+        return text;
+    }
+    void WriteFileText(const std::string& text)
+    {
+        ASSERT_TRUE(fixtures::WriteFileBytes(RegistryFilePath(), text.data(), text.size()));
+    }
+    RegistryHandle Create(RegistryHandle parent, const char* path)
+    {
+        RegistryHandle h = 0;
+        EXPECT_EQ(RegistryCreate(parent, path, false, &h), kRegistryOk);
+        return h;
+    }
+    std::vector<uint8_t> Query(RegistryHandle key, const char* name, uint32_t& type)
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(RegistryQueryValue(key, name, &type, nullptr, &size), kRegistryOk);
+        std::vector<uint8_t> data(size);
+        EXPECT_EQ(RegistryQueryValue(key, name, &type, data.data(), &size), kRegistryOk);
+        return data;
+    }
+
+    fixtures::TempDir m_dir;
+};
+
+TEST_F(RegistryTest, FolderFollowsEnvironmentWithoutOverride)
+{
+    SetRegistryFolderOverride("");
+    std::string saved = getenv("DEEPS_CONFIG_DIR") ? getenv("DEEPS_CONFIG_DIR") : "";
+    setenv("DEEPS_CONFIG_DIR", "/some/where", 1);
+    EXPECT_EQ(RegistryFilePath(), "/some/where/registry.txt");
+    unsetenv("DEEPS_CONFIG_DIR");
+    std::string savedXdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    EXPECT_EQ(RegistryFolder(), "/xdg/deeps/");
+    unsetenv("XDG_CONFIG_HOME");
+    std::string folder = RegistryFolder();
+    EXPECT_NE(folder.find("/.config/deeps/"), std::string::npos) << folder;
+    if (!savedXdg.empty())
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    if (!saved.empty())
+        setenv("DEEPS_CONFIG_DIR", saved.c_str(), 1);
+}
+
+TEST_F(RegistryTest, EmptyRegistryHasOnlyRoots)
+{
+    RegistryHandle h = 0;
+    EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, "software", &h), kRegistryNotFound);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, nullptr, &h), kRegistryOk);
+    EXPECT_EQ(RegistryClose(h), kRegistryOk);
+    EXPECT_EQ(RegistryOpen(12345, "x", &h), kRegistryInvalidHandle);
+}
+
+// Every type the settings use keeps its type number and exact size through
+// the file, and the file reads as text a person can follow.
+TEST_F(RegistryTest, ValuesKeepTypeAndSizeThroughTheFile)
+{
+    RegistryHandle key = Create(kRegistryCurrentUser, "software\\Marlpike Productions Ltd\\Umbrex Deeps II Demo");
+    const uint8_t dword[4] = {4, 0, 0, 0};
+    const uint8_t big[4] = {0, 0, 1, 2};
+    const uint8_t blob[5] = {0, 0xff, 0x10, 0, 7};
+    const char text[] = "Quote\" back\\slash \x01 \xe9";
+    const char expand[] = "%HOME%";
+    const uint8_t shortDword[2] = {1, 2};
+    const uint8_t textNoZero[3] = {'a', 'b', 'c'};
+    struct Case {
+        const char* name;
+        uint32_t type;
+        const void* data;
+        uint32_t size;
+    } cases[] = {
+        {"Number", 4, dword, 4},
+        {"Big", 5, big, 4},
+        {"Blob", 3, blob, 5},
+        {"Key Table", 9, blob, 5},
+        {"Text", 1, text, sizeof text},
+        {"Expand", 2, expand, sizeof expand},
+        {"Short", 4, shortDword, 2},
+        {"Unterminated", 1, textNoZero, 3},
+        {"Empty", 3, nullptr, 0},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(RegistrySetValue(key, c.name, c.type, c.data, c.size), kRegistryOk) << c.name;
+    ASSERT_EQ(RegistrySetValue(key, nullptr, 1, "default", 8), kRegistryOk);
+    RegistryClose(key);
+
+    std::string file = FileText();
+    EXPECT_EQ(file.rfind("Deeps Registry 1\n", 0), 0u);
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\software\\Marlpike Productions Ltd\\Umbrex Deeps II Demo]\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Number\"=dword:00000004\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Key Table\"=hex(9):00,ff,10,00,07\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Text\"=\"Quote\\\" back\\\\slash \\x01 \\xe9\"\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Expand\"=expand:\"%HOME%\"\n"), std::string::npos);
+    EXPECT_NE(file.find("@=\"default\"\n"), std::string::npos);
+
+    // Case-insensitive names on the way back.
+    key = 0;
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "SOFTWARE\\marlpike productions ltd\\umbrex deeps ii demo", &key), kRegistryOk);
+    for (const Case& c : cases) {
+        uint32_t type = 0;
+        std::vector<uint8_t> got = Query(key, c.name, type);
+        EXPECT_EQ(type, c.type) << c.name;
+        ASSERT_EQ(got.size(), c.size) << c.name;
+        if (c.size) {
+            EXPECT_EQ(std::memcmp(got.data(), c.data, c.size), 0) << c.name;
+        }
+    }
+    uint32_t type = 0;
+    EXPECT_EQ(Query(key, "number", type).size(), 4u);
+    EXPECT_EQ(Query(key, "", type).size(), 8u);
+    RegistryClose(key);
+}
+
+TEST_F(RegistryTest, QueryReportsRoomAndMissingValues)
+{
+    RegistryHandle key = Create(kRegistryCurrentUser, "a\\b");
+    ASSERT_EQ(RegistrySetValue(key, "v", 3, "12345678", 8), kRegistryOk);
+    uint8_t small[4] = {9, 9, 9, 9};
+    uint32_t size = sizeof small;
+    EXPECT_EQ(RegistryQueryValue(key, "v", nullptr, small, &size), kRegistryMoreData);
+    EXPECT_EQ(size, 8u);
+    EXPECT_EQ(small[0], 9); // nothing copied
+    EXPECT_EQ(RegistryQueryValue(key, "w", nullptr, nullptr, &size), kRegistryNotFound);
+    EXPECT_EQ(RegistrySetValue(key, "big", 3, std::string(kRegistryMaxValueSize + 1, 'x').data(),
+                  kRegistryMaxValueSize + 1),
+        kRegistryInvalidParameter);
+    RegistryClose(key);
+}
+
+TEST_F(RegistryTest, KeyNamesAreChecked)
+{
+    RegistryHandle h = 0;
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, "a\\\\b", false, &h), kRegistryInvalidParameter);
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, "\\a", false, &h), kRegistryInvalidParameter);
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, std::string(256, 'k').c_str(), false, &h), kRegistryInvalidParameter);
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, "a", true, &h), kRegistryNotSupported);
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, std::string(255, 'k').c_str(), false, &h), kRegistryOk);
+    RegistryClose(h);
+}
+
+TEST_F(RegistryTest, DeletedKeyFailsThroughOpenHandles)
+{
+    RegistryHandle key = Create(kRegistryLocalMachine, "x\\y");
+    ASSERT_EQ(RegistrySetValue(key, "v", 4, "\1\0\0\0", 4), kRegistryOk);
+    EXPECT_EQ(RegistryDeleteValue(key, "V"), kRegistryOk);
+    EXPECT_EQ(RegistryDeleteValue(key, "v"), kRegistryNotFound);
+    EXPECT_EQ(RegistryDeleteKey(kRegistryLocalMachine, "x"), kRegistryOk);
+    uint32_t size = 0;
+    EXPECT_EQ(RegistryQueryValue(key, "v", nullptr, nullptr, &size), kRegistryKeyDeleted);
+    EXPECT_EQ(RegistrySetValue(key, "v", 4, "\1\0\0\0", 4), kRegistryKeyDeleted);
+    EXPECT_EQ(RegistryClose(key), kRegistryOk);
+    EXPECT_EQ(RegistryClose(key), kRegistryInvalidHandle);
+}
+
+TEST_F(RegistryTest, BothRootsShareTheFileButNotTheirKeys)
+{
+    RegistryHandle user = Create(kRegistryCurrentUser, "software\\m");
+    RegistryHandle machine = Create(kRegistryLocalMachine, "software\\m");
+    RegistrySetValue(user, "v", 4, "\1\0\0\0", 4);
+    RegistrySetValue(machine, "v", 4, "\2\0\0\0", 4);
+    uint32_t type = 0;
+    EXPECT_EQ(Query(user, "v", type)[0], 1);
+    EXPECT_EQ(Query(machine, "v", type)[0], 2);
+    RegistryClose(user);
+    RegistryClose(machine);
+    std::string file = FileText();
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\software\\m]"), std::string::npos);
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\software\\m]"), std::string::npos);
+}
+
+// A file that does not read as the format is an empty registry; the first
+// write keeps the damaged file aside and starts a good one.
+TEST_F(RegistryTest, DamagedFileReadsAsEmpty)
+{
+    const std::string good = "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000001\n";
+    RegistryHandle h = 0;
+    WriteFileText(good);
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryOk);
+    RegistryClose(h);
+
+    const std::string damaged[] = {
+        "garbage",
+        "\n[HKEY_CURRENT_USER\\k]\n",                                // no header
+        "Deeps Registry 2\n[HKEY_CURRENT_USER\\k]\n",
+        "Deeps Registry 1\n\"v\"=dword:00000001\n[HKEY_CURRENT_USER\\k]\n", // value before any key
+        "Deeps Registry 1\n[HKEY_NOWHERE\\k]\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k\\\\j]\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:0000001\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:0000000g\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:0,01\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:001\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:zz\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex(123456789):00\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex(9:00\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"unterminated\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"bad \\q escape\"\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"zero \\x00 inside\"\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"trailing\" junk\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=word:1\n",
+        std::string("Deeps Registry 1\n[HKEY_CURRENT_USER\\k\0junk]\n", 44),
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"\"=\"unnamed must be @\"\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\nv=dword:00000001\n",
+        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"" + std::string(16384, 'n') + "\"=dword:00000001\n",
+        std::string("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:") + [] {
+            std::string s = "00";
+            for (size_t i = 1; i <= kRegistryMaxValueSize; ++i)
+                s += ",00";
+            return s;
+        }() + "\n",
+    };
+    for (const std::string& text : damaged) {
+        WriteFileText(text);
+        EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryNotFound) << text.substr(0, 80);
+    }
+
+    WriteFileText("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:zz\n");
+    RegistryHandle fresh = Create(kRegistryCurrentUser, "fresh");
+    RegistryClose(fresh);
+    std::string kept;
+    ASSERT_TRUE(fixtures::ReadFileBytes(RegistryFilePath() + ".damaged", kept));
+    EXPECT_NE(kept.find("hex:zz"), std::string::npos);
+    EXPECT_EQ(FileText().find("[HKEY_CURRENT_USER\\k]"), std::string::npos);
+    EXPECT_NE(FileText().find("[HKEY_CURRENT_USER\\fresh]"), std::string::npos);
+}
+
+TEST_F(RegistryTest, HandEditedFileIsAccepted)
+{
+    WriteFileText("\xef\xbb\xbf" "Deeps Registry 1\r\n; comment\r\n\r\n[hkey_current_user\\k]\r\n\"v\"=dword:0000000A\r\n"
+                  "\"b\"=hex:\r\n\"t\"=\"caf\xc3\xa9\"\r\n[HKEY_CURRENT_USER]\r\n@=\"root\"\r\n");
+    RegistryHandle h = 0;
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "K", &h), kRegistryOk);
+    uint32_t type = 0;
+    EXPECT_EQ(Query(h, "v", type), (std::vector<uint8_t> {10, 0, 0, 0}));
+    EXPECT_EQ(Query(h, "b", type).size(), 0u);
+    EXPECT_EQ(type, 3u);
+    EXPECT_EQ(Query(h, "t", type).size(), 6u); // UTF-8 bytes as stored, and the zero
+    RegistryClose(h);
+    EXPECT_EQ(Query(kRegistryCurrentUser, nullptr, type).size(), 5u);
+}
+
+TEST_F(RegistryTest, WriteFailureKeepsTheOldFile)
+{
+    RegistryHandle key = Create(kRegistryCurrentUser, "k");
+    ASSERT_EQ(RegistrySetValue(key, "v", 4, "\1\0\0\0", 4), kRegistryOk);
+    const std::string before = FileText();
+    // A folder that cannot be made: its parent is a plain file.
+    fixtures::WriteFileBytes(m_dir.File("plain"), "x", 1);
+    SetRegistryFolderOverride(m_dir.File("plain") + "/sub");
+    RegistryHandle other = 0;
+    EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, "k", false, &other), kRegistryWriteFault);
+    SetRegistryFolderOverride(m_dir.Path());
+    EXPECT_EQ(FileText(), before);
+    RegistryClose(key);
+}
+
+// Writers replace the file by renaming a complete temporary file over it,
+// so a reader of the file only ever sees one whole version or the other.
+TEST_F(RegistryTest, ReaderNeverSeesAHalfWrittenFile)
+{
+    RegistryHandle key = Create(kRegistryCurrentUser, "k");
+    const std::string a(64 * 1024, 'a');
+    const std::string b(64 * 1024, 'b');
+    ASSERT_EQ(RegistrySetValue(key, "blob", 3, a.data(), static_cast<uint32_t>(a.size())), kRegistryOk);
+    const std::string fileA = FileText();
+    ASSERT_EQ(RegistrySetValue(key, "blob", 3, b.data(), static_cast<uint32_t>(b.size())), kRegistryOk);
+    const std::string fileB = FileText();
+    ASSERT_NE(fileA, fileB);
+
+    std::atomic<bool> done {false};
+    std::thread writer([&] {
+        for (int i = 0; i < 40; ++i) {
+            const std::string& v = (i % 2) ? b : a;
+            RegistrySetValue(key, "blob", 3, v.data(), static_cast<uint32_t>(v.size()));
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads < 10) {
+        std::string seen;
+        ASSERT_TRUE(fixtures::ReadFileBytes(RegistryFilePath(), seen));
+        ASSERT_TRUE(seen == fileA || seen == fileB) << "torn read of " << seen.size() << " bytes";
+        ++reads;
+    }
+    writer.join();
+    RegistryClose(key);
+
+    // No temporary files are left behind.
+    DIR* dir = opendir(m_dir.Path().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (dirent* e = readdir(dir))
+        EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << e->d_name;
+    closedir(dir);
+}
+
+} // namespace
