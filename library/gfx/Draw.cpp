@@ -2,19 +2,14 @@
 
 #include <algorithm>
 
+#include "library/Box.h"
+
 #include "library/gfx/DrawRoutines.h"
 #include "library/gfx/ScreenSurface.h"
 
 namespace {
 
 QvDrawState g_state;
-
-// The box test of the entry points: both rectangles with inclusive right
-// and bottom edges share a point.
-bool OverlapsInclusive(const QvRect& a, const QvRect& b)
-{
-    return !(b.right < a.left || a.right < b.left || b.bottom < a.top || a.bottom < b.top);
-}
 
 bool HasTarget()
 {
@@ -136,9 +131,12 @@ int IsBoxVisible(const QvRect* rect)
 {
     if (rect == nullptr)
         return 0;
-    QvRect box = *rect;
+    // Both taken with inclusive right and bottom edges: generous by one
+    // pixel, a quick rejection only; the routines clip exactly.
+    QvBox box{rect->left, rect->top, rect->right, rect->bottom};
     box.Normalise();
-    return OverlapsInclusive(box, g_state.clip) ? 1 : 0;
+    const QvBox clip{g_state.clip.left, g_state.clip.top, g_state.clip.right, g_state.clip.bottom};
+    return box.Overlaps(clip);
 }
 
 DrawRoutineTable* GetDrawRoutineTable()

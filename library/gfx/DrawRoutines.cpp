@@ -150,12 +150,49 @@ template <int N> TableCanvas<N> MakeCanvas(const Pen& pen)
     return TableCanvas<N>{s.origin, s.surface != nullptr ? s.surface->pitch : 0, pen};
 }
 
+// The library palette as pixels of a depth. Converting all 256 entries
+// costs less than converting every pixel of a sprite, so the table is kept
+// and rebuilt only when the palette or the target's channel shifts change
+// (a 1 KB compare per sprite).
+template <int N> struct PalettePixels {
+    QvPaletteEntry palette[256];
+    ChannelShift shifts[4];
+    uint32_t pixels[256];
+    bool valid = false;
+};
+
+bool SameShifts(const ChannelShift* a, const ChannelShift* b)
+{
+    for (int i = 0; i < 4; ++i)
+        if (a[i].mask != b[i].mask || a[i].leftShift != b[i].leftShift || a[i].rightShift != b[i].rightShift)
+            return false;
+    return true;
+}
+
+template <int N> const uint32_t* PalettePixelTable()
+{
+    static PalettePixels<N> cache;
+    const QvPaletteEntry* palette = GetLibraryPalette();
+    const ChannelShift* shifts = GetDrawState().shifts;
+    if (cache.valid && std::memcmp(cache.palette, palette, sizeof cache.palette) == 0 &&
+        (N != 2 || SameShifts(cache.shifts, shifts)))
+        return cache.pixels;
+    std::memcpy(cache.palette, palette, sizeof cache.palette);
+    for (int i = 0; i < 4; ++i)
+        cache.shifts[i] = shifts[i];
+    for (int i = 0; i < 256; ++i)
+        cache.pixels[i] = PalettePixel<N>(static_cast<uint8_t>(i));
+    cache.valid = true;
+    return cache.pixels;
+}
+
 // Sprite writers: where each literal pixel byte goes.
 template <int N> struct PaletteWriter {
+    const uint32_t* table;
     void Run(uint8_t* dst, const uint8_t* src, int n, int step) const
     {
         for (int i = 0; i < n; ++i, dst += step)
-            Store<N>(dst, PalettePixel<N>(src[i]));
+            Store<N>(dst, table[src[i]]);
     }
 };
 
@@ -282,7 +319,7 @@ public:
             d.clipTop = k.T;
             DrawRleSprite(Clamp32(static_cast<int64_t>(x) - k.L), Clamp32(static_cast<int64_t>(y) - k.T), sprite);
         } else {
-            PaletteWriter<N> writer;
+            PaletteWriter<N> writer{PalettePixelTable<N>()};
             drawgeom::SpriteRows<N>(writer, s.origin, s.surface->pitch, k, x, y, *sprite, s.drawFlags);
         }
     }

@@ -33,22 +33,32 @@ template <int N> struct BlendCanvas {
     uint32_t alphaMask;
 
     uint8_t* At(int32_t x, int32_t y) const { return data + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * N; }
+    static uint32_t MixChannel(uint32_t d, uint32_t p, uint32_t m, uint32_t w)
+    {
+        const uint32_t dc = d & m;
+        return m & (dc + ((((p & m) - dc) * w) >> 8));
+    }
     uint32_t Mix(uint32_t d) const
     {
-        uint32_t out = d & alphaMask;
-        for (uint32_t m : masks) {
-            const uint32_t dc = d & m;
-            out |= m & (dc + ((((value & m) - dc) * weight) >> 8));
-        }
-        return out;
+        return (d & alphaMask) | MixChannel(d, value, masks[0], weight) | MixChannel(d, value, masks[1], weight) |
+               MixChannel(d, value, masks[2], weight);
     }
     void Put(uint8_t* p) const { Store<N>(p, blend ? Mix(Load<N>(p)) : value); }
     void Pixel(int32_t x, int32_t y) { Put(At(x, y)); }
     void Span(int32_t x, int32_t y, int32_t n)
     {
         uint8_t* p = At(x, y);
-        for (int32_t i = 0; i < n; ++i, p += N)
-            Put(p);
+        if (!blend) {
+            for (int32_t i = 0; i < n; ++i, p += N)
+                Store<N>(p, value);
+            return;
+        }
+        // Locals, so that the loop keeps them in registers.
+        const uint32_t v = value, w = weight, a = alphaMask, r = masks[0], g = masks[1], b = masks[2];
+        for (int32_t i = 0; i < n; ++i, p += N) {
+            const uint32_t d = Load<N>(p);
+            Store<N>(p, (d & a) | MixChannel(d, v, r, w) | MixChannel(d, v, g, w) | MixChannel(d, v, b, w));
+        }
     }
     void Column(int32_t x, int32_t y, int32_t n)
     {

@@ -320,3 +320,35 @@ TEST(RleSpriteTableTest, SolidPixelsPerDepthAndWideSprites)
     EXPECT_EQ(g8.Get(0, 0), 3u);
     EXPECT_EQ(g8.Get(2, 0), 1u);
 }
+
+// Exact buffers of one small mirrored sprite at 8 and 24 bits.
+TEST(RleSpriteGoldenTest, MirroredSpriteBuffers)
+{
+    const std::vector<int> px = {1, 2, -1, 3, -1, 4, 5, -1, 6, -1, -1, 7};
+    const auto bytes = fixtures::WriteRleSprite(4, 3, px);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x02, 1, 2, 0xFF, 0x01, 3, 0x00, 0xFF, 0x02, 4, 5, 0x00, 0x01, 6, 0xFE, 0x01,
+                                           7, 0x00}));
+    QvRleSprite s;
+    ASSERT_EQ(MakeRleSprite(s, bytes.data(), bytes.size(), 4, 3), 0);
+    GuardedSurface g8(6, 5, fixtures::kTestFormat8);
+    SetDrawSurfaceWithModes(&g8.surface, kDrawFlipX, nullptr, nullptr);
+    DrawSpriteThroughTable(1, 1, &s);
+    const uint32_t expected[5][6] = {
+        {0, 0, 0, 0, 0, 0}, {0, 3, 0, 2, 1, 0}, {0, 0, 5, 4, 0, 0}, {0, 7, 0, 0, 6, 0}, {0, 0, 0, 0, 0, 0}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(g8.Get(x, y), expected[y][x]) << x << "," << y;
+
+    // 24 bits, solid, mirrored top to bottom as well: three bytes per pixel,
+    // blue first; nothing in the row padding.
+    GuardedSurface g24(6, 5, PixelFormatRGB888);
+    SetDrawSurfaceWithModes(&g24.surface, kDrawFlipX | kDrawFlipY, nullptr, nullptr);
+    DrawSpriteSolidThroughTable(1, 1, &s, 0x00112233, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool set = y >= 1 && y <= 3 && expected[4 - y][x] != 0;
+            EXPECT_EQ(g24.Get(x, y), set ? 0x112233u : 0u) << x << "," << y;
+        }
+    EXPECT_EQ(g24.surface.data[g24.surface.pitch * 1 + 1 * 3 + 0], 0x33);
+    EXPECT_TRUE(g24.GuardsIntact());
+}
