@@ -351,21 +351,7 @@ void QvCursorController::Tick(uint32_t now)
         const QvPoint position = *m_position;
         m_renderer->Render(position, surface);
         m_nextRedraw = now + m_interval;
-        m_frontChanged = true;
     }
-    Unlock();
-}
-
-void QvCursorController::PresentFrontIfChanged()
-{
-    if (!m_frontChanged.load() || !TryLock(false))
-        return;
-    m_frontChanged = false;
-    QvScreenSurface* front = m_view->FrontSurface();
-    uint8_t* pixels = nullptr;
-    // Unlocking the front surface shows it in the window.
-    if (m_renderer && front && front->surface && LockScreenSurface(*front, &pixels) == 0)
-        UnlockScreenSurface(*front);
     Unlock();
 }
 

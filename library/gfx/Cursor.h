@@ -6,8 +6,9 @@
 // the background-restore option, takes itself out again afterwards. Between
 // presents, mouse movement on the input thread redraws it on the front
 // surface, at most once every 50 ms, saving and restoring the screen under
-// it in off-screen layers. On SDL2 the front surface is uploaded to the
-// window by the main thread's next present or message pump.
+// it in off-screen layers. A redraw on the input thread writes only the
+// front surface's pixels; the SDL window shows them at the main thread's
+// next message pump (the display defers uploads made off that thread).
 #include <cstdint>
 
 #include "library/Box.h"
@@ -113,10 +114,6 @@ public:
     bool BackgroundRestore() const { return m_restore; }
     QvCursorRenderer* Renderer() const { return m_renderer; }
     uint32_t NextRedrawTime() const { return m_nextRedraw; }
-    // Main thread: when a movement redraw changed the front surface since
-    // the last call, shows the front surface again from this thread (the
-    // SDL window may only be drawn from the main thread).
-    void PresentFrontIfChanged();
     // Waits for the drawing lock: without limit when blocking, else at most
     // 5 ms. True when taken; Unlock gives it back.
     bool TryLock(bool blocking);
@@ -131,7 +128,6 @@ private:
     uint32_t m_interval = 50;   // milliseconds between movement redraws
     QvCursorRenderer* m_renderer = nullptr;
     const QvPoint* m_position = nullptr;
-    std::atomic<bool> m_frontChanged{false};
 };
 
 class QvSoftwareCursor : public QvEventListener {

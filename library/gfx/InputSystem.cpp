@@ -325,8 +325,6 @@ int PollInput(const InputCallbacks* callbacks, uint32_t maximum, uint32_t user, 
         PumpMessages();
     platform::ApplyRelativeMouseMode();
     QvInputSystem& system = GetInputSystem();
-    if (QvSoftwareCursor* cursor = system.ExistingCursor())
-        cursor->Controller().PresentFrontIfChanged();
     QvInputQueue* queue = system.Queue();
     if (!system.IsInitialised() || !queue)
         return 0;

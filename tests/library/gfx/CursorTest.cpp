@@ -270,15 +270,6 @@ TEST_F(CursorTest, MouseMovementRedrawsOnTheFrontSurfaceOnlyWhenNotFrozen)
     ASSERT_TRUE(WaitUntil([this] { return ShownPixel(40, 10) == kRed; }));
     EXPECT_TRUE(WaitUntil([this] { return ShownPixel(10, 10) == kBackground; }));
     EXPECT_EQ(ShownPixel(39, 10), kBackground);
-
-    // The main thread's next poll shows the changed front surface once more
-    // from the main thread; a further poll has nothing to show.
-    const uint64_t before = platform::GetPresentCount(GetScreenWindow());
-    PollInput(nullptr, 0, 0, 1);
-    EXPECT_EQ(platform::GetPresentCount(GetScreenWindow()), before + 1);
-    PollInput(nullptr, 0, 0, 1);
-    EXPECT_EQ(platform::GetPresentCount(GetScreenWindow()), before + 1);
-    EXPECT_EQ(ShownPixel(40, 10), kRed);
 }
 
 TEST_F(CursorTest, ReleasedSurfacesLeaveNoRendererUntilTheNextModeSet)

@@ -13,12 +13,9 @@
 #include "library/EventDispatcher.h"
 #include "library/gfx/Screen.h"
 
-// SDL's desktop start-up leaves one buffer of the D-Bus library behind; it
-// is not ours to free. Read by the leak checker of the sanitizer build.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
+// The leak checker of the sanitizer build ignores the D-Bus library's
+// buffer that SDL's start-up leaves (the suppression lives with the screen's
+// real-display test in this same test program).
 
 namespace {
 
