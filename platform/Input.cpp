@@ -32,17 +32,19 @@ struct InputDevice::State {
 namespace {
 
 // One lock guards every device and the held state: injection comes from the
-// main thread, reads from the input thread.
+// main thread, reads from the input thread. Both live until the process
+// ends, so devices released by other statics' destructors at exit still
+// find them.
 std::mutex& InputLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<InputDevice*>& Devices()
 {
-    static std::vector<InputDevice*> devices;
-    return devices;
+    static std::vector<InputDevice*>* devices = new std::vector<InputDevice*>;
+    return *devices;
 }
 
 uint8_t g_keyState[kKeyboardStateSize] = {};

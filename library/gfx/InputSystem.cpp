@@ -1,5 +1,7 @@
 #include "library/gfx/InputSystem.h"
 
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "library/LibraryCore.h"
@@ -203,8 +205,21 @@ QvInputSystem::~QvInputSystem()
     DropReference(m_callbackListener);
 }
 
+namespace {
+void ShutdownInputSystemAtExit();
+}
+
 int32_t* QvInputSystem::Init(int32_t* out)
 {
+    // The input thread waits on the synchronisation layer's shared state.
+    // Setting an event makes that state now, so the shut-down handler
+    // registered after it runs before it is destroyed at exit.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        platform::Event probe(false, false);
+        probe.Set();
+        std::atexit(&ShutdownInputSystemAtExit);
+    });
     if (*QvInputCapture::Init(out) < 0)
         return out;
     if (*QvCallbackListener::Create(out, &m_callbackListener) < 0)
@@ -277,6 +292,12 @@ InputSystemHolder& Holder()
     return holder;
 }
 
+void ShutdownInputSystemAtExit()
+{
+    delete g_inputSystem;
+    g_inputSystem = nullptr;
+}
+
 // Built during static initialisation, as the program's other statics.
 const bool g_built = (Holder(), true);
 
@@ -289,6 +310,8 @@ QvPoint g_noMovement;
 QvInputSystem& GetInputSystem()
 {
     Holder();
+    if (!g_inputSystem) // asked for again after the shut-down at exit
+        g_inputSystem = new QvInputSystem;
     return *g_inputSystem;
 }
 

@@ -299,3 +299,18 @@ TEST_F(CursorTest, ReleasedSurfacesLeaveNoRendererUntilTheNextModeSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CursorTest, ProgramExitWithLiveDevicesAndCursorEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(SetImage(), 0);
+    int32_t result;
+    ASSERT_EQ(*InitKeyboard(&result), 0);
+    // Static destruction stops the input thread and drops the cursor and
+    // its renderer in whatever order the statics go.
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
