@@ -2,8 +2,11 @@
 // and DISPLAY is set, e.g.: DEEPS_TEST_DISPLAY=1 xvfb-run -a ctest -R ScreenDisplay
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "library/LibraryCore.h"
 #include "library/gfx/Screen.h"
@@ -42,6 +45,51 @@ bool DisplayTestsWanted()
     return wanted && std::strcmp(wanted, "1") == 0 && display && display[0] != '\0';
 }
 
+// Counts the pixels of the X server's root window that have the colour
+// (red, green, blue), read back with xwd; -1 when xwd is not installed or
+// its picture has a layout this reader does not know (then the check is
+// left out).
+long CountRootPixels(uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::FILE* pipe = popen("xwd -root -silent 2>/dev/null", "r");
+    if (!pipe)
+        return -1;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int status = pclose(pipe);
+    if (status != 0 || bytes.size() < 100)
+        return -1;
+    // The XWD header: 25 big-endian 32-bit fields, then the window name.
+    auto field = [&bytes](size_t index) {
+        const uint8_t* p = bytes.data() + index * 4;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    const uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+    const uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+    const uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+    const size_t pixels = size_t(headerSize) + size_t(colours) * 12;
+    const uint32_t step = bitsPerPixel / 8; // bytes a pixel; lines may be padded beyond width x step
+    if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || redMask != 0xFF0000 || greenMask != 0xFF00 ||
+        blueMask != 0xFF || size_t(bytesPerLine) < size_t(width) * step ||
+        pixels + size_t(bytesPerLine) * height > bytes.size())
+        return -1;
+    const uint32_t wanted = (uint32_t(red) << 16) | (uint32_t(green) << 8) | blue;
+    long count = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = bytes.data() + pixels + size_t(y) * bytesPerLine + size_t(x) * step;
+            uint32_t value = byteOrder == 0 ? (uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16))
+                                            : ((uint32_t(p[step - 3]) << 16) | (uint32_t(p[step - 2]) << 8) | p[step - 1]);
+            if ((value & 0xFFFFFF) == wanted)
+                ++count;
+        }
+    }
+    return count;
+}
+
 TEST(ScreenDisplayTest, RealWindowPresentsFramesAndClosesOnRequest)
 {
     if (!DisplayTestsWanted())
@@ -65,6 +113,15 @@ TEST(ScreenDisplayTest, RealWindowPresentsFramesAndClosesOnRequest)
     ASSERT_TRUE(GetPresentedFrame(window, shown));
     EXPECT_EQ(shown.width, 640);
     EXPECT_EQ(shown.pixels[0], 0x0000FFu); // frame 29 was blue
+
+    // What the X server shows: the whole 640 x 480 window in the last
+    // frame's colour.
+    for (int pump = 0; pump < 10; ++pump)
+        PumpMessages();
+    const long blue = CountRootPixels(0, 0, 255);
+    if (blue >= 0) {
+        EXPECT_GE(blue, 640L * 480L);
+    }
 
 #ifdef DEEPS_HAVE_SDL2
     // Events without a message of their own reach the application's hook.
