@@ -477,24 +477,39 @@ int32_t QvWindowStream::Read(void* buffer, int32_t count)
     return n;
 }
 
+namespace {
+
+// The position a seek asks for, in bytes from the start of a stream of
+// `size` bytes now at `position`; -1 for an unknown origin, a positive
+// offset from the end, or a target outside [0, size].
+int64_t BoundedSeekTarget(int32_t offset, int32_t origin, int32_t position, int32_t size)
+{
+    int64_t target;
+    switch (origin) {
+    case kSeekSet: target = offset; break;
+    case kSeekCurrent: target = int64_t(position) + offset; break;
+    case kSeekEnd:
+        if (offset > 0)
+            return -1;
+        target = int64_t(size) + offset;
+        break;
+    default: return -1;
+    }
+    if (target < 0 || target > size)
+        return -1;
+    return target;
+}
+
+} // namespace
+
 int32_t QvWindowStream::Seek(int32_t offset, int32_t origin)
 {
     if (!m_inner)
         return -1;
-    int64_t target;
-    switch (origin) {
-    case kSeekSet: target = offset; break;
-    case kSeekCurrent: target = int64_t(m_position) + offset; break;
-    case kSeekEnd:
-        if (offset > 0)
-            return -1;
-        target = int64_t(m_size) + offset;
-        break;
-    default: return -1;
-    }
     // Every origin keeps the position inside the window: a target before
     // its start would let later reads leave the member.
-    if (target < 0 || target > m_size)
+    const int64_t target = BoundedSeekTarget(offset, origin, m_position, m_size);
+    if (target < 0)
         return -1;
     int32_t answer = m_inner->Seek(int32_t(int64_t(m_start) + target), kSeekSet);
     if (answer < 0)
@@ -549,18 +564,8 @@ int32_t QvMemoryStream::Read(void* buffer, int32_t count)
 
 int32_t QvMemoryStream::Seek(int32_t offset, int32_t origin)
 {
-    int64_t target;
-    switch (origin) {
-    case kSeekSet: target = offset; break;
-    case kSeekCurrent: target = int64_t(m_position) + offset; break;
-    case kSeekEnd:
-        if (offset > 0)
-            return -1;
-        target = int64_t(m_size) + offset;
-        break;
-    default: return -1;
-    }
-    if (target < 0 || target > m_size)
+    const int64_t target = BoundedSeekTarget(offset, origin, m_position, m_size);
+    if (target < 0)
         return -1;
     m_position = int32_t(target);
     return m_position;
