@@ -657,6 +657,20 @@ Key* Find(Tree& tree, const OpenKey& key)
     return current;
 }
 
+// For the value operations: loads the tree and finds the key an open handle
+// names. kRegistryOk with `node` set, kRegistryInvalidHandle, or
+// kRegistryKeyDeleted when the key went away after it was opened. The caller
+// holds the state's lock.
+int32_t LoadHandleKey(RegistryHandle handle, Loaded& loaded, Key*& node)
+{
+    OpenKey open;
+    if (!Resolve(handle, open))
+        return kRegistryInvalidHandle;
+    Load(loaded);
+    node = Find(loaded.tree, open);
+    return node ? kRegistryOk : kRegistryKeyDeleted;
+}
+
 RegistryHandle NewHandle(OpenKey key)
 {
     while (S().nextHandle == 0 || RootIndex(S().nextHandle) >= 0 || S().open.count(S().nextHandle))
@@ -754,14 +768,10 @@ int32_t RegistryQueryValue(RegistryHandle key, const char* name, uint32_t* type,
     if (!ValidValueName(name) || (data && !size))
         return kRegistryInvalidParameter;
     std::lock_guard<std::mutex> lock(S().mutex);
-    OpenKey open;
-    if (!Resolve(key, open))
-        return kRegistryInvalidHandle;
     Loaded loaded;
-    Load(loaded);
-    Key* node = Find(loaded.tree, open);
-    if (!node)
-        return kRegistryKeyDeleted;
+    Key* node = nullptr;
+    if (int32_t answer = LoadHandleKey(key, loaded, node); answer != kRegistryOk)
+        return answer;
     Value* value = FindValue(*node, name ? name : "");
     if (!value)
         return kRegistryNotFound;
@@ -787,14 +797,10 @@ int32_t RegistrySetValue(RegistryHandle key, const char* name, uint32_t type, co
     if (!ValidValueName(name) || (!data && size) || size > kRegistryMaxValueSize)
         return kRegistryInvalidParameter;
     std::lock_guard<std::mutex> lock(S().mutex);
-    OpenKey open;
-    if (!Resolve(key, open))
-        return kRegistryInvalidHandle;
     Loaded loaded;
-    Load(loaded);
-    Key* node = Find(loaded.tree, open);
-    if (!node)
-        return kRegistryKeyDeleted;
+    Key* node = nullptr;
+    if (int32_t answer = LoadHandleKey(key, loaded, node); answer != kRegistryOk)
+        return answer;
     Value value;
     value.name = name ? name : "";
     value.type = type;
@@ -814,14 +820,10 @@ int32_t RegistryDeleteValue(RegistryHandle key, const char* name)
     if (!ValidValueName(name))
         return kRegistryInvalidParameter;
     std::lock_guard<std::mutex> lock(S().mutex);
-    OpenKey open;
-    if (!Resolve(key, open))
-        return kRegistryInvalidHandle;
     Loaded loaded;
-    Load(loaded);
-    Key* node = Find(loaded.tree, open);
-    if (!node)
-        return kRegistryKeyDeleted;
+    Key* node = nullptr;
+    if (int32_t answer = LoadHandleKey(key, loaded, node); answer != kRegistryOk)
+        return answer;
     const std::string wanted = name ? name : "";
     for (auto it = node->values.begin(); it != node->values.end(); ++it) {
         if (SameName(it->name, wanted)) {
