@@ -107,6 +107,39 @@ inline int64_t MulDiv(int64_t a, int64_t b, int64_t d)
     return static_cast<int64_t>(static_cast<__int128>(a) * b / d);
 }
 
+// Clips a line's end points along one axis to [lo, hi): a1/a2 are the
+// coordinates on that axis, b1/b2 on the other, moved to stay on the line.
+// False when the whole line lies outside.
+inline bool ClipAxis(int64_t& a1, int64_t& b1, int64_t& a2, int64_t& b2, int64_t lo, int64_t hi)
+{
+    if (a1 < lo) {
+        if (a2 < lo)
+            return false;
+        b1 = b1 - MulDiv(a1 - lo, b1 - b2, a1 - a2);
+        a1 = lo;
+        if (a2 >= hi) {
+            b2 = b2 - MulDiv(a2 - hi + 1, b2 - b1, a2 - a1);
+            a2 = hi - 1;
+        }
+    } else if (a1 >= hi) {
+        if (a2 >= hi)
+            return false;
+        b1 = b1 - MulDiv(a1 - hi + 1, b1 - b2, a1 - a2);
+        a1 = hi - 1;
+        if (a2 < lo) {
+            b2 = b2 - MulDiv(a2 - lo, b2 - b1, a2 - a1);
+            a2 = lo;
+        }
+    } else if (a2 < lo) {
+        b2 = b2 - MulDiv(a2 - lo, b2 - b1, a2 - a1);
+        a2 = lo;
+    } else if (a2 >= hi) {
+        b2 = b2 - MulDiv(a2 - hi + 1, b2 - b1, a2 - a1);
+        a2 = hi - 1;
+    }
+    return true;
+}
+
 // A line: horizontal and vertical ones become runs (one pixel short); any
 // other is clipped at its end points and stepped by Bresenham, both end
 // points drawn.
@@ -123,59 +156,11 @@ template <class C> void Line(C& c, const Clip& k, int32_t ix1, int32_t iy1, int3
         HorizontalRun(c, k, x1, y1, x2 - x1);
         return;
     }
-    const int64_t L = k.L, R = k.R, T = k.T, B = k.B;
-    // Clip in x.
-    if (x1 < L) {
-        if (x2 < L)
-            return;
-        y1 = y1 - MulDiv(x1 - L, y1 - y2, x1 - x2);
-        x1 = L;
-        if (x2 >= R) {
-            y2 = y2 - MulDiv(x2 - R + 1, y2 - y1, x2 - x1);
-            x2 = R - 1;
-        }
-    } else if (x1 >= R) {
-        if (x2 >= R)
-            return;
-        y1 = y1 - MulDiv(x1 - R + 1, y1 - y2, x1 - x2);
-        x1 = R - 1;
-        if (x2 < L) {
-            y2 = y2 - MulDiv(x2 - L, y2 - y1, x2 - x1);
-            x2 = L;
-        }
-    } else if (x2 < L) {
-        y2 = y2 - MulDiv(x2 - L, y2 - y1, x2 - x1);
-        x2 = L;
-    } else if (x2 >= R) {
-        y2 = y2 - MulDiv(x2 - R + 1, y2 - y1, x2 - x1);
-        x2 = R - 1;
-    }
-    // Clip in y.
-    if (y1 < T) {
-        if (y2 < T)
-            return;
-        x1 = x1 - MulDiv(y1 - T, x1 - x2, y1 - y2);
-        y1 = T;
-        if (y2 >= B) {
-            x2 = x2 - MulDiv(y2 - B + 1, x2 - x1, y2 - y1);
-            y2 = B - 1;
-        }
-    } else if (y1 >= B) {
-        if (y2 >= B)
-            return;
-        x1 = x1 - MulDiv(y1 - B + 1, x1 - x2, y1 - y2);
-        y1 = B - 1;
-        if (y2 < T) {
-            x2 = x2 - MulDiv(y2 - T, x2 - x1, y2 - y1);
-            y2 = T;
-        }
-    } else if (y2 < T) {
-        x2 = x2 - MulDiv(y2 - T, x2 - x1, y2 - y1);
-        y2 = T;
-    } else if (y2 >= B) {
-        x2 = x2 - MulDiv(y2 - B + 1, x2 - x1, y2 - y1);
-        y2 = B - 1;
-    }
+    // Clip in x, then in y.
+    if (!ClipAxis(x1, y1, x2, y2, k.L, k.R))
+        return;
+    if (!ClipAxis(y1, x1, y2, x2, k.T, k.B))
+        return;
     const int64_t dx = x2 - x1, dy = y2 - y1;
     const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
     const int64_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
