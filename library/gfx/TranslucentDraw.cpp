@@ -21,6 +21,17 @@ Clip SurfaceClip(const QvSurface& s, const QvRect& r)
     return k;
 }
 
+// A rectangle argument, normalised into `r`; false when there is none or it
+// misses the clip.
+bool VisibleRect(const QvRect* rect, const Clip& k, QvRect& r)
+{
+    if (rect == nullptr)
+        return false;
+    r = *rect;
+    r.Normalise();
+    return drawgeom::Overlaps(r.left, r.top, r.right, r.bottom, k);
+}
+
 // A figure's pixel: P, or P mixed into the old pixel with weight w / 256
 // channel by channel, each channel at its own bit position.
 template <int N> struct BlendCanvas {
@@ -183,11 +194,8 @@ public:
                          PixelColour* colour) override
     {
         const Clip k = SurfaceClip(s, clip);
-        if (k.Empty() || colour == nullptr || rect == nullptr)
-            return;
-        QvRect r = *rect;
-        r.Normalise();
-        if (!drawgeom::Overlaps(r.left, r.top, r.right, r.bottom, k))
+        QvRect r;
+        if (k.Empty() || colour == nullptr || !VisibleRect(rect, k, r))
             return;
         auto c = MakeCanvas<N>(s, flags, colour);
         const int64_t w = static_cast<int64_t>(r.right) - r.left, h = static_cast<int64_t>(r.bottom) - r.top;
@@ -201,11 +209,8 @@ public:
                   PixelColour* colour) override
     {
         const Clip k = SurfaceClip(s, clip);
-        if (k.Empty() || colour == nullptr || rect == nullptr)
-            return;
-        QvRect r = *rect;
-        r.Normalise();
-        if (!drawgeom::Overlaps(r.left, r.top, r.right, r.bottom, k))
+        QvRect r;
+        if (k.Empty() || colour == nullptr || !VisibleRect(rect, k, r))
             return;
         const int32_t l = std::max(r.left, k.L), t = std::max(r.top, k.T);
         const int32_t rr = std::max(std::min(r.right, k.R), l), b = std::max(std::min(r.bottom, k.B), t);
