@@ -382,6 +382,15 @@ void PrepareStream(z_stream& stream, WorkBlock& block)
     stream.opaque = &block;
 }
 
+// A deflate stream with the container's parameters, drawing its memory
+// from `block`; false when zlib refuses it.
+bool StartDeflate(z_stream& stream, WorkBlock& block)
+{
+    PrepareStream(stream, block);
+    return deflateInit2_(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY,
+                         ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
+}
+
 bool HasMagic(const uint8_t* in, size_t size)
 {
     return in && size >= 4 && std::memcmp(in, kBilzMagic, 4) == 0;
@@ -413,9 +422,7 @@ uint32_t QvZlibCodec::Encode(void* outBuffer, size_t outCapacity, const void* in
     if (!work.Data()) return 0;
     WorkBlock block{work.Data(), work.Size(), 0};
     z_stream stream;
-    PrepareStream(stream, block);
-    if (deflateInit2_(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY,
-                      ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
+    if (!StartDeflate(stream, block))
         return 0;
     // Only a container smaller than its input is worth storing: the room is
     // the input's size less the header.
@@ -483,9 +490,7 @@ uint32_t QvZlibCodec::EncodeStream(const void* input, uint32_t n, void* chunkBuf
     if (!work.Data()) return 0;
     WorkBlock block{work.Data(), work.Size(), 0};
     z_stream stream;
-    PrepareStream(stream, block);
-    if (deflateInit2_(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY,
-                      ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
+    if (!StartDeflate(stream, block))
         return 0;
     // The streaming header does not know the compressed size: total 0.
     WriteBilzHeader(chunk, n, 0);
