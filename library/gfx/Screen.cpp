@@ -169,6 +169,21 @@ void ReleaseRecord(QvScreenSurface& record)
         ReleaseScreenSurface(record);
 }
 
+// The surfaces first, then the screen's own reference to the palette: the
+// primary that also held one is gone by then. Then the clipper.
+void ReleaseScreenObjects()
+{
+    ReleaseRecord(g_screen.backBuffer);
+    ReleaseRecord(g_screen.modeXBackBuffer);
+    ReleaseRecord(g_screen.primary);
+    if (g_screen.palette)
+        g_screen.palette->Release();
+    g_screen.palette = nullptr;
+    if (g_screen.clipper)
+        g_screen.clipper->Release();
+    g_screen.clipper = nullptr;
+}
+
 } // namespace
 
 // ---- FPU control word -------------------------------------------------------
@@ -279,15 +294,7 @@ void ReleaseDirectDraw()
         return;
     // The device takes everything it made with it; the screen's own
     // records let go of theirs first, so that no handle outlives it.
-    ReleaseRecord(g_screen.backBuffer);
-    ReleaseRecord(g_screen.modeXBackBuffer);
-    ReleaseRecord(g_screen.primary);
-    if (g_screen.palette)
-        g_screen.palette->Release();
-    g_screen.palette = nullptr;
-    if (g_screen.clipper)
-        g_screen.clipper->Release();
-    g_screen.clipper = nullptr;
+    ReleaseScreenObjects();
     g_screen.directDraw->RestoreDisplayMode();
     g_screen.directDraw->Release();
     g_screen.directDraw = nullptr;
@@ -306,17 +313,7 @@ void ReleaseScreenSurfaces()
     DispatchScreenEvent(event);
     if (g_screen.directDraw)
         g_screen.directDraw->SetCooperativeLevel(g_screen.screenWindow, DDSCL_NORMAL);
-    ReleaseRecord(g_screen.backBuffer);
-    ReleaseRecord(g_screen.modeXBackBuffer);
-    ReleaseRecord(g_screen.primary);
-    // The screen's own reference to the palette goes now; the primary that
-    // also held one is gone.
-    if (g_screen.palette)
-        g_screen.palette->Release();
-    g_screen.palette = nullptr;
-    if (g_screen.clipper)
-        g_screen.clipper->Release();
-    g_screen.clipper = nullptr;
+    ReleaseScreenObjects();
 }
 
 int ReleaseScreenMode()
