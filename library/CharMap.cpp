@@ -217,10 +217,8 @@ public:
     {
         *object = nullptr;
         std::vector<uint8_t> bytes;
-        if (ReadRestOfFile(file, bytes) != 0) {
-            LogMessage("Character table %u: short read\n", id);
+        if (ReadResourceBytes(file, "Character table", id, bytes) != 0)
             return -1;
-        }
         QvWideTable* table;
         if (QvWideTable::FromBytes(bytes.data(), bytes.size(), &table) != 0)
             return -1;
@@ -235,10 +233,8 @@ public:
     {
         *object = nullptr;
         std::vector<uint8_t> bytes;
-        if (ReadRestOfFile(file, bytes) != 0) {
-            LogMessage("Character map %u: short read\n", id);
+        if (ReadResourceBytes(file, "Character map", id, bytes) != 0)
             return -1;
-        }
         QvCharMap* map;
         if (QvCharMap::FromBytes(bytes.data(), bytes.size(), &map) != 0)
             return -1;

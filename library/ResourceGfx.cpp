@@ -16,10 +16,8 @@ public:
     {
         *object = nullptr;
         std::vector<uint8_t> bytes;
-        if (ReadRestOfFile(file, bytes) != 0) {
-            LogMessage("Character set %u: short read\n", id);
+        if (ReadResourceBytes(file, "Character set", id, bytes) != 0)
             return -1;
-        }
         QvMultiByteScheme* scheme = nullptr;
         if (LoadMultiByteSchemeResource(bytes.data(), bytes.size(), &scheme) != 0)
             return -1;
@@ -34,10 +32,8 @@ public:
     {
         *object = nullptr;
         std::vector<uint8_t> bytes;
-        if (ReadRestOfFile(file, bytes) != 0) {
-            LogMessage("Font face %u: short read\n", id);
+        if (ReadResourceBytes(file, "Font face", id, bytes) != 0)
             return -1;
-        }
         // The language's wide converter, when resource 1 is a multi-byte to
         // wide table and already loaded; the face takes its own reference.
         QvWideTable* converter = nullptr;

@@ -55,6 +55,14 @@ int32_t ReadRestOfFile(FileSystem::QvFile* file, std::vector<uint8_t>& bytes)
     return 0;
 }
 
+int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, uint32_t id, std::vector<uint8_t>& bytes)
+{
+    if (ReadRestOfFile(file, bytes) == 0)
+        return 0;
+    LogMessage("%s %u: short read\n", what, id);
+    return -1;
+}
+
 // ---------------------------------------------------------------------------
 
 int32_t QvResourceIndex::FromBytes(const uint8_t* data, size_t size, QvResourceIndex** index)

@@ -42,6 +42,10 @@ QvResourceLoader* GetResourceLoader(uint16_t kind);
 // a short read. For loaders.
 int32_t ReadRestOfFile(FileSystem::QvFile* file, std::vector<uint8_t>& bytes);
 
+// ReadRestOfFile for a loader of resource `id`; a short read logs
+// "<what> <id>: short read".
+int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, uint32_t id, std::vector<uint8_t>& bytes);
+
 struct QvResourceEntry {
     uint32_t id = 0;
     uint16_t kind = 0;

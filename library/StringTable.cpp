@@ -244,10 +244,8 @@ public:
     {
         *object = nullptr;
         std::vector<uint8_t> bytes;
-        if (ReadRestOfFile(file, bytes) != 0) {
-            LogMessage("String table %u: short read\n", id);
+        if (ReadResourceBytes(file, "String table", id, bytes) != 0)
             return -1;
-        }
         QvWideTable* toWide = LoadedConverter<QvWideTable>(index, 1, kResourceWideTable);
         QvCharMap* toNarrow = LoadedConverter<QvCharMap>(index, 2, kResourceCharMap);
         QvStringTable* table;
