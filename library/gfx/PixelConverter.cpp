@@ -6,23 +6,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
-
-uint32_t RotateLeft(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v << n) | (v >> (32 - n));
-}
-
-uint32_t RotateRight(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v >> n) | (v << (32 - n));
-}
 
 // Index of the highest set bit (mask must not be 0).
 uint32_t TopBit(uint32_t mask) { return 31u - static_cast<uint32_t>(__builtin_clz(mask)); }
@@ -262,7 +251,7 @@ void FastPairConverter::ConvertForward(uint8_t* destination, const uint8_t* sour
         uint32_t word = m_alphaValue;
         for (int ch = 0; ch < channels; ++ch) {
             const uint32_t v = (static_cast<uint32_t>(first[kOffset[ch]]) << 16 | second[kOffset[ch]]) & m_byteMask[ch];
-            word |= RotateLeft(v, m_shift[ch]);
+            word |= std::rotl(v, int(m_shift[ch] & 31));
         }
         Store32(destination + 4 * pair, word);
     }
@@ -322,7 +311,7 @@ uint32_t TrueColourConverter::ConvertOne(uint32_t pixel) const
     for (int ch = 0; ch < 4; ++ch) {
         if (m_sourceMask[ch] == 0)
             continue;
-        uint32_t c = RotateRight(pixel & m_sourceMask[ch], m_rotation[ch]);
+        uint32_t c = std::rotr(pixel & m_sourceMask[ch], int(m_rotation[ch] & 31));
         uint32_t filled = m_sourceWidth[ch];
         for (uint32_t step = 0; step < m_repeatSteps[ch]; ++step) {
             c |= c >> filled;

@@ -3,6 +3,7 @@
 #include "library/MemAlloc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <limits>
 
@@ -101,18 +102,6 @@ uint32_t TopBit(uint32_t mask)
     return mask == 0 ? 31u : 31u - static_cast<uint32_t>(__builtin_clz(mask));
 }
 
-uint32_t RotateLeft(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v << n) | (v >> (32 - n));
-}
-
-uint32_t RotateRight(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v >> n) | (v << (32 - n));
-}
-
 } // namespace
 
 void ChannelShift::Set(uint32_t channelMask, uint32_t targetBit)
@@ -166,8 +155,8 @@ uint32_t PixelColour::ColourToPixel(const QvPixelFormat& format)
     for (int i = 0; i < 4; ++i) {
         const uint32_t rot = masks[i] == 0 ? 0 : (targets[i] - TopBit(masks[i])) & 31;
         rotation[i] = static_cast<int32_t>(rot);
-        colourSideMask[i] = RotateLeft(masks[i], rot);
-        pixel |= RotateRight(c & colourSideMask[i], rot);
+        colourSideMask[i] = std::rotl(masks[i], int(rot & 31));
+        pixel |= std::rotr(c & colourSideMask[i], int(rot & 31));
     }
     return pixel;
 }
