@@ -14,6 +14,16 @@ const QvRleSprite* SpriteOf(uintptr_t userData, uint32_t character)
     return &glyphs->sprites[character - 32];
 }
 
+// A glyph's size in pixels from the current font; 0 by 0 without one.
+QvSize MeasureChar(uint32_t character)
+{
+    QvSize size;
+    const SimpleTextFontCallbacks* table = g_simpleFont.callbacks;
+    if (table != nullptr && table->measureGlyph != nullptr)
+        table->measureGlyph(g_simpleFont.userData, size, character);
+    return size;
+}
+
 int32_t DrawChar(int32_t x, int32_t y, uint32_t character, QvColour colour)
 {
     const SimpleTextFontCallbacks* table = g_simpleFont.callbacks;
@@ -75,22 +85,12 @@ const SimpleTextFontCallbacks SpriteFontSolidCallbacks{nullptr, nullptr, SpriteF
 
 int32_t GetGlyphWidth(uint32_t character)
 {
-    const SimpleTextFontCallbacks* table = g_simpleFont.callbacks;
-    if (table == nullptr || table->measureGlyph == nullptr)
-        return 0;
-    QvSize size;
-    table->measureGlyph(g_simpleFont.userData, size, character);
-    return size.width;
+    return MeasureChar(character).width;
 }
 
 int32_t GetGlyphHeight(uint32_t character)
 {
-    const SimpleTextFontCallbacks* table = g_simpleFont.callbacks;
-    if (table == nullptr || table->measureGlyph == nullptr)
-        return 0;
-    QvSize size;
-    table->measureGlyph(g_simpleFont.userData, size, character);
-    return size.height;
+    return MeasureChar(character).height;
 }
 
 void DrawSimpleText(int32_t x, int32_t y, const char* text, QvColour colour)
