@@ -219,6 +219,18 @@ int LayOutLine(bool drawing, const QvRect& rect, QvTextCursor& b, QvRect& box, Q
     return r == 3 ? 3 : r == 0 ? 0 : 1;
 }
 
+// A cursor at the start of a block of text (none reads as empty). It has
+// no writer: drawing sets one, measuring leaves it out.
+QvTextCursor BlockCursor(const char* text, QvFontFace* face, const QvFont& font, uint8_t hyphenation)
+{
+    QvTextCursor cursor;
+    cursor.text = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
+    cursor.face = face;
+    cursor.callback = font.renderCallback;
+    cursor.hyphenation = hyphenation;
+    return cursor;
+}
+
 } // namespace
 
 int32_t ClassifyCode(uint16_t code)
@@ -418,12 +430,8 @@ int QvTextRenderer::DrawTextInRect(const QvRect& rect, const char* text, const Q
     QvFontFace* face = font.GetFace();
     if (face == nullptr)
         return -1;
-    QvTextCursor cursor;
-    cursor.text = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
+    QvTextCursor cursor = BlockCursor(text, face, font, m_hyphenation);
     cursor.writer = &m_writer;
-    cursor.face = face;
-    cursor.callback = font.renderCallback;
-    cursor.hyphenation = m_hyphenation;
     QvBoxAccumulator ink;
     QvRect block;
     m_vertical->DrawTextBlock(*m_horizontal, rect, cursor, block, ink);
@@ -441,11 +449,7 @@ int QvTextRenderer::MeasureTextInRect(const QvRect& rect, const char* text, cons
             *outBox = QvRect{};
         return 0;
     }
-    QvTextCursor cursor;
-    cursor.text = reinterpret_cast<const uint8_t*>(text != nullptr ? text : "");
-    cursor.face = face;
-    cursor.callback = font.renderCallback;
-    cursor.hyphenation = m_hyphenation;
+    QvTextCursor cursor = BlockCursor(text, face, font, m_hyphenation);
     QvBoxAccumulator ink;
     QvRect block;
     m_vertical->MeasureTextBlock(*m_horizontal, rect, cursor, block, ink);
