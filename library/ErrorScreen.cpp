@@ -6,11 +6,24 @@
 #include "library/LibraryCore.h"
 #include "library/Log.h"
 #include "library/gfx/Draw.h"
+#include "library/gfx/InputSystem.h"
 #include "platform/Window.h"
 
 namespace {
 
-InputPollFunction g_poll = nullptr;
+// PollInput passes a 32-bit user value, too small for a pointer: the
+// handler and its user wait here for the duration of one poll (main thread
+// only, as PollInput's callbacks run on the caller's thread).
+InputKeyHandler g_pollHandler = nullptr;
+void* g_pollUser = nullptr;
+
+void KeyFromInput(uint32_t code, uint32_t down, uint32_t modifiers, uint32_t /*user*/)
+{
+    if (g_pollHandler)
+        g_pollHandler(int32_t(code), int32_t(down), modifiers, g_pollUser);
+}
+
+InputPollFunction g_poll = &PollInputForErrorScreen;
 // The screen being shown: its done flag (the result and switches live in
 // the log holder).
 int32_t g_done = 0;
@@ -19,7 +32,21 @@ int32_t g_done = 0;
 
 void SetErrorScreenInputPoll(InputPollFunction poll)
 {
-    g_poll = poll;
+    g_poll = poll ? poll : &PollInputForErrorScreen;
+}
+
+int32_t PollInputForErrorScreen(InputKeyHandler handler, void* user)
+{
+    InputCallbacks callbacks;
+    callbacks.OnKeyEx = &KeyFromInput;
+    const InputKeyHandler savedHandler = g_pollHandler;
+    void* const savedUser = g_pollUser;
+    g_pollHandler = handler;
+    g_pollUser = user;
+    const int32_t events = PollInput(&callbacks, 0, 0, 0);
+    g_pollHandler = savedHandler;
+    g_pollUser = savedUser;
+    return events;
 }
 
 void ErrorScreenKeyHandler(int32_t scanCode, int32_t down, uint32_t /*modifiers*/, void* user)
