@@ -209,9 +209,9 @@ void SetUserNameSource(UserNameSource source);
 std::string DefaultMultiplayerName();
 
 // Where the moon phase comes from (-1 new moon, 0 full, +1 just before the
-// next new moon). The display object installs its own; until then the
-// phase of the local date is computed once, on first use. An empty function
-// restores that.
+// next new moon): the display object's, computed when the display opened
+// (0 before that), unless a test installs another source. An empty function
+// restores the display's.
 using MoonPhaseSource = std::function<float()>;
 void SetMoonPhaseSource(MoonPhaseSource source);
 float GetMoonPhaseNow();
