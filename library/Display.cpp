@@ -648,7 +648,7 @@ int32_t CDisplay::SaveScreenshot()
 
 float CDisplay::GetProcessorSpeed()
 {
-    return m_speed.Get(m_systemInfo.processor);
+    return GetSettingsProcessorSpeed();
 }
 
 bool CDisplay::IsNearNewMoon() const

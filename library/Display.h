@@ -129,6 +129,8 @@ public:
     // 1, or 0 when the folder cannot be made.
     int32_t SaveScreenshot();
 
+    // The library's one processor-speed measurement, the same value the
+    // settings choose their defaults by (GetSettingsProcessorSpeed), in MHz.
     float GetProcessorSpeed();
     const QvProcessorInfo& GetProcessorInfo() const { return m_systemInfo.processor; }
     float MoonPhase() const { return m_moonPhase; }
@@ -182,7 +184,6 @@ private:
     } m_handlers[kDisplayHandlerSlots];
     CWindowTest m_window;
     QvSystemInfo m_systemInfo;
-    QvProcessorSpeed m_speed;
     float m_moonPhase = 0.0f;    // -1..+1
     uint16_t m_fpuControlWord = 0;
 };
