@@ -1,6 +1,7 @@
 #include "library/ErrorScreen.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "library/Display.h"
 #include "library/LibraryCore.h"
@@ -11,16 +12,21 @@
 
 namespace {
 
-// PollInput passes a 32-bit user value, too small for a pointer: the
-// handler and its user wait here for the duration of one poll (main thread
-// only, as PollInput's callbacks run on the caller's thread).
-InputKeyHandler g_pollHandler = nullptr;
-void* g_pollUser = nullptr;
+// The keys of one PollInput, handed to the screen's handler after the poll
+// has released the input queue: Escape ends the program, whose shut-down
+// waits for the input thread, and that thread may itself be waiting for the
+// queue. Main thread only.
+struct PolledKey {
+    uint32_t code;
+    uint32_t down;
+    uint32_t modifiers;
+};
+std::vector<PolledKey>* g_polledKeys = nullptr;
 
 void KeyFromInput(uint32_t code, uint32_t down, uint32_t modifiers, uint32_t /*user*/)
 {
-    if (g_pollHandler)
-        g_pollHandler(int32_t(code), int32_t(down), modifiers, g_pollUser);
+    if (g_polledKeys)
+        g_polledKeys->push_back({code, down, modifiers});
 }
 
 InputPollFunction g_poll = &PollInputForErrorScreen;
@@ -39,13 +45,15 @@ int32_t PollInputForErrorScreen(InputKeyHandler handler, void* user)
 {
     InputCallbacks callbacks;
     callbacks.OnKeyEx = &KeyFromInput;
-    const InputKeyHandler savedHandler = g_pollHandler;
-    void* const savedUser = g_pollUser;
-    g_pollHandler = handler;
-    g_pollUser = user;
+    std::vector<PolledKey> keys;
+    std::vector<PolledKey>* const saved = g_polledKeys;
+    g_polledKeys = &keys;
     const int32_t events = PollInput(&callbacks, 0, 0, 0);
-    g_pollHandler = savedHandler;
-    g_pollUser = savedUser;
+    g_polledKeys = saved;
+    for (const PolledKey& key : keys) {
+        if (handler)
+            handler(int32_t(key.code), int32_t(key.down), key.modifiers, user);
+    }
     return events;
 }
 

@@ -8,8 +8,8 @@
 
 #include "library/ByteStream.h"
 #include "library/CodePage.h"
-#include "library/Log.h"
 #include "library/Display.h"
+#include "library/Log.h"
 #include "library/MoonPhase.h"
 #include "library/RegistryKey.h"
 #include "library/SettingsKeys.h"

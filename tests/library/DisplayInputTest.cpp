@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "SettingsTestSupport.h"
@@ -100,6 +101,25 @@ TEST_F(DisplayInputTest, SyntheticKeyReachesTheErrorScreen)
     // continue (0).
     EXPECT_EQ(ReportError("a.cpp", 1, "ERROR", "key"), 1);
     EXPECT_EQ(GetPendingInputCount(), 0u);
+}
+
+TEST_F(DisplayInputTest, SyntheticEscapeEndsTheProgramFromTheErrorScreen)
+{
+    // The open display runs the input thread, which a forked child would
+    // not have: the child runs the test again from the start instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(GetDisplay().Open(), 1);
+    EXPECT_EXIT(
+        {
+            platform::InjectKey(uint8_t(kScanEscape), true);
+            if (!WaitQueued(1))
+                std::_Exit(3);
+            // Key-up and later events keep arriving while the program
+            // closes the display and releases the devices.
+            platform::InjectKey(uint8_t(kScanEscape), false);
+            ReportError("a.cpp", 1, "ERROR", "quit");
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(DisplayInputTest, WindowCharactersAndMouseMovesReachTheInputLayer)
