@@ -13,15 +13,99 @@
 #include "library/Screenshot.h"
 #include "library/Settings.h"
 #include "library/gfx/Draw.h"
+#include "library/gfx/InputSystem.h"
 #include "library/gfx/Screen.h"
 
 namespace {
 
 using namespace platform;
 
-DisplayInputHooks g_input;
+// ---- the input system's operations, in the shape the display calls them ----
+
+// A device that is already there is what the display needs, so a second
+// open (the display reopened without a close between) counts as success.
+int32_t OpenInputKeyboard()
+{
+    int32_t result = 0;
+    InitKeyboard(&result);
+    return result == kInputAlreadyExists ? 0 : result;
+}
+
+int32_t OpenInputMouse()
+{
+    int32_t result = 0;
+    InitMouse(&result);
+    return result == kInputAlreadyExists ? 0 : result;
+}
+
+void CloseInputKeyboard()
+{
+    int32_t result = 0;
+    ReleaseKeyboard(&result);
+}
+
+void CloseInputMouse()
+{
+    int32_t result = 0;
+    ReleaseMouse(&result);
+}
+
+void GetInputMousePosition(int32_t& x, int32_t& y)
+{
+    const QvPoint* position = ::GetMousePosition();
+    x = position->x;
+    y = position->y;
+}
+
+void SetInputMousePosition(int32_t x, int32_t y)
+{
+    const QvPoint position{x, y};
+    ::SetMousePosition(&position);
+}
+
+void SetInputMouseLimits(const QvRect& limits)
+{
+    const int32_t rect[4] = {limits.left, limits.top, limits.right, limits.bottom};
+    SetMouseBounds(rect);
+}
+
+// The facade truncates the accumulated movement toward zero and clears it.
+void TakeInputMouseMovement(float& x, float& y)
+{
+    const QvPoint* movement = ::GetMouseMovement();
+    x = float(movement->x);
+    y = float(movement->y);
+}
+
+void FreezeInputCursor(int32_t freeze)
+{
+    FreezeCursorAnimation(freeze);
+}
+
+void PostCharacterToInput(char16_t character)
+{
+    PostInputMessage(WM_CHAR, character);
+}
+
+constexpr DisplayInputHooks MakeInputHooks()
+{
+    DisplayInputHooks hooks;
+    hooks.openKeyboard = &OpenInputKeyboard;
+    hooks.openMouse = &OpenInputMouse;
+    hooks.closeKeyboard = &CloseInputKeyboard;
+    hooks.closeMouse = &CloseInputMouse;
+    hooks.getMousePosition = &GetInputMousePosition;
+    hooks.setMousePosition = &SetInputMousePosition;
+    hooks.setMouseLimits = &SetInputMouseLimits;
+    hooks.takeMouseMovement = &TakeInputMouseMovement;
+    hooks.freezeCursorAnimation = &FreezeInputCursor;
+    hooks.windowMessage = &HandleInputWindowMessage;
+    return hooks;
+}
+
+constinit DisplayInputHooks g_input = MakeInputHooks();
 ZBufferAttacher g_zBufferAttacher = nullptr;
-CharEventSink g_charSink = nullptr;
+constinit CharEventSink g_charSink = &PostCharacterToInput;
 int32_t g_forcedDevice = -1;
 QvGuid g_screenDevice;
 bool g_screenDeviceIsPrimary = true;
@@ -60,6 +144,11 @@ void SetDisplayInputHooks(const DisplayInputHooks& hooks)
     g_input = hooks;
 }
 
+DisplayInputHooks DefaultDisplayInputHooks()
+{
+    return MakeInputHooks();
+}
+
 void SetZBufferAttacher(ZBufferAttacher attacher)
 {
     g_zBufferAttacher = attacher;
@@ -67,7 +156,7 @@ void SetZBufferAttacher(ZBufferAttacher attacher)
 
 void SetDisplayCharSink(CharEventSink sink)
 {
-    g_charSink = sink;
+    g_charSink = sink ? sink : &PostCharacterToInput;
 }
 
 void SetForcedDisplayDevice(int32_t index)
@@ -559,7 +648,7 @@ int32_t CDisplay::SaveScreenshot()
 
 float CDisplay::GetProcessorSpeed()
 {
-    return m_speed.Get(m_systemInfo.processor);
+    return GetSettingsProcessorSpeed();
 }
 
 bool CDisplay::IsNearNewMoon() const

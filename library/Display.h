@@ -54,9 +54,9 @@ struct QvD3DDeviceInfo {
     uint32_t softwareFlags = 0;
 };
 
-// What the display needs of the input layer; the input system installs its
-// operations. Without them the keyboard and mouse open as no-ops and the
-// mouse stays at (0, 0).
+// What the display needs of the input layer. The input system's facade is
+// the default (DefaultDisplayInputHooks); a test may install its own, and a
+// null entry then does nothing (the mouse reads as (0, 0)).
 struct DisplayInputHooks {
     int32_t (*openKeyboard)() = nullptr;   // 0 or negative
     int32_t (*openMouse)() = nullptr;
@@ -73,6 +73,10 @@ struct DisplayInputHooks {
     bool (*windowMessage)(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
 };
 void SetDisplayInputHooks(const DisplayInputHooks& hooks);
+// The input system's operations: the keyboard and mouse devices, the mouse
+// stage's position, bounds and movement, the cursor and the devices' window
+// messages.
+DisplayInputHooks DefaultDisplayInputHooks();
 
 // A display message handler: (event, 0, 0, user); events 0 window
 // activated, 1 deactivated, 2 before and 3 after a mode change.
@@ -125,6 +129,8 @@ public:
     // 1, or 0 when the folder cannot be made.
     int32_t SaveScreenshot();
 
+    // The library's one processor-speed measurement, the same value the
+    // settings choose their defaults by (GetSettingsProcessorSpeed), in MHz.
     float GetProcessorSpeed();
     const QvProcessorInfo& GetProcessorInfo() const { return m_systemInfo.processor; }
     float MoonPhase() const { return m_moonPhase; }
@@ -178,7 +184,6 @@ private:
     } m_handlers[kDisplayHandlerSlots];
     CWindowTest m_window;
     QvSystemInfo m_systemInfo;
-    QvProcessorSpeed m_speed;
     float m_moonPhase = 0.0f;    // -1..+1
     uint16_t m_fpuControlWord = 0;
 };
@@ -195,8 +200,9 @@ int32_t DisplayEventHandler(int channel, void* data, void* user);
 // screen opens.
 void SetScreenDeviceGuid(const QvGuid* guid);
 
-// Where characters from the window go (message 258, a wide character); the
-// input layer installs it.
+// Where characters from the window go (message 258, a wide character): the
+// input queue (PostInputMessage) unless a test installs another sink; null
+// restores the input queue.
 using CharEventSink = void (*)(char16_t character);
 void SetDisplayCharSink(CharEventSink sink);
 

@@ -1,16 +1,35 @@
 #include "library/ErrorScreen.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "library/Display.h"
 #include "library/LibraryCore.h"
 #include "library/Log.h"
 #include "library/gfx/Draw.h"
+#include "library/gfx/InputSystem.h"
 #include "platform/Window.h"
 
 namespace {
 
-InputPollFunction g_poll = nullptr;
+// The keys of one PollInput, handed to the screen's handler after the poll
+// has released the input queue: Escape ends the program, whose shut-down
+// waits for the input thread, and that thread may itself be waiting for the
+// queue. Main thread only.
+struct PolledKey {
+    uint32_t code;
+    uint32_t down;
+    uint32_t modifiers;
+};
+std::vector<PolledKey>* g_polledKeys = nullptr;
+
+void KeyFromInput(uint32_t code, uint32_t down, uint32_t modifiers, uint32_t /*user*/)
+{
+    if (g_polledKeys)
+        g_polledKeys->push_back({code, down, modifiers});
+}
+
+InputPollFunction g_poll = &PollInputForErrorScreen;
 // The screen being shown: its done flag (the result and switches live in
 // the log holder).
 int32_t g_done = 0;
@@ -19,7 +38,23 @@ int32_t g_done = 0;
 
 void SetErrorScreenInputPoll(InputPollFunction poll)
 {
-    g_poll = poll;
+    g_poll = poll ? poll : &PollInputForErrorScreen;
+}
+
+int32_t PollInputForErrorScreen(InputKeyHandler handler, void* user)
+{
+    InputCallbacks callbacks;
+    callbacks.OnKeyEx = &KeyFromInput;
+    std::vector<PolledKey> keys;
+    std::vector<PolledKey>* const saved = g_polledKeys;
+    g_polledKeys = &keys;
+    const int32_t events = PollInput(&callbacks, 0, 0, 0);
+    g_polledKeys = saved;
+    for (const PolledKey& key : keys) {
+        if (handler)
+            handler(int32_t(key.code), int32_t(key.down), key.modifiers, user);
+    }
+    return events;
 }
 
 void ErrorScreenKeyHandler(int32_t scanCode, int32_t down, uint32_t /*modifiers*/, void* user)

@@ -5,7 +5,7 @@
 // error screens off (or on again).
 //
 // A screen that nobody can answer must not hang the program: headless, when
-// the input layer is lost or missing, or when the window has been asked to
+// the input layer is lost, or when the window has been asked to
 // close, the screen answers as F10 (continue).
 #include <cstdint>
 
@@ -25,8 +25,11 @@ using InputKeyHandler = void (*)(int32_t scanCode, int32_t down, uint32_t modifi
 // Pumps window messages and hands the buffered key events to handler; the
 // number of events, or negative when input is lost.
 using InputPollFunction = int32_t (*)(InputKeyHandler handler, void* user);
-// Installed by the input layer; null (the start) means no input.
+// The input system's PollInput (one pass, window messages pumped) unless a
+// test installs another; null restores PollInput.
 void SetErrorScreenInputPoll(InputPollFunction poll);
+// The default: PollInput with the key handler as its key callback.
+int32_t PollInputForErrorScreen(InputKeyHandler handler, void* user);
 
 // Shows the screen until a key ends it (the display must be open; when it
 // is not, the screen answers at once). Returns the screen result: 1 Debug,

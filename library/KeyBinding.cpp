@@ -79,22 +79,22 @@ const char16_t* GetKeyTextBuffer()
     return g_buffer;
 }
 
-int32_t GetKeyActionId(int32_t position)
+int32_t CPlayerSettings::GetKeyActionId(int32_t position)
 {
     return position >= 0 && position < kKeyActionCount ? kActions[position].slot : 0;
 }
 
-int32_t GetKeyActionTextId(int32_t position)
+int32_t CPlayerSettings::GetKeyActionTextId(int32_t position)
 {
     return position >= 0 && position < kKeyActionCount ? kActions[position].textId : 0;
 }
 
-int32_t BindKey(CPlayerSettings& player, int32_t position, int32_t slot, uint32_t scanCode, uint32_t modifiers)
+int32_t CPlayerSettings::BindKey(int32_t position, int32_t slot, uint32_t scanCode, uint32_t modifiers)
 {
     if (slot < 1 || slot >= kKeyTableSlots)
         return 0;
-    if (scanCode >= uint32_t(kKeyNameCount) || player.KeyNames[scanCode] == 0) {
-        player.WriteKeyTable();
+    if (scanCode >= uint32_t(kKeyNameCount) || KeyNames[scanCode] == 0) {
+        WriteKeyTable();
         return 0;
     }
     if (slot >= 16 && slot <= 19 && modifiers != 0)
@@ -106,8 +106,8 @@ int32_t BindKey(CPlayerSettings& player, int32_t position, int32_t slot, uint32_
         const bool ctrl = (modifiers & kKeyModifierCtrl) != 0;
         if (shift == ctrl)
             return 0;
-        player.KeyTable[slot] = KeyBinding{shift ? kLeftShift : kLeftCtrl, 0};
-        player.KeyTable[partner] = KeyBinding{shift ? kLeftCtrl : kLeftShift, 0};
+        KeyTable[slot] = KeyBinding{shift ? kLeftShift : kLeftCtrl, 0};
+        KeyTable[partner] = KeyBinding{shift ? kLeftCtrl : kLeftShift, 0};
         return 1;
     }
     if (IsModifierKey(scanCode))
@@ -118,31 +118,31 @@ int32_t BindKey(CPlayerSettings& player, int32_t position, int32_t slot, uint32_
     for (int32_t i = 0; i < kKeyActionCount; ++i) {
         if (i == position)
             continue;
-        KeyBinding& other = player.KeyTable[kActions[i].slot];
+        KeyBinding& other = KeyTable[kActions[i].slot];
         if (other.Key == scanCode && (other.Modifiers & kModifierBits) == wanted) {
             other = KeyBinding{};
             break;
         }
     }
-    player.KeyTable[slot] = KeyBinding{scanCode, wanted};
+    KeyTable[slot] = KeyBinding{scanCode, wanted};
     return 1;
 }
 
-int32_t GetKeyName(const CPlayerSettings& player, int32_t position)
+int32_t CPlayerSettings::GetKeyName(int32_t position) const
 {
     g_buffer[0] = 0;
     const int32_t slot = GetKeyActionId(position);
     if (slot > 0)
-        AppendKeyName(player, player.KeyTable[slot].Key, 0);
+        AppendKeyName(*this, KeyTable[slot].Key, 0);
     return 1;
 }
 
-int32_t GetKeyModifierText(const CPlayerSettings& player, int32_t position)
+int32_t CPlayerSettings::GetKeyModifierText(int32_t position) const
 {
     const int32_t slot = GetKeyActionId(position);
     if (slot <= 0)
         return 0;
-    const uint32_t modifiers = player.KeyTable[slot].Modifiers & kModifierBits;
+    const uint32_t modifiers = KeyTable[slot].Modifiers & kModifierBits;
     if (!modifiers)
         return 0;
     g_buffer[0] = 0;
@@ -158,7 +158,7 @@ int32_t GetKeyModifierText(const CPlayerSettings& player, int32_t position)
             g_buffer[length++] = u'+';
             g_buffer[length] = 0;
         }
-        length = AppendKeyName(player, modifier.scanCode, length);
+        length = AppendKeyName(*this, modifier.scanCode, length);
     }
     return 1;
 }

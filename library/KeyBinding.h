@@ -6,27 +6,14 @@
 #include <cstdint>
 #include <functional>
 
-class CPlayerSettings;
-
 inline constexpr int32_t kKeyActionCount = 63;
 inline constexpr int32_t kKeyTextBufferSize = 512; // wide characters
 
-// The slot of the action at a list position (0..62), 0 outside the list;
-// the text id of its name, 0 outside the list.
-int32_t GetKeyActionId(int32_t position);
-int32_t GetKeyActionTextId(int32_t position);
+// The action list, binding and the key texts are members of the player
+// settings (CPlayerSettings::GetKeyActionId, GetKeyActionTextId, BindKey,
+// GetKeyName, GetKeyModifierText), which own the binding table.
 
-// Binds scanCode with modifiers (1 Shift, 2 Ctrl, 4 Alt) to slot for the
-// action at position; 1 when bound, 0 when refused. A key without a name
-// makes it write the current table and refuse.
-int32_t BindKey(CPlayerSettings& player, int32_t position, int32_t slot, uint32_t scanCode, uint32_t modifiers);
-
-// Puts the name of the key bound to the action into the shared buffer; 1.
-int32_t GetKeyName(const CPlayerSettings& player, int32_t position);
-// 0 when the binding has no modifier (the buffer is untouched); else 1 with
-// the modifier keys' names in the order Ctrl, Alt, Shift joined by "+".
-int32_t GetKeyModifierText(const CPlayerSettings& player, int32_t position);
-// The shared buffer the two write into.
+// The shared buffer GetKeyName and GetKeyModifierText write into.
 const char16_t* GetKeyTextBuffer();
 
 // Where the texts of key names come from: the text system's main table

@@ -5,6 +5,7 @@
 #include "library/DisplayDevice.h"
 #include "library/EventDispatcher.h"
 #include "library/LibraryCore.h"
+#include "library/gfx/InputSystem.h"
 #include "library/gfx/Screen.h"
 
 namespace {
@@ -16,7 +17,15 @@ bool g_presenting = false;
 // The client rectangle the off-screen surface was made for (one for the
 // program).
 QvRect g_surfaceRect;
-MousePositionSink g_mouseSink = nullptr;
+
+// The input layer's mouse position follows the window's pointer.
+void SetInputMouseFromWindow(int32_t x, int32_t y)
+{
+    const QvPoint position{x, y};
+    SetMousePosition(&position);
+}
+
+constinit MousePositionSink g_mouseSink = &SetInputMouseFromWindow;
 
 constexpr uint32_t kGrey = 0xFFC8C8C8;              // (200, 200, 200)
 constexpr uint32_t kWindowedModeFlags = 88;         // windowed, hardware 3-D
@@ -44,7 +53,7 @@ bool SwallowedSystemCommand(uintptr_t command)
 
 void SetLibraryWindowMouseSink(MousePositionSink sink)
 {
-    g_mouseSink = sink;
+    g_mouseSink = sink ? sink : &SetInputMouseFromWindow;
 }
 
 intptr_t LibWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)

@@ -46,7 +46,8 @@ private:
 // library's window-procedure hook or the default procedure.
 intptr_t LibWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// Where the library window hands the mouse position (client coordinates);
-// the input layer installs it.
+// Where the library window hands the mouse position (client coordinates):
+// the input layer's SetMousePosition unless a test installs another sink;
+// null restores it.
 using MousePositionSink = void (*)(int32_t x, int32_t y);
 void SetLibraryWindowMouseSink(MousePositionSink sink);

@@ -8,6 +8,7 @@
 
 #include "library/ByteStream.h"
 #include "library/CodePage.h"
+#include "library/Display.h"
 #include "library/Log.h"
 #include "library/MoonPhase.h"
 #include "library/RegistryKey.h"
@@ -235,8 +236,7 @@ float GetMoonPhaseNow()
     }
     if (source)
         return source();
-    static const float phase = ComputeMoonPhase();
-    return phase;
+    return GetDisplay().MoonPhase();
 }
 
 const char* LanguageNameForNumber(int32_t language)

@@ -122,6 +122,23 @@ public:
     void SetDefaultKeyTable();
     void WriteKeyTable();
 
+    // The slot of the action at a position of the options screens' action
+    // list (0..62), 0 outside the list; the text id of its name, 0 outside.
+    static int32_t GetKeyActionId(int32_t position);
+    static int32_t GetKeyActionTextId(int32_t position);
+    // Binds scanCode with modifiers (1 Shift, 2 Ctrl, 4 Alt) to slot for the
+    // action at position, displacing an older binding of the same keys; 1
+    // when bound, 0 when refused. A key without a name makes it write the
+    // current table and refuse.
+    int32_t BindKey(int32_t position, int32_t slot, uint32_t scanCode, uint32_t modifiers);
+    // Puts the name of the key bound to the action into the shared key-text
+    // buffer (GetKeyTextBuffer); 1.
+    int32_t GetKeyName(int32_t position) const;
+    // 0 when the binding has no modifier (the buffer is untouched); else 1
+    // with the modifier keys' names in the order Ctrl, Alt, Shift joined by
+    // "+".
+    int32_t GetKeyModifierText(int32_t position) const;
+
     // The whole campaign progress of a saved game at once: level status of
     // levels 1 to statusCount, the secret, secret-completed and
     // special-completed tables, the count and the secret level number.
@@ -192,9 +209,9 @@ void SetUserNameSource(UserNameSource source);
 std::string DefaultMultiplayerName();
 
 // Where the moon phase comes from (-1 new moon, 0 full, +1 just before the
-// next new moon). The display object installs its own; until then the
-// phase of the local date is computed once, on first use. An empty function
-// restores that.
+// next new moon): the display object's, computed when the display opened
+// (0 before that), unless a test installs another source. An empty function
+// restores the display's.
 using MoonPhaseSource = std::function<float()>;
 void SetMoonPhaseSource(MoonPhaseSource source);
 float GetMoonPhaseNow();

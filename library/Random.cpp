@@ -7,7 +7,19 @@
 
 namespace {
 
-RandomTraceState g_trace;
+// The generator's own switch and window, used until the settings connect
+// theirs.
+int32_t g_ownTraceRandom = 0;
+int32_t g_ownFirstTurn = 0;
+int32_t g_ownLastTurn = 0;
+
+struct TraceSource {
+    int32_t* traceRandom = &g_ownTraceRandom;
+    int32_t* firstTurn = &g_ownFirstTurn;
+    int32_t* lastTurn = &g_ownLastTurn;
+};
+constinit TraceSource g_source;
+const uint32_t* g_worldSeed = nullptr;
 RandomLogSink g_sink = nullptr;
 
 void WriteLine(const char* line)
@@ -21,10 +33,12 @@ void WriteLine(const char* line)
 
 bool TraceWanted(const uint32_t* seed)
 {
-    if (!g_trace.traceRandom || !g_trace.worldSeed || seed != g_trace.worldSeed) return false;
-    if (g_trace.traceFirstTurn == 0 && g_trace.traceLastTurn == 0) return true;
+    if (*g_source.traceRandom == 0 || !g_worldSeed || seed != g_worldSeed) return false;
+    const int32_t first = *g_source.firstTurn;
+    const int32_t last = *g_source.lastTurn;
+    if (first == 0 && last == 0) return true;
     const int32_t turn = GetCurrentGameTurn();
-    return turn >= g_trace.traceFirstTurn && turn <= g_trace.traceLastTurn;
+    return turn >= first && turn <= last;
 }
 
 } // namespace
@@ -50,15 +64,34 @@ uint32_t Random(uint32_t range, uint32_t* seed, const char* file, int line)
     return rotated % range;
 }
 
-void SetRandomTraceSwitch(bool traceRandom, int32_t traceFirstTurn, int32_t traceLastTurn)
+void SetRandomTraceSource(int32_t* traceRandom, int32_t* traceFirstTurn, int32_t* traceLastTurn)
 {
-    g_trace.traceRandom = traceRandom;
-    g_trace.traceFirstTurn = traceFirstTurn;
-    g_trace.traceLastTurn = traceLastTurn;
+    if (traceRandom && traceFirstTurn && traceLastTurn) {
+        g_source.traceRandom = traceRandom;
+        g_source.firstTurn = traceFirstTurn;
+        g_source.lastTurn = traceLastTurn;
+    } else {
+        g_source = TraceSource{};
+    }
 }
 
-void SetRandomTraceWorldSeed(const uint32_t* worldSeed) { g_trace.worldSeed = worldSeed; }
+void SetRandomTraceSwitch(bool traceRandom, int32_t traceFirstTurn, int32_t traceLastTurn)
+{
+    *g_source.traceRandom = traceRandom ? 1 : 0;
+    *g_source.firstTurn = traceFirstTurn;
+    *g_source.lastTurn = traceLastTurn;
+}
 
-RandomTraceState GetRandomTraceState() { return g_trace; }
+void SetRandomTraceWorldSeed(const uint32_t* worldSeed) { g_worldSeed = worldSeed; }
+
+RandomTraceState GetRandomTraceState()
+{
+    RandomTraceState state;
+    state.traceRandom = *g_source.traceRandom != 0;
+    state.traceFirstTurn = *g_source.firstTurn;
+    state.traceLastTurn = *g_source.lastTurn;
+    state.worldSeed = g_worldSeed;
+    return state;
+}
 
 void SetRandomLogSink(RandomLogSink sink) { g_sink = sink; }

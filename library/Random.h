@@ -11,9 +11,11 @@ uint32_t Random(uint32_t range, uint32_t* seed, const char* file, int line);
 
 // The random trace: while it is on, every draw on the world's own seed within
 // the window of game turns writes "R[file:line] seed" to the message log, so
-// that two machines' draws can be compared. The settings fill in the switch
-// and the window (TraceRandom, TraceFirstTurn, TraceLastTurn), the world
-// the address of its seed.
+// that two machines' draws can be compared. The switch and the window are
+// the program settings' TraceRandom, TraceFirstTurn and TraceLastTurn,
+// which the settings object connects when it is built
+// (SetRandomTraceSource); until then the generator keeps its own, off. The
+// world gives the address of its seed.
 struct RandomTraceState {
     bool traceRandom = false;
     // Inclusive window of game turns; both 0 means every turn.
@@ -23,6 +25,10 @@ struct RandomTraceState {
     const uint32_t* worldSeed = nullptr;
 };
 
+// Where the switch and the window live: three 32-bit fields read at every
+// draw (non-zero traceRandom: on). Null pointers give the generator's own.
+void SetRandomTraceSource(int32_t* traceRandom, int32_t* traceFirstTurn, int32_t* traceLastTurn);
+// Writes the switch and the window into wherever they live.
 void SetRandomTraceSwitch(bool traceRandom, int32_t traceFirstTurn, int32_t traceLastTurn);
 void SetRandomTraceWorldSeed(const uint32_t* worldSeed);
 RandomTraceState GetRandomTraceState();

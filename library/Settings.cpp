@@ -1,8 +1,27 @@
 #include "library/Settings.h"
 
+#include "library/Random.h"
 #include "library/RegistryKey.h"
+#include "library/gfx/AlphaBlit.h"
 
 namespace {
+
+// The program's settings object once it is built: the lower layers that read
+// a setting at every call (the alpha blit's StippleAlpha, the random trace)
+// read it here. Null before it is built and after it is destroyed.
+CSettings* g_programSettings = nullptr;
+
+int ReadProgramStippleAlpha()
+{
+    return g_programSettings ? g_programSettings->Video.StippleAlpha : 0;
+}
+
+void ConnectProgramSettings(CSettings& settings)
+{
+    g_programSettings = &settings;
+    SetStippleAlphaReader(&ReadProgramStippleAlpha);
+    SetRandomTraceSource(&settings.TraceRandom, &settings.TraceFirstTurn, &settings.TraceLastTurn);
+}
 
 const char kVersionMajorValue[] = "Version Number Major";
 const char kVersionMinorValue[] = "Version Number Minor";
@@ -23,6 +42,10 @@ CSettings::CSettings() = default;
 
 CSettings::~CSettings()
 {
+    if (g_programSettings == this) {
+        SetRandomTraceSource(nullptr, nullptr, nullptr);
+        g_programSettings = nullptr;
+    }
     QvRegistryKey configuration;
     if (OpenConfigurationKey(configuration))
         configuration.WriteDword(kVersionValueName, static_cast<uint32_t>(kConfigurationVersion));
@@ -59,8 +82,12 @@ void CSettings::SetPathDefaults()
 
 CSettings& GetSettings()
 {
-    static CSettings settings;
-    return settings;
+    static CSettings* const settings = [] {
+        static CSettings built;
+        ConnectProgramSettings(built);
+        return &built;
+    }();
+    return *settings;
 }
 
 void LoadSettings()

@@ -136,11 +136,15 @@ float QvProcessorSpeed::Get(const QvProcessorInfo& info)
 
 float MeasureProcessorSpeed()
 {
-    static std::once_flag identified;
+    // Measured once per run, whichever thread asks first.
+    static std::once_flag measured;
     static QvProcessorSpeed speed;
-    QvSystemInfo& info = GetLibrarySystemInfo();
-    std::call_once(identified, [&] { IdentifyProcessor(info.processor); });
-    return speed.Get(info.processor);
+    std::call_once(measured, [] {
+        QvSystemInfo& info = GetLibrarySystemInfo();
+        IdentifyProcessor(info.processor);
+        speed.Get(info.processor);
+    });
+    return speed.Get(GetLibrarySystemInfo().processor);
 }
 
 void SetFpuPrecision()

@@ -22,7 +22,8 @@ int AlphaBlendBlit(QvSurface& destination, int32_t x, int32_t y, const QvSurface
                    int32_t mode);
 
 // The video settings' "StippleAlpha" switch, read at every call: non-zero
-// makes mode 0 stipple. Until the settings provide it, the reader answers 0;
-// pass null to restore that.
+// makes mode 0 stipple. The program's settings object installs its reader
+// when it is built; before that, or after null is passed, the reader
+// answers 0.
 using StippleAlphaReader = int (*)();
 void SetStippleAlphaReader(StippleAlphaReader reader);

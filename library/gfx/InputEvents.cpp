@@ -11,23 +11,6 @@ uint32_t InputTimeMilliseconds()
     return platform::MonotonicMilliseconds();
 }
 
-// ---- reference counting -----------------------------------------------------------------
-
-int32_t QvRefCounted::Release()
-{
-    const int32_t left = --m_references;
-    if (left == 0) {
-        delete this;
-        return 0;
-    }
-    return left;
-}
-
-int32_t QvRefCounted::AddRef()
-{
-    return ++m_references;
-}
-
 // ---- subscriptions ----------------------------------------------------------------------
 
 int32_t EventSubscription::Trampoline(int channel, void* data, void* user)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "library/EventDispatcher.h"
+#include "library/RefCounted.h"
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 
@@ -31,39 +32,6 @@ constexpr int32_t kInputInvalid = -1;
 // The milliseconds of the one monotonic clock: message time stamps, device
 // time stamps and the cursor's redraw timing all read it, so they compare.
 uint32_t InputTimeMilliseconds();
-
-// ---- reference counting -----------------------------------------------------------------
-// The base of the input stages, devices and the message poster: a count
-// that starts at 1; the object deletes itself when Release brings it to 0.
-class QvRefCounted {
-public:
-    QvRefCounted() = default;
-    QvRefCounted(const QvRefCounted&) = delete;
-    QvRefCounted& operator=(const QvRefCounted&) = delete;
-
-    virtual int32_t Release();
-    virtual int32_t AddRef();
-    int32_t ReferenceCount() const { return m_references.load(); }
-
-protected:
-    virtual ~QvRefCounted() = default;
-
-private:
-    std::atomic<int32_t> m_references{1};
-};
-
-// Stores a new reference into a slot, dropping the one held for the old
-// value.
-template <class T>
-void AssignReference(T*& slot, T* value)
-{
-    if (value)
-        value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old)
-        old->Release();
-}
 
 // ---- event-dispatcher listeners ---------------------------------------------------------
 class QvEventListener {

@@ -207,7 +207,7 @@ TEST_F(DisplayTest, MessageHandlersAndActivation)
     DisplayWindowHook(nullptr, platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
     EXPECT_EQ(seen, (std::vector<uint32_t>{platform::WM_PLATFORMEVENT, platform::WM_ACTIVATE}));
     EXPECT_EQ(g_handlerEvents.size(), 7u);
-    SetDisplayInputHooks(DisplayInputHooks{});
+    SetDisplayInputHooks(DefaultDisplayInputHooks());
 
     int32_t kind = 7;
     EXPECT_EQ(DisplayEventHandler(0, &kind, nullptr), 0);

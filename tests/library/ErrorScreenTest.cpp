@@ -159,6 +159,9 @@ TEST_F(ErrorScreenTest, KeyLineShowsTheSwitch)
 
 TEST_F(ErrorScreenTest, EscapeQuitsWithCodeOne)
 {
+    // The open display runs the input thread, which a forked child would
+    // not have: the child runs the test again from the start instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_EQ(GetDisplay().Open(), 1);
     SetErrorScreenInputPoll(&QueuePoll);
     EXPECT_EXIT(
