@@ -20,7 +20,7 @@ constexpr ScreenModeSize kScreenModes[kScreenModeCount] = {
     {1600, 1200, 1456, 14 * kMegabyte},
 };
 
-// Machine-specification presets: gamma, ambient light, view distance,
+// Detail presets by machine class: gamma, ambient light, view distance,
 // shadow level, translucent water, high walls, environment mapping, sine-
 // wave water.
 struct Preset {

@@ -1,8 +1,8 @@
 #pragma once
 // CVideoSettings: the display and 3-D engine options, in the registry key
 // "Video": the screen mode, the 3-D device and engine, gamma and lighting,
-// detail switches, the enabled high resolutions and the machine-
-// specification presets. Its defaults follow the processor speed and
+// detail switches, the enabled high resolutions and the detail presets
+// by machine class. Its defaults follow the processor speed and
 // whether a usable 3-D device exists.
 //
 // Also here: the seven screen modes offered to the player and the rule that
