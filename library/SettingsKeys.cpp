@@ -1,14 +1,11 @@
 #include "library/SettingsKeys.h"
 
+#include "library/DiscFile.h"
+#include "library/FilePath.h"
 #include "library/SystemInfo.h"
 
-#include <climits>
 #include <mutex>
 #include <string>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "library/RegistryKey.h"
 
@@ -83,51 +80,6 @@ PhysicalMemorySource g_memorySource;
 std::mutex g_markerMutex;
 std::string g_markerFolder;
 
-std::string InstallPath()
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "./";
-    std::string text(path, static_cast<size_t>(n));
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string("./") : text.substr(0, slash + 1);
-}
-
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (Lower(*a) != Lower(*b))
-            return false;
-    return *a == *b;
-}
-
-// The entry of folder named name: the exact name when it exists, else the
-// first entry whose name differs only in case. Empty when there is none.
-std::string FindEntry(const std::string& folder, const char* name)
-{
-    struct stat st {};
-    if (stat((folder + name).c_str(), &st) == 0)
-        return folder + name;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return std::string();
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (SameNameNoCase(entry->d_name, name)) {
-            found = folder + entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
 } // namespace
 
 void SetProcessorSpeedSource(ProcessorSpeedSource source)
@@ -182,12 +134,9 @@ int32_t MarkerFileExists(const char* fileName)
         base = g_markerFolder;
     }
     if (base.empty())
-        base = InstallPath();
-    std::string data = FindEntry(base, "Data");
-    if (data.empty())
-        return 0;
-    std::string file = FindEntry(data + "/", fileName);
-    return file.empty() ? 0 : 1;
+        base = GetBaseDirectory();
+    // The file layer matches "Data" and the name without regard to case.
+    return DiscFileExists((base + "Data\\" + fileName).c_str());
 }
 
 int32_t IsBloodMarkerPresent()

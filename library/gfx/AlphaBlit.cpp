@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -12,17 +13,8 @@ int ReadsZero() { return 0; }
 
 std::atomic<StippleAlphaReader> g_stippleAlphaReader{&ReadsZero};
 
-uint32_t RotateLeft(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v << n) | (v >> (32 - n));
-}
-
-uint32_t RotateRight(uint32_t v, uint32_t n)
-{
-    n &= 31;
-    return n == 0 ? v : (v >> n) | (v << (32 - n));
-}
+uint32_t RotateLeft(uint32_t v, uint32_t n) { return std::rotl(v, int(n & 31)); }
+uint32_t RotateRight(uint32_t v, uint32_t n) { return std::rotr(v, int(n & 31)); }
 
 inline uint32_t Load32(const uint8_t* p)
 {
