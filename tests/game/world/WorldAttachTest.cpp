@@ -114,10 +114,11 @@ TEST(WorldAttach, LoadsItsEngineResourcesAndSoundBanks)
         EXPECT_EQ(world.DecayReferences[0].ParameterU16(6), 100);
         EXPECT_EQ(world.DecayReferences[1].ParameterU16(6), 70);
         EXPECT_NE(world.DecayReferences[1].Handle, 0u);
-        EXPECT_EQ(sound.banks, (std::vector<std::string>{"SPEECH_HORNY\\|SPEECH_HORNY", "GLOBAL\\|EFFECTS"}));
+        EXPECT_EQ(sound.banks, (std::vector<std::string>{"GLOBAL\\|OBJECT_FLIES", "SPEECH_HORNY\\|SPEECH_HORNY",
+                                                         "GLOBAL\\|EFFECTS"}));
         EXPECT_EQ(sound.player, &driver.World());
-        EXPECT_EQ(world.SpeechBank, 51u);
-        EXPECT_EQ(world.EffectsBank, 52u);
+        EXPECT_EQ(world.SpeechBank, 52u);
+        EXPECT_EQ(world.EffectsBank, 53u);
     }
 }
 
