@@ -67,6 +67,13 @@ bool ScenarioDriver::Build(const std::function<void(ScenarioDriver&)>& builder)
     return true;
 }
 
+bool ScenarioDriver::Load(const char* levelName)
+{
+    if (!Attach())
+        return false;
+    return m_world->LoadLevel(levelName) != 0;
+}
+
 uint16_t ScenarioDriver::CreatePlayer(int32_t number)
 {
     uint16_t tag = 0;

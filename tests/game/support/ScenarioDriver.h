@@ -64,6 +64,10 @@ public:
     // Builds a world in place of a level: attaches it, then lets the
     // builder create players, things and level state.
     bool Build(const std::function<void(ScenarioDriver&)>& builder);
+    // Attaches the world and loads a level by name from the install folder
+    // (Environment().Folder()); false when either fails. Levels load once
+    // the level-loading code exists.
+    bool Load(const char* levelName);
 
     // Makes player number (1..7) live; its tag, 0 on failure. Numbers 1 and
     // 2 also become the hero side and the neutral player.
