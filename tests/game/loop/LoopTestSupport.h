@@ -4,6 +4,7 @@
 
 #include "fixtures/TempDir.h"
 #include "library/ErrorReport.h"
+#include "library/FilePath.h"
 #include "library/LogFile.h"
 
 namespace looptest {
@@ -45,6 +46,22 @@ public:
 
 private:
     fixtures::TempDir m_dir;
+};
+
+// Points the program's folder (where relative paths such as the recording
+// folder resolve) at a temporary folder for one test.
+class ProgramFolder {
+public:
+    ProgramFolder() : m_saved(GetBaseDirectory()) { SetBaseDirectory(m_dir.Path().c_str()); }
+    ~ProgramFolder() { SetBaseDirectory(m_saved.c_str()); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string File(const std::string& relative) const { return m_dir.File(relative); }
+
+private:
+    fixtures::TempDir m_dir;
+    std::string m_saved;
 };
 
 } // namespace looptest
