@@ -1,9 +1,14 @@
 // Turn-packet timings, per 16-command packet: conversion to and from the
 // wire form and the stored form, the wire queue (append and pop), the packet
 // ring (store and take), the packet history (append, get, empty-run search),
-// the recorder's per-turn write with its flush, and its playback read.
+// the turn clock and the local source's packet building; the recorder's
+// per-turn write with its flush, and its playback read.
+#include "game/loop/GameManager.h"
+#include "game/loop/LocalCommunication.h"
 #include "game/loop/PacketRecorder.h"
+#include "game/loop/TurnClock.h"
 #include "game/loop/TurnPacketQueue.h"
+#include "game/world/World.h"
 
 #include "fixtures/RecordingWriter.h"
 #include "fixtures/TempDir.h"
@@ -163,6 +168,60 @@ void BM_HistoryEmptyRunStart(benchmark::State& state)
         benchmark::DoNotOptimize(history.FindEmptyRunStart(history.LastTurn(), 32));
 }
 BENCHMARK(BM_HistoryEmptyRunStart);
+
+// One due turn per iteration: the check that lets it through and the
+// advance after it (a frame's worth of time between turns).
+void BM_TurnClockDueAndAdvance(benchmark::State& state)
+{
+    CTurnClock clock;
+    uint32_t now = 1000;
+    clock.Start(now);
+    const TurnPacing pacing;
+    uint32_t turn = 2;
+    for (auto _ : state) {
+        now += 251;
+        benchmark::DoNotOptimize(clock.IsTurnDue(now, 250, turn, 0, pacing));
+        clock.Advance(now, 250);
+        clock.IsTurnDue(now, 250, turn, 0, pacing);  // the frame's closing check
+        ++turn;
+    }
+}
+BENCHMARK(BM_TurnClockDueAndAdvance);
+
+// A world that answers the seed and checksum at once: the time is the
+// source's own.
+class IdleWorld : public CWorld {
+public:
+    uint32_t GetGameSeed() override { return 12345; }
+    uint32_t ComputeChecksum() override { return 67890; }
+};
+
+// Sixteen commands queued, then packed into the next turn's packet.
+void BM_LocalSourceBuildPacket(benchmark::State& state)
+{
+    static IdleWorld* world = new IdleWorld;
+    CGameManager manager;
+    manager.World = world;
+    CLocalCommunication source;
+    source.GameManager = &manager;
+    source.Attach();
+    CGameSettings game;
+    PacketRecorder idle(game);
+    source.Recorder = &idle;
+    PlayerCommand command;
+    command.Type = 47;
+    TurnPacket packet;
+    for (auto _ : state) {
+        for (int i = 0; i < kTurnPacketMaxCommands; ++i) {
+            command.Param1 = i;
+            source.QueueCommand(command);
+        }
+        source.BuildTurnPacket(packet);
+        benchmark::DoNotOptimize(packet.CommandCount);
+        ++manager.GameTurn;
+    }
+}
+BENCHMARK(BM_LocalSourceBuildPacket);
 
 // The recorder's folder and log in a temporary folder for the whole run.
 struct RecorderFolder {
