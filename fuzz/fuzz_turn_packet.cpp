@@ -498,7 +498,8 @@ void Run(State& st, Script& s)
         default: {  // any 303 bytes as a wire entry
             TurnPacketWire wire;
             const std::vector<uint8_t> bytes = s.Bytes(sizeof wire.Bytes);
-            std::memcpy(wire.Bytes, bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(wire.Bytes, bytes.data(), bytes.size());
             std::vector<uint8_t> full(wire.Bytes, wire.Bytes + sizeof wire.Bytes);
             TurnPacket packet = Packet(s, base);
             const std::vector<uint8_t> before = Stored(packet);

@@ -96,8 +96,9 @@ public:
     // Every slot emptied; the next turn to hand out is turn.
     void Reset(uint32_t turn);
     // Stores the packet in its turn's slot when the turn lies in the window
-    // NextTurn .. NextTurn + 95 (else kRingOutsideWindow); a turn already
-    // held keeps its first copy and is counted once. kRingStored.
+    // NextTurn .. NextTurn + 95 (else kRingOutsideWindow, also for a packet
+    // holding more than 16 commands, with a log line); a turn already held
+    // keeps its first copy and is counted once. kRingStored.
     int32_t Store(const TurnPacket& packet);
     // Fills each turn of first..last inside the window that is not yet held
     // with a packet that has only its turn set (no commands, no seed, no
