@@ -27,12 +27,15 @@ protected:
 // The checksum of a freshly attached world with no level: the players'
 // part is Opened 1 + the free list's head (player 7, tag 7); the message
 // queue adds its Opened 1; the status byte adds Opened 1; GameSeed is 1 and
-// SpecialInfoMaximumSlaps -1. Every other part is 0 until a level fills
-// it. The value moves when the players, rooms, things, map or message
+// SpecialInfoMaximumSlaps -1. The things' part is Opened 1 + the free
+// creature list's head (the last of the 448 pool creatures, which take
+// tags 8 to 455 after the players: 455). Every other part is 0 until a
+// level fills it. The value moves when the players, rooms, map or message
 // queue issues give those managers their full checksums.
 TEST_F(WorldChecksum, AnAttachedEmptyWorldIsGolden)
 {
-    EXPECT_EQ(world().ComputeChecksum(), 10u);
+    EXPECT_EQ(world().Things.GetChecksum(), 456u);
+    EXPECT_EQ(world().ComputeChecksum(), 10u + 456u);
     EXPECT_EQ(world().Players.GetChecksum(), 8u);
 }
 
@@ -129,7 +132,7 @@ TEST_F(WorldChecksum, TheChecksumLineOnlyWithItsSwitch)
     world().LevelChecksum = 0xABC;
     world().ComputeChecksum();
     GetSettings().TraceTurns = 0;
-    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 0, Map 0, RM 0, PM 8\n"),
+    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 1c8, Map 0, RM 0, PM 8\n"),
               std::string::npos);
 }
 
@@ -210,8 +213,11 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     ASSERT_EQ(first.size(), 40u);
     EXPECT_EQ(first, second) << "two worlds fed the same packets give equal records";
     EXPECT_NE(first.front().Seed, first.back().Seed) << "the tremor draws on the world's seed";
-    // Golden values.
+    // Golden values. The things' part counts the manager's fields, list
+    // heads and every thing's position (the pool creatures hold tags 8 to
+    // 455, so the creatures are 455 and 454 and the action point 456), and
+    // the map's part the two tiles' map-who heads.
     EXPECT_EQ(first.back().Seed, 1935318457u);
-    EXPECT_EQ(first.back().Checksum, 1936797859u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 8195504802749106932ull);
+    EXPECT_EQ(first.back().Checksum, 1936886129u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 13588145481420693738ull);
 }
