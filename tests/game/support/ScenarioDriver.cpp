@@ -1,5 +1,6 @@
 #include "game/support/ScenarioDriver.h"
 
+#include "fixtures/ThingBlockWriter.h"
 #include "game/players/Player.h"
 #include "library/ErrorReport.h"
 #include "library/Settings.h"
@@ -137,15 +138,37 @@ TurnRecord ScenarioDriver::RunTurn()
         ++m_manager.GameTurn;
     if (m_afterTurn)
         m_afterTurn(*this);
+    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
+        ++m_reloadFailures;
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
     if (m_options.HashWorldLog) {
         HashNewWorldLog();  // what the turn itself logged is not part of the world log
         m_world->WriteWorldLog();
+        if (m_options.DumpThingsInWorldLog)
+            m_world->Things.Dump();
         record.WorldLogHash = HashNewWorldLog();
     }
     m_records.push_back(record);
     return record;
+}
+
+bool ScenarioDriver::ReloadThings()
+{
+    ThingManager& things = m_world->Things;
+    fixtures::MemoryFile first;
+    bool ok = things.Save(&first) == 1;
+    m_world->Status |= kWorldReadingSavedGame;
+    ok = ok && things.RemoveAll() == 1;
+    ResetTagHint();
+    fixtures::MemoryFile saved(first.Bytes());
+    ok = ok && things.Load(&saved) == 1 && saved.Tell() == saved.GetSize();
+    m_world->Status &= uint8_t(~kWorldReadingSavedGame);
+    ok = ok && things.RestoreLinks() == 1;
+    ClearForcedTagId();
+    fixtures::MemoryFile second;
+    ok = ok && things.Save(&second) == 1 && second.Bytes() == first.Bytes();
+    return ok;
 }
 
 const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)

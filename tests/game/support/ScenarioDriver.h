@@ -48,6 +48,16 @@ public:
         // The world to drive; null makes a plain CWorld (tests pass a
         // derived world to add command handlers).
         std::unique_ptr<CWorld> World;
+        // After every turn the thing block is saved, every thing removed
+        // and the block read back as a saved game's reader does (with the
+        // reading flag up, the tag hint reset, the links restored and the
+        // forced id cleared), and saved again: the two blocks must be equal.
+        // The rest of the world stays as it is. ReloadFailures counts the
+        // turns at which a step failed or the blocks differed.
+        bool ReloadThingsEveryTurn = false;
+        // Adds the thing manager's dump to the hashed world log (until the
+        // world log writes it itself).
+        bool DumpThingsInWorldLog = false;
     };
 
     ScenarioDriver();
@@ -92,6 +102,10 @@ public:
     static uint64_t Fingerprint(const std::vector<TurnRecord>& records);
 
     CWorld& World() { return *m_world; }
+    int32_t ReloadFailures() const { return m_reloadFailures; }
+    // One save, remove, load and save of the thing block as above; true
+    // when every step succeeded and both blocks are equal.
+    bool ReloadThings();
     CGameManager& Manager() { return m_manager; }
     WorldEnvironment& Environment() { return m_environment; }
 
@@ -107,6 +121,7 @@ private:
     std::function<void(ScenarioDriver&)> m_afterTurn;
     size_t m_logOffset = 0;
     bool m_attached = false;
+    int32_t m_reloadFailures = 0;
     // Settings the driver changes, restored afterwards.
     int32_t m_savedGameMode = 0;
     int32_t m_savedFrontEnd = 0;

@@ -37,6 +37,12 @@ public:
     {
         return blockedTiles.count(uint32_t(x) | (uint32_t(y) << 16)) ? 1 : 0;
     }
+    // The floor height of a tile: what SetFloorHeight gave it, else 0.
+    int32_t GetFloorHeightAtPoint(const CFixedVector& point) override
+    {
+        auto found = floorHeights.find(uint32_t(point.x >> 12) | (uint32_t(point.y >> 12) << 16));
+        return found == floorHeights.end() ? 0 : found->second;
+    }
 
     // Adds a creature type with a threat value; its id is the key. Its
     // creatures start with 100 hit points, so that they live.
@@ -50,10 +56,12 @@ public:
     }
     void AddObjectType(uint8_t id) { objectTypes[id].TypeId = id; }
     void BlockTile(int32_t x, int32_t y) { blockedTiles[uint32_t(x) | (uint32_t(y) << 16)] = 1; }
+    void SetFloorHeight(int32_t x, int32_t y, int32_t height) { floorHeights[uint32_t(x) | (uint32_t(y) << 16)] = height; }
 
     std::map<uint8_t, CreatureTypeData> creatureTypes;
     std::map<uint8_t, ObjectTypeData> objectTypes;
     std::map<uint32_t, int32_t> blockedTiles;
+    std::map<uint32_t, int32_t> floorHeights;
 };
 
 } // namespace gametest
