@@ -203,8 +203,11 @@ private:
             return WorldDataResult::BadBlockId;
         // Sizes are checked before anyone sees them: the tiles that follow
         // the item header must be in the file.
+        if (width < 0 || height < 0)
+            return WorldDataResult::BadMapSize;
+        // Up to 2^62 tiles: compared in tiles, not bytes, so nothing overflows.
         const int64_t tiles = int64_t(width) * int64_t(height);
-        if (width < 0 || height < 0 || tiles * kMapTileSize > int64_t(m_fileSize) - Tell() - kItemHeaderSize)
+        if (tiles > (int64_t(m_fileSize) - Tell() - kItemHeaderSize) / kMapTileSize)
             return WorldDataResult::BadMapSize;
         if (m_set.Map.Header && !m_set.Map.Header(block + 8, m_set.Map.User))
             return WorldDataResult::CallbackRefused;

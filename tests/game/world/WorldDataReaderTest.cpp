@@ -448,6 +448,7 @@ TEST_F(WorldDataReaderTest, MapSizesAreCheckedAgainstTheFile)
         {"negative height", Map(4, -2, {}), true, WorldDataResult::BadMapSize, 0},
         {"both negative", Map(-65536, -65536, {}), true, WorldDataResult::BadMapSize, 0},
         {"more tiles than bytes", Map(65536, 65536, Tiles(2, 2)), true, WorldDataResult::BadMapSize, 0},
+        {"largest sizes", Map(0x7FFFFFFF, 0x7FFFFFFF, Tiles(2, 2)), true, WorldDataResult::BadMapSize, 0},
         {"one tile short", Map(3, 3, shortTiles), true, WorldDataResult::BadMapSize, 0},
         {"empty map", Map(0, 7, {}), true, WorldDataResult::Ok, 1},
         {"no tile callback", Map(5, 5, Tiles(5, 5)), false, WorldDataResult::Ok, 1},
