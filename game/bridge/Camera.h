@@ -1,0 +1,24 @@
+#pragma once
+// CCamera: the engine side's camera. Declared here with the fields and
+// operations the world reads and calls; the engine-bridge issue completes it
+// (modes, transitions, paths, the saved 274-byte block).
+#include <cstdint>
+
+#include "library/Vector.h"
+
+class CCamera {
+public:
+    // Places the camera at a point (world units).
+    void SetPosition(const CFixedVector& point);
+    // Resets the camera's saved view fields.
+    void ResetSavedView(int32_t value);
+
+    CFixedVector Position;          // world units
+    CFixedVector ViewOffset;        // added to Position for the listener point
+    CFixedVector PreviousPosition;
+    int16_t Angles[3] = {};         // yaw, pitch, roll; 2048 units a turn
+    int16_t PreviousAngles[3] = {};
+    int32_t Mode = 0;               // 1..18
+    uint32_t Flags = 0;             // bit 4 cleared when a level is finished
+    int32_t SavedViewValid = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// CPlayerInterface: the local player's in-game interface as the world sees
+// it through the game manager. The base does nothing in each operation; the
+// in-game interface issue derives the real one (CDefaultPlayerInterface).
+#include <cstdint>
+
+#include "game/loop/GameManagerInterface.h"
+
+class CPlayerInterface : public CGameManagerInterface {
+public:
+    // Starts the interface's play after a level was loaded.
+    virtual void StartPlay() {}
+    // Tear down and rebuild the interface's windows around a saved-game
+    // load; 0 on failure.
+    virtual int32_t DestroyGui() { return 1; }
+    virtual int32_t CreateGui() { return 1; }
+    // The input flag that IsInputLocked answers; the base keeps it but
+    // does nothing with it.
+    virtual void LockInput() {}
+    virtual void UnlockInput() {}
+    virtual int32_t IsInputLocked() { return InputLocked; }
+    // Opens the level's text window (game turn 2 of a single level).
+    virtual void OpenTextWindow() {}
+    // A battle has begun for the local player.
+    virtual void ShowBattleAlert() {}
+    // Switches the interface's input off (0) and on (1) around a load.
+    virtual void SetFlagBit0(int32_t on) { (void)on; }
+
+    uint16_t LocalPlayer = 0;  // tag of the player the interface shows
+    int32_t InputLocked = 0;
+};
