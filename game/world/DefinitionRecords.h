@@ -186,3 +186,12 @@ inline int16_t RecordI16(const uint8_t* values, int32_t offset) { return static_
 inline int32_t RecordI32(const uint8_t* values, int32_t offset) { return static_cast<int32_t>(RecordU32(values, offset)); }
 // The present flag (0 or 1 as stored) of field index i.
 inline uint32_t RecordFlag(const uint8_t* callbackRecord, int32_t index) { return RecordU32(callbackRecord, 4 * index); }
+
+// A definition's time in seconds (20.12 fixed point) as game turns, with
+// the level's game turns per second: the product in 32-bit arithmetic,
+// wrapping as a 32-bit product does, then shifted (times of definition files
+// stay far below the wrap).
+inline int32_t DefinitionSecondsToTurns(int32_t seconds, int32_t ticksPerSecond)
+{
+    return int32_t(uint32_t(seconds) * uint32_t(ticksPerSecond)) >> 12;
+}
