@@ -366,8 +366,10 @@ int32_t WorldDataReader::ReadFile(const char* name, WorldDataResult* result) con
     int32_t opened = -1;
     const char* dot = std::strrchr(name, '.');
     if (dot && std::strlen(dot + 1) == 3) {
-        if (std::strlen(name) >= kMaxPath)
+        if (std::strlen(name) >= kMaxPath) {
+            LogMessage("World data file %.64s...: %s\n", name, WorldDataResultText(WorldDataResult::BadName));
             return Answer(result, WorldDataResult::BadName) == WorldDataResult::Ok;
+        }
         std::snprintf(chosen, sizeof chosen, "%s", name);
         if (!HasExtension(chosen, "VWD") && !HasExtension(chosen, "VLD")) {
             LogMessage("World data file %s: %s\n", chosen, WorldDataResultText(WorldDataResult::WrongKind));
