@@ -65,3 +65,20 @@ void CRoomManager::Dump()
     LogMessage("  RoomManager:\n");
     LogMessage("    NumberOfRooms %d\n", NumberOfRooms);
 }
+
+void CRoomManager::AddLoadedRoomTile(CRoom*, int32_t, int32_t) {}
+void CRoomManager::SetTileParity(CRoom*) {}
+void CRoomManager::MeasureRoom(CRoom*) {}
+void CRoomManager::SetUpRoomType(CRoom*) {}
+void CRoomManager::FlagRoomTiles(CRoom*, int32_t) {}
+void CRoomManager::RefreshRoomTiles(CRoom*) {}
+void CRoomManager::FindRoomsAroundArea(int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::UpdateRoomsInArea(int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::FindRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::UpdateRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::FindAdjacentRoom(int32_t, int32_t) {}
+
+uint8_t CRoomManager::ComputeTileMask(int32_t, int32_t)
+{
+    return 0;
+}
