@@ -203,7 +203,7 @@ int32_t CCreature::Save(FileSystem::QvFile* file)
 
 int32_t CCreature::Load(FileSystem::QvFile* file)
 {
-    constexpr int32_t kSize = kCreatureRecordSize - kCreatureHeaderSize;
+    constexpr int32_t kSize = kCreatureSavedRecordSize - kCreatureHeaderSize;
     uint8_t bytes[kSize];
     if (!ReadRecord(file, bytes, kSize))
         return 0;

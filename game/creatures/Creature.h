@@ -48,7 +48,7 @@ inline constexpr int32_t kCreatureFightBlockSize = 65;
 inline constexpr int32_t kCreaturePilotBlockSize = 274;
 inline constexpr int32_t kCreatureOwnBlockSize = 369;   // the instance record to GameTickInitialised
 inline constexpr int32_t kCreatureHeaderSize = 5;       // TypeId, TagId, PlayerId: read by the manager
-inline constexpr int32_t kCreatureRecordSize = 1 + 2 + 2 + kPositionBlockSize + kPhysicalPartSize +
+inline constexpr int32_t kCreatureSavedRecordSize = 1 + 2 + 2 + kPositionBlockSize + kPhysicalPartSize +
                                                kMovingPartSize + kCreatureStateBlockSize +
                                                kCreatureFightBlockSize + kCreaturePilotBlockSize +
                                                kCreatureOwnBlockSize;   // 1098
