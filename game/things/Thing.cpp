@@ -238,8 +238,11 @@ int32_t CThing::MoveToWithoutFloorCheck(const CFixedVector& point)
 {
     CMap* map = OpenThingMap();
     if (MapWhoType == kMapWhoOffMap || !map) {
+        // Off the map a position is only copied, as SetPosition does.
         Position = point;
-    } else {
+        return 1;
+    }
+    {
         CFixedVector p = point;
         if (!IsOnMap(*map, p)) {
             LogMessage("CThing::MoveToWithoutFloorCheck: thing %d: (%d, %d) is off the map; kept at its edge\n",
