@@ -367,10 +367,13 @@ int32_t CThing::WriteRecord(FileSystem::QvFile* file, const ByteWriter& record)
     return FileWriteExact(&result, file, record.Data().data(), int32_t(record.Size())) == 1 ? 1 : 0;
 }
 
-int32_t CThing::ReadRecord(FileSystem::QvFile* file, uint8_t* buffer, int32_t count)
+int32_t CThing::ReadRecord(FileSystem::QvFile* file, uint8_t* buffer, int32_t count) const
 {
     int32_t result = 0;
-    return FileReadExact(&result, file, buffer, count) == 1 ? 1 : 0;
+    if (FileReadExact(&result, file, buffer, count) == 1)
+        return 1;
+    LogMessage("ThingManager::Load: the block ends inside the record of thing %d\n", TagId);
+    return 0;
 }
 
 int32_t CThing::Save(FileSystem::QvFile* file)

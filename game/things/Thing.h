@@ -158,7 +158,8 @@ protected:
     // lies off the map.
     bool ReadPositionBlock(ByteReader& in, CFixedVector& point) const;
     static int32_t WriteRecord(FileSystem::QvFile* file, const ByteWriter& record);
-    static int32_t ReadRecord(FileSystem::QvFile* file, uint8_t* buffer, int32_t count);
+    // One exact read of the rest of a record; a short one leaves a log line.
+    int32_t ReadRecord(FileSystem::QvFile* file, uint8_t* buffer, int32_t count) const;
     void DumpThing();
 
 private:

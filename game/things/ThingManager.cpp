@@ -41,9 +41,17 @@ CThing* ThingOfTag(uint16_t tag)
     return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CThing*>(ThingTagTable[tag]) : nullptr;
 }
 
-bool IsLivePlayerOrNone(uint16_t tag)
+// 0, or a player the level made live (on the player manager's list).
+bool IsLivePlayerOrNone(CWorld* world, uint16_t tag)
 {
-    return tag == 0 || (IsTagAlive(tag) && dynamic_cast<CPlayer*>(ThingTagTable[tag]) != nullptr);
+    if (tag == 0)
+        return true;
+    if (!world)
+        return false;
+    bool found = false;
+    WalkTagList<CPlayer>(world->Players.AllocatedList, &CPlayer::PlayerManagerNode,
+                         [&](CPlayer* player) { found = found || player->TagId == tag; });
+    return found;
 }
 
 int32_t ReadExact(FileSystem::QvFile* file, uint8_t* buffer, int32_t count)
@@ -246,22 +254,22 @@ int32_t ThingManager::CreateDeadBody(uint8_t, const CFixedVector&, uint16_t, uin
 }
 
 template <class T>
-T* ThingManager::ConstructInHeap(uint16_t forcedTag)
+T* ThingManager::ConstructInHeap(bool forced, uint16_t tag)
 {
     if (!Opened || ThingTagFreeCount <= 0)
         return nullptr;
     void* block = ThingHeap.Alloc(HeapRequestSize<T>());
     if (!block)
         return nullptr;
-    if (forcedTag != 0) {
-        ThingTagForcedId = forcedTag;
+    if (forced) {
+        ThingTagForcedId = tag;
         ThingTagForcedFlag = 1;
     }
     T* thing = new (block) T();
     // The construction took the forced id or refused it: either way it is
     // no longer pending.
     ThingTagForcedFlag = 0;
-    if (thing->TagId == 0 || (forcedTag != 0 && thing->TagId != forcedTag)) {
+    if (thing->TagId == 0 || (forced && thing->TagId != tag)) {
         thing->~T();
         ThingHeap.Free(block);
         return nullptr;
@@ -272,7 +280,7 @@ T* ThingManager::ConstructInHeap(uint16_t forcedTag)
 int32_t ThingManager::CreateActionPoint(uint8_t id, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
                                         CActionPoint** out)
 {
-    CActionPoint* point = ConstructInHeap<CActionPoint>(0);
+    CActionPoint* point = ConstructInHeap<CActionPoint>(false, 0);
     if (!point)
         return 0;
     point->Id = id;
@@ -286,7 +294,7 @@ int32_t ThingManager::CreateActionPoint(uint8_t id, uint16_t x1, uint16_t y1, ui
 int32_t ThingManager::CreateEffectGenerator(uint8_t id, const CFixedVector& position, int32_t width,
                                             int32_t height, CEffectGenerator** out)
 {
-    CEffectGenerator* generator = ConstructInHeap<CEffectGenerator>(0);
+    CEffectGenerator* generator = ConstructInHeap<CEffectGenerator>(false, 0);
     if (!generator)
         return 0;
     generator->Id = id;
@@ -502,7 +510,7 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         const uint8_t type = in.U8();
         const uint16_t tag = in.U16();
         const uint16_t player = in.U16();
-        if (!IsLivePlayerOrNone(player)) {
+        if (!IsLivePlayerOrNone(World, player)) {
             LogMessage("ThingManager::Load: creature %d: owner %d is no live player\n", tag, player);
             return 0;
         }
@@ -531,7 +539,7 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         const uint16_t x2 = in.U16();
         const uint16_t y2 = in.U16();
         const uint16_t tag = in.U16();
-        CActionPoint* point = ConstructInHeap<CActionPoint>(tag);
+        CActionPoint* point = ConstructInHeap<CActionPoint>(true, tag);
         if (!point) {
             LogMessage("ThingManager::Load: action point %d could not be created under its tag\n", tag);
             return 0;
@@ -552,7 +560,7 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         const uint16_t width = in.U16();
         const uint16_t height = in.U16();
         const uint16_t tag = in.U16();
-        CEffectGenerator* generator = ConstructInHeap<CEffectGenerator>(tag);
+        CEffectGenerator* generator = ConstructInHeap<CEffectGenerator>(true, tag);
         if (!generator) {
             LogMessage("ThingManager::Load: effect generator %d could not be created under its tag\n", tag);
             return 0;

@@ -177,8 +177,9 @@ public:
 
 private:
     void BuildFreeCreatureList();
+    // A heap thing under a searched tag, or (forced) exactly under tag.
     template <class T>
-    T* ConstructInHeap(uint16_t forcedTag);
+    T* ConstructInHeap(bool forced, uint16_t tag);
     template <class T>
     uint16_t DestroyInHeap(uint16_t tag, int32_t kind);
     int32_t LoadSection(FileSystem::QvFile* file, const ThingSection& section, int32_t count);

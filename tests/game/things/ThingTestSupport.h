@@ -15,7 +15,6 @@
 #include "game/support/TestWorld.h"
 #include "game/things/EffectGenerator.h"
 #include "game/things/ThingManager.h"
-#include "library/ErrorReport.h"
 
 namespace thingtest {
 
@@ -87,16 +86,15 @@ protected:
         }
         return tags;
     }
-    // What the message log received while action ran.
+    // What the message log received while action ran (the log is written
+    // through at once; an action that ran a turn may have started it anew).
     template <class Action>
     std::string Logged(Action&& action)
     {
-        g_LibraryLogs.CloseLogs();
-        const size_t before = driver->Environment().ReadMessageLog().size();
+        const std::string before = driver->Environment().ReadMessageLog();
         action();
-        g_LibraryLogs.CloseLogs();
-        std::string text = driver->Environment().ReadMessageLog().substr(before);
-        // Reopening the log after it was closed writes its header again.
+        const std::string after = driver->Environment().ReadMessageLog();
+        std::string text = after.compare(0, before.size(), before) == 0 ? after.substr(before.size()) : after;
         const std::string header = "LOG CREATED";
         for (size_t at = text.find(header); at != std::string::npos; at = text.find(header)) {
             const size_t end = text.find("\n\n", at);
