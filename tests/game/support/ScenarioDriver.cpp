@@ -105,14 +105,18 @@ uint64_t ScenarioDriver::HashNewWorldLog()
 {
     g_LibraryLogs.CloseLogs();
     std::string text = m_environment.ReadMessageLog();
-    if (text.size() < m_logOffset)
-        m_logOffset = 0;
+    // The log is written through at once; once closed, its next line starts
+    // it anew (header and all). What was appended since the last call is
+    // new; a log that no longer begins with what was read is new as a whole.
+    size_t from = 0;
+    if (text.size() >= m_logText.size() && text.compare(0, m_logText.size(), m_logText) == 0)
+        from = m_logText.size();
     uint64_t hash = 14695981039346656037ull;
-    for (size_t i = m_logOffset; i < text.size(); ++i) {
+    for (size_t i = from; i < text.size(); ++i) {
         hash ^= uint8_t(text[i]);
         hash *= 1099511628211ull;
     }
-    m_logOffset = text.size();
+    m_logText = std::move(text);
     return hash;
 }
 

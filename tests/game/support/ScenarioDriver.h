@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/loop/GameManager.h"
@@ -119,7 +120,7 @@ private:
     std::map<uint32_t, TurnPacket> m_packets;
     std::vector<TurnRecord> m_records;
     std::function<void(ScenarioDriver&)> m_afterTurn;
-    size_t m_logOffset = 0;
+    std::string m_logText;   // the message log as last read
     bool m_attached = false;
     int32_t m_reloadFailures = 0;
     // Settings the driver changes, restored afterwards.

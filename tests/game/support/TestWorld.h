@@ -37,6 +37,7 @@ public:
     {
         return blockedTiles.count(uint32_t(x) | (uint32_t(y) << 16)) ? 1 : 0;
     }
+    int32_t IsPointBlocked(const CFixedVector& point) override { return IsTileBlocked(point.x >> 12, point.y >> 12); }
     // The floor height of a tile: what SetFloorHeight gave it, else 0.
     int32_t GetFloorHeightAtPoint(const CFixedVector& point) override
     {
