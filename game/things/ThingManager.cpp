@@ -207,7 +207,14 @@ int32_t ThingManager::CreateCreature(uint16_t poolTag, uint8_t typeId, uint16_t 
 {
     if (!Opened || !World)
         return 0;
+    // By the base id; a saved creature of a substitute type names its own
+    // id, which the record answers to as well.
     CreatureTypeData* type = World->GetCreatureTypeByBaseId(typeId);
+    if (!type) {
+        type = World->GetCreatureType(typeId);
+        if (type && !((type->TypeFlags & kCreatureTypeSubstitute) && type->AlternateTypeId == typeId))
+            type = nullptr;
+    }
     if (!type)
         return 0;
     const uint8_t made = (type->TypeFlags & kCreatureTypeSubstitute) ? type->AlternateTypeId : typeId;

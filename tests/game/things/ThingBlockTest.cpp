@@ -367,3 +367,18 @@ TEST_F(ThingBlock, AFreeForcedIdAfterACreatureIsNotLeftPending)
     EXPECT_NE(generator->TagId, kLastPoolTag);
     EXPECT_EQ(ThingTagTable[kLastPoolTag]->TagId, kLastPoolTag);
 }
+
+TEST_F(ThingBlock, ACreatureOfASubstituteTypeComesBack)
+{
+    CreatureTypeData& disguised = world->AddCreatureType(40, 10);
+    disguised.TypeFlags = kCreatureTypeSubstitute;
+    disguised.AlternateTypeId = 41;
+    CCreature* creature = Creature(local, Centre(2), Centre(2), 0, 40);
+    ASSERT_EQ(creature->TypeId, 41) << "its record names the substitute";
+    const std::vector<uint8_t> first = Save();
+    ASSERT_EQ(Load(first), 1);
+    EXPECT_EQ(creature->Type, kThingCreature);
+    EXPECT_EQ(creature->TypeId, 41);
+    EXPECT_EQ(creature->TypeData, &disguised);
+    EXPECT_EQ(Save(), first);
+}
