@@ -52,7 +52,7 @@ void CloseInputMouse()
 
 void GetInputMousePosition(int32_t& x, int32_t& y)
 {
-    const QvPoint* position = ::GetMousePosition();
+    const QvSharedPoint* position = ::GetMousePosition();
     x = position->x;
     y = position->y;
 }

@@ -203,6 +203,15 @@ bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
     return true;
 }
 
+bool PostWindowMessage(const WindowMessage& message)
+{
+    if (!IsWindowAlive(message.window))
+        return false;
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    g_queue.push_back(message);
+    return true;
+}
+
 bool PeekWindowMessage(WindowMessage& message, bool remove)
 {
     bool empty;

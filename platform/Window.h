@@ -87,6 +87,9 @@ WindowProc GetAppWindowProc(WindowHandle window);
 
 // Queues a message for the window (any thread). False for a dead window.
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues a whole message, a back-end event record included (a message taken
+// from the queue and put back, or a test's back-end event).
+bool PostWindowMessage(const WindowMessage& message);
 // Takes (remove) or looks at the first waiting message. With the SDL back
 // end, pending SDL events are turned into messages first.
 bool PeekWindowMessage(WindowMessage& message, bool remove);

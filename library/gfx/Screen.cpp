@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "library/EventDispatcher.h"
 #include "library/LibraryCore.h"
 #include "library/Log.h"
+#include "library/gfx/InputSystem.h"
 
 using namespace platform;
 
@@ -362,11 +364,27 @@ int32_t SetScreenMode(int32_t width, int32_t height, int32_t bits, uint32_t flag
     g_screen.offscreenDevice = dd;
     g_screen.screenWindow = g_screen.createdWindow ? g_screen.createdWindow : GetMainWindow();
     ShowAppWindow(g_screen.screenWindow, true);
-    // Messages already waiting are handled by default, not by their
-    // windows' procedures, so that nothing reacts to them mid-change.
+    // Window messages already waiting are handled by default, not by their
+    // windows' procedures, so that nothing reacts to them mid-change. Input
+    // is not discarded with them: the back end's device events go to the
+    // input layer at once (a key released now must not stay down), and
+    // typed characters and pointer moves are queued again behind the flush
+    // for the next pump.
     WindowMessage waiting;
-    while (PeekWindowMessage(waiting, true))
+    std::vector<WindowMessage> input;
+    while (PeekWindowMessage(waiting, true)) {
+        if (waiting.message == WM_PLATFORMEVENT &&
+            HandleInputWindowMessage(waiting.window, waiting.message, waiting.wParam,
+                                     reinterpret_cast<intptr_t>(&waiting.event)))
+            continue;
+        if (waiting.message == WM_CHAR || waiting.message == WM_MOUSEMOVE) {
+            input.push_back(waiting);
+            continue;
+        }
         DefaultWindowProc(waiting.window, waiting.message, waiting.wParam, waiting.lParam);
+    }
+    for (const WindowMessage& message : input)
+        PostWindowMessage(message);
     YieldThread();
 
     g_screen.active = true;
