@@ -204,6 +204,18 @@ void SetStandardColours(QvStandardColour colours[kStandardColours], const QvPale
     }
 }
 
+QvStandardColour ColourFromPaletteIndex(uint8_t index)
+{
+    const QvPaletteEntry& entry = GetLibraryPalette()[index];
+    QvStandardColour colour;
+    colour.red = entry.red;
+    colour.green = entry.green;
+    colour.blue = entry.blue;
+    colour.alpha = 255;
+    colour.index = index;
+    return colour;
+}
+
 CDisplay& GetDisplay()
 {
     // Never destroyed: the screen layer and the platform's windows may be

@@ -41,8 +41,9 @@ struct ScreenState {
     bool modeX = false;
     bool fpuFlag = false;
     FpuControlWord fpu;
-    DisplayMode* firstMode = nullptr;
-    DisplayMode* lastMode = nullptr;
+    QvNodeList modes; // of DisplayMode
+
+    ScreenState() { InitNodeList(&modes); }
 };
 
 ScreenState g_screen;
@@ -65,14 +66,13 @@ void DispatchPresentEvent(int32_t kind, QvScreenSurface* surface)
 
 void FreeModeList()
 {
-    DisplayMode* node = g_screen.firstMode;
+    QvListNode* node = FirstNode(&g_screen.modes);
     while (node) {
-        DisplayMode* next = node->next;
-        delete node;
+        QvListNode* next = NextNode(node);
+        delete static_cast<DisplayMode*>(node);
         node = next;
     }
-    g_screen.firstMode = nullptr;
-    g_screen.lastMode = nullptr;
+    InitNodeList(&g_screen.modes);
 }
 
 bool AddDisplayMode(const DisplayModeDesc& mode, void*)
@@ -83,12 +83,7 @@ bool AddDisplayMode(const DisplayModeDesc& mode, void*)
     node->width = mode.width;
     node->height = mode.height;
     node->bitsPerPixel = mode.bitsPerPixel;
-    node->previous = g_screen.lastMode;
-    if (g_screen.lastMode)
-        g_screen.lastMode->next = node;
-    else
-        g_screen.firstMode = node;
-    g_screen.lastMode = node;
+    InsertNodeAfter(node, g_screen.modes.last);
     return true;
 }
 
@@ -722,7 +717,12 @@ intptr_t ScreenWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
 
 const DisplayMode* GetFirstDisplayMode()
 {
-    return g_screen.firstMode;
+    return static_cast<const DisplayMode*>(FirstNode(&g_screen.modes));
+}
+
+const DisplayMode* GetNextDisplayMode(const DisplayMode* mode)
+{
+    return mode ? static_cast<const DisplayMode*>(NextNode(mode)) : nullptr;
 }
 
 QvScreenSurface& GetPrimarySurface()
