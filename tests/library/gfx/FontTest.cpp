@@ -69,7 +69,8 @@ TEST(FontTest, CopiesShareTheFaceByReference)
             QvFont copy(font);
             QvFont assigned;
             assigned = font;
-            assigned = assigned; // to itself: nothing changes
+            QvFont& same = assigned;
+            assigned = same; // to itself: nothing changes
             EXPECT_EQ(face.face->GetRefCount(), 4);
             EXPECT_EQ(assigned.GetColourMode(), kFontModeColour);
             QvFontFace* got = copy.GetFace();
