@@ -12,6 +12,24 @@
 #include "fixtures/LogCapture.h"
 #include "platform/Window.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEEPS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DEEPS_ASAN 1
+#endif
+
+#ifdef DEEPS_ASAN
+// The system's D-Bus library, which SDL's video start-up loads for the real
+// box, keeps a buffer for the whole run.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace {
 
 struct Shown {
