@@ -65,7 +65,8 @@ TEST(FontTest, CopiesShareTheFaceByReference)
             QvFont copy(font);
             QvFont assigned;
             assigned = font;
-            assigned = assigned; // to itself: nothing changes
+            QvFont& self = assigned;
+            assigned = self; // to itself: nothing changes
             EXPECT_EQ(face.face->GetRefCount(), 4);
             EXPECT_EQ(assigned.GetColourMode(), kFontModeColour);
             QvFontFace* got = copy.GetFace();
