@@ -12,6 +12,7 @@
 #
 #   DEEPS_SKIP_SANITIZE=1 ./test.sh   the first configuration only
 #   DEEPS_JOBS=N ./test.sh            N compiler and test processes (default: nproc)
+#   DEEPS_KEEP_TMPDIR=1 ./test.sh     tests keep TMPDIR (otherwise a folder in /dev/shm)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -64,6 +65,15 @@ configure() {
   # shellcheck disable=SC2046
   cmake -S . -B "$dir" $(generator "$dir") "$@" >/dev/null
 }
+
+# Temporary files of the tests on a RAM-backed folder when the machine has
+# one: the registry stand-in syncs each write to the disc, and on a disc the
+# settings tests spent most of their time waiting for it.
+if [ -z "${DEEPS_KEEP_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d /dev/shm/deeps-test.XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 
 # The test of number formatting under a locale with a decimal comma needs
 # one: compiled into the build folder from the locales package's sources.

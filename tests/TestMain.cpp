@@ -21,6 +21,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "library/LogFile.h"
 
 namespace {
@@ -55,10 +57,35 @@ std::string MakeRunFolder()
     return folder;
 }
 
+// Removes the run's folder when the program ends. It is made at the start of
+// main, so it is destroyed after the objects that tests build on first use
+// (the program's settings object writes the registry at exit). A death
+// test's forked child runs the same destructor at its exit and must leave
+// the folder to its parent.
+class RunFolderRemover {
+public:
+    void Arm(const std::string& folder)
+    {
+        m_folder = folder;
+        m_owner = getpid();
+    }
+    ~RunFolderRemover()
+    {
+        if (m_folder.empty() || getpid() != m_owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+private:
+    std::string m_folder;
+    pid_t m_owner = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    static RunFolderRemover remover;
     const bool child = IsDeathTestChild(argc, argv);
     std::string folder;
     const char* inherited = std::getenv(kRunDirVariable);
@@ -77,12 +104,9 @@ int main(int argc, char** argv)
     setenv("DEEPS_CONFIG_DIR", (folder + "config").c_str(), 1);
     SetLogDirectory((folder + "logs").c_str());
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    if (!child)
+        remover.Arm(folder);
 
-    if (!child) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    return result;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
