@@ -4,11 +4,13 @@
 //  - DEEPS_HEADLESS=1, so the display and input stand-ins use their headless
 //    back ends whatever DISPLAY says (the real-display tests choose SDL2
 //    themselves when DEEPS_TEST_DISPLAY=1);
-//  - one private folder for the run, removed at the end: TMPDIR and
-//    TEST_TMPDIR point into it (fixtures::TempDir and testing::TempDir make
-//    their folders there), DEEPS_CONFIG_DIR puts the registry file there, and
-//    the library's logs (MESSAGE.LOG, ERROR.LOG) are written there instead of
-//    beside the program.
+//  - one private folder for the run, removed at the end:
+//    TMPDIR and TEST_TMPDIR point into it (fixtures::TempDir and
+//    testing::TempDir make their folders there); DEEPS_CONFIG_DIR puts the
+//    registry file there; the library's logs (MESSAGE.LOG, ERROR.LOG) are
+//    written there instead of beside the program; XDG_RUNTIME_DIR keeps the
+//    single-instance mutex's lock files there, so that test programs running
+//    side by side never hold each other's locks.
 // A death test's child in GoogleTest's "threadsafe" style (this program
 // started again for the one test) finds its parent's folder in
 // DEEPS_TEST_RUN_DIR and keeps to it.
@@ -47,7 +49,7 @@ std::string MakeRunFolder()
         return {};
     const std::string folder = pattern + "/";
     std::error_code ec;
-    for (const char* sub : {"tmp", "config", "logs"}) {
+    for (const char* sub : {"tmp", "config", "logs", "runtime"}) {
         std::filesystem::create_directory(folder + sub, ec);
         if (ec) {
             std::filesystem::remove_all(folder, ec);
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     setenv("TMPDIR", (folder + "tmp").c_str(), 1);
     setenv("TEST_TMPDIR", (folder + "tmp/").c_str(), 1);
     setenv("DEEPS_CONFIG_DIR", (folder + "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder + "runtime").c_str(), 1);
     SetLogDirectory((folder + "logs").c_str());
 
     if (!child)
