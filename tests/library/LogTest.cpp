@@ -32,6 +32,7 @@ protected:
     {
         platform::SetLocalTimeOverride(&FixedTime);
         g_LibraryLogs.CloseLogs();
+        g_LibraryLogs.errorCount = 0; // earlier tests of the program may have reported errors
         m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(dir.Path().c_str());
     }
