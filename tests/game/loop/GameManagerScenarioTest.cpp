@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "GameManagerScenario.h"
 #include "fixtures/TempDir.h"
 #include "game/support/ScenarioDriver.h"
@@ -127,6 +129,37 @@ bool HasOutOfSyncReport(const std::string& log)
     return log.find("Out Of Sync") != std::string::npos || log.find("Need To Resync") != std::string::npos;
 }
 
+// The recorder forces every turn's record to the disc (fsync), which on a
+// disc file system costs milliseconds a turn. For the length of a test the
+// temporary folders go to the memory file system when the machine has one;
+// the same calls are made, they only return sooner.
+class TemporaryFoldersInMemory {
+public:
+    TemporaryFoldersInMemory()
+    {
+        const char* current = std::getenv("TMPDIR");
+        m_had = current != nullptr;
+        if (m_had)
+            m_saved = current;
+        std::error_code error;
+        if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK | X_OK) == 0)
+            setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~TemporaryFoldersInMemory()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TemporaryFoldersInMemory(const TemporaryFoldersInMemory&) = delete;
+    TemporaryFoldersInMemory& operator=(const TemporaryFoldersInMemory&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
 // The local player's tag in the fixture level (the same in every run: the
 // tag hint is reset at every game start).
 uint16_t ScenarioPlayer()
@@ -140,6 +173,7 @@ uint16_t ScenarioPlayer()
 
 TEST(GameLoopGoldenScenario, TheGameAndThePlaybackOfItsRecordingMatchTheGoldenTurns)
 {
+    TemporaryFoldersInMemory memory;
     const auto script = looptest::ScenarioScript(kScenarioFrames, ScenarioPlayer());
     std::vector<TurnRecord> live;
     std::vector<TurnRecord> played;
