@@ -18,6 +18,7 @@
 #include "fixtures/TempDir.h"
 #include "library/ByteStream.h"
 #include "library/FilePath.h"
+#include "library/ErrorReport.h"
 #include "library/GameSettings.h"
 #include "library/LogFile.h"
 #include "library/Settings.h"
@@ -335,6 +336,8 @@ void TurnLoop(benchmark::State& state, bool recording)
         savedTmp ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
     }
     const std::string folder = memory ? memory->Path() : dir.Path();
+    const std::string savedBase = GetBaseDirectory();
+    const std::string savedLogs = GetLogDirectory();
     SetBaseDirectory(folder.c_str());
     SetLogDirectory(folder.c_str());
 
@@ -371,6 +374,9 @@ void TurnLoop(benchmark::State& state, bool recording)
     recorder.Close();
     manager.World = nullptr;
     manager.TurnSource = nullptr;
+    g_LibraryLogs.CloseLogs();
+    SetBaseDirectory(savedBase.c_str());
+    SetLogDirectory(savedLogs.c_str());
 }
 
 void BM_TurnLoopFrame_Idle(benchmark::State& state)
