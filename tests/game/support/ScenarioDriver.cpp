@@ -62,6 +62,11 @@ ScenarioDriver::ScenarioDriver(Options options)
     // Recordings made by tests carry no program-file stamp, so they replay
     // with any build of the tests.
     game.UseProgramFileStamp = 0;
+    // Saved games (a multiplayer game's resync saves among them) go to the
+    // private install folder.
+    char* savePath = GetSettings().Paths.SavePath;
+    m_savedSavePath = savePath;
+    std::snprintf(savePath, sizeof GetSettings().Paths.SavePath, "%sdata\\Save\\", m_environment.Folder().c_str());
     game.GameMode = m_options.GameMode;
     game.FrontEndActive = m_options.FrontEndActive;
     game.GenerateSpecials = m_options.GenerateSpecials;
@@ -84,6 +89,7 @@ ScenarioDriver::~ScenarioDriver()
     game.SetLevelName(m_savedLevelName.c_str());
     game.LoadSavedGame = m_savedLoadSavedGame;
     game.UseProgramFileStamp = m_savedProgramFileStamp;
+    std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s", m_savedSavePath.c_str());
 }
 
 bool ScenarioDriver::Attach()
@@ -273,7 +279,7 @@ bool ScenarioDriver::WriteScriptAsRecording(const char* name, int32_t turns)
     return writer.WriteTo(absolute);
 }
 
-bool ScenarioDriver::AttachForGame()
+bool ScenarioDriver::AttachForGame(const char16_t* levelName)
 {
     if (m_gameStarted || m_attached)
         return false;
@@ -281,9 +287,10 @@ bool ScenarioDriver::AttachForGame()
     // a frame, whatever the machine's speed.
     m_clock.emplace(uint64_t(1000) * 1000000);
     InitTimer();
-    CGameSettings& game = GetSettings().Game;
+    // The level a recording's header names: a playback's own, else the
+    // level about to be played.
     if (!m_recorder.IsPlayingBack())
-        game.SetLevelName(m_options.LevelName.c_str());
+        GetSettings().Game.SetLevelName(levelName);
     m_manager.StartGame();
     ResetTagHint();
     m_gameStarted = true;
@@ -298,7 +305,7 @@ bool ScenarioDriver::AttachForGame()
 
 bool ScenarioDriver::StartGame(const std::function<void(ScenarioDriver&)>& builder)
 {
-    if (!AttachForGame())
+    if (!AttachForGame(m_options.LevelName.c_str()))
         return false;
     if (builder)
         builder(*this);
@@ -317,7 +324,10 @@ bool ScenarioDriver::StartLevel(const char* levelName)
         levelName = name;
     }
     const std::string level = levelName;
-    if (!AttachForGame() || !m_world->LoadLevel(level.c_str()))
+    char16_t wideLevel[CGameSettings::kNameLength];
+    if (NarrowToWide(level.c_str(), wideLevel, CGameSettings::kNameLength) != 1)
+        return false;
+    if (!AttachForGame(wideLevel) || !m_world->LoadLevel(level.c_str()))
         return false;
     if (m_playerInterface && !m_manager.AttachPlayerInterface(m_playerInterface, m_world->GetLocalPlayerId()))
         return false;

@@ -171,7 +171,7 @@ public:
 private:
     uint64_t HashNewWorldLog();
     void RecordTurn(TurnRecord& record);
-    bool AttachForGame();
+    bool AttachForGame(const char16_t* levelName);
 
     WorldEnvironment m_environment;
     Options m_options;
@@ -200,6 +200,7 @@ private:
     int32_t m_savedProgramFileStamp = 1;
     int32_t m_savedLoadSavedGame = 0;
     std::u16string m_savedLevelName;
+    std::string m_savedSavePath;
 };
 
 } // namespace gametest
