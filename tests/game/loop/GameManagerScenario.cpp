@@ -166,24 +166,36 @@ std::vector<std::vector<PlayerCommand>> ScenarioScript(int32_t frames, uint16_t 
         state = state * 1103515245u + 12345u;
         return int32_t((state >> 8) % range);
     };
+    // Each value is drawn into its own variable, in order: the order in
+    // which a call's arguments are evaluated differs between compilers.
+    auto add = [&next](std::vector<PlayerCommand>& commands, int32_t type, uint32_t range1, int32_t base1,
+                       uint32_t range2, int32_t base2, uint32_t range3, int32_t base3, uint16_t who) {
+        const int32_t p1 = range1 ? base1 + next(range1) : base1;
+        const int32_t p2 = range2 ? base2 + next(range2) : base2;
+        const int32_t p3 = range3 ? base3 + next(range3) : base3;
+        commands.push_back(Command(type, p1, p2, p3, who));
+    };
     for (int32_t frame = 1; frame <= frames; ++frame) {
         std::vector<PlayerCommand>& commands = script[size_t(frame - 1)];
         // Quiet stretches: the first 150 frames and frames 4001 to 5000.
         if (frame <= 150 || (frame > 4000 && frame <= 5000))
             continue;
-        if (frame % 97 == 0)
-            commands.push_back(Command(kScenarioQuake, next(kMapSize) * 4096 + 2048, next(kMapSize) * 4096 + 2048,
-                                       20 + next(60), player));
+        if (frame % 97 == 0) {
+            // At a tile centre: 4096 world units a tile.
+            const int32_t x = next(kMapSize) * 4096 + 2048;
+            const int32_t y = next(kMapSize) * 4096 + 2048;
+            add(commands, kScenarioQuake, 0, x, 0, y, 60, 20, player);
+        }
         if (frame % 211 == 0)
-            commands.push_back(Command(kScenarioTimedArea, 1 + next(3), 5 + next(40), 0, player));
+            add(commands, kScenarioTimedArea, 3, 1, 40, 5, 0, 0, player);
         if (frame % 53 == 0)
-            commands.push_back(Command(kScenarioTriggerFlag, next(128), next(256), 0, player));
+            add(commands, kScenarioTriggerFlag, 128, 0, 256, 0, 0, 0, player);
         if (frame % 389 == 0)
-            commands.push_back(Command(kScenarioObjective, next(6), next(1000), next(256), player));
+            add(commands, kScenarioObjective, 6, 0, 1000, 0, 256, 0, player);
         if (frame % 13 == 0)
-            commands.push_back(Command(kScenarioScore, 1 + next(50), 0, 0, player));
+            add(commands, kScenarioScore, 50, 1, 0, 0, 0, 0, player);
         if (frame % 301 == 0)
-            commands.push_back(Command(2, next(100000), next(100000), 0, player));  // a camera command: not the world's
+            add(commands, 2, 100000, 0, 100000, 0, 0, 0, player);  // a camera command: not the world's
         if (frame % 503 == 0)
             commands.push_back(Command(32 + 12 * (frame % 2), 0, 0, 0, player));
         // A burst of sixteen in one frame.
