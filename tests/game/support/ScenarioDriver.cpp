@@ -1,11 +1,33 @@
 #include "game/support/ScenarioDriver.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/RecordingWriter.h"
 #include "fixtures/ThingBlockWriter.h"
+#include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "library/ErrorReport.h"
+#include "library/FilePath.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
+#include "library/gfx/SystemServices.h"
 
 namespace gametest {
+
+// The local turn source, counting the turns it hands out so that the
+// driver knows whether a frame ran one.
+class ScenarioDriver::CountingTurnSource : public CLocalCommunication {
+public:
+    int32_t GetNextTurnPacket(TurnPacket& packet) override
+    {
+        const int32_t handed = CLocalCommunication::GetNextTurnPacket(packet);
+        if (handed)
+            ++turnsHandedOut;
+        return handed;
+    }
+    int32_t turnsHandedOut = 0;
+};
 
 platform::LocalDateTime FixedWeekdayAfternoon()
 {
@@ -23,14 +45,29 @@ platform::LocalDateTime FixedWeekdayAfternoon()
 
 ScenarioDriver::ScenarioDriver() : ScenarioDriver(Options{}) {}
 
-ScenarioDriver::ScenarioDriver(Options options) : m_options(std::move(options))
+ScenarioDriver::ScenarioDriver(Options options)
+    : m_options(std::move(options)), m_turnSource(std::make_unique<CountingTurnSource>()),
+      m_recorder(GetSettings().Game)
 {
     m_world = m_options.World ? std::move(m_options.World) : std::make_unique<CWorld>();
+    m_manager.Recorder = &m_recorder;
+    m_turnSource->Recorder = &m_recorder;
     CGameSettings& game = GetSettings().Game;
     m_savedGameMode = game.GameMode;
     m_savedFrontEnd = game.FrontEndActive;
     m_savedSpecials = game.GenerateSpecials;
     m_savedExit = game.ExitRequested;
+    m_savedProgramFileStamp = game.UseProgramFileStamp;
+    m_savedLoadSavedGame = game.LoadSavedGame;
+    m_savedLevelName = game.LevelName;
+    // Recordings made by tests carry no program-file stamp, so they replay
+    // with any build of the tests.
+    game.UseProgramFileStamp = 0;
+    // Saved games (a multiplayer game's resync saves among them) go to the
+    // private install folder.
+    char* savePath = GetSettings().Paths.SavePath;
+    m_savedSavePath = savePath;
+    std::snprintf(savePath, sizeof GetSettings().Paths.SavePath, "%sdata\\Save\\", m_environment.Folder().c_str());
     game.GameMode = m_options.GameMode;
     game.FrontEndActive = m_options.FrontEndActive;
     game.GenerateSpecials = m_options.GenerateSpecials;
@@ -40,6 +77,7 @@ ScenarioDriver::ScenarioDriver(Options options) : m_options(std::move(options))
 
 ScenarioDriver::~ScenarioDriver()
 {
+    EndGame();
     if (m_attached)
         m_manager.DetachWorld();
     m_world.reset();
@@ -49,6 +87,10 @@ ScenarioDriver::~ScenarioDriver()
     game.FrontEndActive = m_savedFrontEnd;
     game.GenerateSpecials = m_savedSpecials;
     game.ExitRequested = m_savedExit;
+    game.SetLevelName(m_savedLevelName.c_str());
+    game.LoadSavedGame = m_savedLoadSavedGame;
+    game.UseProgramFileStamp = m_savedProgramFileStamp;
+    std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s", m_savedSavePath.c_str());
 }
 
 bool ScenarioDriver::Attach()
@@ -106,8 +148,9 @@ uint64_t ScenarioDriver::HashNewWorldLog()
     g_LibraryLogs.CloseLogs();
     std::string text = m_environment.ReadMessageLog();
     // The log is written through at once; once closed, its next line starts
-    // it anew (header and all). What was appended since the last call is
-    // new; a log that no longer begins with what was read is new as a whole.
+    // it anew (header and all), so the file holds little more than one
+    // turn's lines. What was appended since the last call is new; a log that
+    // no longer begins with what was read is new as a whole.
     size_t from = 0;
     if (text.size() >= m_logText.size() && text.compare(0, m_logText.size(), m_logText) == 0)
         from = m_logText.size();
@@ -118,6 +161,24 @@ uint64_t ScenarioDriver::HashNewWorldLog()
     }
     m_logText = std::move(text);
     return hash;
+}
+
+void ScenarioDriver::RecordTurn(TurnRecord& record)
+{
+    if (m_afterTurn)
+        m_afterTurn(*this);
+    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
+        ++m_reloadFailures;
+    record.Seed = m_world->GetGameSeed();
+    record.Checksum = m_world->ComputeChecksum();
+    if (m_options.HashWorldLog) {
+        HashNewWorldLog();  // what the turn itself logged is not part of the world log
+        m_world->WriteWorldLog();
+        if (m_options.DumpThingsInWorldLog)
+            m_world->Things.Dump();
+        record.WorldLogHash = HashNewWorldLog();
+    }
+    m_records.push_back(record);
 }
 
 TurnRecord ScenarioDriver::RunTurn()
@@ -140,20 +201,7 @@ TurnRecord ScenarioDriver::RunTurn()
     record.StillInGame = m_world->ProcessGameTurn(packet);
     if (!m_manager.Paused)
         ++m_manager.GameTurn;
-    if (m_afterTurn)
-        m_afterTurn(*this);
-    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
-        ++m_reloadFailures;
-    record.Seed = m_world->GetGameSeed();
-    record.Checksum = m_world->ComputeChecksum();
-    if (m_options.HashWorldLog) {
-        HashNewWorldLog();  // what the turn itself logged is not part of the world log
-        m_world->WriteWorldLog();
-        if (m_options.DumpThingsInWorldLog)
-            m_world->Things.Dump();
-        record.WorldLogHash = HashNewWorldLog();
-    }
-    m_records.push_back(record);
+    RecordTurn(record);
     return record;
 }
 
@@ -201,6 +249,158 @@ uint64_t ScenarioDriver::Fingerprint(const std::vector<TurnRecord>& records)
         mix(uint32_t(r.StillInGame), 4);
     }
     return hash;
+}
+
+// ---- As a game ----------------------------------------------------------------
+
+CLocalCommunication& ScenarioDriver::TurnSource()
+{
+    return *m_turnSource;
+}
+
+bool ScenarioDriver::RecordTo(const char* name)
+{
+    return !m_gameStarted && m_recorder.OpenForRecording(name) == 1;
+}
+
+bool ScenarioDriver::PlayBack(const char* name, int32_t quitTurn)
+{
+    return !m_gameStarted && m_recorder.OpenForPlayback(name, 1, quitTurn) == 1;
+}
+
+bool ScenarioDriver::WriteScriptAsRecording(const char* name, int32_t turns)
+{
+    char relative[kMaxPath];
+    char absolute[kMaxPath];
+    char levelName[PacketRecorder::kLevelNameBytes];
+    int32_t result = 0;
+    if (!BuildRecordingPath(name, relative) || MakeAbsolutePath(&result, absolute, sizeof absolute, relative) != 0 ||
+        WideToNarrow(m_options.LevelName.c_str(), levelName, PacketRecorder::kLevelNameBytes) != 1)
+        return false;
+    fixtures::RecordingWriter writer(levelName);
+    for (int32_t turn = 1; turn <= turns; ++turn) {
+        auto found = m_packets.find(uint32_t(turn));
+        TurnPacket packet = found != m_packets.end() ? found->second : TurnPacket{};
+        if (!packet.IsValid())
+            return false;
+        // Numbered as the local turn source numbers its packets.
+        if (packet.GameTurn == 0)
+            packet.GameTurn = uint32_t(turn) + 1;
+        writer.AddTurn(packet);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(absolute).parent_path(), error);
+    return writer.WriteTo(absolute);
+}
+
+bool ScenarioDriver::AttachForGame(const char16_t* levelName)
+{
+    if (m_gameStarted || m_attached)
+        return false;
+    // The clock moves only when a frame says so: turns are due exactly one
+    // a frame, whatever the machine's speed.
+    m_clock.emplace(uint64_t(1000) * 1000000);
+    InitTimer();
+    // The level a recording's header names: a playback's own, else the
+    // level about to be played.
+    if (!m_recorder.IsPlayingBack())
+        GetSettings().Game.SetLevelName(levelName);
+    m_manager.StartGame();
+    ResetTagHint();
+    m_gameStarted = true;
+    m_frame = 0;
+    m_input.clear();
+    if (!m_manager.AttachTurnSource(m_turnSource.get()))
+        return false;
+    if (m_engine && !m_manager.AttachEngine(m_engine, &GetSettings().Video))
+        return false;
+    return m_manager.AttachWorld(m_world.get()) == 1;
+}
+
+bool ScenarioDriver::StartGame(const std::function<void(ScenarioDriver&)>& builder)
+{
+    if (!AttachForGame(m_options.LevelName.c_str()))
+        return false;
+    if (builder)
+        builder(*this);
+    if (m_playerInterface && !m_manager.AttachPlayerInterface(m_playerInterface, m_world->GetLocalPlayerId()))
+        return false;
+    m_turnSource->StartTurnClock();
+    return true;
+}
+
+bool ScenarioDriver::StartLevel(const char* levelName)
+{
+    char name[PacketRecorder::kLevelNameBytes];
+    if (!levelName) {
+        if (WideToNarrow(GetSettings().Game.LevelName, name, int(sizeof name)) != 1)
+            return false;
+        levelName = name;
+    }
+    const std::string level = levelName;
+    char16_t wideLevel[CGameSettings::kNameLength];
+    if (NarrowToWide(level.c_str(), wideLevel, CGameSettings::kNameLength) != 1)
+        return false;
+    if (!AttachForGame(wideLevel) || !m_world->LoadLevel(level.c_str()))
+        return false;
+    if (m_playerInterface && !m_manager.AttachPlayerInterface(m_playerInterface, m_world->GetLocalPlayerId()))
+        return false;
+    m_turnSource->StartTurnClock();
+    return true;
+}
+
+void ScenarioDriver::AddInput(int32_t frame, const PlayerCommand& command)
+{
+    m_input.emplace(frame, command);
+}
+
+int32_t ScenarioDriver::RunFrame()
+{
+    if (!m_gameStarted)
+        return 0;
+    // One period and a millisecond: the next turn is due (a turn is due
+    // once more than a period has passed), and only one.
+    if (m_frame > 0)
+        m_clock->AdvanceMilliseconds(TurnPeriodMilliseconds(m_manager.TurnsPerSecond) + 1);
+    ++m_frame;
+    const auto input = m_input.equal_range(m_frame);
+    for (auto it = input.first; it != input.second; ++it)
+        m_manager.QueueCommand(it->second);
+    m_input.erase(input.first, input.second);
+
+    const uint32_t turn = m_manager.GameTurn;
+    const int32_t handedBefore = m_turnSource->turnsHandedOut;
+    const int32_t result = m_manager.RunFrame(1);
+    if (m_turnSource->turnsHandedOut != handedBefore) {
+        TurnRecord record;
+        record.Turn = turn;
+        record.StillInGame = result;
+        RecordTurn(record);
+    }
+    return result;
+}
+
+const std::vector<TurnRecord>& ScenarioDriver::RunFrames(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (!RunFrame())
+            break;
+    }
+    return m_records;
+}
+
+void ScenarioDriver::EndGame()
+{
+    if (!m_gameStarted)
+        return;
+    m_manager.DetachPlayerInterface();
+    m_manager.DetachTurnSource();
+    m_manager.DetachWorld();
+    m_manager.DetachEngine();
+    m_recorder.Close();
+    m_gameStarted = false;
+    m_clock.reset();
+    InitTimer();
 }
 
 } // namespace gametest
