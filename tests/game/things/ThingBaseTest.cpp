@@ -302,3 +302,55 @@ TEST_F(ThingBase, TheChecksumIsTheSumOfThePositionWrapping)
     EXPECT_EQ(a->GetChecksum(), uint32_t(INT32_MAX) + 2u);
     a->Position = CFixedVector{Centre(1), Centre(1), 5};
 }
+
+TEST_F(ThingBase, TheCreaturesSmallSlots)
+{
+    CCreature* creature = Creature(local, Centre(2), Centre(2));
+    creature->SetSpeed(5000);
+    EXPECT_EQ(creature->GetSpeed(), 4095);
+    creature->SetSpeed(-3);
+    EXPECT_EQ(creature->GetSpeed(), 0);
+
+    EXPECT_EQ(creature->GetWidth(), 600);
+    EXPECT_EQ(creature->GetHeight(), 1000);
+    GetGlobalVariables()->LevelPercentages[0][1] = 150;   // height at level 3
+    creature->Level = 3;
+    EXPECT_EQ(creature->GetHeight(), 1500);
+    GetGlobalVariables()->LevelPercentages[1][1] = 250;   // maximum health at level 3
+    EXPECT_EQ(creature->GetMaxHealth(), 250);
+
+    struct Case {
+        const char* name;
+        uint32_t typeFlags;
+        uint32_t flags;
+        uint8_t animation;
+        int32_t state;
+        int32_t flying;
+    };
+    const Case cases[] = {
+        {"a walker", 0, 0, 0, 0, 0},
+        {"a flyer", kCreatureTypeFlies, 0, 0, 0, 1},
+        {"a flyer in animation 12", kCreatureTypeFlies, 0, 12, 0, 0},
+        {"a flyer in state 217", kCreatureTypeFlies, 0, 0, 217, 0},
+        {"a worker", kCreatureTypeWorker | kCreatureTypeFlies, 0, 0, 0, 0},
+        {"a worker held by a possessed creature", kCreatureTypeWorker, kCreatureHeldByPossessed, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        creature->TypeData->TypeFlags = c.typeFlags;
+        creature->Flags = c.flags;
+        creature->RenderInfo.AnimationId = c.animation;
+        creature->State.CurrentState = c.state;
+        EXPECT_EQ(creature->IsFlying(), c.flying) << c.name;
+    }
+    creature->TypeData->TypeFlags = 0;
+    creature->Flags = 0;
+    creature->State.CurrentState = 0;
+
+    EXPECT_EQ(creature->WillDieInstantly(), 0);
+    creature->Flags2 |= kCreatureDieInstantly;
+    EXPECT_EQ(creature->WillDieInstantly(), 1);
+    CCreature* reaper = Creature(local, Centre(3), Centre(2), 0, kFlyer);
+    reaper->TypeId = 28;
+    EXPECT_EQ(reaper->WillDieInstantly(), 1);
+    reaper->TypeId = kFlyer;
+}
