@@ -57,7 +57,17 @@ NavigationSystemMap* GetCurrentNavigationMap()
     return g_CurrentNavigationMap;
 }
 
-NavigationSystemMap::NavigationSystemMap() = default;
+NavigationSystemMap::NavigationSystemMap()
+{
+    // Which edges a mover of each size class may cross, by the triangle's
+    // width bits with those of every other edge set: class 0 every edge,
+    // class 1 edges of width 2 or 3, class 2 edges of width 3.
+    for (int index = 0; index < 64; ++index) {
+        m_edgeTables[0][index] = 1;
+        m_edgeTables[1][index] = (index & 0x2A) == 0x2A ? 1 : 0;
+        m_edgeTables[2][index] = index == 0x3F ? 1 : 0;
+    }
+}
 
 NavigationSystemMap::~NavigationSystemMap()
 {

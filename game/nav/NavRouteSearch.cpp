@@ -82,14 +82,6 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
     const int32_t goalTriangle = FindTriangleAt(gx, gy);
     if (startTriangle < 0 || goalTriangle < 0) return 0;
     if (!AreTrianglesInSameRegion(startTriangle, goalTriangle)) return 0;
-    if (!m_edgeTablesBuilt) {
-        for (int index = 0; index < 64; ++index) {
-            m_edgeTables[0][index] = 1;
-            m_edgeTables[1][index] = (index & 0x2A) == 0x2A ? 1 : 0;
-            m_edgeTables[2][index] = index == 0x3F ? 1 : 0;
-        }
-        m_edgeTablesBuilt = true;
-    }
     if (mode == kNavRouteMode) {
         m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
         if (m_cachedRouteLength != -1) {
@@ -313,5 +305,6 @@ int32_t NavigationSystemMap::RouteToPath(int32_t sx, int32_t sy, int32_t gx, int
     }
     length += NavLength(gx - ax, gy - ay);
     path.Points[stored++] = NavPathPoint{gx, gy};
+    path.Count = stored;
     return stored;
 }

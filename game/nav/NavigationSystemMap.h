@@ -180,6 +180,19 @@ public:
     // The route from the start triangle to the goal triangle in the forward
     // route array; the index of its last entry, or -1.
     int32_t FindBestTriangleRoute(int32_t startTriangle, int32_t goalTriangle);
+    // The two searches it runs: the forward one grows from the goal back to
+    // the start and lists the route start first; the backward one grows from
+    // the start, measures against the goal (the caller swaps the search
+    // positions) and lists the goal first. The index of the last entry, or -1.
+    int32_t FindTriangleRoute(int32_t startTriangle, int32_t goalTriangle)
+    {
+        return SearchTriangleRoute(goalTriangle, startTriangle, false, m_forwardRoute);
+    }
+    int32_t FindTriangleRouteBackward(int32_t startTriangle, int32_t goalTriangle)
+    {
+        return SearchTriangleRoute(startTriangle, goalTriangle, true, m_backwardRoute);
+    }
+    const int32_t* BackwardRoute() const { return m_backwardRoute.data(); }
     const int32_t* ForwardRoute() const { return m_forwardRoute.data(); }
     // The taut path from (sx, sy) to (gx, gy) through the route t[0..last]
     // into the record's points; returns the count and adds the path's length
@@ -366,7 +379,6 @@ private:
     int32_t m_cachedSizeClass = 0;
     NavigationMover m_cachedMover;
     int32_t m_cachedRouteLength = -1;
-    bool m_edgeTablesBuilt = false;
     uint8_t m_edgeTables[3][64] = {};
     NavigationPath m_scratchForward;
     NavigationPath m_scratchBackward;
