@@ -110,7 +110,10 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_corridorFlags.assign(triangles, 0);
         m_corridorSlits.assign(triangles, CorridorSlit{});
         m_parents.assign(triangles, 0);
-        m_heap.assign(triangles + 2, HeapEntry{0, 0});
+        m_heap.assign(triangles + 2, NavHeapEntry{});
+        m_corners.assign(triangles, NavCorners{});
+        m_inHullRing.assign(triangles, 0);
+        m_gateEnds.assign(static_cast<size_t>(2) * triangles, NavPathPoint{});
         m_forwardRoute.assign(triangles, 0);
         m_backwardRoute.assign(triangles, 0);
         m_hullRing.reserve(kNavHullRingSize);
@@ -162,6 +165,9 @@ void NavigationSystemMap::Close()
     release(m_corridorSlits);
     release(m_parents);
     release(m_heap);
+    release(m_corners);
+    release(m_inHullRing);
+    release(m_gateEnds);
     release(m_forwardRoute);
     release(m_backwardRoute);
     release(m_hullRing);
@@ -230,6 +236,7 @@ int32_t NavigationSystemMap::AllocTriangle()
 
 void NavigationSystemMap::FreeTriangle(int32_t t)
 {
+    if (m_inHullRing[t]) m_hullRingStale = true;
     NavTriangle& tri = m_triangles[t];
     --m_regionCount[tri.Region()];
     tri.WidthsAndRegion = 0;
@@ -277,6 +284,7 @@ void NavigationSystemMap::FreePoint(int32_t p)
 void NavigationSystemMap::SetTriangle(int32_t t, int32_t v0, int32_t v1, int32_t v2, int32_t n0, int32_t n1,
                                       int32_t n2, unsigned constrained)
 {
+    if (m_inHullRing[t]) m_hullRingStale = true;
     NavTriangle& tri = m_triangles[t];
     tri.Vertex[0] = v0;
     tri.Vertex[1] = v1;
@@ -288,6 +296,12 @@ void NavigationSystemMap::SetTriangle(int32_t t, int32_t v0, int32_t v1, int32_t
     m_pointTriangle[v0] = t;
     m_pointTriangle[v1] = t;
     m_pointTriangle[v2] = t;
+    NavCorners& corners = m_corners[t];
+    const int32_t v[3] = {v0, v1, v2};
+    for (int i = 0; i < 3; ++i) {
+        corners.X[i] = static_cast<int16_t>(m_points[v[i]].x);
+        corners.Y[i] = static_cast<int16_t>(m_points[v[i]].y);
+    }
     ComputeEdgeWidths(t);
 }
 
@@ -391,7 +405,6 @@ void NavigationSystemMap::InitialiseMesh()
     std::fill(m_stamps.begin(), m_stamps.end(), uint8_t{0});
     m_stampGeneration = 1;
     for (int32_t& cell : m_startCache) cell = 0;
-    m_hullRing.clear();
     m_meshInitialised = true;
     BuildHullRing();
 }
@@ -1277,23 +1290,38 @@ void NavigationSystemMap::BuildHullRing()
             startEdge = boundaryEdge(t);
         }
     }
+    for (int32_t t : m_hullRing) m_inHullRing[t] = 0;
     m_hullRing.clear();
+    m_hullRingStale = false;
     if (start < 0) return;
     int32_t t = start;
     int e = startEdge;
     do {
-        if (static_cast<int>(m_hullRing.size()) >= kNavHullRingSize) return;
+        if (static_cast<int>(m_hullRing.size()) >= kNavHullRingSize) break;
         m_hullRing.push_back(t);
+        m_inHullRing[t] = 1;
         // The next boundary edge starts at this edge's end: turn around it.
         const int32_t v = m_triangles[t].Vertex[Next(e)];
         int c = Next(e);
+        bool turned = true;
         for (int32_t step = 0;; ++step) {
-            if (step > m_trianglesInUse) return;
+            if (step > m_trianglesInUse) {
+                turned = false;
+                break;
+            }
             const int32_t n = m_triangles[t].Neighbour[c];
             if (n < 0) break;
             t = n;
             c = CornerOf(t, v);
         }
+        if (!turned) break;
         e = c;
     } while (!(t == start && e == startEdge));
+}
+
+void NavigationSystemMap::RefreshHullRing()
+{
+    // The ring's triangles fan out from the outer square's corners, so a
+    // rebuild turns around them: only when one of them changed.
+    if (m_hullRingStale) BuildHullRing();
 }

@@ -32,7 +32,7 @@ void NavigationSystemMap::RetriangulateArea(int32_t x0, int32_t y0, int32_t x1, 
     const bool whole = x0 < 1 || y0 < 1 || x1 + 1 >= m_width || y1 + 1 >= m_height;
     if (!whole) {
         if (RetriangulatePartial(x0, y0, x1, y1, single)) {
-            BuildHullRing();
+            RefreshHullRing();
             return;
         }
         // A bounded step gave up (never seen in practice): the tile bytes

@@ -84,7 +84,11 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
     if (!AreTrianglesInSameRegion(startTriangle, goalTriangle)) return 0;
     if (mode == kNavRouteMode) {
         m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
-        if (m_cachedRouteLength != -1) {
+        if (m_cachedRouteLength != -1 && m_routeIsForward) {
+            // The forward route's taut path was made while choosing.
+            path.Count = m_scratchForward.Count;
+            std::copy(m_scratchForward.Points, m_scratchForward.Points + path.Count, path.Points);
+        } else if (m_cachedRouteLength != -1) {
             int64_t length = 0;
             path.Count = RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, path, length);
         }
@@ -100,48 +104,114 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
 // rises past parents of equal key; a sinking entry takes the right child only
 // when it is strictly smaller than the left, and stops only when it is
 // strictly smaller than that child. Sized to the triangle capacity, since a
-// triangle is pushed at most once per search.
+// triangle is pushed at most once per search. Entry 0 is unused (1-based).
 
-void NavigationSystemMap::HeapPush(int32_t triangle, int32_t key)
-{
-    int32_t pos = ++m_heapSize;
-    while (pos > 1 && key <= m_heap[pos >> 1].Key) {
-        m_heap[pos] = m_heap[pos >> 1];
-        pos >>= 1;
+namespace {
+
+struct OpenList {
+    // heap[0] is a sentinel with key -1, so that a rising entry (keys are
+    // never negative) stops at the top without a bound test; while an entry
+    // sinks, a second sentinel with the largest key stands after the last
+    // entry, so that a missing right child is never taken.
+    NavHeapEntry* heap;
+    int32_t size = 0;
+
+    explicit OpenList(NavHeapEntry* storage) : heap(storage) { heap[0] = NavHeapEntry{-1, -1}; }
+
+    void Push(int32_t triangle, int32_t key)
+    {
+        int32_t pos = ++size;
+        while (key <= heap[pos >> 1].Key) {
+            heap[pos] = heap[pos >> 1];
+            pos >>= 1;
+        }
+        heap[pos] = NavHeapEntry{key, triangle};
     }
-    m_heap[pos] = HeapEntry{key, triangle};
-}
 
-int32_t NavigationSystemMap::HeapPop()
+    int32_t Pop()
+    {
+        const int32_t top = heap[1].Triangle;
+        const NavHeapEntry last = heap[size];
+        --size;
+        if (size == 0) return top;
+        heap[size + 1] = NavHeapEntry{INT32_MAX, -1};
+        int32_t pos = 1;
+        for (;;) {
+            const int32_t left = 2 * pos;
+            if (left > size) break;
+            const int32_t child = left + (heap[left + 1].Key < heap[left].Key ? 1 : 0);
+            if (last.Key < heap[child].Key) break;
+            heap[pos] = heap[child];
+            pos = child;
+        }
+        heap[pos] = last;
+        return top;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The search loop, with the direction of the cell test fixed at compile
+// time. Every array is the caller's; nothing is allocated.
+template <bool kBackward>
+bool RunTriangleSearch(const NavTriangle* triangles, const NavCorners* corners, uint8_t* stamps, uint8_t stamp,
+                       int32_t* parents, NavHeapEntry* heap, const uint8_t* edgeTable, bool everyEdge, int32_t sx,
+                       int32_t sy, int32_t seed, int32_t target, uint64_t& expanded)
 {
-    const int32_t top = m_heap[1].Triangle;
-    const HeapEntry last = m_heap[m_heapSize];
-    --m_heapSize;
-    if (m_heapSize == 0) return top;
-    int32_t pos = 1;
+    OpenList open(heap);
+    parents[seed] = seed;
+    stamps[seed] = stamp;
+    open.Push(seed, 1);
     for (;;) {
-        const int32_t left = 2 * pos;
-        if (left > m_heapSize) break;
-        int32_t child = left;
-        const int32_t rightKey = left + 1 <= m_heapSize ? m_heap[left + 1].Key : INT32_MAX;
-        if (rightKey < m_heap[left].Key) child = left + 1;
-        if (last.Key < m_heap[child].Key) break;
-        m_heap[pos] = m_heap[child];
-        pos = child;
+        if (open.size == 0) return false;
+        if (open.heap[1].Triangle == target) return true;
+        int32_t expand[2] = {open.Pop(), -1};
+        if (open.size != 0) {
+            if (open.heap[1].Triangle == target) return true;
+            expand[1] = open.Pop();
+        }
+        for (int32_t t : expand) {
+            if (t < 0) break;
+            ++expanded;
+            const NavTriangle& tri = triangles[t];
+            const unsigned widths = tri.WidthsAndRegion & 0x3F;
+            for (int i = 0; i < 3; ++i) {
+                const int32_t n = tri.Neighbour[i];
+                if (n < 0 || stamps[n] == stamp) continue;
+                if (!everyEdge && !edgeTable[widths | kLeaveMask[i]]) continue;
+                const uint8_t nShape = triangles[n].Shape;
+                const int r = kBackward ? IsNavigationCellPassable(tri.Shape, nShape) : IsNavigationCellPassable(nShape, tri.Shape);
+                if (r == 0) continue;
+                const NavCorners& c = corners[n];
+                int32_t best = 16777215;
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t dx = c.X[k] - sx;
+                    const int32_t dy = c.Y[k] - sy;
+                    best = std::min(best, dx * dx + dy * dy);
+                }
+                stamps[n] = stamp;
+                parents[n] = t;
+                open.Push(n, best << (2 * (r - 1)));
+            }
+        }
     }
-    m_heap[pos] = last;
-    return top;
 }
 
-// The search grows from `seed` until `target` tops the open list. A step
-// from N into T (forward: the mover walks from the neighbour into the
-// expanded triangle, since the search runs from the goal back to the start)
-// or from T into N (backward) must pass the cell test; the key of N is its
-// squared distance in tiles from the search's start position, times 4 to
-// the power of the class of the cell stepped into. Nothing of the distance
-// already travelled counts: the search is greedy. Each triangle keeps the
-// parent from which it was first reached. The route is listed from the
-// target back to the seed; the result is its last index, or -1.
+} // namespace
+
+// The search grows from `seed` until `target` tops the open list; each round
+// pops two triangles (unless the second is the target) and expands both in
+// turn, edges 0, 1, 2. A step from N into T (forward: the mover walks from
+// the neighbour into the expanded triangle, since the search runs from the
+// goal back to the start) or from T into N (backward) must pass the cell
+// test; the key of N is its smallest squared distance in tiles from the
+// search's start position to a corner, times 4 to the power of the class of
+// the cell stepped into. Nothing of the distance already travelled counts:
+// the search is greedy. Each triangle keeps the parent from which it was
+// first reached. The route is listed from the target back to the seed; the
+// result is its last index, or -1.
 int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, bool backward,
                                                  std::vector<int32_t>& route)
 {
@@ -149,48 +219,17 @@ int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, b
     const uint8_t stamp = NewStampGeneration();
     for (int32_t t : m_hullRing) m_stamps[t] = stamp;
     const uint8_t* edgeTable = m_edgeTables[m_cachedSizeClass];
+    const bool everyEdge = m_cachedSizeClass == 0;
     const int32_t sx = m_searchStartX >> 8;
     const int32_t sy = m_searchStartY >> 8;
-    m_heapSize = 0;
-    m_heap[0] = HeapEntry{-1, -1};
-    m_parents[seed] = seed;
-    m_stamps[seed] = stamp;
-    HeapPush(seed, 1);
-    auto expand = [&](int32_t t) {
-        const NavTriangle& tri = m_triangles[t];
-        const unsigned widths = tri.WidthsAndRegion & 0x3F;
-        for (int i = 0; i < 3; ++i) {
-            const int32_t n = tri.Neighbour[i];
-            if (n < 0 || m_stamps[n] == stamp) continue;
-            if (!edgeTable[widths | kLeaveMask[i]]) continue;
-            const NavTriangle& nt = m_triangles[n];
-            const int r = backward ? IsNavigationCellPassable(tri.Shape, nt.Shape)
-                                   : IsNavigationCellPassable(nt.Shape, tri.Shape);
-            if (r == 0) continue;
-            int32_t best = 16777215;
-            for (int k = 0; k < 3; ++k) {
-                const NavPoint& p = m_points[nt.Vertex[k]];
-                const int32_t dx = p.x - sx;
-                const int32_t dy = p.y - sy;
-                best = std::min(best, dx * dx + dy * dy);
-            }
-            m_stamps[n] = stamp;
-            m_parents[n] = t;
-            HeapPush(n, best << (2 * (r - 1)));
-        }
-    };
-    for (;;) {
-        if (m_heapSize == 0) return -1;
-        if (m_heap[1].Triangle == target) break;
-        const int32_t first = HeapPop();
-        int32_t second = -1;
-        if (m_heapSize != 0) {
-            if (m_heap[1].Triangle == target) break;
-            second = HeapPop();
-        }
-        expand(first);
-        if (second >= 0) expand(second);
-    }
+    const bool found = backward
+        ? RunTriangleSearch<true>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
+                                  m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                  m_stats.TrianglesExpanded)
+        : RunTriangleSearch<false>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
+                                   m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                   m_stats.TrianglesExpanded);
+    if (!found) return -1;
     int32_t count = 0;
     int32_t t = target;
     route[count++] = t;
@@ -218,7 +257,8 @@ int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_
     }
     SetSearchPositions(sx, sy, gx, gy);
     if (backward < 0) return -1;
-    if (backwardLength >= forwardLength) return forward;
+    m_routeIsForward = backwardLength >= forwardLength;
+    if (m_routeIsForward) return forward;
     for (int32_t i = 0; i <= backward; ++i) {
         m_forwardRoute[i] = m_backwardRoute[backward - i];
     }
@@ -257,8 +297,15 @@ int32_t NavigationSystemMap::RouteToPath(int32_t sx, int32_t sy, int32_t gx, int
         ay = y;
     };
     if (last > 0) {
-        int32_t lx = gx, ly = gy, rx = gx, ry = gy;
-        GateEnds(route[0], route[1], lx, ly, rx, ry);
+        // Each gate's ends once, since the funnel comes back to earlier gates.
+        NavPathPoint* ends = m_gateEnds.data();
+        for (int32_t f = 0; f < last; ++f) {
+            int32_t lx = gx, ly = gy, rx = gx, ry = gy;
+            GateEnds(route[f], route[f + 1], lx, ly, rx, ry);
+            ends[2 * f] = NavPathPoint{lx, ly};
+            ends[2 * f + 1] = NavPathPoint{rx, ry};
+        }
+        int32_t lx = ends[0].x, ly = ends[0].y, rx = ends[1].x, ry = ends[1].y;
         int32_t leftRestart = 0, rightRestart = 0;
         // A taut path turns at most at every gate end once; the bound only
         // guards against a mesh fault.
@@ -268,7 +315,10 @@ int32_t NavigationSystemMap::RouteToPath(int32_t sx, int32_t sy, int32_t gx, int
             int32_t nlx = gx, nly = gy, nrx = gx, nry = gy;
             int cl, cr;
             if (f < last) {
-                GateEnds(route[f], route[f + 1], nlx, nly, nrx, nry);
+                nlx = ends[2 * f].x;
+                nly = ends[2 * f].y;
+                nrx = ends[2 * f + 1].x;
+                nry = ends[2 * f + 1].y;
                 cl = GateSide(nlx, nly, ax, ay, lx, ly, rx, ry);
                 cr = GateSide(nrx, nry, ax, ay, lx, ly, rx, ry);
             } else {
@@ -298,7 +348,10 @@ int32_t NavigationSystemMap::RouteToPath(int32_t sx, int32_t sy, int32_t gx, int
                     emit(rx, ry);
                     f = rightRestart;
                 }
-                GateEnds(route[f], route[f + 1], lx, ly, rx, ry);
+                lx = ends[2 * f].x;
+                ly = ends[2 * f].y;
+                rx = ends[2 * f + 1].x;
+                ry = ends[2 * f + 1].y;
                 leftRestart = rightRestart = f;
             }
         }

@@ -59,6 +59,18 @@ struct NavTriangle {
     bool IsConstrained(int edge) const { return (EdgeFlags >> (3 + edge)) & 1; }
 };
 inline constexpr uint8_t kNavShapeFree = 255;
+
+// A triangle's corner coordinates in tiles (the outer square fits 16 bits).
+struct NavCorners {
+    int16_t X[3] = {0, 0, 0};
+    int16_t Y[3] = {0, 0, 0};
+};
+
+// An entry of the route search's open list.
+struct NavHeapEntry {
+    int32_t Key = 0;
+    int32_t Triangle = 0;
+};
 inline constexpr uint8_t kNavShapeOutside = 15;
 
 // Region ids 1..299 label connected sets of passable triangles; 0 is none.
@@ -75,6 +87,7 @@ struct NavigationStats {
     uint64_t RouteSearches = 0;      // FindNavigationPath calls that searched
     uint64_t CacheHits = 0;          // route-mode calls answered from the cache
     uint64_t TriangleSearches = 0;   // best-first searches run (two per route)
+    uint64_t TrianglesExpanded = 0;  // triangles those searches expanded
     uint64_t RegionFills = 0;
     uint64_t Retriangulations = 0;
     uint64_t WalkScans = 0;          // location walks that passed their bound and scanned
@@ -157,6 +170,8 @@ public:
     // Twice the triangle's area in square tiles.
     int64_t GetTriangleArea2(int32_t triangle) const;
     void BuildHullRing();
+    // Rebuilds the hull ring when one of its triangles changed since.
+    void RefreshHullRing();
 
     // --- Re-triangulation -------------------------------------------------
     // Rebuilds the mesh over the area (tiles, exclusive right and bottom, any
@@ -284,8 +299,6 @@ private:
 
     // Route search.
     int32_t SearchTriangleRoute(int32_t seed, int32_t target, bool backward, std::vector<int32_t>& route);
-    void HeapPush(int32_t triangle, int32_t key);
-    int32_t HeapPop();
     bool GateEnds(int32_t t, int32_t next, int32_t& lx, int32_t& ly, int32_t& rx, int32_t& ry) const;
     void BuildRouteGates(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy, const int32_t* route,
                          int32_t last, int32_t width);
@@ -313,6 +326,8 @@ private:
     std::vector<uint8_t> m_stamps;
     int32_t m_startCache[16] = {};
     std::vector<int32_t> m_hullRing;
+    std::vector<uint8_t> m_inHullRing;  // per triangle slot: in the hull ring
+    bool m_hullRingStale = true;
 
     // Regions (32-bit counts of live triangles per id; entry 0 counts the
     // live triangles without a label).
@@ -357,12 +372,10 @@ private:
 
     // Route search state.
     std::vector<int32_t> m_parents;
-    struct HeapEntry {
-        int32_t Key;
-        int32_t Triangle;
-    };
-    std::vector<HeapEntry> m_heap;  // 1-based; entry 0 is the sentinel (key -1)
-    int32_t m_heapSize = 0;
+    std::vector<NavHeapEntry> m_heap;  // the open list, 1-based
+    // Each triangle's corners, beside the triangle records, so that the
+    // search reads a neighbour's corners from one place.
+    std::vector<NavCorners> m_corners;
     std::vector<int32_t> m_forwardRoute;
     std::vector<int32_t> m_backwardRoute;
     int32_t m_searchStartX = 0;
@@ -380,6 +393,8 @@ private:
     NavigationMover m_cachedMover;
     int32_t m_cachedRouteLength = -1;
     uint8_t m_edgeTables[3][64] = {};
+    bool m_routeIsForward = false;  // the last best route was the forward one
+    std::vector<NavPathPoint> m_gateEnds;  // the funnel's gate ends, two a gate
     NavigationPath m_scratchForward;
     NavigationPath m_scratchBackward;
     NavigationPath m_scratchGuide;
