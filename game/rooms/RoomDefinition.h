@@ -1,0 +1,16 @@
+#pragma once
+// RoomDefinition: the in-game record of one room type, built from the room
+// definition record at level load. Declared here with what the definition
+// tables and the world read; the rooms issue completes it.
+#include <cstdint>
+
+struct RoomDefinition {
+    uint8_t TypeId = 0;               // sort key of the Room table
+    uint8_t OrderKey = 0;             // place in the interface's panel
+    uint8_t FloorTerrainId = 0;       // the terrain the room places (FindRoomTypeIdByKey)
+    uint32_t Flags = 0;               // bit 0 on water, bit 1 on lava, bit 2 on own floor
+    uint8_t FlagByte = 0;             // bit 7: set up at level load
+    uint8_t SecondFlagByte = 0;       // bit 0: reacts to changes beside it
+    uint8_t TileKind = 0;             // 1..5 and 8
+    uint32_t DefinitionChecksum = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// ObjectTypeData: the in-game record of one object type, built from the
+// object definition record of the world data at level load. Declared here
+// with what the definition tables and the world read; the things issue
+// completes the record and its builder.
+#include <cstdint>
+
+struct ObjectTypeData {
+    uint8_t TypeId = 0;               // sort key of the Object table
+    uint32_t Flags = 0;               // 0x4 announce on owner change, 0x40 gold, 0x4000 blocks placement, ...
+    uint32_t DefinitionChecksum = 0;  // byte sum of the definition record
+};
