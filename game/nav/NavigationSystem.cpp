@@ -1,5 +1,6 @@
 #include "game/nav/NavigationSystem.h"
 
+#include "game/nav/CreatureNavigation.h"
 #include "library/Log.h"
 
 NavigationSystem::~NavigationSystem()
@@ -34,7 +35,7 @@ int32_t NavigationSystem::IsRouteAvailable(int32_t fromX, int32_t fromY, int32_t
                                            int32_t mayEnterClass3, int32_t checkingAllDoors)
 {
     NavigationMover& mover = g_NavigationMover;
-    mover.Player = GetNavigationPlayerNumber(m_world, playerTag);
+    mover.Player = GetNavigationPlayerNumber(playerTag);
     mover.IgnoringDoors = ignoringDoors;
     mover.IgnoringLockedRegion = ignoringLockedRegion;
     mover.MayEnterClass3 = mayEnterClass3;
@@ -53,13 +54,4 @@ void NavigationSystem::Dump() const
     LogMessage("  NavigationSystemMap:\n");
     LogMessage("    Opened %d\n", m_map.GetOpened());
     LogMessage("    Size (%d,%d)\n", m_map.Width(), m_map.Height());
-}
-
-int32_t GetNavigationPlayerNumber(CWorld* world, uint16_t playerTag)
-{
-    // The player records come with the player issue; until then no tag
-    // names a player.
-    (void)world;
-    (void)playerTag;
-    return 0;
 }

@@ -68,7 +68,3 @@ private:
     CWorld* m_world = nullptr;
     NavigationPath m_path;
 };
-
-// The number (1..7) of the player with the given tag, for the mover record;
-// 0 when there is no such player.
-int32_t GetNavigationPlayerNumber(CWorld* world, uint16_t playerTag);
