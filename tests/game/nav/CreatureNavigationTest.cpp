@@ -94,6 +94,14 @@ TEST_F(CreatureNavigationTest, TheRouteQuestionWritesTheMovementFlagsIntoTheCrea
     creature->PlayerId = other->TagId;
     EXPECT_EQ(IsCreatureRouteAvailable(creature.get(), target, 0), 1);
     EXPECT_EQ(IsCreatureRouteAvailable(nullptr, target, 0), 0);
+
+    // The map-level question names the player by its tag.
+    const CFixedVector& from = creature->Position;
+    EXPECT_EQ(nav.IsRouteAvailable(from.x, from.y, target.x, target.y, owner->TagId, 0, 0, 0, 0), 0);
+    EXPECT_EQ(g_NavigationMover.Player, 1);
+    EXPECT_EQ(nav.IsRouteAvailable(from.x, from.y, target.x, target.y, owner->TagId, 1, 0, 0, 0), 1);
+    EXPECT_EQ(nav.IsRouteAvailable(from.x, from.y, target.x, target.y, other->TagId, 0, 0, 0, 0), 1);
+    EXPECT_EQ(nav.IsRouteAvailable(from.x, from.y, target.x, target.y, other->TagId, 0, 0, 0, 1), 0);
 }
 
 } // namespace

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
-#include <set>
-#include <sstream>
 
 namespace navtest {
 
@@ -60,9 +57,9 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
     for (int32_t t = 0; t < hw; ++t) live += map.IsTriangleLive(t);
     if (live != map.TrianglesInUse()) return ::testing::AssertionFailure() << "triangles in use " << map.TrianglesInUse() << " but " << live << " live";
     int32_t freeCount = 0;
-    std::set<int32_t> seenFree;
+    std::vector<uint8_t> seenFree(static_cast<size_t>(hw), 0);
     for (int32_t f = map.FreeTriangleHead(); f >= 0; f = map.Triangle(f).Neighbour[0]) {
-        if (f >= hw || map.Triangle(f).Shape != kNavShapeFree || !seenFree.insert(f).second) {
+        if (f >= hw || map.Triangle(f).Shape != kNavShapeFree || seenFree[static_cast<size_t>(f)]++) {
             return ::testing::AssertionFailure() << "bad free triangle list at " << f;
         }
         ++freeCount;
@@ -73,9 +70,9 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
     for (int32_t p = 0; p < phw; ++p) livePoints += map.Point(p).y != kNavFreePointY;
     if (livePoints != map.PointsInUse()) return ::testing::AssertionFailure() << "points in use mismatch";
     int32_t freePoints = 0;
-    std::set<int32_t> seenFreePoints;
+    std::vector<uint8_t> seenFreePoints(static_cast<size_t>(phw), 0);
     for (int32_t f = map.FreePointHead(); f >= 0; f = map.Point(f).x) {
-        if (f >= phw || map.Point(f).y != kNavFreePointY || !seenFreePoints.insert(f).second) {
+        if (f >= phw || map.Point(f).y != kNavFreePointY || seenFreePoints[static_cast<size_t>(f)]++) {
             return ::testing::AssertionFailure() << "bad free point list at " << f;
         }
         ++freePoints;
@@ -85,11 +82,11 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
 
     // Triangles.
     std::vector<uint8_t> pointUsed(static_cast<size_t>(phw), 0);
-    std::map<int, int64_t> areaByShape;
+    std::vector<int64_t> areaByShape(256, 0);
     int64_t outsideArea = 0;
     int64_t totalArea = 0;
     int boundaryEdges = 0;
-    std::set<int32_t> boundaryTriangles;
+    std::vector<int32_t> boundaryTriangles;
     std::vector<uint32_t> regionCounts(kNavRegionCount, 0);
     for (int32_t t = 0; t < hw; ++t) {
         if (!map.IsTriangleLive(t)) continue;
@@ -110,7 +107,7 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
             const int32_t n = tri.Neighbour[i];
             if (n < 0) {
                 ++boundaryEdges;
-                boundaryTriangles.insert(t);
+                if (boundaryTriangles.empty() || boundaryTriangles.back() != t) boundaryTriangles.push_back(t);
                 continue;
             }
             if (!map.IsTriangleLive(n)) return ::testing::AssertionFailure() << "triangle " << t << " links a free slot";
@@ -150,7 +147,7 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
     }
     if (totalArea != 2LL * 1536 * 1536) return ::testing::AssertionFailure() << "total area " << totalArea;
     if (outsideArea != 2LL * (1536LL * 1536 - int64_t{W} * H)) return ::testing::AssertionFailure() << "outside area " << outsideArea;
-    std::map<int, int64_t> tileArea;
+    std::vector<int64_t> tileArea(256, 0);
     for (int32_t y = 0; y < H; ++y) {
         for (int32_t x = 0; x < W; ++x) tileArea[map.GetTileShape(x, y)] += 2;
     }
@@ -165,7 +162,9 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
     }
     // Hull ring and boundary.
     if (boundaryEdges != 4) return ::testing::AssertionFailure() << boundaryEdges << " boundary edges";
-    std::set<int32_t> ring(map.HullRing().begin(), map.HullRing().end());
+    std::vector<int32_t> ring(map.HullRing().begin(), map.HullRing().end());
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
     if (ring != boundaryTriangles) return ::testing::AssertionFailure() << "hull ring differs from the boundary triangles";
     // Regions.
     for (int id = 0; id < kNavRegionCount; ++id) {
@@ -174,28 +173,35 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
         }
     }
     if (map.IsRegionValid(0)) return ::testing::AssertionFailure() << "region 0 valid";
+    std::vector<std::vector<int32_t>> carriers(kNavRegionCount);
+    for (int32_t t = 0; t < hw; ++t) {
+        if (map.IsTriangleLive(t) && map.IsRegionValid(static_cast<int>(map.Triangle(t).Region()))) {
+            carriers[map.Triangle(t).Region()].push_back(t);
+        }
+    }
+    std::vector<int32_t> mark(static_cast<size_t>(hw), 0);
     for (int id = 1; id < kNavRegionCount; ++id) {
         if (!map.IsRegionValid(id)) continue;
-        std::vector<int32_t> carriers;
-        for (int32_t t = 0; t < hw; ++t) {
-            if (map.IsTriangleLive(t) && static_cast<int>(map.Triangle(t).Region()) == id) carriers.push_back(t);
-        }
-        if (carriers.empty()) return ::testing::AssertionFailure() << "valid region " << id << " is empty";
-        std::set<int32_t> reached{carriers[0]};
-        std::deque<int32_t> queue{carriers[0]};
-        while (!queue.empty()) {
-            const int32_t t = queue.front();
-            queue.pop_front();
+        const std::vector<int32_t>& set = carriers[static_cast<size_t>(id)];
+        if (set.empty()) return ::testing::AssertionFailure() << "valid region " << id << " is empty";
+        std::vector<int32_t> queue{set[0]};
+        mark[static_cast<size_t>(set[0])] = id;
+        size_t reached = 0;
+        while (reached < queue.size()) {
+            const int32_t t = queue[reached++];
             if (map.Triangle(t).Shape & kNavShapeNeverPassable) return ::testing::AssertionFailure() << "valid region " << id << " holds a wall";
             for (int i = 0; i < 3; ++i) {
                 const int32_t n = map.Triangle(t).Neighbour[i];
-                if (n < 0 || (map.Triangle(n).Shape & kNavShapeNeverPassable) || reached.count(n)) continue;
-                reached.insert(n);
+                if (n < 0 || (map.Triangle(n).Shape & kNavShapeNeverPassable) || mark[static_cast<size_t>(n)] == id) continue;
+                if (static_cast<int>(map.Triangle(n).Region()) != id) {
+                    return ::testing::AssertionFailure() << "valid region " << id << " reaches triangle " << n << " of region " << map.Triangle(n).Region();
+                }
+                mark[static_cast<size_t>(n)] = id;
                 queue.push_back(n);
             }
         }
-        if (reached != std::set<int32_t>(carriers.begin(), carriers.end())) {
-            return ::testing::AssertionFailure() << "valid region " << id << " is not exactly one connected set (" << carriers.size() << " carry it, " << reached.size() << " connected)";
+        if (reached != set.size()) {
+            return ::testing::AssertionFailure() << "valid region " << id << " is not one connected set (" << set.size() << " carry it, " << reached << " connected)";
         }
     }
     return ::testing::AssertionSuccess();
