@@ -5,6 +5,9 @@
 // record and its builder.
 #include <cstdint>
 
+class CWorld;
+class CEngineInterface;
+
 struct CreatureTypeData {
     uint8_t TypeId = 0;            // base id (the definition's byte 3915)
     uint8_t AlternateTypeId = 0;   // own id (byte 3387)
@@ -22,4 +25,10 @@ struct CreatureTypeData {
     // The type's id: the own id for a type with type flag bit 27, else the
     // base id. The sort key of the Creature table.
     uint8_t GetTypeId() const { return (TypeFlags & (1u << 27)) ? AlternateTypeId : TypeId; }
+
+    // Builds the record from a creature definition's callback record
+    // (kCreatureCallbackSize bytes, read through CreatureDefinitionRecord).
+    // Until the creatures' own builder lands it keeps the ids, the order
+    // key, the type flags and the checksum.
+    void Build(const uint8_t* callbackRecord, CWorld* world, CEngineInterface* engine);
 };

@@ -4,6 +4,9 @@
 // tables and the world read; the rooms issue completes it.
 #include <cstdint>
 
+class CWorld;
+class CEngineInterface;
+
 struct RoomDefinition {
     uint8_t TypeId = 0;               // sort key of the Room table
     uint8_t OrderKey = 0;             // place in the interface's panel
@@ -13,4 +16,10 @@ struct RoomDefinition {
     uint8_t SecondFlagByte = 0;       // bit 0: reacts to changes beside it
     uint8_t TileKind = 0;             // 1..5 and 8
     uint32_t DefinitionChecksum = 0;
+
+    // Builds the record from a room definition's callback record
+    // (kRoomCallbackSize bytes). Until the rooms' own builder lands it keeps
+    // the id, the checksum and, when the world has the room's floor terrain,
+    // the floor terrain and the order key.
+    void Build(const uint8_t* callbackRecord, CWorld* world, CEngineInterface* engine);
 };

@@ -226,6 +226,102 @@ public:
     uint8_t GetSpecialInfoNextRoomTypeId() override { return SpecialInfoNextRoomTypeId; }
     void SetSpecialInfoNextRoomTypeId(uint8_t id) override { SpecialInfoNextRoomTypeId = id; }
 
+    // 21-114: the nine definition tables (WorldDefinitions.cpp).
+    uint8_t GetFirstTerrainTypeId() override;
+    uint8_t GetNextTerrainTypeId(uint8_t id) override;
+    uint8_t GetPreviousTerrainTypeId(uint8_t id) override;
+    uint8_t GetTerrainTypeIdAt(int32_t index) override;
+    int32_t HasTerrainType(uint8_t id) override;
+    TerrainDefinition* GetTerrainTypeAtPoint(const CFixedVector& point) override;
+    TerrainDefinition* GetTerrainTypeAtTile(int32_t x, int32_t y) override;
+    TerrainDefinition* GetTerrainType(uint8_t id) override;
+    int32_t GetNumberOfTerrainTypes() override;
+    int32_t GetTerrainTypeCapacity() override;
+    uint32_t GetTerrainTypeChecksum() override;
+    uint8_t FindTerrainTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstRoomTypeId() override;
+    uint8_t GetNextRoomTypeId(uint8_t id) override;
+    uint8_t GetPreviousRoomTypeId(uint8_t id) override;
+    uint8_t GetRoomTypeIdAt(int32_t index) override;
+    int32_t HasRoomType(uint8_t id) override;
+    RoomDefinition* GetRoomType(uint8_t id) override;
+    int32_t GetNumberOfRoomTypes() override;
+    int32_t GetRoomTypeCapacity() override;
+    uint32_t GetRoomTypeChecksum() override;
+    uint8_t FindRoomTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstCreatureTypeId() override;
+    uint8_t GetNextCreatureTypeId(uint8_t id) override;
+    uint8_t GetPreviousCreatureTypeId(uint8_t id) override;
+    uint8_t GetCreatureTypeIdAt(int32_t index) override;
+    int32_t HasCreatureType(uint8_t id) override;
+    CreatureTypeData* GetCreatureType(uint8_t id) override;
+    int32_t GetNumberOfCreatureTypes() override;
+    int32_t GetCreatureTypeCapacity() override;
+    uint32_t GetCreatureTypeChecksum() override;
+    uint8_t FindCreatureTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstCreatureSpellTypeId() override;
+    uint8_t GetNextCreatureSpellTypeId(uint8_t id) override;
+    uint8_t GetPreviousCreatureSpellTypeId(uint8_t id) override;
+    uint8_t GetCreatureSpellTypeIdAt(int32_t index) override;
+    int32_t HasCreatureSpellType(uint8_t id) override;
+    CreatureSpellType* GetCreatureSpellType(uint8_t id) override;
+    int32_t GetNumberOfCreatureSpellTypes() override;
+    int32_t GetCreatureSpellTypeCapacity() override;
+    uint32_t GetCreatureSpellTypeChecksum() override;
+    uint8_t FindCreatureSpellTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstUmbrexSpellTypeId() override;
+    uint8_t GetNextUmbrexSpellTypeId(uint8_t id) override;
+    uint8_t GetPreviousUmbrexSpellTypeId(uint8_t id) override;
+    uint8_t GetUmbrexSpellTypeIdAt(int32_t index) override;
+    int32_t HasUmbrexSpellType(uint8_t id) override;
+    UmbrexSpellType* GetUmbrexSpellType(uint8_t id) override;
+    int32_t GetNumberOfUmbrexSpellTypes() override;
+    int32_t GetUmbrexSpellTypeCapacity() override;
+    uint32_t GetUmbrexSpellTypeChecksum() override;
+    uint8_t FindUmbrexSpellTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstDoorTypeId() override;
+    uint8_t GetNextDoorTypeId(uint8_t id) override;
+    uint8_t GetPreviousDoorTypeId(uint8_t id) override;
+    uint8_t GetDoorTypeIdAt(int32_t index) override;
+    int32_t HasDoorType(uint8_t id) override;
+    DoorTypeData* GetDoorType(uint8_t id) override;
+    int32_t GetNumberOfDoorTypes() override;
+    int32_t GetDoorTypeCapacity() override;
+    uint32_t GetDoorTypeChecksum() override;
+    uint8_t FindDoorTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstTrapTypeId() override;
+    uint8_t GetNextTrapTypeId(uint8_t id) override;
+    uint8_t GetPreviousTrapTypeId(uint8_t id) override;
+    uint8_t GetTrapTypeIdAt(int32_t index) override;
+    int32_t HasTrapType(uint8_t id) override;
+    TrapTypeData* GetTrapType(uint8_t id) override;
+    int32_t GetNumberOfTrapTypes() override;
+    int32_t GetTrapTypeCapacity() override;
+    uint32_t GetTrapTypeChecksum() override;
+    uint8_t FindTrapTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstObjectTypeId() override;
+    uint8_t GetNextObjectTypeId(uint8_t id) override;
+    uint8_t GetPreviousObjectTypeId(uint8_t id) override;
+    uint8_t GetObjectTypeIdAt(int32_t index) override;
+    int32_t HasObjectType(uint8_t id) override;
+    ObjectTypeData* GetObjectType(uint8_t id) override;
+    int32_t GetNumberOfObjectTypes() override;
+    int32_t GetObjectTypeCapacity() override;
+    uint32_t GetObjectTypeChecksum() override;
+    uint8_t FindObjectTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstShotTypeId() override;
+    uint8_t GetNextShotTypeId(uint8_t id) override;
+    uint8_t GetPreviousShotTypeId(uint8_t id) override;
+    uint8_t GetShotTypeIdAt(int32_t index) override;
+    int32_t HasShotType(uint8_t id) override;
+    ShotTypeData* GetShotType(uint8_t id) override;
+    int32_t GetNumberOfShotTypes() override;
+    int32_t GetShotTypeCapacity() override;
+    uint32_t GetShotTypeChecksum() override;
+    uint8_t FindShotTypeIdByOrder(int32_t order) override;
+    uint8_t GetCreatureTypeBaseIdByOrder(int32_t order) override;
+    CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override;
+
     // CWorld's own positions: 223 (saved games), 224 and 225 (the tile
     // map) answer 0 until their issues land; 226-229 forward to the engine
     // interface (WorldNotices.cpp).
@@ -261,6 +357,22 @@ public:
     // Dispatches a level-variable record to its setter; ignored for ids
     // outside the table or without a setter.
     void OnLevelVariable(const LevelVariableRecord& record);
+
+    // Definition tables (WorldDefinitions.cpp): the record callbacks of the
+    // type pass, each given a callback record and the world as user value;
+    // they answer 1 (a record beyond the table is dropped).
+    static int32_t OnTerrainDefinition(const uint8_t* record, void* world);
+    static int32_t OnRoomDefinition(const uint8_t* record, void* world);
+    static int32_t OnCreatureDefinition(const uint8_t* record, void* world);
+    static int32_t OnDoorDefinition(const uint8_t* record, void* world);
+    static int32_t OnTrapDefinition(const uint8_t* record, void* world);
+    static int32_t OnObjectDefinition(const uint8_t* record, void* world);
+    static int32_t OnUmbrexSpellDefinition(const uint8_t* record, void* world);
+    static int32_t OnCreatureSpellDefinition(const uint8_t* record, void* world);
+    static int32_t OnShotDefinition(const uint8_t* record, void* world);
+    // The id of the first room type whose floor terrain is the terrain id,
+    // else 0.
+    uint8_t FindRoomTypeIdByKey(uint8_t terrainId);
 
     // Level-state helpers.
     void ShowValueEffect(uint16_t player, const CFixedVector& position, int32_t value, int32_t flag);
