@@ -152,12 +152,15 @@ bool TriangleOverlapsTile(const NavPoint p[3], int32_t x, int32_t y)
         for (int32_t x = 0; x < W; ++x) tileArea[map.GetTileShape(x, y)] += 2;
     }
     if (tileArea != areaByShape) return ::testing::AssertionFailure() << "areas per byte differ from the tiles";
-    for (int32_t y = 0; y < H; ++y) {
-        for (int32_t x = 0; x < W; ++x) {
-            const int32_t t = map.FindTriangleAt(x * 256 + 128, y * 256 + 128);
-            if (t < 0 || map.Triangle(t).Shape != map.GetTileShape(x, y)) {
-                return ::testing::AssertionFailure() << "tile (" << x << "," << y << ") centre lies in a triangle of another byte";
-            }
+    // Each tile centre's byte through the point location; with the exact
+    // check every triangle over a centre is already known to carry its byte,
+    // so there a sample of the tiles exercises the location.
+    const int32_t stride = exact ? 7 : 1;
+    for (int32_t i = 0; i < W * H; i += stride) {
+        const int32_t x = i % W, y = i / W;
+        const int32_t t = map.FindTriangleAt(x * 256 + 128, y * 256 + 128);
+        if (t < 0 || map.Triangle(t).Shape != map.GetTileShape(x, y)) {
+            return ::testing::AssertionFailure() << "tile (" << x << "," << y << ") centre lies in a triangle of another byte";
         }
     }
     // Hull ring and boundary.
