@@ -263,7 +263,7 @@ std::vector<uint8_t> ReachableTiles(const NavigationSystemMap& map, int32_t sx, 
         const Fraction& a = cuts[i];
         const Fraction& b = cuts[i + 1];
         if (a.num * b.den == b.num * a.den) continue;
-        // Midpoint of the piece: coordinate = p + d * (a + b) / 2.
+        // Midpoint of this stretch of the leg: coordinate = p + d * (a + b) / 2.
         const __int128 mnum = a.num * b.den + b.num * a.den;
         const __int128 mden = 2 * a.den * b.den;
         auto tileOf = [&](int64_t p, int64_t d, bool& onLine) {
