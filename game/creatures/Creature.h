@@ -9,6 +9,9 @@
 
 struct CreatureTypeData;
 
+// Creature flag word bits.
+inline constexpr uint32_t kCreatureFlagDying = 1u << 21;   // CreatureDying
+
 class CCreature : public CMovingThing {
 public:
     CCreature() : CMovingThing(kThingCreature) { State.Creature = this; }
@@ -34,5 +37,6 @@ public:
     uint16_t MyLeadersId = 0;
     int16_t TriggerRoot = 0;
     uint8_t TriggerRootRepeatCount = 0;
+    uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
     CState State;
 };

@@ -19,6 +19,7 @@ struct CreatureTypeData {
     uint8_t SightRadius = 0;
     int32_t SightDistance = 0;
     uint16_t Threat = 0;           // battle strength of one creature at level 1
+    uint8_t DropFlags = 0;         // bits 0 and 7: where the hand may drop it (CMap::CanDropCreatureOnTile)
     int32_t Strength = 0;          // summed by CPlayer::GetCreatureStrength
     uint32_t DefinitionChecksum = 0;
 

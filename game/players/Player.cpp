@@ -80,3 +80,24 @@ uint32_t CPlayer::GetChecksum()
 {
     return 0;
 }
+
+// The trigger walk comes with the level-script issue.
+void CPlayer::FireEventTriggers(int32_t, int32_t, int32_t) {}
+
+// Room tiles are built and sold through the room manager, which comes with
+// the rooms and players issues; until then no tile is built or sold.
+int32_t CPlayer::SellRoomTile(int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+// No availability table yet: every room type is missing from it.
+int32_t CPlayer::GetRoomAvailability(uint8_t)
+{
+    return 1;
+}

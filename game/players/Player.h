@@ -56,6 +56,19 @@ public:
     // The player's part of the synchronisation checksum.
     uint32_t GetChecksum();
 
+    // Operations the tile map calls.
+    // Runs the player's trigger nodes of an event type with two key values.
+    void FireEventTriggers(int32_t eventType, int32_t key1, int32_t key2);
+    // Removes the player's room tile (with the refund flag, pays it back);
+    // nonzero when a tile was sold.
+    int32_t SellRoomTile(int32_t column, int32_t row, int32_t refund);
+    // Builds one room tile of a type for the player; nonzero when the tile
+    // became part of a room.
+    int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t gameTurn, int32_t flag1,
+                          int32_t flag2, int32_t flag3);
+    // The availability code of a room type; 1 when the type is missing.
+    int32_t GetRoomAvailability(uint8_t roomType);
+
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
     uint16_t RoomList = 0;
@@ -81,6 +94,7 @@ public:
     int16_t TriggerRootRepeatCount = 0;
     int32_t MaxManaGainPerSecond = 0;
     int32_t ManaGainPerSecond = 0;
+    int32_t DungeonArea = 0;                              // tiles the player owns
     uint8_t NumberOfRooms = 0;
     uint8_t Number = 0;                                   // 1..7
     uint8_t SpecialsCount = 0;                            // specials placed for the player

@@ -32,6 +32,18 @@ public:
     uint32_t GetChecksum();
     void Dump();
 
+    // Operations the tile map calls.
+    // The neighbour mask of a room tile by its room type's tile kind.
+    uint8_t ComputeTileMask(int32_t column, int32_t row);
+    // After a tile changed by its health: updates the rooms on its side
+    // neighbours.
+    void FindAdjacentRoom(int32_t column, int32_t row);
+
+    // Load mode: while set, the next room tile built belongs to the forced
+    // owner and is being re-created from a saved map.
+    uint16_t ForcedOwnerId = 0;
+    int32_t LoadingRoomTile = 0;
+
     uint16_t RoomList = 0;       // head of the live rooms
     int32_t NumberOfRooms = 0;
     int32_t Opened = 0;

@@ -16,4 +16,10 @@ public:
     uint8_t ObjectFlags = 0;            // bit 0 cleared for the objects of terrains 31 and 32
     uint8_t WorldSpawned = 0;           // 1 for a generated special
     int16_t TriggerRoot = 0;
+    int32_t GoldHeld = 0;               // gold piles: the gold they hold
+    uint16_t NextRoomObject = 0;        // the next object of the same room (rooms of type 14)
+
+    // Changes the gold the object holds (not below 0); answers the gold
+    // left, 0 when emptied.
+    static int32_t AddGoldHeld(CObject* object, int32_t amount);
 };
