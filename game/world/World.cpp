@@ -353,17 +353,6 @@ int32_t CWorld::ReadSavedGame(const char*)
     return 0;
 }
 
-// The tile-map queries come with the tile-map issue.
-int32_t CWorld::IsTileObstructed(int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CWorld::IsTileOwnedRoomOfKind(int32_t, int32_t, uint16_t)
-{
-    return 0;
-}
-
 uint32_t CWorld::GetGameTurn() const
 {
     return GameManager ? GameManager->GameTurn : 0;

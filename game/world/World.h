@@ -163,6 +163,44 @@ public:
     int32_t IsGameOver() override { return GameOver; }
     void SetGameOver(int32_t value) override { GameOver = value; }
 
+    // 115-147, 177, 194, 195, 213: the tile map (WorldMapQueries.cpp).
+    uint32_t GetMapWidth() override;
+    uint32_t GetMapHeight() override;
+    MapElement* GetMapElementAtPoint(const CFixedVector& point) override;
+    MapElement* GetMapElement(int32_t x, int32_t y) override;
+    uint16_t* GetMapColourCodes() override;
+    int32_t ComputeTileColourCode(int32_t x, int32_t y) override;
+    int32_t UpdateTileColourCode(int32_t x, int32_t y) override;
+    void UpdateColourCodesInRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetWorldFlag1(int32_t value) override { WorldFlag1 = value; }
+    void SetWorldFlag2(int32_t value) override { WorldFlag2 = value; }
+    void RefreshColourCodesInRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t highlight) override;
+    void RefreshTileColourCode(int32_t x, int32_t y, int32_t highlight) override;
+    int32_t IsTileOnMap(int32_t x, int32_t y) override;
+    int32_t IsPointOnMap(const CFixedVector& point) override;
+    int32_t GetFloorHeightAtPoint(const CFixedVector& point) override;
+    int32_t IsTileBlocked(int32_t x, int32_t y) override;
+    int32_t IsPointBlocked(const CFixedVector& point) override;
+    int32_t IsMapElementSolid(const MapElement* element) override;
+    int32_t IsPointObstructed(const CFixedVector& point) override;
+    int32_t FindDoorOnTile(int32_t x, int32_t y, CDoor** door) override;
+    int32_t FindDoorAtPoint(const CFixedVector& point, CDoor** door) override;
+    int32_t IsRoomTile(int32_t x, int32_t y) override;
+    int32_t IsPlayersRoomTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t CanBuildRoomOnTile(int32_t x, int32_t y, uint16_t player, uint8_t roomType) override;
+    int32_t CanDropCreatureOnTile(int32_t x, int32_t y, uint16_t player, uint8_t creatureType) override;
+    int32_t CanDropObjectOnTile(int32_t x, int32_t y, uint16_t player, uint8_t objectType) override;
+    int32_t IsOwnedOpenTile(int32_t x, int32_t y, uint16_t player, int32_t reserved) override;
+    int32_t HasDoorOfTypeOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t IsDoorOnTileStill(int32_t x, int32_t y) override;
+    int32_t CanPlaceDoorOnTile(int32_t x, int32_t y, uint16_t player, int32_t anyOrientation) override;
+    int32_t HasTrapOfTypeOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t CanPlaceTrapOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t IsTileMarked(int32_t x, int32_t y) override;
+    CFixedVector* FindRoute(CFixedVector* out, const CFixedVector& from, int32_t radius) override;
+    int32_t IsPathClear(const CFixedVector& from, const CFixedVector& to, int32_t doorMode) override;
+    uint32_t GetMapGameTickLastUpdated() override { return Map.GameTickLastUpdated; }
+
     // 152-176, 178-193, 196-204, 208-212, 214-222 (WorldQueries.cpp,
     // WorldBattles.cpp, WorldLevelEvents.cpp)
     CPlayer* GetPlayer(uint16_t tag) override;
@@ -322,9 +360,9 @@ public:
     uint8_t GetCreatureTypeBaseIdByOrder(int32_t order) override;
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override;
 
-    // CWorld's own positions: 223 (saved games), 224 and 225 (the tile
-    // map) answer 0 until their issues land; 226-229 forward to the engine
-    // interface (WorldNotices.cpp).
+    // CWorld's own positions: 223 (saved games) answers 0 until its issue
+    // lands; 224 and 225 answer from the tile map (WorldMapQueries.cpp);
+    // 226-229 forward to the engine interface (WorldNotices.cpp).
     /* 223 */ virtual int32_t ReadSavedGame(const char* fileName);
     /* 224 */ virtual int32_t IsTileObstructed(int32_t x, int32_t y);
     /* 225 */ virtual int32_t IsTileOwnedRoomOfKind(int32_t x, int32_t y, uint16_t player);
