@@ -268,7 +268,8 @@ void CMap::InitialiseTiles()
 void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t owner, int32_t notify,
                          int32_t blockDistances)
 {
-    if (!Opened || !IsTileOnMap(column, row) || !World || !World->HasTerrainType(terrain))
+    // Id 0 is the table's empty slot, never a terrain of the level.
+    if (!Opened || !IsTileOnMap(column, row) || !World || terrain == 0 || !World->HasTerrainType(terrain))
         return;
     const bool loading = IsLoadingLevel();
     MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
