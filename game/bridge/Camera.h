@@ -6,12 +6,22 @@
 
 #include "library/Vector.h"
 
+namespace FileSystem {
+class QvFile;
+}
+
 class CCamera {
 public:
     // Places the camera at a point (world units).
     void SetPosition(const CFixedVector& point);
     // Resets the camera's saved view fields.
     void ResetSavedView(int32_t value);
+    // The 274-byte camera block of saved games; nonzero on success. The
+    // layout comes with the engine-bridge issue: until then both refuse.
+    int32_t Save(FileSystem::QvFile* file);
+    int32_t Load(FileSystem::QvFile* file);
+    // Stores a camera mode definition for the mode (1..18) its record holds.
+    void SetModeDefinition(const uint8_t* record, int32_t size);
 
     CFixedVector Position;          // world units
     CFixedVector ViewOffset;        // added to Position for the listener point

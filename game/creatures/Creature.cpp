@@ -15,3 +15,71 @@ void CCreature::GetFightMidpoint(CFixedVector& out) const
     out.y = int32_t((int64_t(Position.y) + target->Position.y) / 2);
     out.z = int32_t((int64_t(Position.z) + target->Position.z) / 2);
 }
+
+void CCreature::FireTriggerEvent(int32_t) {}
+
+void CCreature::SetTriggerRoot(int16_t id)
+{
+    TriggerRoot = id;
+    TriggerRootRepeatCount = 0;
+}
+
+void CCreature::RevealMapAround() {}
+
+void CCreature::LevelUp()
+{
+    if (Level < 10)
+        ++Level;
+}
+
+void CCreature::LevelDown()
+{
+    if (Level > 1)
+        --Level;
+}
+
+void CCreature::SetPossessed(int32_t) {}
+
+int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+void CCreature::CheckSneakDetection(int32_t, int32_t) {}
+
+void CCreature::SetMovementMode(int32_t mode, int32_t)
+{
+    MovementMode = mode;
+}
+
+void CCreature::AddGold(int32_t amount)
+{
+    GoldHeld += amount;
+}
+
+void CCreature::SetGoodJob(int32_t job, uint16_t targetPlayer, int32_t data)
+{
+    GoodJob = job;
+    GoodAttackPlayerId = targetPlayer;
+    GoodJobData = data;
+}
+
+void CCreature::SetFlagsBit(int32_t bit, int32_t flag)
+{
+    if (bit < 0 || bit > 7)
+        return;
+    if (flag)
+        FlagsByte = uint8_t(FlagsByte | (1u << bit));
+    else
+        FlagsByte = uint8_t(FlagsByte & ~(1u << bit));
+}
+
+int32_t CCreature::GetMinimumHealth() const
+{
+    return 0;
+}
+
+void CCreature::BeginDying()
+{
+    CreatureDying = 1;
+}

@@ -6,6 +6,12 @@
 
 #include "game/loop/GameManagerInterface.h"
 
+// Fits width x height into a box keeping the aspect: with r = width /
+// height, a box at least as wide (relatively) gets the box's width and
+// width / r; otherwise r x the box's height and the box's height
+// (truncated). The map's turn places the map view's picture with it.
+void FitSizeKeepingAspect(int32_t* width, int32_t* height, int32_t boxWidth, int32_t boxHeight);
+
 class CPlayerInterface : public CGameManagerInterface {
 public:
     // Starts the interface's play after a level was loaded.

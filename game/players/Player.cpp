@@ -81,12 +81,138 @@ uint32_t CPlayer::GetChecksum()
     return 0;
 }
 
-// The trigger walk comes with the level-script issue.
+void CPlayer::ApplyGameResult() {}
+
+void CPlayer::SetDungeonHeartPosition(int32_t column, int32_t row)
+{
+    DungeonHeartPosition[0] = uint16_t(column);
+    DungeonHeartPosition[1] = uint16_t(row);
+    OwnedArea[0] = column - 3;
+    OwnedArea[1] = row - 3;
+    OwnedArea[2] = column + 3;
+    OwnedArea[3] = row + 3;
+}
+
+void CPlayer::GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const
+{
+    if (column)
+        *column = DungeonHeartPosition[0];
+    if (row)
+        *row = DungeonHeartPosition[1];
+}
+
+void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
+{
+    if (column < OwnedArea[0])
+        OwnedArea[0] = column;
+    if (row < OwnedArea[1])
+        OwnedArea[1] = row;
+    if (column > OwnedArea[2])
+        OwnedArea[2] = column;
+    if (row > OwnedArea[3])
+        OwnedArea[3] = row;
+}
+
+void CPlayer::DamageDungeonHeart(int32_t, uint16_t) {}
+
+int32_t CPlayer::SetComputerPlayerPreset(int32_t)
+{
+    return 0;
+}
+
+void CPlayer::ProcessTriggers(int16_t, int32_t) {}
+
 void CPlayer::FireEventTriggers(int32_t, int32_t, int32_t) {}
 
-// Room tiles are built and sold through the room manager, which comes with
-// the rooms and players issues; until then no tile is built or sold.
-int32_t CPlayer::SellRoomTile(int32_t, int32_t, int32_t)
+int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
+{
+    int32_t count = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+            count += creature->TypeId == type ? 1 : 0;
+    });
+    return count;
+}
+
+CRoom* CPlayer::FindNearestRoomOfType(uint8_t, const CFixedVector&)
+{
+    return nullptr;
+}
+
+int32_t CPlayer::CountDoorsOfType(uint8_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CountTrapsOfType(uint8_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CanCastUmbrexSpellAtPoint(uint8_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CanCastUmbrexSpellOnCreature(uint8_t, uint16_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CanCastUmbrexSpellOnObject(uint8_t, uint16_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CastUmbrexSpellAtPoint(uint8_t, const CFixedVector&, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CastUmbrexSpellOnCreature(uint8_t, uint16_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::CastUmbrexSpellOnObject(uint8_t, uint16_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::AddToValue(int32_t amount)
+{
+    StoredValue += amount;
+    return StoredValue;
+}
+
+int32_t CPlayer::StartInstance(int32_t, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::PrepareCreatureForHand(CCreature*)
+{
+    return 0;
+}
+
+int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
+{
+    if (!IsTagAlive(thing) || NumberOfThingsInHand >= MaxNumberOfThingsInHand ||
+        NumberOfThingsInHand >= kPlayerHandSize)
+        return 0;
+    for (int32_t i = 0; i < NumberOfThingsInHand; ++i)
+        if (ThingInHand[i] == thing)
+            return 0;
+    ThingInHand[NumberOfThingsInHand++] = thing;
+    return 1;
+}
+
+int32_t CPlayer::StartRoomPlacement(uint8_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::StartRoomAreaSale(int32_t, int32_t, int32_t)
 {
     return 0;
 }
@@ -96,8 +222,41 @@ int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int
     return 0;
 }
 
-// No availability table yet: every room type is missing from it.
-int32_t CPlayer::GetRoomAvailability(uint8_t)
+int32_t CPlayer::SellRoomTile(int32_t, int32_t, int32_t)
 {
-    return 1;
+    return 0;
+}
+
+int32_t CPlayer::PlaceDoor(int32_t, int32_t, uint8_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::PlaceTrap(int32_t, int32_t, uint8_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::SellDoor(int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::SellTrap(int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CPlayer::AddMoney(int32_t amount, int32_t direct, int32_t, int32_t)
+{
+    // Without treasure rooms a withdrawal takes nothing.
+    if (amount < 0 && !direct)
+        return 0;
+    Money += amount;
+    return amount;
+}
+
+void CPlayer::SetCreaturePossessed(int32_t, int32_t)
+{
+    CreaturePossessed = 0;
 }

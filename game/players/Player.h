@@ -10,6 +10,29 @@
 
 class PlayerManager;
 class CCreature;
+class CRoom;
+
+// The creature pool of a player side: creature counts by type.
+class CCreaturePool {
+public:
+    void ClearType(uint8_t creatureType) { Counts[creatureType] = 0; }
+    void AddCreatures(uint8_t creatureType, int32_t count) { Counts[creatureType] += count; }
+    int32_t GetCount(uint8_t creatureType) const { return Counts[creatureType]; }
+
+    int32_t Counts[256] = {};
+};
+
+// The availability codes of one kind of type, by type id: 3 available, 2
+// researchable, 1 not available (also the answer for a type never set).
+struct AvailabilityTable {
+    uint8_t Codes[256];
+    AvailabilityTable() { Clear(); }
+    void Clear()
+    {
+        for (uint8_t& code : Codes)
+            code = 1;
+    }
+};
 
 // PlayerFlags bits the world reads and writes.
 inline constexpr uint32_t kPlayerFlagProtectHeart = 1u << 4;
@@ -56,18 +79,65 @@ public:
     // The player's part of the synchronisation checksum.
     uint32_t GetChecksum();
 
-    // Operations the tile map calls.
-    // Runs the player's trigger nodes of an event type with two key values.
+    // Operations the world core calls. Their behaviour comes with the
+    // players issue; until then they keep the fields named here and
+    // otherwise change nothing (answering 0, a refusal).
+    void ApplyGameResult();
+    void SetDungeonHeartPosition(int32_t column, int32_t row);
+    void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
+    void ExtendOwnedArea(int32_t column, int32_t row);
+    void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
+    void UpdatePortalAttraction() {}
+    void TurnComputerPlayerOn() { ComputerPlayerOn = 1; }
+    void StartComputerPlayer() {}
+    int32_t SetComputerPlayerPreset(int32_t preset);
+    void SetComputerPlayerSettings(const uint8_t* block) { (void)block; }
+    void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
+    // Walks the player's trigger tree (the level-script issue).
+    void ProcessTriggers(int16_t id, int32_t repeat);
     void FireEventTriggers(int32_t eventType, int32_t key1, int32_t key2);
-    // Removes the player's room tile (with the refund flag, pays it back);
-    // nonzero when a tile was sold.
+    void SetRoomAvailability(uint8_t type, int32_t code) { RoomAvailability.Codes[type] = uint8_t(code); }
+    void SetCreatureAvailability(uint8_t type, int32_t code) { CreatureAvailability.Codes[type] = uint8_t(code); }
+    void SetDoorAvailability(uint8_t type, int32_t code) { DoorAvailability.Codes[type] = uint8_t(code); }
+    void SetTrapAvailability(uint8_t type, int32_t code) { TrapAvailability.Codes[type] = uint8_t(code); }
+    void SetUmbrexSpellAvailability(uint8_t type, int32_t code) { SpellAvailability.Codes[type] = uint8_t(code); }
+    int32_t GetRoomAvailability(uint8_t type) const { return RoomAvailability.Codes[type]; }
+    int32_t GetDoorAvailability(uint8_t type) const { return DoorAvailability.Codes[type]; }
+    int32_t GetTrapAvailability(uint8_t type) const { return TrapAvailability.Codes[type]; }
+    int32_t GetUmbrexSpellAvailability(uint8_t type) const { return SpellAvailability.Codes[type]; }
+    void SetCreatureTypeArrived(uint8_t type) { CreatureArrived[type] = 1; }
+    int32_t GetNumberOfCreaturesOfType(uint8_t type);
+    int32_t CountRoomsOfType(uint8_t type) const { (void)type; return 0; }
+    int32_t GetRoomAreaOfType(uint8_t type) const { (void)type; return 0; }
+    int32_t GetNumberOfRoomsOfType(uint8_t type) const { (void)type; return 0; }
+    CRoom* FindNearestRoomOfType(uint8_t type, const CFixedVector& position);
+    int32_t CountDoorsOfType(uint8_t type);
+    int32_t CountTrapsOfType(uint8_t type);
+    int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, int32_t x, int32_t y);
+    int32_t CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature);
+    int32_t CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t object);
+    int32_t CastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& point, int32_t flags);
+    int32_t CastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int32_t flags);
+    int32_t CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags);
+    void ResetLevelCounters() {}
+    int32_t AddToValue(int32_t amount);
+    int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
+    int32_t PrepareCreatureForHand(CCreature* creature);
+    int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
+    int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
+    int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
+                          int32_t flags2, int32_t flags3);
     int32_t SellRoomTile(int32_t column, int32_t row, int32_t refund);
-    // Builds one room tile of a type for the player; nonzero when the tile
-    // became part of a room.
-    int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t gameTurn, int32_t flag1,
-                          int32_t flag2, int32_t flag3);
-    // The availability code of a room type; 1 when the type is missing.
-    int32_t GetRoomAvailability(uint8_t roomType);
+    int32_t PlaceDoor(int32_t column, int32_t row, uint8_t type);
+    int32_t PlaceTrap(int32_t column, int32_t row, uint8_t type);
+    int32_t SellDoor(int32_t column, int32_t row);
+    int32_t SellTrap(int32_t column, int32_t row);
+    // Changes the money; a withdrawal without the direct flag takes gold
+    // from the treasure rooms and answers the amount taken.
+    int32_t AddMoney(int32_t amount, int32_t direct, int32_t column, int32_t row);
+    void AddMana(int32_t amount) { CurrentMana += amount; }
+    void SetCreaturePossessed(int32_t a, int32_t b);
 
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
@@ -98,5 +168,15 @@ public:
     uint8_t NumberOfRooms = 0;
     uint8_t Number = 0;                                   // 1..7
     uint8_t SpecialsCount = 0;                            // specials placed for the player
+    uint8_t ComputerPlayerOn = 0;
+    int32_t OwnedArea[4] = {};                            // min column, min row, max column, max row
+    int32_t StoredValue = 0;                              // the value of AddToValue
+    CCreaturePool CreaturePool;
+    AvailabilityTable RoomAvailability;
+    AvailabilityTable CreatureAvailability;
+    AvailabilityTable DoorAvailability;
+    AvailabilityTable TrapAvailability;
+    AvailabilityTable SpellAvailability;
+    uint8_t CreatureArrived[256] = {};
     PlayerManager* Manager = nullptr;
 };

@@ -2,6 +2,58 @@
 
 #include "game/world/Map.h"
 
+int32_t CRoom::ChangeHealth(uint16_t, int32_t amount)
+{
+    Health += amount;
+    if (Health < 0)
+        Health = 0;
+    return Health;
+}
+
+int32_t CRoom::AddSacrificeItem(int32_t, uint8_t, uint8_t)
+{
+    return 0;
+}
+
+int32_t CRoom::MatchSacrificeRecipe(const WorldSacrifice&, int32_t* result)
+{
+    if (result)
+        *result = 0;
+    return 0;
+}
+
+int32_t CRoom::StoreGoldOnTile(int32_t, int32_t, int32_t amount)
+{
+    return amount;  // nothing stored yet
+}
+
+int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
+{
+    const int32_t dx = column - FirstSlab[0];
+    const int32_t dy = row - FirstSlab[1];
+    return (dx >= 1 && dx <= 3 && dy >= 1 && dy <= 3) ? 0 : 1;
+}
+
+int32_t CRoom::HasFreePlacementTile(int32_t, int32_t) const
+{
+    return 1;
+}
+
+int32_t CRoom::ProducePortalCreature(uint8_t, CCreature** out)
+{
+    if (out)
+        *out = nullptr;
+    return 0;
+}
+
+void CRoom::GetHeroGateTile(int32_t* column, int32_t* row) const
+{
+    if (column)
+        *column = FirstSlab[0];
+    if (row)
+        *row = FirstSlab[1];
+}
+
 namespace {
 
 // Calls visit(element) for each tile of the room's chain from its first
@@ -16,7 +68,7 @@ void WalkRoomTiles(const CRoom& room, Visit&& visit)
     uint32_t guard = OpenMap->Width * OpenMap->Height;
     while (guard-- > 0 && OpenMap->IsTileOnMap(column, row)) {
         MapElement* element = OpenMap->GetMapElement(column, row);
-        visit(element, int32_t(column), int32_t(row));
+        visit(element);
         column = element->NextRoomTile[0];
         row = element->NextRoomTile[1];
         if (column == 0 && row == 0)
@@ -26,40 +78,12 @@ void WalkRoomTiles(const CRoom& room, Visit&& visit)
 
 } // namespace
 
-int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
-{
-    const int32_t dx = column - FirstSlab[0];
-    const int32_t dy = row - FirstSlab[1];
-    return (dx >= 1 && dx <= 3 && dy >= 1 && dy <= 3) ? 0 : 1;
-}
-
-int32_t CRoom::HasFreePlacementTile(int32_t column, int32_t row)
-{
-    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(column, row))
-        return 0;
-    if (!OpenMap->GetMapElement(uint32_t(column), uint32_t(row))->IsRoomPlacementTile())
-        return 1;
-    int32_t placementTiles = 0;
-    int32_t creatures = 0;
-    WalkRoomTiles(*this, [&](MapElement* element, int32_t, int32_t) {
-        if (element->IsRoomPlacementTile()) {
-            ++placementTiles;
-            element->CountActiveThings(&creatures);
-        }
-    });
-    return creatures < placementTiles ? 1 : 0;
-}
-
 void CRoom::RevealAllTiles()
 {
-    WalkRoomTiles(*this, [](MapElement* element, int32_t, int32_t) { element->SetRevealed(); });
+    WalkRoomTiles(*this, [](MapElement* element) { element->SetRevealed(); });
 }
 
 void CRoom::HideAllTiles()
 {
-    WalkRoomTiles(*this, [](MapElement* element, int32_t, int32_t) { element->ClearRevealed(); });
+    WalkRoomTiles(*this, [](MapElement* element) { element->ClearRevealed(); });
 }
-
-// The jobs that re-examine a room when a tile beside it changes come with
-// the rooms and creature-jobs issues.
-void CRoom::OnNeighbourTileChanged() {}

@@ -68,14 +68,25 @@ void CRoomManager::Dump()
     LogMessage("    NumberOfRooms %d\n", NumberOfRooms);
 }
 
+void CRoomManager::AddLoadedRoomTile(CRoom*, int32_t, int32_t) {}
+void CRoomManager::SetTileParity(CRoom*) {}
+void CRoomManager::MeasureRoom(CRoom*) {}
+void CRoomManager::SetUpRoomType(CRoom*) {}
+void CRoomManager::FlagRoomTiles(CRoom*, int32_t) {}
+void CRoomManager::RefreshRoomTiles(CRoom*) {}
+void CRoomManager::FindRoomsAroundArea(int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::UpdateRoomsInArea(int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::FindRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::UpdateRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
+void CRoomManager::FindAdjacentRoom(int32_t, int32_t) {}
+
 uint8_t CRoomManager::ComputeTileMask(int32_t column, int32_t row)
 {
-    // Until the rooms' tile kinds are built: a neighbour of the same room
-    // sets its bit, so an interior tile reads 255; kind 1 keeps 0.
+    // Until the room types' tile kinds are built: a neighbour of the same
+    // room sets its bit, so that an interior tile reads 255; kind 1 keeps 0.
     if (!OpenMap || !OpenMap->IsTileOnMap(column, row))
         return 0;
-    const MapElement* element = OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
-    const uint16_t roomTag = element->GetRoomTag();
+    const uint16_t roomTag = OpenMap->GetMapElement(uint32_t(column), uint32_t(row))->GetRoomTag();
     const CRoom* room = IsTagAlive(roomTag) ? dynamic_cast<const CRoom*>(ThingTagTable[roomTag]) : nullptr;
     if (room && room->TypeData && room->TypeData->TileKind == 1)
         return 0;
@@ -90,7 +101,3 @@ uint8_t CRoomManager::ComputeTileMask(int32_t column, int32_t row)
     }
     return mask;
 }
-
-// The rooms' walls, objects and efficiency after a tile beside them changed
-// come with the rooms issue.
-void CRoomManager::FindAdjacentRoom(int32_t, int32_t) {}

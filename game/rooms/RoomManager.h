@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CWorld;
+class CRoom;
 
 namespace FileSystem {
 class QvFile;
@@ -32,17 +33,27 @@ public:
     uint32_t GetChecksum();
     void Dump();
 
-    // Operations the tile map calls.
-    // The neighbour mask of a room tile by its room type's tile kind.
-    uint8_t ComputeTileMask(int32_t column, int32_t row);
-    // After a tile changed by its health: updates the rooms on its side
-    // neighbours.
+    // Operations the world core calls at level load and around tile
+    // changes; their behaviour comes with the rooms issue (until then they
+    // change nothing).
+    void AddLoadedRoomTile(CRoom* room, int32_t column, int32_t row);
+    void SetTileParity(CRoom* room);
+    void MeasureRoom(CRoom* room);
+    void SetUpRoomType(CRoom* room);
+    void FlagRoomTiles(CRoom* room, int32_t flag);
+    void RefreshRoomTiles(CRoom* room);
+    void FindRoomsAroundArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void UpdateRoomsInArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void FindRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void UpdateRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void FindAdjacentRoom(int32_t column, int32_t row);
+    // The neighbour mask of a room tile (tile kind 1: 0).
+    uint8_t ComputeTileMask(int32_t column, int32_t row);
 
-    // Load mode: while set, the next room tile built belongs to the forced
-    // owner and is being re-created from a saved map.
-    uint16_t ForcedOwnerId = 0;
-    int32_t LoadingRoomTile = 0;
+    // The load mode: the owner that MapElement::Load forces on the next
+    // room tile, and the flag that it is being loaded.
+    uint16_t LoadOwner = 0;
+    int32_t LoadFlag = 0;
 
     uint16_t RoomList = 0;       // head of the live rooms
     int32_t NumberOfRooms = 0;

@@ -9,6 +9,8 @@ class CActionPoint : public CThing {
 public:
     CActionPoint() : CThing(kThingActionPoint) {}
 
+    void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
+
     uint8_t Id = 0;
     // The rectangle in tiles, both corners inclusive.
     uint16_t X1 = 0;

@@ -1,9 +1,6 @@
 #include "game/things/Thing.h"
 
-#include <cstdint>
 #include <cstdlib>
-
-#include "game/things/Object.h"
 
 void CThing::MoveTo(CThing* thing, const CFixedVector& position)
 {
@@ -30,13 +27,4 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t causePlayer, int32
     if (Health < 0)
         Health = 0;
     return Health;
-}
-
-int32_t CObject::AddGoldHeld(CObject* object, int32_t amount)
-{
-    if (!object)
-        return 0;
-    const int64_t gold = int64_t(object->GoldHeld) + amount;
-    object->GoldHeld = gold < 0 ? 0 : gold > INT32_MAX ? INT32_MAX : int32_t(gold);
-    return object->GoldHeld;
 }

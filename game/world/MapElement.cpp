@@ -49,6 +49,10 @@ constexpr uint32_t kObjectDoesNotObstruct = 0x10000;
 constexpr uint32_t kObjectRoomObject = 0x40000;
 constexpr uint8_t kObjectTypeOfRoom14 = 75;
 
+// The room's two wall-item phases: by column (x) and by row (y).
+constexpr int32_t kWallPhaseColumn = 0;
+constexpr int32_t kWallPhaseRow = 1;
+
 // Liquid floors: the bed's height and the rise to a bank.
 constexpr int32_t kLiquidBed = 2662;
 constexpr int32_t kFloorHeight = 4096;
@@ -250,11 +254,11 @@ void MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
     RoomWord = uint16_t((RoomWord & 0xF000) | savedRoom);
     if ((GetTerrain().Flags & kTerrainRoomFloor) && world) {
         const uint8_t roomType = world->FindRoomTypeIdByKey(TerrainType);
-        world->Rooms.ForcedOwnerId = GetOwnerTag();
-        world->Rooms.LoadingRoomTile = 1;
+        world->Rooms.LoadOwner = GetOwnerTag();
+        world->Rooms.LoadFlag = 1;
         if (CPlayer* owner = GetOwner())
             owner->BuildRoomTile(column, row, roomType, world->GetGameTurn(), 1, 1, 8);
-        world->Rooms.LoadingRoomTile = 0;
+        world->Rooms.LoadFlag = 0;
     }
     // Digging and claiming in progress survive the reload.
     Health = savedHealth;
@@ -773,7 +777,7 @@ int32_t MapElement::FindOtherPlayersCreature(uint16_t player, CThing** out) cons
 {
     return StoreFound(FindThing(*this, [player](CThing* t) {
                           return IsLiveOtherCreature(t, player) &&
-                                 !(static_cast<CCreature*>(t)->Flags & kCreatureFlagDying);
+                                 !static_cast<CCreature*>(t)->CreatureDying;
                       }),
                       out);
 }
@@ -947,13 +951,13 @@ int32_t MapElement::GetRoomWallSides(int32_t* side) const
             continue;
         bool qualifies;
         if (i == 0 || i == 2) {
-            if (room->WallItemColumnPhase == -1)
-                room->WallItemColumnPhase = column & 1;
-            qualifies = ((room->WallItemColumnPhase + column) & 1) == 0;
+            if (room->WallItemPhase[kWallPhaseColumn] == -1)
+                room->WallItemPhase[kWallPhaseColumn] = column & 1;
+            qualifies = ((room->WallItemPhase[kWallPhaseColumn] + column) & 1) == 0;
         } else {
-            if (room->WallItemRowPhase == -1)
-                room->WallItemRowPhase = 1 - (row & 1);
-            qualifies = ((row + room->WallItemRowPhase) & 1) == 1;
+            if (room->WallItemPhase[kWallPhaseRow] == -1)
+                room->WallItemPhase[kWallPhaseRow] = 1 - (row & 1);
+            qualifies = ((row + room->WallItemPhase[kWallPhaseRow]) & 1) == 1;
         }
         if (qualifies) {
             if (side)
@@ -968,10 +972,10 @@ bool MapElement::IsWallItemRowPhase(int32_t value, const CRoom* room) const
 {
     if (!room || !room->TypeData || room->TypeData->AlternateWallItems == 0)
         return (value & 1) == 0;
-    if (room->WallItemRowPhase == -1)
+    if (room->WallItemPhase[kWallPhaseRow] == -1)
         return false;
     const CRoom* own = GetRoom();
-    const int32_t phase = own ? own->WallItemRowPhase : room->WallItemRowPhase;
+    const int32_t phase = own ? own->WallItemPhase[kWallPhaseRow] : room->WallItemPhase[kWallPhaseRow];
     return ((value ^ phase) & 1) == 0;
 }
 
@@ -979,9 +983,9 @@ bool MapElement::IsWallItemColumnPhase(int32_t value, const CRoom* room) const
 {
     if (!room || !room->TypeData || room->TypeData->AlternateWallItems == 0)
         return (value & 1) == 1;
-    if (room->WallItemColumnPhase == -1)
+    if (room->WallItemPhase[kWallPhaseColumn] == -1)
         return false;
-    return ((value ^ room->WallItemColumnPhase) & 1) == 1;
+    return ((value ^ room->WallItemPhase[kWallPhaseColumn]) & 1) == 1;
 }
 
 int32_t MapElement::GetDrawnTerrain(int32_t column, int32_t row, const TerrainDefinition** out) const

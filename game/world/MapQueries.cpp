@@ -58,7 +58,7 @@ constexpr int32_t kPickSkippedStates[] = {76, 209, 214};
 
 bool IsDyingCreature(const CThing* thing)
 {
-    return thing->Type == kThingCreature && (static_cast<const CCreature*>(thing)->Flags & kCreatureFlagDying);
+    return thing->Type == kThingCreature && static_cast<const CCreature*>(thing)->CreatureDying;
 }
 
 } // namespace
@@ -248,7 +248,7 @@ int32_t CMap::HasRoomBlocker(uint16_t player, const MapElement* element) const
                    return false;
                const CCreature* creature = static_cast<const CCreature*>(t);
                return !(creature->TypeId == 1 || creature->PlayerId == player ||
-                        (creature->Flags & kCreatureFlagDying));
+                        creature->CreatureDying);
            })
                ? 1
                : 0;

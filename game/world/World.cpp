@@ -7,6 +7,7 @@
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
 #include "game/players/Player.h"
+#include "game/things/ObjectSounds.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/Settings.h"
@@ -233,7 +234,7 @@ int32_t CWorld::Attach()
     }
     ClearLevelScriptState();
     GetSoundSystem()->SetPlayer(this);
-    // The objects' sound bank "OBJECT_FLIES" comes with the things issue.
+    LoadObjectSoundBank();
     if (!LoadEngineResources()) {
         Detach();
         return 0;
