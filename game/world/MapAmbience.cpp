@@ -8,6 +8,7 @@
 
 #include "game/bridge/Camera.h"
 #include "game/bridge/EngineInterface.h"
+#include "game/pc/PlayerInterface.h"
 #include "game/rooms/Room.h"
 #include "game/world/Map.h"
 #include "game/world/MapInternal.h"
@@ -32,22 +33,6 @@ constexpr uint8_t kRoomTypeWithAlternativeAmbience = 13;
 bool IsFirstPerson(int32_t mode)
 {
     return mode == 1 || mode == 2 || mode == 10;
-}
-
-// Fits width x height into a box keeping its aspect (the map view's
-// picture inside its screen area).
-void FitSizeKeepingAspect(float& width, float& height, float boxWidth, float boxHeight)
-{
-    if (width <= 0.0f || height <= 0.0f || boxHeight <= 0.0f)
-        return;
-    const float ratio = width / height;
-    if (ratio >= boxWidth / boxHeight) {
-        width = boxWidth;
-        height = float(int32_t(boxWidth / ratio));
-    } else {
-        width = float(int32_t(ratio * boxHeight));
-        height = boxHeight;
-    }
 }
 
 } // namespace
@@ -106,9 +91,11 @@ int32_t CMap::UpdateAmbience()
         const int32_t top = 33 * screenHeight / 480;
         const int32_t right = 425 * screenWidth / 640;
         const int32_t bottom = 417 * screenHeight / 480;
-        float fittedWidth = float(Width);
-        float fittedHeight = float(Height);
-        FitSizeKeepingAspect(fittedWidth, fittedHeight, float(right - left), float(bottom - top));
+        int32_t fittedWidthTiles = int32_t(Width);
+        int32_t fittedHeightTiles = int32_t(Height);
+        FitSizeKeepingAspect(&fittedWidthTiles, &fittedHeightTiles, right - left, bottom - top);
+        const float fittedWidth = float(fittedWidthTiles);
+        const float fittedHeight = float(fittedHeightTiles);
         const float areaLeft = float(left) + (float(right - left) - fittedWidth) / 2.0f;
         const float areaTop = float(top) + (float(bottom - top) - fittedHeight) / 2.0f;
         int32_t mouseX = 0;
