@@ -1012,6 +1012,11 @@ int32_t MapElement::GetDrawnTerrain(int32_t column, int32_t row, const TerrainDe
 
 char16_t* MapElement::GetInfoText(char16_t* buffer) const
 {
+    return GetInfoText(buffer, GetTextTable());
+}
+
+char16_t* MapElement::GetInfoText(char16_t* buffer, const QvStringTable* table) const
+{
     if (!buffer)
         return buffer;
     buffer[0] = 0;
@@ -1118,9 +1123,8 @@ char16_t* MapElement::GetInfoText(char16_t* buffer) const
             row = 2468;
         break;
     }
-    if (row == 0)
+    if (row == 0 || !table)
         return buffer;
-    const QvStringTable* table = GetTextTable();
     if (tag != 0) {
         const QvUniStringVTag value(tag, number);
         QvStringTable::FormatWide(table, buffer, kTileInfoTextLength, row, &value);

@@ -22,6 +22,7 @@
 
 class ByteReader;
 class ByteWriter;
+class QvStringTable;
 class CObject;
 class CPlayer;
 class CRoom;
@@ -210,8 +211,10 @@ struct MapElement {
     // or 0 when the tile has no top.
     int32_t GetDrawnTerrain(int32_t column, int32_t row, const TerrainDefinition** out) const;
     // The text shown for the tile under the cursor, into a wide buffer of
-    // kTileInfoTextLength characters (empty when the terrain has none).
+    // kTileInfoTextLength characters (empty when the terrain has none), from
+    // the language's main text table or the table given.
     char16_t* GetInfoText(char16_t* buffer) const;
+    char16_t* GetInfoText(char16_t* buffer, const QvStringTable* table) const;
 };
 
 static_assert(sizeof(MapElement) == 16, "a tile is 16 bytes in memory");
