@@ -423,11 +423,18 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
 {
     if (!Opened)
         return;
+    const int32_t width = int32_t(Width);
+    const int32_t height = int32_t(Height);
+    // Neighbour k of a tile is at index + delta[k].
+    int32_t delta[8];
+    for (int32_t k = 0; k < 8; ++k)
+        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * width;
     for (int32_t y = row - radius; y <= row + radius; ++y) {
         for (int32_t x = column - radius; x <= column + radius; ++x) {
             if (!IsTileOnMap(x, y))
                 continue;
-            MapElement* element = GetMapElement(uint32_t(x), uint32_t(y));
+            const int32_t index = x + y * width;
+            MapElement* element = &MapElements[index];
             if (element->GetRoomTag() != 0) {
                 element->NeighbourMask = World ? World->Rooms.ComputeTileMask(x, y) : 0;
                 continue;
@@ -435,16 +442,19 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
             const TerrainDefinition& terrain = element->GetTerrain();
             const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
             const bool solid = terrain.IsSolid() || IsClosedDoorTile(x, y);
+            // A tile with all eight neighbours on the map needs no edge test.
+            const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
             uint8_t mask = 0;
             for (int32_t k = 0; k < 8; ++k) {
+                const uint8_t bit = uint8_t(1u << k);
                 const int32_t nx = x + kNeighbourOffsets[k][0];
                 const int32_t ny = y + kNeighbourOffsets[k][1];
-                const uint8_t bit = uint8_t(1u << k);
-                if (!IsTileOnMap(nx, ny)) {
+                if (!inner && !IsTileOnMap(nx, ny)) {
                     mask |= bit;
                     continue;
                 }
-                const MapElement* neighbour = GetMapElement(uint32_t(nx), uint32_t(ny));
+                const int32_t neighbourIndex = index + delta[k];
+                const MapElement* neighbour = &MapElements[neighbourIndex];
                 if (joining) {
                     if (neighbour->TerrainType == element->TerrainType) {
                         mask |= bit;
@@ -455,14 +465,13 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
                             ((terrain.IsWater() && !lavaUnder) || (terrain.IsLava() && lavaUnder)))
                             mask |= bit;
                     }
-                    continue;
-                }
-                if (!solid) {
+                } else if (!solid) {
                     if (&neighbour->GetTerrain() != &terrain)
                         mask |= bit;
                 } else {
-                    const bool neighbourSolid = (GetTileShape(uint32_t(nx), uint32_t(ny)) & kShapeBlockedBit) ||
-                                                IsClosedDoorTile(nx, ny);
+                    const uint8_t shape = m_shapes[neighbourIndex];
+                    const bool neighbourSolid =
+                        (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
                     if (!neighbourSolid)
                         mask |= bit;
                 }
@@ -581,41 +590,67 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
 {
     if (!Opened)
         return;
-    // Pass 1: the 11 x 11 tiles round the tile.
-    for (int32_t y = row - 5; y <= row + 5; ++y) {
-        for (int32_t x = column - 5; x <= column + 5; ++x) {
-            if (!IsTileOnMap(x, y))
-                continue;
-            const int32_t squared = shortRange ? GetNearBlockDistanceSquared(x, y) : GetFarBlockDistanceSquared(x, y);
-            SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y, BlockValue(squared));
+    // Both passes read the blocking state of the tiles within 9 of the
+    // tile once. The far form's square reaches no nearer blocking tile than
+    // the rings, and the near form differs only in answering 15 for 16, so
+    // one ring search gives every stored value of pass 1 (tiles off the map
+    // not blocking) and of pass 2 (tiles off the map blocking).
+    (void)shortRange;
+    constexpr int32_t kReach = 9;
+    constexpr int32_t kSide = 2 * kReach + 1;
+    // The ring cells as offsets in the grid, four a ring, nearest first.
+    struct RingCells {
+        int32_t offset[std::size(kBlockRings) * 4];
+        constexpr RingCells() : offset()
+        {
+            for (size_t r = 0; r < std::size(kBlockRings); ++r) {
+                const int32_t a = kBlockRings[r].A;
+                const int32_t b = kBlockRings[r].B;
+                const int32_t cells[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
+                for (int32_t i = 0; i < 4; ++i)
+                    offset[r * 4 + size_t(i)] = cells[i][0] + cells[i][1] * kSide;
+            }
         }
-    }
-    // Pass 2: the 8 x 8 tiles nearest, measured with every tile off the map
-    // counting as blocking, so that tiles beside a map edge keep off it.
-    constexpr int32_t kFlagsRadius = 7;
-    constexpr int32_t kFlagsSide = 2 * kFlagsRadius + 1;
-    bool blocking[kFlagsSide][kFlagsSide];
-    for (int32_t dy = -kFlagsRadius; dy <= kFlagsRadius; ++dy) {
-        for (int32_t dx = -kFlagsRadius; dx <= kFlagsRadius; ++dx) {
+    };
+    static constexpr RingCells kRingCells;
+    bool blocking[kSide * kSide];       // tiles off the map: no
+    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
+    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
             const int32_t x = column + dx;
             const int32_t y = row + dy;
-            blocking[dy + kFlagsRadius][dx + kFlagsRadius] =
-                !IsTileOnMap(x, y) || IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
+            const int32_t cell = (dy + kReach) * kSide + dx + kReach;
+            const bool onMap = IsTileOnMap(x, y);
+            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
+            blockingOrOff[cell] = !onMap || blocking[cell];
         }
     }
-    for (int32_t ty = -3; ty <= 4; ++ty) {
-        for (int32_t tx = -3; tx <= 4; ++tx) {
-            int32_t squared = kNearLimit;
-            for (int32_t dy = -4; dy <= 3; ++dy) {
-                for (int32_t dx = -4; dx <= 3; ++dx) {
-                    if (blocking[ty + dy + kFlagsRadius][tx + dx + kFlagsRadius])
-                        squared = std::min(squared, CornerSquared(dx, dy));
-                }
-            }
+    auto ringSearch = [](const bool* grid, int32_t tx, int32_t ty) {
+        const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
+        for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
+            if (centre[kRingCells.offset[i]])
+                return int32_t(kBlockRings[i / 4].Squared);
+        }
+        return kFarLimit;
+    };
+    // Pass 1: the 11 x 11 tiles round the tile.
+    for (int32_t ty = -5; ty <= 5; ++ty) {
+        for (int32_t tx = -5; tx <= 5; ++tx) {
             const int32_t x = column + tx;
             const int32_t y = row + ty;
             if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y, BlockValue(squared));
+                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y, BlockValue(ringSearch(blocking, tx, ty)));
+        }
+    }
+    // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting
+    // as blocking, so that tiles beside a map edge keep off it.
+    for (int32_t ty = -3; ty <= 4; ++ty) {
+        for (int32_t tx = -3; tx <= 4; ++tx) {
+            const int32_t x = column + tx;
+            const int32_t y = row + ty;
+            if (IsTileOnMap(x, y))
+                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
+                                 BlockValue(ringSearch(blockingOrOff, tx, ty)));
         }
     }
 }
@@ -644,10 +679,28 @@ int32_t CMap::AddTerrainLight(int32_t column, int32_t row, const TerrainDefiniti
 
 uint32_t CMap::GetElementsChecksum() const
 {
+    // MapElement::GetChecksum, tile by tile, with the flag byte's three
+    // fields and the owner word's three counted bits each summed by a table.
+    struct BitTables {
+        uint8_t flags[256];
+        uint8_t ownerBits[16];
+        BitTables()
+        {
+            for (int32_t f = 0; f < 256; ++f)
+                flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
+            for (int32_t n = 0; n < 16; ++n)
+                ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
+        }
+    };
+    static const BitTables tables;
     uint32_t sum = 0;
     const size_t count = size_t(Width) * Height;
-    for (size_t i = 0; i < count; ++i)
-        sum += MapElements[i].GetChecksum();
+    for (size_t i = 0; i < count; ++i) {
+        const MapElement& e = MapElements[i];
+        sum += uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
+               e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
+               tables.ownerBits[e.OwnerWord >> 12] + tables.flags[e.FlagByte];
+    }
     return sum;
 }
 

@@ -229,6 +229,13 @@ private:
     void SendTileNotice(int32_t id, int32_t column, int32_t row, int32_t param2);
     void TouchGameTick();
     bool IsLoadingLevel() const;
+    // A colour pass looks each owner's player number up once.
+    struct OwnerNumberCache {
+        bool valid = false;
+        uint16_t tag = 0;
+        int32_t number = 0;
+    };
+    int32_t ComputeColourCode(int32_t column, int32_t row, OwnerNumberCache& cache) const;
     // The corner-metric search of the near (-4..3) or far (-5..4) square.
     int32_t SquareBlockDistance(int32_t column, int32_t row, int32_t low, int32_t high, int32_t limit,
                                 bool toBlocking) const;

@@ -129,11 +129,7 @@ bool IsFullPlayerWall(const MapElement* element)
 
 } // namespace
 
-const TerrainDefinition& GetTerrainRecord(uint8_t id)
-{
-    const TerrainDefinition* terrain = TerrainTypeTable[id];
-    return terrain ? *terrain : kNoTerrain;
-}
+const TerrainDefinition* const NoTerrainRecord = &kNoTerrain;
 
 int32_t BuildTerrainTypeTable(CWorld* world)
 {
@@ -178,27 +174,6 @@ CPlayer* MapElement::GetOwner() const
 CRoom* MapElement::GetRoom() const
 {
     return LiveRoom(GetRoomTag());
-}
-
-uint32_t MapElement::GetChecksum() const
-{
-    uint32_t sum = 0;
-    sum += NeighbourMask;
-    sum += TerrainType;
-    sum += Health;
-    sum += NextRoomTile[0];
-    sum += NextRoomTile[1];
-    sum += GetRoomTag();
-    sum += GetOwnerTag();
-    sum += (FlagByte >> 5) & 1u;        // settled
-    sum += (FlagByte >> 1) & 0x0Fu;     // room counter
-    sum += (OwnerWord >> 12) & 1u;      // liquid under a room
-    sum += (OwnerWord >> 14) & 1u;      // obstruction
-    sum += (OwnerWord >> 15) & 1u;      // door
-    sum += FlagByte & 1u;               // door flag
-    sum += GetBlockDistance();
-    sum += MapWhoHead;
-    return sum;
 }
 
 void MapElement::WriteSavedForm(ByteWriter& out) const

@@ -47,7 +47,12 @@ int32_t BuildTerrainTypeTable(CWorld* world);
 // The record of a terrain id; an id the level does not define reads as an
 // all-zero record (no flags, no health, no light), so a tile never reaches
 // a missing record.
-const TerrainDefinition& GetTerrainRecord(uint8_t id);
+extern const TerrainDefinition* const NoTerrainRecord;
+inline const TerrainDefinition& GetTerrainRecord(uint8_t id)
+{
+    const TerrainDefinition* terrain = TerrainTypeTable[id];
+    return terrain ? *terrain : *NoTerrainRecord;
+}
 
 // Terrain ids the map's rules name.
 inline constexpr uint8_t kTerrainInitial = 1;          // a freshly opened map
@@ -125,7 +130,13 @@ struct MapElement {
     // next-room-tile bytes, room tag, owner tag, settled flag, room counter,
     // owner-word bits 12, 14 and 15 (each 0 or 1), door flag, block distance
     // and map-who head. The reveal and seen flags are left out.
-    uint32_t GetChecksum() const;
+    uint32_t GetChecksum() const
+    {
+        return uint32_t(NeighbourMask) + TerrainType + Health + NextRoomTile[0] + NextRoomTile[1] + GetRoomTag() +
+               GetOwnerTag() + ((FlagByte >> 5) & 1u) + ((FlagByte >> 1) & 0x0Fu) + ((OwnerWord >> 12) & 1u) +
+               ((OwnerWord >> 14) & 1u) + ((OwnerWord >> 15) & 1u) + (FlagByte & 1u) + GetBlockDistance() +
+               MapWhoHead;
+    }
     // The 10-byte saved form: room word, next-room column and row, health,
     // owner word, terrain type, flag byte.
     void WriteSavedForm(ByteWriter& out) const;

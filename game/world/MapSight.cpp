@@ -82,6 +82,13 @@ int32_t CMap::IsLineClear(const CFixedVector& from, const CFixedVector& to, int3
     int64_t dy = (int64_t(to.y) - from.y) * 16;
     const bool east = dx > 0;
     const bool south = dy > 0;
+    // The remaining distances only shrink: when they start within 32 bits
+    // every division can be a 32-bit one (the dividend, at most 2^30,
+    // always is), with the same quotients.
+    const bool narrow = dx > INT32_MIN && dx <= INT32_MAX && dy > INT32_MIN && dy <= INT32_MAX;
+    auto divide = [narrow](int64_t a, int64_t b) {
+        return narrow ? int64_t(int32_t(a) / int32_t(b)) : a / b;
+    };
     for (;;) {
         // 1. The destination's tile is reached.
         if (TileOf(x + dx) == TileOf(x) && TileOf(y + dy) == TileOf(y))
@@ -90,8 +97,8 @@ int32_t CMap::IsLineClear(const CFixedVector& from, const CFixedVector& to, int3
         // (in 1/16384) that reach them.
         const int64_t sx = dx >= 0 ? kTileFixed - (x & 0xFFFF) : -(x & 0xFFFF) - 1;
         const int64_t sy = dy >= 0 ? kTileFixed - (y & 0xFFFF) : -(y & 0xFFFF) - 1;
-        const int64_t tx = dx != 0 ? (sx << 14) / dx : kLargestFraction;
-        const int64_t ty = dy != 0 ? (sy << 14) / dy : kLargestFraction;
+        const int64_t tx = dx != 0 ? divide(sx * 16384, dx) : kLargestFraction;
+        const int64_t ty = dy != 0 ? divide(sy * 16384, dy) : kLargestFraction;
         // 3. Step to the nearer boundary.
         bool crossedColumn = false;
         bool crossedRow = false;
@@ -221,6 +228,12 @@ void CMap::ScanAreaCell(int32_t entry)
 
 int32_t CMap::ComputeTileColourCode(int32_t column, int32_t row) const
 {
+    OwnerNumberCache cache;
+    return ComputeColourCode(column, row, cache);
+}
+
+int32_t CMap::ComputeColourCode(int32_t column, int32_t row, OwnerNumberCache& cache) const
+{
     if (!Opened || !IsTileOnMap(column, row))
         return kColourUnknown;
     if (CEngineInterface* engine = EngineOf(World)) {
@@ -231,12 +244,18 @@ int32_t CMap::ComputeTileColourCode(int32_t column, int32_t row) const
     const TerrainDefinition& terrain = element->GetTerrain();
     if (!element->IsRevealed() && !(element->IsSeen() && (terrain.Flags & kTerrainVisibleWhenSeen)))
         return kColourUnknown;
-    const CRoom* room = element->GetRoom();
-    const CPlayer* owner = element->GetOwner();
-    const int32_t number = owner ? owner->Number : 0;
+    const CRoom* room = element->GetRoomTag() != 0 ? element->GetRoom() : nullptr;
+    const uint16_t ownerTag = element->GetOwnerTag();
+    if (!cache.valid || cache.tag != ownerTag) {
+        const CPlayer* owner = LivePlayer(ownerTag);
+        cache.tag = ownerTag;
+        cache.number = owner ? owner->Number : 0;
+        cache.valid = true;
+    }
+    const int32_t number = cache.number;
     if (room && room->TypeId == kRoomTypeDungeonHeart)
         return kColourHeart + number;
-    if (element->GetOwnerTag() != NeutralPlayerId)
+    if (ownerTag != NeutralPlayerId)
         return (GetTileShape(uint32_t(column), uint32_t(row)) & kShapeBlockedBit) ? kColourOwnedSolid + number
                                                                                     : kColourOwnedOpen + number;
     if (element->GetRoomTag() != 0)
@@ -269,9 +288,12 @@ void CMap::UpdateColourCodesInRect(int32_t column, int32_t row, int32_t width, i
     const int32_t y0 = std::max(row, 0);
     const int32_t x1 = int32_t(std::min<int64_t>(int64_t(column) + width, Width));
     const int32_t y1 = int32_t(std::min<int64_t>(int64_t(row) + height, Height));
+    if (!ColourCodes)
+        return;
+    OwnerNumberCache cache;
     for (int32_t y = y0; y < y1; ++y) {
         for (int32_t x = x0; x < x1; ++x)
-            UpdateTileColourCode(x, y);
+            ColourCodes[uint32_t(x) + uint32_t(y) * Width] = uint16_t(ComputeColourCode(x, y, cache));
     }
 }
 
