@@ -1,9 +1,24 @@
 // Fuzzes the world data reader: the input is written to a temporary ".vwd"
 // file and read with every callback of the set installed, each callback
-// reading every byte it is given. Any result is fine; a crash, hang or
-// overrun is not, and neither is a callback record of the wrong size or a
-// present flag that is not 1.
+// reading every byte it is given; then it is read again into a world's
+// definition tables through the world's own record callbacks, with an engine
+// that loads every resource it is asked for, so that the type builders see
+// the records too. Any result is fine; a crash, hang or overrun is not, and
+// neither is a callback record with a present flag that is not 1.
+#include "game/bridge/EngineInterface.h"
+#include "game/creatures/CreatureTypeData.h"
+#include "game/loop/GameManager.h"
+#include "game/rooms/RoomDefinition.h"
+#include "game/things/DoorTypeData.h"
+#include "game/things/ObjectTypeData.h"
+#include "game/things/ShotTypeData.h"
+#include "game/things/TrapTypeData.h"
+#include "game/world/CreatureSpellType.h"
 #include "game/world/DefinitionRecords.h"
+#include "game/world/GlobalVariables.h"
+#include "game/world/TerrainDefinition.h"
+#include "game/world/UmbrexSpellType.h"
+#include "game/world/World.h"
 #include "game/world/WorldDataReader.h"
 #include "library/ErrorReport.h"
 #include "library/LogFile.h"
@@ -11,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -126,6 +142,72 @@ struct FullSet {
     }
 };
 
+// Answers every load with a handle, after reading the whole name.
+class AcceptingEngine : public CEngineInterface {
+public:
+    int32_t LoadResourceByName(const char* name, int32_t, uint32_t, uint32_t* handle, int32_t, int32_t) override
+    {
+        Touch(reinterpret_cast<const uint8_t*>(name), int32_t(std::strlen(name)));
+        *handle = ++m_next;
+        return 1;
+    }
+
+private:
+    uint32_t m_next = 0;
+};
+
+// A world whose nine tables are refilled for every input.
+struct TableWorld {
+    CWorld world;
+    CGameManager manager;
+    AcceptingEngine engine;
+    GlobalVariables globals;
+    WorldDataReader set;
+
+    TableWorld()
+    {
+        globals.Reset();
+        globals.SetValue(kVariableGameTicksPerSecond, 4);
+        SetGlobalVariables(&globals);
+        manager.Engine = &engine;
+        world.GameManager = &manager;
+        set.Terrain = {nullptr, &CWorld::OnTerrainDefinition, &world};
+        set.Room = {nullptr, &CWorld::OnRoomDefinition, &world};
+        set.Creature = {nullptr, &CWorld::OnCreatureDefinition, &world};
+        set.Door = {nullptr, &CWorld::OnDoorDefinition, &world};
+        set.Trap = {nullptr, &CWorld::OnTrapDefinition, &world};
+        set.Object = {nullptr, &CWorld::OnObjectDefinition, &world};
+        set.UmbrexSpell = {nullptr, &CWorld::OnUmbrexSpellDefinition, &world};
+        set.CreatureSpell = {nullptr, &CWorld::OnCreatureSpellDefinition, &world};
+        set.Shot = {nullptr, &CWorld::OnShotDefinition, &world};
+    }
+
+    void Read(const char* path)
+    {
+        constexpr uint32_t kCapacity = 64;
+        world.TerrainTypes.Allocate(kCapacity);
+        world.RoomTypes.Allocate(kCapacity);
+        world.CreatureTypes.Allocate(kCapacity);
+        world.DoorTypes.Allocate(kCapacity);
+        world.TrapTypes.Allocate(kCapacity);
+        world.ObjectTypes.Allocate(kCapacity);
+        world.UmbrexSpellTypes.Allocate(kCapacity);
+        world.CreatureSpellTypes.Allocate(kCapacity);
+        world.ShotTypes.Allocate(kCapacity);
+        set.ReadFile(path);
+        // Every family answers for every id.
+        for (int32_t id = 0; id < 256; ++id) {
+            const uint8_t i = uint8_t(id);
+            g_sink = g_sink + world.GetNextRoomTypeId(i) + world.GetPreviousCreatureTypeId(i) + world.HasDoorType(i) +
+                     world.GetNextTerrainTypeId(i) + world.GetPreviousTerrainTypeId(i) + world.HasTerrainType(i) +
+                     world.FindRoomTypeIdByKey(i) + (world.GetCreatureTypeByBaseId(i) != nullptr) +
+                     (world.GetUmbrexSpellType(i) != nullptr) + world.GetTerrainTypeIdAt(id);
+            if (const CreatureSpellType* spell = world.GetCreatureSpellType(i))
+                g_sink = g_sink + uint32_t(spell->GetRechargeTurns(SpellCasterPossession::Possessed));
+        }
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -152,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t read = full.set.ReadFile(path.c_str(), &result);
     if ((read == 1) != (result == WorldDataResult::Ok))
         std::abort();
+    static TableWorld* tables = new TableWorld;  // kept for the whole run
+    tables->Read(path.c_str());
     std::remove(path.c_str());
     return 0;
 }

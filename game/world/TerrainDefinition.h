@@ -109,8 +109,4 @@ struct TerrainDefinition {
     // min(capacity, kNameTextLength) characters with the terminator; empty
     // when the text is missing. Returns buffer.
     char16_t* GetNameText(char16_t* buffer, size_t capacity) const;
-
-    bool IsSolid() const { return (Flags & kTerrainSolid) != 0; }
-    bool IsWater() const { return (Flags & kTerrainWater) != 0; }
-    bool IsLava() const { return (Flags & kTerrainLava) != 0; }
 };

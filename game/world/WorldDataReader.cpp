@@ -358,26 +358,31 @@ int32_t WorldDataReader::ReadFile(const char* name, WorldDataResult* result) con
 
     // A name with a three-letter extension is used as it stands; any other
     // is completed with the kind tags, the first that opens being taken.
+    // Files are opened for reading, shared for reading, through the
+    // buffered back-end: records are read one by one, most of them a few
+    // hundred bytes long.
     char chosen[kMaxPath];
     QvDiscFile* file = nullptr;
     int32_t opened = -1;
     const char* dot = std::strrchr(name, '.');
     if (dot && std::strlen(dot + 1) == 3) {
-        if (std::strlen(name) >= kMaxPath)
+        if (std::strlen(name) >= kMaxPath) {
+            LogMessage("World data file %.64s...: %s\n", name, WorldDataResultText(WorldDataResult::BadName));
             return Answer(result, WorldDataResult::BadName) == WorldDataResult::Ok;
+        }
         std::snprintf(chosen, sizeof chosen, "%s", name);
         if (!HasExtension(chosen, "VWD") && !HasExtension(chosen, "VLD")) {
             LogMessage("World data file %s: %s\n", chosen, WorldDataResultText(WorldDataResult::WrongKind));
             return Answer(result, WorldDataResult::WrongKind) == WorldDataResult::Ok;
         }
-        DiscOpenFile(&opened, &file, chosen, kModeRead);
+        DiscOpenFile(&opened, &file, chosen, kModeRead | kFileMultimedia);
     } else {
         for (const char* tag : {"VWD", "VLF", "VLD"}) {
             if (std::snprintf(chosen, sizeof chosen, "%s.%s", name, tag) >= int(sizeof chosen)) {
                 LogMessage("World data file %.64s...: %s\n", name, WorldDataResultText(WorldDataResult::BadName));
                 return Answer(result, WorldDataResult::BadName) == WorldDataResult::Ok;
             }
-            DiscOpenFile(&opened, &file, chosen, kModeRead);
+            DiscOpenFile(&opened, &file, chosen, kModeRead | kFileMultimedia);
             if (opened == 0)
                 break;
         }

@@ -1,7 +1,7 @@
 // Terrain, creature spell and Umbrex spell types built from their
 // definitions: values and conversions, the engine resources each asks the
-// engine for (a recording engine), the sound banks (a recording sound
-// system), and the derived bits.
+// engine for (the game tests' recording engine), the sound banks (their
+// recording sound system), and the derived bits.
 #include "DefinitionTestDoubles.h"
 
 #include "game/world/DefinitionRecords.h"
@@ -38,8 +38,9 @@ RecordBytes TerrainStored(uint8_t id, uint32_t flags, uint32_t resourceFlags = 0
 
 class DefinitionBuildersTest : public ::testing::Test {
 protected:
-    RecordingEngine engine;
-    RecordingSound sound;
+    gametest::RecordingEngine engine;
+    InstalledSound installed;
+    std::vector<std::string>& banks = installed.sound.banks;
     PublishedGlobals globals{4};
 
     TerrainDefinition BuildTerrain(const RecordBytes& stored, CEngineInterface* withEngine)
@@ -102,26 +103,24 @@ TEST_F(DefinitionBuildersTest, TerrainValuesComeFromTheirStoredPlaces)
     EXPECT_EQ(t.SecondColour[2], 7);
     EXPECT_EQ(t.Value548, 548u);
     // Sound banks from the folder "GLOBAL\", in record order.
-    ASSERT_EQ(sound.banks.size(), 2u);
-    EXPECT_EQ(sound.banks[0], std::make_pair(std::string("GLOBAL\\"), std::string("BANK")));
-    EXPECT_EQ(sound.banks[1], std::make_pair(std::string("GLOBAL\\"), std::string("FIRST")));
+    EXPECT_EQ(banks, (std::vector<std::string>{"GLOBAL\\|BANK", "GLOBAL\\|FIRST"}));
     EXPECT_NE(t.SoundBank, 0u);
     EXPECT_EQ(t.AlternativeAmbience, 0u);
     // Flag 0x2000 without 0x800 loads no resource.
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.resources.empty());
 }
 
 TEST_F(DefinitionBuildersTest, TheTempleTerrainGetsTheWaterlessAmbience)
 {
     for (uint8_t id : {21, 22, 23}) {
         SCOPED_TRACE(int(id));
-        sound.banks.clear();
+        banks.clear();
         TerrainDefinition t = BuildTerrain(TerrainStored(id, kTerrainSkipResources), &engine);
         const bool temple = id == 22;
         EXPECT_EQ(t.AlternativeAmbience != 0, temple);
-        ASSERT_EQ(sound.banks.size(), temple ? 3u : 2u);
+        ASSERT_EQ(banks.size(), temple ? 3u : 2u);
         if (temple) {
-            EXPECT_EQ(sound.banks[1], std::make_pair(std::string("GLOBAL\\"), std::string("ROOM_TEMPLE_WATERLESS")));
+            EXPECT_EQ(banks[1], "GLOBAL\\|ROOM_TEMPLE_WATERLESS");
         }
     }
 }
@@ -149,9 +148,9 @@ TEST_F(DefinitionBuildersTest, TerrainResourcesFollowTheFlagsAndTheId)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine.calls.clear();
+        engine.resources.clear();
         BuildTerrain(TerrainStored(c.id, c.flags), &engine);
-        EXPECT_EQ(engine.Names(), c.loads);
+        EXPECT_EQ(LoadedNames(engine), c.loads);
     }
 }
 
@@ -159,30 +158,35 @@ TEST_F(DefinitionBuildersTest, ResourceReferencesTakeTheHandleAndTheirStartAndEn
 {
     // Resources with flags 0x18 ask for their start and end forms.
     TerrainDefinition t = BuildTerrain(TerrainStored(5, 0, 0x18), &engine);
-    EXPECT_EQ(engine.Names(), (std::vector<std::string>{"R1", "R1Start", "R1End", "R2", "R2Start", "R2End", "R3",
+    EXPECT_EQ(LoadedNames(engine), (std::vector<std::string>{"R1", "R1Start", "R1End", "R2", "R2Start", "R2End", "R3",
                                                         "R3Start", "R3End", "R4", "R4Start", "R4End"}));
-    for (const LoadCall& call : engine.calls) {
+    for (const auto& call : engine.resources) {
         EXPECT_EQ(call.kind, 2);
         EXPECT_EQ(call.flags, 0x18u);
     }
-    EXPECT_EQ(t.Resources[0].Handle, 1000u);
-    EXPECT_EQ(t.Resources[0].UserWord1, 1001u);
-    EXPECT_EQ(t.Resources[0].UserWord2, 1002u);
+    EXPECT_EQ(t.Resources[0].Handle, HandleOfLoad(0));
+    EXPECT_EQ(t.Resources[0].UserWord1, HandleOfLoad(1));
+    EXPECT_EQ(t.Resources[0].UserWord2, HandleOfLoad(2));
     EXPECT_EQ(t.Resources[0].Kind, 2);
     EXPECT_EQ(t.Resources[0].Flags, 0x19u);  // bit 0: a kind is set
-    EXPECT_EQ(t.Resources[3].Handle, 1009u);
+    EXPECT_EQ(t.Resources[3].Handle, HandleOfLoad(9));
 }
 
 TEST_F(DefinitionBuildersTest, AResourceTheEngineCannotLoadLeavesItsReference)
 {
-    engine.failing = {"R2", "R3End"};
+    engine.failResource = "R2";
     TerrainDefinition t = BuildTerrain(TerrainStored(5, 0, 0x10), &engine);
     EXPECT_EQ(t.Resources[1].Handle, 0u);
     EXPECT_EQ(t.Resources[1].Kind, 0);
     EXPECT_EQ(t.Resources[1].Flags, 0u);
+    EXPECT_EQ(CountLoads(engine, "R2End"), 0u);  // its end form is not asked for
+    EXPECT_NE(t.Resources[2].Handle, 0u);
+    EXPECT_NE(t.Resources[2].UserWord2, 0u);
+
+    engine.failResource = "R3End";
+    t = BuildTerrain(TerrainStored(5, 0, 0x10), &engine);
     EXPECT_NE(t.Resources[2].Handle, 0u);
     EXPECT_EQ(t.Resources[2].UserWord2, 0u);
-    EXPECT_EQ(engine.CountOf("R2End"), 0u);  // its end form is not asked for
 }
 
 TEST_F(DefinitionBuildersTest, ResourcesOfKindZeroOrWithoutAnEngineAreNotLoaded)
@@ -190,16 +194,16 @@ TEST_F(DefinitionBuildersTest, ResourcesOfKindZeroOrWithoutAnEngineAreNotLoaded)
     RecordBytes r = TerrainStored(5, kTerrainWater);
     r.U8(200 + 80, 0);  // resource 3 has no kind
     TerrainDefinition t = BuildTerrain(r, &engine);
-    EXPECT_EQ(engine.Names(), (std::vector<std::string>{"R1", "R2", "R4"}));
+    EXPECT_EQ(LoadedNames(engine), (std::vector<std::string>{"R1", "R2", "R4"}));
     EXPECT_EQ(t.Solid.Handle, 0u);
 
-    engine.calls.clear();
-    sound.banks.clear();
+    engine.resources.clear();
+    banks.clear();
     t = BuildTerrain(TerrainStored(22, kTerrainWater), nullptr);
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.resources.empty());
     EXPECT_EQ(t.Resources[0].Handle, 0u);
     // Sound banks do not need the engine.
-    EXPECT_EQ(sound.banks.size(), 3u);
+    EXPECT_EQ(banks.size(), 3u);
     EXPECT_EQ(t.ExtraFlags & kTerrainExtraHasSideResources, 0);
 }
 
@@ -207,14 +211,14 @@ TEST_F(DefinitionBuildersTest, TheSolidFormIsAKindOneReference)
 {
     for (uint32_t flags : {0x0u, 0x4u}) {
         SCOPED_TRACE(flags);
-        engine.calls.clear();
+        engine.resources.clear();
         RecordBytes r = TerrainStored(5, kTerrainLava | kTerrainSkipResources, flags);
         r.U16(200 + 64 + 12, 0x1234);  // resource 3's value 3: its low byte is the parameter
         TerrainDefinition t = BuildTerrain(r, &engine);
-        ASSERT_EQ(engine.calls.size(), 2u);
-        EXPECT_EQ(engine.calls[1].name, "R3SOLID");
-        EXPECT_EQ(engine.calls[1].kind, 1);
-        EXPECT_EQ(t.Solid.Handle, engine.calls[1].handle);
+        ASSERT_EQ(engine.resources.size(), 2u);
+        EXPECT_EQ(engine.resources[1].name, "R3SOLID");
+        EXPECT_EQ(engine.resources[1].kind, 1);
+        EXPECT_EQ(t.Solid.Handle, HandleOfLoad(1));
         EXPECT_EQ(t.Solid.Kind, 1);
         EXPECT_EQ(t.Solid.Flags, flags | 1u);
         EXPECT_EQ(t.Solid.ParameterU32(0), 4096u);
@@ -259,9 +263,9 @@ TEST_F(DefinitionBuildersTest, ALongResourceNameStaysInItsField)
     RecordBytes r = TerrainStored(31, 0);
     r.Fill(32, 64, 'N');  // 64 characters, no terminator in the field
     BuildTerrain(r, &engine);
-    ASSERT_GE(engine.calls.size(), 2u);
-    EXPECT_EQ(engine.calls[0].name, std::string(64, 'N'));
-    EXPECT_EQ(engine.calls[1].name, std::string(64, 'N') + "_CLAIMED");
+    ASSERT_GE(engine.resources.size(), 2u);
+    EXPECT_EQ(engine.resources[0].name, std::string(64, 'N'));
+    EXPECT_EQ(engine.resources[1].name, std::string(64, 'N') + "_CLAIMED");
 }
 
 TEST_F(DefinitionBuildersTest, NameTextsAreEmptyWithoutTheirText)
@@ -311,7 +315,7 @@ TEST_F(DefinitionBuildersTest, ACreatureSpellTakesItsValuesAndItsRechargeInTurns
     EXPECT_EQ(spell.Bytes[1], 238);
     // 2.0 seconds at 4 turns a second.
     EXPECT_EQ(spell.RechargeTime, 8);
-    EXPECT_EQ(engine.Names(), (std::vector<std::string>{"Spell", "SpellStart"}));
+    EXPECT_EQ(LoadedNames(engine), (std::vector<std::string>{"Spell", "SpellStart"}));
     EXPECT_EQ(spell.Resource.Kind, 3);
 }
 
@@ -405,17 +409,15 @@ TEST_F(DefinitionBuildersTest, AnUmbrexSpellTakesItsValuesTimesAndResources)
     EXPECT_EQ(spell.NameTextId, 2100);
     EXPECT_EQ(spell.Value236, 236);
     // The first resource is loaded with flag 0x80000 added.
-    ASSERT_EQ(engine.calls.size(), 3u);
-    EXPECT_EQ(engine.calls[0].name, "Cast");
-    EXPECT_EQ(engine.calls[0].flags, 0x80100u);
-    EXPECT_EQ(engine.calls[0].kind, 5);
+    ASSERT_EQ(engine.resources.size(), 3u);
+    EXPECT_EQ(engine.resources[0].name, "Cast");
+    EXPECT_EQ(engine.resources[0].flags, 0x80100u);
+    EXPECT_EQ(engine.resources[0].kind, 5);
     EXPECT_EQ(spell.FirstResource.Flags, 0x80101u);
-    EXPECT_EQ(engine.calls[1].name, "Aura");
-    EXPECT_EQ(engine.calls[2].name, "AuraStart");
-    EXPECT_EQ(spell.SecondResource.UserWord1, engine.calls[2].handle);
-    ASSERT_EQ(sound.banks.size(), 2u);
-    EXPECT_EQ(sound.banks[0].second, "SPELLBANK");
-    EXPECT_EQ(sound.banks[1].second, "SECOND");
+    EXPECT_EQ(engine.resources[1].name, "Aura");
+    EXPECT_EQ(engine.resources[2].name, "AuraStart");
+    EXPECT_EQ(spell.SecondResource.UserWord1, HandleOfLoad(2));
+    EXPECT_EQ(banks, (std::vector<std::string>{"GLOBAL\\|SPELLBANK", "GLOBAL\\|SECOND"}));
 }
 
 TEST_F(DefinitionBuildersTest, ShortTimesStayWithinSixteenBits)
@@ -478,7 +480,7 @@ TEST_F(DefinitionBuildersTest, TheOtherKindsKeepTheirIdsOrderKeysAndChecksums)
         EXPECT_EQ(creature.GetTypeId(), 30);
         EXPECT_EQ(creature.DefinitionChecksum, uint32_t(kCreatureFlagCount + 2 + 30 + 5 + 1 + 8));
     }
-    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(engine.resources.empty());
 }
 
 } // namespace

@@ -59,7 +59,7 @@ std::vector<uint8_t> RoomIds(CWorld* world)
 class DefinitionTablesTest : public worlddatatest::WorldDataTest {
 protected:
     PublishedGlobals globals;
-    RecordingSound sound;
+    InstalledSound sound;
 };
 
 TEST_F(DefinitionTablesTest, DescendingIdsEndAscending)

@@ -1,10 +1,10 @@
 #pragma once
-// Test doubles of the definition builders' neighbours: an engine interface
-// that records every resource it is asked to load and answers with a handle
-// of its own (or fails the names it is told to), a sound system that records
-// the banks it is asked for, and a world with its definition tables
-// allocated, attached to a game manager that holds the recording engine.
+// Helpers of the definition tests around the game tests' recording engine
+// and sound system: the global values the builders read, and a world with
+// its definition tables allocated whose game manager holds the recording
+// engine.
 #include "game/bridge/EngineInterface.h"
+#include "game/support/WorldDoubles.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
 #include "game/rooms/RoomDefinition.h"
@@ -22,68 +22,34 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace definitiontest {
 
-struct LoadCall {
-    std::string name;
-    int32_t kind;
-    uint32_t flags;
-    uint32_t handle;  // 0 when the load failed
-};
+// The names the engine double was asked to load, in order, and how often
+// one of them was asked for.
+inline std::vector<std::string> LoadedNames(const gametest::RecordingEngine& engine)
+{
+    std::vector<std::string> out;
+    for (const auto& resource : engine.resources)
+        out.push_back(resource.name);
+    return out;
+}
+inline size_t CountLoads(const gametest::RecordingEngine& engine, const std::string& name)
+{
+    size_t n = 0;
+    for (const auto& resource : engine.resources)
+        n += resource.name == name;
+    return n;
+}
+// The handle the engine double answers for its n-th load (from 0).
+inline uint32_t HandleOfLoad(size_t n) { return uint32_t(1001 + n); }
 
-class RecordingEngine : public CEngineInterface {
-public:
-    int32_t LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle, int32_t preload,
-                               int32_t reserved) override
-    {
-        EXPECT_EQ(preload, 1);
-        EXPECT_EQ(reserved, 0);
-        const bool fails = failing.count(name) != 0;
-        const uint32_t answer = fails ? 0 : nextHandle++;
-        calls.push_back({name, kind, flags, answer});
-        if (fails)
-            return 0;
-        *handle = answer;
-        return 1;
-    }
-
-    // Names loaded, in order.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> out;
-        for (const LoadCall& c : calls)
-            out.push_back(c.name);
-        return out;
-    }
-    size_t CountOf(const std::string& name) const
-    {
-        size_t n = 0;
-        for (const LoadCall& c : calls)
-            n += c.name == name;
-        return n;
-    }
-
-    std::vector<LoadCall> calls;
-    std::set<std::string> failing;
-    uint32_t nextHandle = 1000;
-};
-
-class RecordingSound : public CSoundSystem {
-public:
-    RecordingSound() { SetSoundSystem(this); }
-    ~RecordingSound() override { SetSoundSystem(nullptr); }
-
-    SoundBankHandle LoadSoundBank(const char* directory, const char* bankName) override
-    {
-        banks.emplace_back(std::string(directory), std::string(bankName));
-        return bankName[0] ? SoundBankHandle(500 + banks.size()) : 0;
-    }
-
-    std::vector<std::pair<std::string, std::string>> banks;  // (folder, name)
+// The sound double, installed as the global sound system for its life.
+struct InstalledSound {
+    gametest::RecordingSound sound;
+    gametest::SoundSystemGuard guard{&sound};
 };
 
 // The global values the builders read, published for the test's life.
@@ -108,7 +74,7 @@ private:
 struct TableWorld {
     std::unique_ptr<CWorld> world = std::make_unique<CWorld>();
     CGameManager manager;
-    RecordingEngine engine;
+    gametest::RecordingEngine engine;
 
     explicit TableWorld(uint32_t capacity = 16)
     {

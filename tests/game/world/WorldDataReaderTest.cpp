@@ -94,7 +94,11 @@ TEST_F(WorldDataReaderTest, ACompletedNameThatDoesNotFitIsRefused)
 {
     std::string name = dir.Path() + std::string(260 - dir.Path().size() - 2, 'a');
     EXPECT_EQ(ReadResult(name), WorldDataResult::BadName);
-    EXPECT_NE(MessageLog().find("name too long"), std::string::npos);
+    EXPECT_EQ(ReadResult(name + ".vwd"), WorldDataResult::BadName);
+    std::string log = MessageLog();
+    const size_t first = log.find("name too long");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("name too long", first + 1), std::string::npos) << log;
 }
 
 // ---- chunk dispatch -------------------------------------------------------
