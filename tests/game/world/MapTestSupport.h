@@ -151,7 +151,8 @@ public:
     int32_t Read(void* buffer, int32_t count) override
     {
         const size_t n = std::min<size_t>(size_t(count), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + position, n);
         position += n;
         return int32_t(n);
     }
