@@ -421,64 +421,71 @@ bool CMap::IsClosedDoorTile(int32_t column, int32_t row) const
     return (DoorTypeFlags(door) & 0x20) && closed->Blueprint == 0 && closed->DoorOpen == 0;
 }
 
+uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const
+{
+    const int32_t width = int32_t(Width);
+    const int32_t height = int32_t(Height);
+    const int32_t index = x + y * width;
+    const MapElement* element = &MapElements[index];
+    if (element->GetRoomTag() != 0)
+        return World ? World->Rooms.ComputeTileMask(x, y) : 0;
+    const TerrainDefinition& terrain = element->GetTerrain();
+    const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
+    const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
+    // A tile with all eight neighbours on the map needs no edge test.
+    const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+    uint8_t mask = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t bit = uint8_t(1u << k);
+        const int32_t nx = x + kNeighbourOffsets[k][0];
+        const int32_t ny = y + kNeighbourOffsets[k][1];
+        if (!inner && !IsTileOnMap(nx, ny)) {
+            mask |= bit;
+            continue;
+        }
+        const int32_t neighbourIndex = index + delta[k];
+        const MapElement* neighbour = &MapElements[neighbourIndex];
+        if (joining) {
+            if (neighbour->TerrainType == element->TerrainType) {
+                mask |= bit;
+            } else if (neighbour->GetRoomTag() != 0) {
+                const CRoom* room = LiveRoom(neighbour->GetRoomTag());
+                const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
+                if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
+                    ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
+                    mask |= bit;
+            }
+        } else if (!solid) {
+            if (&neighbour->GetTerrain() != &terrain)
+                mask |= bit;
+        } else {
+            const uint8_t shape = m_shapes[neighbourIndex];
+            const bool neighbourSolid =
+                (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
+            if (!neighbourSolid)
+                mask |= bit;
+        }
+    }
+    return mask;
+}
+
+void CMap::MakeNeighbourDeltas(int32_t delta[8]) const
+{
+    // Neighbour k of a tile is at its index + delta[k].
+    for (int32_t k = 0; k < 8; ++k)
+        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * int32_t(Width);
+}
+
 void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
 {
     if (!Opened)
         return;
-    const int32_t width = int32_t(Width);
-    const int32_t height = int32_t(Height);
-    // Neighbour k of a tile is at index + delta[k].
     int32_t delta[8];
-    for (int32_t k = 0; k < 8; ++k)
-        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * width;
+    MakeNeighbourDeltas(delta);
     for (int32_t y = row - radius; y <= row + radius; ++y) {
         for (int32_t x = column - radius; x <= column + radius; ++x) {
-            if (!IsTileOnMap(x, y))
-                continue;
-            const int32_t index = x + y * width;
-            MapElement* element = &MapElements[index];
-            if (element->GetRoomTag() != 0) {
-                element->NeighbourMask = World ? World->Rooms.ComputeTileMask(x, y) : 0;
-                continue;
-            }
-            const TerrainDefinition& terrain = element->GetTerrain();
-            const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
-            const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
-            // A tile with all eight neighbours on the map needs no edge test.
-            const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
-            uint8_t mask = 0;
-            for (int32_t k = 0; k < 8; ++k) {
-                const uint8_t bit = uint8_t(1u << k);
-                const int32_t nx = x + kNeighbourOffsets[k][0];
-                const int32_t ny = y + kNeighbourOffsets[k][1];
-                if (!inner && !IsTileOnMap(nx, ny)) {
-                    mask |= bit;
-                    continue;
-                }
-                const int32_t neighbourIndex = index + delta[k];
-                const MapElement* neighbour = &MapElements[neighbourIndex];
-                if (joining) {
-                    if (neighbour->TerrainType == element->TerrainType) {
-                        mask |= bit;
-                    } else if (neighbour->GetRoomTag() != 0) {
-                        const CRoom* room = LiveRoom(neighbour->GetRoomTag());
-                        const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
-                        if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
-                            ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
-                            mask |= bit;
-                    }
-                } else if (!solid) {
-                    if (&neighbour->GetTerrain() != &terrain)
-                        mask |= bit;
-                } else {
-                    const uint8_t shape = m_shapes[neighbourIndex];
-                    const bool neighbourSolid =
-                        (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
-                    if (!neighbourSolid)
-                        mask |= bit;
-                }
-            }
-            element->NeighbourMask = mask;
+            if (IsTileOnMap(x, y))
+                MapElements[x + y * int32_t(Width)].NeighbourMask = ComputeNeighbourMask(x, y, delta);
         }
     }
 }
