@@ -350,6 +350,23 @@ TEST_F(DisplayTest, StandardColoursAndMoon)
     EXPECT_EQ(GetDisplay().HighlightColour(), 0xFFFF0000u);
 }
 
+TEST(DisplayColours, ColourFromPaletteIndexReadsTheCurrentPalette)
+{
+    QvPaletteEntry saved[256];
+    GetPaletteEntries(saved, 0, 256);
+    const QvPaletteEntry entries[2] = {{12, 34, 56, 0x40}, {200, 100, 0, 0}};
+    SetPaletteEntries(entries, 77, 2);
+    const QvStandardColour a = ColourFromPaletteIndex(77);
+    EXPECT_EQ(a.Value(), 0xFF0C2238u); // alpha 255 whatever the flags byte
+    EXPECT_EQ(a.index, 77);
+    const QvStandardColour b = ColourFromPaletteIndex(78);
+    EXPECT_EQ(b.red, 200);
+    EXPECT_EQ(b.green, 100);
+    EXPECT_EQ(b.blue, 0);
+    EXPECT_EQ(b.index, 78);
+    SetPaletteEntries(saved, 0, 256);
+}
+
 } // namespace
 
 namespace {

@@ -16,7 +16,7 @@ TEST_F(ScreenTest, ModeListHoldsTheVideoSettingsModesUpToTheDesktop)
 {
     bool has400 = false, has512 = false, has640x16 = false, has640x32 = false;
     int count = 0;
-    for (const DisplayMode* m = GetFirstDisplayMode(); m; m = m->next) {
+    for (const DisplayMode* m = GetFirstDisplayMode(); m; m = GetNextDisplayMode(m)) {
         ++count;
         EXPECT_LE(m->width, 1280u);
         EXPECT_LE(m->height, 1024u);
@@ -24,8 +24,8 @@ TEST_F(ScreenTest, ModeListHoldsTheVideoSettingsModesUpToTheDesktop)
         has512 |= m->width == 512 && m->height == 384 && m->bitsPerPixel == 16;
         has640x16 |= m->width == 640 && m->height == 480 && m->bitsPerPixel == 16;
         has640x32 |= m->width == 640 && m->height == 480 && m->bitsPerPixel == 32;
-        if (m->next) {
-            EXPECT_EQ(m->next->previous, m);
+        if (const DisplayMode* next = GetNextDisplayMode(m)) {
+            EXPECT_EQ(next->previous, m);
         }
     }
     EXPECT_TRUE(has400 && has512 && has640x16 && has640x32);
