@@ -105,7 +105,7 @@ TEST_F(MapSight, RandomLinesEndOnAnOpenMap)
     // leaves the map or starts off it ends as blocked. None runs forever.
     std::mt19937 random(77u);
     auto coordinate = [&random](int32_t low, int32_t high) {
-        return low + int32_t(random() % uint32_t(high - low + 1));
+        return int32_t(int64_t(low) + int64_t(random() % uint64_t(int64_t(high) - low + 1)));
     };
     for (int32_t i = 0; i < 3000; ++i) {
         const CFixedVector a{coordinate(0, 16 * 4096 - 1), coordinate(0, 16 * 4096 - 1), 0};
