@@ -687,30 +687,40 @@ int32_t CMap::AddTerrainLight(int32_t column, int32_t row, const TerrainDefiniti
 // ---------------------------------------------------------------------------
 // Checksum, dump, saving.
 
+namespace {
+
+// The checksum's parts of the flag byte (door flag, room counter, settled
+// flag) and of the owner word's top four bits (bits 12, 14 and 15; bit 13,
+// the reveal flag, is left out), summed by table.
+struct ChecksumTables {
+    uint8_t flags[256];
+    uint8_t ownerBits[16];
+    constexpr ChecksumTables() : flags(), ownerBits()
+    {
+        for (int32_t f = 0; f < 256; ++f)
+            flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
+        for (int32_t n = 0; n < 16; ++n)
+            ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
+    }
+};
+constexpr ChecksumTables kChecksumTables;
+
+inline uint32_t ElementChecksum(const MapElement& e)
+{
+    return uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
+           e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
+           kChecksumTables.ownerBits[e.OwnerWord >> 12] + kChecksumTables.flags[e.FlagByte];
+}
+
+} // namespace
+
 uint32_t CMap::GetElementsChecksum() const
 {
-    // MapElement::GetChecksum, tile by tile, with the flag byte's three
-    // fields and the owner word's three counted bits each summed by a table.
-    struct BitTables {
-        uint8_t flags[256];
-        uint8_t ownerBits[16];
-        BitTables()
-        {
-            for (int32_t f = 0; f < 256; ++f)
-                flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
-            for (int32_t n = 0; n < 16; ++n)
-                ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
-        }
-    };
-    static const BitTables tables;
+    // MapElement::GetChecksum, tile by tile.
     uint32_t sum = 0;
     const size_t count = size_t(Width) * Height;
-    for (size_t i = 0; i < count; ++i) {
-        const MapElement& e = MapElements[i];
-        sum += uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
-               e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
-               tables.ownerBits[e.OwnerWord >> 12] + tables.flags[e.FlagByte];
-    }
+    for (size_t i = 0; i < count; ++i)
+        sum += ElementChecksum(MapElements[i]);
     return sum;
 }
 
