@@ -33,6 +33,7 @@ protected:
         SettingsTestBase::SetUp();
         m_savedBase = GetBaseDirectory();
         SetBaseDirectory(m_work.Path().c_str());
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(m_work.Path().c_str());
         platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
         ResetDisplayDeviceTable();
@@ -64,7 +65,7 @@ protected:
         video.ScreenHardware3D = m_savedVideo.hardware3D;
         ResetDisplayDeviceTable();
         platform::SetDesktopDisplayModeOverride(0, 0, 0);
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         SetBaseDirectory(m_savedBase.c_str());
         SetCloseRequested(0);
         SettingsTestBase::TearDown();
@@ -77,6 +78,7 @@ protected:
     }
 
     fixtures::TempDir m_work;
+    std::string m_savedLogDirectory;
     std::string m_savedBase;
     QvDisplayMode m_savedVideo;
 };

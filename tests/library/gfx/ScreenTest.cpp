@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScreenTestSupport.h"
+#include "fixtures/TempDir.h"
 
 namespace {
 
@@ -431,14 +432,14 @@ TEST_F(ScreenTest, PresentedFrameCanBeWrittenAsPng)
     ASSERT_EQ(PresentScreen(0), DD_OK);
     EXPECT_EQ(ShownPixel(0, 0), 0x804020u);
     EXPECT_EQ(ShownPixel(399, 0), 0u);
-    const std::string path = ::testing::TempDir() + "deeps_screen_frame.png";
+    fixtures::TempDir work;
+    const std::string path = work.File("frame.png");
     ASSERT_TRUE(WritePresentedFramePng(GetScreenWindow(), path.c_str()));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     unsigned char magic[8] = {};
     EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
     std::fclose(f);
-    std::remove(path.c_str());
     EXPECT_EQ(magic[1], 'P');
     EXPECT_EQ(magic[2], 'N');
     EXPECT_EQ(magic[3], 'G');
