@@ -39,10 +39,11 @@ enum class WorldDataResult : int32_t {
     BadBlockId,        // a block header without the chunk's block id
     BadItemId,         // an item header without the chunk's item id
     BadItemSize,       // an item size below 0 or past the file's end
-    BadRecordSize,     // records to read but a stored size of 0
+    BadRecordSize,     // records to read but a stored size of 0; a thing or trigger entry size below 0
     BadMapSize,        // a map width or height below 0, or more tiles than the file holds
     SeekFailed,        // a skip that did not land where it should
     CallbackRefused,   // a callback answered 0
+    BadCount,          // a thing count below 0, or trigger counts outside 0..32767
 };
 
 // A human-readable form of a result, for log lines and test messages.
