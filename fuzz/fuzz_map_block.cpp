@@ -31,7 +31,8 @@ public:
     int32_t Read(void* buffer, int32_t count) override
     {
         const size_t n = std::min(size_t(count < 0 ? 0 : count), m_size - m_position);
-        std::memcpy(buffer, m_data + m_position, n);
+        if (n > 0)
+            std::memcpy(buffer, m_data + m_position, n);
         m_position += n;
         return int32_t(n);
     }

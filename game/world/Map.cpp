@@ -312,8 +312,10 @@ void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t 
     element->NextRoomTile[1] = 0;
     const uint16_t newOwner = element->GetOwnerTag();
     // 7. The navigation shape.
-    const uint8_t shape = next.IsSolid() ? kShapeSolid : next.IsWater() ? kShapeWater : next.IsLava() ? kShapeLava
-                                                                                                        : kShapeFloor;
+    const uint8_t shape = IsSolidTerrain(next)   ? kShapeSolid
+                          : IsWaterTerrain(next) ? kShapeWater
+                          : IsLavaTerrain(next)  ? kShapeLava
+                                                 : kShapeFloor;
     if (loading)
         Navigation->SetTileShape(column, row, shape);
     else
@@ -346,7 +348,7 @@ void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t 
         });
     }
     // 13. An opened tile changes the lighting of lit special tiles near it.
-    if (!next.IsSolid()) {
+    if (!IsSolidTerrain(next)) {
         for (int32_t distance = 1; distance <= 2; ++distance) {
             for (const auto& side : kSideOffsets) {
                 const int32_t x = column + side[0] * distance;
@@ -386,9 +388,9 @@ void CMap::SetTileRoom(int32_t column, int32_t row, uint16_t roomTag, uint16_t o
     MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
     const TerrainDefinition& present = element->GetTerrain();
     // The bit records which liquid lies under the room.
-    if (present.IsWater())
+    if (IsWaterTerrain(present))
         element->OwnerWord &= uint16_t(~kOwnerLavaUnderRoom);
-    else if (present.IsLava())
+    else if (IsLavaTerrain(present))
         element->OwnerWord |= kOwnerLavaUnderRoom;
     element->SetRoomCounter(0);
     element->SetOwner(owner);
@@ -441,7 +443,7 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
             }
             const TerrainDefinition& terrain = element->GetTerrain();
             const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
-            const bool solid = terrain.IsSolid() || IsClosedDoorTile(x, y);
+            const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
             // A tile with all eight neighbours on the map needs no edge test.
             const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
             uint8_t mask = 0;
@@ -462,7 +464,7 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
                         const CRoom* room = LiveRoom(neighbour->GetRoomTag());
                         const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
                         if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
-                            ((terrain.IsWater() && !lavaUnder) || (terrain.IsLava() && lavaUnder)))
+                            ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
                             mask |= bit;
                     }
                 } else if (!solid) {
@@ -489,7 +491,7 @@ void CMap::UpdateSettledFlags(int32_t column, int32_t row)
     MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
     const TerrainDefinition& terrain = element->GetTerrain();
     const bool centreNeutral = element->GetOwnerTag() == NeutralPlayerId;
-    const bool centreSolid = terrain.IsSolid();
+    const bool centreSolid = IsSolidTerrain(terrain);
     const bool centreLiquid = IsLiquid(terrain);
     bool allNeutral = centreNeutral;
     bool allSolidOrLiquid = centreSolid || centreLiquid;
@@ -505,7 +507,7 @@ void CMap::UpdateSettledFlags(int32_t column, int32_t row)
             neighbour->FlagByte &= uint8_t(~kTileSettled);
         if (neighbour->GetOwnerTag() != NeutralPlayerId)
             allNeutral = false;
-        if (!(other.IsSolid() || otherLiquid))
+        if (!(IsSolidTerrain(other) || otherLiquid))
             allSolidOrLiquid = false;
     }
     if (allNeutral || centreLiquid || allSolidOrLiquid)
@@ -521,7 +523,7 @@ void CMap::UpdateSettledFlags(int32_t column, int32_t row)
 
 bool CMap::IsElementBlocking(const MapElement& element)
 {
-    return element.GetTerrain().IsSolid() || (element.OwnerWord & kOwnerObstructed) != 0;
+    return IsSolidTerrain(element.GetTerrain()) || (element.OwnerWord & kOwnerObstructed) != 0;
 }
 
 int32_t CMap::SquareBlockDistance(int32_t column, int32_t row, int32_t low, int32_t high, int32_t limit,
@@ -639,7 +641,8 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
             const int32_t x = column + tx;
             const int32_t y = row + ty;
             if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y, BlockValue(ringSearch(blocking, tx, ty)));
+                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
+                                 BlockValue(ringSearch(blocking, tx, ty)));
         }
     }
     // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting

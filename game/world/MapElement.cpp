@@ -123,7 +123,7 @@ bool IsFullPlayerWall(const MapElement* element)
         return false;
     const TerrainDefinition& terrain = element->GetTerrain();
     const uint16_t owner = element->GetOwnerTag();
-    return owner != 0 && owner != NeutralPlayerId && terrain.IsSolid() && !IsSpecial(terrain) &&
+    return owner != 0 && owner != NeutralPlayerId && IsSolidTerrain(terrain) && !IsSpecial(terrain) &&
            element->Health == terrain.FullHealth;
 }
 
@@ -335,7 +335,7 @@ int32_t MapElement::ChangeHealth(const int32_t* amount, uint16_t actingPlayer)
     if (health == 0 && terrain.TerrainAtZeroHealth != TerrainType) {
         const uint16_t ownerTag = GetOwnerTag();
         CPlayer* owner = LivePlayer(ownerTag);
-        if (terrain.IsSolid() && (terrain.Flags & kTerrainOwnable) && ownerTag != actingPlayer && owner) {
+        if (IsSolidTerrain(terrain) && (terrain.Flags & kTerrainOwnable) && ownerTag != actingPlayer && owner) {
             if (world)
                 world->MessageQueue.AddMessage(kMessageWallDestroyed, ownerTag, column, row, 1);
             owner->FireEventTriggers(kEventWallLost, 0, 0);
@@ -458,7 +458,7 @@ void MapElement::ReleaseOrphanedWalls()
         OpenMap->UpdateSettledFlags(x, y);
         const uint16_t owner = neighbour->GetOwnerTag();
         const TerrainDefinition& terrain = neighbour->GetTerrain();
-        if (terrain.IsSolid() && owner != 0 && owner != NeutralPlayerId && !neighbour->IsBesideOwnedFloor(owner))
+        if (IsSolidTerrain(terrain) && owner != 0 && owner != NeutralPlayerId && !neighbour->IsBesideOwnedFloor(owner))
             OpenMap->ChangeTerrain(x, y, terrain.TerrainAtZeroHealth, NeutralPlayerId, 1, 1);
     }
     // Diagonal neighbours, unless two walls of their own hold them.
@@ -507,46 +507,46 @@ bool MapElement::IsPlayersRoomOfType(uint8_t roomType, uint16_t player, int32_t 
 bool MapElement::IsDestructibleSolid() const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return terrain.IsSolid() && !(terrain.Flags & kTerrainIndestructible);
+    return IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainIndestructible);
 }
 
 bool MapElement::IsFullOwnedWall() const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return GetOwnerTag() != NeutralPlayerId && terrain.IsSolid() && !IsSpecial(terrain) &&
+    return GetOwnerTag() != NeutralPlayerId && IsSolidTerrain(terrain) && !IsSpecial(terrain) &&
            Health == terrain.FullHealth;
 }
 
 bool MapElement::IsOwnedPlainWall() const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return GetOwnerTag() != NeutralPlayerId && terrain.IsSolid() && !IsSpecial(terrain);
+    return GetOwnerTag() != NeutralPlayerId && IsSolidTerrain(terrain) && !IsSpecial(terrain);
 }
 
 bool MapElement::IsNeutralSpecialWall() const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return GetOwnerTag() == NeutralPlayerId && terrain.IsSolid() && IsSpecial(terrain);
+    return GetOwnerTag() == NeutralPlayerId && IsSolidTerrain(terrain) && IsSpecial(terrain);
 }
 
 bool MapElement::CanStartReinforcing(uint16_t player) const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return terrain.IsSolid() && !(terrain.Flags & kTerrainIndestructible) && GetOwnerTag() == NeutralPlayerId &&
+    return IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainIndestructible) && GetOwnerTag() == NeutralPlayerId &&
            !IsSpecial(terrain) && Health < terrain.FullHealth && IsBesideOwnedFloor(player);
 }
 
 bool MapElement::CanContinueReinforcing(uint16_t player) const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return GetOwnerTag() == player && terrain.IsSolid() && !(terrain.Flags & kTerrainIndestructible) &&
+    return GetOwnerTag() == player && IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainIndestructible) &&
            !IsSpecial(terrain) && Health < terrain.FullHealth && IsBesideOwnedFloor(player);
 }
 
 bool MapElement::IsWeakenedWall(uint16_t player) const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    const bool plain = terrain.IsSolid() && !(terrain.Flags & kTerrainIndestructible) && !IsSpecial(terrain);
+    const bool plain = IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainIndestructible) && !IsSpecial(terrain);
     const bool ownable = (terrain.Flags & kTerrainOwnable) != 0;
     const int32_t half = terrain.FullHealth / 2;
     const uint16_t owner = GetOwnerTag();
@@ -562,7 +562,7 @@ bool MapElement::IsWeakenedWall(uint16_t player) const
 bool MapElement::IsDamagedNeutralWall() const
 {
     const TerrainDefinition& terrain = GetTerrain();
-    return terrain.IsSolid() && !(terrain.Flags & kTerrainIndestructible) && GetOwnerTag() == NeutralPlayerId &&
+    return IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainIndestructible) && GetOwnerTag() == NeutralPlayerId &&
            !IsSpecial(terrain) && Health != terrain.FullHealth;
 }
 
@@ -582,7 +582,7 @@ bool MapElement::IsBesideOwnedFloor(uint16_t player) const
         if (!neighbour || neighbour->GetOwnerTag() != player)
             continue;
         const TerrainDefinition& terrain = neighbour->GetTerrain();
-        if ((terrain.Flags & kTerrainOwnable) && !terrain.IsSolid())
+        if ((terrain.Flags & kTerrainOwnable) && !IsSolidTerrain(terrain))
             return true;
     }
     return false;
@@ -592,14 +592,14 @@ bool MapElement::IsNeutralFloorSpecial() const
 {
     const TerrainDefinition& terrain = GetTerrain();
     return GetOwnerTag() == NeutralPlayerId && (terrain.ExtraFlags & kTerrainExtraClaimableNeutralFloor) &&
-           !terrain.IsSolid();
+           !IsSolidTerrain(terrain);
 }
 
 bool MapElement::IsEnemyFloorSpecial(uint16_t player) const
 {
     const TerrainDefinition& terrain = GetTerrain();
     return GetOwnerTag() != player && (terrain.Flags & kTerrainOwnable) && (terrain.Flags & kTerrainClaimable) &&
-           !terrain.IsSolid() && !(terrain.Flags & kTerrainRoomFloor);
+           !IsSolidTerrain(terrain) && !(terrain.Flags & kTerrainRoomFloor);
 }
 
 bool MapElement::IsAttackableByPlayer(uint16_t player) const
@@ -609,14 +609,14 @@ bool MapElement::IsAttackableByPlayer(uint16_t player) const
         return false;
     const CRoom* room = GetRoom();
     const bool roomClaimable = room && (room->ClaimByte & 1);
-    if ((terrain.Flags & kTerrainOwnable) && (terrain.Flags & kTerrainClaimable) && !terrain.IsSolid())
+    if ((terrain.Flags & kTerrainOwnable) && (terrain.Flags & kTerrainClaimable) && !IsSolidTerrain(terrain))
         return room && room->TypeId == kRoomTypeDungeonHeart ? roomClaimable : true;
     return roomClaimable;
 }
 
 bool MapElement::IsObstructed() const
 {
-    if (GetTerrain().IsSolid())
+    if (IsSolidTerrain(GetTerrain()))
         return true;
     if (const CRoom* room = GetRoom()) {
         if ((room->TypeId == 11 && IsInterior()) || room->TypeId == 20)
@@ -683,7 +683,7 @@ bool MapElement::TestRoomPart(int32_t partKind) const
         if (partKind == 1)
             return IsInterior();
     }
-    return GetTerrain().IsSolid();
+    return IsSolidTerrain(GetTerrain());
 }
 
 // ---------------------------------------------------------------------------

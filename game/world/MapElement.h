@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/world/TerrainDefinition.h"
 #include "library/Vector.h"
 
 class ByteReader;
@@ -28,8 +29,6 @@ class CPlayer;
 class CRoom;
 class CThing;
 class CWorld;
-struct TerrainDefinition;
-
 namespace FileSystem {
 class QvFile;
 }
@@ -52,6 +51,20 @@ inline const TerrainDefinition& GetTerrainRecord(uint8_t id)
 {
     const TerrainDefinition* terrain = TerrainTypeTable[id];
     return terrain ? *terrain : *NoTerrainRecord;
+}
+
+// The kinds of terrain the map's rules test.
+inline bool IsSolidTerrain(const TerrainDefinition& terrain)
+{
+    return (terrain.Flags & kTerrainSolid) != 0;
+}
+inline bool IsWaterTerrain(const TerrainDefinition& terrain)
+{
+    return (terrain.Flags & kTerrainWater) != 0;
+}
+inline bool IsLavaTerrain(const TerrainDefinition& terrain)
+{
+    return (terrain.Flags & kTerrainLava) != 0;
 }
 
 // Terrain ids the map's rules name.

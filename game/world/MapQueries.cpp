@@ -275,7 +275,8 @@ int32_t CMap::CanBuildRoomOnTile(int32_t column, int32_t row, uint16_t player, u
     if (element->GetRoomTag() != 0)
         return 0;
     const TerrainDefinition& terrain = element->GetTerrain();
-    if ((terrain.IsWater() && (type->Flags & kRoomOnWater)) || (terrain.IsLava() && (type->Flags & kRoomOnLava)))
+    if ((IsWaterTerrain(terrain) && (type->Flags & kRoomOnWater)) ||
+        (IsLavaTerrain(terrain) && (type->Flags & kRoomOnLava)))
         return element->IsBesideOwnedFloor(player) && !HasRoomBlocker(player, element) ? 1 : 0;
     return element->GetOwnerTag() == player && !IsTileBlocked(column, row) && (type->Flags & kRoomOnOwnFloor) &&
                    !HasRoomBlocker(player, element)
@@ -345,7 +346,7 @@ int32_t CMap::CanDropCreatureOnTile(int32_t column, int32_t row, uint16_t player
             return 1;
         if (ownerTag == NeutralPlayerId) {
             const TerrainDefinition& terrain = element->GetTerrain();
-            return !(terrain.IsWater() || terrain.IsLava() || room) ? 1 : 0;
+            return !(IsWaterTerrain(terrain) || IsLavaTerrain(terrain) || room) ? 1 : 0;
         }
         return 0;
     }

@@ -260,15 +260,15 @@ int32_t CMap::ComputeColourCode(int32_t column, int32_t row, OwnerNumberCache& c
                                                                                     : kColourOwnedOpen + number;
     if (element->GetRoomTag() != 0)
         return kColourOwnedOpen + number;
-    if (terrain.IsSolid()) {
+    if (IsSolidTerrain(terrain)) {
         const bool indestructible = (terrain.Flags & kTerrainIndestructible) != 0;
         if (terrain.SpecialValue != 0)
             return indestructible ? kColourIndestructibleSpecial : kColourDestructibleSpecial;
         return indestructible ? kColourUnknown : kColourDestructibleRock;
     }
-    if (terrain.IsWater())
+    if (IsWaterTerrain(terrain))
         return kColourWater;
-    if (terrain.IsLava())
+    if (IsLavaTerrain(terrain))
         return kColourLava;
     return (terrain.ExtraFlags & kTerrainExtraClaimableNeutralFloor) ? kColourClaimableFloor : kColourNeutralFloor;
 }
@@ -382,7 +382,7 @@ void CMap::RevealOwnedArea()
             const TerrainDefinition& terrain = element->GetTerrain();
             if (local != 0 && element->GetOwnerTag() == local) {
                 element->OwnerWord |= kOwnerRevealed;
-                if (terrain.IsSolid())
+                if (IsSolidTerrain(terrain))
                     continue;
                 for (const auto& side : kSides) {
                     const int32_t x = int32_t(column) + side[0];

@@ -149,7 +149,8 @@ TEST_F(MapQueries, RoomsBuildOnOwnFloorOrBesideItOnLiquid)
     const Case cases[] = {{5, 5, 6, 1},  {5, 5, 7, 0},  {0, 0, 6, 0},  {13, 5, 7, 1}, {14, 5, 7, 0},
                           {13, 5, 8, 0}, {13, 6, 8, 1}, {13, 6, 6, 0}, {5, 5, 99, 0}, {40, 5, 6, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(world->CanBuildRoomOnTile(c.x, c.y, local, c.room), c.allowed) << c.x << ", " << c.y << " " << int(c.room);
+        EXPECT_EQ(world->CanBuildRoomOnTile(c.x, c.y, local, c.room), c.allowed)
+            << c.x << ", " << c.y << " " << int(c.room);
     EXPECT_EQ(world->CanBuildRoomOnTile(5, 5, enemy, 6), 0);
     // Terrains 31 to 34 and 37 never take a room.
     DefineTerrain(33, kTerrainOwnable, 0, 0);

@@ -110,7 +110,8 @@ public:
     RecordingSound() { SetSoundSystem(this); }
     ~RecordingSound() override { SetSoundSystem(nullptr); }
 
-    SoundHandle PlaySoundAt(SoundHandle handle, SoundBankHandle bank, int32_t sample, const int32_t position[3]) override
+    SoundHandle PlaySoundAt(SoundHandle handle, SoundBankHandle bank, int32_t sample,
+                            const int32_t position[3]) override
     {
         played.push_back({handle, bank, sample, position[0], position[1], position[2]});
         return 0;
@@ -150,7 +151,8 @@ public:
     int32_t Read(void* buffer, int32_t count) override
     {
         const size_t n = std::min<size_t>(size_t(count), bytes.size() - position);
-        std::memcpy(buffer, bytes.data() + position, n);
+        if (n > 0)
+            std::memcpy(buffer, bytes.data() + position, n);
         position += n;
         return int32_t(n);
     }
@@ -312,8 +314,10 @@ protected:
         element->OwnerWord = uint16_t((element->OwnerWord & 0xF000) | owner);
         element->Health = health;
         const TerrainDefinition& t = GetTerrain(terrain);
-        const uint8_t shape = t.IsSolid() ? kShapeSolid : t.IsWater() ? kShapeWater : t.IsLava() ? kShapeLava
-                                                                                                 : kShapeFloor;
+        const uint8_t shape = IsSolidTerrain(t)   ? kShapeSolid
+                              : IsWaterTerrain(t) ? kShapeWater
+                              : IsLavaTerrain(t)  ? kShapeLava
+                                                  : kShapeFloor;
         SetNavigationTileShape(x, y, shape);
     }
     void FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t terrain, uint16_t owner = 0)
