@@ -322,13 +322,7 @@ void CWorld::RemovePlayerFromGame(const PlayerCommand& command, int32_t quit)
     });
 }
 
-// Level load and saved games come with their own issues; until then they
-// refuse.
-int32_t CWorld::LoadLevel(const char*)
-{
-    return 0;
-}
-
+// Saved games come with their own issue; until then they refuse.
 int32_t CWorld::QuickSave()
 {
     return 0;
