@@ -30,7 +30,9 @@ ScenarioDriver::ScenarioDriver(Options options) : m_options(std::move(options))
     m_savedFrontEnd = game.FrontEndActive;
     m_savedSpecials = game.GenerateSpecials;
     m_savedExit = game.ExitRequested;
+    m_savedLocalPlayer = game.LocalPlayerNumber;
     game.GameMode = m_options.GameMode;
+    game.LocalPlayerNumber = m_options.LocalPlayerNumber;
     game.FrontEndActive = m_options.FrontEndActive;
     game.GenerateSpecials = m_options.GenerateSpecials;
     const platform::LocalDateTime clock = m_options.Clock;
@@ -48,6 +50,7 @@ ScenarioDriver::~ScenarioDriver()
     game.FrontEndActive = m_savedFrontEnd;
     game.GenerateSpecials = m_savedSpecials;
     game.ExitRequested = m_savedExit;
+    game.LocalPlayerNumber = m_savedLocalPlayer;
 }
 
 bool ScenarioDriver::Attach()
