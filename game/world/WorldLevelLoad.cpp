@@ -283,7 +283,7 @@ int32_t CWorld::LoadLevel(const char* levelName)
     RunAudioUpdate();
 
     if (!LoadResourceHeaders(path)) {
-        LogMessage("Level %s: the definition tables cannot be made\n", levelName);
+        LogMessage("Level %s: the level files cannot be counted\n", levelName);
         return fail();
     }
     report(kStageHeaders);
@@ -346,8 +346,10 @@ int32_t CWorld::LoadResourceHeaders(const char* name)
         return 0;
     if (CEngineInterface* engine = EngineOf(this))
         engine->Spare28(CountCreaturesOnLevel(), CreatureOnLevel);
-    if (!AllocateTypeTables())
+    if (!AllocateTypeTables()) {
+        LogMessage("Level definitions: the definition tables cannot be allocated\n");
         return 0;
+    }
     Status |= kWorldResourceHeadersLoaded;
     return 1;
 }

@@ -145,7 +145,8 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(local->MaxNumberOfThingsInHand, 16);
 
     // The finishing pass made the map's effect generator over the inner
-    // 30 x 30 tiles; every open tile counts terrain 8's mana values.
+    // 30 x 30 tiles; every tile that is not indestructible, water or lava
+    // counts terrain 8's mana values.
     EXPECT_EQ(world.Things.GetCount(kThingEffectGenerator), 1);
     EXPECT_GT(world.GetPotentialMaxMana(), 0);
     EXPECT_EQ(world.GetPotentialMaxMana(), 5 * world.GetPotentialManaGain());
