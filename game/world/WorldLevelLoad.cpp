@@ -213,6 +213,70 @@ int32_t AllocateCounted(WorldTypeTable<Record>& table, uint32_t extra)
     return table.Allocate(count);
 }
 
+// The squared corner-metric distance of an offset: distances run from a
+// tile's corner of smallest x and y, so a negative offset counts one less.
+int32_t CornerSquared(int32_t dx, int32_t dy)
+{
+    const int32_t x = dx >= 0 ? dx : dx + 1;
+    const int32_t y = dy >= 0 ? dy : dy + 1;
+    return x * x + y * y;
+}
+
+// The block distances of the whole map in one go, as the finishing pass
+// stores them: for a tile the world calls solid the distance to the nearest
+// tile that is not blocking (CMap::GetOpenDistanceSquared), for any other
+// the distance to the nearest blocking tile (CMap::GetFarBlockDistanceSquared):
+// the smallest squared distance over the tiles from -5 to +4 either way
+// that are on the map, at most 16; stored as IntSqrt(squared x 16). The
+// blocking state of each tile is read once, and each tile tries the offsets
+// nearest first, so a 256 x 256 map costs a few milliseconds instead of a
+// hundred reads a tile.
+void StoreAllBlockDistances(CWorld& world)
+{
+    CMap& map = world.Map;
+    const int32_t width = int32_t(map.Width);
+    const int32_t height = int32_t(map.Height);
+    constexpr int32_t kLimit = 16;
+    struct Offset {
+        int32_t dx;
+        int32_t dy;
+        int32_t squared;
+    };
+    static const std::vector<Offset> kOffsets = [] {
+        std::vector<Offset> offsets;
+        for (int32_t dy = -5; dy <= 4; ++dy)
+            for (int32_t dx = -5; dx <= 4; ++dx)
+                if (CornerSquared(dx, dy) < kLimit)
+                    offsets.push_back({dx, dy, CornerSquared(dx, dy)});
+        std::stable_sort(offsets.begin(), offsets.end(),
+                         [](const Offset& a, const Offset& b) { return a.squared < b.squared; });
+        return offsets;
+    }();
+    std::vector<uint8_t> blocking(size_t(width) * size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+            blocking[size_t(row) * size_t(width) + size_t(column)] =
+                CMap::IsElementBlocking(*map.GetMapElement(uint32_t(column), uint32_t(row))) ? 1 : 0;
+    for (int32_t row = 0; row < height; ++row) {
+        for (int32_t column = 0; column < width; ++column) {
+            MapElement* element = map.GetMapElement(uint32_t(column), uint32_t(row));
+            const uint8_t wanted = world.IsMapElementSolid(element) ? 0 : 1;
+            int32_t squared = kLimit;
+            for (const Offset& offset : kOffsets) {
+                const int32_t x = column + offset.dx;
+                const int32_t y = row + offset.dy;
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
+                if (blocking[size_t(y) * size_t(width) + size_t(x)] == wanted) {
+                    squared = offset.squared;
+                    break;
+                }
+            }
+            map.SetBlockDistance(element, column, row, int32_t(IntSqrt(uint32_t(squared) * 16)));
+        }
+    }
+}
+
 } // namespace
 
 void SetFrontEndSceneHook(FrontEndSceneHook hook)
@@ -772,6 +836,8 @@ int32_t CWorld::FinishLevelLoad()
     }
     // 9. Block distances of every tile; level only, the potential mana and
     // the objects of terrains 31 and 32.
+    if (Map.Opened)
+        StoreAllBlockDistances(*this);
     const TerrainDefinition* manaReference =
         HasTerrainType(kTerrainManaReference) ? GetTerrainType(kTerrainManaReference) : nullptr;
     for (uint32_t row = 0; Map.Opened && row < height; ++row) {
@@ -779,9 +845,6 @@ int32_t CWorld::FinishLevelLoad()
             MapElement* element = Map.GetMapElement(column, row);
             const int32_t x = int32_t(column);
             const int32_t y = int32_t(row);
-            const int32_t squared =
-                IsMapElementSolid(element) ? Map.GetOpenDistanceSquared(x, y) : Map.GetFarBlockDistanceSquared(x, y);
-            Map.SetBlockDistance(element, x, y, int32_t(IntSqrt(uint32_t(squared) * 16)));
             if (!levelOnly)
                 continue;
             const uint8_t terrainId = element->TerrainType;

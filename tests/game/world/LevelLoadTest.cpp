@@ -17,6 +17,7 @@
 #include "game/world/LevelTestSupport.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
+#include "library/IntMath.h"
 #include "library/Settings.h"
 
 namespace {
@@ -486,6 +487,29 @@ TEST(LevelLoadTest, FinishingSetsBlockDistancesSettledFlagsAndPotentialMana)
     // terrain 8's mana values (1 and 5).
     EXPECT_EQ(f.world->GetPotentialManaGain(), 196);
     EXPECT_EQ(f.world->GetPotentialMaxMana(), 980);
+}
+
+TEST(LevelLoadTest, BlockDistancesEqualTheMapsOwnMeasureOnEveryTile)
+{
+    Fixture f;
+    TestLevel level;
+    uint32_t x = 99;
+    const uint8_t terrains[] = {2, 3, 3, 8, 6, 3, 1};
+    for (int32_t row = 1; row < level.height - 1; ++row)
+        for (int32_t column = 1; column < level.width - 1; ++column) {
+            x = x * 1664525u + 1013904223u;
+            level.SetTile(column, row, terrains[(x >> 24) % 7], 2);
+        }
+    ASSERT_TRUE(level.Load(*f.driver));
+    CMap& map = f.world->Map;
+    for (int32_t row = 0; row < level.height; ++row)
+        for (int32_t column = 0; column < level.width; ++column) {
+            MapElement* element = map.GetMapElement(uint32_t(column), uint32_t(row));
+            const int32_t squared = f.world->IsMapElementSolid(element) ? map.GetOpenDistanceSquared(column, row)
+                                                                         : map.GetFarBlockDistanceSquared(column, row);
+            const int32_t expected = std::min<int32_t>(int32_t(IntSqrt(uint32_t(squared) * 16)), 15);
+            ASSERT_EQ(element->GetBlockDistance(), expected) << column << ", " << row;
+        }
 }
 
 TEST(LevelLoadTest, WithoutTerrainEightTheOpenTilesAddNoMana)
