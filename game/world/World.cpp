@@ -139,6 +139,10 @@ void CWorld::ClearLevelScriptState()
     UniqueCreatureTypeId = 0;
     ClonedCreatureTypeId = 0;
     UniqueCreatureCreated = 0;
+    SecretLevelNumber = 0;
+    for (uint16_t& value : LevelValues)
+        value = 0;
+    LevelSoundBank = 0;
 }
 
 int32_t CWorld::LoadEngineResources()

@@ -596,7 +596,9 @@ int32_t CWorld::OnLevelFileEntry(const uint8_t* record, void* user)
     // but cannot be read fails the level (the reader or the refusing
     // callback has logged why).
     if (result == WorldDataResult::NotFound) {
-        LogMessage("Level file %s is missing, skipped\n", name);
+        // Said once, by the first pass that reads listed files.
+        if (!(world->Status & kWorldResourceHeadersLoaded))
+            LogMessage("Level file %s is missing, skipped\n", name);
         return 1;
     }
     return 0;

@@ -197,7 +197,11 @@ TEST(LevelLoadTest, ListedFilesAreCheckedPassByPass)
         files.Add(level.OnDisc(".vwd"), fixtures::WorldDataWriter().AddLevel(main).Build());
         ASSERT_TRUE(files.WriteAll(f.driver->Environment().Folder()));
         EXPECT_EQ(f.driver->Load(level.name.c_str()), c.loads);
-        EXPECT_NE(f.Log().find(c.logLine), std::string::npos) << f.Log();
+        const std::string log = f.Log();
+        const size_t line = log.find(c.logLine);
+        EXPECT_NE(line, std::string::npos) << log;
+        // One line, whatever the number of passes that met it.
+        EXPECT_EQ(log.find(c.logLine, line + 1), std::string::npos) << log;
     }
 }
 
