@@ -10,11 +10,13 @@
 // present flags (all 1) followed by the stored record at its current size:
 // a shorter stored record reads as zeros beyond its end, a longer one has
 // its extra bytes ignored. One flag stands for each field (each entry of an
-// array) that the record carries; fields marked unused or reserved carry no
-// flag and read as 0, so that the level checksum, which counts every byte of
-// every callback record, does not depend on what a file left in them. The
-// 8-bit and 16-bit text fields are always terminated (their last character
-// is forced to 0).
+// array) that the record carries: the level information record flags all
+// of its fields but its two reserved areas, a trigger entry all of its
+// fields (an Action entry's byte 15 is not read), and a thing record the
+// fields the world reads. Fields without a flag read as 0, so that the
+// level checksum, which counts every byte of every callback record, does
+// not depend on what a file left in them. The 8-bit and 16-bit text fields
+// are always terminated (their last character is forced to 0).
 //
 // A few thing kinds hold fields that the world passes on whole without a
 // flag (the invasion party's 8 carried bytes, the camera mode definition's

@@ -5,7 +5,8 @@
 //
 // A file is a run of chunks, each a 12-byte header (id, body size, a
 // reserved word) and a body. The reader knows every chunk kind's structure
-// and every record's stored layout (game/world/DefinitionRecords.h); it turns
+// and every record's stored layout (game/world/DefinitionRecords.h and, for
+// the level's own chunks, game/world/LevelRecords.h); it turns
 // each stored record into a callback record and hands it to the callback
 // its owner installed for that kind. It does not know what records mean.
 //
