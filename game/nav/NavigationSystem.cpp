@@ -1,15 +1,7 @@
 #include "game/nav/NavigationSystem.h"
 
-#include <new>
-
+#include "game/nav/CreatureNavigation.h"
 #include "library/Log.h"
-
-namespace {
-
-// The navigation covers at most 256 x 256 tiles.
-constexpr int32_t kMaxNavigationSize = 256;
-
-} // namespace
 
 NavigationSystem::~NavigationSystem()
 {
@@ -19,13 +11,7 @@ NavigationSystem::~NavigationSystem()
 int32_t NavigationSystem::Open(int32_t width, int32_t height, CWorld* world)
 {
     Close();
-    if (width < 1 || height < 1 || width > kMaxNavigationSize || height > kMaxNavigationSize)
-        return 0;
-    m_shapes.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]());
-    if (!m_shapes)
-        return 0;
-    m_width = width;
-    m_height = height;
+    if (!m_map.Open(width, height)) return 0;
     m_world = world;
     m_opened = 1;
     return 1;
@@ -33,41 +19,39 @@ int32_t NavigationSystem::Open(int32_t width, int32_t height, CWorld* world)
 
 void NavigationSystem::Close()
 {
-    m_shapes.reset();
-    m_width = 0;
-    m_height = 0;
+    m_map.Close();
     m_world = nullptr;
     m_opened = 0;
 }
 
-void NavigationSystem::SetTileShape(int32_t column, int32_t row, uint8_t shape)
-{
-    if (IsOnMap(column, row))
-        m_shapes[size_t(row) * size_t(m_width) + size_t(column)] = shape;
-}
-
-void NavigationSystem::SetTileShapeAndUpdate(int32_t column, int32_t row, uint8_t shape)
-{
-    // Without a mesh there is nothing to re-triangulate.
-    SetTileShape(column, row, shape);
-}
-
 int32_t NavigationSystem::IsTileShapeBlocked(int32_t column, int32_t row) const
 {
-    return IsOnMap(column, row) && GetTileShape(column, row) > 15 ? 1 : 0;
+    if (!m_map.IsOpen() || column < 0 || row < 0 || column >= m_map.Width() || row >= m_map.Height()) return 0;
+    return m_map.GetTileShape(column, row) > 15 ? 1 : 0;
 }
 
-void NavigationSystem::RetriangulateWholeMap() {}
-
-int32_t NavigationSystem::IsRouteAvailable(int32_t, int32_t, int32_t, int32_t, uint16_t, int32_t, int32_t, int32_t,
-                                           int32_t)
+int32_t NavigationSystem::IsRouteAvailable(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                                           uint16_t playerTag, int32_t ignoringDoors, int32_t ignoringLockedRegion,
+                                           int32_t mayEnterClass3, int32_t checkingAllDoors)
 {
-    return 0;
+    NavigationMover& mover = g_NavigationMover;
+    mover.Player = GetNavigationPlayerNumber(playerTag);
+    mover.IgnoringDoors = ignoringDoors;
+    mover.IgnoringLockedRegion = ignoringLockedRegion;
+    mover.MayEnterClass3 = mayEnterClass3;
+    mover.CheckingAllDoors = checkingAllDoors;
+    // A map-level question carries no class 1 ability; rather than inherit
+    // whatever the previous query left, it never assumes one.
+    mover.MayEnterClass1 = 0;
+    return m_map.FindNavigationPath(m_path, fromX >> 4, fromY >> 4, toX >> 4, toY >> 4, kNavRouteMode) ? 1 : 0;
 }
 
 void NavigationSystem::Dump() const
 {
     LogMessage("  NavigationSystem:\n");
     LogMessage("    Opened %d\n", m_opened);
-    LogMessage("    NavigationSystemMap Checksum %d\n", static_cast<int32_t>(GetChecksum()));
+    LogMessage("    NavigationSystemMap Checksum %d\n", static_cast<int32_t>(m_map.GetChecksum()));
+    LogMessage("  NavigationSystemMap:\n");
+    LogMessage("    Opened %d\n", m_map.GetOpened());
+    LogMessage("    Size (%d,%d)\n", m_map.Width(), m_map.Height());
 }
