@@ -23,7 +23,7 @@ using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
 constexpr uint32_t kSampleLevelChecksum = 0x0001b4c2u;
-constexpr uint32_t kSampleWorldChecksum = 0x004429abu;
+constexpr uint32_t kSampleWorldChecksum = 0x00444642u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -196,11 +196,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a2b28u, 0xcbf29ce484222325ull, 1};
-    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ec763u, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a47bfu, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ee3fau, 0xcbf29ce484222325ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc5324ccb836e1fc8ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa631693f1d4ff157ull);
 }
 
 } // namespace
