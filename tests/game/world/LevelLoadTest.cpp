@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "game/bridge/GameMessage.h"
 #include "game/creatures/WeaponSounds.h"
@@ -474,6 +475,17 @@ TEST(LevelLoadTest, GoldDensityScalesTerrainSixOnceAndWallsCanBeMadeImpenetrable
     }
 }
 
+TEST(LevelLoadTest, ASkirmishWithoutGoldTerrainLoads)
+{
+    SettingsGuard guard;
+    GetSettings().Game.GoldDensity = 2;
+    Fixture f(2);
+    TestLevel level;
+    level.terrains.erase(level.terrains.begin() + 5);  // terrain 6
+    ASSERT_TRUE(level.Load(*f.driver)) << f.Log();
+    EXPECT_EQ(f.world->HasTerrainType(6), 0);
+}
+
 TEST(LevelLoadTest, FinishingSetsBlockDistancesSettledFlagsAndPotentialMana)
 {
     Fixture f;
@@ -532,24 +544,45 @@ TEST(LevelLoadTest, WithoutTerrainEightTheOpenTilesAddNoMana)
 TEST(LevelLoadTest, LevelOnlyStepsAreSkippedForASavedGame)
 {
     auto world = std::make_unique<gametest::TestWorld>();
-    world->AddObjectType(113);
+    for (uint8_t type : {101, 108, 113})
+        world->AddObjectType(type);
     Fixture f(1, std::move(world));
     TestLevel level;
-    RecordBytes eerie(wd::kTerrainSize);
-    eerie.U8(wd::kTerrainIdAt, 35);
-    RecordBytes filler(wd::kTerrainSize);
-    for (uint8_t id = 9; id < 35; ++id) {
-        filler.U8(wd::kTerrainIdAt, id);
-        level.terrains.push_back(filler.Bytes());
+    // Terrains 9 to 35 (31 and 32 ownable floors worth mana).
+    for (uint8_t id = 9; id <= 35; ++id) {
+        RecordBytes terrain(wd::kTerrainSize);
+        terrain.U8(wd::kTerrainIdAt, id);
+        if (id == 31 || id == 32)
+            terrain.U32(400, 0x4).U16(412, 3).U16(414, 7);
+        level.terrains.push_back(terrain.Bytes());
     }
-    level.terrains.push_back(eerie.Bytes());
     // Blocks of terrain 35 whose centres have no differing neighbour.
     for (int32_t y = 8; y <= 13; ++y)
         for (int32_t x = 8; x <= 13; ++x)
             level.SetTile(x, y, 35, 2);
+    level.SetTile(3, 8, 31, 3);
+    level.SetTile(3, 9, 32, 3);
     level.AddThing(197, fixtures::ActionPointThing(9, 2, 11, 2, 0, 0x10, 0, 1, 0).Bytes());
+    fixtures::RecordBytes information(wd::kLevelInformationSize);
+    information.U16(wd::kInfoTriggerRootAt, 1).U16(wd::kInfoTicksPerSecondAt, 4);
+    level.level.information = information.Bytes();
+    level.triggers.entries.push_back({213, fixtures::TriggerNodeBytes(0, 0, 1, 0, 0, 1, 9), {}});
     ASSERT_TRUE(level.Load(*f.driver)) << f.Log();
     CWorld& w = *f.world;
+
+    // The objects of terrains 31 and 32 at their tiles' centres, for the
+    // tiles' owner, with bit 0 of their flag byte cleared; the terrains'
+    // own mana values join terrain 8's.
+    std::map<uint8_t, CObject*> special;
+    WalkTagList<CThing>(w.Things.GetListHead(kThingObject), &CThing::TypeNode, [&](CThing* thing) {
+        if (auto* object = dynamic_cast<CObject*>(thing); object && object->TypeId != 113)
+            special[object->TypeId] = object;
+    });
+    ASSERT_EQ(special.size(), 2u);
+    EXPECT_EQ(special[101]->Position.y, 8 * 4096 + 2048);
+    EXPECT_EQ(special[108]->PlayerId, w.FindLivePlayerByNumber(3)->TagId);
+    EXPECT_EQ(special[101]->ObjectFlags & 1, 0);
+    EXPECT_EQ(w.TriggerRootRepeatCount, 9);
 
     // Level only: the map's effect generator over the inner tiles, the
     // eerie objects (with their draws), the revealed action point area.
@@ -571,8 +604,10 @@ TEST(LevelLoadTest, LevelOnlyStepsAreSkippedForASavedGame)
     const int32_t objects = w.Things.GetCount(kThingObject);
     const int32_t mana = w.GetPotentialMaxMana();
     const size_t lit = f.engine.lit.size();
+    w.TriggerWhens[0].RepeatCount = 1;  // as a saved game's trigger block leaves it
     w.Status |= kWorldLoadingLevel;
     EXPECT_EQ(w.FinishLevelLoad(), 1);
+    EXPECT_EQ(w.TriggerRootRepeatCount, 9);
     EXPECT_EQ(w.Things.GetCount(kThingEffectGenerator), 1);
     EXPECT_EQ(w.Things.GetCount(kThingObject), objects);
     EXPECT_EQ(w.GameSeed, seed);
