@@ -421,64 +421,71 @@ bool CMap::IsClosedDoorTile(int32_t column, int32_t row) const
     return (DoorTypeFlags(door) & 0x20) && closed->Blueprint == 0 && closed->DoorOpen == 0;
 }
 
+uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const
+{
+    const int32_t width = int32_t(Width);
+    const int32_t height = int32_t(Height);
+    const int32_t index = x + y * width;
+    const MapElement* element = &MapElements[index];
+    if (element->GetRoomTag() != 0)
+        return World ? World->Rooms.ComputeTileMask(x, y) : 0;
+    const TerrainDefinition& terrain = element->GetTerrain();
+    const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
+    const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
+    // A tile with all eight neighbours on the map needs no edge test.
+    const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+    uint8_t mask = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t bit = uint8_t(1u << k);
+        const int32_t nx = x + kNeighbourOffsets[k][0];
+        const int32_t ny = y + kNeighbourOffsets[k][1];
+        if (!inner && !IsTileOnMap(nx, ny)) {
+            mask |= bit;
+            continue;
+        }
+        const int32_t neighbourIndex = index + delta[k];
+        const MapElement* neighbour = &MapElements[neighbourIndex];
+        if (joining) {
+            if (neighbour->TerrainType == element->TerrainType) {
+                mask |= bit;
+            } else if (neighbour->GetRoomTag() != 0) {
+                const CRoom* room = LiveRoom(neighbour->GetRoomTag());
+                const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
+                if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
+                    ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
+                    mask |= bit;
+            }
+        } else if (!solid) {
+            if (&neighbour->GetTerrain() != &terrain)
+                mask |= bit;
+        } else {
+            const uint8_t shape = m_shapes[neighbourIndex];
+            const bool neighbourSolid =
+                (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
+            if (!neighbourSolid)
+                mask |= bit;
+        }
+    }
+    return mask;
+}
+
+void CMap::MakeNeighbourDeltas(int32_t delta[8]) const
+{
+    // Neighbour k of a tile is at its index + delta[k].
+    for (int32_t k = 0; k < 8; ++k)
+        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * int32_t(Width);
+}
+
 void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
 {
     if (!Opened)
         return;
-    const int32_t width = int32_t(Width);
-    const int32_t height = int32_t(Height);
-    // Neighbour k of a tile is at index + delta[k].
     int32_t delta[8];
-    for (int32_t k = 0; k < 8; ++k)
-        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * width;
+    MakeNeighbourDeltas(delta);
     for (int32_t y = row - radius; y <= row + radius; ++y) {
         for (int32_t x = column - radius; x <= column + radius; ++x) {
-            if (!IsTileOnMap(x, y))
-                continue;
-            const int32_t index = x + y * width;
-            MapElement* element = &MapElements[index];
-            if (element->GetRoomTag() != 0) {
-                element->NeighbourMask = World ? World->Rooms.ComputeTileMask(x, y) : 0;
-                continue;
-            }
-            const TerrainDefinition& terrain = element->GetTerrain();
-            const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
-            const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
-            // A tile with all eight neighbours on the map needs no edge test.
-            const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
-            uint8_t mask = 0;
-            for (int32_t k = 0; k < 8; ++k) {
-                const uint8_t bit = uint8_t(1u << k);
-                const int32_t nx = x + kNeighbourOffsets[k][0];
-                const int32_t ny = y + kNeighbourOffsets[k][1];
-                if (!inner && !IsTileOnMap(nx, ny)) {
-                    mask |= bit;
-                    continue;
-                }
-                const int32_t neighbourIndex = index + delta[k];
-                const MapElement* neighbour = &MapElements[neighbourIndex];
-                if (joining) {
-                    if (neighbour->TerrainType == element->TerrainType) {
-                        mask |= bit;
-                    } else if (neighbour->GetRoomTag() != 0) {
-                        const CRoom* room = LiveRoom(neighbour->GetRoomTag());
-                        const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
-                        if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
-                            ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
-                            mask |= bit;
-                    }
-                } else if (!solid) {
-                    if (&neighbour->GetTerrain() != &terrain)
-                        mask |= bit;
-                } else {
-                    const uint8_t shape = m_shapes[neighbourIndex];
-                    const bool neighbourSolid =
-                        (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
-                    if (!neighbourSolid)
-                        mask |= bit;
-                }
-            }
-            element->NeighbourMask = mask;
+            if (IsTileOnMap(x, y))
+                MapElements[x + y * int32_t(Width)].NeighbourMask = ComputeNeighbourMask(x, y, delta);
         }
     }
 }
@@ -680,30 +687,40 @@ int32_t CMap::AddTerrainLight(int32_t column, int32_t row, const TerrainDefiniti
 // ---------------------------------------------------------------------------
 // Checksum, dump, saving.
 
+namespace {
+
+// The checksum's parts of the flag byte (door flag, room counter, settled
+// flag) and of the owner word's top four bits (bits 12, 14 and 15; bit 13,
+// the reveal flag, is left out), summed by table.
+struct ChecksumTables {
+    uint8_t flags[256];
+    uint8_t ownerBits[16];
+    constexpr ChecksumTables() : flags(), ownerBits()
+    {
+        for (int32_t f = 0; f < 256; ++f)
+            flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
+        for (int32_t n = 0; n < 16; ++n)
+            ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
+    }
+};
+constexpr ChecksumTables kChecksumTables;
+
+inline uint32_t ElementChecksum(const MapElement& e)
+{
+    return uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
+           e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
+           kChecksumTables.ownerBits[e.OwnerWord >> 12] + kChecksumTables.flags[e.FlagByte];
+}
+
+} // namespace
+
 uint32_t CMap::GetElementsChecksum() const
 {
-    // MapElement::GetChecksum, tile by tile, with the flag byte's three
-    // fields and the owner word's three counted bits each summed by a table.
-    struct BitTables {
-        uint8_t flags[256];
-        uint8_t ownerBits[16];
-        BitTables()
-        {
-            for (int32_t f = 0; f < 256; ++f)
-                flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
-            for (int32_t n = 0; n < 16; ++n)
-                ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
-        }
-    };
-    static const BitTables tables;
+    // MapElement::GetChecksum, tile by tile.
     uint32_t sum = 0;
     const size_t count = size_t(Width) * Height;
-    for (size_t i = 0; i < count; ++i) {
-        const MapElement& e = MapElements[i];
-        sum += uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
-               e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
-               tables.ownerBits[e.OwnerWord >> 12] + tables.flags[e.FlagByte];
-    }
+    for (size_t i = 0; i < count; ++i)
+        sum += ElementChecksum(MapElements[i]);
     return sum;
 }
 

@@ -131,15 +131,32 @@ public:
     }
 
     // --- Terrain and the tile's derived values (Map.cpp) ---
+    // The one change of a tile's terrain and owner (the owner stays only on
+    // ownable terrain), with its navigation shape, lights, the objects of
+    // terrains 31 and 32, player messages, block distances, settled flags,
+    // the rooms beside it and, with notify, its look. Nothing for a tile
+    // off the map or a terrain the level does not define. While the world
+    // loads a level the steps the loader redoes once are left out.
     void ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t owner, int32_t notify,
                        int32_t blockDistances);
+    // Makes the tile part of a room: the room type's floor, the room's tag,
+    // and which liquid lies under it.
     void SetTileRoom(int32_t column, int32_t row, uint16_t roomTag, uint16_t owner, int32_t blockDistances);
+    // MapElement::ChangeHealth of the tile; 0 off the map.
     int32_t ChangeTileHealth(int32_t column, int32_t row, const int32_t* amount, uint16_t player);
+    // The masks of the (2 x radius + 1) square round the tile.
     void UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius);
+    // The tile's settled flag (workers look no further for work there); may
+    // clear its side neighbours' flags, never sets them.
     void UpdateSettledFlags(int32_t column, int32_t row);
+    // The block distances of the tiles within 5 of the tile (both forms
+    // store the same values).
     void UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange);
+    // Stores min(value, 15) and refreshes the tile when it changed.
     void SetBlockDistance(MapElement* element, int32_t column, int32_t row, int32_t value);
-    // Corner-metric squared distances (see Map.cpp).
+    // Squared distances measured from the tile's corner of smallest x and
+    // y to the nearest blocking tile (near: -4..3, at most 15; far: -5..4,
+    // at most 16) or, for the open form, to the nearest tile not blocking.
     int32_t GetNearBlockDistanceSquared(int32_t column, int32_t row) const;
     int32_t GetFarBlockDistanceSquared(int32_t column, int32_t row) const;
     int32_t GetOpenDistanceSquared(int32_t column, int32_t row) const;
@@ -239,18 +256,22 @@ private:
     // The corner-metric search of the near (-4..3) or far (-5..4) square.
     int32_t SquareBlockDistance(int32_t column, int32_t row, int32_t low, int32_t high, int32_t limit,
                                 bool toBlocking) const;
+    // The neighbour mask of a tile on the map; delta from MakeNeighbourDeltas.
+    uint8_t ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const;
+    void MakeNeighbourDeltas(int32_t delta[8]) const;
     // A closed door tile for the neighbour masks.
     bool IsClosedDoorTile(int32_t column, int32_t row) const;
 
     const uint8_t* m_shapes = nullptr;     // the navigation's shape bytes
-    // The area scan.
-    uint8_t m_sectorOpen[kScanSectorCount] = {};
+    // The area scan: the cells (sorted nearest first once the map opens),
+    // the sight table of the last scan, its origin, the cells scanned and
+    // the 256 sectors as a bit set (1 = open).
     AreaScanCell m_cells[kScanCellCount];
     uint8_t m_sightTable[kScanCellCount] = {};
     int16_t m_scanColumn = 0;
     int16_t m_scanRow = 0;
     int32_t m_scanCellCount = kScanCellsUsed;
-    uint64_t m_openMask[4] = {};
+    uint64_t m_openMask[kScanSectorCount / 64] = {};
 };
 
 // The open map, its elements, width, height and world: published while a

@@ -361,9 +361,11 @@ void CMap::RefreshAll()
     const size_t count = size_t(Width) * Height;
     for (size_t i = 0; i < count; ++i)
         MapElements[i].OwnerWord |= kOwnerRevealed;
+    int32_t delta[8];
+    MakeNeighbourDeltas(delta);
     for (uint32_t row = 0; row < Height; ++row) {
         for (uint32_t column = 0; column < Width; ++column)
-            UpdateNeighbourMasks(int32_t(column), int32_t(row), 0);
+            GetMapElement(column, row)->NeighbourMask = ComputeNeighbourMask(int32_t(column), int32_t(row), delta);
     }
     SendNotice(World, 0, PackTileWord(int32_t(Width), int32_t(Height)), 0, kMessageAreaChanged);
     UpdateColourCodesInRect(0, 0, int32_t(Width), int32_t(Height));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "game/world/MapTestSupport.h"
 
 using namespace maptest;
@@ -95,6 +97,25 @@ TEST_F(MapSight, LongLinesAcrossTheLargestMapDoNotOverflow)
     SetTile(128, 101, kRock);
     SetTile(127, 101, kRock);
     EXPECT_EQ(Clear(Point(0.5, 0.5), Point(255.5, 200.5)), 0) << "the wall in the middle";
+}
+
+TEST_F(MapSight, RandomLinesEndOnAnOpenMap)
+{
+    // Every line between two points of an open map is clear; a line that
+    // leaves the map or starts off it ends as blocked. None runs forever.
+    std::mt19937 random(77u);
+    auto coordinate = [&random](int32_t low, int32_t high) {
+        return int32_t(int64_t(low) + int64_t(random() % uint64_t(int64_t(high) - low + 1)));
+    };
+    for (int32_t i = 0; i < 3000; ++i) {
+        const CFixedVector a{coordinate(0, 16 * 4096 - 1), coordinate(0, 16 * 4096 - 1), 0};
+        const CFixedVector b{coordinate(0, 16 * 4096 - 1), coordinate(0, 16 * 4096 - 1), 0};
+        ASSERT_EQ(Clear(a, b), 1) << a.x << "," << a.y << " -> " << b.x << "," << b.y;
+        ASSERT_EQ(Clear(b, a), 1) << b.x << "," << b.y << " -> " << a.x << "," << a.y;
+        const CFixedVector far{coordinate(INT32_MIN / 2, INT32_MAX / 2), coordinate(-70000, 140000), 0};
+        ASSERT_EQ(Clear(a, far), (far.x >> 12) >= 0 && (far.x >> 12) < 16 && (far.y >> 12) >= 0 && (far.y >> 12) < 16)
+            << a.x << "," << a.y << " -> " << far.x << "," << far.y;
+    }
 }
 
 TEST_F(MapSight, DoorsBlockSightByModeAndLowDoorFlag)
