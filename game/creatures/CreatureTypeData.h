@@ -32,4 +32,9 @@ struct CreatureTypeData {
     // Until the creatures' own builder lands it keeps the ids, the order
     // key, the type flags and the checksum.
     void Build(const uint8_t* callbackRecord, CWorld* world, CEngineInterface* engine);
+
+    // Sets one field of the record by its property number (level variable
+    // 77); numbers without a field do nothing. The creatures issue numbers
+    // the fields: until then no number has one.
+    void SetProperty(int32_t property, int32_t value);
 };

@@ -5,6 +5,7 @@
 // money and mana rules, hand, instances, computer player, saving).
 #include <cstdint>
 
+#include "game/players/TaskStack.h"
 #include "game/things/Thing.h"
 #include "game/world/Tag.h"
 
@@ -179,4 +180,7 @@ public:
     AvailabilityTable SpellAvailability;
     uint8_t CreatureArrived[256] = {};
     PlayerManager* Manager = nullptr;
+    uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
+    ManufactureList Manufacture;                          // door and trap orders
+    BlueprintList Blueprints;                             // doors and traps waiting to be built
 };

@@ -24,6 +24,11 @@ public:
     int32_t SetUp() { return 1; }
     void UpdateSizeValue() {}
     int32_t ChangeHealth(uint16_t player, int32_t amount);
+    // The room's full health, and the health change that a room of the
+    // neutral player gets at level load (both from the room's size
+    // fields); 0 until the rooms issue.
+    int32_t GetFullHealth() const { return 0; }
+    int32_t GetLevelLoadHealthChange() const { return 0; }
     void AddCreature(uint16_t thing) { (void)thing; }
     void SetLevelValue(int32_t value) { LevelValue = value; }
     // Pushes an offering into the temple's ring of three; the number held.
