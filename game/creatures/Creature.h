@@ -166,6 +166,12 @@ public:
     // One sixth of the maximum health at the creature's level.
     int32_t GetMinimumHealth() const;
     void BeginDying();
+    // The hero flags of a level's creature record.
+    void SetDestroysRooms(int32_t flag) { DestroysRooms = flag ? 1 : 0; }
+    void SetIsTool(int32_t flag) { IsTool = flag ? 1 : 0; }
+    void SetDieInstantly(int32_t flag) { DieInstantly = flag ? 1 : 0; }
+    int32_t DestroysRooms = 0;
+    int32_t DieInstantly = 0;
 
     // --- Fields ---
     TagLink RoomNode;                        // the room's creature list
@@ -208,6 +214,7 @@ public:
     int32_t Scale = 4096;                    // 4096 = normal size
     uint8_t TriggerRootRepeatCount = 0;
     int32_t CreatureDying = 0;
+    uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
     int32_t IsTool = 0;
     CreatureFightRecord Fight;
     int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16

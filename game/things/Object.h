@@ -17,7 +17,7 @@ struct ObjectTypeData;
 inline constexpr uint8_t kObjectTypeChicken = 9;
 inline constexpr uint8_t kObjectTypeTrainingTarget = 29;
 inline constexpr uint8_t kObjectTypeBoulder = 74;
-inline constexpr uint8_t kObjectTypeHeart = 94;
+inline constexpr uint8_t kObjectTypeOwnersHeart = 94;   // takes the blows aimed at its owner's heart
 
 // The flag word's bits.
 inline constexpr uint32_t kObjectEnableDeathEffect = 0x01;

@@ -612,7 +612,7 @@ bool IsDoorOrObjectTarget(CThing* searcher, CThing* candidate)
     }
     if (candidate->Type == kThingObject) {
         const CObject* object = static_cast<const CObject*>(candidate);
-        if (object->TypeId == kObjectTypeHeart)
+        if (object->TypeId == kObjectTypeOwnersHeart)
             return object->PlayerId != searcher->PlayerId;
         return object->TypeId == kObjectTypeBoulder;
     }

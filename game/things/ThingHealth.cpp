@@ -122,7 +122,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
         const CObject* object = static_cast<const CObject*>(this);
         // The heart object's health is its player's heart health, which
         // comes with the players; objects cannot be made before their issue.
-        if (object->TypeId == kObjectTypeHeart)
+        if (object->TypeId == kObjectTypeOwnersHeart)
             return Health;
         const uint32_t flags = object->TypeData ? object->TypeData->Flags : 0;
         if (amount < 0 && !(flags & kObjectTypeDamageable))

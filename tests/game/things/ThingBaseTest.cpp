@@ -229,7 +229,7 @@ TEST_F(ThingBase, TheSearchFilters)
     CObject heart;
     heart.Type = kThingObject;
     heart.MapWhoType = kMapWhoOnTile;
-    heart.TypeId = kObjectTypeHeart;
+    heart.TypeId = kObjectTypeOwnersHeart;
     heart.PlayerId = local;
     EXPECT_EQ(IsEnemyTarget(mine, &heart, 0), 0) << "the own heart";
     EXPECT_EQ(IsEnemyTarget(other, &heart, 0), 1);

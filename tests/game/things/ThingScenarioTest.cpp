@@ -1,9 +1,14 @@
-// The golden thing scenario, Sample1: creatures of four players on a 32 x
-// 32 map and two effect generators, run for 200 turns. Its per-turn seeds,
-// checksums and world-log hashes (the world log carries the thing
-// manager's dump) are golden: they change only when a thing rule changes on
-// purpose. The same run with the thing block saved and read back after
-// every turn records the same values.
+// The golden thing scenario: Sample1's things, creatures of four players
+// on a 32 x 32 map and two effect generators, run for 200 turns. Its
+// per-turn seeds, checksums and world-log hashes (the world log carries the
+// thing manager's dump) are golden: they change only when a thing rule
+// changes on purpose. The same run with the thing block saved and read back
+// after every turn records the same values.
+//
+// The world is built in place of the level: the Sample1 level's things
+// file is still empty, and the creature types its definitions make carry
+// no health until the creature type records are complete (a creature would
+// die in its first turn). Once they are, these things move into the level.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,7 +48,7 @@ SampleRun RunSample1(bool reloadEveryTurn)
         const uint16_t hero = GoodPlayerId;
         d.SetLocalPlayer(local);
         GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
-        world->Map.Open(world, 32, 32);
+        OpenFloorMap(*world, 32, 32);
         for (int32_t i = 0; i < 32; ++i) {
             world->BlockTile(i, 0);
             world->BlockTile(i, 31);
@@ -104,7 +109,7 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_NE(plain.records.front().Seed, plain.records.back().Seed) << "the generators draw";
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 762488995u);
-    EXPECT_EQ(plain.records.back().Checksum, 763549939u);
+    EXPECT_EQ(plain.records.back().Checksum, 763552053u);
     EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2792601251541578368ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6495294109253506096ull);
 }

@@ -14,7 +14,9 @@
 #include "game/support/ScenarioDriver.h"
 #include "game/support/TestWorld.h"
 #include "game/things/EffectGenerator.h"
+#include "game/nav/NavigationSystem.h"
 #include "game/things/ThingManager.h"
+#include "game/world/Map.h"
 
 namespace thingtest {
 
@@ -25,6 +27,19 @@ inline constexpr uint8_t kFlyer = 3;     // flies
 inline int32_t Centre(int32_t tile)
 {
     return tile * kTile + 2048;
+}
+
+// Opens a map whose tiles are all open floor for the navigation (a map
+// opens solid); the terrains stay those the test world defines (none).
+inline bool OpenFloorMap(CWorld& world, uint32_t width, uint32_t height)
+{
+    if (world.Map.Open(&world, width, height) != 1 || !world.Map.Navigation)
+        return false;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            world.Map.Navigation->SetTileShape(int32_t(x), int32_t(y), kShapeFloor);
+    world.Map.Navigation->RetriangulateWholeMap();
+    return true;
 }
 
 class ThingWorld : public ::testing::Test {
@@ -46,7 +61,7 @@ protected:
         enemy = driver->CreatePlayer(4);
         driver->SetLocalPlayer(local);
         GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
-        ASSERT_EQ(world->Map.Open(world, 16, 16), 1);
+        ASSERT_TRUE(OpenFloorMap(*world, 16, 16));
         CreatureTypeData& soldier = world->AddCreatureType(kSoldier, 10);
         soldier.Width = 600;
         soldier.Height = 1000;
