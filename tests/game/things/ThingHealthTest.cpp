@@ -257,3 +257,14 @@ TEST_F(ThingHealth, APositionIsUnblockedOnTheMapOnAnOpenTile)
     EXPECT_EQ(IsPositionUnblocked(CFixedVector{-1, Centre(1), 0}), 0);
     EXPECT_EQ(IsPositionUnblocked(CFixedVector{Centre(1), 16 * kTile, 0}), 0);
 }
+
+TEST_F(ThingHealth, FearDoesNotPassAWall)
+{
+    CCreature* source = Creature(local, Centre(5), Centre(5));
+    CCreature* behind = Creature(enemy, Centre(7) - 1000, Centre(5));   // beyond the wall at (6, 5)
+    CCreature* open = Creature(enemy, Centre(5), Centre(6) - 1000);
+    world->Map.Navigation->SetTileShape(6, 5, kShapeSolid);
+    source->ScareEnemiesInRange(local, 100, 12288);
+    EXPECT_EQ(behind->Fight.TempFear, 0) << "the line to it crosses a solid tile";
+    EXPECT_EQ(open->Fight.TempFear, 100) << "the only one counted takes it all";
+}

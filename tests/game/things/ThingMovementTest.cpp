@@ -1,7 +1,12 @@
 // The movement step of moving things.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "game/things/Door.h"
 #include "game/things/ThingTestSupport.h"
+#include "game/world/MapElement.h"
+#include "game/world/TerrainDefinition.h"
 
 using namespace thingtest;
 
@@ -142,4 +147,103 @@ TEST_F(ThingMovement, WillReachFloor)
     EXPECT_EQ(creature->WillReachFloor(), 0);
     creature->TransitiveVelocity.z = -16;
     EXPECT_EQ(creature->WillReachFloor(), 1);
+}
+
+namespace {
+
+// A map with a solid terrain (9), a tile creatures do not walk onto (shape
+// 4) and a closed door (orientation 0: its frame spans x 512 .. 3584 of its
+// tile).
+class MapMovement : public ThingMovement {
+protected:
+    void SetUp() override
+    {
+        ThingMovement::SetUp();
+        ASSERT_EQ(world->TerrainTypes.Allocate(16), 1);
+        TerrainDefinition& rock = world->TerrainTypes.Records[9];
+        rock.Id = 9;
+        rock.Flags = kTerrainSolid;
+        TerrainTypeTable[9] = &rock;
+    }
+    void TearDown() override
+    {
+        TerrainTypeTable[9] = nullptr;
+        if (m_door) {
+            RemoveFromTagList<CThing>(world->Map.GetMapElement(10, 8)->MapWhoHead, m_door.get(), &CThing::MapWhoNode);
+            m_door.reset();
+        }
+        ThingMovement::TearDown();
+    }
+    // A solid tile blocks movers too, as the map makes it.
+    void SolidTile(int32_t x, int32_t y)
+    {
+        world->Map.GetMapElement(uint32_t(x), uint32_t(y))->TerrainType = 9;
+        world->Map.Navigation->SetTileShape(x, y, kShapeSolid);
+        world->BlockTile(x, y);
+    }
+    CDoor* Door()
+    {
+        m_door = std::make_unique<CDoor>();
+        m_door->Type = kThingDoor;
+        m_door->Position = CFixedVector{Centre(10), Centre(8), 0};
+        InsertTagListHead<CThing>(world->Map.GetMapElement(10, 8)->MapWhoHead, m_door.get(), &CThing::MapWhoNode);
+        return m_door.get();
+    }
+    std::unique_ptr<CDoor> m_door;
+};
+
+} // namespace
+
+TEST_F(MapMovement, ASolidTileTurnsTheThingBack)
+{
+    SolidTile(9, 8);
+    CCreature* creature = Creature(local, 9 * kTile - 100, Centre(8), 0, kFlyer);
+    creature->ForceVelocity = CFixedVector{8000, 1600, 0};
+    EXPECT_EQ(creature->Move(), 1);
+    EXPECT_EQ(creature->ForceVelocity.x, -4000) << "x was blocked";
+    EXPECT_EQ(creature->ForceVelocity.y, 1600);
+    EXPECT_LT(creature->Position.x, 9 * kTile);
+    SolidTile(8, 9);
+    creature->ForceVelocity = CFixedVector{0, 16000, 0};
+    creature->MoveTo(CFixedVector{Centre(8), 9 * kTile - 100, 0});
+    creature->Move();
+    EXPECT_EQ(creature->ForceVelocity.y, -8000) << "y was blocked";
+}
+
+TEST_F(MapMovement, ACreatureDoesNotStepOntoABarrierTileButMovesOnIt)
+{
+    world->Map.Navigation->SetTileShape(9, 8, 4);
+    world->Map.Navigation->SetTileShape(8, 8, 0);
+    CCreature* creature = Creature(local, 9 * kTile - 100, Centre(8), 0, kFlyer);
+    creature->ForceVelocity = CFixedVector{8000, 0, 0};
+    creature->Move();
+    EXPECT_LT(creature->Position.x, 9 * kTile) << "the barrier counts as the map's edge";
+    EXPECT_EQ(creature->ForceVelocity.x, -4000);
+    world->Map.Navigation->SetTileShape(10, 8, 4);
+    creature->MoveTo(CFixedVector{Centre(9), Centre(8), 0});
+    creature->ForceVelocity = CFixedVector{32000, 0, 0};
+    creature->Move();
+    EXPECT_EQ(creature->Position.x, Centre(9) + 2000) << "from one barrier tile to the next";
+}
+
+TEST_F(MapMovement, AClosedDoorsFrameStopsThingsThatStartOutsideIt)
+{
+    CDoor* door = Door();
+    CCreature* outside = Creature(local, Centre(9), Centre(8), 0, kFlyer);
+    outside->ForceVelocity = CFixedVector{48000, 0, 0};   // 3000 units: into the frame
+    outside->Move();
+    EXPECT_LT(outside->Position.x, 10 * kTile + 512);
+    EXPECT_LT(outside->ForceVelocity.x, 0);
+
+    // A creature that starts in the frame walks through it.
+    CCreature* inside = Creature(local, Centre(10), Centre(8), 0, kFlyer);
+    inside->ForceVelocity = CFixedVector{16000, 0, 0};
+    inside->Move();
+    EXPECT_EQ(inside->Position.x, Centre(10) + 1000);
+
+    door->DoorOpen = 1;
+    outside->MoveTo(CFixedVector{Centre(9), Centre(8), 0});
+    outside->ForceVelocity = CFixedVector{48000, 0, 0};
+    outside->Move();
+    EXPECT_EQ(outside->Position.x, Centre(9) + 3000) << "an open door stops nothing";
 }
