@@ -172,7 +172,11 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
     const int16_t oldEntry = EntryFor(oldSize);
     if (oldEntry < m_level[0][region])
         return;
-    int16_t lower = EntryFor(RegionLargest(region));
+    // Most regions hold one free node: its new size is the largest.
+    const uint64_t starts = m_freeStarts[region];
+    int16_t lower = (starts & (starts - 1)) == 0
+                        ? (starts == 0 ? 0 : EntryFor(NodeSize((region << kRegionShift) + (uint32_t(std::countr_zero(starts)) << kStepShift))))
+                        : EntryFor(RegionLargest(region));
     if (lower >= oldEntry) {
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
@@ -204,6 +208,18 @@ void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
         m_level[k][at] = entry;
         at /= kFanout;
     }
+}
+
+int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
+{
+    uint32_t found = 0;
+    for (int k = m_levels - 1; k >= 0; --k) {
+        const uint32_t mask = GroupMask(m_level[k] + found * kFanout, atLeast);
+        if (mask == 0)
+            return -1; // only possible at the top: below it, the parent promised a fit
+        found = found * kFanout + (31 - uint32_t(std::countl_zero(mask)));
+    }
+    return found;
 }
 
 int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
@@ -263,10 +279,8 @@ void* CSmallHeap::Alloc(size_t n)
     // the cap; past it, a capped region may hold no node that fits, and the
     // search goes on below it.
     const int16_t atLeast = EntryFor(wanted);
-    uint32_t bound = m_regions;
     uint32_t region = 0, node = 0, size = 0;
-    while (size < wanted) {
-        const int64_t found = LastRegionWith(bound, atLeast);
+    for (int64_t found = LastRegionWith(atLeast);; found = LastRegionWith(region, atLeast)) {
         if (found < 0)
             return nullptr;
         region = static_cast<uint32_t>(found);
@@ -276,7 +290,8 @@ void* CSmallHeap::Alloc(size_t n)
             if (size >= wanted)
                 break;
         }
-        bound = region;
+        if (size >= wanted)
+            break;
     }
 
     uint32_t used = node;

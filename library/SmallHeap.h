@@ -18,17 +18,18 @@
 // Where every block lands is part of the contract: the same calls give the
 // same offsets from the block's start on every run and every build.
 //
-// Neither operation walks the free list. A side index, about 1/14 of the
-// heap's size, finds the same nodes a walk would:
+// Neither operation walks the free list. A side index of about 1/14 of the
+// heap's size finds the same nodes a walk would:
 //  - one bit per 4-byte step marks where a free node starts, and one where a
 //    block in use starts (so that Free can refuse anything else);
 //  - each 256-byte region (one 64-bit word of the free bitmap) keeps the
-//    largest size of the free nodes that start in it, and a tree with 16
-//    branches per node keeps the largest of each group of regions. The last
-//    region whose largest node fits holds the node a walk from the tail
-//    would take; the last region below a node that has any free node holds
-//    its free predecessor.
-// Both searches cost a few 64-byte tree nodes, whatever the heap's fill.
+//    size of the largest free node that starts in it, in 4-byte units up to
+//    a cap of 32,767 (131,068 bytes), and a tree with 16 branches per node
+//    keeps the largest of each group of regions. The last region whose
+//    largest node fits holds the node a walk from the tail would take (past
+//    the cap, the search goes on below a region that held none); the last
+//    region below a node that has any free node holds its free predecessor.
+// Both searches read a few 32-byte tree nodes, whatever the heap's fill.
 //
 // Blocks are aligned to 4 bytes only. Records that need 8-byte alignment (a
 // pointer or a 64-bit field) get it when the heap's size is a multiple of 8
@@ -125,8 +126,10 @@ private:
     void RegionShrank(uint32_t region, uint32_t oldSize);
     // After a free node of the region grew to the size of entry or arrived.
     void RegionGrew(uint32_t region, int16_t entry);
-    // The last region below bound whose entry is at least atLeast, or -1.
+    // The last region below bound (or of all) whose entry is at least
+    // atLeast, or -1.
     int64_t LastRegionWith(uint32_t bound, int16_t atLeast) const;
+    int64_t LastRegionWith(int16_t atLeast) const;
     // The free node of highest offset below node, or the head sentinel (0).
     uint32_t FreePredecessor(uint32_t node) const;
 

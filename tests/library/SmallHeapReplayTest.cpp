@@ -268,6 +268,8 @@ const Scenario kScenarios[] = {
     {"bridge", 1048576, 2, 40000, 0xa729162a647b6cdaull},
     {"bridge-small", 16384, 3, 40000, 0x7ea1f92cfb85d241ull},
     {"odd", 100004, 4, 40000, 0x40337f14e44fd8c3ull},
+    // Four levels of the index's tree.
+    {"large", 8388608, 5, 12000, 0xc0c4d9761e147133ull},
 };
 
 } // namespace
