@@ -93,3 +93,7 @@ private:
     QvFont m_font;
     const QvGlyphWriter* m_writer = nullptr;
 };
+
+// Test hook: whether the anti-aliased writer may blend with AVX2 where the
+// processor has it (else 16 bytes at a time); answers the previous setting.
+bool GlyphWriterAllowWideKernel(bool allowed);
