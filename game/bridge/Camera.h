@@ -1,0 +1,34 @@
+#pragma once
+// CCamera: the engine side's camera. Declared here with the fields and
+// operations the world reads and calls; the engine-bridge issue completes it
+// (modes, transitions, paths, the saved 274-byte block).
+#include <cstdint>
+
+#include "library/Vector.h"
+
+namespace FileSystem {
+class QvFile;
+}
+
+class CCamera {
+public:
+    // Places the camera at a point (world units).
+    void SetPosition(const CFixedVector& point);
+    // Resets the camera's saved view fields.
+    void ResetSavedView(int32_t value);
+    // The 274-byte camera block of saved games; nonzero on success. The
+    // layout comes with the engine-bridge issue: until then both refuse.
+    int32_t Save(FileSystem::QvFile* file);
+    int32_t Load(FileSystem::QvFile* file);
+    // Stores a camera mode definition for the mode (1..18) its record holds.
+    void SetModeDefinition(const uint8_t* record, int32_t size);
+
+    CFixedVector Position;          // world units
+    CFixedVector ViewOffset;        // added to Position for the listener point
+    CFixedVector PreviousPosition;
+    int16_t Angles[3] = {};         // yaw, pitch, roll; 2048 units a turn
+    int16_t PreviousAngles[3] = {};
+    int32_t Mode = 0;               // 1..18
+    uint32_t Flags = 0;             // bit 4 cleared when a level is finished
+    int32_t SavedViewValid = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// CreatureTypeData: the in-game record of one creature type, built from the
+// creature definition record at level load. Declared here with what the
+// definition tables and the world read; the creatures issue completes the
+// record and its builder.
+#include <cstdint>
+
+class CWorld;
+class CEngineInterface;
+
+struct CreatureTypeData {
+    uint8_t TypeId = 0;            // base id (the definition's byte 3915)
+    uint8_t AlternateTypeId = 0;   // own id (byte 3387)
+    uint8_t OrderKey = 0;          // place in the interface's panel
+    uint32_t TypeFlags = 0;        // bit 0 workers, 14, 27 own id is the type id, 30 heroes
+    uint16_t MaxHealth = 0;        // at level 1
+    uint16_t MaxGold = 0;          // at level 1
+    int32_t Speed = 0;
+    uint8_t SightRadius = 0;
+    int32_t SightDistance = 0;
+    uint16_t Threat = 0;           // battle strength of one creature at level 1
+    int32_t Strength = 0;          // summed by CPlayer::GetCreatureStrength
+    uint32_t DefinitionChecksum = 0;
+
+    // The type's id: the own id for a type with type flag bit 27, else the
+    // base id. The sort key of the Creature table.
+    uint8_t GetTypeId() const { return (TypeFlags & (1u << 27)) ? AlternateTypeId : TypeId; }
+
+    // Builds the record from a creature definition's callback record
+    // (kCreatureCallbackSize bytes, read through CreatureDefinitionRecord).
+    // Until the creatures' own builder lands it keeps the ids, the order
+    // key, the type flags and the checksum.
+    void Build(const uint8_t* callbackRecord, CWorld* world, CEngineInterface* engine);
+};

@@ -1,0 +1,37 @@
+#pragma once
+// CPlayerInterface: the local player's in-game interface as the world sees
+// it through the game manager. The base does nothing in each operation; the
+// in-game interface issue derives the real one (CDefaultPlayerInterface).
+#include <cstdint>
+
+#include "game/loop/GameManagerInterface.h"
+
+// Fits width x height into a box keeping the aspect: with r = width /
+// height, a box at least as wide (relatively) gets the box's width and
+// width / r; otherwise r x the box's height and the box's height
+// (truncated). The map's turn places the map view's picture with it.
+void FitSizeKeepingAspect(int32_t* width, int32_t* height, int32_t boxWidth, int32_t boxHeight);
+
+class CPlayerInterface : public CGameManagerInterface {
+public:
+    // Starts the interface's play after a level was loaded.
+    virtual void StartPlay() {}
+    // Tear down and rebuild the interface's windows around a saved-game
+    // load; 0 on failure.
+    virtual int32_t DestroyGui() { return 1; }
+    virtual int32_t CreateGui() { return 1; }
+    // The input flag that IsInputLocked answers; the base keeps it but
+    // does nothing with it.
+    virtual void LockInput() {}
+    virtual void UnlockInput() {}
+    virtual int32_t IsInputLocked() { return InputLocked; }
+    // Opens the level's text window (game turn 2 of a single level).
+    virtual void OpenTextWindow() {}
+    // A battle has begun for the local player.
+    virtual void ShowBattleAlert() {}
+    // Switches the interface's input off (0) and on (1) around a load.
+    virtual void SetFlagBit0(int32_t on) { (void)on; }
+
+    uint16_t LocalPlayer = 0;  // tag of the player the interface shows
+    int32_t InputLocked = 0;
+};

@@ -1,0 +1,181 @@
+#pragma once
+// CPlayer: one side of a game (1 the hero side, 2 neutral, 3 to 7 the
+// Umbrex players). Declared here with the fields and operations the world
+// core reads and calls; the players issue completes the record (its tables,
+// money and mana rules, hand, instances, computer player, saving).
+#include <cstdint>
+
+#include "game/things/Thing.h"
+#include "game/world/Tag.h"
+
+class PlayerManager;
+class CCreature;
+class CRoom;
+
+// The creature pool of a player side: creature counts by type.
+class CCreaturePool {
+public:
+    void ClearType(uint8_t creatureType) { Counts[creatureType] = 0; }
+    void AddCreatures(uint8_t creatureType, int32_t count) { Counts[creatureType] += count; }
+    int32_t GetCount(uint8_t creatureType) const { return Counts[creatureType]; }
+
+    int32_t Counts[256] = {};
+};
+
+// The availability codes of one kind of type, by type id: 3 available, 2
+// researchable, 1 not available (also the answer for a type never set).
+struct AvailabilityTable {
+    uint8_t Codes[256];
+    AvailabilityTable() { Clear(); }
+    void Clear()
+    {
+        for (uint8_t& code : Codes)
+            code = 1;
+    }
+};
+
+// PlayerFlags bits the world reads and writes.
+inline constexpr uint32_t kPlayerFlagProtectHeart = 1u << 4;
+inline constexpr uint32_t kPlayerFlagThirdPersonPossess = 1u << 7;
+inline constexpr uint32_t kPlayerFlagPortalsOpen = 1u << 10;
+inline constexpr uint32_t kPlayerFlagLeftGame = 1u << 13;  // the local player has left the game
+inline constexpr uint32_t kPlayerFlagActive = 1u << 15;
+
+inline constexpr int32_t kPlayerHandSize = 64;
+inline constexpr int32_t kPlayerNameLength = 32;
+
+// Game results (Status).
+inline constexpr int32_t kPlayerStatusPlaying = 0;
+inline constexpr int32_t kPlayerStatusBeaten = 1;
+inline constexpr int32_t kPlayerStatusWon = 2;
+inline constexpr int32_t kPlayerStatusLost = 3;
+
+class CPlayer : public CTag {
+public:
+    CPlayer() = default;
+    ~CPlayer() override = default;
+
+    // Set-up when the level makes the player live, and release; 1 on
+    // success.
+    int32_t Init(PlayerManager* manager);
+    void Release();
+
+    // The per-turn update (triggers, room placement, computer player, ...).
+    void ProcessTurn();
+    // The pay-day check of the turn.
+    void ProcessPayDay();
+    // Ends the player's game: 2 won, 3 lost; nothing when a status is set.
+    void SetStatus(int32_t status);
+    // The sum of the strength value of the player's creatures' types.
+    int32_t GetCreatureStrength();
+    // The player itself counts as allied.
+    int32_t IsAlliedWith(uint16_t otherTag);
+    int32_t IsEnemyOf(uint16_t otherTag);
+    // The tag of the thing at that place in the hand; 0 (and out 0) when
+    // the index is not below the number held.
+    int32_t GetThingInHand(int32_t index, uint16_t* tag);
+    // Copies at most 31 characters.
+    void SetName(const char16_t* name);
+    // The player's part of the synchronisation checksum.
+    uint32_t GetChecksum();
+
+    // Operations the world core calls. Their behaviour comes with the
+    // players issue; until then they keep the fields named here and
+    // otherwise change nothing (answering 0, a refusal).
+    void ApplyGameResult();
+    void SetDungeonHeartPosition(int32_t column, int32_t row);
+    void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
+    void ExtendOwnedArea(int32_t column, int32_t row);
+    void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
+    void UpdatePortalAttraction() {}
+    void TurnComputerPlayerOn() { ComputerPlayerOn = 1; }
+    void StartComputerPlayer() {}
+    int32_t SetComputerPlayerPreset(int32_t preset);
+    void SetComputerPlayerSettings(const uint8_t* block) { (void)block; }
+    void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
+    // Walks the player's trigger tree (the level-script issue).
+    void ProcessTriggers(int16_t id, int32_t repeat);
+    void FireEventTriggers(int32_t eventType, int32_t key1, int32_t key2);
+    void SetRoomAvailability(uint8_t type, int32_t code) { RoomAvailability.Codes[type] = uint8_t(code); }
+    void SetCreatureAvailability(uint8_t type, int32_t code) { CreatureAvailability.Codes[type] = uint8_t(code); }
+    void SetDoorAvailability(uint8_t type, int32_t code) { DoorAvailability.Codes[type] = uint8_t(code); }
+    void SetTrapAvailability(uint8_t type, int32_t code) { TrapAvailability.Codes[type] = uint8_t(code); }
+    void SetUmbrexSpellAvailability(uint8_t type, int32_t code) { SpellAvailability.Codes[type] = uint8_t(code); }
+    int32_t GetRoomAvailability(uint8_t type) const { return RoomAvailability.Codes[type]; }
+    int32_t GetDoorAvailability(uint8_t type) const { return DoorAvailability.Codes[type]; }
+    int32_t GetTrapAvailability(uint8_t type) const { return TrapAvailability.Codes[type]; }
+    int32_t GetUmbrexSpellAvailability(uint8_t type) const { return SpellAvailability.Codes[type]; }
+    void SetCreatureTypeArrived(uint8_t type) { CreatureArrived[type] = 1; }
+    int32_t GetNumberOfCreaturesOfType(uint8_t type);
+    int32_t CountRoomsOfType(uint8_t type) const { (void)type; return 0; }
+    int32_t GetRoomAreaOfType(uint8_t type) const { (void)type; return 0; }
+    int32_t GetNumberOfRoomsOfType(uint8_t type) const { (void)type; return 0; }
+    CRoom* FindNearestRoomOfType(uint8_t type, const CFixedVector& position);
+    int32_t CountDoorsOfType(uint8_t type);
+    int32_t CountTrapsOfType(uint8_t type);
+    int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, int32_t x, int32_t y);
+    int32_t CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature);
+    int32_t CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t object);
+    int32_t CastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& point, int32_t flags);
+    int32_t CastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int32_t flags);
+    int32_t CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags);
+    void ResetLevelCounters() {}
+    int32_t AddToValue(int32_t amount);
+    int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
+    int32_t PrepareCreatureForHand(CCreature* creature);
+    int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
+    int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
+    int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
+                          int32_t flags2, int32_t flags3);
+    int32_t SellRoomTile(int32_t column, int32_t row, int32_t refund);
+    int32_t PlaceDoor(int32_t column, int32_t row, uint8_t type);
+    int32_t PlaceTrap(int32_t column, int32_t row, uint8_t type);
+    int32_t SellDoor(int32_t column, int32_t row);
+    int32_t SellTrap(int32_t column, int32_t row);
+    // Changes the money; a withdrawal without the direct flag takes gold
+    // from the treasure rooms and answers the amount taken.
+    int32_t AddMoney(int32_t amount, int32_t direct, int32_t column, int32_t row);
+    void AddMana(int32_t amount) { CurrentMana += amount; }
+    void SetCreaturePossessed(int32_t a, int32_t b);
+
+    uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
+    int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
+    uint16_t RoomList = 0;
+    TagLink PlayerManagerNode;                            // the manager's live or free list
+    uint32_t PlayerFlags = 0;
+    int32_t Money = 0;
+    int32_t CurrentMana = 0;
+    uint16_t ThingInHand[kPlayerHandSize] = {};
+    uint16_t KilledByPlayerId = 0;
+    uint16_t CreaturePossessed = 0;
+    uint16_t CreatureHeldInPossession = 0;
+    int32_t Status = kPlayerStatusPlaying;
+    uint16_t ObjectiveTextId = 0;
+    uint8_t Ally[8] = {};
+    uint8_t OfferedAllyTo[8] = {};
+    uint8_t ObjectiveActionPointId = 0;
+    uint8_t NumberOfThingsInHand = 0;
+    uint8_t MaxNumberOfThingsInHand = 0;
+    uint16_t DungeonHeartPosition[2] = {1, 1};
+    int32_t NumberOfSlaps = 0;
+    char16_t Name[kPlayerNameLength] = {};
+    int16_t TriggerRoot = 0;
+    int16_t TriggerRootRepeatCount = 0;
+    int32_t MaxManaGainPerSecond = 0;
+    int32_t ManaGainPerSecond = 0;
+    uint8_t NumberOfRooms = 0;
+    uint8_t Number = 0;                                   // 1..7
+    uint8_t SpecialsCount = 0;                            // specials placed for the player
+    uint8_t ComputerPlayerOn = 0;
+    int32_t OwnedArea[4] = {};                            // min column, min row, max column, max row
+    int32_t StoredValue = 0;                              // the value of AddToValue
+    CCreaturePool CreaturePool;
+    AvailabilityTable RoomAvailability;
+    AvailabilityTable CreatureAvailability;
+    AvailabilityTable DoorAvailability;
+    AvailabilityTable TrapAvailability;
+    AvailabilityTable SpellAvailability;
+    uint8_t CreatureArrived[256] = {};
+    PlayerManager* Manager = nullptr;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// CRoom: a room that a player built on claimed tiles. Declared here with
+// the fields the world core reads; the rooms issue completes it.
+#include <cstdint>
+
+#include "game/world/Tag.h"
+
+struct RoomDefinition;
+struct WorldSacrifice;
+class CCreature;
+
+class CRoom : public CTag {
+public:
+    CRoom() = default;
+    ~CRoom() override = default;
+
+    // The room's part of the synchronisation checksum.
+    uint32_t GetChecksum() { return 0; }
+
+    // Operations the world core calls; their behaviour comes with the rooms
+    // issue. Until then they change nothing and answer 0 (1 where the
+    // caller's success is "nothing to do").
+    void ClearContents() {}
+    int32_t SetUp() { return 1; }
+    void UpdateSizeValue() {}
+    int32_t ChangeHealth(uint16_t player, int32_t amount);
+    void AddCreature(uint16_t thing) { (void)thing; }
+    void SetLevelValue(int32_t value) { LevelValue = value; }
+    // Pushes an offering into the temple's ring of three; the number held.
+    int32_t AddSacrificeItem(int32_t itemType, uint8_t typeId, uint8_t value);
+    int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
+    void ApplySacrifice(int32_t result, int32_t position) { (void)result, (void)position; }
+    void ToggleCasinoMode() {}
+    void TogglePrisonDoor() {}
+    void TogglePrisonSwitch() {}
+    void ReleasePrisoners() {}
+    // Stores gold on a treasure room's tile; the part not stored.
+    int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
+    int32_t GetGoldCapacity() const { return 0; }
+    int32_t IsOutsideInnerSquare(int32_t column, int32_t row) const;
+    int32_t HasFreePlacementTile(int32_t column, int32_t row) const;
+    void SetActivated(int32_t state) { Activated = state; }
+    void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
+    int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    void GetHeroGateTile(int32_t* column, int32_t* row) const;
+    void RevealAllTiles() {}
+    void HideAllTiles() {}
+    void OnNeighbourTileChanged() {}
+
+    uint8_t TypeId = 0;
+    RoomDefinition* TypeData = nullptr;
+    uint16_t Owner = 0;          // player tag
+    int32_t Size = 0;            // tiles
+    uint8_t FirstSlab[2] = {};   // column, row of the first tile
+    int32_t TotalCapacity = 0;
+    int32_t Health = 0;
+    uint8_t FlagByte = 0;        // bit 0
+    uint8_t ClaimByte = 0;       // bit 0: another player may claim the room
+    uint8_t Direction = 0;       // 0..3
+    int32_t ActiveWord = 0;      // rooms of type 13
+    int32_t WallItemPhase[2] = {-1, -1};
+    uint16_t ThingList = 0;      // the room's own things
+    uint16_t ObjectList = 0;
+    int32_t CreaturesProduced = 0;
+    int32_t LevelValue = 0;
+    int32_t Activated = 0;
+    TagLink ManagerNode;         // the room manager's list
+    TagLink PlayerNode;          // the owner's room list
+};

@@ -1,0 +1,19 @@
+#include "game/things/Door.h"
+
+// The doors' navigation bytes, effects and looks come with the things
+// issue; these keep the door's own fields.
+void CDoor::SetBlueprint(CDoor* door, int32_t flag)
+{
+    if (door)
+        door->Blueprint = flag;
+}
+
+void CDoor::UpdateTileFlags(CDoor*, int32_t) {}
+
+void CDoor::SetLocked(CDoor* door, int32_t lock)
+{
+    if (door && (lock == 0 || (lock == 3 && door->Blueprint == 0)))
+        door->DoorLock = lock;
+}
+
+void CDoor::StartLockPickedTimer(CDoor*) {}

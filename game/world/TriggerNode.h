@@ -1,0 +1,36 @@
+#pragma once
+// Trigger nodes: the 20-byte nodes of a level's trigger trees. Positive ids
+// are When nodes (conditions), negative ids Action nodes (effects). The
+// world owns one table of each; every scripted owner holds only the id of
+// the root of its tree.
+//
+// The first 16 bytes are the payload of a node record in the level's
+// Triggers file; Flags is kept in memory only.
+#include <cstdint>
+
+struct TriggerNode {
+    int32_t Data1 = 0;        // packed parameters; for conditions byte 0 is the operator
+    int32_t Data2 = 0;        // usually the compared value or a packed tile
+    int16_t Id = 0;           // > 0 When, < 0 Action; 0 is never a node
+    int16_t Next = 0;         // next node of the same chain, 0 ends it
+    int16_t Child = 0;        // first node of the chain run when this one fires
+    uint8_t Type = 0;         // condition or action type
+    uint8_t RepeatCount = 0;  // When: 0 disabled, 1 once, else every time; Action: 0
+    uint32_t Flags = 0;       // bit 0 enabled, bit 1 read from the level file
+
+    static constexpr int kPayloadSize = 16;
+};
+
+// A When node: its checksum counts RepeatCount.
+struct TriggerWhen : TriggerNode {
+    // Data1 + Data2 + Id + Next + Child (sign-extended) + Type +
+    // RepeatCount + Flags, 32-bit wrapping.
+    uint32_t GetChecksum() const;
+    void Dump() const;
+};
+
+// An Action node: its checksum and dump leave RepeatCount out.
+struct TriggerAction : TriggerNode {
+    uint32_t GetChecksum() const;
+    void Dump() const;
+};

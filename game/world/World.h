@@ -1,0 +1,556 @@
+#pragma once
+// CWorld: the deterministic game world. One object owns the managers of
+// things, players and rooms, the tile map, the nine definition tables, the
+// command table, the player message queue, the level's triggers and the
+// level's own state, and advances them all by one game turn at a time.
+//
+// It is one of the four interfaces the game manager connects: attached at
+// the start of a game, given one turn packet per game turn, asked for its
+// random seed and checksum for the synchronisation check, detached at the
+// end. Everything else reads the world through CWorldInterface and changes
+// it only through player commands.
+//
+// The world changes only inside ProcessGameTurn (or ExecuteCommand called
+// from inside a turn); every random draw uses Random with GameSeed. Two
+// inputs stay local and outside the checksum: the real-time expiry of the
+// pending world event and the clock notices (skipped in multiplayer).
+//
+// The operations are spread over files by family: World.cpp (construction,
+// attach, detach, leaving players), WorldTurn.cpp (the game turn),
+// WorldCommands.cpp (the command and level-variable tables),
+// WorldQueries.cpp (the interface's level-state queries), WorldNotices.cpp,
+// WorldBattles.cpp, WorldLevelEvents.cpp and WorldChecksum.cpp. Other game
+// issues add their families in files of their own (definition tables,
+// map queries, level load, commands, saved games).
+#include <cstdint>
+
+#include "game/creatures/Creature.h"
+#include "game/players/PlayerManager.h"
+#include "game/players/PlayerMessageQueue.h"
+#include "game/players/ResearchOrder.h"
+#include "game/rooms/RoomManager.h"
+#include "game/things/ThingManager.h"
+#include "game/world/Battle.h"
+#include "game/world/GlobalVariables.h"
+#include "game/world/InvasionParty.h"
+#include "game/world/LevelEvents.h"
+#include "game/world/Map.h"
+#include "game/world/ResourceReference.h"
+#include "game/world/TriggerNode.h"
+#include "game/world/WorldInterface.h"
+#include "game/world/WorldSacrifice.h"
+#include "game/world/WorldTypeTable.h"
+#include "library/gfx/Surface.h"
+#include "sound/SoundSystem.h"
+
+struct GameMessage;
+struct PlayerCommand;
+struct TurnPacket;
+class CWorld;
+
+inline constexpr int32_t kWorldCommandCount = 138;       // command types 0..137
+inline constexpr int32_t kSacrificeCombinationCount = 128;
+inline constexpr int32_t kTriggerFlagCount = 128;
+inline constexpr int32_t kTriggerTimerCount = 16;
+inline constexpr int32_t kCreatureOnLevelCount = 256;
+inline constexpr int32_t kLevelNameLength = 32;
+inline constexpr int32_t kLevelTextCount = 20;
+inline constexpr int32_t kLevelTextBytes = 512;
+inline constexpr int32_t kLevelTitleLength = 32;
+inline constexpr int32_t kLevelTextIdCount = 7;
+inline constexpr int32_t kRewardIdCount = 5;
+inline constexpr int32_t kLevelIntroOverrideCount = 8;
+inline constexpr int32_t kLevelObjectiveCount = 6;
+inline constexpr int32_t kWorldParameterCount = 9;
+inline constexpr int32_t kWorldSettingCount = 5;
+inline constexpr int32_t kWorldTextureCount = 13;
+inline constexpr int32_t kGeneratedSpecialFirstType = 117;   // object types 117..128
+inline constexpr int32_t kGeneratedSpecialTypeCount = 12;
+
+// World status byte.
+inline constexpr uint8_t kWorldOpened = 0x01;
+inline constexpr uint8_t kWorldResourceHeadersLoaded = 0x02;
+inline constexpr uint8_t kWorldResourceTypesLoaded = 0x04;
+inline constexpr uint8_t kWorldResourceLevelLoaded = 0x08;
+inline constexpr uint8_t kWorldResourceDataValidated = 0x10;
+inline constexpr uint8_t kWorldResourceDataValid = 0x20;
+inline constexpr uint8_t kWorldLoadingLevel = 0x40;
+inline constexpr uint8_t kWorldReadingSavedGame = 0x80;
+
+// Level option byte.
+inline constexpr uint8_t kLevelOptionAnger = 0x01;
+inline constexpr uint8_t kLevelOptionAllMessages = 0x02;
+inline constexpr uint8_t kLevelOptionBit2 = 0x04;
+inline constexpr uint8_t kLevelOptionTimeUp = 0x08;
+
+// A command handler: a world operation given the command record; nonzero
+// when done, 0 when refused.
+using WorldCommandHandler = int32_t (CWorld::*)(const PlayerCommand& command);
+
+// One record of the static command list; the list ends with type 0.
+struct WorldCommandEntry {
+    int32_t Type;
+    WorldCommandHandler Handler;
+};
+
+// A level-variable record as the setters see it.
+struct LevelVariableRecord {
+    int32_t Id = 0;
+    int32_t A = 0;
+    int32_t B = 0;
+    int32_t C = 0;
+};
+
+using LevelVariableSetter = int32_t (CWorld::*)(const LevelVariableRecord& record);
+
+// One record of the static level-variable list; the list ends with id 0.
+struct LevelVariableEntry {
+    int32_t Id;
+    LevelVariableSetter Setter;
+};
+
+// The static lists, filled by the issues that build the commands and the
+// level variables (WorldCommandList.cpp, LevelVariableList.cpp).
+extern const WorldCommandEntry WorldCommandList[];
+extern const LevelVariableEntry LevelVariableList[];
+
+// A level intro override: a kind byte and a 16-bit value.
+struct LevelIntroOverride {
+    uint8_t Kind = 0;
+    uint16_t Value = 0;
+};
+
+// The tags of the neutral player (number 2) and of the hero side (number
+// 1), set when the level's players are created.
+extern uint16_t NeutralPlayerId;
+extern uint16_t GoodPlayerId;
+
+// The player colours: 8 player numbers x 3 shades of 32-bit colours,
+// filled by the player code.
+extern uint32_t PlayerColours[8][3];
+
+// The world that code without a world at hand uses: the one the managers
+// were last initialised for (null after detach).
+CWorld* GetCurrentWorld();
+void SetCurrentWorld(CWorld* world);
+
+class CWorld : public CWorldInterface {
+public:
+    CWorld();
+    ~CWorld() override;
+
+    // 1 Attach, 2 Detach, 3 RemovePlayerFromGame (World.cpp).
+    int32_t Attach() override;
+    void Detach() override;
+    void RemovePlayerFromGame(const PlayerCommand& command, int32_t quit) override;
+    // 4
+    PlayerManager* GetPlayerManager() override { return &Players; }
+    // 5 (WorldCommands.cpp)
+    int32_t HandlesCommand(int32_t type) override;
+    // 6 (WorldTurn.cpp)
+    int32_t ProcessGameTurn(const TurnPacket& packet) override;
+    // 7-11: level load and saved games; they answer 0 until those land.
+    int32_t LoadLevel(const char* levelName) override;
+    int32_t QuickSave() override;
+    int32_t QuickLoad() override;
+    int32_t SaveGame(const char* fileName) override;
+    int32_t LoadSavedGame(const char* fileName) override;
+    // 12, 13 (WorldChecksum.cpp), 15, 16, 19, 20
+    uint32_t GetGameSeed() override { return GameSeed; }
+    uint32_t ComputeChecksum() override;
+    int32_t GetPotentialManaGain() override { return PotentialManaGain; }
+    int32_t GetPotentialMaxMana() override { return PotentialMaxMana; }
+    int32_t IsGameOver() override { return GameOver; }
+    void SetGameOver(int32_t value) override { GameOver = value; }
+
+    // 152-176, 178-193, 196-204, 208-212, 214-222 (WorldQueries.cpp,
+    // WorldBattles.cpp, WorldLevelEvents.cpp)
+    CPlayer* GetPlayer(uint16_t tag) override;
+    uint16_t GetLocalPlayerId() override { return LocalPlayerId; }
+    int32_t HasThingsInHand(uint16_t player) override;
+    int32_t GetNumberOfThingsInHand(uint16_t player) override;
+    int32_t GetThingInHand(uint16_t player, int32_t index, uint16_t* thing) override;
+    int32_t IsThingInPlayersHand(uint16_t player, uint16_t thing) override;
+    int32_t CanPickUpMore(uint16_t player) override;
+    PlayerMessage* FindMessage(int32_t value) override;
+    PlayerMessage* FindNextMessage(PlayerMessage* message) override;
+    const MessageDefinition* GetMessageDefinition(int32_t id) override;
+    PlayerMessage* FindMessageByData(int32_t value) override;
+    uint32_t GetPlayerColour(uint16_t player, int32_t shade) override;
+    uint32_t GetFlashingColour(int32_t shade) override;
+    uint8_t* GetCreaturesOnLevel() override { return CreatureOnLevelStorage; }
+    int32_t GetWorldParameter(int32_t index) override;
+    void SetWorldParameter(int32_t index, int32_t value) override;
+    int32_t* GetWorldParameterValue(int32_t* out) override;
+    int32_t GetWorldSetting(int32_t index) override;
+    void SetWorldSetting(int32_t index, int32_t value) override;
+    Battle* GetBattle(int32_t index) override;
+    int32_t GetNextBattleWithLocalMember(int32_t index) override;
+    uint8_t GetWaterTerrainTypeId() override { return WaterTerrainTypeId; }
+    uint8_t GetLavaTerrainTypeId() override { return LavaTerrainTypeId; }
+    CActionPoint* FindActionPointById(uint8_t id) override;
+    CEffectGenerator* FindEffectGeneratorById(uint8_t id) override;
+    int32_t GetLevelTextId(int32_t index) override;
+    int32_t IsInTimedArea(int32_t x, int32_t y) override;
+    int32_t IsTimedAreaActive(int32_t index) override;
+    TimedAreaRect* GetTimedArea(TimedAreaRect* out, int32_t index) override;
+    int32_t GetInitialSpecialsOnLevelCount() override { return InitialSpecialsOnLevelCount; }
+    uint8_t GetHornedReaperTypeId() override { return HornedReaperTypeId; }
+    const LevelObjective* GetLevelObjective(int32_t index) override;
+    LevelObjective* GetLevelObjectiveForUpdate(int32_t index) override;
+    void SetLevelObjective(int32_t index, int32_t value, int32_t byteValue) override;
+    int32_t HasPendingWorldEvent() override;
+    const PendingWorldEvent* GetPendingWorldEvent() override { return &PendingEvent; }
+    void ClearPendingWorldEvent() override;
+    CTremor* GetTremors() override { return Tremors; }
+    uint8_t GetPreviousRewardId(int32_t index) override;
+    uint8_t GetCurrentRewardId(int32_t index) override;
+    uint8_t GetLevelIntroOverrideKind(int32_t index) override;
+    uint16_t GetLevelIntroOverrideValue(int32_t index) override;
+    ViewStartTile GetViewStartTile() override { return ViewStart; }
+    const char* GetLevelName() override { return LevelName; }
+    void SetLevelName(const char* text) override;
+    int32_t IsLevelTimeUp() override { return (LevelOptionByte & kLevelOptionTimeUp) ? 1 : 0; }
+    int32_t GetLevelScore() override { return LevelScore; }
+    int32_t AddToLevelScore(int32_t amount) override;
+    int32_t IsLevelScoreSet() override { return LevelScoreSet; }
+    int32_t GetLevelTimeLimit() override { return LevelTimeLimit; }
+    uint8_t GetLastFlaggedActionPointId() override;
+    void ToggleContinualHeroInvasion() override { bContinualHeroInvasion = bContinualHeroInvasion ? 0 : 1; }
+    void SetContinualHeroInvasion(int32_t value) override { bContinualHeroInvasion = value; }
+    int32_t IsContinualHeroInvasion() override { return bContinualHeroInvasion; }
+    uint16_t GetSpecialInfoPlayerId() override { return SpecialInfoPlayerId; }
+    void SetSpecialInfoPlayerId(uint16_t player) override { SpecialInfoPlayerId = player; }
+    int32_t GetSpecialInfoMaximumSlaps() override { return SpecialInfoMaximumSlaps; }
+    void SetSpecialInfoMaximumSlaps(int32_t value) override { SpecialInfoMaximumSlaps = value; }
+    uint8_t GetSpecialInfoNextRoomTypeId() override { return SpecialInfoNextRoomTypeId; }
+    void SetSpecialInfoNextRoomTypeId(uint8_t id) override { SpecialInfoNextRoomTypeId = id; }
+
+    // 21-114: the nine definition tables (WorldDefinitions.cpp).
+    uint8_t GetFirstTerrainTypeId() override;
+    uint8_t GetNextTerrainTypeId(uint8_t id) override;
+    uint8_t GetPreviousTerrainTypeId(uint8_t id) override;
+    uint8_t GetTerrainTypeIdAt(int32_t index) override;
+    int32_t HasTerrainType(uint8_t id) override;
+    TerrainDefinition* GetTerrainTypeAtPoint(const CFixedVector& point) override;
+    TerrainDefinition* GetTerrainTypeAtTile(int32_t x, int32_t y) override;
+    TerrainDefinition* GetTerrainType(uint8_t id) override;
+    int32_t GetNumberOfTerrainTypes() override;
+    int32_t GetTerrainTypeCapacity() override;
+    uint32_t GetTerrainTypeChecksum() override;
+    uint8_t FindTerrainTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstRoomTypeId() override;
+    uint8_t GetNextRoomTypeId(uint8_t id) override;
+    uint8_t GetPreviousRoomTypeId(uint8_t id) override;
+    uint8_t GetRoomTypeIdAt(int32_t index) override;
+    int32_t HasRoomType(uint8_t id) override;
+    RoomDefinition* GetRoomType(uint8_t id) override;
+    int32_t GetNumberOfRoomTypes() override;
+    int32_t GetRoomTypeCapacity() override;
+    uint32_t GetRoomTypeChecksum() override;
+    uint8_t FindRoomTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstCreatureTypeId() override;
+    uint8_t GetNextCreatureTypeId(uint8_t id) override;
+    uint8_t GetPreviousCreatureTypeId(uint8_t id) override;
+    uint8_t GetCreatureTypeIdAt(int32_t index) override;
+    int32_t HasCreatureType(uint8_t id) override;
+    CreatureTypeData* GetCreatureType(uint8_t id) override;
+    int32_t GetNumberOfCreatureTypes() override;
+    int32_t GetCreatureTypeCapacity() override;
+    uint32_t GetCreatureTypeChecksum() override;
+    uint8_t FindCreatureTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstCreatureSpellTypeId() override;
+    uint8_t GetNextCreatureSpellTypeId(uint8_t id) override;
+    uint8_t GetPreviousCreatureSpellTypeId(uint8_t id) override;
+    uint8_t GetCreatureSpellTypeIdAt(int32_t index) override;
+    int32_t HasCreatureSpellType(uint8_t id) override;
+    CreatureSpellType* GetCreatureSpellType(uint8_t id) override;
+    int32_t GetNumberOfCreatureSpellTypes() override;
+    int32_t GetCreatureSpellTypeCapacity() override;
+    uint32_t GetCreatureSpellTypeChecksum() override;
+    uint8_t FindCreatureSpellTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstUmbrexSpellTypeId() override;
+    uint8_t GetNextUmbrexSpellTypeId(uint8_t id) override;
+    uint8_t GetPreviousUmbrexSpellTypeId(uint8_t id) override;
+    uint8_t GetUmbrexSpellTypeIdAt(int32_t index) override;
+    int32_t HasUmbrexSpellType(uint8_t id) override;
+    UmbrexSpellType* GetUmbrexSpellType(uint8_t id) override;
+    int32_t GetNumberOfUmbrexSpellTypes() override;
+    int32_t GetUmbrexSpellTypeCapacity() override;
+    uint32_t GetUmbrexSpellTypeChecksum() override;
+    uint8_t FindUmbrexSpellTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstDoorTypeId() override;
+    uint8_t GetNextDoorTypeId(uint8_t id) override;
+    uint8_t GetPreviousDoorTypeId(uint8_t id) override;
+    uint8_t GetDoorTypeIdAt(int32_t index) override;
+    int32_t HasDoorType(uint8_t id) override;
+    DoorTypeData* GetDoorType(uint8_t id) override;
+    int32_t GetNumberOfDoorTypes() override;
+    int32_t GetDoorTypeCapacity() override;
+    uint32_t GetDoorTypeChecksum() override;
+    uint8_t FindDoorTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstTrapTypeId() override;
+    uint8_t GetNextTrapTypeId(uint8_t id) override;
+    uint8_t GetPreviousTrapTypeId(uint8_t id) override;
+    uint8_t GetTrapTypeIdAt(int32_t index) override;
+    int32_t HasTrapType(uint8_t id) override;
+    TrapTypeData* GetTrapType(uint8_t id) override;
+    int32_t GetNumberOfTrapTypes() override;
+    int32_t GetTrapTypeCapacity() override;
+    uint32_t GetTrapTypeChecksum() override;
+    uint8_t FindTrapTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstObjectTypeId() override;
+    uint8_t GetNextObjectTypeId(uint8_t id) override;
+    uint8_t GetPreviousObjectTypeId(uint8_t id) override;
+    uint8_t GetObjectTypeIdAt(int32_t index) override;
+    int32_t HasObjectType(uint8_t id) override;
+    ObjectTypeData* GetObjectType(uint8_t id) override;
+    int32_t GetNumberOfObjectTypes() override;
+    int32_t GetObjectTypeCapacity() override;
+    uint32_t GetObjectTypeChecksum() override;
+    uint8_t FindObjectTypeIdByOrder(int32_t order) override;
+    uint8_t GetFirstShotTypeId() override;
+    uint8_t GetNextShotTypeId(uint8_t id) override;
+    uint8_t GetPreviousShotTypeId(uint8_t id) override;
+    uint8_t GetShotTypeIdAt(int32_t index) override;
+    int32_t HasShotType(uint8_t id) override;
+    ShotTypeData* GetShotType(uint8_t id) override;
+    int32_t GetNumberOfShotTypes() override;
+    int32_t GetShotTypeCapacity() override;
+    uint32_t GetShotTypeChecksum() override;
+    uint8_t FindShotTypeIdByOrder(int32_t order) override;
+    uint8_t GetCreatureTypeBaseIdByOrder(int32_t order) override;
+    CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override;
+
+    // CWorld's own positions: 223 (saved games), 224 and 225 (the tile
+    // map) answer 0 until their issues land; 226-229 forward to the engine
+    // interface (WorldNotices.cpp).
+    /* 223 */ virtual int32_t ReadSavedGame(const char* fileName);
+    /* 224 */ virtual int32_t IsTileObstructed(int32_t x, int32_t y);
+    /* 225 */ virtual int32_t IsTileOwnedRoomOfKind(int32_t x, int32_t y, uint16_t player);
+    /* 226 */ virtual int32_t CreateEffectIfVisible(int32_t effectId, uint16_t player, const CFixedVector& position,
+                                                    const CFixedVector& secondPosition, int16_t yaw, CEffect** effect);
+    /* 227 */ virtual int32_t CreateEffectAt(int32_t effectId, uint16_t player, const CFixedVector& position,
+                                             int16_t yaw, CEffect** effect);
+    /* 228 */ virtual int32_t CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
+                                           const CFixedVector& secondPosition, int16_t yaw, CEffect** effect);
+    /* 229 */ virtual void DestroyEffect(CEffect* effect);
+
+    // --- Non-virtual operations ---
+
+    // The game manager's current game turn (the world keeps no counter of
+    // its own); 0 while not attached.
+    uint32_t GetGameTurn() const;
+    // Hands a notice to the game manager for the engine interface; 1 when
+    // there is no game manager or no engine interface.
+    int32_t SendEngineMessage(const GameMessage& message);
+    // The notice 6 for a rectangle of tiles (corners inclusive).
+    void SendAreaChangedMessage(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Runs a command at once: the engine interface's claim first, then the
+    // world's handler; the handler's result, 0 when there is none.
+    int32_t ExecuteCommand(const PlayerCommand& command);
+    // Clears the command table and copies a command list into it until the
+    // record of type 0 (Attach uses WorldCommandList).
+    void BuildCommandTable(const WorldCommandEntry* list);
+    // The same for the level-variable setters (Attach uses LevelVariableList).
+    void BuildLevelVariableTable(const LevelVariableEntry* list);
+    // Dispatches a level-variable record to its setter; ignored for ids
+    // outside the table or without a setter.
+    void OnLevelVariable(const LevelVariableRecord& record);
+
+    // Definition tables (WorldDefinitions.cpp): the record callbacks of the
+    // type pass, each given a callback record and the world as user value;
+    // they answer 1 (a record beyond the table is dropped).
+    static int32_t OnTerrainDefinition(const uint8_t* record, void* world);
+    static int32_t OnRoomDefinition(const uint8_t* record, void* world);
+    static int32_t OnCreatureDefinition(const uint8_t* record, void* world);
+    static int32_t OnDoorDefinition(const uint8_t* record, void* world);
+    static int32_t OnTrapDefinition(const uint8_t* record, void* world);
+    static int32_t OnObjectDefinition(const uint8_t* record, void* world);
+    static int32_t OnUmbrexSpellDefinition(const uint8_t* record, void* world);
+    static int32_t OnCreatureSpellDefinition(const uint8_t* record, void* world);
+    static int32_t OnShotDefinition(const uint8_t* record, void* world);
+    // The id of the first room type whose floor terrain is the terrain id,
+    // else 0.
+    uint8_t FindRoomTypeIdByKey(uint8_t terrainId);
+
+    // Level-state helpers.
+    void ShowValueEffect(uint16_t player, const CFixedVector& position, int32_t value, int32_t flag);
+    int32_t FindStrongestPlayer(CPlayer** out);
+    void AddCreatureOnLevel(uint8_t typeId);
+    int32_t CountCreaturesOnLevel() const;
+    int32_t AddSacrificeCombination(const WorldSacrifice& combination);
+    // Copies the party's members and trigger root into the party of its
+    // index; nothing for an index outside the 24 parties.
+    void SetInvasionParty(const InvasionParty& party);
+    int32_t GetInvasionPartyCount(int32_t index) const;
+    // Adds each byte, as a signed 8-bit value, to the level checksum.
+    void AddToLevelChecksum(const void* bytes, int32_t count);
+    int32_t CallLoadingCallback(int32_t value1, int32_t value2);
+    void SetLevelTitle(const char16_t* text);
+    void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
+    // Walks a trigger chain from id in the world scope with a repeat value
+    // (the level-script issue builds the walk).
+    void ProcessTriggers(int16_t id, uint8_t repeat);
+    uint8_t GetLevelOptionByte() const { return LevelOptionByte; }
+
+    // Battles (WorldBattles.cpp).
+    void ResetBattles();
+    void ProcessBattles();
+    void JoinNearestBattle(CCreature* creature);
+    void RemoveFromBattle(CCreature* creature);
+
+    // Level events (WorldLevelEvents.cpp).
+    int32_t SetTimedArea(uint8_t key, uint16_t turns);
+    void SetPendingWorldEvent(uint8_t kind, uint8_t value, uint32_t durationSeconds);
+    void AddTremor(int32_t x, int32_t y, uint16_t duration, uint32_t radius);
+    void PlaceGeneratedSpecial();
+    void ProcessTremors();
+    void PostClockMessages();
+    // The bank of the tremor samples (Umbrex spell type 8's; 0 without it)
+    // and a tile's terrain flags (0 without the terrain records).
+    SoundBankHandle GetTremorSoundBank();
+    uint32_t GetTerrainFlagsAtTile(int32_t x, int32_t y);
+
+    // --- Members, in order ---
+    ThingManager Things;
+    PlayerManager Players;
+    CRoomManager Rooms;
+    CMap Map;
+    int32_t WorldFlag1 = 0;          // written by SetWorldFlag1; read by no world code
+    int32_t WorldFlag2 = 0;
+    uint32_t GameSeed = 0;           // the seed of every Random draw of the game logic
+    WorldTypeTable<TerrainDefinition> TerrainTypes;
+    WorldTypeTable<RoomDefinition> RoomTypes;
+    WorldTypeTable<CreatureTypeData> CreatureTypes;
+    WorldTypeTable<DoorTypeData> DoorTypes;
+    WorldTypeTable<TrapTypeData> TrapTypes;
+    WorldTypeTable<ObjectTypeData> ObjectTypes;
+    WorldTypeTable<UmbrexSpellType> UmbrexSpellTypes;
+    WorldTypeTable<CreatureSpellType> CreatureSpellTypes;
+    WorldTypeTable<ShotTypeData> ShotTypes;
+    QvSurface LoadingScreenPicture;
+    int32_t LoadingScreenLoaded = 0;
+    WorldCommandHandler CommandTable[kWorldCommandCount] = {};
+    LevelVariableSetter LevelVariableTable[kLevelVariableCount] = {};
+    PlayerMessageQueue MessageQueue;
+    WorldSacrifice SacrificeCombinations[kSacrificeCombinationCount];
+    uint8_t TriggerFlag[kTriggerFlagCount] = {};
+    int32_t TriggerTimer[kTriggerTimerCount] = {};
+    InvasionParty InvasionParties[kInvasionPartyCount];
+    uint8_t InvasionPartyCount[kInvasionPartyCount] = {};
+    // The creature type ids the level uses, ended by the first 0. Storage
+    // [0] is a pad byte: GetCreaturesOnLevel answers the address one byte
+    // before the list, so that entry 1 is its first id.
+    uint8_t CreatureOnLevelStorage[kCreatureOnLevelCount + 1] = {};
+    uint8_t* const CreatureOnLevel = CreatureOnLevelStorage + 1;
+    uint32_t LevelSoundCategory = 0;
+    uint8_t LevelNameByte1 = 0;
+    char LevelName[kLevelNameLength + 1] = {};
+    uint8_t LevelNameByte2 = 0;
+    uint8_t UniqueCreatureTypeId = 0;
+    uint8_t ClonedCreatureTypeId = 0;
+    int32_t UniqueCreatureCreated = 0;
+    ViewStartTile ViewStart;
+    uint8_t Status = 0;              // kWorld* bits
+    uint8_t ClockNoticeByte = 0;     // bit 0: the Saturday-night clock notice is on
+    int32_t GameOver = 0;
+    int32_t Detaching = 0;           // 1 while Detach runs
+    // The level-state block (saved as one 122-byte block).
+    uint16_t LocalPlayerId = 0;
+    TimedAreaRect TimedAreas[kTimedAreaCount];
+    uint8_t TimedAreaKeys[kTimedAreaCount] = {};
+    uint16_t TimedAreaCounters[kTimedAreaCount] = {};
+    PendingWorldEvent PendingEvent;
+    uint32_t TimeToPlaceNextGeneratedSpecial = 0;   // game turn
+    uint8_t CurrentNoOfGeneratedSpecialsOnLevel = 0;
+    uint8_t HornedReaperTypeId = 0;
+    uint8_t LevelOptionByte = 0;     // kLevelOption* bits
+    int32_t LevelScore = 0;
+    int32_t LevelScoreSet = 0;
+    int32_t LevelTimeLimit = 0;      // turns left, 0 = none
+    int32_t NumberOfNonUniqueCreatureDescriptors = 0;
+    int32_t bContinualHeroInvasion = 0;
+    uint16_t SpecialInfoPlayerId = 0;
+    int32_t SpecialInfoMaximumSlaps = 0;
+    uint8_t SpecialInfoNextRoomTypeId = 0;
+    // End of the level-state block.
+    LevelObjective LevelObjectives[kLevelObjectiveCount];
+    uint32_t LevelChecksum = 0;      // "Level" in the world log
+    uint8_t LoadingLevelId = 0;
+    CResearchOrder ResearchOrder;
+    uint32_t SavedGameTurn = 0;
+    TriggerWhen* TriggerWhens = nullptr;
+    TriggerAction* TriggerActions = nullptr;
+    int16_t TriggerRoot = 0;
+    uint16_t NumberOfTriggerWhens = 0;
+    uint16_t NumberOfUsedTriggerWhens = 0;
+    uint16_t NumberOfTriggerActions = 0;
+    uint16_t NumberOfUsedTriggerActions = 0;
+    uint8_t TriggerRootRepeatCount = 0;
+    uint8_t NumberOfSacrificeCombinations = 0;
+    int32_t PotentialManaGain = 0;
+    int32_t PotentialMaxMana = 0;
+    char LevelTexts[kLevelTextCount][kLevelTextBytes] = {};
+    char16_t LevelTitle[kLevelTitleLength] = {};
+    int32_t LevelTextId[kLevelTextIdCount] = {};
+    uint8_t PreviousRewardId[kRewardIdCount] = {};
+    uint8_t CurrentRewardId[kRewardIdCount] = {};
+    LevelIntroOverride LevelIntroOverrides[kLevelIntroOverrideCount];
+    uint8_t WaterTerrainTypeId = 0;
+    uint8_t LavaTerrainTypeId = 0;
+    CTremor Tremors[kTremorCount];
+    Battle Battles[kBattleCount];
+    // The world's own engine resources.
+    ResourceReference ElectrocuteReferences[6];
+    uint32_t ElectrocuteHandles[2] = {};
+    uint32_t DecayHandles[2] = {};
+    ResourceReference DecayReferences[2];
+    ResourceReference ResourceGroup30[30];
+    ResourceReference ResourceGroup7[7];
+    uint32_t TextureHandles[kWorldTextureCount] = {};
+    int32_t WorldParameters[kWorldParameterCount] = {};
+    int32_t WorldParameterValue = 0;
+    int32_t WorldSettings[kWorldSettingCount] = {};
+    WorldLoadingCallback LoadingCallback = nullptr;
+    int32_t LoadingCallbackUser = 0;
+    void* LoadingBuffers[2] = {};
+    int32_t LoadingScreenCount = 0;
+    int32_t MultiplayerLoading = 0;
+    int32_t InitialSpecialsOnLevelCount = 0;
+    SoundBankHandle SpeechBank = 0;
+    SoundBankHandle EffectsBank = 0;
+    int32_t AttachValue1 = 0;
+    int32_t AttachValue2 = 0;
+    // The minute of the last clock notice check (-1: none yet).
+    int32_t LastClockMinute = -1;
+    // 1 once the level's text window was opened at game turn 2 (a paused
+    // game runs turn 2 more than once).
+    int32_t TextWindowOpened = 0;
+    // The player message definitions (56-byte records, id 1 first); nothing
+    // fills them yet.
+    const MessageDefinition* MessageDefinitions = nullptr;
+    int32_t MessageDefinitionCount = 0;
+
+private:
+    // The window-message handler registered with the display: pauses all
+    // sounds for event 1 and restarts them for 0.
+    static void WindowMessageHandler(int32_t event, int32_t, int32_t, void* user);
+    int32_t LoadEngineResources();
+    void ClearLevelScriptState();
+    void RunPacketCommands(const TurnPacket& packet);
+    void CountDownTimedAreas();
+    void ExpirePendingWorldEvent();
+    void RunLevelTimeLimit();
+    void RunTriggerTrees();
+    void RunPayDays();
+    int32_t LocalPlayerStillInGame();
+    CPlayer* LivePlayer(uint16_t tag) const;
+    // Finds the tile that a tremor shakes this turn; false when none.
+    bool FindShakingTile(int32_t cx, int32_t cy, int32_t n, int32_t& outX, int32_t& outY);
+};
+
+// Angles of 2048 units a turn: the distance between two angles (0..1024
+// for angles in range) and whether b lies ahead of a by at most half a turn.
+int32_t GetAngleDifference(int32_t a, int32_t b);
+int32_t IsPositiveTurn(int32_t a, int32_t b);

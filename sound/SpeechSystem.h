@@ -1,0 +1,26 @@
+#pragma once
+// CSpeechSystem: the mentor's speech queue with subtitles. Declared here
+// with what start-up, the settings and the world call; the sound issue
+// completes it (the speech bank, the queues, the playing speech).
+#include <cstdint>
+
+class CSpeechSystem {
+public:
+    // Opens the mentor's speech bank and clears the queues; nonzero on
+    // success. Without an audio engine there is no bank to open: 0.
+    int32_t Init();
+    // Flushes the bank, stops the current speech and clears the queues;
+    // harmless when not initialised.
+    void Shutdown();
+    // Flushes the speech bank, stops the current speech and empties the
+    // queues.
+    void FlushAll();
+    // The same, before a saved game is read.
+    void StopAndFlush();
+
+    int32_t OnOff = 1;        // the speech switch of the sound settings
+    int32_t Initialised = 0;
+    int32_t QueuedCount = 0;  // speeches waiting
+};
+
+CSpeechSystem& GetSpeechSystem();

@@ -1,0 +1,34 @@
+#include "game/support/WorldTestSupport.h"
+
+#include <filesystem>
+
+#include "library/ErrorReport.h"
+#include "library/FilePath.h"
+#include "library/LogFile.h"
+
+namespace gametest {
+
+WorldEnvironment::WorldEnvironment() : m_savedBase(GetBaseDirectory()), m_savedLogs(GetLogDirectory())
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_temp.Path() + "Data", ec);
+    SetBaseDirectory(m_temp.Path().c_str());
+    g_LibraryLogs.CloseLogs();
+    SetLogDirectory(m_temp.Path().c_str());
+}
+
+WorldEnvironment::~WorldEnvironment()
+{
+    g_LibraryLogs.CloseLogs();
+    SetLogDirectory(m_savedLogs.c_str());
+    SetBaseDirectory(m_savedBase.c_str());
+}
+
+std::string WorldEnvironment::ReadMessageLog() const
+{
+    std::string text;
+    fixtures::ReadFileBytes(m_temp.Path() + "MESSAGE.LOG", text);
+    return text;
+}
+
+} // namespace gametest
