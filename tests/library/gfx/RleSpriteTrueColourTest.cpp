@@ -4,6 +4,7 @@
 // sprites too large to convert.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -76,11 +77,23 @@ std::vector<uint8_t> RandomRows(std::mt19937& rng, int width, int height, bool a
     return bytes;
 }
 
-void Fill(GuardedSurface& g, std::mt19937& rng)
+// Random bytes under every pixel, from a fixed block at an offset.
+void Fill(GuardedSurface& g, size_t offset)
 {
-    for (int y = 0; y < g.surface.height; ++y)
-        for (int x = 0; x < g.surface.width; ++x)
-            g.Set(x, y, static_cast<uint32_t>(rng()));
+    static const std::vector<uint8_t> noise = [] {
+        std::vector<uint8_t> bytes(1 << 16);
+        uint32_t x = 7;
+        for (uint8_t& b : bytes) {
+            x = x * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(x >> 24);
+        }
+        return bytes;
+    }();
+    const size_t rowBytes = static_cast<size_t>(g.surface.width) * g.surface.format.BytesPerPixel();
+    for (int y = 0; y < g.surface.height; ++y) {
+        uint8_t* row = g.surface.data + static_cast<size_t>(y) * static_cast<size_t>(g.surface.pitch);
+        std::memcpy(row, noise.data() + (offset + static_cast<size_t>(y) * 409) % (noise.size() - rowBytes), rowBytes);
+    }
 }
 
 } // namespace
@@ -113,18 +126,22 @@ TEST(RleSpriteTrueColourTest, SamePixelsAsThePixelWalkOverRandomSprites)
             if (rng() % 3 == 0)
                 k = drawgeom::Clip{0, 0, kW, kH};
             GuardedSurface fast(kW, kH, FormatOf(n)), plain(kW, kH, FormatOf(n));
-            std::mt19937 fill(static_cast<uint32_t>(trial * 7 + draw));
-            Fill(fast, fill);
-            fill.seed(static_cast<uint32_t>(trial * 7 + draw));
-            Fill(plain, fill);
+            Fill(fast, static_cast<size_t>(trial * 7 + draw) * 131);
+            Fill(plain, static_cast<size_t>(trial * 7 + draw) * 131);
             ASSERT_TRUE(DrawRleSpriteTrueColour(n, fast.surface.data, fast.surface.pitch, k, x, y, sprite, flags, palette));
             DrawPlain(n, plain, k, x, y, sprite, flags, pixels);
             ASSERT_TRUE(fast.GuardsIntact()) << trial;
-            for (int yy = 0; yy < kH; ++yy)
+            for (int yy = 0; yy < kH; ++yy) {
+                const size_t rowBytes = static_cast<size_t>(kW) * static_cast<size_t>(n);
+                const uint8_t* a = fast.surface.data + static_cast<size_t>(yy) * static_cast<size_t>(fast.surface.pitch);
+                const uint8_t* b = plain.surface.data + static_cast<size_t>(yy) * static_cast<size_t>(plain.surface.pitch);
+                if (std::memcmp(a, b, rowBytes) == 0)
+                    continue;
                 for (int xx = 0; xx < kW; ++xx)
                     ASSERT_EQ(fast.Get(xx, yy), plain.Get(xx, yy))
                         << "trial " << trial << " draw " << draw << " at " << xx << "," << yy << " depth " << n
                         << " flags " << flags << " sprite " << width << "x" << height << " at " << x << "," << y;
+            }
         }
         RleSpriteTrueColourAllowWideKernel(previous);
     }
