@@ -34,7 +34,7 @@ namespace {
 // pixel instead (both directions' rows together).
 constexpr size_t kMaximumConversionBytes = size_t(32) << 20;
 
-bool g_wideKernelAllowed = true;
+int g_kernelLimit = 2; // the widest kernel that may be used; tests lower it
 
 bool Matches(const RleSpriteConversion& c, const QvRleSprite& s, int bytesPerPixel, uint64_t generation)
 {
@@ -261,19 +261,65 @@ DEEPS_AVX2 void BlendRowsAvx2(const DrawPlan& plan)
         BlendRowsWith<Avx2, false>(plan);
 }
 
-bool HasAvx2()
+// With AVX-512 (byte and word masks), a masked store writes only the drawn
+// bytes, so the target is never read: 64 bytes at a time, the row's end as
+// one masked block (masked loads read nothing past the row).
+#define DEEPS_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+DEEPS_AVX512 void BlendRowsAvx512(const DrawPlan& plan)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    const RleSpriteConversion& c = *plan.c;
+    const size_t rowBytes = c.rowBytes, n = static_cast<size_t>(c.bytesPerPixel);
+    const int64_t w = c.width;
+    const bool marked = c.topBitMarks;
+    uint8_t* row = plan.row;
+    for (int64_t r = plan.r0; r < plan.r1; ++r, row += plan.rowStep) {
+        const int64_t first = c.extents[2 * r], end = c.extents[2 * r + 1];
+        const int64_t from = std::max(plan.from, plan.mirrored ? w - end : first);
+        const int64_t to = std::min(plan.to, plan.mirrored ? w - first : end);
+        if (from >= to)
+            continue;
+        uint8_t* d = row + (plan.left + static_cast<ptrdiff_t>(from) * static_cast<ptrdiff_t>(n));
+        const uint8_t* s = plan.rows + static_cast<size_t>(r) * c.rowStride + static_cast<size_t>(from) * n;
+        const size_t bytes = static_cast<size_t>(to - from) * n;
+        for (size_t i = 0; i < bytes; i += 64) {
+            const size_t left = bytes - i;
+            const __mmask64 inRow = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+            const __m512i v = _mm512_maskz_loadu_epi8(inRow, s + i);
+            if (marked) {
+                // Whole pixels: bytes is a multiple of 4.
+                const __mmask16 drawn = _mm512_cmplt_epi32_mask(v, _mm512_setzero_si512()) &
+                                        static_cast<__mmask16>(left >= 64 ? 0xFFFF : (1u << (left / 4)) - 1);
+                _mm512_mask_storeu_epi32(d + i, drawn, v);
+            } else {
+                const __m512i m = _mm512_maskz_loadu_epi8(inRow, s + rowBytes + i);
+                _mm512_mask_storeu_epi8(d + i, _mm512_test_epi8_mask(m, m) & inRow, v);
+            }
+        }
+    }
+}
+
+// 0: 16-byte blends; 1: 32-byte blends (AVX2); 2: masked stores (AVX-512).
+int KernelLevel()
+{
+    static const int level = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 2
+                             : __builtin_cpu_supports("avx2")                                           ? 1
+                                                                                                      : 0;
+    return std::min(level, g_kernelLimit);
 }
 
 } // namespace
 
-bool RleSpriteTrueColourAllowWideKernel(bool allowed)
+int RleSpriteTrueColourLimitKernel(int level)
 {
-    const bool was = g_wideKernelAllowed;
-    g_wideKernelAllowed = allowed;
+    const int was = g_kernelLimit;
+    g_kernelLimit = level;
     return was;
+}
+
+int RleSpriteTrueColourKernelLevel()
+{
+    return KernelLevel();
 }
 
 bool DrawRleSpriteTrueColour(int bytesPerPixel, uint8_t* origin, ptrdiff_t pitch, const drawgeom::Clip& k, int32_t x32,
@@ -326,9 +372,16 @@ bool DrawRleSpriteTrueColour(int bytesPerPixel, uint8_t* origin, ptrdiff_t pitch
     plan.row = origin + static_cast<ptrdiff_t>(flipY ? y + h - 1 - r0 : y + r0) * pitch;
     plan.rowStep = flipY ? -pitch : pitch;
     plan.left = static_cast<ptrdiff_t>(x * n);
-    if (g_wideKernelAllowed && HasAvx2())
+    switch (KernelLevel()) {
+    case 2:
+        BlendRowsAvx512(plan);
+        break;
+    case 1:
         BlendRowsAvx2(plan);
-    else
+        break;
+    default:
         BlendRowsSse2(plan);
+        break;
+    }
     return true;
 }

@@ -7,7 +7,8 @@
 // palette changes, so the first draw converts the whole sprite once into
 // rows of target pixels with a byte mask of the drawn ones; later draws blend
 // those rows into the target 16 or, with AVX2, 32 bytes at a time
-// (dst = pixels | (dst & ~mask)) with no per-pixel work. The conversion is kept with the sprite record and
+// (dst = pixels | (dst & ~mask)), or with AVX-512 store them 64 bytes at a
+// time under the mask, with no per-pixel work. The conversion is kept with the sprite record and
 // made again when the record points at other data, the target's pixel size
 // changes or the palette's pixels change (their generation moves). Mirrored
 // rows are made at the first mirrored draw.
@@ -42,6 +43,9 @@ bool DrawRleSpriteTrueColour(int bytesPerPixel, uint8_t* origin, ptrdiff_t pitch
                              int32_t x, int32_t y, const QvRleSprite& sprite, uint32_t flags,
                              const RleSpritePalettePixels& palette);
 
-// Test hook: whether the 32-byte (AVX2) blend may be used where the
-// processor has it; answers the previous setting.
-bool RleSpriteTrueColourAllowWideKernel(bool allowed);
+// Test hooks. The kernel that draws the rows is the widest the processor
+// has, up to a limit: 0 blends 16 bytes at a time, 1 32 bytes (AVX2), 2
+// stores 64 bytes under a mask (AVX-512). LimitKernel sets the limit and
+// answers the previous one; KernelLevel answers the kernel now in use.
+int RleSpriteTrueColourLimitKernel(int level);
+int RleSpriteTrueColourKernelLevel();

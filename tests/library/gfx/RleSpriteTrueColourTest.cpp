@@ -98,8 +98,9 @@ void Fill(GuardedSurface& g, size_t offset)
 
 } // namespace
 
-// Both blends (16 bytes, and 32 where the processor has AVX2), with a byte
-// mask and with the top bit of 32-bit pixels as the mark.
+// Every kernel the processor has (16-byte blends, 32-byte blends with AVX2,
+// masked stores with AVX-512), with a byte mask and with the top bit of
+// 32-bit pixels as the mark.
 TEST(RleSpriteTrueColourTest, SamePixelsAsThePixelWalkOverRandomSprites)
 {
     std::mt19937 rng(2024);
@@ -110,7 +111,7 @@ TEST(RleSpriteTrueColourTest, SamePixelsAsThePixelWalkOverRandomSprites)
         const bool marked = trial % 2 == 0; // with n = 4: every pixel opaque, as the tables draw them
         for (uint32_t& p : pixels)
             p = static_cast<uint32_t>(rng()) | (marked ? 0x80000000u : 0u);
-        const bool previous = RleSpriteTrueColourAllowWideKernel(trial % 5 != 0);
+        const int previous = RleSpriteTrueColourLimitKernel(trial % 3);
         const RleSpritePalettePixels palette{pixels, static_cast<uint64_t>(trial) + 1};
         const int width = 1 + static_cast<int>(rng() % (trial % 7 == 0 ? 200 : 40));
         const int height = 1 + static_cast<int>(rng() % 30);
@@ -143,7 +144,7 @@ TEST(RleSpriteTrueColourTest, SamePixelsAsThePixelWalkOverRandomSprites)
                         << " flags " << flags << " sprite " << width << "x" << height << " at " << x << "," << y;
             }
         }
-        RleSpriteTrueColourAllowWideKernel(previous);
+        RleSpriteTrueColourLimitKernel(previous);
     }
 }
 
