@@ -1,28 +1,109 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
-#   ./test.sh                  ordinary build and tests, then the same suite
-#                              under AddressSanitizer and UndefinedBehaviorSanitizer
-#   DEEPS_SKIP_SANITIZE=1 ./test.sh   the ordinary build only
+# Installs what is missing, builds, and runs every test in two
+# configurations, so that each run compiles the tree with both compilers:
+#   1. g++, RelWithDebInfo (build/): the program, the tools, the test
+#      programs, the fuzz targets (corpus runs) and the benchmarks;
+#   2. clang, Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (build-sanitize/), the fuzz targets built as libFuzzer binaries.
+# In each, CTest runs every test; then, when xvfb-run and xdotool are
+# installed, every test program runs once more directly (as a developer would
+# run it) on a virtual X display with DEEPS_TEST_DISPLAY=1, which adds the
+# tests of the real SDL2 window and input.
+#
+#   DEEPS_SKIP_SANITIZE=1 ./test.sh   the first configuration only
+#   DEEPS_JOBS=N ./test.sh            N compiler and test processes (default: nproc)
+#   DEEPS_KEEP_TMPDIR=1 ./test.sh     tests keep TMPDIR (otherwise a folder in /dev/shm)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-export DEEPS_HEADLESS=1
+jobs=${DEEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}
+started=$SECONDS
+timings=()
 
-echo "== build (RelWithDebInfo)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-cmake --build build -j "$jobs" --target benchmarks
-echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Runs a step and notes how long it took.
+step() {
+  local name=$1
+  shift
+  echo "== $name"
+  local t0=$SECONDS
+  "$@"
+  timings+=("$(printf '%5d s  %s' $((SECONDS - t0)) "$name")")
+}
+
+# Ninja schedules the whole build as one graph; a build folder keeps the
+# generator it was made with.
+generator() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+    echo "-GNinja"
+  fi
+}
+
+# Every test program of a build folder, run directly (not through CTest) on
+# a virtual X display with the real-display tests switched on.
+display_tests() {
+  local dir=$1
+  if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
+    echo "display tests skipped: xvfb-run or xdotool is not installed (scripts/install-deps.sh installs both)"
+    return 0
+  fi
+  local programs=("$dir"/tests/deeps_tests_*)
+  xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1 bash -c '
+    failed=0
+    for program in "$@"; do
+      [ -x "$program" ] || continue
+      echo "-- $(basename "$program")"
+      "$program" --gtest_brief=1 || failed=1
+    done
+    exit $failed' display-tests "${programs[@]}"
+}
+
+configure() {
+  local dir=$1
+  shift
+  # shellcheck disable=SC2046
+  cmake -S . -B "$dir" $(generator "$dir") "$@" >/dev/null
+}
+
+# Temporary files of the tests on a RAM-backed folder when the machine has
+# one: the registry stand-in syncs each write to the disc, and on a disc the
+# settings tests spent most of their time waiting for it.
+if [ -z "${DEEPS_KEEP_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d /dev/shm/deeps-test.XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
+
+# The test of number formatting under a locale with a decimal comma needs
+# one: compiled into the build folder from the locales package's sources.
+if [ ! -d build/locale/de_DE.UTF-8 ] && command -v localedef >/dev/null 2>&1 &&
+  [ -f /usr/share/i18n/locales/de_DE ]; then
+  mkdir -p build/locale
+  localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 || true
+fi
+if [ -d build/locale/de_DE.UTF-8 ]; then
+  export LOCPATH=$PWD/build/locale
+fi
+
+# Read by the sanitizer build's programs only.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+step "configure (g++, RelWithDebInfo)" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+step "build (g++, RelWithDebInfo)" cmake --build build -j "$jobs" --target all benchmarks
+step "tests (g++)" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+step "display tests (g++)" display_tests build
 
 if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
-  echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDEEPS_SANITIZE=ON -DDEEPS_BENCHMARKS=OFF >/dev/null
-  cmake --build build-sanitize -j "$jobs"
-  echo "== tests under the sanitizers"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  step "configure (clang, ASan + UBSan)" configure build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDEEPS_SANITIZE=ON -DDEEPS_BENCHMARKS=OFF
+  step "build (clang, ASan + UBSan)" cmake --build build-sanitize -j "$jobs"
+  step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
+  step "display tests (clang, ASan + UBSan)" display_tests build-sanitize
 fi
+
+echo "== time taken ($jobs jobs)"
+printf '%s\n' "${timings[@]}"
+printf '%5d s  total\n' $((SECONDS - started))

@@ -2,8 +2,12 @@
 // wire form and the stored form, the wire queue (append and pop), the packet
 // ring (store and take), the packet history (append, get, empty-run search),
 // the turn clock and the local source's packet building; the recorder's
-// per-turn write with its flush, and its playback read.
+// per-turn write with its flush, and its playback read. The game loop: one
+// frame of the game manager with one turn (local source, an idle world
+// double, no engine), idle and recording, and the scenario driver's turns a
+// second over the golden scenario's fixture level.
 #include "game/loop/GameManager.h"
+#include "game/loop/PerformanceCounters.h"
 #include "game/loop/LocalCommunication.h"
 #include "game/loop/PacketRecorder.h"
 #include "game/loop/TurnClock.h"
@@ -14,13 +18,27 @@
 #include "fixtures/TempDir.h"
 #include "library/ByteStream.h"
 #include "library/FilePath.h"
+#include "library/ErrorReport.h"
 #include "library/GameSettings.h"
 #include "library/LogFile.h"
+#include "library/Settings.h"
+#include "library/gfx/SystemServices.h"
+#include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
+
+// The scenario driver and the golden scenario's fixture level live with the
+// tests; the benchmark programs link the game and the fixtures only, so
+// their sources are built in here.
+#include "game/loop/GameManagerScenario.cpp"
+#include "game/support/ScenarioDriver.cpp"
+#include "game/support/WorldTestSupport.cpp"
 
 namespace {
 
@@ -279,5 +297,116 @@ void BM_RecorderPlaybackTurn(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RecorderPlaybackTurn);
+
+// A world whose turn does nothing: what is timed is the loop around it.
+class IdleTurnWorld : public IdleWorld {
+public:
+    IdleTurnWorld()
+    {
+        static const WorldCommandEntry kCommands[] = {
+            {47, static_cast<WorldCommandHandler>(&IdleTurnWorld::Take)},
+            {0, nullptr},
+        };
+        BuildCommandTable(kCommands);
+    }
+    int32_t Take(const PlayerCommand&) { return 1; }
+    int32_t ProcessGameTurn(const TurnPacket& packet) override
+    {
+        benchmark::DoNotOptimize(packet.CommandCount);
+        return 1;
+    }
+};
+
+// One frame of the game manager with exactly one turn in it: the sound
+// listener, the command drain (two commands a frame), the local source's
+// due check and packet, the recorder's part, the world turn, the sound and
+// speech updates and the timing counters. Recording writes to the memory
+// file system when there is one, so that the flush, which forces each
+// record to the disc, is left to BM_RecorderTurnWithFlush.
+void TurnLoop(benchmark::State& state, bool recording)
+{
+    static IdleTurnWorld* world = new IdleTurnWorld;
+    fixtures::TempDir dir;
+    std::optional<fixtures::TempDir> memory;
+    const char* savedTmp = std::getenv("TMPDIR");
+    const std::string saved = savedTmp ? savedTmp : "";
+    if (access("/dev/shm", W_OK | X_OK) == 0) {
+        setenv("TMPDIR", "/dev/shm", 1);
+        memory.emplace();
+        savedTmp ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+    }
+    const std::string folder = memory ? memory->Path() : dir.Path();
+    const std::string savedBase = GetBaseDirectory();
+    const std::string savedLogs = GetLogDirectory();
+    SetBaseDirectory(folder.c_str());
+    SetLogDirectory(folder.c_str());
+
+    platform::ManualClock clock(uint64_t(1000) * 1000000);
+    InitTimer();
+    CGameSettings game;
+    game.SetLevelName(u"Sample1");
+    game.UseProgramFileStamp = 0;
+    PacketRecorder recorder(game);
+    if (recording && !recorder.OpenForRecording("loop")) {
+        state.SkipWithError("the recording did not open");
+        return;
+    }
+    CGameManager manager;
+    manager.Recorder = &recorder;
+    manager.StartGame();
+    CLocalCommunication source;
+    source.Recorder = &recorder;
+    manager.TurnSource = &source;
+    source.GameManager = &manager;
+    source.Attach();
+    manager.World = world;
+    source.StartTurnClock();
+    PlayerCommand command;
+    command.Type = 47;  // a command the world takes: it travels in the packet
+    command.Param1 = 5;
+    for (auto _ : state) {
+        manager.QueueCommand(command);
+        manager.QueueCommand(command);
+        benchmark::DoNotOptimize(manager.RunFrame(1));
+        clock.AdvanceMilliseconds(251);
+    }
+    state.SetItemsProcessed(int64_t(manager.GameTurn) - 1);
+    recorder.Close();
+    manager.World = nullptr;
+    manager.TurnSource = nullptr;
+    g_LibraryLogs.CloseLogs();
+    SetBaseDirectory(savedBase.c_str());
+    SetLogDirectory(savedLogs.c_str());
+}
+
+void BM_TurnLoopFrame_Idle(benchmark::State& state)
+{
+    TurnLoop(state, false);
+}
+BENCHMARK(BM_TurnLoopFrame_Idle);
+
+void BM_TurnLoopFrame_Recording(benchmark::State& state)
+{
+    TurnLoop(state, true);
+}
+BENCHMARK(BM_TurnLoopFrame_Recording);
+
+// The scenario driver playing the golden scenario's fixture level as a
+// game: one frame and one turn an iteration, with the turn's record (seed,
+// checksum, world-log hash); items are turns.
+void BM_ScenarioDriverTurns(benchmark::State& state)
+{
+    gametest::ScenarioDriver driver(looptest::ScenarioOptions());
+    if (!driver.StartGame(looptest::BuildScenarioWorld)) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    const uint16_t player = static_cast<looptest::ScenarioWorld&>(driver.World()).LocalTag;
+    looptest::AddScriptAsInput(driver, looptest::ScenarioScript(20000, player));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(driver.RunFrame());
+    state.SetItemsProcessed(int64_t(driver.Records().size()));
+}
+BENCHMARK(BM_ScenarioDriverTurns)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Fuzzes the WAD reader: the input is written to a temporary file, opened as
-// an archive, and every member that its directory lists is opened and read
-// whole. Any result is fine; a crash, hang or overrun is not.
+// an archive, and a list-and-read loop walks every folder its directory
+// lists, opening and reading each member while the listing runs. Any result
+// is fine; a crash, hang or overrun is not.
 #include "library/WadFileStorage.h"
 
 #include <cstdint>
@@ -39,17 +40,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (wad.Open(&result, path.c_str()) == 0) {
         QvFindData record;
         std::vector<uint8_t> buffer(4096);
+        std::vector<std::string> folders = {""};
         int listed = 0;
-        for (wad.FindFirst(&result, "*", &record); result == 0 && listed < 10000; wad.FindNext(&result, &record)) {
-            ++listed;
-            QvDiscFile file;
-            int32_t opened;
-            if (wad.OpenFile(&opened, &file, record.path, kModeRead, 0) != 0)
-                continue;
-            while (file.Read(buffer.data(), int32_t(buffer.size())) > 0) {
+        while (!folders.empty() && listed < 10000) {
+            const std::string folder = folders.back();
+            folders.pop_back();
+            for (wad.FindFirst(&result, (folder + "*").c_str(), &record); result == 0 && listed < 10000;
+                 wad.FindNext(&result, &record)) {
+                ++listed;
+                if (record.attributes == kAttributeDirectory) {
+                    folders.push_back(std::string(record.path) + "\\");
+                    continue;
+                }
+                QvDiscFile file;
+                int32_t opened;
+                if (wad.OpenFile(&opened, &file, record.path, kModeRead, 0) != 0)
+                    continue;
+                while (file.Read(buffer.data(), int32_t(buffer.size())) > 0) {
+                }
+                file.Seek(-1, 2);
+                file.Seek(-1, 1);
             }
-            file.Seek(-1, 2);
-            file.Seek(-1, 1);
         }
         // Wildcard searches below the root exercise the folder walk.
         for (const char* pattern : {"*\\*", "*.*", "a?c", "x\\y\\*"}) {

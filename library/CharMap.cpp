@@ -10,7 +10,7 @@
 // ---------------------------------------------------------------------------
 // "MPMU": multi-byte to wide
 
-int32_t QvWideTable::FromBytes(const uint8_t* data, size_t size, QvWideTable** table)
+int32_t QvWideTable::FromBytes(const uint8_t* data, size_t size, QvWideTable** table, const char* source)
 {
     if (table)
         *table = nullptr;
@@ -23,7 +23,7 @@ int32_t QvWideTable::FromBytes(const uint8_t* data, size_t size, QvWideTable** t
     reader.U8();
     uint16_t end = reader.U16();
     if (!reader.Ok() || std::memcmp(magic, "MPMU", 4) != 0) {
-        LogMessage("Character table: no MPMU header\n");
+        LogMessage("Character table %s: no MPMU header\n", ResourceSourceName(source));
         return -1;
     }
     uint8_t lead = uint8_t(~mark);
@@ -32,11 +32,13 @@ int32_t QvWideTable::FromBytes(const uint8_t* data, size_t size, QvWideTable** t
     int32_t endHigh = end >> 8;
     int32_t count = 255 * ((endLow - 1) & 0xFF) + endHigh - 254 * int32_t(lead) - 1;
     if (count < 0) {
-        LogMessage("Character table: end code %u lies below the lead value %u\n", unsigned(end), unsigned(lead));
+        LogMessage("Character table %s: end code %u lies below the lead value %u\n", ResourceSourceName(source),
+                   unsigned(end), unsigned(lead));
         return -1;
     }
     if (reader.Remaining() / 2 < size_t(count)) {
-        LogMessage("Character table: %d entries announced, %zu present\n", count, reader.Remaining() / 2);
+        LogMessage("Character table %s: %d entries announced, %zu present\n", ResourceSourceName(source), count,
+                   reader.Remaining() / 2);
         return -1;
     }
     auto* made = new QvWideTable;
@@ -108,14 +110,14 @@ namespace {
 constexpr size_t kNodeHeader = 8; // first, lower, last, higher: four 16-bit words
 }
 
-int32_t QvCharMap::FromBytes(const uint8_t* data, size_t size, QvCharMap** map)
+int32_t QvCharMap::FromBytes(const uint8_t* data, size_t size, QvCharMap** map, const char* source)
 {
     if (map)
         *map = nullptr;
     if (!map)
         return -1;
     if (!data || size < 4 || std::memcmp(data, "MPUM", 4) != 0) {
-        LogMessage("Character map: no MPUM header\n");
+        LogMessage("Character map %s: no MPUM header\n", ResourceSourceName(source));
         return -1;
     }
     auto word = [&](size_t offset) { return uint16_t(data[offset] | (data[offset + 1] << 8)); };
@@ -128,7 +130,8 @@ int32_t QvCharMap::FromBytes(const uint8_t* data, size_t size, QvCharMap** map)
         size_t node = pending.back();
         pending.pop_back();
         if (node >= size || size - node < kNodeHeader) {
-            LogMessage("Character map: node at %zu lies outside the %zu-byte map\n", node, size);
+            LogMessage("Character map %s: node at %zu lies outside the %zu-byte map\n", ResourceSourceName(source), node,
+                       size);
             return -1;
         }
         if (visited[node])
@@ -139,12 +142,14 @@ int32_t QvCharMap::FromBytes(const uint8_t* data, size_t size, QvCharMap** map)
         uint16_t last = word(node + 4);
         uint16_t higher = word(node + 6);
         if (first > last) {
-            LogMessage("Character map: node at %zu runs from %u down to %u\n", node, unsigned(first), unsigned(last));
+            LogMessage("Character map %s: node at %zu runs from %u down to %u\n", ResourceSourceName(source), node,
+                       unsigned(first), unsigned(last));
             return -1;
         }
         size_t codes = size_t(last - first) + 1;
         if ((size - node - kNodeHeader) / 2 < codes) {
-            LogMessage("Character map: node at %zu holds %zu codes past the end of the map\n", node, codes);
+            LogMessage("Character map %s: node at %zu holds %zu codes past the end of the map\n", ResourceSourceName(source),
+                       node, codes);
             return -1;
         }
         if (lower)
@@ -213,14 +218,15 @@ namespace {
 
 class WideTableLoader : public QvResourceLoader {
 public:
-    int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex*) override
+    int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex* index) override
     {
         *object = nullptr;
+        const std::string source = ResourceEntryPath(index, id);
         std::vector<uint8_t> bytes;
-        if (ReadResourceBytes(file, "Character table", id, bytes) != 0)
+        if (ReadResourceBytes(file, "Character table", source.c_str(), bytes) != 0)
             return -1;
         QvWideTable* table;
-        if (QvWideTable::FromBytes(bytes.data(), bytes.size(), &table) != 0)
+        if (QvWideTable::FromBytes(bytes.data(), bytes.size(), &table, source.c_str()) != 0)
             return -1;
         *object = table;
         return 0;
@@ -229,14 +235,15 @@ public:
 
 class CharMapLoader : public QvResourceLoader {
 public:
-    int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex*) override
+    int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex* index) override
     {
         *object = nullptr;
+        const std::string source = ResourceEntryPath(index, id);
         std::vector<uint8_t> bytes;
-        if (ReadResourceBytes(file, "Character map", id, bytes) != 0)
+        if (ReadResourceBytes(file, "Character map", source.c_str(), bytes) != 0)
             return -1;
         QvCharMap* map;
-        if (QvCharMap::FromBytes(bytes.data(), bytes.size(), &map) != 0)
+        if (QvCharMap::FromBytes(bytes.data(), bytes.size(), &map, source.c_str()) != 0)
             return -1;
         *object = map;
         return 0;

@@ -17,8 +17,9 @@ public:
     // Reads a whole "MPMU" file: the 8-byte header (magic, the lead mark a,
     // an unused byte, the 16-bit end code E) and the table of 16-bit wide
     // characters, which must hold every index below the end code. 0 and the
-    // new table (one reference), or -1 and one log line.
-    static int32_t FromBytes(const uint8_t* data, size_t size, QvWideTable** table);
+    // new table (one reference), or -1 and one log line naming source (the
+    // file's path, or null).
+    static int32_t FromBytes(const uint8_t* data, size_t size, QvWideTable** table, const char* source = nullptr);
 
     // The lead value L: bytes 1 to L are single-byte characters, bytes
     // above L lead a two-byte character. Font faces hold the language's
@@ -49,8 +50,8 @@ public:
     // multi-byte code per wide code from first to last). Distances count
     // forward from the node; 0 means none. Every node that the first one
     // reaches must lie whole inside the file and have first <= last. 0 and
-    // the new map (one reference), or -1 and one log line.
-    static int32_t FromBytes(const uint8_t* data, size_t size, QvCharMap** map);
+    // the new map (one reference), or -1 and one log line naming source.
+    static int32_t FromBytes(const uint8_t* data, size_t size, QvCharMap** map, const char* source = nullptr);
 
     // The multi-byte code of a wide character; 0 when no node covers it.
     uint16_t Lookup(char16_t character) const;

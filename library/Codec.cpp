@@ -171,7 +171,12 @@ uint32_t QvLzCodec::Encode(void* outBuffer, size_t outCapacity, const void* inpu
     if (n > kMaxDecodedSize || (!input && n > 0) || !outBuffer) return 0;
     const uint8_t* in = static_cast<const uint8_t*>(input);
     if (workspace && reinterpret_cast<uintptr_t>(workspace) % alignof(int32_t) != 0) return 0;
-    Workspace work(workspace, kEncodeWorkspaceSize);
+    // A caller's block is always the full size. One made for this call holds
+    // only the links the input can reach: a position's link sits at
+    // pos % kChainLinks, so an input shorter than the link table uses its
+    // first n links and no more.
+    const size_t ownSize = (size_t(kHashHeads) + std::min<uint32_t>(n, kChainLinks)) * sizeof(int32_t);
+    Workspace work(workspace, workspace ? kEncodeWorkspaceSize : ownSize);
     if (!work.Data()) return 0;
     int32_t* heads = reinterpret_cast<int32_t*>(work.Data());
     int32_t* links = heads + kHashHeads;

@@ -92,6 +92,10 @@ public:
 //   0 magic "BILZ", 4 decoded size, 8 total size including the header (0
 //   from the streaming encoder), 12 window bits (15), 16 memory level (9),
 //   20 and 24 zero.
+// Decode and DecodeStream answer the decoded size only when the zlib stream
+// ends having produced exactly that many bytes; a stream that ends short of
+// it answers 0 like one that does not end, so a member never reads as its
+// full size with bytes at its end that nothing decoded.
 class QvZlibCodec : public QvCodec {
 public:
     static constexpr uint32_t kHeaderSize = 28;

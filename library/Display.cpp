@@ -52,7 +52,7 @@ void CloseInputMouse()
 
 void GetInputMousePosition(int32_t& x, int32_t& y)
 {
-    const QvPoint* position = ::GetMousePosition();
+    const QvSharedPoint* position = ::GetMousePosition();
     x = position->x;
     y = position->y;
 }
@@ -202,6 +202,18 @@ void SetStandardColours(QvStandardColour colours[kStandardColours], const QvPale
         colour.alpha = 255;
         colour.index = FindNearestPaletteColour(palette, colour.red, colour.green, colour.blue);
     }
+}
+
+QvStandardColour ColourFromPaletteIndex(uint8_t index)
+{
+    const QvPaletteEntry& entry = GetLibraryPalette()[index];
+    QvStandardColour colour;
+    colour.red = entry.red;
+    colour.green = entry.green;
+    colour.blue = entry.blue;
+    colour.alpha = 255;
+    colour.index = index;
+    return colour;
 }
 
 CDisplay& GetDisplay()

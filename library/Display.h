@@ -35,6 +35,9 @@ enum StandardColour : int32_t { kColourRed, kColourGreen, kColourBlue, kColourBl
 void SetStandardColours(QvStandardColour colours[kStandardColours], const QvPaletteEntry* palette);
 // The index of the palette entry nearest to (red, green, blue).
 uint8_t FindNearestPaletteColour(const QvPaletteEntry* palette, uint8_t red, uint8_t green, uint8_t blue);
+// The colour of entry index of the current palette (the screen's library
+// palette), alpha 255, with index as its palette index.
+QvStandardColour ColourFromPaletteIndex(uint8_t index);
 
 struct QvDisplayMode {
     int32_t width = 0;

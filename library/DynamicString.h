@@ -59,6 +59,13 @@ public:
     // returns the new length. The buffer is sized from a measuring pass, so
     // nothing is written past it; a result longer than kMaxFormattedLength is
     // cut there. A null format makes the string empty.
+    //
+    // Capacity: the string keeps its buffer when the measured result fits
+    // it, else takes a buffer by the growth rule for the result's own length
+    // ((n rounded down to a multiple of 8) + 8). A rough estimate made from
+    // the format alone (32 characters a number, 128 a floating value) would
+    // often give a larger capacity, and would undercount conversions it does
+    // not know, such as %lld, and write past the buffer.
     virtual uint32_t Format(const CharT* format, ...);
     uint32_t FormatV(const CharT* format, va_list args);
 

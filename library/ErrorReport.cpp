@@ -1,6 +1,9 @@
 #include "library/ErrorReport.h"
 
+#include "library/LibraryCore.h"
 #include "library/Log.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,15 +102,22 @@ int32_t ReportAssertion(const char* text)
 int32_t LibraryAssertBox(const char* text)
 {
     const char* shown = text ? text : "";
-    std::fputs(shown, stderr);
-    // Headless there is nobody to answer the box. The windowed build has no
-    // message-box stand-in yet either: until it has, both log the text with
-    // the box's own line and answer Ignore.
-    if (!Headless()) {
-        // Seam: the platform message box (Abort exits with 1, Retry answers 1).
+    const std::string message = std::string(shown) + "\nRetry to Debug, Abort to EXIT";
+    // The message log keeps every assertion, whoever answers it.
+    LogMessage("%s\n", message.c_str());
+    if (Headless()) {
+        // Nobody to answer a box: the text goes where a test run shows it,
+        // and the answer is the box's default, Ignore.
+        std::fputs(shown, stderr);
+        return 0;
     }
-    LogMessage("%s\nRetry to Debug, Abort to EXIT\n", shown);
-    return 0;
+    platform::OutputDebugText(shown);
+    const int answer = platform::ShowMessageBox(GetMainWindow(), message.c_str(), "Library ASSERT!",
+                                                platform::MB_ABORTRETRYIGNORE | platform::MB_ICONWARNING |
+                                                    platform::MB_DEFBUTTON3);
+    if (answer == platform::IDABORT)
+        std::exit(1);
+    return answer == platform::IDRETRY ? 1 : 0;
 }
 
 void SetAssertHandler(QvAssertHandler handler) { g_assertHandler = handler ? handler : &LibraryAssertBox; }

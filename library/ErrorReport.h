@@ -36,9 +36,12 @@ int32_t ReportError(const char* sourceFile, int32_t line, const char* kind, cons
 // message\n" and reports the message with the kind "ASSERT".
 int32_t ReportAssertion(const char* text);
 
-// The default assertion hook. Headless (and until a message box exists) the
-// text goes to standard error and to the message log and the answer is
-// Ignore (0).
+// The default assertion hook: the text goes to the message log and to the
+// debugger output, and a box owned by the main window ("Library ASSERT!",
+// a warning, Abort, Retry and Ignore, Ignore the default) asks what to do:
+// Abort ends the process with exit code 1, Retry answers 1 (break into the
+// debugger), Ignore 0. Headless (DEEPS_HEADLESS=1) nobody can answer: the
+// text goes to standard error and the answer is Ignore.
 int32_t LibraryAssertBox(const char* text);
 
 using QvAssertHandler = int32_t (*)(const char* text);

@@ -12,6 +12,12 @@
 
 #include "library/DiscFile.h"
 
+// Characters a find record's path holds, its terminator included. Wider
+// than the 260 characters of a path on disc: a WAD archive's member paths
+// have no limit of their own, and a listed path must be whole to be opened
+// again (an archive leaves out members whose paths are longer).
+constexpr size_t kFindPathCapacity = 1024;
+
 // The record that FindFirst and FindNext fill, owned by the caller.
 struct QvFindData {
     uint32_t size = 0;          // bytes (low 32 bits); 0 for a WAD folder
@@ -20,7 +26,7 @@ struct QvFindData {
     uint64_t lastAccessTime = 0;
     uint64_t creationTime = 0;
     size_t nameOffset = 0;      // where the found entry's own name starts in path
-    char path[kMaxPath] = "";   // the pattern's folder part followed by the found name
+    char path[kFindPathCapacity] = ""; // the pattern's folder part followed by the found name
 
     const char* NamePart() const { return path + nameOffset; }
     // Empty path, name part at its start.

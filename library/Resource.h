@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
+// The name a load failure's log line gives the data it read: the file's
+// path when the caller knows it, else "(in memory)".
+inline const char* ResourceSourceName(const char* source) { return source && *source ? source : "(in memory)"; }
+
 class QvResource {
 public:
     QvResource() = default;

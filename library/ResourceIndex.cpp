@@ -1,8 +1,11 @@
 #include "library/ResourceIndex.h"
 
 #include <cstring>
+#include <string>
 
 #include "library/ByteStream.h"
+#include "library/DiscFile.h"
+#include "library/FilePath.h"
 #include "library/Log.h"
 #include "library/ResourceGfx.h"
 #include "library/ResourceLoaders.h"
@@ -55,12 +58,17 @@ int32_t ReadRestOfFile(FileSystem::QvFile* file, std::vector<uint8_t>& bytes)
     return 0;
 }
 
-int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, uint32_t id, std::vector<uint8_t>& bytes)
+int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, const char* source, std::vector<uint8_t>& bytes)
 {
     if (ReadRestOfFile(file, bytes) == 0)
         return 0;
-    LogMessage("%s %u: short read\n", what, id);
+    LogMessage("%s %s: short read\n", what, ResourceSourceName(source));
     return -1;
+}
+
+std::string ResourceEntryPath(QvResourceIndex* index, uint32_t id)
+{
+    return index ? index->GetEntryPath(id) : "resource " + std::to_string(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,6 +174,23 @@ const char* QvResourceIndex::GetEntryName(const QvResourceEntry* entry) const
     return m_names.data() + (entry->nameOffset - m_namesStart);
 }
 
+const char* QvResourceIndex::GetFolderPath()
+{
+    const char* base = m_storage.GetBasePath();
+    return base ? base : "";
+}
+
+std::string QvResourceIndex::GetEntryPath(uint32_t id)
+{
+    const QvResourceEntry* entry = FindEntry(id);
+    if (!entry)
+        return "resource " + std::to_string(id);
+    std::string path;
+    int32_t made;
+    m_storage.MakePath(&made, path, GetEntryName(entry));
+    return path;
+}
+
 int32_t QvResourceIndex::GetResource(QvResourceEntry* entry, QvResource** object)
 {
     if (object)
@@ -177,16 +202,28 @@ int32_t QvResourceIndex::GetResource(QvResourceEntry* entry, QvResource** object
         *object = entry->object;
         return 0;
     }
-    if (entry->kind >= kResourceKindCount)
+    // Every failure below writes one line that names the file and why; a
+    // loader reports what it found wrong with the file's contents.
+    QvResourceLoader* loader = entry->kind < kResourceKindCount ? GetResourceLoader(entry->kind) : nullptr;
+    if (!loader) {
+        LogMessage("Resource %u (%s): kind %u has no loader\n", entry->id, GetEntryPath(entry->id).c_str(),
+                   unsigned(entry->kind));
         return -1;
+    }
     QvDiscFile file;
     int32_t opened;
-    if (m_storage.OpenFile(&opened, &file, GetEntryName(entry), kModeRead, 0) != 0)
+    if (m_storage.OpenFile(&opened, &file, GetEntryName(entry), kModeRead, 0) != 0) {
+        const std::string path = GetEntryPath(entry->id);
+        char absolute[kMaxPath];
+        int32_t made;
+        const bool exists = MakeAbsolutePath(&made, absolute, sizeof absolute, path.c_str()) == 0 &&
+                            DiscFileExists(absolute);
+        LogMessage("Resource %u: %s %s\n", entry->id, path.c_str(), exists ? "cannot be opened" : "is missing");
         return -1;
-    QvResourceLoader* loader = GetResourceLoader(entry->kind);
+    }
     QvResource* loaded = nullptr;
     int32_t answer = -1;
-    if (loader && loader->Load(&file, &loaded, entry->id, this) == 0 && loaded) {
+    if (loader->Load(&file, &loaded, entry->id, this) == 0 && loaded) {
         loaded->AddRefByIndex();
         entry->object = loaded;
         *object = loaded;

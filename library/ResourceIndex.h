@@ -42,9 +42,9 @@ QvResourceLoader* GetResourceLoader(uint16_t kind);
 // a short read. For loaders.
 int32_t ReadRestOfFile(FileSystem::QvFile* file, std::vector<uint8_t>& bytes);
 
-// ReadRestOfFile for a loader of resource `id`; a short read logs
-// "<what> <id>: short read".
-int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, uint32_t id, std::vector<uint8_t>& bytes);
+// ReadRestOfFile for a loader; a short read logs "<what> <source>: short
+// read" (source: the file's path).
+int32_t ReadResourceBytes(FileSystem::QvFile* file, const char* what, const char* source, std::vector<uint8_t>& bytes);
 
 struct QvResourceEntry {
     uint32_t id = 0;
@@ -74,6 +74,13 @@ public:
     static uint16_t GetEntryKind(const QvResourceEntry* entry);
     // The entry's file name ("" for none).
     const char* GetEntryName(const QvResourceEntry* entry) const;
+    // The full path of resource id's file (the language folder and the
+    // entry's name), or "resource <id>" when the index has no such entry:
+    // what load failures name in their log lines.
+    std::string GetEntryPath(uint32_t id);
+    // The language folder the entries' files lie in (with a trailing
+    // separator), "" before Open.
+    const char* GetFolderPath();
 
     // Gives out the entry's object with a reference of the caller's, loading
     // it on first request. 0, or -1 and a null object for no entry, a kind
@@ -95,6 +102,9 @@ private:
     size_t m_namesStart = 0;   // the name area's offset from the first entry
     QvDiscFileStorage m_storage;
 };
+
+// index->GetEntryPath(id), or "resource <id>" without an index.
+std::string ResourceEntryPath(QvResourceIndex* index, uint32_t id);
 
 // Reads "ResIdx.dat" of a language folder and opens the index on that
 // folder. 0 and the new index, or -1 (no file, a damaged index, an index of

@@ -25,7 +25,7 @@ size_t Padded(uint32_t n) { return (size_t(n) + 3) / 4 * 4; }
 } // namespace
 
 int32_t QvStringTable::FromBytes(const uint8_t* data, size_t size, uint32_t id, QvWideTable* toWide,
-                                 QvCharMap* toNarrow, QvStringTable** table)
+                                 QvCharMap* toNarrow, QvStringTable** table, const char* source)
 {
     if (table)
         *table = nullptr;
@@ -37,15 +37,16 @@ int32_t QvStringTable::FromBytes(const uint8_t* data, size_t size, uint32_t id, 
     uint32_t storedId = reader.U32();
     uint32_t rows = reader.U32();
     if (!reader.Ok() || std::memcmp(magic, "MPST", 4) != 0) {
-        LogMessage("String table %u: no MPST header\n", id);
+        LogMessage("String table %u (%s): no MPST header\n", id, ResourceSourceName(source));
         return -1;
     }
     if (storedId != id) {
-        LogMessage("String table %u: the file holds table %u\n", id, storedId);
+        LogMessage("String table %u (%s): the file holds table %u\n", id, ResourceSourceName(source), storedId);
         return -1;
     }
     if (reader.Remaining() / 4 < rows) {
-        LogMessage("String table %u: %u rows announced, the file has room for %zu offsets\n", id, rows,
+        LogMessage("String table %u (%s): %u rows announced, the file has room for %zu offsets\n", id,
+                   ResourceSourceName(source), rows,
                    reader.Remaining() / 4);
         return -1;
     }
@@ -57,13 +58,15 @@ int32_t QvStringTable::FromBytes(const uint8_t* data, size_t size, uint32_t id, 
         uint32_t offset = reader.U32();
         // Rows lie behind the offsets and hold at least their end word.
         if (offset < size_t(rows) * 4 || offset > body || body - offset < 4) {
-            LogMessage("String table %u: row %u starts at %u, outside the rows\n", id, row, offset);
+            LogMessage("String table %u (%s): row %u starts at %u, outside the rows\n", id, ResourceSourceName(source), row,
+                       offset);
             delete made;
             return -1;
         }
         made->m_rows[row] = kHeader + offset;
         if (!made->CheckRow(made->m_rows[row])) {
-            LogMessage("String table %u: row %u runs past the end of the file\n", id, row);
+            LogMessage("String table %u (%s): row %u runs past the end of the file\n", id, ResourceSourceName(source),
+                       row);
             delete made;
             return -1;
         }
@@ -243,13 +246,15 @@ public:
     int32_t Load(FileSystem::QvFile* file, QvResource** object, uint32_t id, QvResourceIndex* index) override
     {
         *object = nullptr;
+        const std::string source = ResourceEntryPath(index, id);
         std::vector<uint8_t> bytes;
-        if (ReadResourceBytes(file, "String table", id, bytes) != 0)
+        if (ReadResourceBytes(file, "String table", source.c_str(), bytes) != 0)
             return -1;
         QvWideTable* toWide = LoadedConverter<QvWideTable>(index, 1, kResourceWideTable);
         QvCharMap* toNarrow = LoadedConverter<QvCharMap>(index, 2, kResourceCharMap);
         QvStringTable* table;
-        int32_t answer = QvStringTable::FromBytes(bytes.data(), bytes.size(), id, toWide, toNarrow, &table);
+        int32_t answer = QvStringTable::FromBytes(bytes.data(), bytes.size(), id, toWide, toNarrow, &table,
+                                                  source.c_str());
         if (toWide)
             toWide->Release();
         if (toNarrow)

@@ -22,9 +22,10 @@ public:
     // an end word (or to an operation code that formatting refuses) with its
     // literals and attribute words inside the file. The table takes a
     // reference to each converter given (either may be none). 0 and the new
-    // table (one reference), or -1 and one log line.
+    // table (one reference), or -1 and one log line naming source (the
+    // file's path, or null).
     static int32_t FromBytes(const uint8_t* data, size_t size, uint32_t id, QvWideTable* toWide,
-                             QvCharMap* toNarrow, QvStringTable** table);
+                             QvCharMap* toNarrow, QvStringTable** table, const char* source = nullptr);
 
     uint32_t GetRowCount() const { return uint32_t(m_rows.size()); }
 

@@ -68,18 +68,35 @@ void Drop(T*& object)
     }
 }
 
-QvResource* LoadResource(uint32_t id, uint16_t kind)
+// A resource of the language, one reference the caller's; null when it
+// does not load. A file that is missing or damaged is reported by the index
+// and the loaders; with report, an id the index lacks (or holds as another
+// kind) gets its line here, so that every failure of start-up names its file
+// and why. Conversions on the way leave report off: they run often, and the
+// start-up that made the index has reported.
+QvResource* LoadResource(uint32_t id, uint16_t kind, bool report = false)
 {
     QvResourceIndex* index = System().index;
+    if (!index)
+        return nullptr;
+    QvResourceEntry* entry = index->FindEntry(id);
+    if (QvResourceIndex::GetEntryKind(entry) != kind) {
+        if (report && !entry)
+            LogMessage("Text: %sResIdx.dat has no resource %u\n", index->GetFolderPath(), id);
+        else if (report)
+            LogMessage("Text: resource %u (%s) is of kind %u, not %u\n", id, index->GetEntryPath(id).c_str(),
+                       unsigned(entry->kind), unsigned(kind));
+        return nullptr;
+    }
     QvResource* object = nullptr;
-    if (!index || index->GetResourceById(id, kind, &object) != 0)
+    if (index->GetResource(entry, &object) != 0)
         return nullptr;
     return object;
 }
 
 QvStringTable* LoadTable(uint32_t id)
 {
-    QvResource* object = LoadResource(id, kResourceStringTable);
+    QvResource* object = LoadResource(id, kResourceStringTable, true);
     auto* table = dynamic_cast<QvStringTable*>(object);
     if (object && !table)
         object->Release();
@@ -89,7 +106,7 @@ QvStringTable* LoadTable(uint32_t id)
 // A face, one reference the caller's; null when it does not load.
 QvFontFace* LoadFace(uint32_t id)
 {
-    QvResource* object = LoadResource(id, kResourceFontFace);
+    QvResource* object = LoadResource(id, kResourceFontFace, true);
     auto* face = dynamic_cast<QvFontFace*>(object);
     if (object && !face)
         object->Release();
@@ -161,13 +178,14 @@ int32_t OpenTextSystem()
         }
     }
     if (!selected) {
-        LogMessage("Text: no language folder with a resource index\n");
+        LogMessage("Text: no language folder of %s (%s, Default or English) holds a readable ResIdx.dat\n",
+                   system.storage.GetBasePath(), names[0] ? names[0] : "");
         return 0;
     }
     // The index keeps both converters once loaded; the tables and faces
     // loaded after them find them there.
-    QvResource* toWide = LoadResource(kWideTableId, kResourceWideTable);
-    QvResource* toNarrow = LoadResource(kCharMapId, kResourceCharMap);
+    QvResource* toWide = LoadResource(kWideTableId, kResourceWideTable, true);
+    QvResource* toNarrow = toWide ? LoadResource(kCharMapId, kResourceCharMap, true) : nullptr;
     bool converters = toWide && toNarrow;
     Drop(toWide);
     Drop(toNarrow);

@@ -4,6 +4,7 @@
 #include "library/Log.h"
 #include "library/Stream.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,18 +67,18 @@ EntryFields ReadEntry(ByteReader& in)
     return e;
 }
 
-// The data range lies inside the file and a compressed member's decoded
-// size is one its stored bytes can hold.
-bool DataFits(const EntryFields& e, int32_t fileSize)
+// Null when the data range lies inside the file and a compressed member's
+// decoded size is one its stored bytes can hold; else why not.
+const char* DataProblem(const EntryFields& e, int32_t fileSize)
 {
     if (uint64_t(e.dataOffset) + e.storedSize > uint64_t(fileSize))
-        return false;
+        return "its data lie outside the file";
     uint8_t kind = uint8_t(e.flags);
     if (kind & (kWadFlagZlib | kWadFlagLz)) {
         if (e.decodedSize > uint64_t(e.storedSize) * kMaxExpansion + kExpansionSlack || e.decodedSize > 0x7FFFFFFFu)
-            return false;
+            return "its decoded size is more than its stored bytes can hold";
     }
-    return true;
+    return nullptr;
 }
 
 // Records why a directory was refused, for the one log line of the open.
@@ -185,6 +186,63 @@ int32_t MatchWildcard(const QvCharStringList& list, const char* name)
 
 // ---- directory -----------------------------------------------------------
 
+namespace {
+
+// The most bytes of a version 0 or 1 name that are read: enough for any
+// path a find record holds; a longer stored length only bounds the read.
+constexpr size_t kMaxNameRead = kFindPathCapacity + 1;
+
+// Notes the first reason an entry was left out, and counts them.
+void Skip(QvWadDirectory::Skipped* skipped, uint32_t entry, const char* why)
+{
+    if (!skipped)
+        return;
+    if (skipped->count++ == 0) {
+        skipped->firstEntry = entry;
+        skipped->firstWhy = why;
+    }
+}
+
+// Reads the names of versions 0 and 1, which lie each at its own offset,
+// through one window of the file: names stored one after another cost one
+// read per window instead of a seek and a read each.
+class NameWindow {
+public:
+    explicit NameWindow(uint64_t fileSize) : m_fileSize(fileSize) {}
+
+    // size bytes from offset (inside the file), or null when unreadable.
+    const char* Read(QvDiscFile& file, uint64_t offset, size_t size)
+    {
+        if (offset < m_start || offset + size > m_start + m_bytes.size()) {
+            const uint64_t room = m_fileSize - offset;
+            const size_t fill = size_t(std::min<uint64_t>(room, std::max<size_t>(size, kWindowBytes)));
+            m_bytes.resize(fill);
+            int32_t exact;
+            if (file.Seek(int32_t(offset), kSeekSet) != int32_t(offset) ||
+                !FileReadExact(&exact, &file, m_bytes.data(), int32_t(fill))) {
+                m_bytes.clear();
+                return nullptr;
+            }
+            m_start = offset;
+        }
+        return m_bytes.data() + (offset - m_start);
+    }
+
+private:
+    static constexpr size_t kWindowBytes = 64 * 1024;
+    uint64_t m_fileSize;
+    uint64_t m_start = 0;
+    std::vector<char> m_bytes;
+};
+
+} // namespace
+
+size_t QvWadDirectory::NameKeyHash::operator()(const NameKey& key) const
+{
+    const size_t h = std::hash<std::string_view>()(key.name);
+    return h ^ (std::hash<const void*>()(key.parent) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
 void QvWadDirectory::Clear()
 {
     m_root = nullptr;
@@ -193,6 +251,8 @@ void QvWadDirectory::Clear()
     m_ownedNames.clear();
     m_folders.clear();
     m_entries.clear();
+    m_folderIndex.clear();
+    m_memberIndex.clear();
     m_search = QvWadSearch();
 }
 
@@ -203,9 +263,17 @@ QvWadFolder* QvWadDirectory::NewFolder(const char* name)
     return &m_folders.back();
 }
 
-int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* why)
+QvWadFolder* QvWadDirectory::FindSubfolder(const QvWadFolder* parent, std::string_view name) const
+{
+    auto it = m_folderIndex.find(NameKey{parent, name});
+    return it == m_folderIndex.end() ? nullptr : it->second;
+}
+
+int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* why, Skipped* skipped)
 {
     Clear();
+    if (skipped)
+        *skipped = Skipped();
     m_root = NewFolder(nullptr);
     if (fileSize < int32_t(kWadHeaderSize) || file.Seek(0, kSeekSet) != 0)
         return Why(why, "the header cannot be read"), -1;
@@ -243,52 +311,65 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* wh
             return Why(why, "the names block cannot be read"), -1;
         }
     }
+    m_folderIndex.reserve(size_t(count) + 1);
+    m_memberIndex.reserve(size_t(count));
 
     ByteReader in(entries);
+    std::vector<char> nameRead;
+    NameWindow window{uint64_t(fileSize)};
     for (uint32_t i = 0; i < count; ++i) {
         EntryFields e = ReadEntry(in);
         char* name = nullptr;
-        if (e.nameLength == 0 || e.nameLength >= kMaxPath) {
-            Why(why, "entry %u has a name length of %u", i, e.nameLength);
-            Clear();
-            return -1;
-        }
+        size_t nameLength = 0;
         if (version == 2) {
-            // The name and its zero lie inside the names block.
-            uint64_t start = uint64_t(e.nameOffset) - namesOffset;
-            if (e.nameOffset < namesOffset || start + e.nameLength + 1 > namesSize ||
-                m_names[size_t(start + e.nameLength)] != 0 ||
-                std::memchr(&m_names[size_t(start)], 0, e.nameLength) != nullptr) {
-                Why(why, "entry %u names bytes outside the names block or an unterminated name", i);
-                Clear();
-                return -1;
+            // The name runs from its offset to its zero, inside the block.
+            const uint64_t start = uint64_t(e.nameOffset) - namesOffset;
+            if (e.nameOffset < namesOffset || start >= namesSize) {
+                Skip(skipped, i, "its name lies outside the names block");
+                continue;
+            }
+            const char* zero = static_cast<const char*>(std::memchr(&m_names[size_t(start)], 0, namesSize - start));
+            if (!zero) {
+                Skip(skipped, i, "its name has no zero inside the names block");
+                continue;
             }
             name = &m_names[size_t(start)];
+            nameLength = size_t(zero - name);
         } else {
-            if (uint64_t(e.nameOffset) + e.nameLength + 1 > uint64_t(fileSize)) {
-                Why(why, "entry %u has its name past the end of the file", i);
-                Clear();
-                return -1;
+            // At most length + 1 bytes, and none past the file's end.
+            const uint64_t room = e.nameOffset < uint64_t(fileSize) ? uint64_t(fileSize) - e.nameOffset : 0;
+            const size_t wanted = size_t(std::min<uint64_t>({uint64_t(e.nameLength) + 1, room, kMaxNameRead}));
+            const char* bytes = wanted ? window.Read(file, e.nameOffset, wanted) : nullptr;
+            if (!bytes) {
+                Skip(skipped, i, "its name lies outside the file");
+                continue;
             }
-            m_ownedNames.emplace_back(size_t(e.nameLength) + 1, '\0');
-            std::string& owned = m_ownedNames.back();
-            if (file.Seek(int32_t(e.nameOffset), kSeekSet) != int32_t(e.nameOffset) ||
-                !FileReadExact(&exact, &file, owned.data(), int32_t(e.nameLength + 1)) ||
-                owned[e.nameLength] != 0 || std::memchr(owned.data(), 0, e.nameLength) != nullptr) {
-                Why(why, "entry %u has an unreadable or unterminated name", i);
-                Clear();
-                return -1;
+            nameRead.assign(bytes, bytes + wanted);
+            const char* zero = static_cast<const char*>(std::memchr(nameRead.data(), 0, wanted));
+            if (!zero) {
+                Skip(skipped, i, wanted == kMaxNameRead ? "its path is longer than a find record holds"
+                                                        : "its name has no zero within its length");
+                continue;
             }
-            name = owned.data();
+            nameLength = size_t(zero - nameRead.data());
+            m_ownedNames.emplace_back(nameRead.data(), nameLength);
+            name = m_ownedNames.back().data();
         }
-        if (!DataFits(e, fileSize)) {
-            Why(why, "entry %u has data outside the file or an impossible decoded size", i);
-            Clear();
-            return -1;
+        if (nameLength >= kFindPathCapacity) {
+            Skip(skipped, i, "its path is longer than a find record holds");
+            if (version != 2)
+                m_ownedNames.pop_back();
+            continue;
+        }
+        if (const char* problem = DataProblem(e, fileSize)) {
+            Skip(skipped, i, problem);
+            if (version != 2)
+                m_ownedNames.pop_back();
+            continue;
         }
         NormaliseName(name);
         // Cut at the last separator: the folder path before it, the member's
-        // own name after it.
+        // own name after it (empty for a path that ends in a separator).
         char* cut = std::strrchr(name, '\\');
         char* memberName = name;
         QvWadFolder* folder = m_root;
@@ -301,26 +382,17 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* wh
                 if (end)
                     *end = 0;
                 if (*component) {
-                    QvWadFolder* found = nullptr;
-                    for (QvWadFolder* sub : folder->subfolders)
-                        if (std::strcmp(sub->name, component) == 0) {
-                            found = sub;
-                            break;
-                        }
+                    QvWadFolder* found = FindSubfolder(folder, component);
                     if (!found) {
                         m_ownedNames.emplace_back(component);
                         found = NewFolder(m_ownedNames.back().c_str());
-                        folder->subfolders.insert(folder->subfolders.begin(), found);
+                        folder->subfolders.push_back(found);
+                        m_folderIndex.emplace(NameKey{folder, found->name}, found);
                     }
                     folder = found;
                 }
                 component = end ? end + 1 : nullptr;
             }
-        }
-        if (!*memberName) {
-            Why(why, "entry %u names a folder, not a member", i);
-            Clear();
-            return -1;
         }
         m_entries.emplace_back();
         QvWadEntry& entry = m_entries.back();
@@ -328,123 +400,153 @@ int32_t QvWadDirectory::Load(QvDiscFile& file, int32_t fileSize, std::string* wh
         entry.listedSize = (e.flags != 0) ? e.decodedSize : e.storedSize;
         entry.entryOffset = kWadHeaderSize + kWadEntrySize * i;
         entry.hash = e.hash;
+        m_memberIndex.emplace(NameKey{folder, entry.name}, folder->members.size());
         folder->members.push_back(&entry);
     }
     return 0;
 }
 
-bool QvWadDirectory::Matches(const char* name, bool member, uint32_t hash) const
+bool QvWadDirectory::Matches(const QvWadSearch& search, const char* name, bool member, uint32_t hash) const
 {
-    if (member && m_search.exact)
-        return hash == m_search.hash && m_search.namePattern == name;
-    if (MatchWildcard(m_search.pattern, name))
+    if (member && search.exact)
+        return hash == search.hash && search.namePattern == name;
+    if (MatchWildcard(search.pattern, name))
         return true;
-    return m_search.secondEnabled && MatchWildcard(m_search.secondPattern, name);
+    return search.secondEnabled && MatchWildcard(search.secondPattern, name);
 }
 
-bool QvWadDirectory::Next(QvFindData* record)
+bool QvWadDirectory::Next(QvWadSearch& search, QvFindData* record) const
 {
-    QvWadFolder* folder = m_search.folder;
+    QvWadFolder* folder = search.folder;
     if (!folder)
         return false;
-    if (m_search.listingFolders) {
-        while (m_search.index < folder->subfolders.size()) {
-            QvWadFolder* sub = folder->subfolders[m_search.index++];
-            if (Matches(sub->name, false, 0)) {
-                m_search.match = nullptr;
+    if (search.listingFolders) {
+        const size_t folders = folder->subfolders.size();
+        if (search.exact) {
+            // A folder's subfolders have distinct names: at most one matches.
+            QvWadFolder* sub = search.index == 0 ? FindSubfolder(folder, search.namePattern) : nullptr;
+            search.index = folders;
+            if (sub) {
+                search.match = nullptr;
                 record->size = 0;
                 record->attributes = kAttributeDirectory;
                 record->lastWriteTime = record->lastAccessTime = record->creationTime = 0;
-                record->SetPath(m_search.folderPath, sub->name);
+                record->SetPath(search.folderPath, sub->name);
                 return true;
             }
         }
-        m_search.listingFolders = false;
-        m_search.index = 0;
+        // Newest first.
+        while (search.index < folders) {
+            QvWadFolder* sub = folder->subfolders[folders - 1 - search.index++];
+            if (Matches(search, sub->name, false, 0)) {
+                search.match = nullptr;
+                record->size = 0;
+                record->attributes = kAttributeDirectory;
+                record->lastWriteTime = record->lastAccessTime = record->creationTime = 0;
+                record->SetPath(search.folderPath, sub->name);
+                return true;
+            }
+        }
+        search.listingFolders = false;
+        search.index = 0;
+        if (search.exact) {
+            // Members before the first of this name cannot match.
+            auto it = m_memberIndex.find(NameKey{folder, search.namePattern});
+            search.index = it == m_memberIndex.end() ? folder->members.size() : it->second;
+        }
     }
-    while (m_search.index < folder->members.size()) {
-        QvWadEntry* entry = folder->members[m_search.index++];
-        if (Matches(entry->name, true, entry->hash)) {
-            m_search.match = entry;
+    while (search.index < folder->members.size()) {
+        QvWadEntry* entry = folder->members[search.index++];
+        if (Matches(search, entry->name, true, entry->hash)) {
+            search.match = entry;
             record->size = entry->listedSize;
             record->attributes = kWadMemberAttributes;
             record->lastWriteTime = record->lastAccessTime = record->creationTime = 0;
-            record->SetPath(m_search.folderPath, entry->name);
+            record->SetPath(search.folderPath, entry->name);
             return true;
         }
     }
-    m_search.folder = nullptr;
+    search.folder = nullptr;
     return false;
 }
 
-int32_t QvWadDirectory::FindFirst(int32_t* result, QvFindData* record, const std::string& pattern)
+bool QvWadDirectory::Start(QvWadSearch& search, QvFindData* record, const std::string& pattern) const
 {
-    if (!record)
-        return Answer(result, -1);
-    m_search = QvWadSearch();
+    search = QvWadSearch();
     if (pattern.empty() || pattern == ".") {
         record->size = 0;
         record->attributes = kAttributeDirectory;
         record->lastWriteTime = record->lastAccessTime = record->creationTime = 0;
         record->SetPath("", pattern.c_str());
         record->nameOffset = 0;
-        return Answer(result, 0);
+        return true;
     }
     if (!m_root)
-        return Answer(result, -1);
+        return false;
     std::string normal = pattern;
     if (!normal.empty() && IsSeparator(normal.back()))
         normal.pop_back();
     if (!normal.empty() && IsSeparator(normal.front()))
         normal.erase(0, 1);
     NormaliseName(normal);
-    m_search.exact = normal.find_first_of("*?") == std::string::npos;
-    if (m_search.exact)
-        m_search.hash = WadNameHash(normal.data(), normal.size());
+    search.exact = normal.find_first_of("*?") == std::string::npos;
+    if (search.exact)
+        search.hash = WadNameHash(normal.data(), normal.size());
 
     size_t cut = normal.rfind('\\');
     std::string folderPart = cut == std::string::npos ? std::string() : normal.substr(0, cut);
-    m_search.namePattern = cut == std::string::npos ? normal : normal.substr(cut + 1);
+    search.namePattern = cut == std::string::npos ? normal : normal.substr(cut + 1);
     QvWadFolder* folder = m_root;
     size_t pos = 0;
     while (cut != std::string::npos && pos <= folderPart.size()) {
         size_t end = folderPart.find('\\', pos);
         if (end == std::string::npos)
             end = folderPart.size();
-        std::string component = folderPart.substr(pos, end - pos);
+        std::string_view component(folderPart.data() + pos, end - pos);
         if (!component.empty()) {
-            QvWadFolder* found = nullptr;
-            for (QvWadFolder* sub : folder->subfolders)
-                if (component == sub->name) {
-                    found = sub;
-                    break;
-                }
+            QvWadFolder* found = FindSubfolder(folder, component);
             if (!found)
-                return Answer(result, -1);
-            m_search.folderPath += component;
-            m_search.folderPath += '\\';
+                return false;
+            search.folderPath.append(component);
+            search.folderPath += '\\';
             folder = found;
         }
         pos = end + 1;
     }
     int32_t compiled;
-    CompileWildcard(&compiled, m_search.pattern, m_search.namePattern.c_str());
-    const std::string& name = m_search.namePattern;
+    CompileWildcard(&compiled, search.pattern, search.namePattern.c_str());
+    const std::string& name = search.namePattern;
     if (name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0) {
-        CompileWildcard(&compiled, m_search.secondPattern, name.substr(0, name.size() - 2).c_str());
-        m_search.secondEnabled = true;
+        CompileWildcard(&compiled, search.secondPattern, name.substr(0, name.size() - 2).c_str());
+        search.secondEnabled = true;
     }
-    m_search.folder = folder;
-    m_search.listingFolders = true;
-    m_search.index = 0;
-    return Answer(result, Next(record) ? 0 : -1);
+    search.folder = folder;
+    search.listingFolders = true;
+    search.index = 0;
+    return Next(search, record);
+}
+
+int32_t QvWadDirectory::FindFirst(int32_t* result, QvFindData* record, const std::string& pattern)
+{
+    if (!record)
+        return Answer(result, -1);
+    return Answer(result, Start(m_search, record, pattern) ? 0 : -1);
 }
 
 int32_t QvWadDirectory::FindNext(int32_t* result, QvFindData* record)
 {
     if (!record)
         return Answer(result, -1);
-    return Answer(result, Next(record) ? 0 : -1);
+    return Answer(result, Next(m_search, record) ? 0 : -1);
+}
+
+const QvWadEntry* QvWadDirectory::FindMember(const std::string& pattern)
+{
+    QvWadSearch search;
+    QvFindData record;
+    if (!Start(search, &record, pattern) || record.attributes == kAttributeDirectory)
+        return nullptr;
+    return search.match;
 }
 
 // ---- archive -------------------------------------------------------------
@@ -505,11 +607,15 @@ int32_t QvWadArchive::Open(int32_t* result, const char* path, uint32_t flags)
         return Answer(result, -1);
     }
     std::string why;
-    if (m_directory.Load(m_file, m_fileSize, &why) != 0) {
+    QvWadDirectory::Skipped skipped;
+    if (m_directory.Load(m_file, m_fileSize, &why, &skipped) != 0) {
         LogMessage("WAD: %s is damaged: %s\n", absolute, why.c_str());
         Close();
         return Answer(result, -1);
     }
+    if (skipped.count)
+        LogMessage("WAD: %s: %u of its entries cannot be read and are left out (entry %u: %s)\n", absolute,
+                   skipped.count, skipped.firstEntry, skipped.firstWhy.c_str());
     QvFindData record;
     int32_t found;
     m_directory.FindFirst(&found, &record, m_prefix);
@@ -574,12 +680,8 @@ int32_t QvWadArchive::OpenFile(int32_t* result, QvDiscFile* file, const char* na
     file->SetStream(m_archiveStream);
     file->SetStream(new QvCursorStream);
 
-    QvFindData record;
-    int32_t found;
-    m_directory.FindFirst(&found, &record, m_prefix + name);
-    if (found != 0 || record.attributes == kAttributeDirectory)
-        return fail(nullptr);
-    const QvWadEntry* entry = m_directory.LastMatch();
+    // A search of its own: a listing in progress goes on after the open.
+    const QvWadEntry* entry = m_directory.FindMember(m_prefix + name);
     if (!entry)
         return fail(nullptr);
 
@@ -591,8 +693,8 @@ int32_t QvWadArchive::OpenFile(int32_t* result, QvDiscFile* file, const char* na
         return fail("its directory entry cannot be read");
     ByteReader in(entryBytes, sizeof entryBytes);
     EntryFields e = ReadEntry(in);
-    if (!DataFits(e, m_fileSize))
-        return fail("its data lie outside the archive");
+    if (const char* problem = DataProblem(e, m_fileSize))
+        return fail(problem);
     if (file->Seek(int32_t(e.dataOffset), kSeekSet) != int32_t(e.dataOffset))
         return fail("its data cannot be reached");
 

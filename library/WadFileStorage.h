@@ -11,12 +11,28 @@
 //   16 stored size, 20 flags (low byte: 1 cannot be opened, 2 zlib
 //   container, 4 LZ container), 24 decoded size.
 //
-// Every offset, length and count is checked against the file's size when
-// the directory is loaded: an archive that breaks them is refused.
+// Names: in version 2 a member's name is the zero-terminated text at its
+// name offset inside the names block; the stored length is not relied on
+// (archives in use store lengths of 0 and lengths shorter than the name).
+// In versions 0 and 1 the name is read at its own offset, at most its
+// length + 1 bytes, and ends at its zero. A path that ends in a separator
+// names a folder: the folder is listed, with a member of empty name in it.
+//
+// Every offset, length and count is checked against the file's size. An
+// archive whose header, directory or names block lies outside the file is
+// refused; an entry that cannot be read (a name outside the names block or
+// the file, a name without its zero, a path longer than a find record
+// holds, data outside the file or a decoded size no container can hold) is
+// left out, and the open logs one line naming how many and why.
+//
+// Loading and lookups take time in proportion to the members: folders and
+// members are found through hash indexes, not by walking their siblings.
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "library/FileStorage.h"
@@ -52,7 +68,7 @@ struct QvWadEntry {
 
 struct QvWadFolder {
     const char* name = nullptr;           // null for the root
-    std::vector<QvWadFolder*> subfolders; // listed newest first
+    std::vector<QvWadFolder*> subfolders; // in creation order; listed newest first
     std::vector<QvWadEntry*> members;     // directory order
 };
 
@@ -60,7 +76,7 @@ struct QvWadSearch {
     std::string namePattern;
     std::string folderPath; // each folder followed by '\'
     QvWadFolder* folder = nullptr;
-    size_t index = 0;
+    size_t index = 0;       // folders: how many were listed; members: the next position
     bool listingFolders = true;
     const QvWadEntry* match = nullptr; // the member of the last match (null for a folder)
     bool exact = false;
@@ -72,29 +88,59 @@ struct QvWadSearch {
 
 class QvWadDirectory {
 public:
+    // Why entries were left out of the last load.
+    struct Skipped {
+        uint32_t count = 0;
+        uint32_t firstEntry = 0;
+        std::string firstWhy;
+    };
+
     // Loads the directory through file (the archive's own cursor) whose
-    // total size is fileSize. 0, or -1 when any field breaks the file's
-    // limits (the directory is then empty and why says what was wrong).
-    int32_t Load(QvDiscFile& file, int32_t fileSize, std::string* why = nullptr);
+    // total size is fileSize. 0, or -1 when the header, the directory or
+    // the names block breaks the file's limits (the directory is then empty
+    // and why says what was wrong). Entries that cannot be read are left
+    // out and counted in skipped.
+    int32_t Load(QvDiscFile& file, int32_t fileSize, std::string* why = nullptr, Skipped* skipped = nullptr);
     void Clear();
     bool Loaded() const { return m_root != nullptr; }
 
+    // The listing that FindFirst starts and FindNext continues.
     int32_t FindFirst(int32_t* result, QvFindData* record, const std::string& pattern);
     int32_t FindNext(int32_t* result, QvFindData* record);
     size_t MemberCount() const { return m_entries.size(); }
     // The member record of the last match, null when it was a folder.
     const QvWadEntry* LastMatch() const { return m_search.match; }
 
+    // The first match of pattern as an open takes it, with a search state of
+    // its own, so that a running listing goes on undisturbed. The member,
+    // or null when nothing matches or the first match is a folder.
+    const QvWadEntry* FindMember(const std::string& pattern);
+
 private:
+    // A name under its parent folder.
+    struct NameKey {
+        const QvWadFolder* parent;
+        std::string_view name;
+        bool operator==(const NameKey& other) const { return parent == other.parent && name == other.name; }
+    };
+    struct NameKeyHash {
+        size_t operator()(const NameKey& key) const;
+    };
+
     QvWadFolder* NewFolder(const char* name);
-    bool Matches(const char* name, bool member, uint32_t hash) const;
-    bool Next(QvFindData* record);
+    QvWadFolder* FindSubfolder(const QvWadFolder* parent, std::string_view name) const;
+    bool Start(QvWadSearch& search, QvFindData* record, const std::string& pattern) const;
+    bool Matches(const QvWadSearch& search, const char* name, bool member, uint32_t hash) const;
+    bool Next(QvWadSearch& search, QvFindData* record) const;
 
     QvWadFolder* m_root = nullptr;
     std::vector<char> m_names;                  // version 2 names block
     std::deque<std::string> m_ownedNames;       // folder names, and member names of versions 0 and 1
     std::deque<QvWadFolder> m_folders;
     std::deque<QvWadEntry> m_entries;
+    std::unordered_map<NameKey, QvWadFolder*, NameKeyHash> m_folderIndex;
+    // The position of the first member of each name in its folder's list.
+    std::unordered_map<NameKey, size_t, NameKeyHash> m_memberIndex;
     QvWadSearch m_search;
 };
 

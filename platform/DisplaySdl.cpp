@@ -220,12 +220,56 @@ void SdlPushCloseRequest(WindowObject& window)
 
 int SdlMessageBox(WindowObject* owner, const char* text, const char* caption, uint32_t type)
 {
-    // Only the single-button box is shown by SDL; others take their default.
-    if ((type & 0xF) != MB_OK)
+    // The buttons of each box type, left to right, with their answers.
+    struct Button {
+        int id;
+        const char* label;
+    };
+    static const Button kSets[6][3] = {
+        {{IDOK, "OK"}},
+        {{IDOK, "OK"}, {IDCANCEL, "Cancel"}},
+        {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}},
+        {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}},
+        {{IDYES, "Yes"}, {IDNO, "No"}},
+        {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}},
+    };
+    static const int kCounts[6] = {1, 2, 3, 3, 2, 2};
+    const uint32_t set = type & 0xF;
+    if (set > 5)
         return 0;
-    Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    SDL_Window* parent = owner ? Win(*owner) : nullptr;
-    return SDL_ShowSimpleMessageBox(flags, caption, text, parent) == 0 ? IDOK : 0;
+    const int count = kCounts[set];
+    int chosen = int((type >> 8) & 0xF);
+    if (chosen >= count)
+        chosen = 0;
+    SDL_MessageBoxButtonData buttons[3];
+    for (int i = 0; i < count; ++i) {
+        buttons[i].flags = 0;
+        buttons[i].buttonid = kSets[set][i].id;
+        buttons[i].text = kSets[set][i].label;
+        // Return takes the default button; Escape takes Cancel where there
+        // is one, else the default too.
+        if (i == chosen)
+            buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    }
+    int escape = chosen;
+    for (int i = 0; i < count; ++i)
+        if (kSets[set][i].id == IDCANCEL)
+            escape = i;
+    buttons[escape].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    const uint32_t icon = type & 0xF0;
+    SDL_MessageBoxData box {};
+    box.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                         : SDL_MESSAGEBOX_INFORMATION;
+    box.window = owner ? Win(*owner) : nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = buttons;
+    int answer = 0;
+    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0)
+        return 0;
+    return answer;
 }
 
 void SdlShowCursor(bool visible)

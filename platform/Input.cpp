@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct InputDevice::State {
     bool lost = false;       // reports DIERR_INPUTLOST at the next read
     std::deque<InputDeviceData> records;
     int32_t stateMoveX = 0, stateMoveY = 0, stateMoveZ = 0; // mouse movement since the last state read
+    uint32_t dropped = 0;    // records lost at the hard limit since the device was made
 };
 
 namespace {
@@ -58,6 +60,45 @@ std::atomic<bool> g_buttonsSwapped{false};
 } // namespace
 
 struct InputBackend {
+    static bool IsMotion(uint32_t offset)
+    {
+        return offset == DIMOFS_X || offset == DIMOFS_Y || offset == DIMOFS_Z;
+    }
+
+    // Keeps one record for the reader; lock held. A whole frame of
+    // back-end events arrives at once, faster than the reader takes them,
+    // so the buffer size is a soft limit: past it, a movement record is
+    // summed into the movement of its axis still waiting at the end of the
+    // buffer (behind the last key or button record), so waiting movement
+    // keeps its total and its place between the buttons; key and button
+    // records are always kept, in order. Only a reader that has stopped
+    // altogether lets the buffer reach the hard limit, where the newest
+    // record is dropped and counted. False when nothing was kept.
+    static bool Hold(InputDevice::State& s, uint32_t offset, uint32_t data, uint32_t now)
+    {
+        if (s.records.size() >= s.bufferSize && IsMotion(offset)) {
+            for (auto it = s.records.rbegin(); it != s.records.rend() && IsMotion(it->offset); ++it) {
+                if (it->offset != offset)
+                    continue;
+                // Summed and moved to the end, so time stamps keep rising.
+                InputDeviceData merged = *it;
+                s.records.erase(std::next(it).base());
+                merged.data = uint32_t(int32_t(merged.data) + int32_t(data));
+                merged.timeStamp = now;
+                merged.sequence = g_sequence;
+                s.records.push_back(merged);
+                return true;
+            }
+        }
+        if (s.records.size() >= kMaxHeldRecords || s.bufferSize == 0) {
+            if (s.bufferSize != 0)
+                ++s.dropped;
+            return false;
+        }
+        s.records.push_back(InputDeviceData{offset, data, now, g_sequence});
+        return true;
+    }
+
     // Appends a record to every acquired device of the kind; lock held.
     static void Deliver(InputDeviceKind kind, uint32_t offset, uint32_t data)
     {
@@ -75,10 +116,8 @@ struct InputBackend {
                 else if (offset == DIMOFS_Z)
                     s.stateMoveZ += int32_t(data);
             }
-            // A full buffer drops the newest records, as the buffered
-            // devices do on overflow.
-            if (s.records.size() < s.bufferSize)
-                s.records.push_back(InputDeviceData{offset, data, now, g_sequence});
+            if (!Hold(s, offset, data, now))
+                continue;
             if (s.notify)
                 s.notify->Set();
         }
@@ -209,7 +248,6 @@ int32_t InputDevice::Acquire()
         return DIERR_OTHERAPPHASPRIO;
     s.acquired = true;
     s.lost = false;
-    s.records.clear();
     s.stateMoveX = s.stateMoveY = s.stateMoveZ = 0;
     InputBackend::UpdateRelativeWanted();
     return DI_OK;
@@ -220,8 +258,11 @@ int32_t InputDevice::Unacquire()
     std::lock_guard<std::mutex> lock(InputLock());
     if (!m_state->acquired)
         return DI_NOEFFECT;
+    // Records that arrived while acquired stay for the next acquisition:
+    // a cooperative-level change (a mode change) must not cost the key
+    // releases and clicks that were still waiting. Only a loss of focus
+    // throws them away.
     m_state->acquired = false;
-    m_state->records.clear();
     InputBackend::UpdateRelativeWanted();
     return DI_OK;
 }
@@ -230,6 +271,18 @@ bool InputDevice::IsAcquired() const
 {
     std::lock_guard<std::mutex> lock(InputLock());
     return m_state->acquired;
+}
+
+uint32_t InputDevice::HeldRecordCount() const
+{
+    std::lock_guard<std::mutex> lock(InputLock());
+    return uint32_t(m_state->records.size());
+}
+
+uint32_t InputDevice::DroppedRecordCount() const
+{
+    std::lock_guard<std::mutex> lock(InputLock());
+    return m_state->dropped;
 }
 
 bool InputDevice::IsLossPending() const
@@ -258,6 +311,10 @@ int32_t InputDevice::GetDeviceData(InputDeviceData* records, uint32_t* count)
         s.records.pop_front();
     }
     *count = n;
+    // The event was signalled once for all of them: what is left over
+    // signals it again, so the reader comes back for the rest.
+    if (!s.records.empty() && s.notify)
+        s.notify->Set();
     return DI_OK;
 }
 

@@ -49,6 +49,10 @@ constexpr uint32_t DIMOFS_BUTTON0 = 12;
 constexpr uint32_t kKeyboardStateSize = 256;
 constexpr uint32_t kMouseStateSize = 16;
 
+// Records one device keeps for a reader that has stopped reading; past
+// this the newest record is dropped (DroppedRecordCount counts them).
+constexpr uint32_t kMaxHeldRecords = 65536;
+
 // One buffered record: 16 bytes.
 struct InputDeviceData {
     uint32_t offset = 0;
@@ -81,19 +85,29 @@ public:
     // The event to signal when records arrive or the device is lost; null
     // stops the signalling. Refused while acquired.
     int32_t SetEventNotification(Event* event);
-    // Records kept (1..1024); refused while acquired.
+    // Records kept for the reader (1..1024; 0 keeps none); refused while
+    // acquired. Unlike the buffers of the interface this stands in for, a
+    // full buffer loses nothing: every key and button record is kept, in
+    // order, and movement waiting behind the last of them is summed per
+    // axis. Only a reader that stops altogether meets the hard limit below.
     int32_t SetBufferSize(uint32_t records);
     // DI_OK when newly acquired, DI_NOEFFECT when it already was,
     // DIERR_OTHERAPPHASPRIO for a foreground device while the program has
-    // no input focus. Acquiring starts with an empty buffer.
+    // no input focus. Records that waited when the device was unacquired
+    // are read after it is acquired again; a loss of focus discards them.
     int32_t Acquire();
     int32_t Unacquire();
     bool IsAcquired() const;
     // Test hook: the device was lost and has not yet reported it to a read.
     bool IsLossPending() const;
+    // Test hooks: records waiting for the reader, and records lost because
+    // nobody read them before the hard limit (kMaxHeldRecords) was reached.
+    uint32_t HeldRecordCount() const;
+    uint32_t DroppedRecordCount() const;
     // Takes up to *count records (oldest first) into records; *count gets
-    // the number taken. DIERR_INPUTLOST once after the device was lost, then
-    // DIERR_NOTACQUIRED while it stays unacquired.
+    // the number taken. When records are left over, the notification event
+    // is signalled again. DIERR_INPUTLOST once after the device was lost,
+    // then DIERR_NOTACQUIRED while it stays unacquired.
     int32_t GetDeviceData(InputDeviceData* records, uint32_t* count);
     // The keyboard state (256 bytes, 0x80 for a held key) or the mouse state
     // (16 bytes: movement since the last state read, then four buttons).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct State {
     std::string folderOverride;
     void (*logHook)(const char*) = nullptr;
     std::string lastDamageReported;
+    // Lines about files and folders the registry may not use, each reported
+    // once a run (every setting's write would repeat them).
+    std::set<std::string> reported;
     unsigned tempCounter = 0;
     bool writesFail = false;
 };
@@ -89,6 +93,30 @@ void Report(const std::string& line)
         S().logHook(line.c_str());
     else
         std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void ReportOnce(const std::string& line)
+{
+    if (S().reported.insert(line).second)
+        Report(line);
+}
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+// Whether the permission bits let this process write the file: the owner's
+// bits when it is the owner, else the group's or the others'. Read-only
+// bits set by the file's owner are kept even by a process that could
+// override them.
+bool PermissionsAllowWriting(const struct stat& st)
+{
+    if (st.st_uid == geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    if (st.st_gid == getegid())
+        return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
 }
 
 Key* FindChild(Key& key, const std::string& name)
@@ -544,19 +572,55 @@ bool WriteAll(int fd, const std::string& text)
 
 struct Loaded {
     Tree tree;
-    bool damaged = false;
+    bool damaged = false;    // the file did not parse: it is kept aside before the next write
+    bool unusable = false;   // the path is not a regular file: never written, renamed or replaced
+    bool exists = false;     // a regular file was there
+    struct stat st {};       // its status when it was read
 };
+
+// The one line for a path that holds something other than a regular file,
+// whether a read or a write meets it first.
+std::string NotAFileLine(const std::string& path)
+{
+    return "Registry file " + path + " is not a regular file; it is read as empty and never written, and "
+        "the settings are kept for this run only";
+}
 
 void Load(Loaded& loaded)
 {
     const std::string path = FolderLocked() + kFileName;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return; // no file: an empty registry
-    std::string text;
+    // Only a regular file is read: a FIFO would block the open, a folder or
+    // device is no settings file, and a link would be replaced by the next
+    // write. The open neither follows a link nor waits, in case the path
+    // changes between the look and the open.
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) <= kRegistryMaxFileSize;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            ReportOnce("Registry file " + path + " cannot be read (" + ErrorText(errno) +
+                "); the settings are kept for this run only");
+        return; // no file: an empty registry
+    }
+    int fd = S_ISREG(st.st_mode) ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+        st.st_mode = 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        loaded.unusable = true;
+        ReportOnce(NotAFileLine(path));
+        return;
+    }
+    if (fd < 0) {
+        loaded.unusable = true;
+        ReportOnce("Registry file " + path + " cannot be opened (" + ErrorText(errno) +
+            "); the settings are kept for this run only");
+        return;
+    }
+    loaded.exists = true;
+    loaded.st = st;
+    std::string text;
+    bool ok = static_cast<uint64_t>(st.st_size) <= kRegistryMaxFileSize;
     if (ok) {
         char buffer[8192];
         for (;;) {
@@ -592,27 +656,90 @@ void Load(Loaded& loaded)
     }
 }
 
+// Gives the damaged file a second name that no earlier copy has
+// ("registry.txt.damaged", then ".damaged.1", ".damaged.2"...), so that the
+// rename of the new file over it keeps every damaged copy. Never replaces
+// an existing name. The new name, or "" when none could be made.
+std::string KeepDamagedCopy(const std::string& path)
+{
+    for (unsigned n = 0; n < 10000; ++n) {
+        const std::string name = path + ".damaged" + (n ? "." + std::to_string(n) : std::string());
+        if (link(path.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        // A file system without links: a rename that refuses to replace.
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno != EEXIST)
+            return std::string();
+    }
+    return std::string();
+}
+
 int32_t Save(const Loaded& loaded)
 {
     const std::string folder = FolderLocked();
-    if (S().writesFail || !MakeFolders(folder))
+    if (S().writesFail)
         return kRegistryWriteFault;
     const std::string path = folder + kFileName;
+    if (loaded.unusable) {
+        ReportOnce(NotAFileLine(path));
+        return kRegistryWriteFault;
+    }
+    if (!MakeFolders(folder)) {
+        ReportOnce("Registry folder " + folder + " cannot be made (" + ErrorText(errno) +
+            "); the settings are kept for this run only");
+        return kRegistryWriteFault;
+    }
+    // The protection the file's owner gave it holds: a read-only file is
+    // not replaced by a writable one.
+    if (loaded.exists && !PermissionsAllowWriting(loaded.st)) {
+        ReportOnce("Registry file " + path + " is read-only; the settings are kept for this run only");
+        return kRegistryWriteFault;
+    }
     const std::string text = FormatFile(loaded.tree);
     // A file the next read would refuse as too large is not written.
-    if (text.size() > kRegistryMaxFileSize)
+    if (text.size() > kRegistryMaxFileSize) {
+        ReportOnce("Registry file " + path + " would grow past its size limit; the change is not written");
         return kRegistryWriteFault;
+    }
     const std::string temp = path + ".tmp" + std::to_string(getpid()) + "." +
         std::to_string(++S().tempCounter);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        ReportOnce("Registry folder " + folder + " is not writable (" + ErrorText(errno) +
+            "); the settings are kept for this run only");
         return kRegistryWriteFault;
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    }
+    bool ok = WriteAll(fd, text);
+    // The new file keeps the old one's permissions.
+    if (ok && loaded.exists)
+        fchmod(fd, loaded.st.st_mode & 07777);
+    ok = ok && fsync(fd) == 0;
+    const int writeError = errno;
     ok = (close(fd) == 0) && ok;
-    if (ok && loaded.damaged)
-        rename(path.c_str(), (path + ".damaged").c_str());
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok) {
         unlink(temp.c_str());
+        ReportOnce("Registry file " + temp + " cannot be written (" + ErrorText(writeError) +
+            "); the settings are kept for this run only");
+        return kRegistryWriteFault;
+    }
+    if (loaded.damaged && loaded.exists) {
+        const std::string kept = KeepDamagedCopy(path);
+        if (kept.empty()) {
+            unlink(temp.c_str());
+            ReportOnce("Registry file " + path + " is damaged and no copy of it can be kept; it is not "
+                "replaced, and the settings are kept for this run only");
+            return kRegistryWriteFault;
+        }
+        Report("Registry file " + path + " was damaged; it is kept as " + kept);
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        ReportOnce("Registry file " + path + " cannot be replaced (" + ErrorText(error) +
+            "); the settings are kept for this run only");
         return kRegistryWriteFault;
     }
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,9 +8,21 @@
 // ~/.config/deeps. The file is read afresh by every operation, so several
 // handles and several processes see each other's changes, and every change is
 // written to a temporary file, flushed to the disc and renamed over the old
-// file, so a reader never sees a half-written registry. A missing or damaged
-// file reads as an empty registry; before a damaged file is replaced by the
-// first write it is kept as "registry.txt.damaged".
+// file, so a reader never sees a half-written registry; the new file keeps
+// the old one's permissions. A missing or damaged file reads as an empty
+// registry; before a damaged file is replaced by the first write it is kept
+// under a name no earlier copy has ("registry.txt.damaged", then
+// "registry.txt.damaged.1" and so on), so no copy of the user's settings is
+// lost.
+//
+// The registry never writes where the user did not let it: a file whose
+// permission bits do not allow writing (even to a process that could
+// override them), a folder it cannot write in, and anything at the file's
+// path that is not a regular file (a folder, a FIFO, a device, a symbolic
+// link) are left untouched; such a path reads as an empty registry when it
+// cannot be read, and every change fails with kRegistryWriteFault. Each such
+// refusal is reported once a run through the log hook; the settings objects
+// keep their values in memory for the run.
 //
 // File format (one key per section, values below it):
 //

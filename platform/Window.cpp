@@ -26,6 +26,7 @@ std::mutex g_queueLock;
 std::deque<WindowMessage> g_queue;
 
 uint32_t g_boxCount = 0;
+MessageBoxAnswerHook g_boxAnswerHook = nullptr;
 std::string g_lastBoxText;
 std::string g_lastBoxCaption;
 
@@ -203,6 +204,15 @@ bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
     return true;
 }
 
+bool PostWindowMessage(const WindowMessage& message)
+{
+    if (!IsWindowAlive(message.window))
+        return false;
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    g_queue.push_back(message);
+    return true;
+}
+
 bool PeekWindowMessage(WindowMessage& message, bool remove)
 {
     bool empty;
@@ -321,12 +331,16 @@ int ShowMessageBox(WindowHandle owner, const char* text, const char* caption, ui
         text = "";
     if (!caption)
         caption = "";
+    MessageBoxAnswerHook hook;
     {
         Guard guard(detail::DisplayMutex());
         ++g_boxCount;
         g_lastBoxText = text;
         g_lastBoxCaption = caption;
+        hook = g_boxAnswerHook;
     }
+    if (hook)
+        return hook(text, caption, type);
     if (ActiveDisplayBackend() == DisplayBackend::Sdl) {
         int answer = detail::SdlMessageBox(IsWindowAlive(owner) ? owner : nullptr, text, caption, type);
         if (answer > 0)
@@ -334,6 +348,12 @@ int ShowMessageBox(WindowHandle owner, const char* text, const char* caption, ui
     }
     std::fprintf(stderr, "%s: %s\n", caption, text);
     return DefaultMessageBoxAnswer(type);
+}
+
+void SetMessageBoxAnswerHook(MessageBoxAnswerHook hook)
+{
+    Guard guard(detail::DisplayMutex());
+    g_boxAnswerHook = hook;
 }
 
 uint32_t MessageBoxCount()

@@ -87,6 +87,9 @@ WindowProc GetAppWindowProc(WindowHandle window);
 
 // Queues a message for the window (any thread). False for a dead window.
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues a whole message, a back-end event record included (a message taken
+// from the queue and put back, or a test's back-end event).
+bool PostWindowMessage(const WindowMessage& message);
 // Takes (remove) or looks at the first waiting message. With the SDL back
 // end, pending SDL events are turned into messages first.
 bool PeekWindowMessage(WindowMessage& message, bool remove);
@@ -120,14 +123,22 @@ constexpr uint32_t MB_YESNOCANCEL = 0x3;
 constexpr uint32_t MB_YESNO = 0x4;
 constexpr uint32_t MB_RETRYCANCEL = 0x5;
 constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
 constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 constexpr uint32_t MB_DEFBUTTON3 = 0x200;
 constexpr uint32_t MB_TASKMODAL = 0x2000;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
-// Shows a modal box (SDL) or writes "caption: text" to standard error
-// (headless) and gives the default button's answer.
+// Shows a modal box with the type's buttons (SDL: Return takes the default
+// button, Escape Cancel where there is one) and answers the button chosen;
+// headless, or when no box can be shown, writes "caption: text" to standard
+// error and gives the default button's answer.
 int ShowMessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t type);
+// Test hook: while set, it stands for the user and answers every box (the
+// box is counted and recorded, not shown). Null shows boxes again.
+using MessageBoxAnswerHook = int (*)(const char* text, const char* caption, uint32_t type);
+void SetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 // The answer a box of this type gives without a user: its default button.
 int DefaultMessageBoxAnswer(uint32_t type);
 // Test hooks: how many boxes were shown and the last text and caption.

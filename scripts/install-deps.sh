@@ -3,11 +3,18 @@
 # when any is missing. Shared by ./run.sh and ./test.sh.
 set -euo pipefail
 
+# clang builds the sanitizer configuration and the libFuzzer targets (its
+# sanitizer and libFuzzer run-times are in libclang-rt-14-dev); Xvfb, xauth
+# (for xvfb-run), xdotool and xwd (x11-apps) let ./test.sh run the tests of
+# the real SDL2 window and input on a virtual display; the locales package's
+# sources give ./test.sh a locale with a decimal comma for one test.
 packages=(
-  g++ clang cmake make pkg-config
+  g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libsdl2-dev
   libfreetype-dev fonts-dejavu-core
+  librecast-dev
+  xvfb xauth xdotool x11-apps locales
 )
 
 missing=()

@@ -1,9 +1,25 @@
 #include "sound/SpeechSystem.h"
 
-CSpeechSystem& GetSpeechSystem()
+namespace {
+
+CSpeechSystem& GlobalSpeechSystem()
 {
     static CSpeechSystem speech;
     return speech;
+}
+
+CSpeechSystem* g_speechSystem = nullptr;
+
+} // namespace
+
+CSpeechSystem& GetSpeechSystem()
+{
+    return g_speechSystem ? *g_speechSystem : GlobalSpeechSystem();
+}
+
+void SetSpeechSystem(CSpeechSystem* speech)
+{
+    g_speechSystem = speech;
 }
 
 int32_t CSpeechSystem::Init()
@@ -27,3 +43,5 @@ void CSpeechSystem::StopAndFlush()
 {
     FlushAll();
 }
+
+void CSpeechSystem::Update(int32_t) {}

@@ -5,6 +5,17 @@ void CCamera::SetPosition(const CFixedVector& point)
     Position = point;
 }
 
+CFixedVector CCamera::GetViewPosition() const
+{
+    // Added as unsigned so that a far-off offset wraps instead of
+    // overflowing; real positions stay far inside 32 bits.
+    CFixedVector view;
+    view.x = int32_t(uint32_t(Position.x) + uint32_t(ViewOffset.x));
+    view.y = int32_t(uint32_t(Position.y) + uint32_t(ViewOffset.y));
+    view.z = int32_t(uint32_t(Position.z) + uint32_t(ViewOffset.z));
+    return view;
+}
+
 void CCamera::ResetSavedView(int32_t value)
 {
     SavedViewValid = value;

@@ -14,6 +14,10 @@ class CCamera {
 public:
     // Places the camera at a point (world units).
     void SetPosition(const CFixedVector& point);
+    // Where the camera sees from: Position + ViewOffset, component by
+    // component (world units). The sound listener and the view positions
+    // of packet recordings use it.
+    CFixedVector GetViewPosition() const;
     // Resets the camera's saved view fields.
     void ResetSavedView(int32_t value);
     // The 274-byte camera block of saved games; nonzero on success. The

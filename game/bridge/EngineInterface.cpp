@@ -1,5 +1,12 @@
 #include "game/bridge/EngineInterface.h"
 
+int32_t CEngineInterface::Attach(CVideoSettings*)
+{
+    return 1;
+}
+
+void CEngineInterface::Detach() {}
+
 int32_t CEngineInterface::HandlesWorldMessage(int32_t)
 {
     return 0;
@@ -78,4 +85,39 @@ CCamera* CEngineInterface::GetCamera()
 int32_t CEngineInterface::TestTileCellFlag(int32_t, int32_t)
 {
     return 0;
+}
+
+int32_t CEngineInterface::BeginFrame()
+{
+    return 1;
+}
+
+int32_t CEngineInterface::RenderFrame(const RenderTime*)
+{
+    return 1;
+}
+
+int32_t CEngineInterface::Begin2D()
+{
+    return 1;
+}
+
+int32_t CEngineInterface::End2D()
+{
+    return 1;
+}
+
+int32_t CEngineInterface::EndFrame()
+{
+    return 1;
+}
+
+void CEngineInterface::SetLocalPlayerId(uint16_t id)
+{
+    LocalPlayerId = id;
+}
+
+void CEngineInterface::SetViewPlayerId(uint16_t id)
+{
+    ViewPlayerId = id;
 }

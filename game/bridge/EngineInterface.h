@@ -4,9 +4,11 @@
 // reaches it through its game manager for notices, resources, effects,
 // lights and the camera.
 //
-// Declared here with the operations the world calls; every body is the
-// "nothing here" answer (0, null, nothing done). The engine-bridge issue
-// implements them in its derived classes.
+// Declared here with the operations the world and the game manager call.
+// The world's operations answer "nothing here" (0, null, nothing done); the
+// game manager's attach and frame operations succeed and draw nothing, so a
+// game runs headless on the base. The engine-bridge issue implements them in
+// its derived classes.
 #include <cstdint>
 
 #include "game/loop/GameManagerInterface.h"
@@ -16,9 +18,23 @@ struct GameMessage;
 struct PlayerCommand;
 class CCamera;
 class CEffect;
+class CVideoSettings;
+
+// What a frame is drawn for: the game turn and the time since that turn
+// began, in 1/256 of a turn (above 256 while the game is behind, up to
+// 1278 at 4 turns a second). The game manager owns the pair and passes its
+// address to RenderFrame.
+struct RenderTime {
+    int32_t RenderTurn = 0;
+    int32_t RenderFraction = 0;  // 1/256 of a turn
+};
 
 class CEngineInterface : public CGameManagerInterface {
 public:
+    // Set-up for a game with the video settings (the bridge attaches the
+    // 3-D engine behind it and reads its effect definitions); 0 on failure.
+    virtual int32_t Attach(CVideoSettings* video);
+    virtual void Detach();
     // Commands: whether the engine side claims a command type, and its
     // handling of a claimed command (camera and view commands act at once
     // on this machine).
@@ -56,4 +72,20 @@ public:
     virtual CCamera* GetCamera();
     // Nonzero when the bridge flags the tile (the minimap shows code 13).
     virtual int32_t TestTileCellFlag(int32_t column, int32_t row);
+
+    // One frame: BeginFrame, RenderFrame (the 3-D view for the turn and
+    // fraction), Begin2D and End2D around the interface's overlay, EndFrame.
+    // Each answers 0 on failure; a failed BeginFrame skips the frame, a
+    // failed End2D or EndFrame ends the game.
+    virtual int32_t BeginFrame();
+    virtual int32_t RenderFrame(const RenderTime* time);
+    virtual int32_t Begin2D();
+    virtual int32_t End2D();
+    virtual int32_t EndFrame();
+    // The local player's and the viewed player's tags.
+    virtual void SetLocalPlayerId(uint16_t id);
+    virtual void SetViewPlayerId(uint16_t id);
+
+    uint16_t LocalPlayerId = 0;
+    uint16_t ViewPlayerId = 0;
 };

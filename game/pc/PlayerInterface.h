@@ -1,7 +1,8 @@
 #pragma once
-// CPlayerInterface: the local player's in-game interface as the world sees
-// it through the game manager. The base does nothing in each operation; the
-// in-game interface issue derives the real one (CDefaultPlayerInterface).
+// CPlayerInterface: the local player's in-game interface as the world and
+// the game manager see it. The base does nothing visible: its attach and
+// input succeed, it draws nothing and issues no command; the in-game
+// interface issue derives the real one (CDefaultPlayerInterface).
 #include <cstdint>
 
 #include "game/loop/GameManagerInterface.h"
@@ -14,6 +15,25 @@ void FitSizeKeepingAspect(int32_t* width, int32_t* height, int32_t boxWidth, int
 
 class CPlayerInterface : public CGameManagerInterface {
 public:
+    // Set-up for a game, showing the local player (its tag is kept in
+    // LocalPlayer); 0 on failure. Detach ends the game's use of it.
+    virtual int32_t Attach(uint16_t localPlayerId)
+    {
+        LocalPlayer = localPlayerId;
+        return 1;
+    }
+    virtual void Detach() {}
+    // Once a frame: polls the input (which pumps the window messages) and
+    // turns it into player commands for the game manager; active is the
+    // window's active state. 1 to go on, 0 to end the game.
+    virtual int32_t ProcessInput(int32_t active)
+    {
+        (void)active;
+        return 1;
+    }
+    // Draws the interface over the 3-D view, between the engine's Begin2D
+    // and End2D.
+    virtual void Draw() {}
     // Starts the interface's play after a level was loaded.
     virtual void StartPlay() {}
     // Tear down and rebuild the interface's windows around a saved-game

@@ -311,7 +311,7 @@ int32_t* QvCursorRenderer::SetImage(int32_t* out, QvScreenSurface* image, const 
 QvCursorController::~QvCursorController()
 {
     if (m_renderer && !g_rendererGone)
-        m_renderer->ReleaseLayers();
+        m_renderer.load()->ReleaseLayers();
     m_renderer = nullptr;
 }
 
@@ -325,13 +325,13 @@ void QvCursorController::Unlock()
     m_semaphore.Handle().Release(1);
 }
 
-void QvCursorController::Init(const QvPoint* position)
+void QvCursorController::Init(const QvSharedPoint* position)
 {
     TryLock(true);
     m_renderer = GetCursorRenderer();
     m_position = position;
     QvBox rect;
-    m_renderer->SetScreenRect(*m_view->ScreenRect(&rect));
+    m_renderer.load()->SetScreenRect(*m_view->ScreenRect(&rect));
     Unlock();
 }
 
@@ -349,7 +349,7 @@ void QvCursorController::Tick(uint32_t now)
     // Read again under the lock: a surface release may have taken it.
     if (m_renderer && m_position) {
         const QvPoint position = *m_position;
-        m_renderer->Render(position, surface);
+        m_renderer.load()->Render(position, surface);
         m_nextRedraw = now + m_interval;
     }
     Unlock();
@@ -360,7 +360,7 @@ int32_t* QvCursorController::SetImage(int32_t* out, QvScreenSurface* image, cons
 {
     TryLock(true);
     if (m_renderer)
-        m_renderer->SetImage(out, image, frame, hotSpot);
+        m_renderer.load()->SetImage(out, image, frame, hotSpot);
     else
         *out = 0;
     Unlock();
@@ -371,7 +371,7 @@ int32_t* QvCursorController::SetImage(int32_t* out, QvScreenSurface* image, cons
 void QvCursorController::SetColourKey(const QvColour& key)
 {
     if (m_renderer)
-        m_renderer->SetColourKey(key);
+        m_renderer.load()->SetColourKey(key);
 }
 
 int QvCursorController::OnEvent(int channel, void* data)
@@ -385,11 +385,11 @@ int QvCursorController::OnEvent(int channel, void* data)
             // surfaces meanwhile.
             TryLock(true);
             if (m_renderer && m_position)
-                m_renderer->DrawForPresent(*m_position, m_view->FrontSurface(), m_view->DrawSurface(), m_restore,
+                m_renderer.load()->DrawForPresent(*m_position, m_view->FrontSurface(), m_view->DrawSurface(), m_restore,
                                            m_view->IsPageFlipping());
         } else if (event->kind == kPresentAfterBlit || event->kind == kPresentAfterFlip) {
             if (m_renderer)
-                m_renderer->RestoreAfterPresent(m_view->FrontSurface(), m_view->DrawSurface(), m_restore,
+                m_renderer.load()->RestoreAfterPresent(m_view->FrontSurface(), m_view->DrawSurface(), m_restore,
                                                 m_view->IsPageFlipping());
             m_nextRedraw = InputTimeMilliseconds() + m_interval;
             Unlock();
@@ -407,7 +407,7 @@ int QvCursorController::OnEvent(int channel, void* data)
             TryLock(true);
             m_renderer = GetCursorRenderer();
             QvBox rect;
-            m_renderer->SetScreenRect(*m_view->ScreenRect(&rect));
+            m_renderer.load()->SetScreenRect(*m_view->ScreenRect(&rect));
             Unlock();
         }
     }
@@ -421,7 +421,7 @@ QvSoftwareCursor::~QvSoftwareCursor()
     m_subscription.Unsubscribe();
 }
 
-void QvSoftwareCursor::Init(const QvPoint* position)
+void QvSoftwareCursor::Init(const QvSharedPoint* position)
 {
     m_controller.Init(position);
     m_subscription.Subscribe(kCursorChannels, this);

@@ -101,7 +101,7 @@ public:
     QvCursorController(const QvCursorController&) = delete;
     QvCursorController& operator=(const QvCursorController&) = delete;
 
-    void Init(const QvPoint* position);
+    void Init(const QvSharedPoint* position);
     // Redraws on the front surface after mouse movement (input thread).
     void Tick(uint32_t now);
     int32_t* SetImage(int32_t* out, QvScreenSurface* image, const QvRect* frame, const QvPoint& hotSpot);
@@ -124,10 +124,12 @@ private:
     QvSemaphore m_semaphore;
     std::atomic<bool> m_frozen{true};
     std::atomic<bool> m_restore{false};
-    uint32_t m_nextRedraw = 0;  // milliseconds
+    // Read by the input thread's redraw before it takes the lock, so both
+    // are atomic; they change only under the lock.
+    std::atomic<uint32_t> m_nextRedraw{0}; // milliseconds
     uint32_t m_interval = 50;   // milliseconds between movement redraws
-    QvCursorRenderer* m_renderer = nullptr;
-    const QvPoint* m_position = nullptr;
+    std::atomic<QvCursorRenderer*> m_renderer{nullptr};
+    const QvSharedPoint* m_position = nullptr;
 };
 
 class QvSoftwareCursor : public QvEventListener {
@@ -135,7 +137,7 @@ public:
     explicit QvSoftwareCursor(QvCursorScreenView* view) : m_controller(view) {}
     ~QvSoftwareCursor() override;
     // Lock, renderer, position, screen rectangle; subscribes to channels 0, 1.
-    void Init(const QvPoint* position);
+    void Init(const QvSharedPoint* position);
     int OnEvent(int channel, void* data) override;
     QvCursorController& Controller() { return m_controller; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "library/ByteStream.h"
 #include "library/CharMap.h"
@@ -92,8 +93,8 @@ bool ReadGlyphRecord(const uint8_t* file, size_t size, size_t offset, QvGlyphRec
         *why = "glyph wider than 255 pixels";
         return false;
     }
-    if (r.packing > (kGlyphPackRunLength | kGlyphPackOneBit)) {
-        *why = "unknown glyph packing";
+    if (r.packing > kGlyphPackOneBit) {
+        *why = "packing byte outside 0 to 2";
         return false;
     }
     if (r.unpackedSize != NeededBytes(r.width, r.height)) {
@@ -185,7 +186,7 @@ uint32_t QvFourBitFontFace::GetKind() const { return m_image ? kFontFaceKindFour
 
 bool QvFourBitFontFace::GetGlyphRecord(uint16_t code, QvGlyphRecord& record) const
 {
-    if (!m_image || code > GetLastCode())
+    if (!m_image || code > GetLastCode() || !m_drawable[code])
         return false;
     const uint8_t* image = m_image.get();
     const size_t offset = Get32(image + kHeaderBytes + size_t(code) * 4);
@@ -218,43 +219,59 @@ QvGlyphMetrics QvFourBitFontFace::GetGlyphMetrics(uint16_t code) const
     return {record.advance, GetLineHeight()};
 }
 
-int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face)
+int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face,
+                         const char* source)
 {
     if (face == nullptr)
         return -1;
     const char* why = nullptr;
+    uint32_t lastCode = 0;
     if (data == nullptr || size < kHeaderBytes || std::memcmp(data, "F4PM", 4) != 0) {
         why = "short file or bad magic";
     } else {
-        const uint32_t lastCode = Get16(data + 6);
-        const uint64_t tableEnd = kHeaderBytes + (uint64_t(lastCode) + 1) * 4;
-        if (tableEnd > size) {
+        lastCode = Get16(data + 6);
+        if (kHeaderBytes + (uint64_t(lastCode) + 1) * 4 > size)
             why = "glyph offset table runs past the file";
-        } else {
-            for (uint32_t code = 0; code <= lastCode && why == nullptr; ++code) {
-                const uint32_t offset = Get32(data + kHeaderBytes + size_t(code) * 4);
-                QvGlyphRecord record;
-                if (offset < tableEnd)
-                    why = "glyph record inside the header";
-                else
-                    ReadGlyphRecord(data, size, offset, record, &why);
-            }
-        }
     }
     if (why != nullptr) {
-        LogMessage("Font face: %s\n", why);
+        LogMessage("Font face %s: %s\n", ResourceSourceName(source), why);
         return -1;
+    }
+    // A glyph that breaks the format draws as absent (like a code above the
+    // highest: no room, no pixels); the face keeps every other glyph.
+    const uint64_t tableEnd = kHeaderBytes + (uint64_t(lastCode) + 1) * 4;
+    std::vector<uint8_t> drawable(size_t(lastCode) + 1, 0);
+    uint32_t rejected = 0, firstRejected = 0;
+    const char* firstWhy = nullptr;
+    for (uint32_t code = 0; code <= lastCode; ++code) {
+        const uint32_t offset = Get32(data + kHeaderBytes + size_t(code) * 4);
+        const char* glyphWhy = nullptr;
+        QvGlyphRecord record;
+        if (offset < tableEnd)
+            glyphWhy = "glyph record inside the header";
+        else
+            ReadGlyphRecord(data, size, offset, record, &glyphWhy);
+        if (glyphWhy == nullptr) {
+            drawable[code] = 1;
+        } else if (rejected++ == 0) {
+            firstRejected = code;
+            firstWhy = glyphWhy;
+        }
     }
     auto* loaded = new (std::nothrow) QvFourBitFontFace();
     uint8_t* image = loaded != nullptr ? new (std::nothrow) uint8_t[size] : nullptr;
     if (image == nullptr) {
         delete loaded;
-        LogMessage("Font face: out of memory\n");
+        LogMessage("Font face %s: out of memory\n", ResourceSourceName(source));
         return -1;
     }
+    if (rejected != 0)
+        LogMessage("Font face %s: %u of its %u glyphs cannot be drawn and are left out (code %u: %s)\n",
+                   ResourceSourceName(source), rejected, lastCode + 1, firstRejected, firstWhy);
     std::memcpy(image, data, size);
     loaded->m_image.reset(image);
     loaded->m_size = size;
+    loaded->m_drawable = std::move(drawable);
     if (converter != nullptr) {
         converter->AddRef();
         loaded->m_converter = converter;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "library/Resource.h"
 #include "library/gfx/MultiByte.h"
@@ -97,9 +98,10 @@ public:
     uint32_t GetCapabilities() const override;
     uint32_t GetKind() const override;
 
-    // The record of a code; false for a code above the highest or when empty.
+    // The record of a code; false for a code above the highest, a glyph
+    // left out at load, or when empty.
     bool GetGlyphRecord(uint16_t code, QvGlyphRecord& record) const;
-    // The record's pixel data; null for a code above the highest or when empty.
+    // The record's pixel data; null where GetGlyphRecord answers false.
     const uint8_t* GetGlyphPixels(uint16_t code) const;
 
     // The single-byte count L the face decodes with: the wide converter's
@@ -111,22 +113,29 @@ public:
     const QvWideTable* GetWideConverter() const { return m_converter; }
 
 private:
-    friend int LoadFontFaceResource(const uint8_t*, size_t, QvWideTable*, QvFontFace**);
+    friend int LoadFontFaceResource(const uint8_t*, size_t, QvWideTable*, QvFontFace**, const char*);
     ~QvFourBitFontFace() override;
 
     std::unique_ptr<uint8_t[]> m_image; // the whole file
     size_t m_size = 0;
+    std::vector<uint8_t> m_drawable;    // per code 0..N: 1 when its glyph record passed the checks
     QvWideTable* m_converter = nullptr; // one reference held, or none
 };
 
 // Checks a whole "F4PM" file and builds a face holding a copy of it. The
 // converter (the language's wide converter, resource 1, or null) gets a
 // reference added and gives the face the lead value L its texts decode
-// with. 0 with *face set (one reference, the
-// caller's); -1 with one log line when the magic, the highest code, an
-// offset, a glyph header or a glyph's pixel data does not agree with the
-// file, or memory runs out.
-int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face);
+// with. A glyph record that breaks the format (its offset inside the header
+// or past the file, a width above 255, a packing byte outside 0 to 2, an
+// unpacked size other than its width and height need, packed pixels that
+// run past the file or, run-length packed, lack their end marker) is left
+// out: that code draws as absent, like a code above the highest, and one
+// log line naming source (the file's path, or null) counts them. 0 with
+// *face set (one reference, the caller's); -1 with one log line naming
+// source when the magic or the highest code's offset table does not agree
+// with the file, or memory runs out.
+int LoadFontFaceResource(const uint8_t* data, size_t size, QvWideTable* converter, QvFontFace** face,
+                         const char* source = nullptr);
 
 // Checks one glyph record at offset of a file of size bytes; on success
 // fills record. Without a log line; the loader reports.

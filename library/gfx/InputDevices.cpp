@@ -351,26 +351,30 @@ void QvMouseStage::Clamp()
     // Right and bottom are one past the last column and row.
     const int32_t right = std::max(left, m_right - 1);
     const int32_t bottom = std::max(top, m_bottom - 1);
-    if (m_fx < float(left))
-        m_fx = float(left);
-    if (m_fx > float(right))
-        m_fx = float(right);
-    if (m_fy < float(top))
-        m_fy = float(top);
-    if (m_fy > float(bottom))
-        m_fy = float(bottom);
-    m_position.x = int32_t(m_fx);
-    m_position.y = int32_t(m_fy);
+    float fx = m_fx.load(std::memory_order_relaxed);
+    float fy = m_fy.load(std::memory_order_relaxed);
+    if (fx < float(left))
+        fx = float(left);
+    if (fx > float(right))
+        fx = float(right);
+    if (fy < float(top))
+        fy = float(top);
+    if (fy > float(bottom))
+        fy = float(bottom);
+    m_fx.store(fx, std::memory_order_relaxed);
+    m_fy.store(fy, std::memory_order_relaxed);
+    m_position.x = int32_t(fx);
+    m_position.y = int32_t(fy);
 }
 
 void QvMouseStage::OnAxis(QvAxisEvent* event)
 {
     if (event->axis == kAxisX) {
-        m_fx += float(event->delta);
-        m_accumulatedX = m_accumulatedX.load() + float(event->delta);
+        m_fx.fetch_add(float(event->delta), std::memory_order_relaxed);
+        m_accumulatedX.fetch_add(float(event->delta), std::memory_order_relaxed);
     } else if (event->axis == kAxisY) {
-        m_fy += float(event->delta);
-        m_accumulatedY = m_accumulatedY.load() + float(event->delta);
+        m_fy.fetch_add(float(event->delta), std::memory_order_relaxed);
+        m_accumulatedY.fetch_add(float(event->delta), std::memory_order_relaxed);
     }
     Clamp();
     if (QvCursorController* cursor = m_cursor.load())
@@ -415,17 +419,17 @@ int QvMouseStage::OnEvent(int channel, void* data)
 
 QvPoint* QvMouseStage::Movement()
 {
-    m_movement.x = int32_t(m_accumulatedX.exchange(0.0f));
-    m_movement.y = int32_t(m_accumulatedY.exchange(0.0f));
+    m_movement.x = int32_t(m_accumulatedX.exchange(0.0f, std::memory_order_relaxed));
+    m_movement.y = int32_t(m_accumulatedY.exchange(0.0f, std::memory_order_relaxed));
     return &m_movement;
 }
 
 void QvMouseStage::SetPosition(const QvPoint& position)
 {
-    m_fx = float(position.x);
-    m_fy = float(position.y);
-    m_accumulatedX = 0.0f;
-    m_accumulatedY = 0.0f;
+    m_fx.store(float(position.x), std::memory_order_relaxed);
+    m_fy.store(float(position.y), std::memory_order_relaxed);
+    m_accumulatedX.store(0.0f, std::memory_order_relaxed);
+    m_accumulatedY.store(0.0f, std::memory_order_relaxed);
     Clamp();
 }
 

@@ -137,7 +137,7 @@ public:
     void OnKey(QvKeyEvent* event) override;
     int OnEvent(int channel, void* data) override;
 
-    QvPoint* Position() { return &m_position; }
+    const QvSharedPoint* Position() const { return &m_position; }
     QvPoint* Movement();
     void SetPosition(const QvPoint& position);
     void SetBounds(const int32_t* rect); // {left, top, right, bottom}; null changes nothing
@@ -151,9 +151,11 @@ private:
 
     EventSubscription m_subscription;
     std::atomic<QvCursorController*> m_cursor{nullptr};
-    QvPoint m_position;              // what GetMousePosition points at
-    QvPoint m_movement;              // handed out by the last GetMouseMovement
-    float m_fx = 0, m_fy = 0;          // position before truncation
+    // The position, the accumulators and the bounds are written and read
+    // by both threads without a lock, each word whole (atomic, relaxed).
+    QvSharedPoint m_position;          // what GetMousePosition points at
+    QvPoint m_movement;                // handed out by the last GetMouseMovement (main thread)
+    std::atomic<float> m_fx{0}, m_fy{0}; // position before truncation
     std::atomic<float> m_accumulatedX{0}, m_accumulatedY{0};
     std::atomic<int32_t> m_left{0}, m_top{0}, m_right{0}, m_bottom{0};
     uint32_t m_doubleClickTime;        // milliseconds

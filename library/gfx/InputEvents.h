@@ -17,6 +17,7 @@
 
 #include "library/EventDispatcher.h"
 #include "library/RefCounted.h"
+#include "library/gfx/Surface.h"
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 
@@ -32,6 +33,36 @@ constexpr int32_t kInputInvalid = -1;
 // The milliseconds of the one monotonic clock: message time stamps, device
 // time stamps and the cursor's redraw timing all read it, so they compare.
 uint32_t InputTimeMilliseconds();
+
+// ---- values shared between the input thread and the main thread -------------------------
+// A 32-bit word that one thread writes and another reads without a lock.
+// Each read and write is whole; relaxed order is enough, since no other
+// data is published through it.
+class QvSharedInt {
+public:
+    constexpr QvSharedInt(int32_t value = 0) : m_value(value) {}
+    QvSharedInt(const QvSharedInt&) = delete;
+    QvSharedInt& operator=(const QvSharedInt&) = delete;
+    operator int32_t() const { return m_value.load(std::memory_order_relaxed); }
+    QvSharedInt& operator=(int32_t value)
+    {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+
+private:
+    std::atomic<int32_t> m_value;
+};
+
+// The mouse position as the mouse stage keeps it: written on the input
+// thread, read on the main thread (and by the cursor's redraw). x and y are
+// each read whole; a reader may see x of one movement and y of the next,
+// as the two axes arrive as separate events anyway.
+struct QvSharedPoint {
+    QvSharedInt x;
+    QvSharedInt y;
+    operator QvPoint() const { return QvPoint{x, y}; }
+};
 
 // ---- event-dispatcher listeners ---------------------------------------------------------
 class QvEventListener {

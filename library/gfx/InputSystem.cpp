@@ -302,7 +302,7 @@ void ShutdownInputSystemAtExit()
 const bool g_built = (Holder(), true);
 
 const QvPoint g_zeroPair;
-QvPoint g_noPosition;
+QvSharedPoint g_noPosition; // stays at 0, 0
 QvPoint g_noMovement;
 
 } // namespace
@@ -394,12 +394,11 @@ int32_t* ReleaseMouse(int32_t* out)
     return out;
 }
 
-QvPoint* GetMousePosition()
+const QvSharedPoint* GetMousePosition()
 {
     QvMouseStage* stage = GetInputSystem().MouseStage();
     if (stage)
         return stage->Position();
-    g_noPosition = g_zeroPair;
     return &g_noPosition;
 }
 

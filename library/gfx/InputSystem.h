@@ -94,8 +94,10 @@ int32_t* InitKeyboard(int32_t* out);
 int32_t* InitMouse(int32_t* out);
 int32_t* ReleaseKeyboard(int32_t* out);
 int32_t* ReleaseMouse(int32_t* out);
-// Before the first device these point at a zero pair.
-QvPoint* GetMousePosition();
+// Before the first device these point at a zero pair. The position is the
+// mouse stage's own, which the input thread updates: read it through the
+// pointer each time (each coordinate is read whole).
+const QvSharedPoint* GetMousePosition();
 QvPoint* GetMouseMovement();
 void SetMousePosition(const QvPoint* position);
 void SetMouseBounds(const int32_t* rect);

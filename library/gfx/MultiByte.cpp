@@ -25,18 +25,18 @@ bool IsIncompleteMultiByteChar(const uint8_t* cursor, uint8_t singleByteCount)
     return ((a - 1) & 0xFFFF) >= singleByteCount && cursor[1] == 0;
 }
 
-int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme** scheme)
+int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme** scheme, const char* source)
 {
     if (scheme == nullptr)
         return -1;
     *scheme = nullptr;
     if (data == nullptr || size < 8 || data[0] != 'M' || data[1] != 'P' || data[2] != 'M' || data[3] != 'B') {
-        LogMessage("Multi-byte scheme: short file or bad magic\n");
+        LogMessage("Multi-byte scheme %s: short file or bad magic\n", ResourceSourceName(source));
         return -1;
     }
     auto* made = new (std::nothrow) QvMultiByteScheme();
     if (made == nullptr) {
-        LogMessage("Multi-byte scheme: out of memory\n");
+        LogMessage("Multi-byte scheme %s: out of memory\n", ResourceSourceName(source));
         return -1;
     }
     made->singleByteCount = static_cast<uint8_t>(~data[4]);

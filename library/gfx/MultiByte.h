@@ -35,12 +35,14 @@ public:
     uint16_t codeCountBytes = 0; // lead byte low, trail byte high
 
 private:
-    friend int LoadMultiByteSchemeResource(const uint8_t*, size_t, QvMultiByteScheme**);
+    friend int LoadMultiByteSchemeResource(const uint8_t*, size_t, QvMultiByteScheme**, const char*);
     QvMultiByteScheme() = default;
     ~QvMultiByteScheme() override = default;
 };
 
 // Builds a scheme from a resource file's bytes: 0 with *scheme set (one
-// reference, the caller's), or -1 with *scheme null and one log line when
-// fewer than 8 bytes arrived or the magic differs.
-int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme** scheme);
+// reference, the caller's), or -1 with *scheme null and one log line naming
+// source (the file's path, or null) when fewer than 8 bytes arrived or the
+// magic differs.
+int LoadMultiByteSchemeResource(const uint8_t* data, size_t size, QvMultiByteScheme** scheme,
+                                const char* source = nullptr);

@@ -7,6 +7,13 @@
 //
 // Pixels are little-endian values of the format's byte count. A palette is
 // 256 entries of {red, green, blue, flags}.
+//
+// Palette to truecolour: each 8-bit entry channel keeps its top bits when
+// the destination channel is narrower, and fills the destination channel
+// exactly when it is as wide. A destination channel wider than 8 bits gets
+// the 8 entry bits at its top, the bits below left 0 (entry 255 gives 1020
+// of a 10-bit channel): placed at the bottom instead, a full channel would
+// show at a quarter of its intensity. No standard format has such a channel.
 #include <cstdint>
 #include <vector>
 

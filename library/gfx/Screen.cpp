@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "library/EventDispatcher.h"
 #include "library/LibraryCore.h"
 #include "library/Log.h"
+#include "library/gfx/InputSystem.h"
 
 using namespace platform;
 
@@ -39,8 +41,9 @@ struct ScreenState {
     bool modeX = false;
     bool fpuFlag = false;
     FpuControlWord fpu;
-    DisplayMode* firstMode = nullptr;
-    DisplayMode* lastMode = nullptr;
+    QvNodeList modes; // of DisplayMode
+
+    ScreenState() { InitNodeList(&modes); }
 };
 
 ScreenState g_screen;
@@ -63,14 +66,13 @@ void DispatchPresentEvent(int32_t kind, QvScreenSurface* surface)
 
 void FreeModeList()
 {
-    DisplayMode* node = g_screen.firstMode;
+    QvListNode* node = FirstNode(&g_screen.modes);
     while (node) {
-        DisplayMode* next = node->next;
-        delete node;
+        QvListNode* next = NextNode(node);
+        delete static_cast<DisplayMode*>(node);
         node = next;
     }
-    g_screen.firstMode = nullptr;
-    g_screen.lastMode = nullptr;
+    InitNodeList(&g_screen.modes);
 }
 
 bool AddDisplayMode(const DisplayModeDesc& mode, void*)
@@ -81,12 +83,7 @@ bool AddDisplayMode(const DisplayModeDesc& mode, void*)
     node->width = mode.width;
     node->height = mode.height;
     node->bitsPerPixel = mode.bitsPerPixel;
-    node->previous = g_screen.lastMode;
-    if (g_screen.lastMode)
-        g_screen.lastMode->next = node;
-    else
-        g_screen.firstMode = node;
-    g_screen.lastMode = node;
+    InsertNodeAfter(node, g_screen.modes.last);
     return true;
 }
 
@@ -362,11 +359,27 @@ int32_t SetScreenMode(int32_t width, int32_t height, int32_t bits, uint32_t flag
     g_screen.offscreenDevice = dd;
     g_screen.screenWindow = g_screen.createdWindow ? g_screen.createdWindow : GetMainWindow();
     ShowAppWindow(g_screen.screenWindow, true);
-    // Messages already waiting are handled by default, not by their
-    // windows' procedures, so that nothing reacts to them mid-change.
+    // Window messages already waiting are handled by default, not by their
+    // windows' procedures, so that nothing reacts to them mid-change. Input
+    // is not discarded with them: the back end's device events go to the
+    // input layer at once (a key released now must not stay down), and
+    // typed characters and pointer moves are queued again behind the flush
+    // for the next pump.
     WindowMessage waiting;
-    while (PeekWindowMessage(waiting, true))
+    std::vector<WindowMessage> input;
+    while (PeekWindowMessage(waiting, true)) {
+        if (waiting.message == WM_PLATFORMEVENT &&
+            HandleInputWindowMessage(waiting.window, waiting.message, waiting.wParam,
+                                     reinterpret_cast<intptr_t>(&waiting.event)))
+            continue;
+        if (waiting.message == WM_CHAR || waiting.message == WM_MOUSEMOVE) {
+            input.push_back(waiting);
+            continue;
+        }
         DefaultWindowProc(waiting.window, waiting.message, waiting.wParam, waiting.lParam);
+    }
+    for (const WindowMessage& message : input)
+        PostWindowMessage(message);
     YieldThread();
 
     g_screen.active = true;
@@ -704,7 +717,12 @@ intptr_t ScreenWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
 
 const DisplayMode* GetFirstDisplayMode()
 {
-    return g_screen.firstMode;
+    return static_cast<const DisplayMode*>(FirstNode(&g_screen.modes));
+}
+
+const DisplayMode* GetNextDisplayMode(const DisplayMode* mode)
+{
+    return mode ? static_cast<const DisplayMode*>(NextNode(mode)) : nullptr;
 }
 
 QvScreenSurface& GetPrimarySurface()

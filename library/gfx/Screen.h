@@ -9,6 +9,7 @@
 // Results are 0 for success and -1 or a display result code for failure.
 #include <cstdint>
 
+#include "library/NodeList.h"
 #include "library/gfx/PixelConverter.h"
 #include "library/gfx/ScreenSurface.h"
 #include "platform/Display.h"
@@ -50,10 +51,9 @@ struct PresentEvent {
     QvScreenSurface* surface = nullptr; // the current draw surface
 };
 
-// One entry of the display-mode list, in enumeration order.
-struct DisplayMode {
-    DisplayMode* next = nullptr;
-    DisplayMode* previous = nullptr;
+// One entry of the display-mode list (a QvNodeList), in enumeration order:
+// its links, then the mode.
+struct DisplayMode : QvListNode {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bitsPerPixel = 0;
@@ -121,7 +121,10 @@ intptr_t ScreenWindowProc(platform::WindowHandle window, uint32_t message, uintp
 
 // Screen state for the display object, the drawing API and the cursor.
 bool IsScreenOpen();
+// The display-mode list in enumeration order: the first mode and the one
+// after a mode, null at the end.
 const DisplayMode* GetFirstDisplayMode();
+const DisplayMode* GetNextDisplayMode(const DisplayMode* mode);
 QvScreenSurface& GetPrimarySurface();
 QvScreenSurface& GetBackBufferSurface();
 QvScreenSurface* GetCurrentDrawSurface();

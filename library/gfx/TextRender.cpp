@@ -164,6 +164,13 @@ int DrawWord(const QvRect& rect, QvTextCursor& cursor, QvRect& box, QvBoxAccumul
 // A line that would take nothing from the text (a rectangle narrower than
 // its first glyph) would start the next line at the same character for
 // ever, so every line takes at least one character, fitting or not.
+//
+// The box of a line that still places nothing (an empty line of a face
+// whose line height is 0, break spaces dropped where the line wraps) is the
+// empty box at the line's pen, {left, top, left, top}, and not the
+// {0, 0, 0, 0} of a union that received nothing: the block goes on below
+// the lines before it instead of jumping back to the surface's top row, and
+// the aligners measure such a line from the rectangle, not from the origin.
 int LayOutLine(bool drawing, const QvRect& rect, QvTextCursor& b, QvRect& box, QvBoxAccumulator& ink)
 {
     const uint8_t* const lineStart = b.text;

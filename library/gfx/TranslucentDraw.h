@@ -1,7 +1,9 @@
 #pragma once
 // Stateless drawing routines, solid or translucent: every call names its
 // target surface, clip rectangle (surface pixels, right and bottom
-// exclusive; cut to the surface's bounds) and draw flags. Flags: 0x01/0x02
+// exclusive) and draw flags. The clip is cut to the surface's bounds before
+// anything is drawn: the routines would otherwise trust the caller's clip to
+// lie inside the surface, and a larger one would write past its pixels. Flags: 0x01/0x02
 // mirror sprites, 0x04 triangle outline, 0x08 blend the colour into each
 // pixel with weight = its alpha byte, 0x10 with 255 - alpha. Blending mixes
 // each red, green and blue channel in place through the surface's masks and

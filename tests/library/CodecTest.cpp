@@ -277,6 +277,32 @@ TEST(LzCodec, EncodeRespectsOutputRoomAndWorkspace)
     EXPECT_EQ(codec.DecodeWorkspaceSize(), 0u);
 }
 
+// Without a caller's block the encoder sizes its own to the input; around the
+// size of the link table (where positions start to share links) it encodes
+// exactly as with the full block.
+TEST(LzCodec, OwnWorkspaceSizedToTheInputEncodesAsTheFullOne)
+{
+    QvLzCodec codec;
+    std::vector<uint32_t> workspace(codec.EncodeWorkspaceSize() / 4);
+    for (const uint32_t size : {0u, 1u, 3u, 131071u, 131072u, 131073u, 300000u}) {
+        // Repeats far apart and near, so that matches reach across the wrap.
+        Bytes data = RandomBytes(size, size + 1);
+        for (uint32_t i = 70000; i < size; ++i)
+            if ((i / 4096) % 2 == 0) data[i] = data[i - 65536];
+        Bytes own(QvLzCodec::MaxEncodedSize(size)), given(own.size());
+        const uint32_t ownSize = codec.Encode(own.data(), own.size(), data.data(), size, nullptr);
+        const uint32_t givenSize = codec.Encode(given.data(), given.size(), data.data(), size, workspace.data());
+        ASSERT_NE(ownSize, 0u) << size;
+        ASSERT_EQ(ownSize, givenSize) << size;
+        own.resize(ownSize);
+        given.resize(givenSize);
+        EXPECT_EQ(own, given) << size;
+        Bytes back(size);
+        EXPECT_EQ(codec.Decode(back.data(), back.size(), own.data(), own.size(), nullptr), size);
+        EXPECT_EQ(back, data) << size;
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "SettingsTestSupport.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         SettingsTestBase::SetUp();
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(m_work.Path().c_str());
         platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
         platform::ResetInputState();
@@ -58,10 +60,11 @@ protected:
         platform::ResetInputState();
         ResetDisplayDeviceTable();
         platform::SetDesktopDisplayModeOverride(0, 0, 0);
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         SettingsTestBase::TearDown();
     }
     fixtures::TempDir m_work;
+    std::string m_savedLogDirectory;
 };
 
 TEST_F(DisplayInputTest, OpeningTheDisplayOpensTheDevicesAndCentresTheMouse)

@@ -33,6 +33,7 @@ protected:
         SettingsTestBase::SetUp();
         m_savedBase = GetBaseDirectory();
         SetBaseDirectory(m_work.Path().c_str());
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(m_work.Path().c_str());
         platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
         ResetDisplayDeviceTable();
@@ -64,7 +65,7 @@ protected:
         video.ScreenHardware3D = m_savedVideo.hardware3D;
         ResetDisplayDeviceTable();
         platform::SetDesktopDisplayModeOverride(0, 0, 0);
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         SetBaseDirectory(m_savedBase.c_str());
         SetCloseRequested(0);
         SettingsTestBase::TearDown();
@@ -77,6 +78,7 @@ protected:
     }
 
     fixtures::TempDir m_work;
+    std::string m_savedLogDirectory;
     std::string m_savedBase;
     QvDisplayMode m_savedVideo;
 };
@@ -348,6 +350,23 @@ TEST_F(DisplayTest, StandardColoursAndMoon)
     EXPECT_EQ(colours[kColourBlack].index, 0);
     EXPECT_EQ(GetDisplay().TextColour(), 0xFFFFFFFFu);
     EXPECT_EQ(GetDisplay().HighlightColour(), 0xFFFF0000u);
+}
+
+TEST(DisplayColours, ColourFromPaletteIndexReadsTheCurrentPalette)
+{
+    QvPaletteEntry saved[256];
+    GetPaletteEntries(saved, 0, 256);
+    const QvPaletteEntry entries[2] = {{12, 34, 56, 0x40}, {200, 100, 0, 0}};
+    SetPaletteEntries(entries, 77, 2);
+    const QvStandardColour a = ColourFromPaletteIndex(77);
+    EXPECT_EQ(a.Value(), 0xFF0C2238u); // alpha 255 whatever the flags byte
+    EXPECT_EQ(a.index, 77);
+    const QvStandardColour b = ColourFromPaletteIndex(78);
+    EXPECT_EQ(b.red, 200);
+    EXPECT_EQ(b.green, 100);
+    EXPECT_EQ(b.blue, 0);
+    EXPECT_EQ(b.index, 78);
+    SetPaletteEntries(saved, 0, 256);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         SettingsTestBase::SetUp();
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(m_work.Path().c_str());
         platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
         ResetDisplayDeviceTable();
@@ -68,7 +69,7 @@ protected:
         g_LibraryLogs.screenResult = 0;
         ResetDisplayDeviceTable();
         platform::SetDesktopDisplayModeOverride(0, 0, 0);
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         SetCloseRequested(0);
         SettingsTestBase::TearDown();
     }
@@ -79,6 +80,7 @@ protected:
         return content;
     }
     fixtures::TempDir m_work;
+    std::string m_savedLogDirectory;
 };
 
 TEST_F(ErrorScreenTest, ScreenOffLogsOneLineAfterTheHeader)

@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
+#include "fixtures/LogCapture.h"
+#include "platform/Registry.h"
+
 #include "SettingsTestSupport.h"
 
 namespace {
@@ -74,6 +79,54 @@ TEST_F(GameSettingsTest, WriteThroughAndMemoryOnlySetters)
         (game.*c.memoryOnly)(3);
         EXPECT_EQ(game.*c.field, 3) << c.value;
         EXPECT_EQ(StoredDword(kGame, c.value), 70000) << c.value;
+    }
+}
+
+// A registry the user protected (a read-only file, a FIFO in its place)
+// keeps every byte; the setting keeps its new value in memory for the run,
+// and the message log says once why it was not written.
+TEST_F(GameSettingsTest, AProtectedRegistryKeepsItsBytesAndTheValueStaysInMemory)
+{
+    struct Case {
+        const char* what;
+        const char* line;
+    };
+    const Case cases[] = {{"read-only file", "is read-only"}, {"FIFO", "is not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempDir folder;
+        platform::SetRegistryFolderOverride(folder.Path());
+        const std::string path = platform::RegistryFilePath();
+        std::string before;
+        {
+            CGameSettings game;
+            game.SetDefaults(); // the registry as a first run leaves it
+        }
+        if (std::string(c.what) == "FIFO") {
+            ASSERT_EQ(std::remove(path.c_str()), 0);
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else {
+            ASSERT_TRUE(fixtures::ReadFileBytes(path, before));
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        fixtures::LogCapture log;
+        CGameSettings game;
+        game.SetGameSpeed(11);
+        game.WriteFogOfWar(1);
+        EXPECT_EQ(game.GameSpeed, 11);
+        EXPECT_EQ(game.FogOfWar, 1);
+        if (!before.empty()) {
+            std::string after;
+            ASSERT_TRUE(fixtures::ReadFileBytes(path, after));
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(StoredDword(kGame, "GameSpeed"), 4); // the stored value, not the new one
+        } else {
+            struct stat st {};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        EXPECT_EQ(log.CountLines(c.line), 1) << log.Messages();
+        platform::SetRegistryFolderOverride(m_registry.Path());
     }
 }
 

@@ -26,17 +26,20 @@ platform::LocalDateTime FixedTime()
 class LogTest : public ::testing::Test {
 protected:
     fixtures::TempDir dir;
+    std::string m_savedLogDirectory;
 
     void SetUp() override
     {
         platform::SetLocalTimeOverride(&FixedTime);
         g_LibraryLogs.CloseLogs();
+        g_LibraryLogs.errorCount = 0; // earlier tests of the program may have reported errors
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(dir.Path().c_str());
     }
     void TearDown() override
     {
         g_LibraryLogs.CloseLogs();
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         platform::SetLocalTimeOverride({});
         SetCurrentGameTurn(0);
         g_LibraryLogs.errorCount = 0;

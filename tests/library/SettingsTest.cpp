@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "SettingsTestSupport.h"
+#include "library/gfx/InputSystem.h"
 
 namespace {
 
@@ -249,6 +250,11 @@ namespace {
 // destroys it.
 TEST_F(SettingsTest, GlobalObjectWritesItsVersionsAtExit)
 {
+    // The child is a fork, which has none of this process's threads: the
+    // input system that earlier tests of the program may have started is
+    // made afresh (no thread yet), so that its shut-down at the child's exit
+    // does not wait for a thread the child does not have.
+    ResetInputSystem();
     EXPECT_EXIT(
         {
             LoadSettings();

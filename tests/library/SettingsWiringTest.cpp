@@ -118,6 +118,7 @@ protected:
     void SetUp() override
     {
         SettingsTestBase::SetUp();
+        m_savedLogDirectory = GetLogDirectory(); // the test program's own log folder
         SetLogDirectory(m_work.Path().c_str());
         platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
         ResetDisplayDeviceTable();
@@ -133,7 +134,7 @@ protected:
         platform::SetLocalTimeOverride({});
         ResetDisplayDeviceTable();
         platform::SetDesktopDisplayModeOverride(0, 0, 0);
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedLogDirectory.c_str());
         SettingsTestBase::TearDown();
     }
     static void SetDate(int year, int month, int day, int hour)
@@ -146,6 +147,7 @@ protected:
         platform::SetLocalTimeOverride([when] { return when; });
     }
     fixtures::TempDir m_work;
+    std::string m_savedLogDirectory;
 };
 
 TEST_F(MoonWiringTest, SecretLevelFourAsksTheDisplaysMoonPhase)

@@ -138,7 +138,8 @@ TEST(StringHelpers, FormatNumbersIgnoreTheLocale)
     const std::string saved = previous ? previous : "C";
     // A locale with a decimal comma, where the machine has one.
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+        GTEST_SKIP() << "needs a locale with a decimal comma, de_DE.UTF-8 or fr_FR.UTF-8, and this machine has "
+                        "neither (./test.sh compiles de_DE.UTF-8 when the locales package is installed)";
     }
     char b[32];
     StringFormat(b, sizeof b, "%.2f", 1.5);

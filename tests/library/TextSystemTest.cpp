@@ -10,6 +10,7 @@
 
 #include "fixtures/CharMapWriter.h"
 #include "fixtures/F4pmWriter.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/ResIdxWriter.h"
 #include "fixtures/StringTableWriter.h"
 #include "fixtures/TempDir.h"
@@ -61,7 +62,10 @@ void Write(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // Writes a language folder whose main table's row 0 names the language.
-void WriteLanguage(const fixtures::TempDir& dir, const std::string& name, const std::vector<uint32_t>& leaveOut = {})
+// leaveOut: tables and faces whose files are not written; unindexed: an id
+// whose entry the index leaves out (0: none).
+void WriteLanguage(const fixtures::TempDir& dir, const std::string& name, const std::vector<uint32_t>& leaveOut = {},
+                   uint32_t unindexed = 0)
 {
     std::string folder = dir.File(name) + "/";
     mkdir(folder.c_str(), 0755);
@@ -97,6 +101,9 @@ void WriteLanguage(const fixtures::TempDir& dir, const std::string& name, const 
         else
             Write(folder + file, fixtures::WriteStringTable(id, {PlainRow("table " + std::to_string(id))}));
     }
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [unindexed](const ResIdxEntry& e) { return unindexed && e.id == unindexed; }),
+                  entries.end());
     Write(folder + "ResIdx.dat", fixtures::WriteResIdx(entries));
 }
 
@@ -221,6 +228,46 @@ TEST_F(TextSystemTest, AMissingResourceStopsStartUpAndCloseReleasesTheRest)
     }
     SetTextFolder(dir.File("NoSuchFolder").c_str());
     EXPECT_EQ(OpenTextSystem(), 0);
+}
+
+TEST_F(TextSystemTest, EveryMissingOrDamagedLanguageFileGivesOneLineNamingIt)
+{
+    struct Case {
+        const char* what;
+        const char* file;    // in the language folder
+        int damage;          // 0 removed, 1 overwritten with junk, 2 left out of the index
+        const char* expected; // the line's text after the folder path
+    };
+    const Case cases[] = {
+        {"wide converter missing", "MbToWide.dat", 0, "MbToWide.dat is missing"},
+        {"character map missing", "WideToMb.dat", 0, "WideToMb.dat is missing"},
+        {"main table missing", "1091.dat", 0, "1091.dat is missing"},
+        {"second table missing", "1090.dat", 0, "1090.dat is missing"},
+        {"a global face missing", "1111.f4p", 0, "1111.f4p is missing"},
+        {"wide converter damaged", "MbToWide.dat", 1, "MbToWide.dat: no MPMU header"},
+        {"character map damaged", "WideToMb.dat", 1, "WideToMb.dat: no MPUM header"},
+        {"main table damaged", "1091.dat", 1, "1091.dat): no MPST header"},
+        {"a global face damaged", "1108.f4p", 1, "1108.f4p: short file or bad magic"},
+        {"main table not in the index", "1091.dat", 2, "ResIdx.dat has no resource 1091"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempDir folder;
+        SetTextFolder(folder.Path().c_str());
+        WriteLanguage(folder, "French", {}, c.damage == 2 ? 1091u : 0u);
+        const std::string path = folder.File("French/") + c.file;
+        if (c.damage == 0)
+            ASSERT_EQ(std::remove(path.c_str()), 0);
+        else if (c.damage == 1)
+            Write(path, {'j', 'u', 'n', 'k', 0, 0, 0, 0, 0, 0, 0, 0});
+        fixtures::LogCapture log;
+        EXPECT_EQ(OpenTextSystem(), 0);
+        EXPECT_EQ(log.CountLines(c.expected), 1) << log.Messages();
+        EXPECT_EQ(log.CountLines(folder.File("French/")), 1) << log.Messages();
+        // One line in all, after the log's header and its empty line.
+        EXPECT_EQ(log.CountLines(""), 3) << log.Messages();
+        CloseTextSystem();
+    }
 }
 
 TEST_F(TextSystemTest, LevelTables)

@@ -4,11 +4,13 @@
 #include "library/FileManager.h"
 
 #include "FileTestSupport.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WadWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -312,13 +314,231 @@ TEST_F(WadTest, ManagerSearchesTheLatestMountFirst)
     }
 }
 
+// ---- list-and-read --------------------------------------------------------
+
+// What a list-and-read loop gets from an archive: it lists each folder and
+// opens every member the listing names while the listing runs, walking into
+// every folder listed. Member path -> bytes; members whose open failed are
+// in failed.
+struct WalkResult {
+    std::map<std::string, std::vector<uint8_t>> read;
+    std::vector<std::string> failed;
+    std::vector<std::string> folders;
+};
+
+WalkResult ListAndRead(QvWadFileStorage& wad)
+{
+    WalkResult walk;
+    std::vector<std::string> pending = {""};
+    while (!pending.empty()) {
+        const std::string folder = pending.back();
+        pending.pop_back();
+        QvFindData record;
+        int32_t result;
+        for (wad.FindFirst(&result, (folder + "*").c_str(), &record); result == 0; wad.FindNext(&result, &record)) {
+            if (record.attributes == kAttributeDirectory) {
+                walk.folders.push_back(record.path);
+                pending.push_back(std::string(record.path) + "\\");
+                continue;
+            }
+            QvDiscFile file;
+            int32_t opened;
+            if (wad.OpenFile(&opened, &file, record.path, kModeRead, 0) == 0) {
+                // A second entry of one path opens the first (as exact
+                // lookups do), whose size may differ from its listing.
+                if (walk.read.count(record.path))
+                    continue;
+                EXPECT_EQ(file.GetSize(), int32_t(record.size)) << record.path;
+                walk.read[record.path] = ReadAll(file);
+            } else {
+                EXPECT_EQ(file.GetStream(), nullptr);
+                walk.failed.push_back(record.path);
+            }
+        }
+    }
+    return walk;
+}
+
+std::map<std::string, std::vector<uint8_t>> StandardContents()
+{
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const Member& m : StandardMembers())
+        contents[m.path] = m.bytes;
+    return contents;
+}
+
+TEST_F(WadTest, AListAndReadLoopReadsEveryMember)
+{
+    for (uint32_t version : {0u, 1u, 2u}) {
+        SCOPED_TRACE(version);
+        std::string path = Write("walk.wad", StandardWriter(version).Build());
+        QvWadFileStorage wad;
+        int32_t result;
+        ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+        WalkResult walk = ListAndRead(wad);
+        EXPECT_EQ(walk.read, StandardContents());
+        EXPECT_TRUE(walk.failed.empty());
+        EXPECT_EQ(walk.folders, (std::vector<std::string>{"textures", "models", "models\\big"}));
+    }
+}
+
+TEST_F(WadTest, OpeningAMemberLeavesTheListingWhereItWas)
+{
+    std::string path = Write("listing.wad", StandardWriter(2).Build());
+    QvWadFileStorage wad;
+    int32_t result;
+    ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+    std::vector<std::string> listed;
+    QvFindData record;
+    for (wad.FindFirst(&result, "models\\*", &record); result == 0; wad.FindNext(&result, &record)) {
+        listed.push_back(record.path);
+        // Opens of other members, by exact and by wildcard name, and one
+        // that finds nothing.
+        QvDiscFile a, b, c;
+        int32_t opened;
+        EXPECT_EQ(wad.OpenFile(&opened, &a, "textures\\floor.tqi", kModeRead, 0), 0);
+        EXPECT_EQ(wad.OpenFile(&opened, &b, "readm?", kModeRead, 0), 0);
+        EXPECT_EQ(wad.OpenFile(&opened, &c, "nothing", kModeRead, 0), -1);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"models\\big", "models\\ogre.vmf", "models\\imp.vmf"}));
+}
+
+// Names as archives in use store them in version 2: the length field 0, a
+// length shorter than the name, one that wraps; folder entries (a path
+// ending in a separator); a name of 300 characters.
+TEST_F(WadTest, VersionTwoNamesAreReadToTheirZero)
+{
+    const std::string longName = "long/" + std::string(287, 'x') + "/end.bin"; // 300 characters
+    ASSERT_EQ(longName.size(), 300u);
+    struct Spec {
+        std::string stored;
+        uint32_t length;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Spec> specs = {
+        {"Models/Ogre.vmf", 0, Pattern(100, 1)},
+        {"models/imp.vmf", 3, Pattern(50, 2)},
+        {"readme.txt", 0xFFFFFFFF, Pattern(7, 3)},
+        {"Graphics/", 9, {}},
+        {"graphics/icons/", 0, {}},
+        {longName, 260, Pattern(300, 4)},
+    };
+    fixtures::WadWriter writer(2);
+    for (const Spec& spec : specs) {
+        fixtures::WadMemberSpec m;
+        m.name = spec.stored;
+        m.stored = spec.bytes;
+        m.overrideNameLength = true;
+        m.nameLength = spec.length;
+        writer.Add(m);
+    }
+    fixtures::LogCapture log;
+    std::string path = Write("names.wad", writer.Build());
+    QvWadFileStorage wad;
+    int32_t result;
+    ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+    EXPECT_EQ(log.Messages(), ""); // nothing was left out
+
+    std::string listedLong = longName;
+    for (char& c : listedLong)
+        if (c == '/')
+            c = '\\';
+    WalkResult walk = ListAndRead(wad);
+    const std::map<std::string, std::vector<uint8_t>> expected = {{"models\\ogre.vmf", specs[0].bytes},
+                                                                  {"models\\imp.vmf", specs[1].bytes},
+                                                                  {"readme.txt", specs[2].bytes},
+                                                                  {listedLong, specs[5].bytes}};
+    EXPECT_EQ(walk.read, expected);
+    // A folder entry lists its folder, and in it a member of empty name that
+    // no name opens (its path names the folder).
+    std::vector<std::string> failed = walk.failed;
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"graphics\\", "graphics\\icons\\"}));
+    QvFindData record;
+    ASSERT_EQ(wad.FindFirst(&result, "graphics", &record), 0);
+    EXPECT_EQ(record.attributes, uint32_t(kAttributeDirectory));
+    ASSERT_EQ(wad.FindFirst(&result, "graphics\\icons\\*", &record), 0);
+    EXPECT_EQ(record.attributes, kWadMemberAttributes);
+    EXPECT_STREQ(record.NamePart(), "");
+    // The long name opens by its own name too.
+    QvDiscFile file;
+    ASSERT_EQ(wad.OpenFile(&result, &file, longName.c_str(), kModeRead, 0), 0);
+    EXPECT_EQ(ReadAll(file), specs[5].bytes);
+}
+
+TEST_F(WadTest, VersionZeroAndOneNamesEndAtTheirZeroWithinTheirLength)
+{
+    for (uint32_t version : {0u, 1u}) {
+        SCOPED_TRACE(version);
+        struct Spec {
+            const char* name;
+            uint32_t length;
+        };
+        // A length beyond the name (even beyond the file) only bounds the
+        // read; one that stops before the name's zero leaves the entry out.
+        const Spec specs[] = {
+            {"a/first.bin", 11}, {"second.bin", 500}, {"third.bin", 0xFFFFFFF0},
+            {"fourth.bin", 4},   {"fifth.bin", 0},    {"sixth.bin", 9},
+        };
+        fixtures::WadWriter writer(version);
+        for (const Spec& spec : specs) {
+            fixtures::WadMemberSpec m;
+            m.name = spec.name;
+            m.stored = Pattern(20, 9);
+            m.overrideNameLength = true;
+            m.nameLength = spec.length;
+            writer.Add(m);
+        }
+        fixtures::LogCapture log;
+        std::string path = Write("old.wad", writer.Build());
+        QvWadFileStorage wad;
+        int32_t result;
+        ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+        WalkResult walk = ListAndRead(wad);
+        std::vector<std::string> read;
+        for (const auto& entry : walk.read)
+            read.push_back(entry.first);
+        EXPECT_EQ(read, (std::vector<std::string>{"a\\first.bin", "second.bin", "sixth.bin", "third.bin"}));
+        EXPECT_EQ(log.CountLines("2 of its entries cannot be read and are left out (entry 3: its name has no zero "
+                                 "within its length)"),
+                  1)
+            << log.Messages();
+    }
+}
+
+TEST_F(WadTest, EightyThousandMembersEachInItsOwnFolderOpenAndRead)
+{
+    // Folders are found by name, not by walking their siblings, so this
+    // opens in time proportional to the count (the walk took seconds).
+    const int count = 80000;
+    fixtures::WadWriter writer(2);
+    for (int i = 0; i < count; ++i)
+        writer.AddPlain("f" + std::to_string(i) + "/m.bin", {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)});
+    std::string path = Write("many.wad", writer.Build());
+    QvWadFileStorage wad;
+    int32_t result;
+    ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+    for (int i = 0; i < count; i += 997) {
+        QvDiscFile file;
+        const std::string name = "F" + std::to_string(i) + "\\M.BIN";
+        ASSERT_EQ(wad.OpenFile(&result, &file, name.c_str(), kModeRead, 0), 0) << name;
+        EXPECT_EQ(ReadAll(file), (std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)}));
+    }
+    WalkResult walk = ListAndRead(wad);
+    EXPECT_EQ(walk.read.size(), size_t(count));
+    ASSERT_EQ(walk.folders.size(), size_t(count));
+    EXPECT_EQ(walk.folders.front(), "f" + std::to_string(count - 1)); // newest first
+}
+
 // ---- damaged archives -----------------------------------------------------
 
 class DamagedWadTest : public WadTest {
 protected:
-    // Opens the bytes as an archive; when it opens, every member is read
-    // (which must not crash) and the open's result is answered.
-    int32_t OpenAndReadAll(const std::vector<uint8_t>& bytes)
+    fixtures::LogCapture m_log; // the refusals' lines stay in the test's folder
+
+    // Opens the bytes as an archive; when it opens, the list-and-read loop
+    // reads every member (which must not crash). The open's result.
+    int32_t OpenAndReadAll(const std::vector<uint8_t>& bytes, WalkResult* walk = nullptr)
     {
         std::string path = Write("damaged.wad", bytes);
         QvWadFileStorage wad;
@@ -328,35 +548,34 @@ protected:
             EXPECT_FALSE(wad.IsOpen());
             return result;
         }
-        QvFindData record;
-        for (wad.FindFirst(&result, "*", &record); result == 0; wad.FindNext(&result, &record)) {
-            QvDiscFile file;
-            int32_t opened;
-            wad.OpenFile(&opened, &file, record.path, kModeRead, 0);
-            if (opened == 0)
-                ReadAll(file);
-            else
-                EXPECT_EQ(file.GetStream(), nullptr);
-        }
+        WalkResult got = ListAndRead(wad);
+        if (walk)
+            *walk = got;
         return 0;
     }
 };
 
-TEST_F(DamagedWadTest, EveryTruncationGivesAResult)
+TEST_F(DamagedWadTest, EveryTruncationGivesAResultAndWhatOpensReadsWhole)
 {
+    const std::map<std::string, std::vector<uint8_t>> whole = StandardContents();
     for (uint32_t version : {0u, 2u}) {
-        std::vector<uint8_t> whole = StandardWriter(version).Build();
-        for (size_t cut = 0; cut < whole.size(); cut += (cut < 600 ? 1 : 97)) {
-            std::vector<uint8_t> part(whole.begin(), whole.begin() + ptrdiff_t(cut));
-            int32_t result = OpenAndReadAll(part);
-            // Every member's data range now runs past the end or the
-            // directory is short: nothing this short opens.
-            EXPECT_EQ(result, -1) << "version " << version << " cut at " << cut;
+        std::vector<uint8_t> bytes = StandardWriter(version).Build();
+        for (size_t cut = 0; cut < bytes.size(); cut += (cut < 600 ? 1 : 97)) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " cut at " << cut);
+            std::vector<uint8_t> part(bytes.begin(), bytes.begin() + ptrdiff_t(cut));
+            WalkResult walk;
+            if (OpenAndReadAll(part, &walk) != 0)
+                continue;
+            // Members whose data were cut are left out; the others read whole.
+            EXPECT_LT(walk.read.size(), whole.size());
+            for (const auto& [name, data] : walk.read)
+                EXPECT_EQ(data, whole.at(name)) << name;
+            EXPECT_TRUE(walk.failed.empty());
         }
     }
 }
 
-TEST_F(DamagedWadTest, FieldsBeyondTheFileAreRefused)
+TEST_F(DamagedWadTest, AnArchiveWhoseDirectoryLiesOutsideTheFileIsRefused)
 {
     struct Case {
         const char* what;
@@ -364,31 +583,69 @@ TEST_F(DamagedWadTest, FieldsBeyondTheFileAreRefused)
         size_t offset;
         uint32_t value;
     };
-    const size_t e0 = 88; // first directory entry
     const Case cases[] = {
         {"version 3", 2, 4, 3},
         {"entry count x 40 past the end", 2, 72, 0x10000000},
         {"entry count that wraps", 2, 72, 0xFFFFFFFF},
         {"names block past the end", 2, 76, 0x7FFFFFF0},
         {"names block size past the end", 2, 80, 0xFFFFFFF0},
-        {"name length that wraps", 2, e0 + 8, 0xFFFFFFFF},
-        {"name length that wraps, version 0", 0, e0 + 8, 0xFFFFFFFF},
-        {"name length 0", 1, e0 + 8, 0},
-        {"name outside the names block", 2, e0 + 4, 3},
-        {"name past the end, version 1", 1, e0 + 4, 0xFFFFFFF0},
-        {"unterminated name", 2, e0 + 8, 3},
-        {"data past the end", 2, e0 + 12, 0x7FFFFF00},
-        {"stored size past the end", 2, e0 + 16, 0xFFFFFFFF},
-        {"decoded size no container can hold", 2, e0 + 40 + 24, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = StandardWriter(c.version).Build();
         PatchU32(bytes, c.offset, c.value);
+        fixtures::LogCapture log;
         EXPECT_EQ(OpenAndReadAll(bytes), -1) << c.what;
+        EXPECT_EQ(log.CountLines("WAD: "), 1) << c.what;
     }
     std::vector<uint8_t> magic = StandardWriter(2).Build();
     magic[0] = 'M';
     EXPECT_EQ(OpenAndReadAll(magic), -1);
+}
+
+TEST_F(DamagedWadTest, AnEntryThatCannotBeReadIsLeftOutWithOneLine)
+{
+    struct Case {
+        const char* what;
+        uint32_t version;
+        int entry;       // StandardMembers index
+        int field;       // byte offset in its 40-byte entry
+        uint32_t value;
+        const char* why; // "" when the entry still reads
+    };
+    const Case cases[] = {
+        {"name outside the names block", 2, 0, 4, 3, "its name lies outside the names block"},
+        {"name past the names block", 2, 3, 4, 0x7FFFFFF0, "its name lies outside the names block"},
+        {"name past the end, version 1", 1, 3, 4, 0xFFFFFFF0, "its name lies outside the file"},
+        {"name length 0, version 1", 1, 3, 8, 0, "its name has no zero within its length"},
+        {"data past the end", 2, 0, 12, 0x7FFFFF00, "its data lie outside the file"},
+        {"stored size past the end", 2, 3, 16, 0xFFFFFFFF, "its data lie outside the file"},
+        {"decoded size no container can hold", 2, 1, 24, 0x7FFFFFFF, "its decoded size is more than its stored bytes can hold"},
+        // Lengths are no reason to leave a name out in version 2, and only a
+        // bound in version 0.
+        {"name length that wraps", 2, 0, 8, 0xFFFFFFFF, ""},
+        {"name length short of the name", 2, 0, 8, 3, ""},
+        {"name length that wraps, version 0", 0, 0, 8, 0xFFFFFFFF, ""},
+    };
+    const std::vector<Member> members = StandardMembers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = StandardWriter(c.version).Build();
+        PatchU32(bytes, 88 + 40 * size_t(c.entry) + size_t(c.field), c.value);
+        fixtures::LogCapture log;
+        WalkResult walk;
+        ASSERT_EQ(OpenAndReadAll(bytes, &walk), 0);
+        std::map<std::string, std::vector<uint8_t>> expected = StandardContents();
+        if (*c.why) {
+            expected.erase(members[size_t(c.entry)].path);
+            EXPECT_EQ(log.CountLines("1 of its entries cannot be read and are left out (entry " +
+                                     std::to_string(c.entry) + ": " + c.why),
+                      1)
+                << log.Messages();
+        } else {
+            EXPECT_EQ(log.Messages(), "");
+        }
+        EXPECT_EQ(walk.read, expected);
+    }
 }
 
 TEST_F(DamagedWadTest, DamagedCompressedMembersFailToOpen)
@@ -440,20 +697,33 @@ TEST_F(DamagedWadTest, DamagedCompressedMembersFailToOpen)
 
 namespace {
 
-// The fuzz seeds: the good ones open and read, the damaged ones are refused.
+// The fuzz seeds open, and the list-and-read loop reads every member their
+// directories can give: all of them, but the cut ones of "truncated".
 TEST_F(WadTest, FuzzSeedsBehave)
 {
     for (const auto& [name, bytes] : fixtures::MakeWadSeeds()) {
+        SCOPED_TRACE(name);
         std::string path = Write(name + ".wad", bytes);
         QvWadFileStorage wad;
         int32_t result;
-        wad.Open(&result, path.c_str());
-        bool damaged = name == "wrapped-name" || name == "truncated";
-        EXPECT_EQ(result, damaged ? -1 : 0) << name;
-        if (name[0] == 'v') {
-            QvDiscFile file;
-            ASSERT_EQ(wad.OpenFile(&result, &file, "textures\\wall.tqi", kModeRead, 0), 0) << name;
-            EXPECT_EQ(file.GetSize(), 51);
+        ASSERT_EQ(wad.Open(&result, path.c_str()), 0);
+        WalkResult walk = ListAndRead(wad);
+        if (name[0] == 'v' || name == "wrapped-name") {
+            EXPECT_EQ(walk.read.size(), 4u);
+            ASSERT_EQ(walk.read.count("textures\\wall.tqi"), 1u);
+            EXPECT_EQ(walk.read.at("textures\\wall.tqi").size(), 51u);
+        } else if (name == "truncated") {
+            // The last 20 bytes held the tail of wall.tqi; readme's empty
+            // data now start past the end.
+            EXPECT_EQ(walk.read.size(), 2u);
+            EXPECT_EQ(walk.read.count("textures\\wall.tqi"), 0u);
+        } else if (name == "names") {
+            EXPECT_EQ(walk.read.size(), 4u);
+        } else if (name == "folders") {
+            EXPECT_EQ(walk.read.size(), 12u);
+            EXPECT_EQ(walk.failed, (std::vector<std::string>{"f1\\"})); // the folder entry's empty name
+        } else {
+            EXPECT_FALSE(walk.read.empty());
         }
     }
 }

@@ -89,15 +89,152 @@ TEST_F(InputDeviceTest, AcquiredDevicesBufferRecordsAndSignal)
     EXPECT_EQ(keyboard->GetDeviceState(state, 16), DIERR_INVALIDPARAM);
 }
 
-TEST_F(InputDeviceTest, ABufferOf32KeepsTheOldestRecords)
+TEST_F(InputDeviceTest, AFullBufferKeepsEveryKeyAndSignalsForTheRest)
 {
     ASSERT_EQ(keyboard->Acquire(), DI_OK);
     for (int i = 0; i < 40; ++i)
         InjectKey(uint8_t(i + 1), true);
+    EXPECT_TRUE(event.Wait(0));
+    // A reader takes 32 at a time: the rest waits, and the event is
+    // signalled again so that the reader comes back for it.
+    InputDeviceData records[32];
+    uint32_t count = 32;
+    ASSERT_EQ(keyboard->GetDeviceData(records, &count), DI_OK);
+    ASSERT_EQ(count, 32u);
+    EXPECT_EQ(records[0].offset, 1u);
+    EXPECT_EQ(records[31].offset, 32u);
+    EXPECT_TRUE(event.Wait(0));
+    const std::vector<InputDeviceData> rest = Read(keyboard);
+    ASSERT_EQ(rest.size(), 8u);
+    EXPECT_EQ(rest.front().offset, 33u);
+    EXPECT_EQ(rest.back().offset, 40u);
+    EXPECT_FALSE(event.Wait(0)); // nothing left: no further signal
+    EXPECT_EQ(keyboard->DroppedRecordCount(), 0u);
+}
+
+// What a reader that takes 32 records per signal sees of a burst: every
+// button record in order, and between two of them the movement injected
+// there, possibly summed into fewer records.
+struct BurstStep {
+    int32_t dx = 0, dy = 0; // one move, repeated
+    int moves = 0;
+    int button = -1;        // then this button (0..3), pressed or released
+    bool down = false;
+};
+
+TEST_F(InputDeviceTest, MovementFloodsNeverCostAButtonAndKeepTheirTotals)
+{
+    const std::vector<std::vector<BurstStep>> bursts = {
+        // 16 moves make 32 records: the buffer is full before the click.
+        {{1, 2, 16, 0, true}, {0, 0, 0, 0, false}},
+        // Bursts far beyond the buffer around presses and releases.
+        {{3, 0, 100, 0, true}, {0, -1, 200, 0, false}, {-2, 5, 60, 1, true}, {1, 1, 1, 1, false},
+         {4, 4, 500, -1, false}},
+        // Buttons back to back between floods, and the wheel.
+        {{1, 1, 40, 2, true}, {0, 0, 0, 2, false}, {0, 0, 0, 3, true}, {0, 0, 0, 3, false}, {7, -7, 33, 0, true},
+         {0, 0, 0, 0, false}},
+    };
+    for (size_t b = 0; b < bursts.size(); ++b) {
+        SCOPED_TRACE(b);
+        ASSERT_EQ(mouse->Acquire(), DI_OK);
+        std::vector<std::pair<uint32_t, uint32_t>> expectedButtons;
+        std::vector<std::pair<int64_t, int64_t>> expectedMoves(1, {0, 0}); // per stretch between buttons
+        for (const BurstStep& step : bursts[b]) {
+            for (int i = 0; i < step.moves; ++i)
+                InjectMouseMove(step.dx, step.dy);
+            expectedMoves.back().first += int64_t(step.dx) * step.moves;
+            expectedMoves.back().second += int64_t(step.dy) * step.moves;
+            if (step.button >= 0) {
+                InjectMouseButton(step.button, step.down);
+                expectedButtons.push_back({DIMOFS_BUTTON0 + uint32_t(step.button), step.down ? 0x80u : 0u});
+                expectedMoves.push_back({0, 0});
+            }
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> buttons;
+        std::vector<std::pair<int64_t, int64_t>> moves(1, {0, 0});
+        uint32_t lastTime = 0;
+        while (event.Wait(0)) {
+            InputDeviceData records[32];
+            uint32_t count = 32;
+            ASSERT_EQ(mouse->GetDeviceData(records, &count), DI_OK);
+            for (uint32_t i = 0; i < count; ++i) {
+                EXPECT_GE(records[i].timeStamp, lastTime);
+                lastTime = records[i].timeStamp;
+                if (records[i].offset == DIMOFS_X)
+                    moves.back().first += int32_t(records[i].data);
+                else if (records[i].offset == DIMOFS_Y)
+                    moves.back().second += int32_t(records[i].data);
+                else if (records[i].offset >= DIMOFS_BUTTON0) {
+                    buttons.push_back({records[i].offset, records[i].data});
+                    moves.push_back({0, 0});
+                }
+            }
+        }
+        EXPECT_EQ(buttons, expectedButtons);
+        EXPECT_EQ(moves, expectedMoves);
+        EXPECT_EQ(mouse->HeldRecordCount(), 0u);
+        EXPECT_EQ(mouse->DroppedRecordCount(), 0u);
+        ASSERT_EQ(mouse->Unacquire(), DI_OK);
+    }
+}
+
+TEST_F(InputDeviceTest, MovementWaitingBehindAButtonIsSummedOnlyOnceTheBufferIsFull)
+{
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    // Below the buffer size every record stays as it came.
+    for (int i = 0; i < 5; ++i)
+        InjectMouseMove(1, 0);
+    EXPECT_EQ(Read(mouse).size(), 5u);
+    // Full: further movement joins the movement of its axis at the end.
+    for (int i = 0; i < 16; ++i)
+        InjectMouseMove(1, -1);
+    ASSERT_EQ(mouse->HeldRecordCount(), 32u);
+    InjectMouseMove(10, 0);
+    InjectMouseWheel(120);
+    InjectMouseWheel(120);
+    ASSERT_EQ(mouse->HeldRecordCount(), 33u); // x and y summed, the wheel appended once
+    std::vector<InputDeviceData> records = Read(mouse);
+    ASSERT_EQ(records.size(), 33u);
+    EXPECT_EQ(records[30].offset, DIMOFS_Y);
+    EXPECT_EQ(records[31].offset, DIMOFS_X);
+    EXPECT_EQ(int32_t(records[31].data), 11);
+    EXPECT_EQ(records[32].offset, DIMOFS_Z);
+    EXPECT_EQ(int32_t(records[32].data), 240);
+}
+
+TEST_F(InputDeviceTest, OnlyAReaderThatStoppedLosesRecordsAtTheHardLimit)
+{
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    for (uint32_t i = 0; i < kMaxHeldRecords + 10; ++i)
+        InjectKey(uint8_t(1 + i % 100), (i & 1) == 0);
+    EXPECT_EQ(keyboard->HeldRecordCount(), kMaxHeldRecords);
+    EXPECT_EQ(keyboard->DroppedRecordCount(), 10u);
+}
+
+TEST_F(InputDeviceTest, RecordsWaitingAtAnUnacquireAreReadAfterTheNextAcquire)
+{
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    InjectKey(30, true);
+    InjectKey(30, false);
+    ASSERT_EQ(keyboard->Unacquire(), DI_OK);
+    InjectKey(31, true); // unacquired: not buffered
+    int32_t result = 0;
+    EXPECT_TRUE(Read(keyboard, &result).empty());
+    EXPECT_EQ(result, DIERR_NOTACQUIRED);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
     const std::vector<InputDeviceData> records = Read(keyboard);
-    ASSERT_EQ(records.size(), 32u);
-    EXPECT_EQ(records.front().offset, 1u);
-    EXPECT_EQ(records.back().offset, 32u);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].data, 0x80u);
+    EXPECT_EQ(records[1].data, 0u);
+    // A loss of focus throws waiting records away.
+    ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DIERR_ACQUIRED);
+    ASSERT_EQ(keyboard->Unacquire(), DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    InjectKey(32, true);
+    SetInputFocus(false);
+    SetInputFocus(true);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
     EXPECT_TRUE(Read(keyboard).empty());
 }
 
@@ -285,6 +422,62 @@ TEST_F(InputDeviceTest, SdlTextBecomesUtf16CharacterMessages)
             units.push_back(m.wParam);
     const std::vector<uintptr_t> expected = {0x61, 0xE9, 0xD83D, 0xDE00};
     EXPECT_EQ(units, expected);
+}
+
+TEST_F(InputDeviceTest, AFrameOfSdlEventsAtOnceLosesNoClickOrKey)
+{
+    // What one message pump hands over after a fast mouse: many motion
+    // events around clicks and keys, all injected before the reader runs.
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    int pressesIn = 0, releasesIn = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 16 + round * 10; ++i) {
+            SDL_Event e;
+            std::memset(&e, 0, sizeof(e));
+            e.type = SDL_MOUSEMOTION;
+            e.motion.xrel = 3;
+            e.motion.yrel = -2;
+            PlatformEventData data = Wrap(e);
+            HandleInputPlatformEvent(window, &data);
+        }
+        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e;
+            std::memset(&e, 0, sizeof(e));
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            PlatformEventData data = Wrap(e);
+            HandleInputPlatformEvent(window, &data);
+        }
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event e;
+            std::memset(&e, 0, sizeof(e));
+            e.type = type;
+            e.key.keysym.scancode = SDL_SCANCODE_A;
+            PlatformEventData data = Wrap(e);
+            HandleInputPlatformEvent(window, &data);
+        }
+        pressesIn += 2;
+        releasesIn += 2;
+    }
+    int presses = 0, releases = 0;
+    int64_t dx = 0;
+    for (InputDevice* device : {mouse, keyboard}) {
+        for (;;) {
+            const std::vector<InputDeviceData> records = Read(device);
+            if (records.empty())
+                break;
+            for (const InputDeviceData& r : records) {
+                if (r.offset == DIMOFS_X && device == mouse)
+                    dx += int32_t(r.data);
+                else if ((device == mouse && r.offset >= DIMOFS_BUTTON0) || device == keyboard)
+                    (r.data ? presses : releases) += 1;
+            }
+        }
+    }
+    EXPECT_EQ(presses, pressesIn);
+    EXPECT_EQ(releases, releasesIn);
+    EXPECT_EQ(dx, 3 * (6 * 16 + 10 * 15));
 }
 
 TEST_F(InputDeviceTest, SdlMouseEventsBecomeMouseRecords)

@@ -4,11 +4,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixtures/TempDir.h"
 
@@ -318,6 +321,175 @@ TEST_F(RegistryTest, ReaderNeverSeesAHalfWrittenFile)
     while (dirent* e = readdir(dir))
         EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << e->d_name;
     closedir(dir);
+}
+
+
+// ---- paths the user protected ---------------------------------------------
+
+std::vector<std::string>& ReportedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void RecordLine(const char* line) { ReportedLines().push_back(line); }
+
+int CountReported(const std::string& part)
+{
+    int count = 0;
+    for (const std::string& line : ReportedLines())
+        count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Everything under a folder (name -> bytes, "<dir>" or "<fifo>"), to show
+// that nothing the user had was lost, moved or added to.
+std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return contents;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        lstat((folder + name).c_str(), &st);
+        if (S_ISDIR(st.st_mode))
+            contents[name] = "<dir>";
+        else if (S_ISFIFO(st.st_mode))
+            contents[name] = "<fifo>";
+        else if (S_ISLNK(st.st_mode))
+            contents[name] = "<link>";
+        else
+            fixtures::ReadFileBytes(folder + name, contents[name]);
+    }
+    closedir(dir);
+    return contents;
+}
+
+class ProtectedRegistryTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        ReportedLines().clear();
+        SetRegistryLogHook(&RecordLine);
+    }
+    void TearDown() override
+    {
+        SetRegistryLogHook(nullptr);
+        RegistryTest::TearDown();
+    }
+    // Tries a read and three changes; each change must fail (the deletion
+    // finds nothing where the registry reads as empty).
+    void ReadAndTryToChange(bool keyExists = false)
+    {
+        RegistryHandle h = 0;
+        uint32_t size = 0;
+        RegistryQueryValue(kRegistryCurrentUser, "anything", nullptr, nullptr, &size);
+        EXPECT_EQ(RegistryCreate(kRegistryCurrentUser, "new", false, &h), kRegistryWriteFault);
+        EXPECT_EQ(RegistrySetValue(kRegistryCurrentUser, "v", 4, "\2\0\0\0", 4), kRegistryWriteFault);
+        EXPECT_EQ(RegistryDeleteKey(kRegistryCurrentUser, "k"), keyExists ? kRegistryWriteFault : kRegistryNotFound);
+    }
+};
+
+const char kGoodFile[] = "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000001\n";
+
+TEST_F(ProtectedRegistryTest, AReadOnlyFileIsReadButNeverReplaced)
+{
+    WriteFileText(kGoodFile);
+    ASSERT_EQ(chmod(RegistryFilePath().c_str(), 0444), 0);
+    const auto before = FolderContents(m_dir.Path());
+    RegistryHandle h = 0;
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryOk);
+    uint32_t type = 0;
+    EXPECT_EQ(Query(h, "v", type), (std::vector<uint8_t>{1, 0, 0, 0}));
+    ReadAndTryToChange(true);
+    RegistryClose(h);
+    EXPECT_EQ(FolderContents(m_dir.Path()), before);
+    struct stat st {};
+    ASSERT_EQ(stat(RegistryFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(CountReported("is read-only"), 1); // once, for three refused changes
+    EXPECT_EQ(ReportedLines().size(), 1u);
+}
+
+TEST_F(ProtectedRegistryTest, AFolderThatCannotBeWrittenInFailsEveryChangeWithOneLine)
+{
+    // The process may be allowed to write anywhere (root), so the folder is
+    // one no process may create files in.
+    fixtures::TempDir parent;
+    std::string folder = parent.File("locked/");
+    ASSERT_EQ(mkdir(folder.c_str(), 0555), 0);
+    if (geteuid() == 0)
+        folder = "/proc/self/";
+    SetRegistryFolderOverride(folder);
+    ReadAndTryToChange();
+    EXPECT_EQ(CountReported("is not writable"), 1);
+    EXPECT_EQ(ReportedLines().size(), 1u);
+    chmod(parent.File("locked").c_str(), 0755);
+}
+
+TEST_F(ProtectedRegistryTest, SomethingElseThanAFileIsNeitherReadNorMovedNorWritten)
+{
+    struct Case {
+        const char* what;
+        int (*make)(const std::string& path, const std::string& folder);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600); }},
+        {"a folder", [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700); }},
+        {"a link to a file",
+         [](const std::string& path, const std::string& folder) {
+             const std::string target = folder + "elsewhere.txt";
+             fixtures::WriteFileBytes(target, kGoodFile, sizeof kGoodFile - 1);
+             return symlink(target.c_str(), path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempDir folder;
+        SetRegistryFolderOverride(folder.Path());
+        ASSERT_EQ(c.make(RegistryFilePath(), folder.Path()), 0);
+        ReportedLines().clear();
+        const auto before = FolderContents(folder.Path());
+        RegistryHandle h = 0;
+        EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryNotFound); // read as empty, at once
+        ReadAndTryToChange();
+        EXPECT_EQ(FolderContents(folder.Path()), before);
+        EXPECT_EQ(CountReported("is not a regular file"), 1); // one line for the reads and the refused writes
+        EXPECT_EQ(ReportedLines().size(), 1u);
+    }
+}
+
+TEST_F(ProtectedRegistryTest, EveryDamagedCopyIsKept)
+{
+    const std::string damaged[] = {"first damage", "second damage", "third damage"};
+    for (const std::string& text : damaged) {
+        WriteFileText(text);
+        RegistryHandle h = Create(kRegistryCurrentUser, "fresh");
+        RegistryClose(h);
+    }
+    const auto contents = FolderContents(m_dir.Path());
+    EXPECT_EQ(contents.at("registry.txt.damaged"), damaged[0]);
+    EXPECT_EQ(contents.at("registry.txt.damaged.1"), damaged[1]);
+    EXPECT_EQ(contents.at("registry.txt.damaged.2"), damaged[2]);
+    EXPECT_NE(contents.at("registry.txt").find("[HKEY_CURRENT_USER\\fresh]"), std::string::npos);
+    EXPECT_EQ(CountReported("is damaged"), 3);
+    EXPECT_EQ(CountReported("it is kept as " + RegistryFilePath() + ".damaged.2"), 1);
+}
+
+TEST_F(ProtectedRegistryTest, TheNewFileKeepsTheOldOnesPermissions)
+{
+    WriteFileText(kGoodFile);
+    ASSERT_EQ(chmod(RegistryFilePath().c_str(), 0640), 0);
+    ASSERT_EQ(RegistrySetValue(kRegistryCurrentUser, "v", 4, "\2\0\0\0", 4), kRegistryOk);
+    struct stat st {};
+    ASSERT_EQ(stat(RegistryFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(ReportedLines().empty());
 }
 
 } // namespace

@@ -1,10 +1,32 @@
 #include "game/support/ScenarioDriver.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/RecordingWriter.h"
+#include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "library/ErrorReport.h"
+#include "library/FilePath.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
+#include "library/gfx/SystemServices.h"
 
 namespace gametest {
+
+// The local turn source, counting the turns it hands out so that the
+// driver knows whether a frame ran one.
+class ScenarioDriver::CountingTurnSource : public CLocalCommunication {
+public:
+    int32_t GetNextTurnPacket(TurnPacket& packet) override
+    {
+        const int32_t handed = CLocalCommunication::GetNextTurnPacket(packet);
+        if (handed)
+            ++turnsHandedOut;
+        return handed;
+    }
+    int32_t turnsHandedOut = 0;
+};
 
 platform::LocalDateTime FixedWeekdayAfternoon()
 {
@@ -22,14 +44,29 @@ platform::LocalDateTime FixedWeekdayAfternoon()
 
 ScenarioDriver::ScenarioDriver() : ScenarioDriver(Options{}) {}
 
-ScenarioDriver::ScenarioDriver(Options options) : m_options(std::move(options))
+ScenarioDriver::ScenarioDriver(Options options)
+    : m_options(std::move(options)), m_turnSource(std::make_unique<CountingTurnSource>()),
+      m_recorder(GetSettings().Game)
 {
     m_world = m_options.World ? std::move(m_options.World) : std::make_unique<CWorld>();
+    m_manager.Recorder = &m_recorder;
+    m_turnSource->Recorder = &m_recorder;
     CGameSettings& game = GetSettings().Game;
     m_savedGameMode = game.GameMode;
     m_savedFrontEnd = game.FrontEndActive;
     m_savedSpecials = game.GenerateSpecials;
     m_savedExit = game.ExitRequested;
+    m_savedProgramFileStamp = game.UseProgramFileStamp;
+    m_savedLoadSavedGame = game.LoadSavedGame;
+    m_savedLevelName = game.LevelName;
+    // Recordings made by tests carry no program-file stamp, so they replay
+    // with any build of the tests.
+    game.UseProgramFileStamp = 0;
+    // Saved games (a multiplayer game's resync saves among them) go to the
+    // private install folder.
+    char* savePath = GetSettings().Paths.SavePath;
+    m_savedSavePath = savePath;
+    std::snprintf(savePath, sizeof GetSettings().Paths.SavePath, "%sdata\\Save\\", m_environment.Folder().c_str());
     game.GameMode = m_options.GameMode;
     game.FrontEndActive = m_options.FrontEndActive;
     game.GenerateSpecials = m_options.GenerateSpecials;
@@ -39,6 +76,7 @@ ScenarioDriver::ScenarioDriver(Options options) : m_options(std::move(options))
 
 ScenarioDriver::~ScenarioDriver()
 {
+    EndGame();
     if (m_attached)
         m_manager.DetachWorld();
     m_world.reset();
@@ -48,6 +86,10 @@ ScenarioDriver::~ScenarioDriver()
     game.FrontEndActive = m_savedFrontEnd;
     game.GenerateSpecials = m_savedSpecials;
     game.ExitRequested = m_savedExit;
+    game.SetLevelName(m_savedLevelName.c_str());
+    game.LoadSavedGame = m_savedLoadSavedGame;
+    game.UseProgramFileStamp = m_savedProgramFileStamp;
+    std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s", m_savedSavePath.c_str());
 }
 
 bool ScenarioDriver::Attach()
@@ -102,17 +144,45 @@ void ScenarioDriver::SetPacket(uint32_t turn, const TurnPacket& packet)
 
 uint64_t ScenarioDriver::HashNewWorldLog()
 {
+    // Only what was logged since the last call is read: a long scenario's
+    // log grows with every turn.
     g_LibraryLogs.CloseLogs();
-    std::string text = m_environment.ReadMessageLog();
-    if (text.size() < m_logOffset)
-        m_logOffset = 0;
+    std::ifstream log(m_environment.Folder() + "MESSAGE.LOG", std::ios::binary);
     uint64_t hash = 14695981039346656037ull;
-    for (size_t i = m_logOffset; i < text.size(); ++i) {
-        hash ^= uint8_t(text[i]);
-        hash *= 1099511628211ull;
+    if (!log) {
+        m_logOffset = 0;
+        return hash;
     }
-    m_logOffset = text.size();
+    log.seekg(0, std::ios::end);
+    const size_t size = size_t(log.tellg());
+    if (size < m_logOffset)
+        m_logOffset = 0;
+    log.seekg(std::streamoff(m_logOffset));
+    char buffer[4096];
+    while (log) {
+        log.read(buffer, sizeof buffer);
+        const std::streamsize got = log.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            hash ^= uint8_t(buffer[i]);
+            hash *= 1099511628211ull;
+        }
+    }
+    m_logOffset = size;
     return hash;
+}
+
+void ScenarioDriver::RecordTurn(TurnRecord& record)
+{
+    if (m_afterTurn)
+        m_afterTurn(*this);
+    record.Seed = m_world->GetGameSeed();
+    record.Checksum = m_world->ComputeChecksum();
+    if (m_options.HashWorldLog) {
+        HashNewWorldLog();  // what the turn itself logged is not part of the world log
+        m_world->WriteWorldLog();
+        record.WorldLogHash = HashNewWorldLog();
+    }
+    m_records.push_back(record);
 }
 
 TurnRecord ScenarioDriver::RunTurn()
@@ -135,16 +205,7 @@ TurnRecord ScenarioDriver::RunTurn()
     record.StillInGame = m_world->ProcessGameTurn(packet);
     if (!m_manager.Paused)
         ++m_manager.GameTurn;
-    if (m_afterTurn)
-        m_afterTurn(*this);
-    record.Seed = m_world->GetGameSeed();
-    record.Checksum = m_world->ComputeChecksum();
-    if (m_options.HashWorldLog) {
-        HashNewWorldLog();  // what the turn itself logged is not part of the world log
-        m_world->WriteWorldLog();
-        record.WorldLogHash = HashNewWorldLog();
-    }
-    m_records.push_back(record);
+    RecordTurn(record);
     return record;
 }
 
@@ -174,6 +235,158 @@ uint64_t ScenarioDriver::Fingerprint(const std::vector<TurnRecord>& records)
         mix(uint32_t(r.StillInGame), 4);
     }
     return hash;
+}
+
+// ---- As a game ----------------------------------------------------------------
+
+CLocalCommunication& ScenarioDriver::TurnSource()
+{
+    return *m_turnSource;
+}
+
+bool ScenarioDriver::RecordTo(const char* name)
+{
+    return !m_gameStarted && m_recorder.OpenForRecording(name) == 1;
+}
+
+bool ScenarioDriver::PlayBack(const char* name, int32_t quitTurn)
+{
+    return !m_gameStarted && m_recorder.OpenForPlayback(name, 1, quitTurn) == 1;
+}
+
+bool ScenarioDriver::WriteScriptAsRecording(const char* name, int32_t turns)
+{
+    char relative[kMaxPath];
+    char absolute[kMaxPath];
+    char levelName[PacketRecorder::kLevelNameBytes];
+    int32_t result = 0;
+    if (!BuildRecordingPath(name, relative) || MakeAbsolutePath(&result, absolute, sizeof absolute, relative) != 0 ||
+        WideToNarrow(m_options.LevelName.c_str(), levelName, PacketRecorder::kLevelNameBytes) != 1)
+        return false;
+    fixtures::RecordingWriter writer(levelName);
+    for (int32_t turn = 1; turn <= turns; ++turn) {
+        auto found = m_packets.find(uint32_t(turn));
+        TurnPacket packet = found != m_packets.end() ? found->second : TurnPacket{};
+        if (!packet.IsValid())
+            return false;
+        // Numbered as the local turn source numbers its packets.
+        if (packet.GameTurn == 0)
+            packet.GameTurn = uint32_t(turn) + 1;
+        writer.AddTurn(packet);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(absolute).parent_path(), error);
+    return writer.WriteTo(absolute);
+}
+
+bool ScenarioDriver::AttachForGame(const char16_t* levelName)
+{
+    if (m_gameStarted || m_attached)
+        return false;
+    // The clock moves only when a frame says so: turns are due exactly one
+    // a frame, whatever the machine's speed.
+    m_clock.emplace(uint64_t(1000) * 1000000);
+    InitTimer();
+    // The level a recording's header names: a playback's own, else the
+    // level about to be played.
+    if (!m_recorder.IsPlayingBack())
+        GetSettings().Game.SetLevelName(levelName);
+    m_manager.StartGame();
+    ResetTagHint();
+    m_gameStarted = true;
+    m_frame = 0;
+    m_input.clear();
+    if (!m_manager.AttachTurnSource(m_turnSource.get()))
+        return false;
+    if (m_engine && !m_manager.AttachEngine(m_engine, &GetSettings().Video))
+        return false;
+    return m_manager.AttachWorld(m_world.get()) == 1;
+}
+
+bool ScenarioDriver::StartGame(const std::function<void(ScenarioDriver&)>& builder)
+{
+    if (!AttachForGame(m_options.LevelName.c_str()))
+        return false;
+    if (builder)
+        builder(*this);
+    if (m_playerInterface && !m_manager.AttachPlayerInterface(m_playerInterface, m_world->GetLocalPlayerId()))
+        return false;
+    m_turnSource->StartTurnClock();
+    return true;
+}
+
+bool ScenarioDriver::StartLevel(const char* levelName)
+{
+    char name[PacketRecorder::kLevelNameBytes];
+    if (!levelName) {
+        if (WideToNarrow(GetSettings().Game.LevelName, name, int(sizeof name)) != 1)
+            return false;
+        levelName = name;
+    }
+    const std::string level = levelName;
+    char16_t wideLevel[CGameSettings::kNameLength];
+    if (NarrowToWide(level.c_str(), wideLevel, CGameSettings::kNameLength) != 1)
+        return false;
+    if (!AttachForGame(wideLevel) || !m_world->LoadLevel(level.c_str()))
+        return false;
+    if (m_playerInterface && !m_manager.AttachPlayerInterface(m_playerInterface, m_world->GetLocalPlayerId()))
+        return false;
+    m_turnSource->StartTurnClock();
+    return true;
+}
+
+void ScenarioDriver::AddInput(int32_t frame, const PlayerCommand& command)
+{
+    m_input.emplace(frame, command);
+}
+
+int32_t ScenarioDriver::RunFrame()
+{
+    if (!m_gameStarted)
+        return 0;
+    // One period and a millisecond: the next turn is due (a turn is due
+    // once more than a period has passed), and only one.
+    if (m_frame > 0)
+        m_clock->AdvanceMilliseconds(TurnPeriodMilliseconds(m_manager.TurnsPerSecond) + 1);
+    ++m_frame;
+    const auto input = m_input.equal_range(m_frame);
+    for (auto it = input.first; it != input.second; ++it)
+        m_manager.QueueCommand(it->second);
+    m_input.erase(input.first, input.second);
+
+    const uint32_t turn = m_manager.GameTurn;
+    const int32_t handedBefore = m_turnSource->turnsHandedOut;
+    const int32_t result = m_manager.RunFrame(1);
+    if (m_turnSource->turnsHandedOut != handedBefore) {
+        TurnRecord record;
+        record.Turn = turn;
+        record.StillInGame = result;
+        RecordTurn(record);
+    }
+    return result;
+}
+
+const std::vector<TurnRecord>& ScenarioDriver::RunFrames(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (!RunFrame())
+            break;
+    }
+    return m_records;
+}
+
+void ScenarioDriver::EndGame()
+{
+    if (!m_gameStarted)
+        return;
+    m_manager.DetachPlayerInterface();
+    m_manager.DetachTurnSource();
+    m_manager.DetachWorld();
+    m_manager.DetachEngine();
+    m_recorder.Close();
+    m_gameStarted = false;
+    m_clock.reset();
+    InitTimer();
 }
 
 } // namespace gametest

@@ -1,21 +1,38 @@
 #pragma once
 // The headless scenario driver: builds or loads a world without engine or
-// window, feeds it turn packets in their memory form, runs N game turns the
-// way the game manager's turn loop does, and records per turn the world's
-// random seed, its checksum and a hash of its world log. Golden scenarios
-// commit those records; two runs of the same scenario, at any optimisation
-// level and with either compiler, must record the same values.
+// window, runs it turn by turn, and records per turn the world's random
+// seed, its checksum and a hash of its world log. Golden scenarios commit
+// those records; two runs of the same scenario, at any optimisation level
+// and with either compiler, must record the same values.
 //
-// Later issues extend it: loading a level by name, turn-packet recordings,
-// the save-and-reload-every-turn mode. The hooks for them are the
-// World()/Manager() accessors and the per-turn callback.
+// It drives a world in one of two ways:
+// - turn by turn (Attach/Build/Load, then RunTurn/Run): each turn's packet,
+//   as AddCommand/SetPacket left it (damaged ones included), goes straight
+//   to the world's ProcessGameTurn; for tests of the world's own rules;
+// - as a game (StartGame/StartLevel, then RunFrame/RunFrames): the game
+//   manager runs the game the way the game component does, with the local
+//   turn source and a packet recorder, one CGameManager::RunFrame a frame on
+//   a manual clock that moves one turn period a frame, so exactly one turn
+//   runs each frame (a playback runs at 1 turn a frame). Commands given with
+//   AddInput travel as player input does: queued on the game manager,
+//   drained to the turn source, packed into the next turn packet. The game
+//   can be recorded (RecordTo) or a recording played back (PlayBack),
+//   and a scripted packet list can be written as a recording
+//   (WriteScriptAsRecording) and played.
+//
+// Later issues extend it (the save-and-reload-every-turn mode); the hooks
+// are the World()/Manager() accessors and the per-turn callback.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "game/loop/GameManager.h"
+#include "game/loop/LocalCommunication.h"
+#include "game/loop/PacketRecorder.h"
 #include "game/loop/TurnPacket.h"
 #include "game/support/WorldTestSupport.h"
 #include "game/world/World.h"
@@ -28,7 +45,9 @@ struct TurnRecord {
     uint32_t Seed = 0;          // GameSeed after the turn
     uint32_t Checksum = 0;      // ComputeChecksum after the turn
     uint64_t WorldLogHash = 0;  // hash of the world log written after the turn (0 when not taken)
-    int32_t StillInGame = 1;    // ProcessGameTurn's answer
+    // Turn by turn: ProcessGameTurn's answer. As a game: RunFrame's (0 when
+    // the game ended in that frame).
+    int32_t StillInGame = 1;
 
     bool operator==(const TurnRecord&) const = default;
 };
@@ -48,6 +67,9 @@ public:
         // The world to drive; null makes a plain CWorld (tests pass a
         // derived world to add command handlers).
         std::unique_ptr<CWorld> World;
+        // As a game: the level name a recording's header carries for a
+        // built world (a loaded level or a playback sets its own).
+        std::u16string LevelName = u"Scenario";
     };
 
     ScenarioDriver();
@@ -91,12 +113,65 @@ public:
     // A 64-bit FNV-1a hash of every field of every record.
     static uint64_t Fingerprint(const std::vector<TurnRecord>& records);
 
+    // ---- As a game ----
+
+    // The engine interface and the local player's interface the game
+    // attaches (none by default).
+    void SetEngine(CEngineInterface* engine) { m_engine = engine; }
+    void SetPlayerInterface(CPlayerInterface* playerInterface) { m_playerInterface = playerInterface; }
+    // Records the game's turn packets into the recording of that name (in
+    // "PacketRecord" of the install folder); before the game starts. With
+    // the settings' UseChecksum each packet carries the world's checksum.
+    bool RecordTo(const char* name);
+    // Plays the recording of that name back at 1 turn a frame, from the
+    // game's first turn; before the game starts. Its header's level name
+    // becomes the game settings' level name (what StartLevel then loads).
+    // A quit turn ends the game when the game turn reaches it.
+    bool PlayBack(const char* name, int32_t quitTurn = 0);
+    // Writes the scripted packet list as a recording of that name: record
+    // t is the packet given for turn t (AddCommand/SetPacket; an empty one
+    // where none was given), for t = 1 to turns, with the level name of
+    // the options and no seed or checksum. A playback runs record t as the
+    // t-th turn, so a pause shifts nothing. False when a packet holds more
+    // than 16 commands or the file cannot be written.
+    bool WriteScriptAsRecording(const char* name, int32_t turns);
+
+    // Starts a game as the game component does: the game manager's
+    // StartGame, the tag hint reset, the turn source, the engine (when
+    // set) and the world attached; then the builder makes the world's
+    // players, things and level state in place of a level; then the player
+    // interface (when set) for the world's local player, and the turn
+    // clock. False when an attach fails.
+    bool StartGame(const std::function<void(ScenarioDriver&)>& builder = {});
+    // The same with a level loaded by name in place of the builder (null:
+    // the game settings' level name, as a playback sets it).
+    bool StartLevel(const char* levelName = nullptr);
+    // Queues a command as player input before the given frame (1 is the
+    // game's first); it reaches the world in that frame's turn. At most 32
+    // a frame: the game manager's ring refuses more.
+    void AddInput(int32_t frame, const PlayerCommand& command);
+    // One frame: the clock moves one turn period on (not before the first
+    // frame), the frame's input is queued, CGameManager::RunFrame runs with
+    // the window active, and the turn that ran is recorded. RunFrame's
+    // answer.
+    int32_t RunFrame();
+    // Runs frames until count ran or the game ended.
+    const std::vector<TurnRecord>& RunFrames(int32_t count);
+    // Detaches everything in the game component's order and closes the
+    // recorder; the destructor does it too.
+    void EndGame();
+
     CWorld& World() { return *m_world; }
     CGameManager& Manager() { return m_manager; }
     WorldEnvironment& Environment() { return m_environment; }
+    int32_t FramesRun() const { return m_frame; }
+    PacketRecorder& Recorder() { return m_recorder; }
+    CLocalCommunication& TurnSource();
 
 private:
     uint64_t HashNewWorldLog();
+    void RecordTurn(TurnRecord& record);
+    bool AttachForGame(const char16_t* levelName);
 
     WorldEnvironment m_environment;
     Options m_options;
@@ -107,11 +182,25 @@ private:
     std::function<void(ScenarioDriver&)> m_afterTurn;
     size_t m_logOffset = 0;
     bool m_attached = false;
+    // As a game.
+    class CountingTurnSource;
+    std::unique_ptr<CountingTurnSource> m_turnSource;
+    PacketRecorder m_recorder;
+    CEngineInterface* m_engine = nullptr;
+    CPlayerInterface* m_playerInterface = nullptr;
+    std::optional<platform::ManualClock> m_clock;
+    std::multimap<int32_t, PlayerCommand> m_input;
+    int32_t m_frame = 0;
+    bool m_gameStarted = false;
     // Settings the driver changes, restored afterwards.
     int32_t m_savedGameMode = 0;
     int32_t m_savedFrontEnd = 0;
     int32_t m_savedSpecials = 0;
     int32_t m_savedExit = 0;
+    int32_t m_savedProgramFileStamp = 1;
+    int32_t m_savedLoadSavedGame = 0;
+    std::u16string m_savedLevelName;
+    std::string m_savedSavePath;
 };
 
 } // namespace gametest

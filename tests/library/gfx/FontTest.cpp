@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "FontTestFont.h"
+#include "fixtures/GuardedSurface.h"
+#include "fixtures/LogCapture.h"
+#include "library/gfx/Draw.h"
+#include "library/gfx/TextRender.h"
 #include "library/ByteStream.h"
 
 using namespace fonttest;
@@ -65,7 +69,8 @@ TEST(FontTest, CopiesShareTheFaceByReference)
             QvFont copy(font);
             QvFont assigned;
             assigned = font;
-            assigned = assigned; // to itself: nothing changes
+            QvFont& same = assigned;
+            assigned = same; // to itself: nothing changes
             EXPECT_EQ(face.face->GetRefCount(), 4);
             EXPECT_EQ(assigned.GetColourMode(), kFontModeColour);
             QvFontFace* got = copy.GetFace();
@@ -189,7 +194,7 @@ TEST(FontTest, RunLengthUnpackingStopsAtTheBuffer)
     EXPECT_EQ(out[4], 0xAB);
 }
 
-// Damages a good file in one way; every one must fail to load.
+// Damages a good file in one way.
 struct Damage {
     const char* name;
     void (*apply)(std::vector<uint8_t>&);
@@ -213,63 +218,155 @@ void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v)
         f[at + i] = uint8_t(v >> (8 * i));
 }
 
-TEST(FontTest, DamagedFilesFailToLoad)
+// What a face draws of a text: the pixels of a 64 x 16 RGB565 surface after
+// drawing it at the top-left.
+std::vector<uint32_t> DrawnPixels(QvFontFace* face, const std::string& text)
 {
-    // Code 0 plain 3 x 3, code 1 run-length, code 2 one-bit.
-    fixtures::F4pmFont font;
-    font.lineHeight = 8;
-    const std::vector<uint8_t> cov = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    font.glyphs.push_back(Glyph(0, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::Plain));
-    font.glyphs.push_back(Glyph(1, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::RunLength));
-    font.glyphs.push_back(Glyph(2, 3, 3, 0, 0, 4, cov, fixtures::F4pmPacking::OneBit));
-    const std::vector<uint8_t> good = fixtures::WriteF4pm(font);
-    FaceHolder check(LoadFace(good));
-    ASSERT_NE(check.face, nullptr);
+    fixtures::GuardedSurface target(64, 16, PixelFormatRGB565);
+    SetDrawSurface(&target.surface);
+    QvFont font = MakeFont(face, 0xFFFFFF, true);
+    QvTextRenderer renderer;
+    QvRect box;
+    EXPECT_EQ(renderer.DrawTextInRect(QvRect{0, 0, 64, 16}, text.c_str(), font, &box), 0);
+    SetDrawSurface(nullptr);
+    font.SetFace(nullptr);
+    EXPECT_TRUE(target.GuardsIntact());
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back(target.Get(x, y));
+    return pixels;
+}
 
+TEST(FontTest, AFaceThatBreaksTheFormatAsAWholeIsRefusedWithOneLine)
+{
+    const std::vector<uint8_t> good = fixtures::WriteF4pm(GoldenFontDescription());
     const Damage damages[] = {
         {"bad magic", [](std::vector<uint8_t>& f) { f[3] = 'N'; }},
         {"highest code past the table", [](std::vector<uint8_t>& f) { Put16(f, 6, 5000); }},
-        {"offset into the header", [](std::vector<uint8_t>& f) { Put32(f, 8, 4); }},
-        {"offset past the end", [](std::vector<uint8_t>& f) { Put32(f, 12, static_cast<uint32_t>(f.size())); }},
-        {"header cut by the end", [](std::vector<uint8_t>& f) { Put32(f, 12, static_cast<uint32_t>(f.size() - 10)); }},
-        {"huge offset", [](std::vector<uint8_t>& f) { Put32(f, 8, 0xFFFFFFF0u); }},
-        {"width above 255", [](std::vector<uint8_t>& f) { Put16(f, OffsetOf(f, 0) + 16, 256); }},
-        {"unpacked size too small", [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 0) + 8, 2); }},
-        {"unpacked size huge", [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 1) + 8, 0x7FFFFFFF); }},
-        {"height grows past the pixels", [](std::vector<uint8_t>& f) {
-             Put16(f, OffsetOf(f, 2) + 18, 200);
-             Put32(f, OffsetOf(f, 2) + 8, 300);
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = good;
+        d.apply(bad);
+        fixtures::LogCapture log;
+        QvFontFace* face = nullptr;
+        EXPECT_EQ(LoadFontFaceResource(bad.data(), bad.size(), nullptr, &face, "Text/English/Face.f4p"), -1)
+            << d.name;
+        EXPECT_EQ(face, nullptr);
+        EXPECT_EQ(log.CountLines("Font face Text/English/Face.f4p: "), 1) << d.name;
+    }
+}
+
+TEST(FontTest, ABadGlyphDrawsAsAbsentAndTheFaceKeepsTheOthers)
+{
+    // Codes 96 ('a', run-length), 97 ('b', one-bit) and 98 ('c', plain).
+    const std::vector<uint8_t> good = fixtures::WriteF4pm(GoldenFontDescription());
+    FaceHolder whole(LoadFace(good));
+    ASSERT_NE(whole.face, nullptr);
+    struct Case {
+        const char* name;
+        uint16_t code; // the glyph the damage breaks
+        void (*apply)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"offset 0", 'a' - 1, [](std::vector<uint8_t>& f) { Put32(f, 8 + 4 * ('a' - 1), 0); }},
+        {"offset into the header", 'b' - 1, [](std::vector<uint8_t>& f) { Put32(f, 8 + 4 * ('b' - 1), 4); }},
+        {"offset past the end", 'c' - 1,
+         [](std::vector<uint8_t>& f) { Put32(f, 8 + 4 * ('c' - 1), static_cast<uint32_t>(f.size())); }},
+        {"header cut by the end", 'c' - 1,
+         [](std::vector<uint8_t>& f) { Put32(f, 8 + 4 * ('c' - 1), static_cast<uint32_t>(f.size() - 10)); }},
+        {"huge offset", 'a' - 1, [](std::vector<uint8_t>& f) { Put32(f, 8 + 4 * ('a' - 1), 0xFFFFFFF0u); }},
+        {"width above 255", 'c' - 1, [](std::vector<uint8_t>& f) { Put16(f, OffsetOf(f, 'c' - 1) + 16, 256); }},
+        {"unpacked size too small", 'c' - 1, [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 'c' - 1) + 8, 2); }},
+        {"unpacked size larger than needed", 'b' - 1,
+         [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 'b' - 1) + 8, 7); }},
+        {"unpacked size huge", 'a' - 1,
+         [](std::vector<uint8_t>& f) { Put32(f, OffsetOf(f, 'a' - 1) + 8, 0x7FFFFFFF); }},
+        {"height grows past the pixels", 'c' - 1,
+         [](std::vector<uint8_t>& f) {
+             Put16(f, OffsetOf(f, 'c' - 1) + 18, 200);
+             Put32(f, OffsetOf(f, 'c' - 1) + 8, 200);
          }},
-        {"unknown packing", [](std::vector<uint8_t>& f) { f[OffsetOf(f, 0) + 12] = 4; }},
-        {"run-length overflows the glyph", [](std::vector<uint8_t>& f) {
-             const size_t p = OffsetOf(f, 1) + 24;
-             f[p] = 0x0F; // 0, 15, 1: fifteen pixels into a nine-pixel glyph
+        {"packing byte 3", 'c' - 1, [](std::vector<uint8_t>& f) { f[OffsetOf(f, 'c' - 1) + 12] = 3; }},
+        {"packing byte 4", 'a' - 1, [](std::vector<uint8_t>& f) { f[OffsetOf(f, 'a' - 1) + 12] = 4; }},
+        {"run-length overflows the glyph", 'a' - 1,
+         [](std::vector<uint8_t>& f) {
+             const size_t p = OffsetOf(f, 'a' - 1) + 24;
+             f[p] = 0x0F; // 0, 15, 1 twice: thirty pixels into a sixteen-pixel glyph
              f[p + 1] = 0x10;
+             f[p + 2] = 0xF1;
          }},
-        {"run-length without an end", [](std::vector<uint8_t>& f) {
-             // The last glyph is the one-bit one; make it run-length.
-             const size_t at = OffsetOf(f, 2);
+        {"last glyph run-length without an end", 'c' - 1,
+         [](std::vector<uint8_t>& f) {
+             const size_t at = OffsetOf(f, 'c' - 1);
              f[at + 12] = 1;
              for (size_t i = at + 24; i < f.size(); ++i)
                  f[i] = 0x11;
          }},
     };
-    for (const Damage& d : damages) {
+    const std::string text = "abc";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<uint8_t> bad = good;
-        d.apply(bad);
-        FaceHolder face(LoadFace(bad));
-        EXPECT_EQ(face.face, nullptr) << d.name;
+        c.apply(bad);
+        ASSERT_EQ(OffsetOf(bad, 'c' - 1) < bad.size() || c.code == 'c' - 1, true);
+        fixtures::LogCapture log;
+        QvWideTable* converter = MakeWideConverter(kSingleByteCount);
+        QvFontFace* loaded = nullptr;
+        ASSERT_EQ(LoadFontFaceResource(bad.data(), bad.size(), converter, &loaded, "Text/English/Face.f4p"), 0);
+        converter->Release();
+        FaceHolder face(loaded);
+        EXPECT_EQ(log.CountLines("Font face Text/English/Face.f4p: 1 of its 101 glyphs cannot be drawn and are "
+                                 "left out (code " +
+                                 std::to_string(c.code) + ": "),
+                  1)
+            << log.Messages();
+        auto* fourBit = static_cast<QvFourBitFontFace*>(face.face);
+        QvGlyphRecord record;
+        for (uint16_t code = 'a' - 1; code <= 'c' - 1; ++code) {
+            const bool good = code != c.code;
+            EXPECT_EQ(fourBit->GetGlyphRecord(code, record), good) << code;
+            EXPECT_EQ(fourBit->GetGlyphMetrics(code).advance, good ? 5 : 0) << code;
+            EXPECT_EQ(fourBit->GetGlyphPixels(code) != nullptr, good) << code;
+        }
+        // The good glyphs draw as they do from the undamaged face; the bad
+        // one takes no room.
+        std::string goodText;
+        for (char ch : text)
+            if (uint16_t(uint8_t(ch) - 1) != c.code)
+                goodText.push_back(ch);
+        EXPECT_EQ(DrawnPixels(face.face, text), DrawnPixels(whole.face, goodText));
     }
 }
 
-TEST(FontTest, EveryTruncationFailsToLoad)
+TEST(FontTest, ATruncatedFaceKeepsTheGlyphsWhoseRecordsItHolds)
 {
     const std::vector<uint8_t> good = fixtures::WriteF4pm(GoldenFontDescription());
-    for (size_t n = 0; n < good.size(); ++n) {
+    const size_t table = 8 + 4 * 101;
+    int lastDrawable = -1;
+    for (size_t n = 0; n <= good.size(); ++n) {
+        SCOPED_TRACE(n);
+        fixtures::LogCapture log;
         QvFontFace* face = nullptr;
-        EXPECT_EQ(LoadFontFaceResource(good.data(), n, nullptr, &face), -1) << n;
-        EXPECT_EQ(face, nullptr);
+        const int result = LoadFontFaceResource(good.data(), n, nullptr, &face);
+        if (n < table) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(face, nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        FaceHolder holder(face);
+        int drawable = 0;
+        QvGlyphRecord record;
+        for (uint16_t code = 0; code <= 100; ++code)
+            drawable += static_cast<QvFourBitFontFace*>(face)->GetGlyphRecord(code, record) ? 1 : 0;
+        // More bytes never lose a glyph; the whole file keeps all 101 (the
+        // writer gives the codes without a glyph of their own an empty one).
+        EXPECT_GE(drawable, lastDrawable);
+        lastDrawable = drawable;
+        EXPECT_EQ(log.CountLines("glyphs cannot be drawn"), drawable == 101 ? 0 : 1);
     }
+    EXPECT_EQ(lastDrawable, 101);
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 #include "library/EventDispatcher.h"
 #include "library/gfx/Screen.h"
 
+#include <cstring>
+
+#ifdef DEEPS_HAVE_SDL2
+#include <SDL.h>
+#endif
+
 using namespace inputtest;
 
 namespace {
@@ -412,5 +418,188 @@ TEST_F(InputSystemTest, CallsBeforeTheFirstDeviceDoNothing)
     int32_t result = 0;
     EXPECT_EQ(*SetCursorImage(&result, nullptr, nullptr, nullptr), kInputNoDevice);
 }
+
+using PressList = std::vector<std::pair<uint32_t, uint32_t>>; // {code, down}
+
+// Presses and releases as the callbacks saw them, in order, keys and mouse
+// buttons apart: each device keeps its own order, while the input thread
+// may serve the keyboard and the mouse in either order.
+PressList PressesAndReleases(bool buttons)
+{
+    PressList seen;
+    for (const CallRecord& c : Calls())
+        if (c.kind == (buttons ? "buttonex" : "keyex"))
+            seen.push_back({c.code, c.down});
+    return seen;
+}
+
+PressList Only(const PressList& list, bool buttons)
+{
+    PressList out;
+    for (const auto& p : list)
+        if ((p.first >= 240) == buttons)
+            out.push_back(p);
+    return out;
+}
+
+void ExpectPresses(const PressList& expected)
+{
+    EXPECT_EQ(PressesAndReleases(false), Only(expected, false));
+    EXPECT_EQ(PressesAndReleases(true), Only(expected, true));
+}
+
+TEST_F(InputSystemTest, FloodsOfMovementAroundClicksAndKeysLoseNoPressOrRelease)
+{
+    OpenDevices();
+    SetBounds(640, 480);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    int64_t dx = 0, dy = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 16 + 7 * round; ++i)
+            platform::InjectMouseMove(2, 1);
+        platform::InjectMouseButton(round % 2, true);
+        for (int i = 0; i < 40; ++i)
+            platform::InjectMouseMove(-1, 0);
+        platform::InjectMouseButton(round % 2, false);
+        platform::InjectKey(kA, true);
+        platform::InjectKey(kA, false);
+        dx += 2 * (16 + 7 * round) - 40;
+        dy += 16 + 7 * round;
+        const uint32_t button = 240 + uint32_t(round % 2);
+        expected.insert(expected.end(), {{button, 8}, {button, 0}, {kA, 8}, {kA, 0}});
+    }
+    ASSERT_TRUE(WaitQueued(uint32_t(expected.size())));
+    EXPECT_EQ(Poll(), int(expected.size()));
+    ExpectPresses(expected);
+    const QvPoint movement = *GetMouseMovement();
+    EXPECT_EQ(movement.x, dx);
+    EXPECT_EQ(movement.y, dy);
+    EXPECT_EQ(IsKeyDown(kA), 0);
+}
+
+#ifdef DEEPS_HAVE_SDL2
+
+platform::WindowMessage SdlMessage(platform::WindowHandle window, const SDL_Event& event)
+{
+    platform::WindowMessage m;
+    m.window = window;
+    m.message = platform::WM_PLATFORMEVENT;
+    m.wParam = event.type;
+    std::memcpy(m.event.bytes, &event, sizeof(event));
+    return m;
+}
+
+SDL_Event SdlKey(Uint32 type, SDL_Scancode code)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event SdlButton(Uint32 type, Uint8 button)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.button.button = button;
+    return e;
+}
+
+SDL_Event SdlMotion(int32_t dx, int32_t dy)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+TEST_F(InputSystemTest, AFrameOfBackEndEventsHandedOverAtOnceLosesNoClick)
+{
+    // One message pump after a fast mouse at 60 frames a second: every
+    // event of the frame reaches the devices before the input thread reads.
+    OpenDevices();
+    SetBounds(2000, 2000);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (int frame = 0; frame < 8; ++frame) {
+        std::vector<SDL_Event> events;
+        for (int i = 0; i < 16 + 25 * frame; ++i)
+            events.push_back(SdlMotion(1, 0));
+        events.push_back(SdlButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
+        for (int i = 0; i < 16 + 25 * frame; ++i)
+            events.push_back(SdlMotion(0, 1));
+        events.push_back(SdlKey(SDL_KEYDOWN, SDL_SCANCODE_A));
+        events.push_back(SdlButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT));
+        events.push_back(SdlKey(SDL_KEYUP, SDL_SCANCODE_A));
+        for (const SDL_Event& e : events) {
+            platform::WindowMessage m = SdlMessage(window, e);
+            ASSERT_TRUE(HandleInputWindowMessage(window, m.message, m.wParam, reinterpret_cast<intptr_t>(&m.event)));
+        }
+        expected.insert(expected.end(), {{240, 8}, {kA, 8}, {240, 0}, {kA, 0}});
+    }
+    ASSERT_TRUE(WaitQueued(uint32_t(expected.size())));
+    EXPECT_EQ(Poll(), int(expected.size()));
+    ExpectPresses(expected);
+    EXPECT_EQ(GetMousePosition()->x, 8 * 16 + 25 * 28);
+    EXPECT_EQ(GetMousePosition()->y, 8 * 16 + 25 * 28);
+}
+
+TEST_F(InputSystemTest, InputWaitingDuringAModeChangeReachesTheInputLayer)
+{
+    platform::SetDesktopDisplayModeOverride(1280, 1024, 16);
+    ASSERT_EQ(OpenScreen(nullptr, 1, window, nullptr), 0);
+    OpenDevices();
+    // Windowed first (as the display object announces its windowed mode),
+    // so that the full-screen mode below changes the devices' cooperative
+    // levels: they are unacquired and acquired again.
+    ScreenEvent windowed;
+    windowed.kind = kScreenEventModeSet;
+    windowed.width = 640;
+    windowed.height = 480;
+    windowed.windowed = 1;
+    DispatchScreen(windowed);
+    ASSERT_EQ(GetInputSystem().Keyboard()->Binding().Device()->CooperativeFlags(), 10u);
+    platform::InjectKey(kA, true);
+    ASSERT_TRUE(WaitQueued(1));
+    Poll();
+    ASSERT_NE(IsKeyDown(kA), 0);
+    Calls().clear();
+
+    // Waiting when the mode changes: the key's release, a click, a typed
+    // character and a window message.
+    ASSERT_TRUE(platform::PostWindowMessage(SdlMessage(window, SdlKey(SDL_KEYUP, SDL_SCANCODE_A))));
+    ASSERT_TRUE(platform::PostWindowMessage(SdlMessage(window, SdlButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT))));
+    SDL_Event text;
+    std::memset(&text, 0, sizeof(text));
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "q");
+    ASSERT_TRUE(platform::PostWindowMessage(SdlMessage(window, text)));
+    ASSERT_TRUE(platform::PostWindowMessage(window, platform::WM_CLOSE, 0, 0));
+    SetCloseRequested(0);
+    ASSERT_EQ(SetScreenMode(640, 480, 16, kScreenBlitPresent, nullptr), 0);
+    EXPECT_EQ(GetInputSystem().Keyboard()->Binding().Device()->CooperativeFlags(), 6u);
+
+    // The window message was discarded; the device input reached the
+    // callbacks; the character waits for the next pump.
+    EXPECT_EQ(IsCloseRequested(), 0);
+    ASSERT_TRUE(WaitQueued(2));
+    Poll();
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kA, 0}, {241, 8}};
+    ExpectPresses(expected);
+    EXPECT_EQ(IsKeyDown(kA), 0);
+    platform::WindowMessage waiting;
+    ASSERT_TRUE(platform::PeekWindowMessage(waiting, true));
+    EXPECT_EQ(waiting.message, platform::WM_CHAR);
+    EXPECT_EQ(waiting.wParam, uintptr_t(u'q'));
+    EXPECT_FALSE(platform::PeekWindowMessage(waiting, true));
+
+    CloseScreen();
+    platform::SetDesktopDisplayModeOverride(0, 0, 0);
+}
+
+#endif
 
 } // namespace

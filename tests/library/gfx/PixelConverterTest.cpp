@@ -340,6 +340,14 @@ TEST(PixelConverter, PaletteToTrueColour)
     converter.SetFormats(PixelFormatARGB8888, Palettised(), fixed.data(), 1);
     converter.ConvertPixels(reinterpret_cast<uint8_t*>(&pixel32), &index, 1);
     EXPECT_EQ(pixel32, 0xFFFF8040u);
+
+    // Channels wider than 8 bits (2-10-10-10) take the entry's bits at
+    // their top: 255 is 1020 of 1023, not 255.
+    QvPixelFormat wide;
+    wide.Set(0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000, 32, 0);
+    converter.SetFormats(wide, Palettised(), fixed.data(), 1);
+    converter.ConvertPixels(reinterpret_cast<uint8_t*>(&pixel32), &index, 1);
+    EXPECT_EQ(pixel32, 0xC0000000u | 1020u << 20 | 512u << 10 | 256u);
 }
 
 TEST(PixelConverter, TrueColourToPaletteUsesTheNearestColourTable)

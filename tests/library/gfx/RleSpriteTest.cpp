@@ -203,7 +203,7 @@ TEST(RleSpriteDrawTest, EightBitBlendModes)
             g.Set(x, 0, 40 + x);
         Set8BitSpriteState(g, QvRect{0, 0, 6, 1}, flags, blend.data());
         DrawRleSprite(1, 0, &s);
-        auto mix = [&](uint8_t src, uint8_t dst) { return sourceFirst ? blend[src * 256 + dst] : blend[dst * 256 + src]; };
+        auto mix = [&, sourceFirst = sourceFirst](uint8_t src, uint8_t dst) { return sourceFirst ? blend[src * 256 + dst] : blend[dst * 256 + src]; };
         EXPECT_EQ(g.Get(0, 0), 40u);
         EXPECT_EQ(g.Get(1, 0), mix(5, 41));
         EXPECT_EQ(g.Get(2, 0), mix(6, 42));

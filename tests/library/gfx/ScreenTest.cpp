@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScreenTestSupport.h"
+#include "fixtures/TempDir.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST_F(ScreenTest, ModeListHoldsTheVideoSettingsModesUpToTheDesktop)
 {
     bool has400 = false, has512 = false, has640x16 = false, has640x32 = false;
     int count = 0;
-    for (const DisplayMode* m = GetFirstDisplayMode(); m; m = m->next) {
+    for (const DisplayMode* m = GetFirstDisplayMode(); m; m = GetNextDisplayMode(m)) {
         ++count;
         EXPECT_LE(m->width, 1280u);
         EXPECT_LE(m->height, 1024u);
@@ -24,8 +25,8 @@ TEST_F(ScreenTest, ModeListHoldsTheVideoSettingsModesUpToTheDesktop)
         has512 |= m->width == 512 && m->height == 384 && m->bitsPerPixel == 16;
         has640x16 |= m->width == 640 && m->height == 480 && m->bitsPerPixel == 16;
         has640x32 |= m->width == 640 && m->height == 480 && m->bitsPerPixel == 32;
-        if (m->next) {
-            EXPECT_EQ(m->next->previous, m);
+        if (const DisplayMode* next = GetNextDisplayMode(m)) {
+            EXPECT_EQ(next->previous, m);
         }
     }
     EXPECT_TRUE(has400 && has512 && has640x16 && has640x32);
@@ -431,14 +432,14 @@ TEST_F(ScreenTest, PresentedFrameCanBeWrittenAsPng)
     ASSERT_EQ(PresentScreen(0), DD_OK);
     EXPECT_EQ(ShownPixel(0, 0), 0x804020u);
     EXPECT_EQ(ShownPixel(399, 0), 0u);
-    const std::string path = ::testing::TempDir() + "deeps_screen_frame.png";
+    fixtures::TempDir work;
+    const std::string path = work.File("frame.png");
     ASSERT_TRUE(WritePresentedFramePng(GetScreenWindow(), path.c_str()));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     unsigned char magic[8] = {};
     EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
     std::fclose(f);
-    std::remove(path.c_str());
     EXPECT_EQ(magic[1], 'P');
     EXPECT_EQ(magic[2], 'N');
     EXPECT_EQ(magic[3], 'G');

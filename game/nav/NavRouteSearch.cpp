@@ -1,0 +1,363 @@
+// Route search: a greedy best-first search over triangles from each end
+// (the shorter taut path wins), the funnel pass that pulls a route taut, and
+// the route cache.
+#include "game/nav/NavigationSystemMap.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "game/nav/NavMath.h"
+
+namespace {
+
+// Which side of the wedge from apex A through the gate (L, R) the point X
+// lies on: -1 beyond L, +1 beyond R, 0 inside.
+int GateSide(int64_t xx, int64_t xy, int64_t ax, int64_t ay, int64_t lx, int64_t ly, int64_t rx, int64_t ry)
+{
+    if (NavCross(lx - ax, ly - ay, xx - ax, xy - ay) < 0) return -1;
+    if (NavCross(rx - ax, ry - ay, xx - ax, xy - ay) > 0) return 1;
+    return 0;
+}
+
+// The masks that select, from a triangle's six width bits, everything but
+// the bits of the edge it is left through.
+constexpr uint8_t kLeaveMask[3] = {60, 51, 15};
+
+} // namespace
+
+int FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t mode)
+{
+    NavigationSystemMap* map = GetCurrentNavigationMap();
+    if (map == nullptr) {
+        path.StartX = sx;
+        path.StartY = sy;
+        path.GoalX = gx;
+        path.GoalY = gy;
+        path.Count = 0;
+        return 0;
+    }
+    return map->FindNavigationPath(path, sx, sy, gx, gy, mode);
+}
+
+void NavigationSystemMap::SetSearchPositions(int32_t sx, int32_t sy, int32_t gx, int32_t gy)
+{
+    m_searchStartX = sx;
+    m_searchStartY = sy;
+    m_searchGoalX = gx;
+    m_searchGoalY = gy;
+}
+
+int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
+                                            int32_t mode)
+{
+    path.StartX = sx;
+    path.StartY = sy;
+    path.GoalX = gx;
+    path.GoalY = gy;
+    path.Count = 0;
+    if (!m_opened) return 0;
+    // Every search in this system is made for size class 0.
+    const int32_t sizeClass = 0;
+    if (mode == kNavRouteMode && !m_mapChanged && sx == m_cachedStartX && sy == m_cachedStartY &&
+        gx == m_cachedGoalX && gy == m_cachedGoalY && sizeClass == m_cachedSizeClass &&
+        g_NavigationMover == m_cachedMover) {
+        ++m_stats.CacheHits;
+        if (m_cachedRouteLength != -1) {
+            int64_t length = 0;
+            path.Count = RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, path, length);
+        }
+        return path.Count > 0 ? 1 : 0;
+    }
+    ++m_stats.RouteSearches;
+    m_mapChanged = 0;
+    m_cachedSizeClass = sizeClass;
+    m_cachedStartX = sx;
+    m_cachedStartY = sy;
+    m_cachedGoalX = gx;
+    m_cachedGoalY = gy;
+    m_cachedMover = g_NavigationMover;
+    m_cachedRouteLength = -1;
+    SetSearchPositions(sx, sy, gx, gy);
+    const int32_t startTriangle = FindTriangleAt(sx, sy);
+    const int32_t goalTriangle = FindTriangleAt(gx, gy);
+    if (startTriangle < 0 || goalTriangle < 0) return 0;
+    if (!AreTrianglesInSameRegion(startTriangle, goalTriangle)) return 0;
+    if (mode == kNavRouteMode) {
+        m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
+        if (m_cachedRouteLength != -1 && m_routeIsForward) {
+            // The forward route's taut path was made while choosing.
+            path.Count = m_scratchForward.Count;
+            std::copy(m_scratchForward.Points, m_scratchForward.Points + path.Count, path.Points);
+        } else if (m_cachedRouteLength != -1) {
+            int64_t length = 0;
+            path.Count = RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, path, length);
+        }
+    } else {
+        BuildGateRoute(m_gateRoute, sx, sy, gx, gy, 4096);
+        GateRouteToPath(m_gateRoute, path, mode);
+    }
+    return path.Count > 0 ? 1 : 0;
+}
+
+// --- The open list ------------------------------------------------------------
+// A binary heap on keys with the search's exact tie rules: a pushed entry
+// rises past parents of equal key; a sinking entry takes the right child only
+// when it is strictly smaller than the left, and stops only when it is
+// strictly smaller than that child. Sized to the triangle capacity, since a
+// triangle is pushed at most once per search. Entry 0 is unused (1-based).
+
+namespace {
+
+struct OpenList {
+    // heap[0] is a sentinel with key -1, so that a rising entry (keys are
+    // never negative) stops at the top without a bound test; while an entry
+    // sinks, a second sentinel with the largest key stands after the last
+    // entry, so that a missing right child is never taken.
+    NavHeapEntry* heap;
+    int32_t size = 0;
+
+    explicit OpenList(NavHeapEntry* storage) : heap(storage) { heap[0] = NavHeapEntry{-1, -1}; }
+
+    void Push(int32_t triangle, int32_t key)
+    {
+        int32_t pos = ++size;
+        while (key <= heap[pos >> 1].Key) {
+            heap[pos] = heap[pos >> 1];
+            pos >>= 1;
+        }
+        heap[pos] = NavHeapEntry{key, triangle};
+    }
+
+    int32_t Pop()
+    {
+        const int32_t top = heap[1].Triangle;
+        const NavHeapEntry last = heap[size];
+        --size;
+        if (size == 0) return top;
+        heap[size + 1] = NavHeapEntry{INT32_MAX, -1};
+        int32_t pos = 1;
+        for (;;) {
+            const int32_t left = 2 * pos;
+            if (left > size) break;
+            const int32_t child = left + (heap[left + 1].Key < heap[left].Key ? 1 : 0);
+            if (last.Key < heap[child].Key) break;
+            heap[pos] = heap[child];
+            pos = child;
+        }
+        heap[pos] = last;
+        return top;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The search loop, with the direction of the cell test fixed at compile
+// time. Every array is the caller's; nothing is allocated.
+template <bool kBackward>
+bool RunTriangleSearch(const NavTriangle* triangles, const NavCorners* corners, uint8_t* stamps, uint8_t stamp,
+                       int32_t* parents, NavHeapEntry* heap, const uint8_t* edgeTable, bool everyEdge, int32_t sx,
+                       int32_t sy, int32_t seed, int32_t target, uint64_t& expanded)
+{
+    OpenList open(heap);
+    parents[seed] = seed;
+    stamps[seed] = stamp;
+    open.Push(seed, 1);
+    for (;;) {
+        if (open.size == 0) return false;
+        if (open.heap[1].Triangle == target) return true;
+        int32_t expand[2] = {open.Pop(), -1};
+        if (open.size != 0) {
+            if (open.heap[1].Triangle == target) return true;
+            expand[1] = open.Pop();
+        }
+        for (int32_t t : expand) {
+            if (t < 0) break;
+            ++expanded;
+            const NavTriangle& tri = triangles[t];
+            const unsigned widths = tri.WidthsAndRegion & 0x3F;
+            for (int i = 0; i < 3; ++i) {
+                const int32_t n = tri.Neighbour[i];
+                if (n < 0 || stamps[n] == stamp) continue;
+                if (!everyEdge && !edgeTable[widths | kLeaveMask[i]]) continue;
+                const uint8_t nShape = triangles[n].Shape;
+                const int r = kBackward ? IsNavigationCellPassable(tri.Shape, nShape) : IsNavigationCellPassable(nShape, tri.Shape);
+                if (r == 0) continue;
+                const NavCorners& c = corners[n];
+                int32_t best = 16777215;
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t dx = c.X[k] - sx;
+                    const int32_t dy = c.Y[k] - sy;
+                    best = std::min(best, dx * dx + dy * dy);
+                }
+                stamps[n] = stamp;
+                parents[n] = t;
+                open.Push(n, best << (2 * (r - 1)));
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The search grows from `seed` until `target` tops the open list; each round
+// pops two triangles (unless the second is the target) and expands both in
+// turn, edges 0, 1, 2. A step from N into T (forward: the mover walks from
+// the neighbour into the expanded triangle, since the search runs from the
+// goal back to the start) or from T into N (backward) must pass the cell
+// test; the key of N is its smallest squared distance in tiles from the
+// search's start position to a corner, times 4 to the power of the class of
+// the cell stepped into. Nothing of the distance already travelled counts:
+// the search is greedy. Each triangle keeps the parent from which it was
+// first reached. The route is listed from the target back to the seed; the
+// result is its last index, or -1.
+int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, bool backward,
+                                                 std::vector<int32_t>& route)
+{
+    ++m_stats.TriangleSearches;
+    const uint8_t stamp = NewStampGeneration();
+    for (int32_t t : m_hullRing) m_stamps[t] = stamp;
+    const uint8_t* edgeTable = m_edgeTables[m_cachedSizeClass];
+    const bool everyEdge = m_cachedSizeClass == 0;
+    const int32_t sx = m_searchStartX >> 8;
+    const int32_t sy = m_searchStartY >> 8;
+    const bool found = backward
+        ? RunTriangleSearch<true>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
+                                  m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                  m_stats.TrianglesExpanded)
+        : RunTriangleSearch<false>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
+                                   m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                   m_stats.TrianglesExpanded);
+    if (!found) return -1;
+    int32_t count = 0;
+    int32_t t = target;
+    route[count++] = t;
+    while (t != seed) {
+        if (count >= m_triangleCapacity) return -1;
+        t = m_parents[t];
+        route[count++] = t;
+    }
+    return count - 1;
+}
+
+int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_t goalTriangle)
+{
+    const int32_t forward = SearchTriangleRoute(goalTriangle, startTriangle, false, m_forwardRoute);
+    if (forward < 0) return -1;
+    const int32_t sx = m_searchStartX, sy = m_searchStartY, gx = m_searchGoalX, gy = m_searchGoalY;
+    int64_t forwardLength = 0;
+    RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
+    // The backward search measures its keys against the goal.
+    SetSearchPositions(gx, gy, sx, sy);
+    const int32_t backward = SearchTriangleRoute(startTriangle, goalTriangle, true, m_backwardRoute);
+    int64_t backwardLength = 0;
+    if (backward >= 0) {
+        RouteToPath(gx, gy, sx, sy, m_backwardRoute.data(), backward, m_scratchBackward, backwardLength);
+    }
+    SetSearchPositions(sx, sy, gx, gy);
+    if (backward < 0) return -1;
+    m_routeIsForward = backwardLength >= forwardLength;
+    if (m_routeIsForward) return forward;
+    for (int32_t i = 0; i <= backward; ++i) {
+        m_forwardRoute[i] = m_backwardRoute[backward - i];
+    }
+    return backward;
+}
+
+bool NavigationSystemMap::GateEnds(int32_t t, int32_t next, int32_t& lx, int32_t& ly, int32_t& rx, int32_t& ry) const
+{
+    const NavTriangle& tri = m_triangles[t];
+    for (int j = 0; j < 3; ++j) {
+        if (tri.Neighbour[j] != next) continue;
+        const NavPoint& first = m_points[tri.Vertex[j == 2 ? 0 : j + 1]];
+        const NavPoint& second = m_points[tri.Vertex[j]];
+        lx = first.x * 256;
+        ly = first.y * 256;
+        rx = second.x * 256;
+        ry = second.y * 256;
+        return true;
+    }
+    return false;
+}
+
+// The funnel: the apex looks through the gates of the route one after the
+// other, narrowing the wedge (L, R); when a new end falls beyond the other
+// side, that side's end is a corner of the path, the apex moves there and
+// the pass restarts from the gate where that end was last taken.
+int32_t NavigationSystemMap::RouteToPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy, const int32_t* route,
+                                         int32_t last, NavigationPath& path, int64_t& length)
+{
+    int32_t stored = 0;
+    int64_t ax = sx, ay = sy;
+    auto emit = [&](int32_t x, int32_t y) {
+        length += NavLength(x - ax, y - ay);
+        if (stored < kNavPathMaxPoints - 1) path.Points[stored++] = NavPathPoint{x, y};
+        ax = x;
+        ay = y;
+    };
+    if (last > 0) {
+        // Each gate's ends once, since the funnel comes back to earlier gates.
+        NavPathPoint* ends = m_gateEnds.data();
+        for (int32_t f = 0; f < last; ++f) {
+            int32_t lx = gx, ly = gy, rx = gx, ry = gy;
+            GateEnds(route[f], route[f + 1], lx, ly, rx, ry);
+            ends[2 * f] = NavPathPoint{lx, ly};
+            ends[2 * f + 1] = NavPathPoint{rx, ry};
+        }
+        int32_t lx = ends[0].x, ly = ends[0].y, rx = ends[1].x, ry = ends[1].y;
+        int32_t leftRestart = 0, rightRestart = 0;
+        // A taut path turns at most at every gate end once; the bound only
+        // guards against a mesh fault.
+        int64_t corners = 0;
+        const int64_t maxCorners = 2 * int64_t{last} + 4;
+        for (int32_t f = 1;; ++f) {
+            int32_t nlx = gx, nly = gy, nrx = gx, nry = gy;
+            int cl, cr;
+            if (f < last) {
+                nlx = ends[2 * f].x;
+                nly = ends[2 * f].y;
+                nrx = ends[2 * f + 1].x;
+                nry = ends[2 * f + 1].y;
+                cl = GateSide(nlx, nly, ax, ay, lx, ly, rx, ry);
+                cr = GateSide(nrx, nry, ax, ay, lx, ly, rx, ry);
+            } else {
+                cr = GateSide(gx, gy, ax, ay, lx, ly, rx, ry);
+                if (cr == 0) break;
+                cl = cr;
+            }
+            if (cl == 0) {
+                lx = nlx;
+                ly = nly;
+                leftRestart = f;
+            }
+            if (cr == 0) {
+                rx = nrx;
+                ry = nry;
+                rightRestart = f;
+            }
+            if (cr == -1 || cl == 1) {
+                if (++corners > maxCorners) {
+                    ++m_stats.FunnelBoundHits;
+                    break;
+                }
+                if (cr == -1) {
+                    emit(lx, ly);
+                    f = leftRestart;
+                } else {
+                    emit(rx, ry);
+                    f = rightRestart;
+                }
+                lx = ends[2 * f].x;
+                ly = ends[2 * f].y;
+                rx = ends[2 * f + 1].x;
+                ry = ends[2 * f + 1].y;
+                leftRestart = rightRestart = f;
+            }
+        }
+    }
+    length += NavLength(gx - ax, gy - ay);
+    path.Points[stored++] = NavPathPoint{gx, gy};
+    path.Count = stored;
+    return stored;
+}

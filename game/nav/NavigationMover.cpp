@@ -1,0 +1,3 @@
+#include "game/nav/NavigationMover.h"
+
+NavigationMover g_NavigationMover;
