@@ -379,12 +379,126 @@ DEEPS_AVX2 void BlendRows32Wide(const GlyphRun& run, const BlendRows& g, const C
     }
 }
 
-bool g_wideGlyphKernelAllowed = true;
+// With AVX-512 (word masks and 128- and 256-bit forms), a row of up to 16
+// pixels is one masked load, blend and masked store, with nothing to overlap:
+// 16-bit targets two rows at once in the halves of a 512-bit register,
+// 32-bit targets one row of 16 pixels.
+#define DEEPS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
-bool UseWideGlyphKernel()
+template <bool Biased>
+DEEPS_AVX512 inline __m512i BlendLanes512(__m512i m, __m512i k, __m512i kn, __m512i rest, __m512i bias)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_wideGlyphKernelAllowed;
+    __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(m, rest), kn);
+    if constexpr (Biased)
+        sum = _mm512_mask_add_epi16(sum, _mm512_cmpgt_epi16_mask(m, k), sum, bias);
+    return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(4370));
+}
+
+// Coverage nibbles index .. index + 15 as sixteen 16-bit lanes, reading no
+// byte past the glyph's.
+DEEPS_AVX512 inline __m256i LoadCoverage16(const uint8_t* pixels, uint32_t index, size_t bytes)
+{
+    const size_t at = index >> 1, available = bytes - at;
+    const __mmask16 inGlyph = available >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << available) - 1);
+    const __m128i b = _mm_maskz_loadu_epi8(inGlyph, pixels + at);
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), low), lowNibbles = _mm_and_si128(b, low);
+    // Even nibbles are the high halves: interleaved, the nibbles are in order.
+    const __m128i first = _mm_unpacklo_epi8(high, lowNibbles), next = _mm_unpackhi_epi8(high, lowNibbles);
+    return _mm256_cvtepu8_epi16((index & 1) ? _mm_alignr_epi8(next, first, 1) : first);
+}
+
+// Two 256-bit values as the halves of one 512-bit value. (The zeroing forms
+// of the intrinsics throughout: g++ 12 warns of the undefined upper lanes
+// that the plain forms start from.)
+DEEPS_AVX512 inline __m512i Halves(__m256i low, __m256i high)
+{
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), low, 0), high, 1);
+}
+
+template <const Layout& l> DEEPS_AVX512 inline __m512i Blend16Of512(__m512i p, __m512i n, const Channels& k)
+{
+    const __m512i kr = _mm512_set1_epi16(static_cast<int16_t>(k.r)), kg = _mm512_set1_epi16(static_cast<int16_t>(k.g)),
+                  kb = _mm512_set1_epi16(static_cast<int16_t>(k.b));
+    const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(15), n);
+    const __m512i r = BlendLanes512<NegativeBias(l.rScale) != 0>(
+        _mm512_and_si512(_mm512_srli_epi16(p, l.rShift), _mm512_set1_epi16(static_cast<int16_t>((1 << l.rBits) - 1))), kr,
+        _mm512_mullo_epi16(kr, n), rest, _mm512_set1_epi16(NegativeBias(l.rScale)));
+    const __m512i g = BlendLanes512<NegativeBias(l.gScale) != 0>(
+        _mm512_and_si512(_mm512_srli_epi16(p, l.gShift), _mm512_set1_epi16(static_cast<int16_t>((1 << l.gBits) - 1))), kg,
+        _mm512_mullo_epi16(kg, n), rest, _mm512_set1_epi16(NegativeBias(l.gScale)));
+    const __m512i b = BlendLanes512<NegativeBias(l.bScale) != 0>(
+        _mm512_and_si512(_mm512_srli_epi16(p, l.bShift), _mm512_set1_epi16(static_cast<int16_t>((1 << l.bBits) - 1))), kb,
+        _mm512_mullo_epi16(kb, n), rest, _mm512_set1_epi16(NegativeBias(l.bScale)));
+    const __m512i keep = _mm512_and_si512(p, _mm512_set1_epi16(static_cast<int16_t>(l.keep)));
+    return _mm512_or_si512(_mm512_or_si512(keep, _mm512_slli_epi16(r, l.rShift)),
+                           _mm512_or_si512(_mm512_slli_epi16(g, l.gShift), _mm512_slli_epi16(b, l.bShift)));
+}
+
+template <const Layout& l> DEEPS_AVX512 void BlendRows16Of512(const GlyphRun& run, const BlendRows& g, const Channels& k)
+{
+    for (int32_t y = 0; y < g.rows; y += 2) {
+        const bool pair = y + 1 < g.rows;
+        uint8_t* a = g.firstRow + y * g.pitch;
+        uint8_t* b = pair ? a + g.pitch : a;
+        const uint32_t ia = g.firstIndex + static_cast<uint32_t>(y) * g.glyphWidth;
+        const uint32_t ib = pair ? ia + g.glyphWidth : ia;
+        for (int32_t x = 0; x < g.width; x += 16) {
+            const int32_t count = std::min(16, g.width - x);
+            const __mmask16 inRow = static_cast<__mmask16>((1u << count) - 1);
+            const __m512i p = Halves(_mm256_maskz_loadu_epi16(inRow, a + 2 * x), _mm256_maskz_loadu_epi16(inRow, b + 2 * x));
+            const __m512i n = Halves(LoadCoverage16(run.pixels, ia + static_cast<uint32_t>(x), g.bytes),
+                                     LoadCoverage16(run.pixels, ib + static_cast<uint32_t>(x), g.bytes));
+            const __m512i v = Blend16Of512<l>(p, n, k);
+            _mm256_mask_storeu_epi16(a + 2 * x, inRow, _mm512_maskz_extracti64x4_epi64(0xFF, v, 0));
+            if (pair)
+                _mm256_mask_storeu_epi16(b + 2 * x, inRow, _mm512_maskz_extracti64x4_epi64(0xFF, v, 1));
+        }
+    }
+}
+
+DEEPS_AVX512 void BlendRows32Of512(const GlyphRun& run, const BlendRows& g, const Channels& k)
+{
+    static_assert(NegativeBias(k8888.rScale) == 0 && NegativeBias(k8888.gScale) == 0);
+    // Blue-red and green-alpha pairs of 16-bit lanes, as the AVX2 form.
+    const __m512i kBr = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(k.b) | (static_cast<uint32_t>(k.r) << 16)));
+    const __m512i biasBr = _mm512_set1_epi32(NegativeBias(k8888.bScale));
+    const __m512i kGa = _mm512_set1_epi32(k.g);
+    const __m512i pairMask = _mm512_set1_epi32(0x00FF00FF);
+    for (int32_t y = 0; y < g.rows; ++y) {
+        uint8_t* row = g.firstRow + y * g.pitch;
+        const uint32_t index = g.firstIndex + static_cast<uint32_t>(y) * g.glyphWidth;
+        for (int32_t x = 0; x < g.width; x += 16) {
+            const int32_t count = std::min(16, g.width - x);
+            const __mmask16 inRow = static_cast<__mmask16>((1u << count) - 1);
+            const __m512i p = _mm512_maskz_loadu_epi32(inRow, row + 4 * x);
+            // Coverage twice per pixel, and its complement.
+            const __m512i n32 =
+                _mm512_maskz_cvtepu16_epi32(0xFFFF, LoadCoverage16(run.pixels, index + static_cast<uint32_t>(x), g.bytes));
+            const __m512i n = _mm512_or_si512(n32, _mm512_maskz_slli_epi32(0xFFFF, n32, 16));
+            const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(15), n);
+            const __m512i br = _mm512_and_si512(p, pairMask);
+            const __m512i ga = _mm512_and_si512(_mm512_srli_epi16(p, 8), pairMask);
+            const __m512i newBr = BlendLanes512<true>(br, kBr, _mm512_mullo_epi16(kBr, n), rest, biasBr);
+            const __m512i restGa =
+                _mm512_or_si512(_mm512_and_si512(rest, _mm512_set1_epi32(0x0000FFFF)), _mm512_set1_epi32(15 << 16));
+            const __m512i newGa = BlendLanes512<false>(ga, kGa, _mm512_mullo_epi16(kGa, n), restGa, _mm512_setzero_si512());
+            _mm512_mask_storeu_epi32(row + 4 * x, inRow, _mm512_or_si512(newBr, _mm512_slli_epi16(newGa, 8)));
+        }
+    }
+}
+
+int g_glyphKernelLimit = 2; // the widest kernel that may be used; tests lower it
+
+// 0: 16-byte lanes; 1: AVX2; 2: AVX-512.
+int GlyphKernelLevel()
+{
+    static const int level = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                     __builtin_cpu_supports("avx512vl")
+                                 ? 2
+                             : __builtin_cpu_supports("avx2") ? 1
+                                                              : 0;
+    return std::min(level, g_glyphKernelLimit);
 }
 
 template <class P, const Layout& l> int Blend(const GlyphRun& run, const QvDrawState& state)
@@ -413,7 +527,13 @@ template <class P, const Layout& l> int Blend(const GlyphRun& run, const QvDrawS
     g.rows = run.source.bottom - run.source.top;
     g.width = w;
     g.bytes = (static_cast<size_t>(run.width) * static_cast<size_t>(run.source.bottom) + 1) / 2;
-    if (UseWideGlyphKernel()) {
+    const int level = GlyphKernelLevel();
+    if (level == 2) {
+        if constexpr (sizeof(P) == 2)
+            BlendRows16Of512<l>(run, g, k);
+        else
+            BlendRows32Of512(run, g, k);
+    } else if (level == 1) {
         if constexpr (sizeof(P) == 2)
             BlendRows16Wide<l>(run, g, k);
         else
@@ -585,9 +705,14 @@ int QvFontWriter::RenderGlyph(QvPoint position, uint16_t code, QvRect* outBox) c
     return m_writer->RenderGlyph(position, code, outBox, m_font);
 }
 
-bool GlyphWriterAllowWideKernel(bool allowed)
+int GlyphWriterLimitKernel(int level)
 {
-    const bool was = g_wideGlyphKernelAllowed;
-    g_wideGlyphKernelAllowed = allowed;
+    const int was = g_glyphKernelLimit;
+    g_glyphKernelLimit = level;
     return was;
+}
+
+int GlyphWriterKernelLevel()
+{
+    return GlyphKernelLevel();
 }

@@ -94,6 +94,9 @@ private:
     const QvGlyphWriter* m_writer = nullptr;
 };
 
-// Test hook: whether the anti-aliased writer may blend with AVX2 where the
-// processor has it (else 16 bytes at a time); answers the previous setting.
-bool GlyphWriterAllowWideKernel(bool allowed);
+// Test hooks. The anti-aliased writer blends with the widest kernel the
+// processor has, up to a limit: 0 16-byte lanes, 1 AVX2, 2 AVX-512.
+// LimitKernel sets the limit and answers the previous one; KernelLevel
+// answers the kernel now in use.
+int GlyphWriterLimitKernel(int level);
+int GlyphWriterKernelLevel();

@@ -250,14 +250,17 @@ QvFontFace* OneGlyphFace(int width, int height, const std::vector<uint8_t>& cove
 // coverage (i + j) mod 16 at column i, and two draws over backgrounds whose
 // channels run through (i + 128 d + 16 j) give every value with every
 // coverage, for colours at the ends and the middle of the range.
-class GlyphBlendTest : public ::testing::TestWithParam<bool> {
+// Each kernel up to the widest the processor has (a wider one asked for
+// where it is missing runs the widest there is).
+class GlyphBlendTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { m_previous = GlyphWriterAllowWideKernel(GetParam()); }
-    void TearDown() override { GlyphWriterAllowWideKernel(m_previous); }
-    bool m_previous = true;
+    void SetUp() override { m_previous = GlyphWriterLimitKernel(GetParam()); }
+    void TearDown() override { GlyphWriterLimitKernel(m_previous); }
+    int m_previous = 2;
 };
-INSTANTIATE_TEST_SUITE_P(Kernels, GlyphBlendTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Wide" : "Sse2"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, GlyphBlendTest, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 0 ? "Sse2" : info.param == 1 ? "Avx2" : "Avx512";
+});
 
 TEST_P(GlyphBlendTest, EveryChannelValueAndCoverageMatchesTheDefinition)
 {
