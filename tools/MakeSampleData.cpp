@@ -1,7 +1,8 @@
 // Makes the sample data set beside the program:
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
-// the sample set holds and where each file goes. The language folder's fonts
+// the sample set holds and where each file goes: the English language
+// folder and the sample level "Sample1". The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
 // another folder is given.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tools/LanguageFolder.h"
+#include "tools/SampleLevel.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +29,10 @@ int main(int argc, char** argv)
     const std::filesystem::path english = root / "data" / "Text" / "English";
     std::string why;
     if (tools::MakeEnglishLanguageFolder(english, fontFolder, &why) != 0) {
+        std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
+        return 1;
+    }
+    if (tools::WriteSampleLevel(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -35,4 +35,12 @@ public:
     int32_t Mode = 0;               // 1..18
     uint32_t Flags = 0;             // bit 4 cleared when a level is finished
     int32_t SavedViewValid = 0;
+    // The scripted path of mode 18: its points (tile units, z up), the
+    // current point, the fraction of the way to the next one and the
+    // offset added to every point.
+    const float (*PathPoints)[3] = nullptr;
+    int32_t PathPointCount = 0;
+    int32_t PathIndex = 0;
+    float PathFraction = 0.0f;
+    float PathOffset[3] = {};
 };

@@ -48,6 +48,12 @@ public:
     // One sixth of the maximum health at the creature's level.
     int32_t GetMinimumHealth() const;
     void BeginDying();
+    // The hero flags of a level's creature record.
+    void SetDestroysRooms(int32_t flag) { DestroysRooms = flag ? 1 : 0; }
+    void SetIsTool(int32_t flag) { IsTool = flag ? 1 : 0; }
+    void SetDieInstantly(int32_t flag) { DieInstantly = flag ? 1 : 0; }
+    int32_t DestroysRooms = 0;
+    int32_t DieInstantly = 0;
 
     uint8_t TypeId = 0;
     CreatureTypeData* TypeData = nullptr;
@@ -77,6 +83,7 @@ public:
     uint16_t HighPriorityBody = 0;
     uint16_t RoomId = 0;
     int32_t CreatureDying = 0;
+    uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
     int32_t IsTool = 0;
     CState State;
 };

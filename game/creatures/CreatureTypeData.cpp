@@ -11,3 +11,5 @@ void CreatureTypeData::Build(const uint8_t* callbackRecord, CWorld* /*world*/, C
     TypeFlags = record.GetTypeFlags();
     DefinitionChecksum = CallbackRecordChecksum(callbackRecord, size_t(kCreatureCallbackSize));
 }
+
+void CreatureTypeData::SetProperty(int32_t, int32_t) {}

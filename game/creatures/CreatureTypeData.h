@@ -19,6 +19,7 @@ struct CreatureTypeData {
     uint8_t SightRadius = 0;
     int32_t SightDistance = 0;
     uint16_t Threat = 0;           // battle strength of one creature at level 1
+    uint8_t DropFlags = 0;         // bits 0 and 7: where the hand may drop it (CMap::CanDropCreatureOnTile)
     int32_t Strength = 0;          // summed by CPlayer::GetCreatureStrength
     uint32_t DefinitionChecksum = 0;
 
@@ -31,4 +32,9 @@ struct CreatureTypeData {
     // Until the creatures' own builder lands it keeps the ids, the order
     // key, the type flags and the checksum.
     void Build(const uint8_t* callbackRecord, CWorld* world, CEngineInterface* engine);
+
+    // Sets one field of the record by its property number (level variable
+    // 77); numbers without a field do nothing. The creatures issue numbers
+    // the fields: until then no number has one.
+    void SetProperty(int32_t property, int32_t value);
 };

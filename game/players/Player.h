@@ -5,6 +5,7 @@
 // money and mana rules, hand, instances, computer player, saving).
 #include <cstdint>
 
+#include "game/players/TaskStack.h"
 #include "game/things/Thing.h"
 #include "game/world/Tag.h"
 
@@ -164,6 +165,7 @@ public:
     int16_t TriggerRootRepeatCount = 0;
     int32_t MaxManaGainPerSecond = 0;
     int32_t ManaGainPerSecond = 0;
+    int32_t DungeonArea = 0;                              // tiles the player owns
     uint8_t NumberOfRooms = 0;
     uint8_t Number = 0;                                   // 1..7
     uint8_t SpecialsCount = 0;                            // specials placed for the player
@@ -178,4 +180,7 @@ public:
     AvailabilityTable SpellAvailability;
     uint8_t CreatureArrived[256] = {};
     PlayerManager* Manager = nullptr;
+    uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
+    ManufactureList Manufacture;                          // door and trap orders
+    BlueprintList Blueprints;                             // doors and traps waiting to be built
 };

@@ -1,5 +1,7 @@
 #include "game/rooms/Room.h"
 
+#include "game/world/Map.h"
+
 int32_t CRoom::ChangeHealth(uint16_t, int32_t amount)
 {
     Health += amount;
@@ -50,4 +52,38 @@ void CRoom::GetHeroGateTile(int32_t* column, int32_t* row) const
         *column = FirstSlab[0];
     if (row)
         *row = FirstSlab[1];
+}
+
+namespace {
+
+// Calls visit(element) for each tile of the room's chain from its first
+// tile; the chain ends at (0, 0) and never runs longer than the map.
+template <class Visit>
+void WalkRoomTiles(const CRoom& room, Visit&& visit)
+{
+    if (!OpenMap || !OpenMap->Opened)
+        return;
+    uint32_t column = room.FirstSlab[0];
+    uint32_t row = room.FirstSlab[1];
+    uint32_t guard = OpenMap->Width * OpenMap->Height;
+    while (guard-- > 0 && OpenMap->IsTileOnMap(column, row)) {
+        MapElement* element = OpenMap->GetMapElement(column, row);
+        visit(element);
+        column = element->NextRoomTile[0];
+        row = element->NextRoomTile[1];
+        if (column == 0 && row == 0)
+            break;
+    }
+}
+
+} // namespace
+
+void CRoom::RevealAllTiles()
+{
+    WalkRoomTiles(*this, [](MapElement* element) { element->SetRevealed(); });
+}
+
+void CRoom::HideAllTiles()
+{
+    WalkRoomTiles(*this, [](MapElement* element) { element->ClearRevealed(); });
 }

@@ -24,6 +24,11 @@ public:
     int32_t SetUp() { return 1; }
     void UpdateSizeValue() {}
     int32_t ChangeHealth(uint16_t player, int32_t amount);
+    // The room's full health, and the health change that a room of the
+    // neutral player gets at level load (both from the room's size
+    // fields); 0 until the rooms issue.
+    int32_t GetFullHealth() const { return 0; }
+    int32_t GetLevelLoadHealthChange() const { return 0; }
     void AddCreature(uint16_t thing) { (void)thing; }
     void SetLevelValue(int32_t value) { LevelValue = value; }
     // Pushes an offering into the temple's ring of three; the number held.
@@ -43,8 +48,10 @@ public:
     void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
-    void RevealAllTiles() {}
-    void HideAllTiles() {}
+    // Walk the room's tile chain and reveal or hide every tile
+    // (MapElement::SetRevealed, MapElement::ClearRevealed).
+    void RevealAllTiles();
+    void HideAllTiles();
     void OnNeighbourTileChanged() {}
 
     uint8_t TypeId = 0;
@@ -58,7 +65,8 @@ public:
     uint8_t ClaimByte = 0;       // bit 0: another player may claim the room
     uint8_t Direction = 0;       // 0..3
     int32_t ActiveWord = 0;      // rooms of type 13
-    int32_t WallItemPhase[2] = {-1, -1};
+    int32_t WallItemPhase[2] = {-1, -1};  // column (x) and row (y) phase; -1 = not chosen
+    uint8_t PlacementPhase = 0;  // rooms of types 9, 10 and 15: checkerboard parity
     uint16_t ThingList = 0;      // the room's own things
     uint16_t ObjectList = 0;
     int32_t CreaturesProduced = 0;

@@ -15,6 +15,7 @@ struct RoomDefinition {
     uint8_t FlagByte = 0;             // bit 7: set up at level load
     uint8_t SecondFlagByte = 0;       // bit 0: reacts to changes beside it
     uint8_t TileKind = 0;             // 1..5 and 8
+    uint16_t AlternateWallItems = 0;  // nonzero: wall items alternate by the room's phases
     uint32_t DefinitionChecksum = 0;
 
     // Builds the record from a room definition's callback record

@@ -14,6 +14,23 @@ void GlobalVariables::Reset()
         entry = 100;
 }
 
+void GlobalVariables::SetValue(int32_t id, uint32_t value)
+{
+    if (!IsValidId(id))
+        return;
+    Values[id] = value;
+    switch (id) {
+    case kVariableBattleMusicLow: BattleMusicLow = value; break;
+    case kVariableBattleMusicMiddle: BattleMusicMiddle = value; break;
+    case kVariableBattleMusicHigh: BattleMusicHigh = value; break;
+    case kVariableGeneratedSpecialsLimit: GeneratedSpecialsLimit = uint8_t(value); break;
+    case kVariableGeneratedSpecialsInterval: GeneratedSpecialsInterval = value; break;
+    case kVariableTremorDamage: TremorDamage = uint16_t(value); break;
+    case kVariableHandCapacity: HandCapacity = uint8_t(value); break;
+    default: break;
+    }
+}
+
 GlobalVariables* GetGlobalVariables()
 {
     return g_globalVariables;

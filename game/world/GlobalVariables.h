@@ -6,10 +6,10 @@
 // Most values are kept by variable id (0..242) at the width of their field,
 // already cut to that width by the setter; the creature level percentage
 // tables and the modifier percentages are tables of their own. A few values
-// that the world reads have no variable id fixed yet (the battle-music
-// thresholds, the generated-specials limit and interval, the tremor damage
-// and the hand capacity): they are named fields, which the level-variable
-// setters fill once their ids are fixed.
+// that the world reads often (the battle-music thresholds, the
+// generated-specials limit and interval, the tremor damage and the hand
+// capacity) are also named fields, which SetValue keeps equal to the value
+// of their id.
 //
 // The world clears the record when it is attached (the percentage tables
 // become 100) and publishes its address through GetGlobalVariables.
@@ -34,7 +34,8 @@ struct GlobalVariables {
     // The 32 modifier percentages, 100 by default.
     uint16_t ModifierPercentages[kModifierPercentageCount] = {};
 
-    // Values without a variable id yet.
+    // The values the world core reads by name: each is the value of its
+    // variable id (kVariable* below), kept equal to it by SetValue.
     uint32_t BattleMusicLow = 0;           // enemy strength that raises the music to level 257
     uint32_t BattleMusicMiddle = 0;        // ... to 258
     uint32_t BattleMusicHigh = 0;          // ... to 259
@@ -42,6 +43,12 @@ struct GlobalVariables {
     uint32_t GeneratedSpecialsInterval = 0;// seconds of game time between two
     uint16_t TremorDamage = 0;             // a shaken wall loses half of it plus a random part
     uint8_t HandCapacity = 0;              // things a hand holds at most
+
+    // Fields the level information record sets, which have no variable
+    // id: bits 0-10 of a flag word (bits 2-12 of the level's flags) and
+    // three bytes.
+    uint16_t LevelFlagWord = 0;
+    uint8_t LevelInfoBytes[3] = {};
 
     // Every value 0, every percentage 100.
     void Reset();
@@ -51,17 +58,26 @@ struct GlobalVariables {
     uint16_t GetU16(int32_t id) const { return uint16_t(GetU32(id)); }
     int16_t GetI16(int32_t id) const { return int16_t(GetU32(id)); }
     uint8_t GetU8(int32_t id) const { return uint8_t(GetU32(id)); }
-    void SetValue(int32_t id, uint32_t value)
-    {
-        if (IsValidId(id))
-            Values[id] = value;
-    }
+    // Stores the value of an id (already cut to its width) and the named
+    // field that mirrors it, if any.
+    void SetValue(int32_t id, uint32_t value);
 
     // Game turns per second of game time (variable 19).
     int32_t GameTicksPerSecond() const { return GetI32(kVariableGameTicksPerSecond); }
 
     static bool IsValidId(int32_t id) { return id >= 0 && id < kLevelVariableCount; }
 };
+
+// Variable ids of the values the world core reads by name.
+inline constexpr int32_t kVariableDiggingOthersWalls = 10;   // per turn; 0 with impenetrable walls
+inline constexpr int32_t kVariableGeneratedSpecialsLimit = 128;
+inline constexpr int32_t kVariableHandCapacity = 167;
+inline constexpr int32_t kVariableHeartHealth = 174;
+inline constexpr int32_t kVariableBattleMusicLow = 215;
+inline constexpr int32_t kVariableBattleMusicMiddle = 216;
+inline constexpr int32_t kVariableBattleMusicHigh = 217;
+inline constexpr int32_t kVariableGeneratedSpecialsInterval = 222;
+inline constexpr int32_t kVariableTremorDamage = 235;
 
 // The record of the attached world (null while no world is attached).
 GlobalVariables* GetGlobalVariables();

@@ -1,103 +1,726 @@
 #include "game/world/Map.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
+#include "game/bridge/EngineInterface.h"
 #include "game/bridge/GameMessage.h"
+#include "game/loop/GameManager.h"
+#include "game/nav/NavigationSystem.h"
+#include "game/players/PlayerMessageQueue.h"
+#include "game/rooms/RoomDefinition.h"
+#include "game/rooms/RoomManager.h"
+#include "game/things/Door.h"
+#include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
+#include "game/things/ThingManager.h"
+#include "game/world/MapInternal.h"
+#include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
+#include "library/ByteStream.h"
+#include "library/DiscFile.h"
+#include "library/IntMath.h"
 #include "library/Log.h"
 
-uint32_t MapElement::GetChecksum() const
+using namespace mapdetail;
+
+CMap* OpenMap = nullptr;
+MapElement* OpenMapElements = nullptr;
+uint32_t OpenMapWidth = 0;
+uint32_t OpenMapHeight = 0;
+CWorld* OpenMapWorld = nullptr;
+
+namespace {
+
+// Objects that stand for the tiles of terrains 31 and 32.
+constexpr uint8_t kObjectOfTerrain31 = 101;
+constexpr uint8_t kObjectOfTerrain32 = 108;
+// Player messages of the terrain change.
+constexpr int32_t kMessageSpecialTileGained = 32;
+constexpr int32_t kMessageSpecialTileLost = 35;
+constexpr int32_t kMessageSpecialTileData = 287;
+constexpr int32_t kMessageFlaggedObjectChangedOwner = 48;
+// Object type flag: announce a change of the tile's owner.
+constexpr uint32_t kObjectAnnouncesOwnerChange = 0x4;
+// Terrain light flags: bits 11, 12, 13 add 256 to red, green, blue.
+constexpr uint32_t kLightHasLight = 0x1;
+constexpr uint32_t kLightRedHigh = 0x800;
+constexpr uint32_t kLightGreenHigh = 0x1000;
+constexpr uint32_t kLightBlueHigh = 0x2000;
+constexpr int32_t kTerrainLightIntensity = 128;
+// Room type flags: may be built on water (bit 0) or lava (bit 1).
+constexpr uint32_t kRoomOnLiquid = 0x3;
+
+// The rings of the far block-distance search: offsets (a, b) and their
+// squared corner distance, nearest first. Each ring is tried at the four
+// tiles (a - 1, b - 1), (b - 1, -a), (-a, -b), (-b, a - 1) round the tile.
+struct BlockRing {
+    int8_t A, B, Squared;
+};
+constexpr BlockRing kBlockRings[] = {{1, 1, 0},  {2, 1, 1},  {1, 2, 1},  {2, 2, 2},  {3, 1, 4},
+                                     {1, 3, 4},  {3, 2, 5},  {2, 3, 5},  {3, 3, 8},  {4, 1, 9},
+                                     {1, 4, 9},  {4, 2, 10}, {2, 4, 10}, {4, 3, 13}, {3, 4, 13}};
+constexpr int32_t kFarLimit = 16;
+constexpr int32_t kNearLimit = 15;
+constexpr int32_t kMaxBlockDistance = 15;
+
+// The squared distance of an offset measured from the tile's corner of
+// smallest x and y: a negative offset counts one less in size.
+inline int32_t CornerSquared(int32_t dx, int32_t dy)
 {
-    uint32_t sum = 0;
-    sum += NeighbourMask;
-    sum += TerrainType;
-    sum += Health;
-    sum += NextRoomTile[0];
-    sum += NextRoomTile[1];
-    sum += GetRoomTag();
-    sum += GetOwnerTag();
-    sum += (FlagByte >> 5) & 1u;        // settled
-    sum += (FlagByte >> 1) & 0x0Fu;     // room counter
-    sum += (OwnerWord >> 12) & 1u;      // liquid under a room
-    sum += (OwnerWord >> 14) & 1u;      // obstruction
-    sum += (OwnerWord >> 15) & 1u;      // door
-    sum += FlagByte & 1u;               // door flag
-    sum += GetBlockDistance();
-    sum += MapWhoHead;
-    return sum;
+    const int32_t a = dx < 0 ? dx + 1 : dx;
+    const int32_t b = dy < 0 ? dy + 1 : dy;
+    return a * a + b * b;
 }
 
-int32_t MapElement::ChangeHealth(int32_t* amount, uint16_t)
+// The stored block distance of a squared distance: sqrt(16 x d^2), at most
+// 15 quarter tiles.
+inline int32_t BlockValue(int32_t squared)
 {
-    int32_t health = int32_t(Health) + (amount ? *amount : 0);
-    if (health < 0)
-        health = 0;
-    if (health > 32000)
-        health = 32000;
-    Health = uint16_t(health);
-    return health;
+    return std::min(int32_t(IntSqrt(uint32_t(squared) * 16u)), kMaxBlockDistance);
+}
+
+bool IsLiquid(const TerrainDefinition& terrain)
+{
+    return (terrain.Flags & (kTerrainWater | kTerrainLava)) != 0;
+}
+
+} // namespace
+
+namespace mapdetail {
+
+uint32_t ObjectTypeFlags(const CThing* thing)
+{
+    if (!thing || thing->Type != kThingObject)
+        return 0;
+    const CObject* object = static_cast<const CObject*>(thing);
+    return object->TypeData ? object->TypeData->Flags : 0;
+}
+
+uint8_t ObjectTypeId(const CThing* thing)
+{
+    return thing && thing->Type == kThingObject ? static_cast<const CObject*>(thing)->TypeId : 0;
+}
+
+CEngineInterface* EngineOf(CWorld* world)
+{
+    return world && world->GameManager ? world->GameManager->Engine : nullptr;
+}
+
+void SendNotice(CWorld* world, int32_t param1, int32_t param2, int32_t param3, int32_t id)
+{
+    if (!world)
+        return;
+    GameMessage message;
+    message.Param1 = param1;
+    message.Param2 = param2;
+    message.Param3 = param3;
+    message.Id = id;
+    world->SendEngineMessage(message);
+}
+
+uint16_t LocalPlayerOf(const CWorld* world)
+{
+    return world ? world->LocalPlayerId : 0;
+}
+
+} // namespace mapdetail
+
+CMap::CMap()
+{
+    for (AreaScanCell& cell : m_cells)
+        cell = AreaScanCell{};
 }
 
 CMap::~CMap()
 {
-    // The world closes the map first; this only frees what a test left.
+    // The world closes the map before it goes; this frees what is left
+    // without telling anybody.
+    Release();
+}
+
+int32_t CMap::CloseMap()
+{
+    Close();
+    return 1;
+}
+
+int32_t CMap::PostLoadCheck()
+{
+    return 1;
+}
+
+bool CMap::IsLoadingLevel() const
+{
+    return World && (World->Status & kWorldLoadingLevel) != 0;
+}
+
+void CMap::TouchGameTick()
+{
+    if (World && World->GameManager)
+        GameTickLastUpdated = World->GetGameTurn();
+}
+
+void CMap::SendTileNotice(int32_t id, int32_t column, int32_t row, int32_t param2)
+{
+    SendNotice(World, PackTileWord(column, row), param2, 0, id);
+}
+
+void CMap::Release()
+{
+    if (Navigation) {
+        Navigation->Close();
+        delete Navigation;
+        Navigation = nullptr;
+    }
+    m_shapes = nullptr;
+    if (OpenMap == this) {
+        OpenMap = nullptr;
+        OpenMapElements = nullptr;
+        OpenMapWidth = 0;
+        OpenMapHeight = 0;
+        OpenMapWorld = nullptr;
+        // The records belong to the world's definition table, which may go
+        // before another map opens.
+        std::fill(std::begin(TerrainTypeTable), std::end(TerrainTypeTable), nullptr);
+    }
     delete[] MapElements;
+    MapElements = nullptr;
+    Width = 0;
+    Height = 0;
     delete[] ColourCodes;
+    ColourCodes = nullptr;
+    Opened = 0;
 }
 
 int32_t CMap::Open(CWorld* world, uint32_t width, uint32_t height)
 {
     Close();
     World = world;
-    uint64_t count = uint64_t(width) * height;
-    if (count == 0 || count > (uint64_t(1) << 24))
-        return 0;
-    MapElements = new (std::nothrow) MapElement[count]();
-    ColourCodes = new (std::nothrow) uint16_t[count]();
-    if (!MapElements || !ColourCodes) {
-        delete[] MapElements;
-        delete[] ColourCodes;
-        MapElements = nullptr;
-        ColourCodes = nullptr;
+    if (width < 1 || height < 1 || width > kMapMaxSize || height > kMapMaxSize) {
+        LogMessage("Map: a map of %u x %u tiles cannot be opened (1 to %u each way)\n", width, height, kMapMaxSize);
         return 0;
     }
+    const size_t count = size_t(width) * height;
+    MapElements = new (std::nothrow) MapElement[count]();
+    if (!MapElements) {
+        Release();
+        return 0;
+    }
+    OpenMap = this;
+    OpenMapElements = MapElements;
+    OpenMapWidth = width;
+    OpenMapHeight = height;
+    OpenMapWorld = world;
+    BuildTerrainTypeTable(world);
     Width = width;
     Height = height;
-    Opened = 1;
-    if (World) {
-        GameMessage message;
-        message.Param1 = int32_t(width);
-        message.Param2 = int32_t(height);
-        message.Id = kMessageMapOpened;
-        World->SendEngineMessage(message);
+    AmbiencePathFlag = 0;
+    Navigation = new (std::nothrow) NavigationSystem;
+    if (!Navigation || !Navigation->Open(int32_t(width), int32_t(height), world)) {
+        Release();
+        return 0;
     }
-    return 1;
+    m_shapes = Navigation->GetTileShapes();
+    Opened = 1;
+    SendNotice(World, int32_t(width), int32_t(height), 0, kMessageMapOpened);
+    InitialiseTiles();
+    ColourCodes = new (std::nothrow) uint16_t[count]();
+    if (!ColourCodes) {
+        Close();
+        return 0;
+    }
+    HideAll();
+    BuildAreaScanTables();
+    return Opened;
 }
 
 void CMap::Close()
 {
+    const bool wasOpen = Opened != 0;
+    Release();
+    if (wasOpen)
+        SendNotice(World, 0, 0, 0, kMessageMapClosed);
+}
+
+void CMap::InitialiseTiles()
+{
+    for (uint32_t row = 0; row < Height; ++row) {
+        for (uint32_t column = 0; column < Width; ++column) {
+            MapElement* element = GetMapElement(column, row);
+            element->TerrainType = kTerrainInitial;
+            element->SetOwner(0);
+            element->RoomWord &= 0xF000;
+            element->Health = 0;
+            element->NextRoomTile[0] = 0;
+            element->NextRoomTile[1] = 0;
+            element->FlagByte |= kTileSettled;
+            Navigation->SetTileShape(int32_t(column), int32_t(row), kShapeSolid);
+        }
+    }
+    Navigation->RetriangulateWholeMap();
+}
+
+// ---------------------------------------------------------------------------
+// The terrain change.
+
+void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t owner, int32_t notify,
+                         int32_t blockDistances)
+{
+    // Id 0 is the table's empty slot, never a terrain of the level.
+    if (!Opened || !IsTileOnMap(column, row) || !World || terrain == 0 || !World->HasTerrainType(terrain))
+        return;
+    const bool loading = IsLoadingLevel();
+    MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
+    const TerrainDefinition& present = element->GetTerrain();
+    const TerrainDefinition& next = GetTerrainRecord(terrain);
+    const uint16_t localPlayer = LocalPlayerOf(World);
+
+    // 1. The turn of the change.
+    TouchGameTick();
+    // 2. A terrain hidden from other players hides when it changes hands.
+    if ((present.Flags & kTerrainHiddenFromOthers) && owner != localPlayer)
+        element->Hide();
+    // 3. What the present owner's terrain leaves behind.
+    const uint16_t oldOwner = element->GetOwnerTag();
+    if (oldOwner != 0) {
+        if (present.Light.Flags & kLightHasLight) {
+            if (CEngineInterface* engine = EngineOf(World)) {
+                CFixedVector corner;
+                corner.x = column * 4096 + present.Light.X;
+                corner.y = row * 4096 + present.Light.Y;
+                corner.z = present.Light.Z;
+                engine->RemoveLightAtPoint(corner);
+            }
+        }
+        const uint8_t presentId = element->TerrainType;
+        if (presentId == kTerrainClaimedSpecial31 || presentId == kTerrainClaimedSpecial32) {
+            CObject* object = nullptr;
+            if (element->FindObjectOfType(presentId == kTerrainClaimedSpecial31 ? kObjectOfTerrain31
+                                                                                 : kObjectOfTerrain32,
+                                          &object))
+                object->Kill();
+        }
+    }
+    // 4, 5, 6. Terrain, owner, and the room, health and chain it resets.
+    element->SetTerrainType(next);
+    element->SetOwner((next.Flags & kTerrainOwnable) ? owner : NeutralPlayerId);
+    element->RoomWord &= 0xF000;
+    element->Health = next.InitialHealth;
+    element->NextRoomTile[0] = 0;
+    element->NextRoomTile[1] = 0;
+    const uint16_t newOwner = element->GetOwnerTag();
+    // 7. The navigation shape.
+    const uint8_t shape = IsSolidTerrain(next)   ? kShapeSolid
+                          : IsWaterTerrain(next) ? kShapeWater
+                          : IsLavaTerrain(next)  ? kShapeLava
+                                                 : kShapeFloor;
+    if (loading)
+        Navigation->SetTileShape(column, row, shape);
+    else
+        Navigation->SetTileShapeAndUpdate(column, row, shape);
+    // 8, 9. The new terrain's light; the local player knows its own tiles.
+    if (next.Light.Flags & kLightHasLight)
+        AddTerrainLight(column, row, next);
+    if (newOwner != 0 && newOwner == localPlayer)
+        element->MarkChanged();
+    // 10. The object that stands for a tile of terrain 31 or 32.
+    if (!loading && (terrain == kTerrainClaimedSpecial31 || terrain == kTerrainClaimedSpecial32)) {
+        CObject* object = nullptr;
+        const uint8_t type = terrain == kTerrainClaimedSpecial31 ? kObjectOfTerrain31 : kObjectOfTerrain32;
+        if (World->Things.CreateObject(type, newOwner, TileCentre(column, row, 0), &object) && object)
+            object->ObjectFlags &= uint8_t(~1u);
+        if (newOwner != oldOwner) {
+            World->MessageQueue.AddMessage(kMessageSpecialTileGained, newOwner, kMessageSpecialTileData, 0, 1);
+            World->MessageQueue.AddMessage(kMessageSpecialTileLost, oldOwner, kMessageSpecialTileData, 0, 1);
+        }
+    }
+    // 11. Block distances round the tile.
+    if (!loading && blockDistances)
+        UpdateBlockDistances(column, row, 0);
+    // 12. Objects that announce a change of their tile's owner.
+    if (!loading && newOwner != oldOwner) {
+        FindThing(*element, [&](CThing* thing) {
+            if (thing->Type == kThingObject && (ObjectTypeFlags(thing) & kObjectAnnouncesOwnerChange))
+                World->MessageQueue.AddMessage(kMessageFlaggedObjectChangedOwner, newOwner, thing->TagId, 0, 1);
+            return false;
+        });
+    }
+    // 13. An opened tile changes the lighting of lit special tiles near it.
+    if (!IsSolidTerrain(next)) {
+        for (int32_t distance = 1; distance <= 2; ++distance) {
+            for (const auto& side : kSideOffsets) {
+                const int32_t x = column + side[0] * distance;
+                const int32_t y = row + side[1] * distance;
+                if (IsTileOnMap(x, y) && GetMapElement(uint32_t(x), uint32_t(y))->IsSpecialUnoccupied(x, y))
+                    SendTileNotice(kMessageTileLighting, x, y, 1);
+            }
+        }
+    }
+    // 14. Settled flags.
+    if (!loading)
+        UpdateSettledFlags(column, row);
+    // 15. Rooms beside the tile.
+    for (const auto& side : kSideOffsets) {
+        const int32_t x = column + side[0];
+        const int32_t y = row + side[1];
+        if (!IsTileOnMap(x, y))
+            continue;
+        if (CRoom* room = LiveRoom(GetMapElement(uint32_t(x), uint32_t(y))->GetRoomTag()))
+            room->OnNeighbourTileChanged();
+    }
+    // 16. The tile's look.
+    if (notify) {
+        UpdateTileColourCode(column, row);
+        SendTileNotice(kMessageTileChanged, column, row, 1);
+        UpdateNeighbourMasks(column, row, 1);
+    }
+}
+
+void CMap::SetTileRoom(int32_t column, int32_t row, uint16_t roomTag, uint16_t owner, int32_t blockDistances)
+{
+    if (!Opened || !IsTileOnMap(column, row))
+        return;
+    CRoom* room = LiveRoom(roomTag);
+    if (!room || !room->TypeData)
+        return;
+    MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
+    const TerrainDefinition& present = element->GetTerrain();
+    // The bit records which liquid lies under the room.
+    if (IsWaterTerrain(present))
+        element->OwnerWord &= uint16_t(~kOwnerLavaUnderRoom);
+    else if (IsLavaTerrain(present))
+        element->OwnerWord |= kOwnerLavaUnderRoom;
+    element->SetRoomCounter(0);
+    element->SetOwner(owner);
+    ChangeTerrain(column, row, room->TypeData->FloorTerrainId, element->GetOwnerTag(), 0, blockDistances);
+    element->RoomWord = uint16_t((element->RoomWord & 0xF000) | (roomTag & kOwnerTagMask));
+    RefreshTile(column, row);
+}
+
+int32_t CMap::ChangeTileHealth(int32_t column, int32_t row, const int32_t* amount, uint16_t player)
+{
+    if (!Opened || !IsTileOnMap(column, row))
+        return 0;
+    return GetMapElement(uint32_t(column), uint32_t(row))->ChangeHealth(amount, player);
+}
+
+// ---------------------------------------------------------------------------
+// Neighbour masks and settled flags.
+
+bool CMap::IsClosedDoorTile(int32_t column, int32_t row) const
+{
+    if (GetTileShape(uint32_t(column), uint32_t(row)) <= kShapeDoorAbove)
+        return false;
+    const CThing* door =
+        FindThing(*GetMapElement(uint32_t(column), uint32_t(row)), [](CThing* t) { return t->Type == kThingDoor; });
+    if (!door)
+        return true;
+    const CDoor* closed = static_cast<const CDoor*>(door);
+    return (DoorTypeFlags(door) & 0x20) && closed->Blueprint == 0 && closed->DoorOpen == 0;
+}
+
+uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const
+{
+    const int32_t width = int32_t(Width);
+    const int32_t height = int32_t(Height);
+    const int32_t index = x + y * width;
+    const MapElement* element = &MapElements[index];
+    if (element->GetRoomTag() != 0)
+        return World ? World->Rooms.ComputeTileMask(x, y) : 0;
+    const TerrainDefinition& terrain = element->GetTerrain();
+    const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
+    const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
+    // A tile with all eight neighbours on the map needs no edge test.
+    const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+    uint8_t mask = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t bit = uint8_t(1u << k);
+        const int32_t nx = x + kNeighbourOffsets[k][0];
+        const int32_t ny = y + kNeighbourOffsets[k][1];
+        if (!inner && !IsTileOnMap(nx, ny)) {
+            mask |= bit;
+            continue;
+        }
+        const int32_t neighbourIndex = index + delta[k];
+        const MapElement* neighbour = &MapElements[neighbourIndex];
+        if (joining) {
+            if (neighbour->TerrainType == element->TerrainType) {
+                mask |= bit;
+            } else if (neighbour->GetRoomTag() != 0) {
+                const CRoom* room = LiveRoom(neighbour->GetRoomTag());
+                const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
+                if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
+                    ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
+                    mask |= bit;
+            }
+        } else if (!solid) {
+            if (&neighbour->GetTerrain() != &terrain)
+                mask |= bit;
+        } else {
+            const uint8_t shape = m_shapes[neighbourIndex];
+            const bool neighbourSolid =
+                (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
+            if (!neighbourSolid)
+                mask |= bit;
+        }
+    }
+    return mask;
+}
+
+void CMap::MakeNeighbourDeltas(int32_t delta[8]) const
+{
+    // Neighbour k of a tile is at its index + delta[k].
+    for (int32_t k = 0; k < 8; ++k)
+        delta[k] = kNeighbourOffsets[k][0] + kNeighbourOffsets[k][1] * int32_t(Width);
+}
+
+void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
+{
     if (!Opened)
         return;
-    delete[] MapElements;
-    MapElements = nullptr;
-    Width = 0;
-    Height = 0;
-    if (World) {
-        GameMessage message;
-        message.Id = kMessageMapClosed;
-        World->SendEngineMessage(message);
+    int32_t delta[8];
+    MakeNeighbourDeltas(delta);
+    for (int32_t y = row - radius; y <= row + radius; ++y) {
+        for (int32_t x = column - radius; x <= column + radius; ++x) {
+            if (IsTileOnMap(x, y))
+                MapElements[x + y * int32_t(Width)].NeighbourMask = ComputeNeighbourMask(x, y, delta);
+        }
     }
-    delete[] ColourCodes;
-    ColourCodes = nullptr;
-    Opened = 0;
 }
+
+void CMap::UpdateSettledFlags(int32_t column, int32_t row)
+{
+    TouchGameTick();
+    if (!Opened || !IsTileOnMap(column, row))
+        return;
+    MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
+    const TerrainDefinition& terrain = element->GetTerrain();
+    const bool centreNeutral = element->GetOwnerTag() == NeutralPlayerId;
+    const bool centreSolid = IsSolidTerrain(terrain);
+    const bool centreLiquid = IsLiquid(terrain);
+    bool allNeutral = centreNeutral;
+    bool allSolidOrLiquid = centreSolid || centreLiquid;
+    for (const auto& side : kSideOffsets) {
+        const int32_t x = column + side[0];
+        const int32_t y = row + side[1];
+        if (!IsTileOnMap(x, y))
+            continue;
+        MapElement* neighbour = GetMapElement(uint32_t(x), uint32_t(y));
+        const TerrainDefinition& other = neighbour->GetTerrain();
+        const bool otherLiquid = IsLiquid(other);
+        if (!(centreNeutral || centreSolid || otherLiquid))
+            neighbour->FlagByte &= uint8_t(~kTileSettled);
+        if (neighbour->GetOwnerTag() != NeutralPlayerId)
+            allNeutral = false;
+        if (!(IsSolidTerrain(other) || otherLiquid))
+            allSolidOrLiquid = false;
+    }
+    if (allNeutral || centreLiquid || allSolidOrLiquid)
+        element->FlagByte |= kTileSettled;
+    else
+        element->FlagByte &= uint8_t(~kTileSettled);
+}
+
+// ---------------------------------------------------------------------------
+// Block distances: the distance in quarter tiles from a tile's corner of
+// smallest x and y to the nearest blocking tile, kept in the top four bits
+// of the room word.
+
+bool CMap::IsElementBlocking(const MapElement& element)
+{
+    return IsSolidTerrain(element.GetTerrain()) || (element.OwnerWord & kOwnerObstructed) != 0;
+}
+
+int32_t CMap::SquareBlockDistance(int32_t column, int32_t row, int32_t low, int32_t high, int32_t limit,
+                                  bool toBlocking) const
+{
+    int32_t best = limit;
+    for (int32_t dy = low; dy <= high; ++dy) {
+        const int32_t y = row + dy;
+        if (uint32_t(y) >= Height)
+            continue;
+        for (int32_t dx = low; dx <= high; ++dx) {
+            const int32_t x = column + dx;
+            if (uint32_t(x) >= Width)
+                continue;
+            if (IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y))) != toBlocking)
+                continue;
+            best = std::min(best, CornerSquared(dx, dy));
+        }
+    }
+    return best;
+}
+
+int32_t CMap::GetFarBlockDistanceSquaredBySquare(int32_t column, int32_t row) const
+{
+    return SquareBlockDistance(column, row, -5, 4, kFarLimit, true);
+}
+
+int32_t CMap::GetFarBlockDistanceSquared(int32_t column, int32_t row) const
+{
+    // Four tiles inside every edge, every tile of the rings is on the map
+    // and the rings, nearest first, give the square's answer sooner.
+    if (column < 4 || row < 4 || uint32_t(column) + 4 >= Width || uint32_t(row) + 4 >= Height)
+        return GetFarBlockDistanceSquaredBySquare(column, row);
+    for (const BlockRing& ring : kBlockRings) {
+        const int32_t a = ring.A;
+        const int32_t b = ring.B;
+        const int32_t offsets[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
+        for (const auto& offset : offsets) {
+            if (IsElementBlocking(*GetMapElement(uint32_t(column + offset[0]), uint32_t(row + offset[1]))))
+                return ring.Squared;
+        }
+    }
+    return kFarLimit;
+}
+
+int32_t CMap::GetNearBlockDistanceSquared(int32_t column, int32_t row) const
+{
+    return SquareBlockDistance(column, row, -4, 3, kNearLimit, true);
+}
+
+int32_t CMap::GetOpenDistanceSquared(int32_t column, int32_t row) const
+{
+    return SquareBlockDistance(column, row, -5, 4, kFarLimit, false);
+}
+
+void CMap::SetBlockDistance(MapElement* element, int32_t column, int32_t row, int32_t value)
+{
+    value = std::clamp(value, 0, kMaxBlockDistance);
+    if (value == element->GetBlockDistance())
+        return;
+    element->RoomWord = uint16_t((element->RoomWord & 0x0FFF) | (value << 12));
+    RefreshTile(column, row);
+}
+
+void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
+{
+    if (!Opened)
+        return;
+    // Both passes read the blocking state of the tiles within 9 of the
+    // tile once. The far form's square reaches no nearer blocking tile than
+    // the rings, and the near form differs only in answering 15 for 16, so
+    // one ring search gives every stored value of pass 1 (tiles off the map
+    // not blocking) and of pass 2 (tiles off the map blocking).
+    (void)shortRange;
+    constexpr int32_t kReach = 9;
+    constexpr int32_t kSide = 2 * kReach + 1;
+    // The ring cells as offsets in the grid, four a ring, nearest first.
+    struct RingCells {
+        int32_t offset[std::size(kBlockRings) * 4];
+        constexpr RingCells() : offset()
+        {
+            for (size_t r = 0; r < std::size(kBlockRings); ++r) {
+                const int32_t a = kBlockRings[r].A;
+                const int32_t b = kBlockRings[r].B;
+                const int32_t cells[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
+                for (int32_t i = 0; i < 4; ++i)
+                    offset[r * 4 + size_t(i)] = cells[i][0] + cells[i][1] * kSide;
+            }
+        }
+    };
+    static constexpr RingCells kRingCells;
+    bool blocking[kSide * kSide];       // tiles off the map: no
+    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
+    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
+            const int32_t x = column + dx;
+            const int32_t y = row + dy;
+            const int32_t cell = (dy + kReach) * kSide + dx + kReach;
+            const bool onMap = IsTileOnMap(x, y);
+            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
+            blockingOrOff[cell] = !onMap || blocking[cell];
+        }
+    }
+    auto ringSearch = [](const bool* grid, int32_t tx, int32_t ty) {
+        const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
+        for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
+            if (centre[kRingCells.offset[i]])
+                return int32_t(kBlockRings[i / 4].Squared);
+        }
+        return kFarLimit;
+    };
+    // Pass 1: the 11 x 11 tiles round the tile.
+    for (int32_t ty = -5; ty <= 5; ++ty) {
+        for (int32_t tx = -5; tx <= 5; ++tx) {
+            const int32_t x = column + tx;
+            const int32_t y = row + ty;
+            if (IsTileOnMap(x, y))
+                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
+                                 BlockValue(ringSearch(blocking, tx, ty)));
+        }
+    }
+    // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting
+    // as blocking, so that tiles beside a map edge keep off it.
+    for (int32_t ty = -3; ty <= 4; ++ty) {
+        for (int32_t tx = -3; tx <= 4; ++tx) {
+            const int32_t x = column + tx;
+            const int32_t y = row + ty;
+            if (IsTileOnMap(x, y))
+                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
+                                 BlockValue(ringSearch(blockingOrOff, tx, ty)));
+        }
+    }
+}
+
+int32_t CMap::AddTerrainLight(int32_t column, int32_t row, const TerrainDefinition& terrain)
+{
+    CEngineInterface* engine = EngineOf(World);
+    if (!engine)
+        return 0;
+    const TerrainLight& light = terrain.Light;
+    CFixedVector position;
+    position.x = column * 4096 + light.X;
+    position.y = row * 4096 + light.Y;
+    position.z = light.Z;
+    const int32_t red = light.Red + ((light.Flags & kLightRedHigh) ? 256 : 0);
+    const int32_t green = light.Green + ((light.Flags & kLightGreenHigh) ? 256 : 0);
+    const int32_t blue = light.Blue + ((light.Flags & kLightBlueHigh) ? 256 : 0);
+    void* handle = nullptr;
+    return engine->CreateLight(position, red, green, blue, kTerrainLightIntensity, light.Radius, light.Flags, &handle)
+               ? 1
+               : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Checksum, dump, saving.
+
+namespace {
+
+// The checksum's parts of the flag byte (door flag, room counter, settled
+// flag) and of the owner word's top four bits (bits 12, 14 and 15; bit 13,
+// the reveal flag, is left out), summed by table.
+struct ChecksumTables {
+    uint8_t flags[256];
+    uint8_t ownerBits[16];
+    constexpr ChecksumTables() : flags(), ownerBits()
+    {
+        for (int32_t f = 0; f < 256; ++f)
+            flags[f] = uint8_t((f & 1) + ((f >> 1) & 15) + ((f >> 5) & 1));
+        for (int32_t n = 0; n < 16; ++n)
+            ownerBits[n] = uint8_t((n & 1) + ((n >> 2) & 1) + ((n >> 3) & 1));
+    }
+};
+constexpr ChecksumTables kChecksumTables;
+
+inline uint32_t ElementChecksum(const MapElement& e)
+{
+    return uint32_t(e.NeighbourMask) + e.TerrainType + e.Health + e.NextRoomTile[0] + e.NextRoomTile[1] +
+           e.MapWhoHead + (e.RoomWord & 0x0FFFu) + (e.RoomWord >> 12) + (e.OwnerWord & 0x0FFFu) +
+           kChecksumTables.ownerBits[e.OwnerWord >> 12] + kChecksumTables.flags[e.FlagByte];
+}
+
+} // namespace
 
 uint32_t CMap::GetElementsChecksum() const
 {
+    // MapElement::GetChecksum, tile by tile.
     uint32_t sum = 0;
-    uint64_t count = uint64_t(Width) * Height;
-    for (uint64_t i = 0; i < count; ++i)
-        sum += MapElements[i].GetChecksum();
+    const size_t count = size_t(Width) * Height;
+    for (size_t i = 0; i < count; ++i)
+        sum += ElementChecksum(MapElements[i]);
     return sum;
 }
 
@@ -106,13 +729,9 @@ uint32_t CMap::GetChecksum() const
     uint32_t sum = GameTickLastUpdated + Height + uint32_t(Opened) + Width;
     if (MapElements)
         sum += GetElementsChecksum();
+    if (Navigation)
+        sum += Navigation->GetChecksum();
     return sum;
-}
-
-// The ambience of the map's turn comes with the tile-map issue.
-int32_t CMap::UpdateAmbience()
-{
-    return 1;
 }
 
 void CMap::Dump() const
@@ -122,4 +741,93 @@ void CMap::Dump() const
     LogMessage("    Size (%d,%d)\n", int32_t(Width), int32_t(Height));
     LogMessage("    GameTickLastUpdated %d\n", int32_t(GameTickLastUpdated));
     LogMessage("    MapElements Checksum %d\n", int32_t(MapElements ? GetElementsChecksum() : 0));
+    if (Navigation)
+        Navigation->Dump();
+}
+
+int32_t CMap::Save(FileSystem::QvFile* file)
+{
+    ByteWriter header;
+    header.U32(kMapBlockVersion);
+    header.U32((Width << 16) + Height);
+    int32_t result = 0;
+    if (!file || !FileWriteExact(&result, file, header.Data().data(), kMapBlockHeaderSize)) {
+        LogMessage("Map: the saved map's header could not be written\n");
+        return 0;
+    }
+    ByteWriter body;
+    const size_t count = size_t(Width) * Height;
+    for (size_t i = 0; i < count; ++i)
+        MapElements[i].WriteSavedForm(body);
+    body.U32(GameTickLastUpdated);
+    if (!FileWriteExact(&result, file, body.Data().data(), int32_t(body.Size()))) {
+        LogMessage("Map: the saved map's tiles could not be written\n");
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CMap::Load(FileSystem::QvFile* file)
+{
+    CWorld* world = World ? World : GetCurrentWorld();
+    uint8_t header[kMapBlockHeaderSize];
+    int32_t result = 0;
+    if (!world || !file || !FileReadExact(&result, file, header, kMapBlockHeaderSize)) {
+        LogMessage("Map: the saved map's header is missing or short\n");
+        return 0;
+    }
+    ByteReader headerReader(header, sizeof header);
+    headerReader.U32();  // the version word, not checked
+    const uint32_t size = headerReader.U32();
+    const uint32_t width = size >> 16;
+    const uint32_t height = size & 0xFFFF;
+    if (width < 1 || height < 1 || width > kMapMaxSize || height > kMapMaxSize) {
+        LogMessage("Map: the saved map's size %u x %u is outside 1 to %u\n", width, height, kMapMaxSize);
+        return 0;
+    }
+    // The whole block is read and checked before the map is touched.
+    const size_t count = size_t(width) * height;
+    std::vector<uint8_t> body(count * kSavedElementSize + 4);
+    if (!FileReadExact(&result, file, body.data(), int32_t(body.size()))) {
+        LogMessage("Map: the saved map's tiles are short\n");
+        return 0;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* form = &body[i * kSavedElementSize];
+        const uint8_t terrain = form[8];
+        const uint16_t owner = uint16_t((form[6] | (form[7] << 8)) & kOwnerTagMask);
+        if (terrain == 0 || !world->HasTerrainType(terrain) || !world->GetTerrainType(terrain)) {
+            LogMessage("Map: saved tile (%u,%u) has terrain %u, which the level does not define\n",
+                       uint32_t(i % width), uint32_t(i / width), terrain);
+            return 0;
+        }
+        if (owner != 0 && !LivePlayer(owner)) {
+            LogMessage("Map: saved tile (%u,%u) has owner %u, which is no player\n", uint32_t(i % width),
+                       uint32_t(i / width), owner);
+            return 0;
+        }
+    }
+    if (!Open(world, width, height))
+        return 0;
+    for (size_t i = 0; i < count; ++i)
+        MapElements[i].ApplySavedForm(&body[i * kSavedElementSize]);
+    ByteReader tail(&body[count * kSavedElementSize], 4);
+    GameTickLastUpdated = tail.U32();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The open map's navigation shapes.
+
+uint8_t GetNavigationTileShape(int32_t column, int32_t row)
+{
+    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(column, row))
+        return kShapeSolid;
+    return OpenMap->GetTileShape(uint32_t(column), uint32_t(row));
+}
+
+void SetNavigationTileShape(int32_t column, int32_t row, uint8_t shape)
+{
+    if (OpenMap && OpenMap->Navigation)
+        OpenMap->Navigation->SetTileShapeAndUpdate(column, row, shape);
 }

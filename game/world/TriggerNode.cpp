@@ -1,5 +1,6 @@
 #include "game/world/TriggerNode.h"
 
+#include "library/ByteStream.h"
 #include "library/Log.h"
 
 namespace {
@@ -11,6 +12,50 @@ uint32_t CommonChecksum(const TriggerNode& node)
 }
 
 } // namespace
+
+void TriggerNode::ReadPayload(const uint8_t* payload)
+{
+    ByteReader fields(payload, size_t(kPayloadSize));
+    Data1 = fields.I32();
+    Data2 = fields.I32();
+    Id = fields.I16();
+    Next = fields.I16();
+    Child = fields.I16();
+    Type = fields.U8();
+    RepeatCount = fields.U8();
+}
+
+void TriggerWhen::InitFromRecord(const uint8_t* payload)
+{
+    ReadPayload(payload);
+    Flags = RepeatCount > 0 ? (kEnabled | kFromLevel) : kFromLevel;
+}
+
+void TriggerWhen::SetEnabled(int32_t enable)
+{
+    if (enable) {
+        RepeatCount = 1;
+        Flags |= kEnabled;
+    } else {
+        RepeatCount = 0;
+        Flags &= ~kEnabled;
+    }
+}
+
+void TriggerAction::InitFromRecord(const uint8_t* payload)
+{
+    ReadPayload(payload);
+    RepeatCount = 0;
+    Flags = kEnabled | kFromLevel;
+}
+
+void TriggerAction::SetEnabled(int32_t enable)
+{
+    if (enable)
+        Flags |= kEnabled;
+    else
+        Flags &= ~kEnabled;
+}
 
 uint32_t TriggerWhen::GetChecksum() const
 {

@@ -19,10 +19,23 @@ struct TriggerNode {
     uint32_t Flags = 0;       // bit 0 enabled, bit 1 read from the level file
 
     static constexpr int kPayloadSize = 16;
+
+    // Flags bits.
+    static constexpr uint32_t kEnabled = 0x1;
+    static constexpr uint32_t kFromLevel = 0x2;
+
+    // Copies the 16-byte payload (little-endian, as stored).
+    void ReadPayload(const uint8_t* payload);
 };
 
 // A When node: its checksum counts RepeatCount.
 struct TriggerWhen : TriggerNode {
+    // From a node record's payload: Flags 3 (enabled, from the level) when
+    // its RepeatCount is above 0, else 2 (a disabled node).
+    void InitFromRecord(const uint8_t* payload);
+    // Enable: RepeatCount 1 and the enabled bit; disable: RepeatCount 0
+    // and the bit cleared.
+    void SetEnabled(int32_t enable);
     // Data1 + Data2 + Id + Next + Child (sign-extended) + Type +
     // RepeatCount + Flags, 32-bit wrapping.
     uint32_t GetChecksum() const;
@@ -31,6 +44,11 @@ struct TriggerWhen : TriggerNode {
 
 // An Action node: its checksum and dump leave RepeatCount out.
 struct TriggerAction : TriggerNode {
+    // From a node record's payload: Flags 3; RepeatCount 0 whatever the
+    // payload's byte 15 holds.
+    void InitFromRecord(const uint8_t* payload);
+    // Sets or clears the enabled bit only.
+    void SetEnabled(int32_t enable);
     uint32_t GetChecksum() const;
     void Dump() const;
 };

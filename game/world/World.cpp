@@ -139,6 +139,10 @@ void CWorld::ClearLevelScriptState()
     UniqueCreatureTypeId = 0;
     ClonedCreatureTypeId = 0;
     UniqueCreatureCreated = 0;
+    SecretLevelNumber = 0;
+    for (uint16_t& value : LevelValues)
+        value = 0;
+    LevelSoundBank = 0;
 }
 
 int32_t CWorld::LoadEngineResources()
@@ -322,13 +326,7 @@ void CWorld::RemovePlayerFromGame(const PlayerCommand& command, int32_t quit)
     });
 }
 
-// Level load and saved games come with their own issues; until then they
-// refuse.
-int32_t CWorld::LoadLevel(const char*)
-{
-    return 0;
-}
-
+// Saved games come with their own issue; until then they refuse.
 int32_t CWorld::QuickSave()
 {
     return 0;
@@ -350,17 +348,6 @@ int32_t CWorld::LoadSavedGame(const char*)
 }
 
 int32_t CWorld::ReadSavedGame(const char*)
-{
-    return 0;
-}
-
-// The tile-map queries come with the tile-map issue.
-int32_t CWorld::IsTileObstructed(int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CWorld::IsTileOwnedRoomOfKind(int32_t, int32_t, uint16_t)
 {
     return 0;
 }

@@ -37,6 +37,7 @@
 #include "game/world/Map.h"
 #include "game/world/ResourceReference.h"
 #include "game/world/TriggerNode.h"
+#include "game/world/WorldDataReader.h"
 #include "game/world/WorldInterface.h"
 #include "game/world/WorldSacrifice.h"
 #include "game/world/WorldTypeTable.h"
@@ -134,6 +135,12 @@ extern uint32_t PlayerColours[8][3];
 CWorld* GetCurrentWorld();
 void SetCurrentWorld(CWorld* world);
 
+// The front end's 3-D scene takes a level that finished loading while the
+// scene runs as a level (the game settings' FrontEndActive). The front end
+// installs it; null (the default) takes nothing.
+using FrontEndSceneHook = void (*)(CWorld* world);
+void SetFrontEndSceneHook(FrontEndSceneHook hook);
+
 class CWorld : public CWorldInterface {
 public:
     CWorld();
@@ -149,7 +156,8 @@ public:
     int32_t HandlesCommand(int32_t type) override;
     // 6 (WorldTurn.cpp)
     int32_t ProcessGameTurn(const TurnPacket& packet) override;
-    // 7-11: level load and saved games; they answer 0 until those land.
+    // 7 (WorldLevelLoad.cpp); 8-11: saved games, which answer 0 until
+    // their issue lands.
     int32_t LoadLevel(const char* levelName) override;
     int32_t QuickSave() override;
     int32_t QuickLoad() override;
@@ -160,8 +168,50 @@ public:
     uint32_t ComputeChecksum() override;
     int32_t GetPotentialManaGain() override { return PotentialManaGain; }
     int32_t GetPotentialMaxMana() override { return PotentialMaxMana; }
+    // 17, 18 (WorldLevelLoad.cpp): 0 and nothing changed when a callback
+    // is already set.
+    int32_t SetLoadingCallback(WorldLoadingCallback callback, int32_t user) override;
+    void ClearLoadingCallback() override;
     int32_t IsGameOver() override { return GameOver; }
     void SetGameOver(int32_t value) override { GameOver = value; }
+
+    // 115-147, 177, 194, 195, 213: the tile map (WorldMapQueries.cpp).
+    uint32_t GetMapWidth() override;
+    uint32_t GetMapHeight() override;
+    MapElement* GetMapElementAtPoint(const CFixedVector& point) override;
+    MapElement* GetMapElement(int32_t x, int32_t y) override;
+    uint16_t* GetMapColourCodes() override;
+    int32_t ComputeTileColourCode(int32_t x, int32_t y) override;
+    int32_t UpdateTileColourCode(int32_t x, int32_t y) override;
+    void UpdateColourCodesInRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetWorldFlag1(int32_t value) override { WorldFlag1 = value; }
+    void SetWorldFlag2(int32_t value) override { WorldFlag2 = value; }
+    void RefreshColourCodesInRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t highlight) override;
+    void RefreshTileColourCode(int32_t x, int32_t y, int32_t highlight) override;
+    int32_t IsTileOnMap(int32_t x, int32_t y) override;
+    int32_t IsPointOnMap(const CFixedVector& point) override;
+    int32_t GetFloorHeightAtPoint(const CFixedVector& point) override;
+    int32_t IsTileBlocked(int32_t x, int32_t y) override;
+    int32_t IsPointBlocked(const CFixedVector& point) override;
+    int32_t IsMapElementSolid(const MapElement* element) override;
+    int32_t IsPointObstructed(const CFixedVector& point) override;
+    int32_t FindDoorOnTile(int32_t x, int32_t y, CDoor** door) override;
+    int32_t FindDoorAtPoint(const CFixedVector& point, CDoor** door) override;
+    int32_t IsRoomTile(int32_t x, int32_t y) override;
+    int32_t IsPlayersRoomTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t CanBuildRoomOnTile(int32_t x, int32_t y, uint16_t player, uint8_t roomType) override;
+    int32_t CanDropCreatureOnTile(int32_t x, int32_t y, uint16_t player, uint8_t creatureType) override;
+    int32_t CanDropObjectOnTile(int32_t x, int32_t y, uint16_t player, uint8_t objectType) override;
+    int32_t IsOwnedOpenTile(int32_t x, int32_t y, uint16_t player, int32_t reserved) override;
+    int32_t HasDoorOfTypeOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t IsDoorOnTileStill(int32_t x, int32_t y) override;
+    int32_t CanPlaceDoorOnTile(int32_t x, int32_t y, uint16_t player, int32_t anyOrientation) override;
+    int32_t HasTrapOfTypeOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t CanPlaceTrapOnTile(int32_t x, int32_t y, uint16_t player) override;
+    int32_t IsTileMarked(int32_t x, int32_t y) override;
+    CFixedVector* FindRoute(CFixedVector* out, const CFixedVector& from, int32_t radius) override;
+    int32_t IsPathClear(const CFixedVector& from, const CFixedVector& to, int32_t doorMode) override;
+    uint32_t GetMapGameTickLastUpdated() override { return Map.GameTickLastUpdated; }
 
     // 152-176, 178-193, 196-204, 208-212, 214-222 (WorldQueries.cpp,
     // WorldBattles.cpp, WorldLevelEvents.cpp)
@@ -322,9 +372,9 @@ public:
     uint8_t GetCreatureTypeBaseIdByOrder(int32_t order) override;
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override;
 
-    // CWorld's own positions: 223 (saved games), 224 and 225 (the tile
-    // map) answer 0 until their issues land; 226-229 forward to the engine
-    // interface (WorldNotices.cpp).
+    // CWorld's own positions: 223 (saved games) answers 0 until its issue
+    // lands; 224 and 225 answer from the tile map (WorldMapQueries.cpp);
+    // 226-229 forward to the engine interface (WorldNotices.cpp).
     /* 223 */ virtual int32_t ReadSavedGame(const char* fileName);
     /* 224 */ virtual int32_t IsTileObstructed(int32_t x, int32_t y);
     /* 225 */ virtual int32_t IsTileOwnedRoomOfKind(int32_t x, int32_t y, uint16_t player);
@@ -393,6 +443,96 @@ public:
     // (the level-script issue builds the walk).
     void ProcessTriggers(int16_t id, uint8_t repeat);
     uint8_t GetLevelOptionByte() const { return LevelOptionByte; }
+
+    // --- Level load (WorldLevelLoad.cpp) ---
+    // The four passes over a level's main file; name is the main file's
+    // path. 1 or 0.
+    int32_t ValidateResourceData(const char* name);
+    int32_t LoadResourceHeaders(const char* name);
+    int32_t LoadResourceTypes(const char* name);
+    int32_t LoadResourceLevel(const char* name);
+    int32_t ReadLevelMainFile(const char* name);
+    // One listed file, read with the counting callbacks or with the
+    // definition or level callbacks of the pass; 1 or 0, the reader's
+    // result through result when given.
+    int32_t CountResourceFile(const char* name, WorldDataResult* result = nullptr);
+    int32_t ReadResourceFile(const char* name, WorldDataResult* result = nullptr);
+    // Creates the nine definition tables from their counts; 1 when all
+    // nine exist.
+    int32_t AllocateTypeTables();
+    // The finishing pass after the level files were read (also run for a
+    // saved game, with LoadingLevel set); 1.
+    int32_t FinishLevelLoad();
+    // The game settings of skirmish and multiplayer games; 1.
+    int32_t ApplyGameSettings();
+    // Main-file callbacks (chunk 220), each given the world as user value.
+    static int32_t OnLevelHeader(const uint8_t* header, void* world);
+    static int32_t OnLevelInformation(const uint8_t* record, void* world);
+    static int32_t OnLevelFileEntry(const uint8_t* record, void* world);
+    static int32_t OnLevelCreatureType(const uint8_t* record, void* world);
+    // The data-file reader's progress, handed to the loading callback.
+    static int32_t OnLoadingProgress(int32_t code, int32_t hasCallback, void* world);
+
+    // --- Level records (LevelReader.cpp) ---
+    // The header callback of the level kinds without one of their own: adds
+    // the 28-byte header to the level checksum.
+    static int32_t OnCommonHeader(const uint8_t* header, void* world);
+    static int32_t OnMapHeader(const uint8_t* header, void* world);
+    static int32_t OnMapTile(int32_t column, int32_t row, const uint8_t* record, void* world);
+    static int32_t OnPlayerRecord(const uint8_t* record, void* world);
+    static int32_t OnTriggerHeader(const uint8_t* header, void* world);
+    static int32_t OnTriggerWhen(const uint8_t* record, void* world);
+    static int32_t OnTriggerAction(const uint8_t* record, void* world);
+    static int32_t OnLevelVariableRecord(const uint8_t* record, void* world);
+    static int32_t OnNeutralCreature(const uint8_t* record, void* world);
+    static int32_t OnHeroCreature(const uint8_t* record, void* world);
+    static int32_t OnPlayerCreature(const uint8_t* record, void* world);
+    static int32_t OnDoor(const uint8_t* record, void* world);
+    static int32_t OnTrap(const uint8_t* record, void* world);
+    static int32_t OnObject(const uint8_t* record, void* world);
+    static int32_t OnActionPoint(const uint8_t* record, void* world);
+    static int32_t OnInvasionParty(const uint8_t* record, void* world);
+    static int32_t OnDeadBody(const uint8_t* record, void* world);
+    static int32_t OnEffectGenerator(const uint8_t* record, void* world);
+    static int32_t OnRoomSettings(const uint8_t* record, void* world);
+    static int32_t OnCameraMode(const uint8_t* record, void* world);
+    // Installs the level callbacks of the level pass (maps, players,
+    // things, triggers, variables) with the world as user value.
+    void InstallLevelCallbacks(WorldDataReader& reader);
+    // The live player of a number (1..7), or null.
+    CPlayer* FindLivePlayerByNumber(int32_t number);
+
+    // --- Level variables (LevelVariables.cpp) ---
+    int32_t SetCreaturePoolVariable(const LevelVariableRecord& record);
+    int32_t SetAvailabilityVariable(const LevelVariableRecord& record);
+    void ApplyAvailabilityToPlayer(CPlayer* player, int32_t kind, int32_t type, int32_t code);
+    int32_t AddResearchVariable(const LevelVariableRecord& record);
+    int32_t AddSacrificeVariable(const LevelVariableRecord& record);
+    int32_t IgnoreVariable(const LevelVariableRecord& record);
+    int32_t SetTimeVariable(const LevelVariableRecord& record);
+    int32_t SetLevelVariable(const LevelVariableRecord& record);
+    int32_t SetCreatureLevelPercentage(const LevelVariableRecord& record);
+    int32_t SetPlayersAllied(const LevelVariableRecord& record);
+    int32_t SetCreatureTypeProperty(const LevelVariableRecord& record);
+    int32_t SetLevelPercentage(const LevelVariableRecord& record);
+
+    // --- Trigger tables (WorldTriggers.cpp) ---
+    // The used node with that id, else the first node of the table (null
+    // when the table has no node at all).
+    TriggerWhen* FindTriggerWhen(int16_t id);
+    TriggerAction* FindTriggerAction(int16_t id, int32_t* index = nullptr);
+    // Switches a subtree on or off (nothing for id 0).
+    void SetTriggersEnabled(int16_t id, int32_t enable);
+    // Replaces both node tables by tables of these sizes (nodes cleared,
+    // nothing used); 0 when one cannot be allocated (both are then empty).
+    int32_t AllocateTriggerTables(int32_t whenCount, int32_t actionCount);
+    // Frees both tables, clears the four counts, the flags and the timers.
+    void ReleaseTriggers();
+    // The post-load preparation: party and member trees switched off (on
+    // a level's first load), and the trigger times turned from seconds
+    // into game turns.
+    void DisableInvasionPartyTriggers();
+    void ConvertTriggerTimes();
 
     // Battles (WorldBattles.cpp).
     void ResetBattles();
@@ -527,6 +667,13 @@ public:
     // 1 once the level's text window was opened at game turn 2 (a paused
     // game runs turn 2 more than once).
     int32_t TextWindowOpened = 0;
+    // Level state the level information record fills.
+    uint8_t SecretLevelNumber = 0;   // 1..16, 0 for an ordinary level
+    uint16_t LevelValues[5] = {};
+    SoundBankHandle LevelSoundBank = 0;
+    // 1 once terrain 6's gold was scaled for the game settings: it is
+    // scaled once for each reading of the definition tables.
+    int32_t TerrainGoldScaled = 0;
     // The player message definitions (56-byte records, id 1 first); nothing
     // fills them yet.
     const MessageDefinition* MessageDefinitions = nullptr;

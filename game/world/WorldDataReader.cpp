@@ -1,6 +1,7 @@
 #include "game/world/WorldDataReader.h"
 
 #include "game/world/DefinitionRecords.h"
+#include "game/world/LevelRecords.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
 #include "library/FilePath.h"
@@ -89,14 +90,14 @@ private:
         case kChunkMap:
             return WithProgress(kMapProgress[0], kMapProgress[1], m_set.Map.Tile != nullptr, [&] { return ReadMap(); });
         case kChunkThings:
-            return ReadThings(size);
+            return ReadThings();
         case kChunkTriggers:
             return WithProgress(kTriggerProgress[0], kTriggerProgress[1],
                                 m_set.Triggers.When != nullptr || m_set.Triggers.Action != nullptr,
-                                [&] { return ReadTriggers(size); });
+                                [&] { return ReadTriggers(); });
         case kChunkLevelInformation:
             return WithProgress(kLevelProgress[0], kLevelProgress[1], m_set.Level.Header != nullptr,
-                                [&] { return ReadLevelInformation(size); });
+                                [&] { return ReadLevelInformation(); });
         default:
             return SkipChunk(size);
         }
@@ -253,11 +254,228 @@ private:
         return WorldDataResult::Ok;
     }
 
-    // Kinds 190, 210 and 220 have walks of their own, which come with the
-    // level records; until then their chunks are skipped by their size.
-    WorldDataResult ReadThings(int32_t size) { return SkipChunk(size); }
-    WorldDataResult ReadTriggers(int32_t size) { return SkipChunk(size); }
-    WorldDataResult ReadLevelInformation(int32_t size) { return SkipChunk(size); }
+    // Kind 190: a 36-byte block header whose count is the number of things,
+    // an item header (its size not read), then per thing an 8-byte header
+    // (thing kind, stored size) and the stored record. Every thing consumes
+    // exactly its stored size: a shorter record reads as zeros beyond its
+    // end, a longer one has its extra bytes skipped, whatever its kind.
+    WorldDataResult ReadThings()
+    {
+        uint8_t block[kBlockHeaderSize];
+        if (!Read(block, kBlockHeaderSize))
+            return WorldDataResult::ShortRead;
+        ByteReader blockFields(block, sizeof block);
+        const int32_t blockId = blockFields.I32();
+        blockFields.I32(); // size, not read
+        const int32_t count = blockFields.I32();
+        if (blockId != kChunkThings + 1)
+            return WorldDataResult::BadBlockId;
+        if (count < 0)
+            return WorldDataResult::BadCount;
+        if (m_set.Things.Header && !m_set.Things.Header(block + 8, m_set.Things.User))
+            return WorldDataResult::CallbackRefused;
+        int32_t itemSize = 0;
+        WorldDataResult result = ReadItemHeader(kChunkThings + 2, itemSize);
+        if (result != WorldDataResult::Ok)
+            return result;
+
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t header[kThingHeaderSize];
+            if (!Read(header, kThingHeaderSize))
+                return WorldDataResult::ShortRead;
+            ByteReader fields(header, sizeof header);
+            const int32_t thingKind = fields.I32();
+            const int32_t stored = fields.I32();
+            if (stored < 0)
+                return WorldDataResult::BadRecordSize;
+            if (int64_t(Tell()) + stored > m_fileSize)
+                return WorldDataResult::ShortRead;
+            const LevelRecordKind* kind = FindLevelThingKind(thingKind);
+            if (kind) {
+                const WorldDataReader::RecordCallback callback = m_set.Things.Record[ThingCallbackIndex(thingKind)];
+                if (!callback) {
+                    result = Skip(stored);
+                } else {
+                    uint8_t* record = CallbackArea();
+                    result = ReadLevelRecord(*kind, stored, record);
+                    if (result == WorldDataResult::Ok && !callback(record, m_set.Things.User))
+                        result = WorldDataResult::CallbackRefused;
+                }
+            } else if (m_set.Things.Other) {
+                // Other kinds get their stored bytes as a copy of their own.
+                std::vector<uint8_t> bytes(static_cast<size_t>(stored));
+                if (stored > 0 && !Read(bytes.data(), stored))
+                    return WorldDataResult::ShortRead;
+                if (!m_set.Things.Other(thingKind, bytes.data(), stored, m_set.Things.User))
+                    result = WorldDataResult::CallbackRefused;
+            } else {
+                result = Skip(stored);
+            }
+            if (result != WorldDataResult::Ok)
+                return result;
+        }
+        return WorldDataResult::Ok;
+    }
+
+    // Kind 210: a 40-byte block header with the When and Action counts, an
+    // item header (its size not read), then When count + Action count
+    // entries, each an 8-byte entry header (entry kind, size) and the entry.
+    // An entry of kind 213 or 214 is read as a versioned 16-byte record;
+    // any other entry, and one without its callback, is skipped by its size.
+    WorldDataResult ReadTriggers()
+    {
+        uint8_t block[kTriggerBlockHeaderSize];
+        if (!Read(block, kTriggerBlockHeaderSize))
+            return WorldDataResult::ShortRead;
+        ByteReader blockFields(block, sizeof block);
+        const int32_t blockId = blockFields.I32();
+        blockFields.I32(); // size, not read
+        const int32_t whenCount = blockFields.I32();
+        const int32_t actionCount = blockFields.I32();
+        if (blockId != kChunkTriggers + 1)
+            return WorldDataResult::BadBlockId;
+        if (whenCount < 0 || whenCount > kTriggerMaxCount || actionCount < 0 || actionCount > kTriggerMaxCount)
+            return WorldDataResult::BadCount;
+        if (m_set.Triggers.Header && !m_set.Triggers.Header(block + 8, m_set.Triggers.User))
+            return WorldDataResult::CallbackRefused;
+        int32_t itemSize = 0;
+        WorldDataResult result = ReadItemHeader(kChunkTriggers + 2, itemSize);
+        if (result != WorldDataResult::Ok)
+            return result;
+
+        const int32_t entries = whenCount + actionCount;
+        for (int32_t i = 0; i < entries; ++i) {
+            uint8_t header[kItemHeaderSize];
+            if (!Read(header, kItemHeaderSize))
+                return WorldDataResult::ShortRead;
+            ByteReader fields(header, sizeof header);
+            const int32_t entryKind = fields.I32();
+            const int32_t size = fields.I32();
+            if (size < 0)
+                return WorldDataResult::BadRecordSize;
+            if (int64_t(Tell()) + size > m_fileSize)
+                return WorldDataResult::ShortRead;
+            WorldDataReader::RecordCallback callback = nullptr;
+            const LevelRecordKind* kind = nullptr;
+            if (entryKind == kTriggerWhenEntry) {
+                callback = m_set.Triggers.When;
+                kind = &TriggerWhenKind();
+            } else if (entryKind == kTriggerActionEntry) {
+                callback = m_set.Triggers.Action;
+                kind = &TriggerActionKind();
+            }
+            if (!callback) {
+                result = Skip(size);
+            } else {
+                uint8_t* record = CallbackArea();
+                result = ReadLevelRecord(*kind, size, record);
+                if (result == WorldDataResult::Ok && !callback(record, m_set.Triggers.User))
+                    result = WorldDataResult::CallbackRefused;
+            }
+            if (result != WorldDataResult::Ok)
+                return result;
+        }
+        return WorldDataResult::Ok;
+    }
+
+    // Kind 220: a 36-byte block header with the two 16-bit counts (file
+    // entries, creature-type entries), item 223 with the level information
+    // record (versioned by the item's size), item 222 (its size not read),
+    // the 72-byte file entries and the 4-byte creature-type entries, which
+    // have no item header of their own.
+    WorldDataResult ReadLevelInformation()
+    {
+        uint8_t block[kLevelBlockHeaderSize];
+        if (!Read(block, kLevelBlockHeaderSize))
+            return WorldDataResult::ShortRead;
+        ByteReader blockFields(block, sizeof block);
+        const int32_t blockId = blockFields.I32();
+        blockFields.I32(); // size, not read
+        const int32_t fileCount = blockFields.U16();
+        const int32_t creatureCount = blockFields.U16();
+        if (blockId != kChunkLevelInformation + 1)
+            return WorldDataResult::BadBlockId;
+        const auto& level = m_set.Level;
+        if (level.Header && !level.Header(block + 8, level.User))
+            return WorldDataResult::CallbackRefused;
+
+        int32_t infoSize = 0;
+        WorldDataResult result = ReadItemHeader(kLevelInformationItemId, infoSize);
+        if (result != WorldDataResult::Ok)
+            return result;
+        if (infoSize < 0 || int64_t(Tell()) + infoSize > m_fileSize)
+            return WorldDataResult::BadItemSize;
+        uint8_t* record = CallbackArea();
+        if (!level.Information) {
+            result = Skip(infoSize);
+        } else {
+            result = ReadLevelRecord(LevelInformationKind(), infoSize, record);
+            if (result == WorldDataResult::Ok && !level.Information(record, level.User))
+                result = WorldDataResult::CallbackRefused;
+        }
+        if (result != WorldDataResult::Ok)
+            return result;
+
+        int32_t listSize = 0;
+        result = ReadItemHeader(kLevelFileListItemId, listSize);
+        if (result != WorldDataResult::Ok)
+            return result;
+        for (int32_t i = 0; i < fileCount; ++i) {
+            result = ReadLevelRecord(LevelFileEntryKind(), kLevelFileEntrySize, record);
+            if (result != WorldDataResult::Ok)
+                return result;
+            // The callback may read the listed file with a callback set of
+            // its own: that read has its own working storage.
+            if (level.FileEntry && !level.FileEntry(record, level.User))
+                return WorldDataResult::CallbackRefused;
+        }
+        for (int32_t i = 0; i < creatureCount; ++i) {
+            uint8_t entry[kLevelCreatureEntrySize];
+            if (!Read(entry, kLevelCreatureEntrySize))
+                return WorldDataResult::ShortRead;
+            ByteWriter out;
+            out.U32(1);          // present flag
+            out.U32(entry[0]);   // the type id, widened; bytes 1-3 not read
+            std::memcpy(record, out.Data().data(), kLevelCreatureEntryCallbackSize);
+            if (level.CreatureType && !level.CreatureType(record, level.User))
+                return WorldDataResult::CallbackRefused;
+        }
+        return WorldDataResult::Ok;
+    }
+
+    // Reads one stored record of a level kind at its stored size into the
+    // callback record: at most the current size is read (the rest zero),
+    // the bytes beyond it skipped; invasion parties of an older size are
+    // moved to the current layout.
+    WorldDataResult ReadLevelRecord(const LevelRecordKind& kind, int32_t stored, uint8_t* record)
+    {
+        uint8_t* values = record + kind.FlagBytes();
+        const int32_t readSize = std::min(stored, kind.currentSize);
+        uint8_t* target = values;
+        const bool party = kind.id == kLevelThingInvasionParty;
+        if (party)
+            target = RecordBuffer();
+        std::memset(target, 0, size_t(kind.currentSize));
+        if (readSize > 0 && !Read(target, readSize))
+            return WorldDataResult::ShortRead;
+        if (stored > readSize) {
+            WorldDataResult result = Skip(stored - readSize);
+            if (result != WorldDataResult::Ok)
+                return result;
+        }
+        if (party)
+            ConvertInvasionParty(target, stored, values);
+        FinishLevelRecord(kind, record);
+        return WorldDataResult::Ok;
+    }
+
+    static int32_t ThingCallbackIndex(int32_t thingKind)
+    {
+        for (int32_t i = 0; i < WorldDataReader::kThingKindCount; ++i)
+            if (WorldDataReader::kThingKinds[i] == thingKind)
+                return i;
+        return 0;
+    }
 
     WorldDataResult ReadItemHeader(int32_t expectedId, int32_t& size)
     {
@@ -325,6 +543,7 @@ const char* WorldDataResultText(WorldDataResult result)
     case WorldDataResult::BadMapSize: return "bad map size";
     case WorldDataResult::SeekFailed: return "skip failed";
     case WorldDataResult::CallbackRefused: return "refused by its reader";
+    case WorldDataResult::BadCount: return "bad record count";
     }
     return "unknown";
 }

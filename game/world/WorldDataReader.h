@@ -5,7 +5,8 @@
 //
 // A file is a run of chunks, each a 12-byte header (id, body size, a
 // reserved word) and a body. The reader knows every chunk kind's structure
-// and every record's stored layout (game/world/DefinitionRecords.h); it turns
+// and every record's stored layout (game/world/DefinitionRecords.h and, for
+// the level's own chunks, game/world/LevelRecords.h); it turns
 // each stored record into a callback record and hands it to the callback
 // its owner installed for that kind. It does not know what records mean.
 //
@@ -39,10 +40,11 @@ enum class WorldDataResult : int32_t {
     BadBlockId,        // a block header without the chunk's block id
     BadItemId,         // an item header without the chunk's item id
     BadItemSize,       // an item size below 0 or past the file's end
-    BadRecordSize,     // records to read but a stored size of 0
+    BadRecordSize,     // records to read but a stored size of 0; a thing or trigger entry size below 0
     BadMapSize,        // a map width or height below 0, or more tiles than the file holds
     SeekFailed,        // a skip that did not land where it should
     CallbackRefused,   // a callback answered 0
+    BadCount,          // a thing count below 0, or trigger counts outside 0..32767
 };
 
 // A human-readable form of a result, for log lines and test messages.

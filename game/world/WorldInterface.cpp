@@ -34,7 +34,10 @@ int32_t CWorldInterface::GetPotentialMaxMana()
     return 0;
 }
 
-void CWorldInterface::SetLoadingCallback(WorldLoadingCallback /*callback*/, int32_t /*user*/) {}
+int32_t CWorldInterface::SetLoadingCallback(WorldLoadingCallback /*callback*/, int32_t /*user*/)
+{
+    return 0;
+}
 
 void CWorldInterface::ClearLoadingCallback() {}
 

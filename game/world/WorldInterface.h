@@ -83,7 +83,7 @@ public:
     /* 14 */ virtual void WriteWorldLog();
     /* 15 */ virtual int32_t GetPotentialManaGain();
     /* 16 */ virtual int32_t GetPotentialMaxMana();
-    /* 17 */ virtual void SetLoadingCallback(WorldLoadingCallback callback, int32_t user);
+    /* 17 */ virtual int32_t SetLoadingCallback(WorldLoadingCallback callback, int32_t user);
     /* 18 */ virtual void ClearLoadingCallback();
     /* 19 */ virtual int32_t IsGameOver() = 0;
     /* 20 */ virtual void SetGameOver(int32_t value) = 0;

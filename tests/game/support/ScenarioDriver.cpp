@@ -56,6 +56,7 @@ ScenarioDriver::ScenarioDriver(Options options)
     m_savedFrontEnd = game.FrontEndActive;
     m_savedSpecials = game.GenerateSpecials;
     m_savedExit = game.ExitRequested;
+    m_savedLocalPlayer = game.LocalPlayerNumber;
     m_savedProgramFileStamp = game.UseProgramFileStamp;
     m_savedLoadSavedGame = game.LoadSavedGame;
     m_savedLevelName = game.LevelName;
@@ -68,6 +69,7 @@ ScenarioDriver::ScenarioDriver(Options options)
     m_savedSavePath = savePath;
     std::snprintf(savePath, sizeof GetSettings().Paths.SavePath, "%sdata\\Save\\", m_environment.Folder().c_str());
     game.GameMode = m_options.GameMode;
+    game.LocalPlayerNumber = m_options.LocalPlayerNumber;
     game.FrontEndActive = m_options.FrontEndActive;
     game.GenerateSpecials = m_options.GenerateSpecials;
     const platform::LocalDateTime clock = m_options.Clock;
@@ -86,6 +88,7 @@ ScenarioDriver::~ScenarioDriver()
     game.FrontEndActive = m_savedFrontEnd;
     game.GenerateSpecials = m_savedSpecials;
     game.ExitRequested = m_savedExit;
+    game.LocalPlayerNumber = m_savedLocalPlayer;
     game.SetLevelName(m_savedLevelName.c_str());
     game.LoadSavedGame = m_savedLoadSavedGame;
     game.UseProgramFileStamp = m_savedProgramFileStamp;

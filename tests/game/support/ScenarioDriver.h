@@ -62,6 +62,8 @@ public:
         int32_t GameMode = 1;
         int32_t FrontEndActive = 0;
         int32_t GenerateSpecials = 0;
+        // The player number of this machine's player in a loaded level.
+        int32_t LocalPlayerNumber = 3;
         platform::LocalDateTime Clock = FixedWeekdayAfternoon();
         bool HashWorldLog = true;
         // The world to drive; null makes a plain CWorld (tests pass a
@@ -86,9 +88,9 @@ public:
     // Builds a world in place of a level: attaches it, then lets the
     // builder create players, things and level state.
     bool Build(const std::function<void(ScenarioDriver&)>& builder);
-    // Attaches the world and loads a level by name from the install folder
-    // (Environment().Folder()); false when either fails. Levels load once
-    // the level-loading code exists.
+    // Attaches the world and loads a level by name from the editor folder
+    // of the install folder (Environment().Folder() "data/editor/Maps/");
+    // false when either fails.
     bool Load(const char* levelName);
 
     // Makes player number (1..7) live; its tag, 0 on failure. Numbers 1 and
@@ -196,6 +198,7 @@ private:
     int32_t m_savedGameMode = 0;
     int32_t m_savedFrontEnd = 0;
     int32_t m_savedSpecials = 0;
+    int32_t m_savedLocalPlayer = 0;
     int32_t m_savedExit = 0;
     int32_t m_savedProgramFileStamp = 1;
     int32_t m_savedLoadSavedGame = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the game tests: a private install folder (the base
-// directory, with the "Data" folder a real install has) and a private log
-// folder, both in a temporary folder that is removed afterwards.
+// directory, with the "Data" folder a real install has, and the editor
+// folder of the data paths below it, where levels are looked for) and a
+// private log folder, all in a temporary folder that is removed afterwards.
 #include <string>
 
 #include "fixtures/TempDir.h"
@@ -23,6 +24,7 @@ private:
     fixtures::TempDir m_temp;
     std::string m_savedBase;
     std::string m_savedLogs;
+    std::string m_savedEditorPath;
 };
 
 } // namespace gametest

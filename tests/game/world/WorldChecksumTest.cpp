@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "game/nav/NavigationSystem.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/TestWorld.h"
 #include "library/Settings.h"
@@ -137,14 +138,17 @@ TEST_F(WorldChecksum, TheMapAddsItsFieldsAndElements)
 {
     const uint32_t before = world().ComputeChecksum();
     ASSERT_EQ(world().Map.Open(&world(), 4, 3), 1);
-    EXPECT_EQ(world().ComputeChecksum() - before, 4u + 3u + 1u);
+    // Width, height, opened; each of the 12 first tiles is terrain 1 and
+    // settled; and the map's navigation.
+    const uint32_t navigation = world().Map.Navigation->GetChecksum();
+    EXPECT_EQ(world().ComputeChecksum() - before, 4u + 3u + 1u + 12u * 2u + navigation);
     MapElement* element = world().Map.GetMapElement(1, 2);
     element->Health = 500;
     element->OwnerWord = uint16_t(5 | MapElement::kRevealedBit | MapElement::kObstructedBit);
     element->FlagByte = uint8_t(0x40 | 0x20 | 0x01);
-    // Health 500, owner 5, obstruction 1, settled 1, door flag 1; the reveal
-    // and seen flags are per machine and left out.
-    EXPECT_EQ(world().ComputeChecksum() - before, 8u + 500u + 5u + 1u + 1u + 1u);
+    // Health 500, owner 5, obstruction 1, door flag 1 (the tile was settled
+    // already); the reveal and seen flags are per machine and left out.
+    EXPECT_EQ(world().ComputeChecksum() - before, 8u + 24u + navigation + 500u + 5u + 1u + 1u);
     world().Map.Close();
 }
 
@@ -210,8 +214,11 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     ASSERT_EQ(first.size(), 40u);
     EXPECT_EQ(first, second) << "two worlds fed the same packets give equal records";
     EXPECT_NE(first.front().Seed, first.back().Seed) << "the tremor draws on the world's seed";
-    // Golden values.
+    // Golden values. The map opens its tiles as terrain 1 and settled: the
+    // 683 tiles the scenario leaves add 2 each, its 341 walls 1 each; the
+    // map's navigation adds its 1024 solid shape bytes (8 each), width and
+    // height and its two opened flags: 8258.
     EXPECT_EQ(first.back().Seed, 1935318457u);
-    EXPECT_EQ(first.back().Checksum, 1936797859u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 8195504802749106932ull);
+    EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 10224494536537899474ull);
 }

@@ -291,10 +291,11 @@ TEST_F(WorldDataReaderTest, DamagedFilesFailWithTheirReasonAndOneLogLine)
         cases.push_back({"chunk past the end", writer, WorldDataResult::BadChunkSize, 0});
     }
     {
-        // A skipped chunk whose size is right but whose records were cut.
+        // A things chunk is walked by its structure, whatever its size says:
+        // one cut inside its block header ends early.
         WorldDataWriter writer;
         writer.AddChunk(190, std::vector<uint8_t>(30, 0), 31);
-        cases.push_back({"things chunk past the end", writer, WorldDataResult::BadChunkSize, 0});
+        cases.push_back({"things chunk cut in its block header", writer, WorldDataResult::ShortRead, 0});
     }
 
     for (Case& c : cases) {

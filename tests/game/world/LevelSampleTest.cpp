@@ -1,0 +1,206 @@
+// The sample level "Sample1": it loads headless, the level checksum equals
+// one rebuilt from the records the writer wrote, and its level and world
+// checksums and a short scenario's per-turn records are pinned. Later
+// issues add creatures, objects and traps to Sample1 and re-record these
+// values on purpose.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/players/Player.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/things/EffectGenerator.h"
+#include "game/world/LevelTestSupport.h"
+#include "game/world/World.h"
+#include "library/Settings.h"
+#include "tools/SampleLevel.h"
+
+namespace {
+
+namespace wd = fixtures::worlddata;
+using leveltest::AppendFlags;
+using leveltest::SignedByteSum;
+
+// The pinned values of Sample1.
+constexpr uint32_t kSampleLevelChecksum = 0x0001b4c2u;
+constexpr uint32_t kSampleWorldChecksum = 0x00444642u;
+
+bool LoadSample(gametest::ScenarioDriver& driver)
+{
+    return tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) &&
+           driver.Load(tools::kSampleLevelName);
+}
+
+// The callback record of a record kind whose layout is flags then the
+// stored bytes, with the fields the format does not read cleared.
+std::vector<uint8_t> CallbackRecord(int32_t flags, std::vector<uint8_t> stored,
+                                    const std::vector<std::pair<size_t, size_t>>& cleared = {})
+{
+    for (const auto& [at, count] : cleared)
+        std::memset(stored.data() + at, 0, count);
+    std::vector<uint8_t> out;
+    AppendFlags(out, flags);
+    out.insert(out.end(), stored.begin(), stored.end());
+    return out;
+}
+
+std::vector<uint8_t> Header(int32_t first, int32_t second = -1, size_t size = 28)
+{
+    fixtures::RecordBytes header(size);
+    if (second < 0) {
+        header.I32(0, first);
+    } else {
+        header.U16(0, uint16_t(first)).U16(2, uint16_t(second));
+    }
+    return header.Bytes();
+}
+
+// The level checksum as the format's tables make it: every level callback
+// record (flags included) and header, each byte signed; the main file's
+// header, level information and file entries in each of the four passes.
+uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
+{
+    uint32_t sum = 0;
+    const auto& level = content.level;
+    // The level information: 77 flags; the reserved 520 bytes at 4484 and
+    // 2 at 25537 are not read; every text ends in a 0 character.
+    std::vector<uint8_t> information = CallbackRecord(
+        77, level.information, {{wd::kInfoReservedAt, wd::kInfoReservedSize}, {wd::kInfoReserved2At, 2}});
+    std::vector<std::vector<uint8_t>> entries;
+    for (const fixtures::FileEntry& file : level.files) {
+        fixtures::RecordBytes entry(wd::kFileEntrySize);
+        entry.I32(0, file.value).Text(8, file.name, 63);
+        entries.push_back(CallbackRecord(2, entry.Bytes()));
+    }
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        sum += SignedByteSum(Header(int32_t(level.files.size()), int32_t(level.creatureTypes.size())));
+        sum += SignedByteSum(information);
+        for (const auto& entry : entries)
+            sum += SignedByteSum(entry);
+    }
+    // The level pass: the global values, players, map, things and triggers
+    // files (the terrain file has no level records).
+    sum += SignedByteSum(Header(int32_t(content.variables.size())));
+    for (const auto& variable : content.variables)
+        sum += SignedByteSum(CallbackRecord(4, variable));
+    sum += SignedByteSum(Header(int32_t(content.players.size())));
+    for (const auto& player : content.players)
+        sum += SignedByteSum(CallbackRecord(8, player, {{204, 1}}));
+    fixtures::RecordBytes mapHeader(8);
+    mapHeader.I32(0, content.map.width).I32(4, content.map.height);
+    sum += SignedByteSum(mapHeader.Bytes());
+    for (size_t at = 0; at + 4 <= content.map.tiles.size(); at += 4) {
+        std::vector<uint8_t> tile(content.map.tiles.begin() + long(at), content.map.tiles.begin() + long(at) + 4);
+        tile[3] = 0;
+        sum += SignedByteSum(CallbackRecord(3, tile));
+    }
+    sum += SignedByteSum(Header(0));          // no things
+    sum += SignedByteSum(Header(0, 0, 32));   // no trigger nodes: 32 bytes of zeros
+    return sum;
+}
+
+TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();
+    CWorld& world = driver.World();
+    EXPECT_EQ(world.Map.Width, 32u);
+    EXPECT_EQ(world.Map.Height, 32u);
+    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 3);
+    CPlayer* local = world.GetPlayer(world.GetLocalPlayerId());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->Number, 3);
+    EXPECT_EQ(local->Money, 3000);
+    EXPECT_EQ(std::u16string(local->Name), u"Umbrex 3");
+    EXPECT_EQ(world.GetViewStartTile().X, tools::kSampleViewColumn);
+    EXPECT_EQ(world.GetViewStartTile().Y, tools::kSampleViewRow);
+    EXPECT_EQ(std::u16string(world.GetPlayer(GoodPlayerId)->Name), u"Good Player");
+    EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
+    EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
+
+    // Terrains 1 to 8 in a table of nine places; the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 9);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 8);
+    EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
+    EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
+    EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
+    EXPECT_EQ(world.GetMapElement(9, 9)->GetOwnerTag(), local->TagId);
+    EXPECT_EQ(world.GetMapElement(20, 12)->TerrainType, 3);
+    EXPECT_EQ(world.GetMapElement(20, 12)->GetOwnerTag(), NeutralPlayerId);
+    EXPECT_EQ(world.GetWaterTerrainTypeId(), 4);
+    EXPECT_EQ(world.GetLavaTerrainTypeId(), 5);
+
+    // The global values the level sets.
+    const GlobalVariables* globals = GetGlobalVariables();
+    EXPECT_EQ(globals->GameTicksPerSecond(), 4);
+    EXPECT_EQ(globals->GetU32(kVariableDiggingOthersWalls), 10u);  // 40 a second, 4 turns a second
+    EXPECT_EQ(globals->HandCapacity, 16);
+    EXPECT_EQ(globals->GeneratedSpecialsLimit, 3);
+    EXPECT_EQ(globals->GeneratedSpecialsInterval, 120u);
+    EXPECT_EQ(globals->TremorDamage, 100);
+    EXPECT_EQ(globals->BattleMusicLow, 200u);
+    EXPECT_EQ(globals->BattleMusicMiddle, 500u);
+    EXPECT_EQ(globals->BattleMusicHigh, 1000u);
+    EXPECT_EQ(globals->GetU32(kVariableHeartHealth), 10000u);
+    EXPECT_EQ(local->MaxNumberOfThingsInHand, 16);
+
+    // The finishing pass made the map's effect generator over the inner
+    // 30 x 30 tiles; every tile that is not indestructible, water or lava
+    // counts terrain 8's mana values.
+    EXPECT_EQ(world.Things.GetCount(kThingEffectGenerator), 1);
+    EXPECT_GT(world.GetPotentialMaxMana(), 0);
+    EXPECT_EQ(world.GetPotentialMaxMana(), 5 * world.GetPotentialManaGain());
+    EXPECT_EQ(world.NumberOfNonUniqueCreatureDescriptors, 31);
+    EXPECT_EQ(driver.Manager().TurnsPerSecond, GetSettings().Game.GameSpeed < 2 ? 2 : std::min(GetSettings().Game.GameSpeed, 16));
+    // Nothing was wrong with it.
+    EXPECT_EQ(driver.Environment().ReadMessageLog().find("Level"), std::string::npos)
+        << driver.Environment().ReadMessageLog();
+}
+
+TEST(LevelSampleTest, LevelChecksumIsRebuiltFromTheWritersRecords)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver));
+    EXPECT_EQ(driver.World().LevelChecksum, RebuildLevelChecksum(tools::MakeSampleLevelContent()));
+}
+
+TEST(LevelSampleTest, LevelAndWorldChecksumsAreGolden)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver));
+    EXPECT_EQ(driver.World().LevelChecksum, kSampleLevelChecksum);
+    EXPECT_EQ(driver.World().ComputeChecksum(), kSampleWorldChecksum);
+}
+
+TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
+{
+    const auto first = tools::MakeSampleLevelFiles().Files();
+    const auto second = tools::MakeSampleLevelFiles().Files();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
+    EXPECT_EQ(first.size(), 7u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LevelSampleTest, ScenarioTurnsAreGolden)
+{
+    // With generated specials on, every turn draws where a special would
+    // go (Sample1 defines no object types, so none is placed): the seed
+    // moves each turn while the world stays as loaded.
+    gametest::ScenarioDriver::Options options;
+    options.GenerateSpecials = 1;
+    gametest::ScenarioDriver driver(std::move(options));
+    ASSERT_TRUE(LoadSample(driver));
+    const auto& records = driver.Run(40);
+    ASSERT_EQ(records.size(), 40u);
+    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a47bfu, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ee3fau, 0xcbf29ce484222325ull, 1};
+    EXPECT_EQ(records.front(), first);
+    EXPECT_EQ(records.back(), last);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa631693f1d4ff157ull);
+}
+
+} // namespace

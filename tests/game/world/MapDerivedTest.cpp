@@ -1,0 +1,254 @@
+// The tile values the map derives: neighbour masks, settled flags and
+// block distances.
+#include "game/world/Map.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "library/IntMath.h"
+#include "game/world/MapTestSupport.h"
+
+using namespace maptest;
+
+using MapDerived = MapFixture;
+
+namespace {
+
+uint8_t Bits(std::initializer_list<int32_t> bits)
+{
+    uint8_t mask = 0;
+    for (int32_t bit : bits)
+        mask |= uint8_t(1u << bit);
+    return mask;
+}
+
+int32_t StoredValue(int32_t squared)
+{
+    return std::min(int32_t(IntSqrt(uint32_t(squared) * 16u)), 15);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Neighbour masks.
+
+TEST_F(MapDerived, OnAOneTileMapEveryNeighbourIsOffTheMap)
+{
+    for (uint8_t terrain : {kRock, kFloor, kWater}) {
+        OpenGrid(1, 1);
+        SetTile(0, 0, terrain);
+        Map().UpdateNeighbourMasks(0, 0, 1);
+        EXPECT_EQ(At(0, 0)->NeighbourMask, 255) << int(terrain);
+    }
+}
+
+TEST_F(MapDerived, OpenTilesMarkDifferentTerrainSolidTilesMarkOpenNeighbours)
+{
+    OpenGrid(5, 5);
+    SetTile(2, 2, kFloor);
+    SetTile(2, 1, kFloor);     // bit 0: the same terrain
+    SetTile(3, 2, kClaimed);   // bit 2: another open terrain
+    Map().UpdateNeighbourMasks(2, 2, 0);
+    EXPECT_EQ(At(2, 2)->NeighbourMask, uint8_t(~Bits({0}))) << "every other neighbour is rock";
+    // A solid tile marks its open neighbours only.
+    Map().UpdateNeighbourMasks(1, 2, 0);
+    EXPECT_EQ(At(1, 2)->NeighbourMask, Bits({1, 2}));
+    // A closed door counts as solid; an open or unbuilt one does not.
+    DefineDoorType(1, 0x20);
+    CDoor* door = AddDoor(1, local, 2, 1);
+    Map().UpdateNeighbourMasks(1, 2, 0);
+    EXPECT_EQ(At(1, 2)->NeighbourMask, Bits({2}));
+    door->DoorOpen = 1;
+    Map().UpdateNeighbourMasks(1, 2, 0);
+    EXPECT_EQ(At(1, 2)->NeighbourMask, Bits({1, 2}));
+    // With the door closed the door tile itself is solid.
+    door->DoorOpen = 0;
+    Map().UpdateNeighbourMasks(2, 1, 0);
+    EXPECT_EQ(At(2, 1)->NeighbourMask, Bits({3, 4}));
+}
+
+TEST_F(MapDerived, JoiningTerrainJoinsItsOwnTerrainAndRoomsOverTheSameLiquid)
+{
+    OpenGrid(5, 5);
+    FillRect(0, 0, 4, 4, kWater);
+    SetTile(2, 1, kLava);
+    DefineRoomType(6, kRoomFloor, 0x1);
+    AddRoom(6, local, {{3, 2}});   // over water: joins
+    AddRoom(6, local, {{1, 2}});   // over lava: does not
+    At(1, 2)->OwnerWord |= kOwnerLavaUnderRoom;
+    Map().UpdateNeighbourMasks(2, 2, 0);
+    EXPECT_EQ(At(2, 2)->NeighbourMask, uint8_t(~Bits({0, 6})));
+}
+
+TEST_F(MapDerived, RoomTilesTakeTheRoomManagersMask)
+{
+    OpenGrid(6, 6);
+    DefineRoomType(6, kRoomFloor);
+    AddRoom(6, local, Square(1, 1, 3, 3));
+    Map().UpdateNeighbourMasks(2, 2, 1);
+    EXPECT_EQ(At(2, 2)->NeighbourMask, 255) << "interior";
+    EXPECT_EQ(At(1, 1)->NeighbourMask, Bits({2, 3, 4}));
+}
+
+// ---------------------------------------------------------------------------
+// Settled flags.
+
+TEST_F(MapDerived, SettledFlagsByTheCentreAndItsSideNeighbours)
+{
+    OpenGrid(5, 5);
+    FillRect(0, 0, 4, 4, kRock, neutral);
+    struct Case {
+        const char* name;
+        uint8_t centre;
+        uint16_t owner;
+        bool settled;
+        bool neighboursKept;
+    };
+    const Case cases[] = {
+        {"neutral rock among neutral rock", kRock, neutral, true, true},
+        {"owned floor among rock", kClaimed, local, false, false},
+        {"owned wall among rock", kWall, local, true, true},
+        {"water", kWater, local, true, false},
+        {"neutral floor among neutral rock", kFloor, neutral, true, true},
+    };
+    for (const Case& c : cases) {
+        FillRect(0, 0, 4, 4, kRock, neutral);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                At(x, y)->FlagByte |= kTileSettled;
+        SetTile(2, 2, c.centre, c.owner);
+        Map().UpdateSettledFlags(2, 2);
+        EXPECT_EQ(At(2, 2)->IsSettled(), c.settled) << c.name;
+        EXPECT_EQ(At(2, 1)->IsSettled(), c.neighboursKept) << c.name;
+        EXPECT_TRUE(At(1, 1)->IsSettled()) << "diagonals are not touched";
+    }
+    // Liquid neighbours keep their flag beside anything.
+    SetTile(2, 2, kClaimed, local);
+    SetTile(2, 1, kLava, neutral);
+    At(2, 1)->FlagByte |= kTileSettled;
+    Map().UpdateSettledFlags(2, 2);
+    EXPECT_TRUE(At(2, 1)->IsSettled());
+    // A flag that was clear is never set on a neighbour.
+    At(2, 3)->FlagByte &= uint8_t(~kTileSettled);
+    SetTile(2, 2, kRock, neutral);
+    Map().UpdateSettledFlags(2, 2);
+    EXPECT_FALSE(At(2, 3)->IsSettled());
+}
+
+TEST_F(MapDerived, NeighboursOffTheMapLeaveTheAllNeighbourTestsAlone)
+{
+    OpenGrid(3, 3);
+    FillRect(0, 0, 2, 2, kFloor, neutral);
+    At(0, 0)->FlagByte &= uint8_t(~kTileSettled);
+    Map().UpdateSettledFlags(0, 0);
+    EXPECT_TRUE(At(0, 0)->IsSettled());
+    manager.GameTurn = 9;
+    Map().UpdateSettledFlags(1, 1);
+    EXPECT_EQ(Map().GameTickLastUpdated, 9u);
+}
+
+// ---------------------------------------------------------------------------
+// Block distances.
+
+class MapBlockDistances : public MapFixture {
+protected:
+    void SetUp() override
+    {
+        MapFixture::SetUp();
+        OpenGrid(24, 24);
+        FillRect(0, 0, 23, 23, kClaimed, local);
+    }
+    int32_t Distance(int32_t x, int32_t y) { return At(x, y)->GetBlockDistance(); }
+};
+
+TEST_F(MapBlockDistances, MeasuredFromTheTilesCornerOfSmallestXAndY)
+{
+    struct Case {
+        int32_t dx, dy;
+        int32_t distance;
+    };
+    // A blocking tile left of or above gives 0; right of or below, a whole
+    // tile: sqrt(16) = 4 quarter tiles.
+    const Case cases[] = {{-1, 0, 0}, {0, -1, 0}, {-1, -1, 0}, {1, 0, 4}, {0, 1, 4}, {1, 1, 5},
+                          {2, 0, 8},  {-3, 0, 8}, {3, 3, 15},  {0, 0, 0}};
+    for (const Case& c : cases) {
+        FillRect(0, 0, 23, 23, kClaimed, local);
+        SetTile(12 + c.dx, 12 + c.dy, kRock);
+        Map().UpdateBlockDistances(12, 12, 0);
+        EXPECT_EQ(Distance(12, 12), c.distance) << c.dx << ", " << c.dy;
+        Map().UpdateBlockDistances(12, 12, 1);
+        EXPECT_EQ(Distance(12, 12), c.distance) << "short range: " << c.dx << ", " << c.dy;
+    }
+}
+
+TEST_F(MapBlockDistances, ObstructedTilesBlockAndNothingNearGivesFifteen)
+{
+    Map().UpdateBlockDistances(12, 12, 0);
+    EXPECT_EQ(Distance(12, 12), 15);
+    At(13, 12)->OwnerWord |= kOwnerObstructed;
+    Map().UpdateBlockDistances(12, 12, 0);
+    EXPECT_EQ(Distance(12, 12), 4);
+}
+
+TEST_F(MapBlockDistances, TheFirstColumnAndRowEndAtZeroBesideTheMapEdge)
+{
+    Map().UpdateBlockDistances(2, 2, 0);
+    for (int32_t i = 0; i <= 6; ++i) {
+        EXPECT_EQ(Distance(0, i), 0) << "first column, row " << i;
+        EXPECT_EQ(Distance(i, 0), 0) << "first row, column " << i;
+    }
+    EXPECT_EQ(Distance(1, 1), 4) << "one tile in: the edge is a tile away";
+    EXPECT_EQ(Distance(6, 6), 15) << "outside pass 2's square the edge does not count";
+}
+
+TEST_F(MapBlockDistances, ChangedValuesRefreshTheirTiles)
+{
+    Map().UpdateBlockDistances(12, 12, 0);
+    engine.messages.clear();
+    Map().UpdateBlockDistances(12, 12, 0);
+    EXPECT_TRUE(engine.messages.empty()) << "nothing changed, nothing sent";
+    SetTile(12, 12, kRock);
+    Map().UpdateBlockDistances(12, 12, 0);
+    EXPECT_FALSE(engine.MessagesOf(kMessageTileChanged).empty());
+    EXPECT_EQ(Distance(13, 12), 0);
+}
+
+TEST_F(MapBlockDistances, ATerrainChangeInPlayUpdatesThemWhileALoadingLevelDefers)
+{
+    Map().UpdateBlockDistances(12, 12, 0);
+    world->Status |= kWorldLoadingLevel;
+    Map().ChangeTerrain(11, 12, kRock, 0, 1, 1);
+    world->Status &= uint8_t(~kWorldLoadingLevel);
+    EXPECT_EQ(Distance(12, 12), 15);
+    Map().ChangeTerrain(11, 12, kRock, 0, 1, 1);
+    EXPECT_EQ(Distance(12, 12), 0);
+}
+
+TEST_F(MapBlockDistances, RingSearchEqualsSquareSearchOnRandomMaps)
+{
+    std::mt19937 random(20240611u);
+    for (int32_t round = 0; round < 40; ++round) {
+        const uint32_t density = 1 + random() % 30;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                SetTile(x, y, random() % 100 < density ? kRock : kClaimed, local);
+        for (int32_t y = 4; y <= 19; ++y) {
+            for (int32_t x = 4; x <= 19; ++x) {
+                const int32_t ring = Map().GetFarBlockDistanceSquared(x, y);
+                ASSERT_EQ(ring, Map().GetFarBlockDistanceSquaredBySquare(x, y)) << x << ", " << y;
+                ASSERT_EQ(StoredValue(ring), StoredValue(Map().GetNearBlockDistanceSquared(x, y)))
+                    << "near and far store the same value at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_F(MapBlockDistances, OpenDistanceMeasuresToTheNearestOpenTile)
+{
+    FillRect(0, 0, 23, 23, kRock);
+    SetTile(14, 12, kClaimed, local);
+    EXPECT_EQ(Map().GetOpenDistanceSquared(12, 12), 4);
+    EXPECT_EQ(Map().GetOpenDistanceSquared(15, 12), 0);
+    EXPECT_EQ(Map().GetOpenDistanceSquared(2, 2), 16);
+}

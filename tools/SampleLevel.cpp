@@ -1,0 +1,204 @@
+#include "tools/SampleLevel.h"
+
+namespace tools {
+
+namespace {
+
+using fixtures::RecordBytes;
+namespace wd = fixtures::worlddata;
+
+// Where the level's files go, relative to the install folder ('/' on
+// disc), and how the main file lists them (relative to the install folder,
+// as every path of the level data).
+constexpr const char* kEditorFolder = "data/editor/";
+constexpr const char* kListedEditorFolder = "data\\editor\\";
+
+// Terrain flags of the definition record (stored at 400).
+constexpr uint32_t kSolid = 0x1;
+constexpr uint32_t kIndestructible = 0x2;
+constexpr uint32_t kOwnable = 0x4;
+constexpr uint32_t kDiggable = 0x8;
+constexpr uint32_t kClaimable = 0x20;
+constexpr uint32_t kWater = 0x80;
+constexpr uint32_t kLava = 0x100;
+
+enum Terrain : uint8_t {
+    kRock = 1,          // the ring round the map; every tile opens as it
+    kEarth = 2,
+    kFloor = 3,         // unowned, claimable
+    kWaterPool = 4,
+    kLavaPit = 5,
+    kGold = 6,
+    kWall = 7,          // a player's own wall
+    kClaimedFloor = 8,  // a player's own floor
+};
+
+struct TerrainSpec {
+    uint8_t id;
+    const char* name;
+    uint32_t flags;
+    uint16_t initialHealth;
+    uint16_t fullHealth;
+    uint8_t atFullHealth;   // the terrain a tile becomes at full health (0: none)
+    uint8_t atZeroHealth;   // ... at zero health
+    int16_t specialValue;   // gold a valuable wall holds
+    int16_t manaGain;       // mana a tile gives per second, and its maximum
+    int16_t maxManaGain;
+};
+
+constexpr TerrainSpec kTerrains[] = {
+    {kRock, "Rock", kSolid | kIndestructible, 32000, 32000, 0, 0, 0, 0, 0},
+    {kEarth, "Earth", kSolid | kDiggable, 400, 400, 0, kFloor, 0, 0, 0},
+    {kFloor, "Floor", kClaimable, 0, 200, kClaimedFloor, 0, 0, 0, 0},
+    {kWaterPool, "Water", kWater, 1, 1, 0, 0, 0, 0, 0},
+    {kLavaPit, "Lava", kLava, 1, 1, 0, 0, 0, 0, 0},
+    {kGold, "Gold", kSolid | kDiggable, 800, 800, 0, kFloor, 1000, 0, 0},
+    {kWall, "Wall", kSolid | kOwnable, 600, 600, 0, kEarth, 0, 0, 0},
+    {kClaimedFloor, "Claimed Floor", kOwnable, 100, 100, 0, kFloor, 0, 1, 5},
+};
+
+std::vector<uint8_t> TerrainRecord(const TerrainSpec& spec)
+{
+    RecordBytes record(wd::kTerrainSize);
+    record.Text(0, spec.name, 32);
+    record.U32(400, spec.flags);
+    record.U16(410, uint16_t(spec.specialValue));
+    record.U16(412, uint16_t(spec.manaGain));
+    record.U16(414, uint16_t(spec.maxManaGain));
+    record.U8(wd::kTerrainIdAt, spec.id);
+    record.U16(471, spec.initialHealth);
+    record.U8(473, spec.atFullHealth);
+    record.U8(474, spec.atZeroHealth);
+    record.U16(511, spec.fullHealth);
+    return record.Bytes();
+}
+
+// The level's global values, turns per second first: the time values
+// after it are given in seconds.
+struct VariableSpec {
+    int32_t id;
+    int32_t value;
+};
+constexpr VariableSpec kVariables[] = {
+    {19, 4},       // game turns per second
+    {10, 40},      // digging another player's wall, per second
+    {128, 3},      // generated specials at most
+    {167, 16},     // things a hand holds
+    {174, 10000},  // the dungeon heart's health
+    {215, 200},    // enemy strength of the three battle-music levels
+    {216, 500},
+    {217, 1000},
+    {222, 120},    // seconds between two generated specials
+    {235, 100},    // tremor damage
+};
+
+// The tile at (column, row): terrain and owner's player number.
+struct Tile {
+    uint8_t terrain;
+    uint8_t owner;
+};
+
+Tile SampleTile(int32_t x, int32_t y)
+{
+    constexpr int32_t last = kSampleLevelSize - 1;
+    auto in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+    if (x == 0 || y == 0 || x == last || y == last)
+        return {kRock, 2};
+    // Player 3's floor (6..12 each way), walled but for the corridor's way out.
+    if (in(6, 6, 12, 12))
+        return {kClaimedFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(5, 5, 13, 13) && !(x == 13 && y == kSampleViewRow))
+        return {kWall, uint8_t(kSampleLocalPlayer)};
+    // The corridor east and the chamber it leads to.
+    if (y == kSampleViewRow && x >= 13 && x <= 21)
+        return {kFloor, 2};
+    if (in(18, 10, 24, 16))
+        return {kFloor, 2};
+    if (in(26, 4, 28, 8))
+        return {kGold, 2};
+    if (in(21, 22, 23, 24))
+        return {kWaterPool, 2};
+    if (in(8, 24, 9, 25))
+        return {kLavaPit, 2};
+    return {kEarth, 2};
+}
+
+std::string Listed(const std::string& relative) { return std::string(kListedEditorFolder) + relative; }
+
+} // namespace
+
+SampleLevelContent MakeSampleLevelContent()
+{
+    SampleLevelContent content;
+    for (const TerrainSpec& spec : kTerrains)
+        content.terrains.push_back(TerrainRecord(spec));
+    for (const VariableSpec& variable : kVariables)
+        content.variables.push_back(fixtures::VariableRecord(variable.id, variable.value));
+
+    // Player 3 plays here; the hero side and the neutral player take their
+    // default names.
+    content.players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, ""));
+    content.players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, ""));
+    content.players.push_back(
+        fixtures::PlayerRecord(kSampleLocalPlayer, 3000, 0, kSampleViewColumn, kSampleViewRow, ""));
+
+    content.map.width = kSampleLevelSize;
+    content.map.height = kSampleLevelSize;
+    for (int32_t y = 0; y < kSampleLevelSize; ++y) {
+        for (int32_t x = 0; x < kSampleLevelSize; ++x) {
+            const Tile tile = SampleTile(x, y);
+            fixtures::AppendMapTile(content.map.tiles, tile.terrain, tile.owner);
+        }
+    }
+
+    RecordBytes information(wd::kLevelInformationSize);
+    information.WideText(wd::kInfoNameAt, u"Sample1", 64);
+    information.WideText(wd::kInfoTextAt, u"A small cavern: dig out the earth and mine the gold seam.", 1024);
+    information.U16(wd::kInfoTriggerRootAt, 0);
+    information.U16(wd::kInfoTicksPerSecondAt, 4);
+    information.U8(wd::kInfoLevelNumberAt, 0);
+    information.WideText(wd::kInfoTitleAt, u"First Cavern", 32);
+    content.level.information = information.Bytes();
+    // Definitions before the level's own files; the players before the map,
+    // whose tiles name them.
+    const std::string name = kSampleLevelName;
+    content.level.files = {
+        {0, Listed("Terrain.vwd")},
+        {0, Listed("GlobalVariables.vwd")},
+        {0, Listed("Maps\\" + name + "Players.vld")},
+        {0, Listed("Maps\\" + name + "Map.vld")},
+        {0, Listed("Maps\\" + name + "Things.vld")},
+        {0, Listed("Maps\\" + name + "Triggers.vld")},
+    };
+    return content;
+}
+
+fixtures::LevelFileSet MakeSampleLevelFiles()
+{
+    const SampleLevelContent content = MakeSampleLevelContent();
+    const std::string editor = kEditorFolder;
+    const std::string maps = editor + "Maps/" + kSampleLevelName;
+    fixtures::LevelFileSet files;
+
+    files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(content.level).Build());
+    files.Add(editor + "Terrain.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTerrain, content.terrains).Build());
+    files.Add(editor + "GlobalVariables.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kVariables, content.variables).Build());
+    files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, content.players).Build());
+    files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(fixtures::ThingsChunk{}).Build());
+    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
+    return files;
+}
+
+int WriteSampleLevel(const std::filesystem::path& installFolder, std::string* why)
+{
+    if (!MakeSampleLevelFiles().WriteAll(installFolder.string())) {
+        if (why)
+            *why = "cannot write the sample level below " + installFolder.string();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tools

@@ -1,0 +1,45 @@
+#pragma once
+// The sample level "Sample1": the project's own first level, written with
+// the world data writer below the install folder's editor folder
+// ("data/editor/"): its main file "Maps/Sample1.vwd", its players, map,
+// things and triggers files beside it, and the terrain definitions and
+// global values it lists.
+//
+// A 32 x 32 cavern: a ring of indestructible rock round diggable earth, a
+// gold seam, a water pool and a lava pit, a corridor and a chamber of
+// unowned floor, and player 3's owned floor walled by its own walls, where
+// its view starts. Terrains 1 to 8; no rooms, things, triggers or creature
+// types yet. The same bytes on every run.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/WorldDataWriter.h"
+
+namespace tools {
+
+inline constexpr const char* kSampleLevelName = "Sample1";
+inline constexpr int32_t kSampleLevelSize = 32;        // tiles each way
+inline constexpr int32_t kSampleLocalPlayer = 3;
+inline constexpr int32_t kSampleViewColumn = 9;
+inline constexpr int32_t kSampleViewRow = 9;
+
+// What the sample level's files hold, record by record.
+struct SampleLevelContent {
+    fixtures::LevelChunk level;                              // the main file's chunk 220
+    std::vector<std::vector<uint8_t>> terrains;              // chunk 110 of the terrain file
+    std::vector<std::vector<uint8_t>> variables;             // chunk 230 of the global values file
+    std::vector<std::vector<uint8_t>> players;               // chunk 180 of the players file
+    fixtures::MapChunk map;                                  // chunk 100 of the map file
+};
+
+SampleLevelContent MakeSampleLevelContent();
+
+// The level's files by path relative to the install folder.
+fixtures::LevelFileSet MakeSampleLevelFiles();
+
+// Writes the level below installFolder; 0, or 1 with the reason in why.
+int WriteSampleLevel(const std::filesystem::path& installFolder, std::string* why);
+
+} // namespace tools
