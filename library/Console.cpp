@@ -15,7 +15,7 @@ namespace {
 void CopyLine(char* destination, const char* text)
 {
     const size_t length = text ? strnlen(text, CConsole::kLineSize - 1) : 0;
-    if (length > 0) std::memcpy(destination, text, length);
+    if (length > 0) std::memmove(destination, text, length);  // the text may be another line
     destination[length] = '\0';
 }
 
