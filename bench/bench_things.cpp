@@ -204,13 +204,17 @@ void BM_MoveCreatures(benchmark::State& state)
                         [&](CThing* thing) { creatures.push_back(static_cast<CCreature*>(thing)); });
     int32_t turn = 0;
     for (auto _ : state) {
-        // Each turn a push of about a sixth of a tile, turning with the
-        // turn and the creature, so that the walks cross tiles and meet the
-        // map's edge now and then.
+        // Each turn a push of up to a quarter tile, turning with the
+        // turn and the creature, so that the walks cross tiles. The pushes
+        // of eight turns sum to 0, so each creature circles its own start
+        // and the creatures stay spread over the map however long the run
+        // (a drift would heap them all on the corner tiles, and the step
+        // would measure the walk of one tile's list of hundreds of things).
         for (size_t i = 0; i < creatures.size(); ++i) {
             CCreature* creature = creatures[i];
             const int32_t phase = (turn + int32_t(i)) % 8;
-            creature->TransitiveVelocity = CFixedVector{(phase - 4) * 2500, (3 - phase) * 2500, 0};
+            const int32_t quarter = (phase + 2) % 8;
+            creature->TransitiveVelocity = CFixedVector{(2 * phase - 7) * 2500, (2 * quarter - 7) * 2500, 0};
             benchmark::DoNotOptimize(creature->Move());
         }
         ++turn;
