@@ -2,130 +2,47 @@
 
 #include <algorithm>
 
+#include "game/bridge/Fixed.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
+#include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/Log.h"
 
-namespace {
-
-constexpr int32_t kLevelTableHeight = 0;
-constexpr int32_t kLevelTableMaxHealth = 1;
-
-// A value at an experience level: the base at level 1, else base x the
-// level table's percentage / 100, truncated toward zero.
-int32_t LevelScaled(int32_t base, int32_t table, int32_t level)
-{
-    if (level <= 1 || level > 10)
-        return base;
-    const GlobalVariables* globals = GetGlobalVariables();
-    const int32_t percent = globals ? globals->LevelPercentages[table][level - 2] : 100;
-    return int32_t(int64_t(base) * percent / 100);
-}
-
-// The blocks of the record that their own issues fill: written as zeros of
-// their stored sizes, skipped on load.
-constexpr int32_t kDeferredBlocksSize =
-    kCreatureStateBlockSize + kCreatureFightBlockSize + kCreaturePilotBlockSize + kCreatureOwnBlockSize;
-
-} // namespace
-
-void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureTypeData* type)
-{
-    // The creature's own fields start as a new record's; the pool reuses
-    // records, so nothing of an earlier life may stay.
-    const uint8_t typeId = TypeId;
-    RoomNode = TagLink{};
-    PlayerTorturedCreatureTypeListNode = TagLink{};
-    BattleNode = TagLink{};
-    IsInBattleFlag = 0;
-    CanLeaveBattleAt = 0;
-    RoomId = 0;
-    MovementMode = 0;
-    CarryingId = 0;
-    DraggingId = 0;
-    BeingDragged = 0;
-    MyLeadersId = 0;
-    PositionInParty = 0;
-    Flags = 0;
-    Flags2 = 0;
-    AttackTarget = 0;
-    GoldHeld = 0;
-    Level = 1;
-    GoodJob = 0;
-    GoodAttackPlayerId = 0;
-    GoodJobData = 0;
-    PartyId = kNoParty;
-    WanderRadius = 0;
-    TriggerRoot = 0;
-    TriggerRootRepeatCount = 0;
-    ArmourTimer = InvulnerableTimer = FreezeTimer = TurncoatTimer = 0;
-    FearedTimer = FearedSeverity = FearedByCreatureId = 0;
-    FlagsByte = 0;
-    SneakingAs = 0;
-    HighPriorityBody = 0;
-    Scale = 4096;
-    CreatureDying = 0;
-    IsTool = 0;
-    Fight = CreatureFightRecord{};
-    State = CState{};
-    State.Creature = this;
-
-    CMovingThing::Init(kThingCreature);
-    TypeId = typeId;
-    TypeData = type;
-    MoveTo(position);
-    LastPosition = Position;
-    AddToMapWho(kMapWhoOnTile);
-    SetPlayer(player);
-    Health = GetMaxHealth();
-    RenderInfo.SetOwnerTag(TagId);
-    PilotPosition[0] = Position.x * 16;
-    PilotPosition[1] = Position.y * 16;
-}
-
-uint16_t CCreature::Release()
-{
-    RenderInfo.SetOwnerTag(0);
-    RemoveFromPlayer();
-    RemoveFromMapWho();
-    return CThing::Release();
-}
-
-uint16_t CCreature::Destroy()
-{
-    ThingManager* manager = GetThingManager();
-    return manager ? manager->DestroyCreature(TagId) : 0;
-}
-
-int32_t CCreature::Remove()
-{
-    Flags &= ~kCreatureDeadBodyOnDestroy;
-    Destroy();
-    return 1;
-}
-
-int32_t CCreature::RestoreLinks()
-{
-    // The record's animations come back with the creature type's records
-    // (none yet); the room and state links with the rooms and the state
-    // machine. A creature in a hand is off the map.
-    if (Flags & kCreatureInHand)
-        RemoveFromMapWho();
-    return 1;
-}
-
-void CCreature::SetOwner(uint16_t playerTag)
-{
-    SetPlayer(playerTag);
-}
+// --- Small accessors ---
 
 int32_t CCreature::GetMaxHealth() const
 {
-    return TypeData ? LevelScaled(TypeData->MaxHealth, kLevelTableMaxHealth, Level) : 0;
+    return TypeData ? GetLevelScaled(TypeData->MaxHealth, kLevelTableMaxHealth, Level) : 0;
+}
+
+int32_t CCreature::IsAtFullHealth() const
+{
+    return Health == GetMaxHealth() ? 1 : 0;
+}
+
+int32_t CCreature::GetMinimumHealth() const
+{
+    return int32_t(uint32_t(GetMaxHealth()) * 100u / 600u);
+}
+
+int32_t CCreature::IsBelowMinimumHealth() const
+{
+    return Health < GetMinimumHealth() ? 1 : 0;
+}
+
+int32_t CCreature::IsBadlyHurt() const
+{
+    const int32_t maximum = GetMaxHealth();
+    if (maximum <= 0)
+        return 0;
+    // The injury percentage is a byte of the global values; it is not
+    // among them yet, so nothing counts as badly hurt until it is.
+    const int32_t injuryPercent = 0;
+    return uint32_t(Health) * 100u / uint32_t(maximum) < uint32_t(injuryPercent) ? 1 : 0;
 }
 
 int32_t CCreature::GetWidth()
@@ -135,7 +52,7 @@ int32_t CCreature::GetWidth()
 
 int32_t CCreature::GetHeight()
 {
-    return TypeData ? LevelScaled(TypeData->Height, kLevelTableHeight, Level) : 0;
+    return TypeData ? GetLevelScaled(TypeData->Height, kLevelTableHeight, Level) : 0;
 }
 
 int32_t CCreature::IsFlying()
@@ -153,6 +70,8 @@ int32_t CCreature::IsFlying()
     default:
         break;
     }
+    if (TypeData && TypeData->GetAbilityKind(0) == 3)
+        return (Flags & kCreatureVampireIsBat) ? 1 : 0;
     if (State.CurrentState == 217 || State.CurrentState == 218)
         return 0;
     return (typeFlags & kCreatureTypeFlies) ? 1 : 0;
@@ -169,6 +88,32 @@ int32_t CCreature::WillDieInstantly() const
     return TypeId == 21 || TypeId == 28 || TypeId == 29 || (Flags2 & kCreatureDieInstantly) ? 1 : 0;
 }
 
+int32_t CCreature::IsKnockedDown() const
+{
+    const int32_t s = State.CurrentState;
+    return s == 209 || (s >= 255 && s <= 257) ? 1 : 0;
+}
+
+int32_t CCreature::IsImprisoned() const
+{
+    return CState::GetGroup(State.CurrentState) == kStateGroupImprisoned || State.CurrentState == 126 ? 1 : 0;
+}
+
+int32_t CCreature::IsBeingTortured() const
+{
+    return State.CurrentState == 136 || CState::GetGroup(State.CurrentState) == kStateGroupTortured ? 1 : 0;
+}
+
+int32_t CCreature::IsInCallToArms() const
+{
+    const CPlayer* owner = GetOwner();
+    if ((owner && (owner->PlayerFlags & (1u << 2))) || (Flags & kCreatureCallToArmsOn))
+        return 1;
+    const int32_t state = CState::GetGroup(State.CurrentState) == kStateGroupUtility ? State.UtilityNewState
+                                                                                     : State.CurrentState;
+    return state >= 190 && state <= 192 ? 1 : 0;
+}
+
 CRoom* CCreature::GetRoom() const
 {
     return RoomId != 0 && IsTagAlive(RoomId) ? dynamic_cast<CRoom*>(ThingTagTable[RoomId]) : nullptr;
@@ -179,6 +124,117 @@ int32_t CCreature::CanReachTile(int32_t, int32_t, int32_t) const
     return 1;
 }
 
+int32_t CCreature::GetSpeedForMovementMode(int32_t mode) const
+{
+    return TypeData && mode >= 0 && mode <= 2 ? TypeData->MovementSpeeds[mode] : 0;
+}
+
+// --- Movement mode and scale ---
+
+void CCreature::SetMovementMode(int32_t mode, int32_t speed)
+{
+    MovementMode = mode;
+    if (speed == 0) {
+        if (mode >= 0 && mode <= 2)
+            SetSpeed(GetSpeedForMovementMode(mode));
+    } else {
+        SetSpeed(speed);
+    }
+    ReloadSpeed = 1;
+}
+
+void CCreature::SetScale(int32_t scale)
+{
+    Scale = scale;
+    const int32_t size = TypeData ? GetLevelScaled(TypeData->Scale, kLevelTableScale, Level) : 4096;
+    RenderInfo.Scale = RenderInfo.SecondScale = CFixed::Multiply(scale, size);
+    RenderInfo.ScaleStep = RenderInfo.SecondScaleStep = 0;
+}
+
+// --- Flag setters ---
+
+void CCreature::SetFlagsBit(int32_t bit, int32_t flag)
+{
+    if (bit < 0 || bit > 7)
+        return;
+    if (flag)
+        FlagsByte = uint8_t(FlagsByte | (1u << bit));
+    else
+        FlagsByte = uint8_t(FlagsByte & ~(1u << bit));
+}
+
+void CCreature::SetDestroysRooms(int32_t flag)
+{
+    Flags2 = flag ? (Flags2 | kCreatureDestroysRooms) : (Flags2 & ~kCreatureDestroysRooms);
+}
+
+void CCreature::SetIsTool(int32_t flag)
+{
+    Flags2 = flag ? (Flags2 | kCreatureIsTool) : (Flags2 & ~kCreatureIsTool);
+}
+
+void CCreature::SetDieInstantly(int32_t flag)
+{
+    Flags2 &= ~kCreatureDieInstantly;
+    if (flag & 1)
+        Flags2 |= kCreatureDieInstantly;
+}
+
+void CCreature::SetGoodJob(int32_t job, uint16_t attackPlayer, int32_t data)
+{
+    GoodJob = job;
+    GoodAttackPlayerId = attackPlayer;
+    GoodJobData = data;
+}
+
+// --- Slots ---
+
+uint16_t CCreature::Destroy()
+{
+    ThingManager* manager = GetThingManager();
+    return manager ? manager->DestroyCreature(TagId) : 0;
+}
+
+namespace {
+
+// Nonzero while CCreature::Remove runs: the manager is removing every
+// thing, and a release only unlinks.
+int32_t g_quietRemovals = 0;
+
+} // namespace
+
+bool IsCreatureRemovalQuiet()
+{
+    return g_quietRemovals != 0;
+}
+
+int32_t CCreature::Remove()
+{
+    State.OnRemove();
+    Flags &= ~kCreatureDeadBodyOnDestroy;
+    ++g_quietRemovals;
+    Destroy();
+    --g_quietRemovals;
+    return 1;
+}
+
+int32_t CCreature::RestoreLinks()
+{
+    // The room re-links its creatures with the rooms; a creature in a hand
+    // is off the map.
+    State.RestoreLinks();
+    if (Flags & kCreatureInHand)
+        RemoveFromMapWho();
+    return 1;
+}
+
+void CCreature::SetOwner(uint16_t playerTag)
+{
+    SetPlayer(playerTag);
+}
+
+// --- Operations of the later issues ---
+
 void CCreature::AddFear(int32_t amount, uint16_t source)
 {
     const CPlayer* owner = GetOwner();
@@ -188,46 +244,6 @@ void CCreature::AddFear(int32_t amount, uint16_t source)
     Fight.TempFear = uint16_t(Fight.TempFear + amount);
     if (int32_t(Fight.ThreatThingThreshold) < amount)
         Fight.ThreatThing = source;
-}
-
-int32_t CCreature::Save(FileSystem::QvFile* file)
-{
-    ByteWriter out;
-    out.U8(TypeId);
-    WriteThingPart(out, true);
-    WritePhysicalPart(out);
-    WriteMovingPart(out);
-    out.Zeros(size_t(kDeferredBlocksSize));
-    return WriteRecord(file, out);
-}
-
-int32_t CCreature::Load(FileSystem::QvFile* file)
-{
-    constexpr int32_t kSize = kCreatureSavedRecordSize - kCreatureHeaderSize;
-    uint8_t bytes[kSize];
-    if (!ReadRecord(file, bytes, kSize))
-        return 0;
-    ByteReader in(bytes, sizeof bytes);
-    CFixedVector point;
-    if (!ReadPositionBlock(in, point))
-        return 0;
-    SetPosition(point);
-    ReadPhysicalPart(in);
-    ReadMovingPart(in);
-    return 1;
-}
-
-void CCreature::Dump()
-{
-    DumpMoving();
-    LogMessage("    RoomNode (%d, %d)\n", RoomNode.Previous, RoomNode.Next);
-    LogMessage("    PlayerTorturedCreatureTypeListNode (%d, %d)\n", PlayerTorturedCreatureTypeListNode.Previous,
-               PlayerTorturedCreatureTypeListNode.Next);
-    LogMessage("    BattleNode (%d, %d)\n", BattleNode.Previous, BattleNode.Next);
-    LogMessage("    FreeNode (%d,%d)\n", FreeNode.Previous, FreeNode.Next);
-    LogMessage("    TypeId %d\n", TypeId);
-    LogMessage("    IsInBattleFlag %d\n", IsInBattleFlag);
-    LogMessage("    CanLeaveBattleAt %d\n", int32_t(CanLeaveBattleAt));
 }
 
 void CCreature::GetFightMidpoint(CFixedVector& out) const
@@ -246,7 +262,7 @@ void CCreature::GetFightMidpoint(CFixedVector& out) const
     out.z = int32_t((int64_t(Position.z) + target->Position.z) / 2);
 }
 
-void CCreature::FireTriggerEvent(int32_t) {}
+void CCreature::FireTriggerEvent(int32_t, int32_t, int32_t) {}
 
 void CCreature::SetTriggerRoot(int16_t id)
 {
@@ -277,36 +293,9 @@ int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
 
 void CCreature::CheckSneakDetection(int32_t, int32_t) {}
 
-void CCreature::SetMovementMode(int32_t mode, int32_t)
-{
-    MovementMode = mode;
-}
-
 void CCreature::AddGold(int32_t amount)
 {
     GoldHeld += amount;
-}
-
-void CCreature::SetGoodJob(int32_t job, uint16_t targetPlayer, int32_t data)
-{
-    GoodJob = job;
-    GoodAttackPlayerId = targetPlayer;
-    GoodJobData = data;
-}
-
-void CCreature::SetFlagsBit(int32_t bit, int32_t flag)
-{
-    if (bit < 0 || bit > 7)
-        return;
-    if (flag)
-        FlagsByte = uint8_t(FlagsByte | (1u << bit));
-    else
-        FlagsByte = uint8_t(FlagsByte & ~(1u << bit));
-}
-
-int32_t CCreature::GetMinimumHealth() const
-{
-    return 0;
 }
 
 void CCreature::BeginDying()

@@ -2,14 +2,24 @@
 // CCreature: thing kind 0, every monster, hero and worker on the map. The
 // thing manager keeps a pool of 448 that are constructed once (each keeps
 // its tag for the whole game) and hands them out; a creature is filled from
-// its type when it is taken and goes back to the free list when released.
+// its type by Init when it is taken and undone by Release when it goes back
+// to the free list.
 //
-// This record holds what the thing base, the health and turning rules and
-// the movement step read, and what the world core reads and calls; the
-// creature issues complete it (state machine, fighting, pilot, instances,
-// the per-turn update). Until then a creature's turn does nothing, and its
-// saved record carries the state, fight, pilot and instance blocks as
-// zeros of their stored sizes, so the layout is already the final one.
+// The record: the moving-thing part, the pilot, four list nodes, the state
+// machine (CState, with the anger record), the type, and the creature's own
+// members. The saved record is TypeId, the moving-thing part (116 bytes),
+// the state block (273), the fight record (65), the pilot (274) and the
+// creature's own block from the instance record to GameTickInitialised
+// (369): 1098 bytes, each block field by field, little-endian.
+//
+// Units: game turns are values of the world's game turn; speeds in world
+// units per turn; Scale and WorkModifier in 4096ths (4096 = 1.0); tags are
+// 16-bit tag ids (0 = none).
+//
+// Three members keep the names the world and thing code already use for
+// them: Flags is the first flag word (Flags1), FlagsByte the level-data flag
+// byte (Flags), AttackTarget the tag of the thing attacked by order
+// (AttackingId). The dump prints the record's own names.
 #include <cstdint>
 
 #include "game/creatures/State.h"
@@ -17,46 +27,104 @@
 
 struct CreatureTypeData;
 class CRoom;
+class ByteReader;
+class ByteWriter;
 
-// Flags (the first flag word) bits.
+// Flags (the first flag word, Flags1) bits.
 inline constexpr uint32_t kCreatureInHand = 1u << 0;
+inline constexpr uint32_t kCreatureContributesToPortalLimit = 1u << 1;
+inline constexpr uint32_t kCreatureAttackAbnormalTargets = 1u << 2;
+inline constexpr uint32_t kCreatureRebelActive = 1u << 3;
+inline constexpr uint32_t kCreatureRebelLeader = 1u << 4;
 inline constexpr uint32_t kCreatureDeadBodyOnDestroy = 1u << 5;
+inline constexpr uint32_t kCreatureLeaveNoTrace = 1u << 6;
 inline constexpr uint32_t kCreaturePossessed = 1u << 7;
 inline constexpr uint32_t kCreatureHeldByPossessed = 1u << 8;
+inline constexpr uint32_t kCreatureThrownByPossessed = 1u << 9;
+inline constexpr uint32_t kCreatureBeingElectrocuted = 1u << 10;
 inline constexpr uint32_t kCreatureVampireIsBat = 1u << 11;
+inline constexpr uint32_t kCreatureCreeping = 1u << 12;
+inline constexpr uint32_t kCreaturePraying = 1u << 13;
+inline constexpr uint32_t kCreatureLeaving = 1u << 14;
 inline constexpr uint32_t kCreatureCombatPitFighter = 1u << 15;
+inline constexpr uint32_t kCreatureCannotLeaveHealthLoss = 1u << 16;
+inline constexpr uint32_t kCreatureIgnoringDoorsBit = 1u << 17;
+inline constexpr uint32_t kCreatureIgnoringLockedRegionBit = 1u << 18;
+inline constexpr uint32_t kCreatureCheckingAllDoorsBit = 1u << 19;
+inline constexpr uint32_t kCreatureCallToArmsOn = 1u << 20;
 inline constexpr uint32_t kCreatureFlagDying = 1u << 21;   // CreatureDying
+inline constexpr int32_t kCreatureFightProcessCounterShift = 22;
+inline constexpr uint32_t kCreatureFightProcessCounter = 0xFu << 22;
+inline constexpr uint32_t kCreatureWasLastDroppedOnARoom = 1u << 26;
+inline constexpr uint32_t kCreatureShouldDelayGetUp = 1u << 27;
+inline constexpr uint32_t kCreatureFlyingCreatureMovingUp = 1u << 28;
+inline constexpr uint32_t kCreatureLeavingLava = 1u << 29;
+inline constexpr uint32_t kCreatureSkeletonFromSkeletonArmy = 1u << 30;
+inline constexpr uint32_t kCreatureSniperMode = 1u << 31;
 // Flags2 bits.
+inline constexpr uint32_t kCreatureIsHypnotised = 1u << 0;
+inline constexpr uint32_t kCreatureAnimBackwards = 1u << 1;
+inline constexpr uint32_t kCreatureCantBeResurrected = 1u << 2;
+inline constexpr uint32_t kCreatureInfluencedByPossessed = 1u << 3;
+inline constexpr uint32_t kCreatureHasBeenConverted = 1u << 4;
+inline constexpr uint32_t kCreatureSkipNextPayment = 1u << 5;
+inline constexpr uint32_t kCreatureIsAttackable = 1u << 6;
+inline constexpr uint32_t kCreatureDestroysRooms = 1u << 7;
+inline constexpr uint32_t kCreatureIsTool = 1u << 8;
+inline constexpr uint32_t kCreatureHasBeenKnockedOut = 1u << 9;
 inline constexpr uint32_t kCreatureDieInstantly = 1u << 10;
+inline constexpr uint32_t kCreaturePlayInstanceAnimation = 1u << 11;
+inline constexpr uint32_t kCreatureCasinoGamblingFearless = 1u << 12;
+inline constexpr uint32_t kCreatureTortureVoluntary = 1u << 13;
+inline constexpr uint32_t kCreatureIsHasted = 1u << 14;
+inline constexpr uint32_t kCreatureIsSlowed = 1u << 15;
+inline constexpr uint32_t kCreatureEnteredObjectiveTile = 1u << 16;
+inline constexpr uint32_t kCreatureIsOneShotReaper = 1u << 17;
+inline constexpr uint32_t kCreatureReaperComplete = 1u << 18;
+inline constexpr uint32_t kCreatureFleeing = 1u << 19;
+inline constexpr uint32_t kCreatureInWater = 1u << 20;
 // The level-data flag byte (FlagsByte) bits.
+inline constexpr uint8_t kCreatureFighter = 0x01;
 inline constexpr uint8_t kCreaturePartyLeader = 0x02;
 inline constexpr uint8_t kCreaturePartyMember = 0x04;
+inline constexpr uint8_t kCreatureWorkerFlag = 0x08;
 // Creature type flag word bits.
 inline constexpr uint32_t kCreatureTypeWorker = 1u << 0;
 inline constexpr uint32_t kCreatureTypeFlies = 1u << 13;
-inline constexpr uint32_t kCreatureTypeNoDamage = 1u << 14;     // becomes state 242 instead of dying
-inline constexpr uint32_t kCreatureTypeKnockOut = 1u << 15;
+inline constexpr uint32_t kCreatureTypeNoDamage = 1u << 14;     // the one-shot reaper type
+inline constexpr uint32_t kCreatureTypeOneShotReaper = 1u << 14;
+inline constexpr uint32_t kCreatureTypeKnockOut = 1u << 15;     // leaves a dead body; can be knocked out
+inline constexpr uint32_t kCreatureTypeCountsKills = 1u << 8;
 inline constexpr uint32_t kCreatureTypeFixedHealth = 1u << 22;
 inline constexpr uint32_t kCreatureTypeDeathEscape = 1u << 23;
 inline constexpr uint32_t kCreatureTypeSubstitute = 1u << 27;
 // PartyId of a creature in no party.
 inline constexpr uint8_t kNoParty = 255;
+// CurrentElectrocuteArtDescriptorIndex of the type's own animation.
+inline constexpr uint8_t kOwnElectrocuteAnimation = 255;
+// Personal names and blood colours.
+inline constexpr int32_t kCreatureNameCount = 500;
+inline constexpr int32_t kBloodGroupCount = 7;   // indexes 0..6
 
 // The saved record: the type id, the moving-thing part and four blocks.
-inline constexpr int32_t kCreatureStateBlockSize = 273;
+inline constexpr int32_t kCreatureStateBlockSize = kStateBlockSize;   // 273
 inline constexpr int32_t kCreatureFightBlockSize = 65;
 inline constexpr int32_t kCreaturePilotBlockSize = 274;
 inline constexpr int32_t kCreatureOwnBlockSize = 369;   // the instance record to GameTickInitialised
+inline constexpr int32_t kCreatureInstanceRecordSize = 34;
 inline constexpr int32_t kCreatureHeaderSize = 5;       // TypeId, TagId, PlayerId: read by the manager
-inline constexpr int32_t kCreatureSavedRecordSize = 1 + 2 + 2 + kPositionBlockSize + kPhysicalPartSize +
-                                               kMovingPartSize + kCreatureStateBlockSize +
-                                               kCreatureFightBlockSize + kCreaturePilotBlockSize +
-                                               kCreatureOwnBlockSize;   // 1098
+inline constexpr int32_t kCreatureMovingPartSize = 2 + 2 + kPositionBlockSize + kPhysicalPartSize +
+                                                  kMovingPartSize;   // 116
+inline constexpr int32_t kCreatureSavedRecordSize = 1 + kCreatureMovingPartSize + kCreatureStateBlockSize +
+                                                   kCreatureFightBlockSize + kCreaturePilotBlockSize +
+                                                   kCreatureOwnBlockSize;   // 1098
+static_assert(kCreatureMovingPartSize == 116, "the moving-thing part of a creature record is 116 bytes");
+static_assert(kCreatureSavedRecordSize == 1098, "a saved creature record is 1098 bytes");
 
 // The fight record: the creature's target, its attackers and its fear
 // (65 bytes in the save record).
 struct CreatureFightRecord {
-    int32_t AttackRangeSquared = 0;
+    int32_t AttackRangeSquared = 0;   // (world units)^2 >> 12
     uint16_t Attacking = 0;
     uint16_t RangeAttackers[8] = {};
     uint16_t MeleeAttackers[8] = {};
@@ -64,7 +132,7 @@ struct CreatureFightRecord {
     uint16_t CurrentFear = 0;
     uint8_t OverThreatCounter = 0;
     uint8_t AttackTypeAndSpell = 0;   // low 4 bits attack type, high 4 bits spell number
-    uint16_t OldFightPos[2] = {};
+    uint16_t OldFightPos[2] = {};     // tile x, y
     int32_t OldFightTick = 0;
     uint8_t BackOffTimer = 0;
     uint16_t ThreatThing = 0;         // the thing that frightened it most
@@ -74,6 +142,28 @@ struct CreatureFightRecord {
     uint16_t RetreatingCreature = 0;
     uint8_t CreatureRetreatingCounter = 0;
     uint8_t AvoidRetreatersCounter = 0;
+
+    int32_t GetAttackType() const { return AttackTypeAndSpell & 0x0F; }
+    int32_t GetSpellNo() const { return AttackTypeAndSpell >> 4; }
+    void Write(ByteWriter& out) const;
+    void Read(ByteReader& in);
+    void Dump() const;
+};
+
+// The creature's current instance (a timed action): 34 bytes in the own
+// block of the save record.
+struct CreatureInstanceRecord {
+    CFixedVector Target;      // world units
+    int32_t Data1 = 0;
+    int32_t Data2 = 0;
+    int32_t Data3 = 0;
+    int32_t StartTime = 0;    // game turn
+    int32_t Type = 0;         // instance id; 0 and 21 mean none
+    uint8_t Duo_Complete = 0; // bit 0 action complete, bit 1 animation complete
+    uint8_t PlayCounter = 0;
+
+    void Clear() { *this = CreatureInstanceRecord{}; }
+    void Dump() const;
 };
 
 class CCreature : public CMovingThing {
@@ -82,10 +172,12 @@ public:
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;
+    // Reads what follows the manager's header (TypeId, TagId, PlayerId).
+    // 0, with one log line, for a short record or a value out of range.
     int32_t Load(FileSystem::QvFile* file) override;
     int32_t Remove() override;
     int32_t RestoreLinks() override;
-    // The creature's turn comes with the creature issues: 1.
+    // The per-turn update comes with the creature turn: 1 until then.
     int32_t Process() override { return 1; }
     int32_t IsCreature() override { return 1; }
     void SetOwner(uint16_t playerTag) override;
@@ -94,128 +186,293 @@ public:
     int32_t GetWidth() override;
     int32_t GetHeight() override;
     void Dump() override;
+    int32_t IgnoresWallHits() override { return 1; }
+    int32_t IsLobbed() override { return 0; }
     void StartBeingDragged() override { BeingDragged = 1; }
     void StopBeingDragged() override { BeingDragged = 0; }
     int32_t IsBeingDragged() override { return BeingDragged; }
+    void StartBeingCarried() override {}
+    void StopBeingCarried() override {}
+    int32_t IsBeingCarried() override { return 0; }
+    int32_t IsDestroyedOnImpact() override { return 0; }
     int32_t IsFlying() override;
-    // Speed at most 4095.
+    // Speed at most 4095 (world units per turn).
     void SetSpeed(int32_t value) override;
     int32_t GetSpeed() override { return Speed; }
 
-    // Takes the creature into play: placed at the position, given to the
-    // player, Health the type's level-1 maximum. The manager has stored
-    // TypeId.
+    // --- Creation and release ---
+    // Takes the creature into play from its type (the manager has stored
+    // TypeId). Under the saved-game read flag nothing is drawn from Random
+    // and no player but its own owner changes.
     void Init(const CFixedVector& position, uint16_t player, CreatureTypeData* type);
-    // Undoes Init: off its player, off the map, out of the kind list; the
-    // tag that followed it.
+    // Undoes every link to the world, leaving what its death leaves; the
+    // tag that followed it in the kind list.
     uint16_t Release();
+    // A personal name index 0..499 and a blood colour 0..6 that no other
+    // creature of the owner has, when there is one.
+    uint16_t ChooseNameIndex();
+    uint8_t ChooseBloodGroupIndex();
+    void ReleaseAttackers();
+    void DestroyLight();
 
+    // --- Small accessors ---
     // The maximum health at the creature's level.
     int32_t GetMaxHealth() const;
-    // Fear from a thing other than a fight opponent: lowered by the owner's
-    // fear-reduction count, added to TempFear; the source becomes the
-    // threat when the amount is above the threshold.
-    void AddFear(int32_t amount, uint16_t source);
+    int32_t IsAtFullHealth() const;
+    // One sixth of the maximum health at the creature's level.
+    int32_t GetMinimumHealth() const;
+    int32_t IsBelowMinimumHealth() const;
+    // Health below the world's injury percentage of the maximum; false for
+    // a maximum of 0 or less.
+    int32_t IsBadlyHurt() const;
     bool IsDying() const { return CreatureDying != 0 || (Flags & kCreatureFlagDying) != 0; }
     // Type ids 21, 28 and 29, or DieInstantly.
     int32_t WillDieInstantly() const;
+    // Knocked down: states 209 and 255 to 257.
+    int32_t IsKnockedDown() const;
+    int32_t HasNoPrisonOwner() const { return PrisonOwner == 0 ? 1 : 0; }
+    // Group 14 or state 126.
+    int32_t IsImprisoned() const;
+    // State 136 or group 15.
+    int32_t IsBeingTortured() const;
+    // The owner's call to arms, CallToArmsOn, or a state 190..192 (the new
+    // state of a walk).
+    int32_t IsInCallToArms() const;
     // The room of RoomId, or null.
     CRoom* GetRoom() const;
-    // The alternative animation record of the creature's type (null until
-    // the type records carry animations).
+    uint32_t GetFightProcessCounter() const
+    {
+        return (Flags & kCreatureFightProcessCounter) >> kCreatureFightProcessCounterShift;
+    }
+    // The alternative animation record of the creature's type (none yet).
     const AnimationRecord* GetAlternativeAnimation() const { return nullptr; }
 
-    // Operations the thing rules call whose behaviour comes with the
-    // creature issues: until then nothing happens.
+    // --- Movement, scale ---
+    // MovementMode := mode; with speed 0 the type's speed for modes 0..2
+    // (other modes set no speed); ReloadSpeed := 1.
+    void SetMovementMode(int32_t mode, int32_t speed = 0);
+    // Scale (4096 = 1.0) and the drawing scales: scale x the type's
+    // level-scaled size.
+    void SetScale(int32_t scale);
+
+    // --- Flag setters (any nonzero argument sets the bit) ---
+    void SetFighter(int32_t flag) { SetFlagsBit(0, flag); }
+    void SetFlagsBit1(int32_t flag) { SetFlagsBit(1, flag); }
+    void SetFlagsBit2(int32_t flag) { SetFlagsBit(2, flag); }
+    void SetFlagsBit3(int32_t flag) { SetFlagsBit(3, flag); }
+    void SetFlagsBit4(int32_t flag) { SetFlagsBit(4, flag); }
+    void SetFlagsBit5(int32_t flag) { SetFlagsBit(5, flag); }
+    void SetFlagsBit6(int32_t flag) { SetFlagsBit(6, flag); }
+    void SetFlagsBit7(int32_t flag) { SetFlagsBit(7, flag); }
+    void SetFlagsBit(int32_t bit, int32_t flag);
+    void SetDestroysRooms(int32_t flag);
+    void SetIsTool(int32_t flag);
+    // Clears DieInstantly, then sets it from bit 0 of the argument.
+    void SetDieInstantly(int32_t flag);
+    void SetGoodJob(int32_t job, uint16_t attackPlayer, int32_t data);
+    int32_t SetState(int32_t stateId) { return State.SetState(stateId); }
+
+    // --- Operations of the later creature issues ---
+    // Declared with the behaviour their callers may rely on until then
+    // (nothing done, or 0); the closing note lists them.
+    // Fear from a thing other than a fight opponent (fear and threat).
+    void AddFear(int32_t amount, uint16_t source);
     void SendHurtNotice() {}
     void PutDownThing() {}
     void StopDragging() {}
+    void DropGold() {}
     int32_t TryRoomRescue() { return 0; }
-    // Whether the creature may walk onto a tile; every tile until the
-    // navigation permissions land.
     int32_t CanReachTile(int32_t column, int32_t row, int32_t flags) const;
-
-    // Operations the world core calls. Their behaviour comes with the
-    // creature issues; until then they keep the fields named here and
-    // answer as a creature that can do nothing more would.
-    // The midpoint between the creature and the thing it attacks, or its
-    // own position when it attacks nothing (or the target is gone).
     void GetFightMidpoint(CFixedVector& out) const;
-    int32_t SetState(int32_t stateId) { return State.SetState(stateId); }
-    void FireTriggerEvent(int32_t eventType);
-    // Attaches a trigger tree and copies the root When node's RepeatCount.
+    void FireTriggerEvent(int32_t eventType, int32_t data1 = 0, int32_t data2 = 0);
     void SetTriggerRoot(int16_t id);
     void RevealMapAround();
-    void SetScale(int32_t scale) { Scale = scale; }
-    // One experience level up (at most 10) or down (at least 1).
     void LevelUp();
     void LevelDown();
     void SetPossessed(int32_t value);
     int32_t IsInstanceActive() const { return 0; }
     int32_t CancelInstance() { return 0; }
+    void ClearInstance() { Instance.Clear(); }
     int32_t StartInstance(int32_t instance, uint16_t target, int32_t data1, int32_t data2, int32_t data3);
     void StopAttacking() { AttackTarget = 0; }
+    void ForgetTarget() {}
     void CheckSneakDetection(int32_t column, int32_t row);
-    void SetMovementMode(int32_t mode, int32_t speed);
     void AddGold(int32_t amount);
     int32_t CanFollowPossessed() const { return 0; }
-    int32_t IsKnockedDown() const { return 0; }
-    void SetGoodJob(int32_t job, uint16_t targetPlayer, int32_t data);
-    void SetFighter(int32_t flag) { SetFlagsBit(0, flag); }
-    void SetFlagsBit(int32_t bit, int32_t flag);
-    // One sixth of the maximum health at the creature's level.
-    int32_t GetMinimumHealth() const;
     void BeginDying();
-    // The hero flags of a level's creature record.
-    void SetDestroysRooms(int32_t flag) { DestroysRooms = flag ? 1 : 0; }
-    void SetIsTool(int32_t flag) { IsTool = flag ? 1 : 0; }
-    void SetDieInstantly(int32_t flag) { DieInstantly = flag ? 1 : 0; }
-    int32_t DestroysRooms = 0;
-    int32_t DieInstantly = 0;
+    void AddExperiencePoints(int32_t) {}
+    void AddTrainingExperience() {}
+    int32_t AddWageToPaymentNeeded() { return 0; }
+    int32_t ChooseSpecificTarget() { return 0; }
+    int32_t IsAvailableToFight() const { return 0; }
+    int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
+    int32_t GetSpeedForMovementMode(int32_t mode) const;
+    void UpdateAnimation() {}
+    void ProcessStatusTimers() {}
+    int32_t ProcessInstance() { return 0; }
+    void ProcessFight() {}
+    void LeaveFight() {}
+    void ClearAttackerLists() {}
+    void StopNavigation() {}
 
-    // --- Fields ---
+    // --- Fields, in order ---
+    // (the pilot block: the steering issue places the Pilot here)
+    int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16
     TagLink RoomNode;                        // the room's creature list
     TagLink PlayerTorturedCreatureTypeListNode;
     TagLink BattleNode;                      // the battle's member list
+    uint64_t BlockList = 0;                  // owned block chain: no creature operation fills it
     TagLink FreeNode;                        // the manager's free-creature list
     CState State;
     uint8_t TypeId = 0;
     CreatureTypeData* TypeData = nullptr;
+    uint16_t LightId = 0;                    // engine light that follows it, 0 for none
+    int32_t InView = 0;
     int32_t IsInBattleFlag = 0;
     uint32_t CanLeaveBattleAt = 0;           // game turn
+    uint16_t EffectId = 0;
+    int32_t Reserved15a = 0;
+    uint8_t Reserved15b = 0;
+    int32_t Reserved15c = 0;
+    // The saved own block starts here.
+    CreatureInstanceRecord Instance;
+    int32_t WorkModifier = 0;                // 4096ths
+    int32_t WorkEnhancement = 0;
+    uint16_t LairId = 0;
     uint16_t RoomId = 0;                     // tag of the room it is in or works in
-    int32_t MovementMode = 0;
+    int32_t MovementMode = 0;                // 0..2
+    int32_t ReloadSpeed = 0;
     uint16_t CarryingId = 0;
     uint16_t DraggingId = 0;
     int32_t BeingDragged = 0;
+    uint16_t PrisonOwner = 0;                // player tag
+    int32_t SkipScaleSetting = 0;
+    int32_t Idle = 0;
+    uint16_t ReportingTo = 0;
+    int32_t FearlessUntil = 0;               // game turn
+    int32_t MovementEnd = 0;                 // game turn
     uint16_t MyLeadersId = 0;
     uint8_t PositionInParty = 0;
-    uint32_t Flags = 0;                      // the first flag word (kCreature* bits)
+    int32_t GetPaid = 0;
+    uint32_t Flags = 0;                      // Flags1 (kCreature* bits)
     uint32_t Flags2 = 0;
-    uint16_t AttackTarget = 0;               // tag of the thing it attacks by order, 0 for none
+    int32_t NextPossessionInfluenceTick = 0;
+    uint16_t CasinoBigWinnerGameTickRemaining = 0;
+    uint16_t CasinoBigWinnerWinnings = 0;
+    uint8_t CasinoBigWinnerSlappedCount = 0;
+    uint16_t HighPriorityBody = 0;
+    uint16_t AttackTarget = 0;               // AttackingId: the thing it attacks by order, 0 for none
     int32_t GoldHeld = 0;
+    int32_t ExperiencePoints = 0;
     uint8_t Level = 1;                       // experience level 1..10
+    uint16_t CreatedAtMapX = 0;              // tile
+    uint16_t CreatedAtMapY = 0;
+    uint8_t KillsInCombatPit = 0;
     int32_t GoodJob = 0;
     uint16_t GoodAttackPlayerId = 0;
     int32_t GoodJobData = 0;
+    int32_t GoodTimeDelay = 0;
     uint8_t PartyId = kNoParty;
     uint8_t WanderRadius = 0;
     int16_t TriggerRoot = 0;
-    uint16_t ArmourTimer = 0;                // game turns left
+    int32_t TimeLastFiredSpell[3] = {};      // game turns
+    int32_t TimeLastUsedMelee = 0;
+    int32_t RebelDelay = 0;
+    uint16_t RebelTag = 0;
+    int32_t RebelPos = 0;
+    int32_t NumberOfFollowers = 0;
+    uint16_t AlarmPosition[2] = {};          // tile
+    uint16_t TrapTagId = 0;                  // the trap the creature is disarming
+    int32_t DurationUntilAttemptingAnotherTrapDisarm = 0;
+    // Status timers, in game turns left.
+    uint16_t ArmourTimer = 0;
     uint16_t InvulnerableTimer = 0;
     uint16_t FreezeTimer = 0;
+    uint16_t ConcealedTimer = 0;
+    uint16_t ChickenTimer = 0;
+    uint16_t ScapegoatTimer = 0;
+    uint16_t InvisibleTimer = 0;
+    uint16_t ObedientTimer = 0;
     uint16_t TurncoatTimer = 0;
+    uint16_t TurncoatPlayer = 0;
+    uint16_t AngrySpecialTimer = 0;
+    uint16_t SpeedChangeTimer = 0;
+    uint16_t CreatureAlertTimer = 0;
+    uint16_t PoisonedTimer = 0;
+    uint16_t PoisonedSeverity = 0;
+    uint16_t PoisonedByPlayerId = 0;
     uint16_t FearedTimer = 0;
     uint16_t FearedSeverity = 0;
     uint16_t FearedByCreatureId = 0;
-    uint8_t FlagsByte = 0;                   // the level-data flag byte (kCreatureParty* bits)
+    uint16_t OnFireCounter = 0;
+    uint16_t OnFirePlayerId = 0;
+    uint16_t LastDroppedCounter = 0;
+    uint8_t FlagsByte = 0;                   // Flags: the level-data flag byte (kCreatureFighter ...)
+    int32_t PaymentNeeded = 0;
+    uint8_t PaymentAttempts = 0;
+    uint8_t RevealCounter = 0;
+    uint16_t RevealPlayerId = 0;
+    uint8_t NBloodFootprints = 0;
+    uint8_t NWaterFootprints = 0;
+    int16_t FlyingHeightModifier = 0;        // -360..360
+    uint16_t MoveFromWorkCounter = 0;
+    int32_t FollowingPossessedDelay = 0;
+    uint16_t PossessedCreatureFollowing = 0;
+    int32_t FollowingPossessedPos = 0;
+    int32_t PossessedNumberOfFollowers = 0;
+    uint8_t PossessedMovementFlags = 0;
+    uint16_t ThrownDirection = 0;
+    int32_t DamageFromWallHit = 0;
+    int32_t WallHitFlipIt = 0;
+    CFixedVector OldForceVelocity;
     uint16_t SneakingAs = 0;
-    uint16_t HighPriorityBody = 0;
+    uint16_t SkeletonCreationTime = 0;
+    uint16_t HypnotisedCreature = 0;
+    uint16_t HypnotisedPrevOwner = 0;
+    int32_t Reserved109[2] = {};
+    int32_t CountDownStartTick = 0;
+    int32_t TriggerShowHealthUntil = 0;      // ShowHealthUntil of the trigger code
+    int32_t LastSlapTick = 0;
+    int32_t PickupTick = 0;
+    int32_t LastReactionTime = 0;
+    uint16_t LastReactionTarget = 0;
+    int32_t HornyTick = 0;
+    uint8_t CurrentElectrocuteArtDescriptorIndex = kOwnElectrocuteAnimation;
+    uint16_t DrunkenTimer = 0;
+    uint16_t PossessedTargetTag = 0;
+    int32_t PossessedTargetAttackTime = 0;
+    uint8_t SuckedByInferno = 0;
+    uint16_t WorkFasterTimer = 0;
+    uint16_t AttackCreatureHits = 0;
+    uint16_t NHypnotisedAttacks = 0;
+    uint16_t SpeedBlurTimer = 0;
     int32_t Scale = 4096;                    // 4096 = normal size
+    uint16_t LightningTimer = 0;
+    int32_t LastHelloTime = 0;
+    uint16_t ReaperTimer = 0;
+    uint16_t PortalGeneratedFromId = 0;
+    uint16_t NameIndex = 0;                  // 0..499
+    uint8_t BloodGroupIndex = 0;             // 0..6
+    int32_t CasinoBigWinGameTick = 0;
+    uint16_t CasinoGamblingDuration = 0;
+    uint16_t TorturedDuration = 0;
+    uint8_t NotUsed = 0;
     uint8_t TriggerRootRepeatCount = 0;
-    int32_t CreatureDying = 0;
-    uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
-    int32_t IsTool = 0;
+    int32_t GameTickInitialised = 0;
     CreatureFightRecord Fight;
-    int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16
+
+    // Mirrors Flags bit 21 for the thing and world code that test it.
+    int32_t CreatureDying = 0;
+
+private:
+    void ClearOwnMembers();
+    void WriteOwnBlock(ByteWriter& out) const;
+    // false (and one log line) for a value out of its range.
+    bool ReadOwnBlock(ByteReader& in);
+    // Steps 3 to 19 of Release: what a death leaves behind.
+    void ReleaseConsequences();
 };
+
+// Set while the manager removes every thing (a saved game is about to be
+// read): a release then only unlinks. Kept by CCreature::Remove.
+bool IsCreatureRemovalQuiet();

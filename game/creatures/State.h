@@ -1,53 +1,322 @@
 #pragma once
-// CState: a creature's state machine as the world sees it: the current
-// state, the utility state's new state, the anger and hunger bookkeeping and
-// the return-to-job fields. The state table gives each state its group.
-// Declared here with what the world reads and calls; the creatures and jobs
-// issues complete it.
+// CState: a creature's state machine. A creature is always in one of the
+// 279 states (0 the empty state, 1 the idle fall-back); each state has a row
+// in the state table (handler, text id, class, group, flags) and belongs to
+// one of 32 groups whose enter, process and exit handlers run when a
+// creature comes into, stays in and leaves the group.
+//
+// The record also holds the creature's anger, hunger and sleep bookkeeping,
+// its job memory and the data of its current utility (movement) state; the
+// members from CurrentState to TorturingTargetPositionY form the 273-byte
+// state block of the saved creature record, little-endian, without gaps.
+//
+// Everything runs inside the world's game turn on the main thread. Game
+// turns are values of the world's game turn.
+//
+// CurrentState keeps the name the world and thing code use; the block and
+// the dump call it CurrentStateId.
 #include <cstdint>
 
+#include "game/creatures/AngerRecord.h"
+#include "game/creatures/StateData.h"
+
 class CCreature;
+class CWorld;
+class ByteReader;
+class ByteWriter;
+
+namespace FileSystem {
+class QvFile;
+}
 
 inline constexpr int32_t kCreatureStateCount = 279;   // state ids 0..278
-inline constexpr int32_t kStateGroupImprisoned = 14;
-inline constexpr int32_t kStateGroupFighting = 22;
+inline constexpr int32_t kStateGroupCount = 32;
+inline constexpr int32_t kStateBlockSize = 273;
+inline constexpr int32_t kUtilityStateDataSize = 22;
 
-// One row of the state table. The creatures issue fills the table (its
-// handlers, classes, groups and flags) once at start-up; it is read-only
-// afterwards.
+// State ids and groups the creature code names.
+inline constexpr int32_t kCreatureStateEmpty = 0;
+inline constexpr int32_t kCreatureStateIdle = 1;
+inline constexpr int32_t kStateGroupUngrouped = 0;
+inline constexpr int32_t kStateGroupIdle = 1;
+inline constexpr int32_t kStateGroupUtility = 2;
+inline constexpr int32_t kStateGroupWorker = 3;
+inline constexpr int32_t kStateGroupImprisoned = 14;
+inline constexpr int32_t kStateGroupTortured = 15;
+inline constexpr int32_t kStateGroupFighting = 22;
+inline constexpr int32_t kStateGroupDying = 23;
+inline constexpr int32_t kStateGroupCallToArms = 25;
+
+// State flag bits.
+inline constexpr uint8_t kStateFlagSteer = 0x01;
+inline constexpr uint8_t kStateFlagNoMoodJob = 0x02;
+inline constexpr uint8_t kStateFlagNotAttackable = 0x04;
+inline constexpr uint8_t kStateFlagNoHunger = 0x08;
+inline constexpr uint8_t kStateFlagNoSleepRenewal = 0x10;
+inline constexpr uint8_t kStateFlagNotAvailableToFight = 0x40;
+
+// State classes the code tests.
+inline constexpr uint8_t kStateClassBlocksNeeds = 1;
+inline constexpr uint8_t kStateClassNeverInterrupted = 7;
+
+class CState;
+using StateHandler = int32_t (CState::*)();
+
+// One row of the state table.
 struct StateDescriptor {
+    StateHandler Handler = nullptr;   // null only for state 0
     int32_t StateId = 0;
-    uint16_t TextId = 0;
+    uint16_t TextId = 0;              // row of the game text naming the activity
     uint8_t StateClass = 0;
     uint8_t GroupId = 0;
-    uint8_t Flags = 0;
+    uint8_t Flags = 0;                // kStateFlag* bits
 };
 
+// One row of the state-group table.
+struct StateGroupDescriptor {
+    uint32_t Bit = 0;                 // 1 << GroupId
+    StateHandler EnterHandler = nullptr;
+    StateHandler ProcessHandler = nullptr;
+    StateHandler ExitHandler = nullptr;
+    uint32_t AllowedFromGroups = 0;   // 0 = from any group
+    int32_t GroupId = 0;
+    int32_t DisplayIndex = 0;         // activity picture index
+};
+
+// Filled once by static initialisation; read-only afterwards.
 extern StateDescriptor StateTable[kCreatureStateCount];
+extern StateGroupDescriptor StateGroupTable[kStateGroupCount];
+void BuildStateTable();
+void BuildStateGroupTable();
+
+// The allowed-groups masks of the group table.
+inline constexpr uint32_t kGroupsWorking = 0x8002383B;            // W: 0, 1, 3, 4, 5, 11, 12, 13, 17, 31
+inline constexpr uint32_t kGroupsWorkingRest = 0x800A3C3B;        // W + 10, 19
+inline constexpr uint32_t kGroupsWorkingRooms = 0x80123B7B;       // W + 6, 8, 9, 20
+inline constexpr uint32_t kGroupsWorkingAll = 0x801A3F7B;         // W + 6, 8, 9, 10, 19, 20
+inline constexpr uint32_t kGroupsUngroupedIdle = 0x3;             // 0, 1
+inline constexpr uint32_t kGroupsAny = 0xFFFFFFFF;
 
 class CState {
 public:
+    CState() { Anger.Init(); }
+    virtual ~CState() = default;
+
+    // --- Slots ---
+    // The 273-byte block; 1 when the whole block moved, else 0. Load
+    // answers 0, with one log line, for a state id above 278 or anger
+    // outside its range, and then changes nothing.
+    virtual int32_t Load(FileSystem::QvFile* file);
+    virtual int32_t Save(FileSystem::QvFile* file);
+    virtual int32_t OnRemove() { return 1; }
+    virtual int32_t RestoreLinks() { return 1; }
+
+    // The block through a byte writer and reader (the creature's record
+    // writes its blocks this way).
+    void WriteBlock(ByteWriter& out) const;
+    bool ReadBlock(ByteReader& in);
+
+    // Sets up a creature's state when it is made: state 1, the periodic
+    // checks spread over eight turns by the creature's tag, Opened 1.
+    void Init(CCreature* creature, CWorld* world);
+    // State 1, then no creature or world, Opened 0.
+    void Release();
+
+    // The permission rule and the state change: 1 changed, 0 refused.
+    // changedGroup, when given, receives 1 when group handlers ran.
+    int32_t CanSetState(int32_t stateId) const;
+    int32_t SetState(int32_t stateId, int32_t* changedGroup = nullptr);
+    // The per-turn update: 1 only on a suspended turn.
+    int32_t Process();
+
     // The group of a state id (0 for ids outside the table).
     static int32_t GetGroup(int32_t stateId);
+    // The group of the current state, or of UtilityNewState while walking;
+    // rawGroup, when given, receives the current state's own group.
+    int32_t GetGroup(int32_t* rawGroup = nullptr) const;
+    int32_t GetStateTextId() const;
+    void SetStateBeforeUtilityState(int32_t stateId) { StateBeforeUtilityState = stateId; }
+    int32_t GetActivityIndex() const;
+    int32_t GetActivityIndexWithMood() const;
+    void Dump() const;
 
-    // Enters a state through the permission rule; 0 when refused.
-    int32_t SetState(int32_t stateId);
-    // Starts the creature's flight away from a tile, over a radius in
-    // world units.
+    // --- Operations of the later creature and job issues ---
+    // Declared with what their callers may rely on until then: nothing
+    // done, or 0.
     int32_t StartRunningAway(int32_t column, int32_t row, int32_t radius);
-    // Enters the follow state (246) behind a possessed creature.
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
-    // For a knocked-down creature hit by a living attacker: moves the start
-    // of its knocked-down state by a share of the knock-down time still to
-    // run.
+    void AddAngerPercent(int32_t, int32_t) {}
+    void MakeFurious() { Anger.SetAllMaximum(); }
     void ExtendStun();
+    void AdjustKnockDownStart() {}
+    void ReduceHungerNeed(int32_t amount);
+    void AddHungerNeed(int32_t amount);
+    void ReduceSleepNeeded(int32_t amount);
+    int32_t IsNeedBlocked() { return 0; }
+    void CheckNeutralClaim() {}
+    void UpdateNeedAnger() {}
+    int32_t CheckNeeds() { return 0; }
+    int32_t ChooseAngryJob() { return 0; }
+    int32_t ChooseUnhappyJob() { return 0; }
+    int32_t ChooseHappyJob() { return 0; }
+    int32_t TryToMakeLair() { return 0; }
+    int32_t TryToGetPaid() { return 0; }
+    int32_t EnterDyingState() { return 0; }
+    int32_t InitMovementToPosition(int32_t, int32_t, int32_t, int32_t) { return 0; }
+    int32_t SpurRoomMate() { return 0; }
+    void DoIdleAction() {}
 
-    CCreature* Creature = nullptr;
-    int32_t CurrentState = 0;
-    int32_t UtilityNewState = 0;   // the new state of the utility state
-    int32_t AngerState = 0;        // 0 content, 2 angry
-    int32_t HungerNeed = 0;
+    // Idle states and group handlers (doing nothing until their issue:
+    // idle handlers stay, enter and process handlers let the creature
+    // stay, exits do nothing).
+    int32_t spIdle() { return 1; }
+    int32_t spIdleTimed() { return 1; }
+    int32_t spIdleTimedAfterInstance() { return 1; }
+    int32_t spIdleNeutral() { return 1; }
+    int32_t spPlayerIdle() { return 1; }
+    int32_t spHeroIdle() { return 1; }
+    int32_t spDoGoodJob() { return 1; }
+    int32_t EnterRoomGroup() { return 1; }
+    int32_t ExitRoomGroup() { return 1; }
+    int32_t ProcessResearch() { return 1; }
+    int32_t EnterManufacture() { return 1; }
+    int32_t ProcessManufacture() { return 1; }
+    int32_t ExitManufacture() { return 1; }
+    int32_t ProcessLair() { return 1; }
+    int32_t ProcessSleep() { return 1; }
+    int32_t ExitSleep() { return 1; }
+    int32_t ProcessSulk() { return 1; }
+    int32_t EnterPray() { return 1; }
+    int32_t ProcessPray() { return 1; }
+    int32_t EnterTraining() { return 1; }
+    int32_t ProcessTraining() { return 1; }
+    int32_t EnterPrison() { return 1; }
+    int32_t ProcessPrison() { return 1; }
+    int32_t EnterTorture() { return 1; }
+    int32_t ProcessTorture() { return 1; }
+    int32_t ExitTorture() { return 1; }
+    int32_t EnterPitFight() { return 1; }
+    int32_t EnterCasino() { return 1; }
+    int32_t ProcessCasino() { return 1; }
+    int32_t ExitCasino() { return 1; }
+    int32_t EnterFight() { return 1; }
+    int32_t ProcessFightExperience() { return 1; }
+    int32_t ExitFight() { return 1; }
+    int32_t ProcessReaper() { return 1; }
+    int32_t EnterPitWatch() { return 1; }
+    int32_t ProcessPitWatch() { return 1; }
+    int32_t ExitUngrouped() { return 1; }
+    // The utility movement and fighting states: they give up.
+    int32_t spMoveTo() { return 0; }
+    int32_t spMoveToRoom() { return 0; }
+    int32_t spMoveWithinRangeOfThing() { return 0; }
+    int32_t spMoveToForNTurns() { return 0; }
+    int32_t spStartFighting() { return 0; }
+    int32_t spFighting() { return 0; }
+    int32_t spRetreatArrived() { return 0; }
+    int32_t spWithdraw() { return 0; }
+    int32_t spFollowPossessed() { return 0; }
+    int32_t spFightFromPosition() { return 0; }
+    int32_t spFollowPossessedFight() { return 0; }
+    int32_t spHeroRecover() { return 0; }
+
+    // Shared handlers of the table: give up at once, or stay doing nothing.
+    int32_t spGiveUp() { return 0; }
+    int32_t spDoNothing() { return 1; }
+    int32_t ReturnOne() { return 1; }
+
+    // Job rows (game/jobs): each gives up until its job issue, except the
+    // shared ones named here.
+    template <int32_t Id>
+    int32_t spJobState();
+    // States 95, 211, 252, 260, 264 and 268: stay while an instance runs.
+    int32_t spWaitForInstance();
+    // States 59 and 109.
+    int32_t spSpurRoomMate() { return SpurRoomMate(); }
+    // States 67 and 120.
+    int32_t spJobSharedState();
+    // Group handlers of the job code.
+    int32_t ImpReleaseTask();
+    int32_t ExitTrapDisarm();
+    int32_t EnterCallToArms();
+    int32_t ExitCallToArms();
+    int32_t ExitReaperGroup();
+
+    // --- Members, in order ---
+    int32_t Opened = 0;
+    CCreature* Creature = nullptr;    // not owned, not saved
+    CWorld* World = nullptr;          // not owned, not saved
+    // The state block starts here.
+    int32_t CurrentState = 0;         // CurrentStateId, 0..278
+    int32_t GameTickLastUpdated = 0;
+    int32_t StartedAt = 0;
+    int32_t Age = 0;                  // turns processed in the current state
+    AngerRecord Anger;
+    int32_t StateBeforeUtilityState = 0;
+    int32_t SuspendTime = 0;          // turns on which Process does nothing
+    int32_t LastAteTime = 0;
+    uint32_t HungerNeed = 0;
+    int32_t LastAttemptedHunger = 0;
+    int32_t LastSleptTime = 0;
+    uint32_t SleepNeeded = 0;
+    int32_t LastAttemptedSleep = 0;
+    int32_t PayCheckedTime = 0;
+    int32_t CurrentlyDoingJobId = 0;  // 1..28, 0 none
     int32_t ReturnToJobId = 0;
     uint16_t ReturnRoomTagId = 0;
+    int32_t DroppedToDoJobId = 0;
+    int32_t InitiatedEndOfLevelGems = 0;
+    int32_t DataStartedAt = 0;        // Data.StartedAt
+    int32_t DataCarriedGold = 0;      // Data.CarriedGold
+    int32_t DataTimerTick = 0;        // Data.TimerTick
+    int32_t DataLastGameTickInterrupted = 0;
+    int32_t DataIdleCounter = 0;
+    uint16_t ImpTaskID = 0;           // ImpJobData.*
+    int32_t ImpTaskPositionX = 0;
+    int32_t ImpTaskPositionY = 0;
+    uint16_t ImpTaskSurface = 0;
+    uint16_t ImpTaskSlot = 0;
+    uint8_t LastTaskType = 0;
+    int32_t JustDropped = 0;
+    uint8_t DroppedTask = 0;
+    int32_t LastEvaluate = 0;
+    uint8_t ScanningJob = 0;
+    int32_t ScanningData = 0;
+    StateData Data;                   // StateData, 56 bytes
+    int32_t UtilityNewState = 0;      // the state to enter when the walk ends
+    uint8_t UtilityStateData[kUtilityStateDataSize] = {};
+    int32_t LastGameTickSuccessfullyChoseUnhappyJob = 0;
+    int32_t LastGameTickSuccessfullyChoseHappyJob = 0;
+    int32_t LastGameTickSuccessfullyChoseAngryJob = 0;
+    int32_t LairCalculated = 0;       // per-turn caches of the job code
+    int32_t LairAvailability = 0;
+    uint16_t Lair = 0;
+    int32_t PrisonCalculated = 0;
+    int32_t PrisonAvailability = 0;
+    uint16_t Prison = 0;
+    int32_t TorturingTargetPositionX = 0;
+    int32_t TorturingTargetPositionY = 0;
+
+    // Performance statistics of the worker handlers (milliseconds); never
+    // read by game logic.
+    static uint32_t WorkerHandlerTime;
+    static uint32_t WorkerHandlerMaximum;
+    static uint32_t WorkerHandlerCalls;
+
+private:
+    int32_t RunEnter(int32_t group);
+    void RunExit(int32_t group);
+    uint32_t CurrentTurn() const;
+    bool IsHeroCreature() const;
+    bool IsNeutralCreature() const;
+    bool IsWorkerType() const;
+    bool MoodJobBlocked() const;
+    void DumpUtilityData() const;
 };
+
+// The byte offset of a state-block field, for the golden layout tests.
+inline constexpr int32_t kStateBlockAngerAt = 16;
+inline constexpr int32_t kStateBlockStateDataAt = 151;
+inline constexpr int32_t kStateBlockUtilityNewStateAt = 207;
+inline constexpr int32_t kStateBlockTorturingYAt = 269;

@@ -47,7 +47,7 @@ uint32_t ThreatOf(const CCreature* creature)
 {
     if (!creature->TypeData)
         return 0;
-    uint32_t threat = creature->TypeData->Threat;
+    uint32_t threat = creature->TypeData->ThreatValue;
     if (creature->Level <= 1)
         return threat;
     int32_t column = creature->Level - 2;

@@ -51,7 +51,7 @@ public:
     {
         CreatureTypeData& type = creatureTypes[id];
         type.TypeId = id;
-        type.Threat = threat;
+        type.ThreatValue = threat;
         type.MaxHealth = maxHealth;
         return type;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fixtures/CreatureBlockWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/ThingTestSupport.h"
@@ -104,6 +105,35 @@ TEST_F(ThingBlock, ACreatureRecordIs1098BytesInTheTablesOrder)
     f.speed = 55;
     f.airFriction = 66;
     f.moving = 1;
+    // The state and own blocks as a new creature's: state 1 entered now,
+    // the periodic checks spread by the tag's low bits, the drawn name and
+    // blood colour.
+    const int32_t turn = int32_t(world->GetGameTurn());
+    const int32_t spread = (turn & ~7) + (creature->TagId & 7);
+    fixtures::CreatureBlockFields state;
+    state.Set("StartedAt", turn).Set("UnhappyAt", 0).Set("AngerState", 1);
+    for (const char* name : {"LastAteTime", "LastAttemptedHunger", "LastSleptTime", "LastAttemptedSleep",
+                             "PayCheckedTime"})
+        state.Set(name, spread);
+    state.Set("Data.LastGameTickInterrupted", turn);
+    f.state = fixtures::CreatureStateBlockBytes(state);
+    fixtures::CreatureBlockFields own;
+    own.Set("WorkModifier", 3276)
+        .Set("Flags1", (int64_t(creature->TagId % 10) << 22) | (1 << 28))
+        .Set("Flags2", 1 << 11)
+        .Set("CreatedAtMapX", 3)
+        .Set("CreatedAtMapY", 4)
+        .Set("GoodAttackPlayerId", enemy)
+        .Set("RebelDelay", turn)
+        .Set("DurationUntilAttemptingAnotherTrapDisarm", turn)
+        .Set("Flags", 9)
+        .Set("LastReactionTime", turn > 20 ? turn - 20 : 0)
+        .Set("Scale", 4096)
+        .Set("LastHelloTime", turn)
+        .Set("NameIndex", creature->NameIndex)
+        .Set("BloodGroupIndex", creature->BloodGroupIndex)
+        .Set("GameTickInitialised", turn);
+    f.own = fixtures::CreatureOwnBlockBytes(own);
     ASSERT_EQ(file.Bytes().size(), 1098u);
     EXPECT_EQ(file.Bytes(), fixtures::CreatureRecordBytes(f));
 }

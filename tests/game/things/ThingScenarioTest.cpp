@@ -107,9 +107,10 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the thing block carries the things' whole state";
     EXPECT_NE(plain.records.front().Seed, plain.records.back().Seed) << "the generators draw";
-    // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 762488995u);
-    EXPECT_EQ(plain.records.back().Checksum, 763552053u);
+    // Golden values. Each creature draws its personal name and blood
+    // colour when made, and the world log holds its whole record.
+    EXPECT_EQ(plain.records.back().Seed, 274933538u);
+    EXPECT_EQ(plain.records.back().Checksum, 275996596u);
     EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6495294109253506096ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2385452004892378380ull);
 }

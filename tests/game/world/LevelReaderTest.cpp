@@ -393,9 +393,9 @@ TEST(LevelReaderTest, CreaturesTakeTheirShareOfHealthAndGoldAtTheirLevel)
     EXPECT_EQ(hero->GoodAttackPlayerId, f.Player(3)->TagId);
     EXPECT_EQ(hero->WanderRadius, 5);
     EXPECT_EQ(hero->PartyId, 2);
-    EXPECT_EQ(hero->DestroysRooms, 1);
-    EXPECT_EQ(hero->IsTool, 1);
-    EXPECT_EQ(hero->DieInstantly, 1);
+    EXPECT_NE(hero->Flags2 & kCreatureDestroysRooms, 0u);
+    EXPECT_NE(hero->Flags2 & kCreatureIsTool, 0u);
+    EXPECT_NE(hero->Flags2 & kCreatureDieInstantly, 0u);
     EXPECT_EQ(hero->CreatureDying, 1);  // flag bit 7
     EXPECT_EQ(byColumn[9]->Health, 75); // type 28: set raw, to the same share
     EXPECT_EQ(byColumn[10]->PlayerId, f.Player(3)->TagId);

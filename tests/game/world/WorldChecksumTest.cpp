@@ -224,8 +224,10 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // manager's fields, list heads and every thing's position (the pool
     // creatures hold tags 8 to 455, so the creatures are 455 and 454 and the
     // action point 456), and the map's part the two tiles' map-who heads:
-    // 88270.
-    EXPECT_EQ(first.back().Seed, 1935318457u);
-    EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 18000465639073060777ull);
+    // 88270. Each creature made draws its personal name and blood colour
+    // (two draws), so the tremor that follows shakes other walls, and the
+    // world log holds each creature's whole record.
+    EXPECT_EQ(first.back().Seed, 3541014525u);
+    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 10428395997156414895ull);
 }

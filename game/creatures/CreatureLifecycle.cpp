@@ -1,0 +1,397 @@
+// Creation and release of a creature: Init fills a pool record from its
+// type when the thing manager hands it out; Release undoes every link the
+// creature has to the world before the record goes back to the free list.
+#include "game/creatures/Creature.h"
+
+#include "game/creatures/CreatureTypeData.h"
+#include "game/players/Player.h"
+#include "game/things/ThingManager.h"
+#include "game/world/World.h"
+#include "library/Random.h"
+
+class CDeadBody;
+
+namespace {
+
+constexpr int32_t kInitialWorkModifier = 3276;   // 0.8 in 4096ths
+constexpr int32_t kReactionDelay = 20;           // turns
+constexpr uint32_t kPlayerFlagCallToArmsOn = 1u << 2;
+
+bool ReadingSavedGame(const CWorld* world)
+{
+    return world && (world->Status & kWorldReadingSavedGame) != 0;
+}
+
+} // namespace
+
+void CCreature::ClearOwnMembers()
+{
+    // Everything of the record's own part starts as a new record's: the
+    // pool reuses records, so nothing of an earlier life may stay.
+    RoomNode = TagLink{};
+    PlayerTorturedCreatureTypeListNode = TagLink{};
+    BattleNode = TagLink{};
+    BlockList = 0;
+    LightId = 0;
+    InView = 0;
+    IsInBattleFlag = 0;
+    CanLeaveBattleAt = 0;
+    EffectId = 0;
+    Reserved15a = 0;
+    Reserved15b = 0;
+    Reserved15c = 0;
+    Instance.Clear();
+    WorkModifier = kInitialWorkModifier;
+    WorkEnhancement = 0;
+    LairId = RoomId = 0;
+    MovementMode = 0;
+    ReloadSpeed = 0;
+    CarryingId = DraggingId = 0;
+    BeingDragged = 0;
+    PrisonOwner = 0;
+    SkipScaleSetting = 0;
+    Idle = 0;
+    ReportingTo = 0;
+    FearlessUntil = MovementEnd = 0;
+    MyLeadersId = 0;
+    PositionInParty = 0;
+    GetPaid = 0;
+    Flags = 0;
+    Flags2 = 0;
+    NextPossessionInfluenceTick = 0;
+    CasinoBigWinnerGameTickRemaining = CasinoBigWinnerWinnings = 0;
+    CasinoBigWinnerSlappedCount = 0;
+    HighPriorityBody = 0;
+    AttackTarget = 0;
+    GoldHeld = ExperiencePoints = 0;
+    Level = 1;
+    CreatedAtMapX = CreatedAtMapY = 0;
+    KillsInCombatPit = 0;
+    GoodJob = 0;
+    GoodAttackPlayerId = 0;
+    GoodJobData = GoodTimeDelay = 0;
+    PartyId = kNoParty;
+    WanderRadius = 0;
+    TriggerRoot = 0;
+    TimeLastFiredSpell[0] = TimeLastFiredSpell[1] = TimeLastFiredSpell[2] = 0;
+    TimeLastUsedMelee = 0;
+    RebelDelay = 0;
+    RebelTag = 0;
+    RebelPos = NumberOfFollowers = 0;
+    AlarmPosition[0] = AlarmPosition[1] = 0;
+    TrapTagId = 0;
+    DurationUntilAttemptingAnotherTrapDisarm = 0;
+    ArmourTimer = InvulnerableTimer = FreezeTimer = ConcealedTimer = ChickenTimer = 0;
+    ScapegoatTimer = InvisibleTimer = ObedientTimer = TurncoatTimer = TurncoatPlayer = 0;
+    AngrySpecialTimer = SpeedChangeTimer = CreatureAlertTimer = 0;
+    PoisonedTimer = PoisonedSeverity = PoisonedByPlayerId = 0;
+    FearedTimer = FearedSeverity = FearedByCreatureId = 0;
+    OnFireCounter = OnFirePlayerId = LastDroppedCounter = 0;
+    FlagsByte = 0;
+    PaymentNeeded = 0;
+    PaymentAttempts = RevealCounter = 0;
+    RevealPlayerId = 0;
+    NBloodFootprints = NWaterFootprints = 0;
+    FlyingHeightModifier = 0;
+    MoveFromWorkCounter = 0;
+    FollowingPossessedDelay = 0;
+    PossessedCreatureFollowing = 0;
+    FollowingPossessedPos = PossessedNumberOfFollowers = 0;
+    PossessedMovementFlags = 0;
+    ThrownDirection = 0;
+    DamageFromWallHit = WallHitFlipIt = 0;
+    OldForceVelocity = CFixedVector{};
+    SneakingAs = SkeletonCreationTime = HypnotisedCreature = HypnotisedPrevOwner = 0;
+    Reserved109[0] = Reserved109[1] = 0;
+    CountDownStartTick = TriggerShowHealthUntil = LastSlapTick = PickupTick = 0;
+    LastReactionTime = 0;
+    LastReactionTarget = 0;
+    HornyTick = 0;
+    CurrentElectrocuteArtDescriptorIndex = kOwnElectrocuteAnimation;
+    DrunkenTimer = PossessedTargetTag = 0;
+    PossessedTargetAttackTime = 0;
+    SuckedByInferno = 0;
+    WorkFasterTimer = AttackCreatureHits = NHypnotisedAttacks = SpeedBlurTimer = 0;
+    Scale = 4096;
+    LightningTimer = 0;
+    LastHelloTime = 0;
+    ReaperTimer = PortalGeneratedFromId = 0;
+    NameIndex = 0;
+    BloodGroupIndex = 0;
+    CasinoBigWinGameTick = 0;
+    CasinoGamblingDuration = TorturedDuration = 0;
+    NotUsed = TriggerRootRepeatCount = 0;
+    GameTickInitialised = 0;
+    Fight = CreatureFightRecord{};
+    CreatureDying = 0;
+}
+
+void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureTypeData* type)
+{
+    CWorld* world = GetCurrentWorld();
+    const bool loading = ReadingSavedGame(world);
+    const uint8_t typeId = TypeId;
+    ClearOwnMembers();
+
+    // 1: the moving-thing part, the type, the place and the player.
+    CMovingThing::Init(kThingCreature);
+    TypeId = typeId;
+    TypeData = type;
+    MoveTo(position);
+    LastPosition = Position;
+    Angle = LastAngle = 0;
+    AirFriction = type ? type->Property59 : 0;
+    AddToMapWho(kMapWhoOnTile);
+    SetPlayer(player);
+
+    // 2, 3: health at level 1, the state machine and its threshold.
+    Health = GetMaxHealth();
+    State.Init(this, world);
+    State.Anger.UnhappyAt = type ? type->UnhappyThreshold : 1;
+    State.Anger.UpdateState();
+
+    // 4: the light that follows the creature is the engine bridge's; none
+    // is made while the bridge has no lights.
+    LightId = 0;
+
+    const uint32_t turn = world ? world->GetGameTurn() : 0;
+    const uint32_t typeFlags = type ? type->TypeFlags : 0;
+    // 6: one-shot reapers face the other way.
+    if (typeFlags & kCreatureTypeOneShotReaper)
+        Angle = LastAngle = 1024;
+    // 7.
+    SetMovementMode(0, 0);
+    ReloadSpeed = 0;
+    // 8: GetPaid needs the owner's pay-day timer (players issue): 0 until
+    // then.
+    GetPaid = 0;
+    // 9.
+    if (typeFlags & kCreatureTypeKnockOut)
+        Flags |= kCreatureDeadBodyOnDestroy;
+    Flags |= uint32_t(TagId % 10) << kCreatureFightProcessCounterShift;
+    Flags |= kCreatureFlyingCreatureMovingUp;
+    Flags2 = kCreaturePlayInstanceAnimation;
+    // 10.
+    CreatedAtMapX = uint16_t(Position.x >> 12);
+    CreatedAtMapY = uint16_t(Position.y >> 12);
+    GoodAttackPlayerId = player;
+    RebelDelay = int32_t(turn);
+    DurationUntilAttemptingAnotherTrapDisarm = int32_t(turn);
+    // 11.
+    FlagsByte = kCreatureFighter | kCreatureWorkerFlag;
+    // 12.
+    LastReactionTime = turn > uint32_t(kReactionDelay) ? int32_t(turn - kReactionDelay) : 0;
+    // 13: the drawing scale.
+    SetScale(4096);
+    LastHelloTime = int32_t(turn);
+    // 14: a saved game brings the creature's own name and blood back, so
+    // nothing is drawn while one is read.
+    if (!loading) {
+        NameIndex = ChooseNameIndex();
+        BloodGroupIndex = ChooseBloodGroupIndex();
+    }
+    // 15: the casino gambling duration is a level value not yet kept.
+    GameTickInitialised = int32_t(turn);
+    // 16: the pay-day timer and the worker upkeep belong to the players
+    // issue; a saved game changes no player beyond joining its owner.
+
+    // 17: the render information.
+    RenderInfo.Reset();
+    RenderInfo.Tint[0] = RenderInfo.Tint[1] = RenderInfo.Tint[2] = 0xFF;
+    RenderInfo.Tint[3] = 0x00;
+    RenderInfo.ClearEffectMaterial();
+    RenderInfo.SetOwnerTag(TagId);
+    RenderInfo.DrawFlags[0] |= kDrawCreatureBit;
+    if (type && type->HasAnimation(1) && !loading)
+        RenderInfo.SetAnimation(&type->GetAnimation(1), GetSpeed(), 1, 1);
+    else if (!type || !type->HasAnimation(1))
+        RenderInfo.Reset();
+    SetScale(4096);
+
+    // 18: the fight record (cleared with the own members).
+    // 19: the pilot comes with the steering issue; its place follows the
+    // creature.
+    PilotPosition[0] = Position.x * 16;
+    PilotPosition[1] = Position.y * 16;
+    // 20: sounds are presentation.
+    SoundHandle = 0;
+}
+
+uint16_t CCreature::ChooseNameIndex()
+{
+    CWorld* world = GetCurrentWorld();
+    uint32_t scratch = 0;
+    uint32_t* seed = world ? &world->GameSeed : &scratch;
+    const uint16_t start = uint16_t(Random(kCreatureNameCount, seed, "Creature", __LINE__));
+    const CPlayer* owner = GetOwner();
+    if (!owner)
+        return start;
+    bool used[kCreatureNameCount] = {};
+    WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        const CCreature* other = dynamic_cast<const CCreature*>(thing);
+        if (other && other != this && other->NameIndex < kCreatureNameCount)
+            used[other->NameIndex] = true;
+    });
+    for (int32_t step = 0; step < kCreatureNameCount; ++step) {
+        const int32_t index = (start + step) % kCreatureNameCount;
+        if (!used[index])
+            return uint16_t(index);
+    }
+    return start;
+}
+
+uint8_t CCreature::ChooseBloodGroupIndex()
+{
+    CWorld* world = GetCurrentWorld();
+    uint32_t scratch = 0;
+    uint32_t* seed = world ? &world->GameSeed : &scratch;
+    // A draw of 0..5 and a wrap from 6 to 0: seven blood colours.
+    const uint8_t start = uint8_t(Random(6, seed, "Creature", __LINE__));
+    const CPlayer* owner = GetOwner();
+    if (!owner)
+        return start;
+    bool used[kBloodGroupCount] = {};
+    WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        const CCreature* other = dynamic_cast<const CCreature*>(thing);
+        if (other && other != this && other->BloodGroupIndex < kBloodGroupCount)
+            used[other->BloodGroupIndex] = true;
+    });
+    for (int32_t step = 0; step < kBloodGroupCount; ++step) {
+        const int32_t index = (start + step) % kBloodGroupCount;
+        if (!used[index])
+            return uint8_t(index);
+    }
+    return start;
+}
+
+void CCreature::ReleaseAttackers()
+{
+    for (int32_t slot = 0; slot < 8; ++slot) {
+        for (uint16_t* attacker : {&Fight.MeleeAttackers[slot], &Fight.RangeAttackers[slot]}) {
+            if (*attacker && IsTagAlive(*attacker)) {
+                CThing* thing = dynamic_cast<CThing*>(ThingTagTable[*attacker]);
+                if (thing && thing->Type == kThingCreature)
+                    static_cast<CCreature*>(thing)->ForgetTarget();
+            }
+            *attacker = 0;
+        }
+    }
+}
+
+void CCreature::DestroyLight()
+{
+    // The engine light itself belongs to the bridge; the id is cleared.
+    LightId = 0;
+}
+
+void CCreature::ReleaseConsequences()
+{
+    CWorld* world = GetCurrentWorld();
+    const bool noTrace = (Flags & kCreatureLeaveNoTrace) != 0;
+    const uint32_t typeFlags = TypeData ? TypeData->TypeFlags : 0;
+    CPlayer* owner = GetOwner();
+
+    // 3: trigger event 4 and the tool's replacement.
+    if (!noTrace) {
+        if (!owner || !(owner->PlayerFlags & (1u << 13)))
+            FireTriggerEvent(4);
+        if ((Flags2 & kCreatureIsTool) && world) {
+            ThingManager* manager = GetThingManager();
+            CCreature* replacement = nullptr;
+            CFixedVector centre;
+            centre.x = CreatedAtMapX * 4096 + 2048;
+            centre.y = CreatedAtMapY * 4096 + 2048;
+            if (manager && manager->NewCreature(TypeId, GoodPlayerId, centre, &replacement) && replacement) {
+                replacement->SetIsTool(1);
+                // Each level dial (object type 130) raises the new tool by
+                // its count - 1 levels, at most 9 (a dial at 0 gives 9).
+                // Object level counts come with the objects issue.
+            }
+        }
+    }
+    // 4: a hypnotised creature frees its player's possessed creature.
+    if ((Flags2 & kCreatureIsHypnotised) && owner && owner->CreaturePossessed &&
+        IsTagAlive(owner->CreaturePossessed)) {
+        CThing* possessed = dynamic_cast<CThing*>(ThingTagTable[owner->CreaturePossessed]);
+        if (possessed && possessed->Type == kThingCreature)
+            static_cast<CCreature*>(possessed)->HypnotisedCreature = 0;
+    }
+    // 7: a follower of a possessed creature.
+    if (PossessedCreatureFollowing && IsTagAlive(PossessedCreatureFollowing)) {
+        CThing* leader = dynamic_cast<CThing*>(ThingTagTable[PossessedCreatureFollowing]);
+        if (leader && leader->Type == kThingCreature) {
+            CCreature* possessed = static_cast<CCreature*>(leader);
+            if (possessed->PossessedNumberOfFollowers > 0)
+                --possessed->PossessedNumberOfFollowers;
+        }
+    }
+    // 8: a frozen creature shatters and leaves no body.
+    if (!noTrace && FreezeTimer)
+        Flags &= ~kCreatureDeadBodyOnDestroy;
+    // 9: the dead body.
+    if (!noTrace && (typeFlags & kCreatureTypeKnockOut) && (Flags & kCreatureDeadBodyOnDestroy)) {
+        ThingManager* manager = GetThingManager();
+        CDeadBody* body = nullptr;
+        if (manager)
+            manager->CreateDeadBody(TypeId, Position, Angle, NeutralPlayerId, Level, &body);
+    }
+    // 11: gold.
+    if (!noTrace)
+        DropGold();
+    // 13: carried and dragged things.
+    if (CarryingId && !noTrace)
+        PutDownThing();
+    if (DraggingId)
+        StopDragging();
+    CarryingId = DraggingId = 0;
+    // 14: kill credit.
+    if (Health <= 0) {
+        uint16_t killer = ModifyingPlayerId;
+        for (int32_t slot = 0; killer == 0 && slot < 8; ++slot) {
+            for (uint16_t attacker : {Fight.RangeAttackers[slot], Fight.MeleeAttackers[slot]}) {
+                if (killer == 0 && attacker && IsTagAlive(attacker)) {
+                    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[attacker]);
+                    if (thing && thing->Type == kThingCreature)
+                        killer = thing->PlayerId;
+                }
+            }
+        }
+        (void)killer;   // the kill counters come with the players issue
+    }
+    // 15.
+    ReleaseAttackers();
+    // 16: a battle member leaves its battle.
+    if (IsInBattleFlag && world)
+        world->RemoveFromBattle(this);
+    // 19: a level objective that names the creature.
+    if (world) {
+        for (int32_t i = 0; i < kLevelObjectiveCount; ++i) {
+            const LevelObjective* objective = world->GetLevelObjective(i);
+            if (objective && objective->Objective == TagId)
+                world->SetLevelObjective(i, 0, 0);
+        }
+    }
+}
+
+uint16_t CCreature::Release()
+{
+    // 1.
+    RenderInfo.SetOwnerTag(0);
+    RenderInfo.DrawFlags[0] &= uint8_t(~kDrawCreatureBit);
+    BlockList = 0;
+    // 2: while the game is over, the world detaches or the manager removes
+    // every thing, a release only unlinks: a tool's replacement would
+    // otherwise refill the list the manager is emptying.
+    CWorld* world = GetCurrentWorld();
+    const bool quiet = !world || world->IsGameOver() || world->Detaching || IsCreatureRemovalQuiet();
+    if (!quiet)
+        ReleaseConsequences();
+    // 20: always.
+    State.Release();
+    RoomId = 0;
+    DestroyLight();
+    EffectId = 0;
+    RemoveFromPlayer();
+    RemoveFromMapWho();
+    return CThing::Release();
+}

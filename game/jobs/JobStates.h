@@ -1,0 +1,12 @@
+#pragma once
+// The handlers of the job states (the state table's job rows) and the group
+// handlers that belong to the creature jobs. Each job state's own handler
+// comes with its job's issue; until then a job row gives up (0), which sends
+// the creature back to the idle state on its next processed turn.
+#include "game/creatures/State.h"
+
+template <int32_t Id>
+int32_t CState::spJobState()
+{
+    return 0;
+}
