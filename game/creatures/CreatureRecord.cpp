@@ -268,10 +268,6 @@ bool CCreature::ReadOwnBlock(ByteReader& in)
     instance.Type = in.I32();
     instance.Duo_Complete = in.U8();
     instance.PlayCounter = in.U8();
-    if (instance.Type < 0 || instance.Type > kHighestInstance) {
-        LogMessage("CCreature::Load: creature %d: instance %d lies outside 0..80\n", TagId, instance.Type);
-        return false;
-    }
     Instance = instance;
     WorkModifier = in.I32();
     WorkEnhancement = in.I32();
@@ -428,6 +424,13 @@ bool CheckRecord(uint16_t tag, const uint8_t* bytes, int32_t size)
     constexpr int32_t kNameIndexAt = 352;
     constexpr int32_t kBloodGroupAt = 354;
     ByteReader own(bytes + kOwn, size_t(size - kOwn));
+    constexpr int32_t kInstanceTypeAt = 28;
+    own.Seek(kInstanceTypeAt);
+    const int32_t instance = own.I32();
+    if (instance < 0 || instance > kHighestInstance) {
+        LogMessage("CCreature::Load: creature %d: instance %d lies outside 0..80\n", tag, instance);
+        return false;
+    }
     own.Seek(kMovementModeAt);
     const int32_t movementMode = own.I32();
     own.Seek(kLevelAt);
