@@ -110,24 +110,82 @@ int32_t CState::GetStateTextId() const
 
 // --- The permission rule and the state change ---
 
-int32_t CState::CanSetState(int32_t stateId) const
+namespace {
+
+// The permission rule on valid state ids: a handful of table reads.
+int32_t Permits(int32_t current, int32_t utilityNew, int32_t next)
 {
-    if (!ValidState(stateId))
-        return 0;
-    const StateDescriptor& next = StateTable[stateId];
-    const StateDescriptor& current = Row(CurrentState);
-    const int32_t rawCurrent = current.GroupId;
-    if (next.StateClass == current.StateClass) {
-        if (next.StateClass == 3 && next.GroupId == kStateGroupDying)
+    const StateDescriptor& to = StateTable[next];
+    const StateDescriptor& from = StateTable[current];
+    const int32_t raw = from.GroupId;
+    if (to.StateClass == from.StateClass) {
+        if (to.StateClass == 3 && to.GroupId == kStateGroupDying)
             return 1;
-        return next.GroupId != 0 && next.GroupId == rawCurrent ? 1 : 0;
+        return to.GroupId != 0 && to.GroupId == raw ? 1 : 0;
     }
     // A creature walking towards a job counts as in that job's group.
-    const int32_t from = rawCurrent == kStateGroupUtility ? GetGroup(UtilityNewState) : rawCurrent;
-    const StateGroupDescriptor& target = GroupRow(next.GroupId);
-    if (target.GroupId == GroupRow(from).GroupId || target.AllowedFromGroups == 0)
+    const int32_t group = raw == kStateGroupUtility ? StateTable[utilityNew].GroupId : raw;
+    const uint32_t allowed = StateGroupTable[to.GroupId].AllowedFromGroups;
+    if (to.GroupId == group || allowed == 0)
         return 1;
-    return (target.AllowedFromGroups >> (from & 31)) & 1u ? 1 : 0;
+    return (allowed >> (group & 31)) & 1u ? 1 : 0;
+}
+
+// The rule's answers, worked out once from the tables: one bit per pair of
+// a state the creature is in and a state it asks for; for a walk (group 2,
+// all of one class) the answer depends only on the group walked to, so a
+// walk's row is kept per that group. A state change then costs one load.
+constexpr int32_t kPermissionWords = (kCreatureStateCount + 63) / 64;
+struct PermissionTable {
+    uint64_t FromState[kCreatureStateCount][kPermissionWords] = {};
+    uint64_t FromWalk[kStateGroupCount][kPermissionWords] = {};
+    bool Built = false;
+};
+
+PermissionTable g_permissions;
+
+// A state that belongs to each group, to stand for "walking to that group".
+int32_t StateOfGroup(int32_t group)
+{
+    for (int32_t id = 0; id < kCreatureStateCount; ++id)
+        if (StateTable[id].GroupId == group)
+            return id;
+    return -1;
+}
+
+const PermissionTable& Permissions()
+{
+    if (!g_permissions.Built) {
+        int32_t walk = 6;   // any state of group 2
+        for (int32_t id = 0; id < kCreatureStateCount; ++id)
+            if (StateTable[id].GroupId == kStateGroupUtility)
+                walk = id;
+        for (int32_t from = 0; from < kCreatureStateCount; ++from)
+            for (int32_t to = 0; to < kCreatureStateCount; ++to)
+                if (Permits(from, 0, to))
+                    g_permissions.FromState[from][to >> 6] |= uint64_t(1) << (to & 63);
+        for (int32_t group = 0; group < kStateGroupCount; ++group) {
+            const int32_t target = StateOfGroup(group);
+            for (int32_t to = 0; to < kCreatureStateCount; ++to)
+                if (Permits(walk, target < 0 ? 0 : target, to))
+                    g_permissions.FromWalk[group][to >> 6] |= uint64_t(1) << (to & 63);
+        }
+        g_permissions.Built = true;
+    }
+    return g_permissions;
+}
+
+} // namespace
+
+int32_t CState::CanSetState(int32_t stateId) const
+{
+    if (!ValidState(stateId) || !ValidState(CurrentState) || !ValidState(UtilityNewState))
+        return 0;
+    const PermissionTable& table = Permissions();
+    const int32_t raw = StateTable[CurrentState].GroupId;
+    const uint64_t* row = raw == kStateGroupUtility ? table.FromWalk[StateTable[UtilityNewState].GroupId]
+                                                    : table.FromState[CurrentState];
+    return int32_t((row[stateId >> 6] >> (stateId & 63)) & 1u);
 }
 
 int32_t CState::RunEnter(int32_t group)
