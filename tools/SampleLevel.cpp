@@ -125,7 +125,122 @@ Tile SampleTile(int32_t x, int32_t y)
 
 std::string Listed(const std::string& relative) { return std::string(kListedEditorFolder) + relative; }
 
+// Creature type flag bits of the definitions.
+constexpr uint32_t kTypeWorker = 1u << 0;
+constexpr uint32_t kTypePickUp = 1u << 1;
+constexpr uint32_t kTypeSelect = 1u << 2;
+constexpr uint32_t kTypeFlies = 1u << 13;
+constexpr uint32_t kTypeReaper = 1u << 14;
+constexpr uint32_t kTypeBody = 1u << 15;
+
+struct CreatureTypeSpec {
+    uint8_t id;
+    const char* name;
+    uint32_t flags;
+    uint8_t fightCategory;   // 0..4
+    uint8_t displayCategory;
+    int32_t walk;            // world units a second; running is twice as fast
+    uint16_t health;
+    uint16_t width;
+    uint16_t height;
+    uint16_t threat;
+    uint16_t pay;
+};
+
+constexpr CreatureTypeSpec kCreatureTypes[] = {
+    {kSampleWorker, "Worker", kTypeWorker | kTypePickUp | kTypeSelect, 0, 1, 4096, 75, 500, 700, 5, 0},
+    {kSampleBrawler, "Brawler", kTypePickUp | kTypeSelect | kTypeBody, 0, 2, 3072, 300, 700, 1200, 40, 60},
+    {kSampleArcher, "Archer", kTypePickUp | kTypeSelect | kTypeBody, 1, 2, 3584, 180, 600, 1100, 30, 50},
+    {kSampleGuard, "Guard", kTypePickUp | kTypeSelect | kTypeBody, 2, 3, 2560, 400, 800, 1300, 50, 80},
+    {kSampleScout, "Scout", kTypePickUp | kTypeSelect, 3, 1, 5120, 120, 500, 900, 15, 30},
+    {kSampleBrute, "Brute", kTypePickUp | kTypeSelect | kTypeBody, 4, 2, 2048, 700, 1000, 1600, 90, 150},
+    {kSampleBat, "Bat", kTypePickUp | kTypeSelect | kTypeFlies, 1, 1, 6144, 90, 400, 400, 10, 20},
+    {kSampleHusk, "Husk", kTypePickUp | kTypeSelect | kTypeBody, 0, 2, 2048, 250, 700, 1200, 25, 40},
+    {kSampleReaper, "Reaper", kTypeReaper, 4, 3, 4096, 2000, 900, 1800, 200, 0},
+    {kSampleTool, "Tool", kTypePickUp | kTypeBody, 0, 1, 1024, 150, 800, 800, 0, 0},
+};
+
+std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
+{
+    fixtures::CreatureDefinitionSpec d;
+    d.baseId = spec.id;
+    d.ownId = spec.id;
+    d.orderKey = spec.id;
+    d.name = spec.name;
+    d.values = {
+        {146, spec.flags},
+        {60, uint32_t(spec.walk)},
+        {61, uint32_t(spec.walk * 2)},
+        {62, uint32_t(spec.walk / 2)},
+        {70, spec.health},
+        {54, spec.width},
+        {55, spec.height},
+        {56, spec.height},
+        {73, spec.threat},
+        {76, spec.pay},
+        {77, 500},
+        {78, 512},          // a quarter turn a second
+        {97, 50},           // unhappy at half anger
+        {103, spec.health / 10},
+        {105, 1024},
+        {106, 4096},        // a melee blow a second
+        {118, spec.displayCategory},
+        {119, spec.fightCategory},
+        {131, 4096},
+        {59, 100},
+        {fixtures::kCreatureSightDistance, 5 * 4096},
+        {fixtures::kCreatureSightRadius, 4},
+    };
+    const std::string base = std::string("SAMPLE_") + spec.name;
+    d.animations[1] = {base + "_IDLE", 6, 0, 16};
+    d.animations[2] = {base + "_WALK", 6, 0, 12};
+    d.animations[9] = {base + "_DIE", 6, 0, 20};
+    if (spec.flags & kTypeWorker) {
+        d.jobs = {{27, 4, 8, 100}};
+    } else {
+        d.jobs = {{1, 4, 8, 40}, {2, 4, 8, 30}, {6, 4, 8, 30}};
+        d.secondJobs = {{15, 4, 8, 100}};
+        d.thirdJobs = {{16, 4, 8, 100}};
+    }
+    return fixtures::CreatureDefinitionBytes(d);
+}
+
+// The creatures on the map: the local player's workers and brawler on its
+// floor, a neutral bat in the chamber, a hero guard by the gold seam.
+fixtures::ThingsChunk SampleThings()
+{
+    namespace wd = fixtures::worlddata;
+    auto at = [](int32_t column, int32_t row, uint8_t type) {
+        fixtures::CreatureThingFields fields;
+        fields.column = column;
+        fields.row = row;
+        fields.type = type;
+        return fields;
+    };
+    fixtures::ThingsChunk things;
+    auto add = [&](int32_t kind, const fixtures::RecordBytes& record) {
+        fixtures::ThingEntry entry;
+        entry.kind = kind;
+        entry.bytes = record.Bytes();
+        things.things.push_back(entry);
+    };
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(8, 8, kSampleWorker), 0, 3));
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(10, 8, kSampleWorker), 0, 3));
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(10, 11, kSampleBrawler), 0, 3));
+    add(wd::kThingNeutralCreature, fixtures::NeutralCreatureThing(at(20, 12, kSampleBat), 3));
+    add(wd::kThingHeroCreature, fixtures::HeroCreatureThing(at(24, 8, kSampleGuard), 0, 0, 0, 2, 255, 0));
+    return things;
+}
+
 } // namespace
+
+std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes()
+{
+    std::vector<std::vector<uint8_t>> records;
+    for (const CreatureTypeSpec& spec : kCreatureTypes)
+        records.push_back(CreatureTypeRecord(spec));
+    return records;
+}
 
 SampleLevelContent MakeSampleLevelContent()
 {
@@ -141,6 +256,9 @@ SampleLevelContent MakeSampleLevelContent()
     content.players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, ""));
     content.players.push_back(
         fixtures::PlayerRecord(kSampleLocalPlayer, 3000, 0, kSampleViewColumn, kSampleViewRow, ""));
+
+    content.creatureTypes = MakeSampleCreatureTypes();
+    content.things = SampleThings();
 
     content.map.width = kSampleLevelSize;
     content.map.height = kSampleLevelSize;
@@ -165,6 +283,7 @@ SampleLevelContent MakeSampleLevelContent()
     content.level.files = {
         {0, Listed("Terrain.vwd")},
         {0, Listed("GlobalVariables.vwd")},
+        {0, Listed("Creatures.vwd")},
         {0, Listed("Maps\\" + name + "Players.vld")},
         {0, Listed("Maps\\" + name + "Map.vld")},
         {0, Listed("Maps\\" + name + "Things.vld")},
@@ -186,7 +305,9 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
               fixtures::WorldDataWriter().AddRecords(wd::kVariables, content.variables).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, content.players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(fixtures::ThingsChunk{}).Build());
+    files.Add(editor + "Creatures.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kCreature, content.creatureTypes).Build());
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
     return files;
 }

@@ -8,13 +8,16 @@
 // A 32 x 32 cavern: a ring of indestructible rock round diggable earth, a
 // gold seam, a water pool and a lava pit, a corridor and a chamber of
 // unowned floor, and player 3's owned floor walled by its own walls, where
-// its view starts. Terrains 1 to 8; no rooms, things, triggers or creature
-// types yet. The same bytes on every run.
+// its view starts. Terrains 1 to 8; the project's own creature types
+// ("Creatures.vwd": a worker, a creature of each fight category 0 to 4, a
+// flyer, a body-leaver, a one-shot reaper and a tool) and a few of them on
+// the map; no rooms or triggers yet. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fixtures/CreatureDefinitionWriter.h"
 #include "fixtures/WorldDataWriter.h"
 
 namespace tools {
@@ -25,12 +28,30 @@ inline constexpr int32_t kSampleLocalPlayer = 3;
 inline constexpr int32_t kSampleViewColumn = 9;
 inline constexpr int32_t kSampleViewRow = 9;
 
+// The sample creature types by id.
+enum SampleCreatureType : uint8_t {
+    kSampleWorker = 1,
+    kSampleBrawler = 2,      // fight category 0
+    kSampleArcher = 3,       // 1
+    kSampleGuard = 4,        // 2
+    kSampleScout = 5,        // 3
+    kSampleBrute = 6,        // 4
+    kSampleBat = 7,          // flies
+    kSampleHusk = 8,         // leaves a dead body
+    kSampleReaper = 9,       // the one-shot reaper
+    kSampleTool = 10,        // a tool of the heroes
+};
+// The creature definitions of the sample data (the stored records).
+std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes();
+
 // What the sample level's files hold, record by record.
 struct SampleLevelContent {
     fixtures::LevelChunk level;                              // the main file's chunk 220
     std::vector<std::vector<uint8_t>> terrains;              // chunk 110 of the terrain file
     std::vector<std::vector<uint8_t>> variables;             // chunk 230 of the global values file
     std::vector<std::vector<uint8_t>> players;               // chunk 180 of the players file
+    std::vector<std::vector<uint8_t>> creatureTypes;         // chunk 170 of the creature file
+    fixtures::ThingsChunk things;                            // chunk 190 of the things file
     fixtures::MapChunk map;                                  // chunk 100 of the map file
 };
 

@@ -22,11 +22,15 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-constexpr uint32_t kSampleLevelChecksum = 0x0001b4c2u;
+// The level checksum counts the five creature records of its things file.
+constexpr uint32_t kSampleLevelChecksum = 0x0001dfa7u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
-// generator (its tag, counter and position (6144, 6144, 8192)).
-constexpr uint32_t kSampleWorldChecksum = 0x004499cau;
+// generator (its tag, counter and position (6144, 6144, 8192)). Since the
+// sample gained its creatures, the creature table's checksum, the five
+// creatures' positions and the seed after their name and blood-colour
+// draws count too.
+constexpr uint32_t kSampleWorldChecksum = 0xa3f38a30u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -97,7 +101,14 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
         tile[3] = 0;
         sum += SignedByteSum(CallbackRecord(3, tile));
     }
-    sum += SignedByteSum(Header(0));          // no things
+    // The creatures' records: their flags, the 4 bytes at 8 not read.
+    sum += SignedByteSum(Header(int32_t(content.things.things.size())));
+    for (const fixtures::ThingEntry& thing : content.things.things) {
+        const int32_t flags = thing.kind == wd::kThingNeutralCreature ? 8
+                              : thing.kind == wd::kThingHeroCreature  ? 13
+                                                                      : 9;
+        sum += SignedByteSum(CallbackRecord(flags, thing.bytes, {{8, 4}}));
+    }
     sum += SignedByteSum(Header(0, 0, 32));   // no trigger nodes: 32 bytes of zeros
     return sum;
 }
@@ -181,7 +192,8 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 7u);
+    EXPECT_EQ(first.size(), 8u);
+    ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
 } // namespace
@@ -201,11 +213,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    const gametest::TurnRecord first{1, 0xb4733ac5u, 0xb4b7d48eu, 0xcbf29ce484222325ull, 1};
-    const gametest::TurnRecord last{40, 0x1a30c9a1u, 0x1a75636au, 0xcbf29ce484222325ull, 1};
+    // The creatures drew their names and blood colours at load; they stand
+    // still (their turn comes with the creature turn).
+    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0xcbf29ce484222325ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe07078e2273d391bull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xffc2d78ec8f98372ull);
 }
 
 } // namespace
