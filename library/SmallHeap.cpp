@@ -105,7 +105,7 @@ int CSmallHeap::Create(size_t size)
         if (levelEntries[levels - 1] == kFanout)
             break;
     }
-    const uint64_t indexWords = 2 * uint64_t(regions) + summaryTotal + (treeEntries + 3) / 4;
+    const uint64_t indexWords = 2 * uint64_t(regions) + summaryTotal + (treeEntries + 3) / 4 + (regions + 7) / 8;
 
     m_block = static_cast<uint8_t*>(MemAlloc(size + 2 * kHeaderBytes));
     m_index = static_cast<uint64_t*>(MemAlloc(indexWords * sizeof(uint64_t)));
@@ -129,6 +129,7 @@ int CSmallHeap::Create(size_t size)
         tree += levelEntries[k];
     }
     m_levels = levels;
+    m_lastFree = reinterpret_cast<uint8_t*>(tree);
     for (uint64_t i = 0; i < indexWords; ++i)
         m_index[i] = 0;
 
@@ -183,21 +184,24 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
     }
+    // The region's entry was oldEntry. Each parent that equals it may fall
+    // to the largest of its group; one above it keeps its value.
+    int16_t* level = m_level[0];
     uint32_t at = region;
-    for (int k = 0;; ++k) {
-        int16_t& entry = m_level[k][at];
-        const int16_t old = entry;
-        // A parent above the old value has another entry at its maximum.
+    for (int k = 1; k < m_levels; ++k) {
+        int16_t* up = m_level[k];
         const uint32_t group = at / kFanout;
-        if (k + 1 == m_levels || old == lower || m_level[k + 1][group] > old) {
-            entry = lower;
-            return;
-        }
-        const int16_t parent = GroupMaxWith(m_level[k] + group * kFanout, at % kFanout, lower);
-        entry = lower;
-        lower = parent;
+        if (up[group] != oldEntry)
+            break;
+        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, lower);
+        level[at] = lower;
+        if (largest == oldEntry)
+            return; // another entry of the group has the same size
+        lower = largest;
+        level = up;
         at = group;
     }
+    level[at] = lower;
 }
 
 void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
@@ -256,14 +260,18 @@ int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
 void CSmallHeap::MarkFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
-    uint64_t& word = FreeStarts(step >> 6);
+    const uint32_t region = step >> 6;
+    uint64_t& word = FreeStarts(region);
     const uint64_t was = word;
     word = was | (uint64_t(1) << (step & 63));
+    uint8_t& last = m_lastFree[region];
+    if ((step & 63) >= last)
+        last = static_cast<uint8_t>((step & 63) + 1);
     if (was != 0)
         return;
     // The region's first free node: set its summary bit, and each bit above
     // whose word was empty.
-    uint32_t at = step >> 6;
+    uint32_t at = region;
     for (int k = 0; k < m_summaryLevels; ++k) {
         uint64_t& summary = m_summary[k][at >> 6];
         const uint64_t before = summary;
@@ -277,11 +285,15 @@ void CSmallHeap::MarkFreeStart(uint32_t node)
 void CSmallHeap::ClearFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
-    uint64_t& word = FreeStarts(step >> 6);
+    const uint32_t region = step >> 6;
+    uint64_t& word = FreeStarts(region);
     word &= ~(uint64_t(1) << (step & 63));
-    if (word != 0)
+    if (word != 0) {
+        m_lastFree[region] = static_cast<uint8_t>(64 - std::countl_zero(word));
         return;
-    uint32_t at = step >> 6;
+    }
+    m_lastFree[region] = 0;
+    uint32_t at = region;
     for (int k = 0; k < m_summaryLevels; ++k) {
         uint64_t& summary = m_summary[k][at >> 6];
         summary &= ~(uint64_t(1) << (at & 63));
@@ -313,14 +325,17 @@ uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
-    const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
-    if (below != 0)
-        return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
+    const uint32_t last = m_lastFree[region];
+    if (last != 0) {
+        // node starts a block in use, so no free node starts at its step.
+        if (last - 1 < (step & 63))
+            return LastFreeNode(region);
+        const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
+        if (below != 0)
+            return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
+    }
     const int64_t before = LastOccupiedBelow(region);
-    if (before < 0)
-        return kFreeHead;
-    const uint32_t r = static_cast<uint32_t>(before);
-    return (r << kRegionShift) + ((63 - uint32_t(std::countl_zero(FreeStarts(r)))) << kStepShift);
+    return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
 }
 
 void* CSmallHeap::Alloc(size_t n)
@@ -340,7 +355,14 @@ void* CSmallHeap::Alloc(size_t n)
         if (found < 0)
             return nullptr;
         region = static_cast<uint32_t>(found);
-        for (uint64_t bits = FreeStarts(region); bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
+        // Most often the region's highest node fits; the others are looked
+        // at from the bitmap.
+        node = LastFreeNode(region);
+        size = NodeSize(node);
+        if (size >= wanted)
+            break;
+        const uint64_t lower = FreeStarts(region) & ((uint64_t(1) << (m_lastFree[region] - 1)) - 1);
+        for (uint64_t bits = lower; bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
             node = (region << kRegionShift) + (uint32_t(63 - std::countl_zero(bits)) << kStepShift);
             size = NodeSize(node);
             if (size >= wanted)
@@ -428,6 +450,7 @@ void CSmallHeap::Destroy()
     m_block = nullptr;
     m_index = nullptr;
     m_starts = nullptr;
+    m_lastFree = nullptr;
     for (uint64_t*& level : m_summary)
         level = nullptr;
     m_summaryLevels = 0;

@@ -18,12 +18,13 @@
 // Where every block lands is part of the contract: the same calls give the
 // same offsets from the block's start on every run and every build.
 //
-// Neither operation walks the free list. A side index of about 1/14 of the
+// Neither operation walks the free list. A side index of about 1/13 of the
 // heap's size finds the same nodes a walk would:
 //  - one bit per 4-byte step marks where a free node starts, and one where a
 //    block in use starts (so that Free can refuse anything else); the two
 //    64-bit words of each 256-byte region sit side by side, so that freeing
 //    a block reads one cache line of bitmap for both;
+//  - each region keeps the step of its highest free node in a byte;
 //  - a summary bitmap keeps one bit per region that holds any free node,
 //    and one bit per summary word above it, up to a single word: the last
 //    region below a node that has any free node holds the node's free
@@ -133,6 +134,11 @@ private:
     // A free node starts, or stops starting, at node; keeps the summary.
     void MarkFreeStart(uint32_t node);
     void ClearFreeStart(uint32_t node);
+    // The offset of the region's highest free node (the region has one).
+    uint32_t LastFreeNode(uint32_t region) const
+    {
+        return (region << 8) + ((uint32_t(m_lastFree[region]) - 1) << 2);
+    }
     // The last region below region that holds a free node, or -1.
     int64_t LastOccupiedBelow(uint32_t region) const;
     uint32_t RegionLargest(uint32_t region) const;
@@ -161,6 +167,11 @@ private:
     // The summary: level 0 has a bit per region with a free node, each level
     // above a bit per nonzero word of the level below; the top is one word.
     static constexpr int kMaxSummaryLevels = 5;
+    // Per region: 1 + the step (0 to 63) of its highest free node, 0 when it
+    // has none. A few kilobytes that stay in the processor's nearest cache,
+    // where the bitmap does not: the usual predecessor, and the usual node to
+    // take, are found without reading the region's bitmap word.
+    uint8_t* m_lastFree = nullptr;
     uint64_t* m_summary[kMaxSummaryLevels] = {};
     int m_summaryLevels = 0;
     // The tree: level 0 holds each region's largest free node, in 4-byte
