@@ -176,10 +176,8 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
     if (oldEntry < m_level[0][region])
         return;
     // Most regions hold one free node: its new size is the largest.
-    const uint64_t starts = FreeStarts(region);
-    int16_t lower = (starts & (starts - 1)) == 0
-                        ? (starts == 0 ? 0 : EntryFor(NodeSize((region << kRegionShift) + (uint32_t(std::countr_zero(starts)) << kStepShift))))
-                        : EntryFor(RegionLargest(region));
+    const uint8_t last = m_lastFree[region];
+    int16_t lower = last == 0 ? 0 : (last & kSeveralFree) == 0 ? EntryFor(NodeSize(LastFreeNode(region))) : EntryFor(RegionLargest(region));
     if (lower >= oldEntry) {
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
@@ -264,11 +262,12 @@ void CSmallHeap::MarkFreeStart(uint32_t node)
     uint64_t& word = FreeStarts(region);
     const uint64_t was = word;
     word = was | (uint64_t(1) << (step & 63));
-    uint8_t& last = m_lastFree[region];
-    if ((step & 63) >= last)
-        last = static_cast<uint8_t>((step & 63) + 1);
-    if (was != 0)
+    if (was != 0) {
+        const uint32_t last = m_lastFree[region] & ~kSeveralFree;
+        m_lastFree[region] = static_cast<uint8_t>(((step & 63) >= last ? (step & 63) + 1 : last) | kSeveralFree);
         return;
+    }
+    m_lastFree[region] = static_cast<uint8_t>((step & 63) + 1);
     // The region's first free node: set its summary bit, and each bit above
     // whose word was empty.
     uint32_t at = region;
@@ -289,7 +288,8 @@ void CSmallHeap::ClearFreeStart(uint32_t node)
     uint64_t& word = FreeStarts(region);
     word &= ~(uint64_t(1) << (step & 63));
     if (word != 0) {
-        m_lastFree[region] = static_cast<uint8_t>(64 - std::countl_zero(word));
+        const uint8_t several = (word & (word - 1)) != 0 ? kSeveralFree : 0;
+        m_lastFree[region] = static_cast<uint8_t>((64 - std::countl_zero(word)) | several);
         return;
     }
     m_lastFree[region] = 0;
@@ -325,7 +325,7 @@ uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
-    const uint32_t last = m_lastFree[region];
+    const uint32_t last = m_lastFree[region] & ~kSeveralFree;
     if (last != 0) {
         // node starts a block in use, so no free node starts at its step.
         if (last - 1 < (step & 63))
@@ -358,10 +358,15 @@ void* CSmallHeap::Alloc(size_t n)
         // Most often the region's highest node fits; the others are looked
         // at from the bitmap.
         node = LastFreeNode(region);
+        const int16_t largest = m_level[0][region];
+        if ((m_lastFree[region] & kSeveralFree) == 0 && largest < int16_t(kEntryCap)) {
+            size = uint32_t(largest) << kStepShift; // the region's one free node, at least atLeast
+            break;
+        }
         size = NodeSize(node);
         if (size >= wanted)
             break;
-        const uint64_t lower = FreeStarts(region) & ((uint64_t(1) << (m_lastFree[region] - 1)) - 1);
+        const uint64_t lower = FreeStarts(region) & ((uint64_t(1) << ((m_lastFree[region] & ~kSeveralFree) - 1)) - 1);
         for (uint64_t bits = lower; bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
             node = (region << kRegionShift) + (uint32_t(63 - std::countl_zero(bits)) << kStepShift);
             size = NodeSize(node);

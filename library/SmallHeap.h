@@ -24,7 +24,8 @@
 //    block in use starts (so that Free can refuse anything else); the two
 //    64-bit words of each 256-byte region sit side by side, so that freeing
 //    a block reads one cache line of bitmap for both;
-//  - each region keeps the step of its highest free node in a byte;
+//  - each region keeps the step of its highest free node in a byte, and
+//    whether it has others;
 //  - a summary bitmap keeps one bit per region that holds any free node,
 //    and one bit per summary word above it, up to a single word: the last
 //    region below a node that has any free node holds the node's free
@@ -137,7 +138,7 @@ private:
     // The offset of the region's highest free node (the region has one).
     uint32_t LastFreeNode(uint32_t region) const
     {
-        return (region << 8) + ((uint32_t(m_lastFree[region]) - 1) << 2);
+        return (region << 8) + ((uint32_t(m_lastFree[region] & ~kSeveralFree) - 1) << 2);
     }
     // The last region below region that holds a free node, or -1.
     int64_t LastOccupiedBelow(uint32_t region) const;
@@ -168,9 +169,12 @@ private:
     // above a bit per nonzero word of the level below; the top is one word.
     static constexpr int kMaxSummaryLevels = 5;
     // Per region: 1 + the step (0 to 63) of its highest free node, 0 when it
-    // has none. A few kilobytes that stay in the processor's nearest cache,
-    // where the bitmap does not: the usual predecessor, and the usual node to
-    // take, are found without reading the region's bitmap word.
+    // has none, plus kSeveralFree when it has more than one. A few kilobytes
+    // that stay in the processor's nearest cache, where the bitmap and the
+    // nodes do not: the usual predecessor is found without reading the
+    // region's bitmap word, and the usual node to take, alone in its region,
+    // has the size of the region's entry without reading its header.
+    static constexpr uint8_t kSeveralFree = 0x80;
     uint8_t* m_lastFree = nullptr;
     uint64_t* m_summary[kMaxSummaryLevels] = {};
     int m_summaryLevels = 0;
