@@ -214,6 +214,9 @@ public:
     uint8_t ChooseBloodGroupIndex();
     void ReleaseAttackers();
     void DestroyLight();
+    // A tool's replacement rises by the world's level dials (object type
+    // 130): count - 1 levels a dial, at most 9.
+    void RaiseByLevelDials();
 
     // --- Small accessors ---
     // The maximum health at the creature's level.

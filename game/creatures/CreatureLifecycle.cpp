@@ -5,9 +5,12 @@
 
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
+#include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/World.h"
 #include "library/Random.h"
+
+#include <algorithm>
 
 class CDeadBody;
 
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int32_t kInitialWorkModifier = 3276;   // 0.8 in 4096ths
 constexpr int32_t kReactionDelay = 20;           // turns
-constexpr uint32_t kPlayerFlagCallToArmsOn = 1u << 2;
+constexpr uint8_t kObjectTypeLevelDial = 130;
 
 bool ReadingSavedGame(const CWorld* world)
 {
@@ -284,6 +287,24 @@ void CCreature::DestroyLight()
     LightId = 0;
 }
 
+void CCreature::RaiseByLevelDials()
+{
+    ThingManager* manager = GetThingManager();
+    if (!manager)
+        return;
+    WalkTagList<CThing>(manager->ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
+        const CObject* object = dynamic_cast<const CObject*>(thing);
+        if (!object || object->TypeId != kObjectTypeLevelDial)
+            return;
+        // count - 1 level-ups, count - 1 taken unsigned: a dial at 0 gives
+        // the most a creature can rise (9) instead of counting down from
+        // four billion; every other count gives count - 1.
+        const uint32_t rises = std::min<uint32_t>(uint32_t(object->KindData[0]) - 1u, 9u);
+        for (uint32_t i = 0; i < rises; ++i)
+            LevelUp();
+    });
+}
+
 void CCreature::ReleaseConsequences()
 {
     CWorld* world = GetCurrentWorld();
@@ -303,9 +324,7 @@ void CCreature::ReleaseConsequences()
             centre.y = CreatedAtMapY * 4096 + 2048;
             if (manager && manager->NewCreature(TypeId, GoodPlayerId, centre, &replacement) && replacement) {
                 replacement->SetIsTool(1);
-                // Each level dial (object type 130) raises the new tool by
-                // its count - 1 levels, at most 9 (a dial at 0 gives 9).
-                // Object level counts come with the objects issue.
+                replacement->RaiseByLevelDials();
             }
         }
     }

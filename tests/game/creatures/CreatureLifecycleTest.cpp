@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "game/things/Object.h"
 #include "game/things/ThingTestSupport.h"
 
 using namespace thingtest;
@@ -202,4 +203,42 @@ TEST_F(Lifecycle, SmallAccessors)
     EXPECT_EQ(c->ReloadSpeed, 1);
     c->SetMovementMode(3, 0);
     EXPECT_EQ(c->GetSpeed(), 640) << "other modes set no speed";
+}
+
+TEST_F(Lifecycle, LevelDialsRaiseTheToolsReplacement)
+{
+    // Two level dials in the manager's object list: one at 0 (the most a
+    // creature can rise, not a count from four billion) and one at 3.
+    CObject dialAtZero;
+    CObject dialAtThree;
+    for (CObject* dial : {&dialAtZero, &dialAtThree}) {
+        dial->Init(kThingObject);
+        dial->TypeId = 130;
+    }
+    dialAtThree.KindData[0] = 3;
+    const struct {
+        int32_t count;
+        int32_t level;
+    } cases[] = {{0, 10}, {1, 1}, {3, 3}};
+    dialAtZero.TypeId = 0;   // only the second dial first
+    for (const auto& k : cases) {
+        dialAtThree.KindData[0] = uint8_t(k.count);
+        CCreature* tool = Make(local, 7);
+        tool->SetIsTool(1);
+        tool->Destroy();
+        CCreature* replacement =
+            static_cast<CCreature*>(ThingTagTable[player(hero)->ThingsOwnedList[kThingCreature]]);
+        EXPECT_EQ(replacement->Level, k.level) << "a dial at " << k.count;
+        replacement->Flags |= kCreatureLeaveNoTrace;
+        replacement->Destroy();
+    }
+    dialAtZero.TypeId = 130;
+    dialAtThree.KindData[0] = 3;
+    CCreature* tool = Make(local, 7);
+    tool->SetIsTool(1);
+    tool->Destroy();
+    CCreature* replacement = static_cast<CCreature*>(ThingTagTable[player(hero)->ThingsOwnedList[kThingCreature]]);
+    EXPECT_EQ(replacement->Level, 10) << "9 from the dial at 0, 2 more stop at 10";
+    for (CObject* dial : {&dialAtZero, &dialAtThree})
+        dial->Release();
 }
