@@ -236,6 +236,37 @@ public:
     int32_t spSpurRoomMate() { return SpurRoomMate(); }
     // States 67 and 120.
     int32_t spJobSharedState();
+    // Job starters, by job id (1..28; 20 and 21 have none): each answers
+    // nonzero when the creature took the job. They give up until their job
+    // issues.
+    int32_t TryJobSleep();
+    int32_t TryJobEat();
+    int32_t TryJobResearch();
+    int32_t TryJobTrain();
+    int32_t TryJobManufacture();
+    int32_t TryJobGuard();
+    int32_t TryJobTorture();
+    int32_t TryJobPray();
+    int32_t TryJobCasino();
+    int32_t TryJobLeave();
+    int32_t TryJobEnter179();
+    int32_t TryJobEnter183();
+    int32_t TryJobEnter163();
+    int32_t TryJobEnter160();
+    int32_t TryJobSulk();
+    int32_t TryJobRebel();
+    int32_t TryJobEnter166();
+    int32_t TryJobEnter177();
+    int32_t TryJobEnter178();
+    int32_t TryJobWait();
+    int32_t TryJobPatrol();
+    int32_t TryJobExplore();
+    int32_t TryJobEnter170();
+    int32_t TryJobWatchPit();
+    int32_t StartVisitPrisonJob();
+    int32_t TryJobCrypt();
+    // The starter of a job id, or null for an id without one.
+    static StateHandler GetJobStarter(int32_t jobId);
     // Group handlers of the job code.
     int32_t ImpReleaseTask();
     int32_t ExitTrapDisarm();

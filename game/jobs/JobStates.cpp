@@ -48,3 +48,49 @@ int32_t CState::ExitReaperGroup()
         Creature->Flags &= ~kCreatureRebelActive;
     return 1;
 }
+
+// --- Job starters ---
+
+int32_t CState::TryJobSleep() { return 0; }
+int32_t CState::TryJobEat() { return 0; }
+int32_t CState::TryJobResearch() { return 0; }
+int32_t CState::TryJobTrain() { return 0; }
+int32_t CState::TryJobManufacture() { return 0; }
+int32_t CState::TryJobGuard() { return 0; }
+int32_t CState::TryJobTorture() { return 0; }
+int32_t CState::TryJobPray() { return 0; }
+int32_t CState::TryJobCasino() { return 0; }
+int32_t CState::TryJobLeave() { return 0; }
+int32_t CState::TryJobEnter179() { return 0; }
+int32_t CState::TryJobEnter183() { return 0; }
+int32_t CState::TryJobEnter163() { return 0; }
+int32_t CState::TryJobEnter160() { return 0; }
+int32_t CState::TryJobSulk() { return 0; }
+int32_t CState::TryJobRebel() { return 0; }
+int32_t CState::TryJobEnter166() { return 0; }
+int32_t CState::TryJobEnter177() { return 0; }
+int32_t CState::TryJobEnter178() { return 0; }
+int32_t CState::TryJobWait() { return 0; }
+int32_t CState::TryJobPatrol() { return 0; }
+int32_t CState::TryJobExplore() { return 0; }
+int32_t CState::TryJobEnter170() { return 0; }
+int32_t CState::TryJobWatchPit() { return 0; }
+int32_t CState::StartVisitPrisonJob() { return 0; }
+int32_t CState::TryJobCrypt() { return 0; }
+
+StateHandler CState::GetJobStarter(int32_t jobId)
+{
+    static const StateHandler kStarters[29] = {
+        nullptr,                     &CState::TryJobSleep,     &CState::TryJobEat,
+        &CState::TryJobResearch,     &CState::TryJobTrain,     &CState::TryJobManufacture,
+        &CState::TryJobGuard,        &CState::TryJobTorture,   &CState::TryJobPray,
+        &CState::TryJobCasino,       &CState::TryJobLeave,     &CState::TryJobEnter179,
+        &CState::TryJobEnter183,     &CState::TryJobEnter163,  &CState::TryJobEnter160,
+        &CState::TryJobSulk,         &CState::TryJobRebel,     &CState::TryJobEnter166,
+        &CState::TryJobEnter177,     &CState::TryJobEnter178,  nullptr,
+        nullptr,                     &CState::TryJobWait,      &CState::TryJobPatrol,
+        &CState::TryJobExplore,      &CState::TryJobEnter170,  &CState::TryJobWatchPit,
+        &CState::StartVisitPrisonJob, &CState::TryJobCrypt,
+    };
+    return jobId >= 0 && jobId <= 28 ? kStarters[jobId] : nullptr;
+}

@@ -212,3 +212,16 @@ TEST(StateGroupTable, MasksDisplayIndexesAndHandlers)
     for (int32_t g : {1, 2, 7, 18, 20, 21, 27, 29, 30})
         EXPECT_EQ(StateGroupTable[g].ProcessHandler, nullptr) << "group " << g;
 }
+
+TEST(JobStarters, ByJobId)
+{
+    EXPECT_EQ(CState::GetJobStarter(1), &CState::TryJobSleep);
+    EXPECT_EQ(CState::GetJobStarter(7), &CState::TryJobTorture);
+    EXPECT_EQ(CState::GetJobStarter(9), &CState::TryJobCasino);
+    EXPECT_EQ(CState::GetJobStarter(10), &CState::TryJobLeave);
+    EXPECT_EQ(CState::GetJobStarter(26), &CState::TryJobWatchPit);
+    EXPECT_EQ(CState::GetJobStarter(27), &CState::StartVisitPrisonJob);
+    EXPECT_EQ(CState::GetJobStarter(28), &CState::TryJobCrypt);
+    for (int32_t id : {0, 20, 21, 29, -1})
+        EXPECT_EQ(CState::GetJobStarter(id), nullptr) << id;
+}
