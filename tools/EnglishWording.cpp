@@ -1,5 +1,7 @@
 #include "tools/EnglishWording.h"
 
+#include <string>
+
 namespace tools {
 
 namespace {
@@ -137,9 +139,35 @@ const std::vector<WordingEntry> kMainTexts = {
      "again."},
 };
 
-const std::vector<WordingEntry> kAuxTexts = {
-    {kAuxTextPlayerLeft, "{1} has left the game."},
-};
+// The creatures' personal names (rows 0 to 499, by a creature's name
+// index) and the blood colours (rows 500 to 506, by its blood group index),
+// then the table's other texts. The names are made from two syllable lists,
+// so every index has its own name and the table is the same on every run.
+std::vector<WordingEntry> MakeAuxTexts()
+{
+    static const char* const kFirst[] = {"Gr", "Sk", "Mor", "Vex", "Th", "Bl", "Dr", "Kr", "Zo", "Ul",
+                                         "Nag", "Sl", "Br", "Og", "Fen", "Hask", "Ir", "Jag", "Lum", "Pr",
+                                         "Quor", "Rask", "Sn", "Tor", "Wr"};
+    static const char* const kSecond[] = {"ub", "ix", "oth", "agg", "el", "urk", "im", "ash", "ok", "yth",
+                                          "orn", "usk", "id", "eb", "aw", "ulg", "ent", "ak", "og", "ir"};
+    static std::vector<std::string> names;
+    if (names.empty()) {
+        for (const char* first : kFirst)
+            for (const char* second : kSecond)
+                names.push_back(std::string(first) + second);
+    }
+    std::vector<WordingEntry> texts;
+    for (uint32_t row = 0; row < kCreatureNameRows; ++row)
+        texts.push_back({row, names[row].c_str()});
+    static const char* const kBlood[kBloodColourRows] = {"Red", "Black", "Green", "Blue", "Yellow", "Purple",
+                                                         "Silver"};
+    for (uint32_t i = 0; i < kBloodColourRows; ++i)
+        texts.push_back({kAuxTextBloodColours + i, kBlood[i]});
+    texts.push_back({kAuxTextPlayerLeft, "{1} has left the game."});
+    return texts;
+}
+
+const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
 

@@ -21,6 +21,11 @@ const std::vector<WordingEntry>& EnglishAuxTexts();
 inline constexpr uint32_t kTextNo3dParagraph1 = 2;
 inline constexpr uint32_t kTextApplicationTitle = 42;
 inline constexpr uint32_t kTextNo3dParagraph2 = 2912;
+// Second general table: the creatures' personal names by name index (rows
+// 0 to 499) and their blood colours by blood group index (rows 500 to 506).
+inline constexpr uint32_t kCreatureNameRows = 500;
+inline constexpr uint32_t kAuxTextBloodColours = 500;
+inline constexpr uint32_t kBloodColourRows = 7;
 // Second general table: a player has left; tag 1 is the player's name.
 inline constexpr uint32_t kAuxTextPlayerLeft = 1514;
 inline constexpr uint32_t kAuxTagPlayerName = 1;

@@ -100,7 +100,11 @@ TEST_F(LanguageFolderTest, TextSystemReadsTheProgramsTexts)
     EXPECT_EQ(GetText(0), nullptr);
     EXPECT_EQ(GetText(43), nullptr);
     EXPECT_EQ(GetText(2913), nullptr);
-    EXPECT_STREQ(GetAuxText(0), "");
+    EXPECT_STREQ(GetAuxText(507), "");
+    // The second table's first rows name the creatures, then their blood.
+    EXPECT_STREQ(GetAuxText(0), "Grub");
+    EXPECT_STREQ(GetAuxText(499), "Wrir");
+    EXPECT_STREQ(GetAuxText(506), "Silver");
 
     // Every wording entry reads back as written.
     for (const tools::WordingEntry& entry : tools::EnglishMainTexts()) {
