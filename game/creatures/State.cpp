@@ -296,11 +296,16 @@ int32_t CState::Process()
         return 0;
     }
 
+    // Heroes run their handler; the neutral player's creatures first try
+    // to be claimed; workers run theirs; the others may take a mood job
+    // instead.
     bool runHandler = true;
-    if (IsHeroCreature() || worker) {
+    if (IsHeroCreature()) {
         runHandler = true;
     } else if (IsNeutralCreature()) {
         CheckNeutralClaim();
+    } else if (worker) {
+        runHandler = true;
     } else {
         UpdateNeedAnger();
         if (!CheckNeeds() && !MoodJobBlocked()) {

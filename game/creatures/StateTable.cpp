@@ -190,7 +190,11 @@ void ApplyRows(const RangeRow<T> (&rows)[N], Apply apply)
 template <size_t... Ids>
 void SetJobHandlers(std::index_sequence<Ids...>)
 {
-    ((StateTable[Ids].Handler = &CState::spJobState<int32_t(Ids)>), ...);
+    // A list expansion, not a fold: 279 terms are more than some compilers
+    // nest.
+    static const StateHandler handlers[] = {&CState::spJobState<int32_t(Ids)>...};
+    for (size_t id = 0; id < sizeof...(Ids); ++id)
+        StateTable[id].Handler = handlers[id];
 }
 
 struct Handlers {
