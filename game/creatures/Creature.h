@@ -217,6 +217,9 @@ public:
     // A tool's replacement rises by the world's level dials (object type
     // 130): count - 1 levels a dial, at most 9.
     void RaiseByLevelDials();
+    // Plays a sample of the type's bank at the creature (presentation: the
+    // handle is kept, nothing of the game changes).
+    void PlaySample(int32_t sample);
 
     // --- Small accessors ---
     // The maximum health at the creature's level.

@@ -19,6 +19,12 @@ namespace {
 constexpr int32_t kInitialWorkModifier = 3276;   // 0.8 in 4096ths
 constexpr int32_t kReactionDelay = 20;           // turns
 constexpr uint8_t kObjectTypeLevelDial = 130;
+// Level option bits: 6 holds back trigger event 4, the tool's replacement
+// and the arrival sound; 7 the death cry.
+constexpr uint8_t kOptionQuietRelease = 0x40;
+constexpr uint8_t kOptionNoDeathCry = 0x80;
+constexpr int32_t kShatterEffect = 260;
+constexpr int32_t kSampleReaperArrives = 251;
 
 bool ReadingSavedGame(const CWorld* world)
 {
@@ -216,8 +222,12 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     // creature.
     PilotPosition[0] = Position.x * 16;
     PilotPosition[1] = Position.y * 16;
-    // 20: sounds are presentation.
+    // 20: the arrival sound (presentation) of a one-shot reaper. A hero's
+    // arrival sound on an objective tile waits for the map to keep that
+    // tile flag apart from its settled flag.
     SoundHandle = 0;
+    if (!loading && (typeFlags & kCreatureTypeOneShotReaper))
+        PlaySample(kSampleReaperArrives);
 }
 
 uint16_t CCreature::ChooseNameIndex()
@@ -287,6 +297,15 @@ void CCreature::DestroyLight()
     LightId = 0;
 }
 
+void CCreature::PlaySample(int32_t sample)
+{
+    CSoundSystemInterface* sound = GetSoundSystem();
+    if (!sound || !TypeData || !TypeData->SoundBank)
+        return;
+    const int32_t at[3] = {Position.x, Position.y, Position.z};
+    SoundHandle = sound->PlaySoundAt(SoundHandle, TypeData->SoundBank, sample, at);
+}
+
 void CCreature::RaiseByLevelDials()
 {
     ThingManager* manager = GetThingManager();
@@ -312,8 +331,10 @@ void CCreature::ReleaseConsequences()
     const uint32_t typeFlags = TypeData ? TypeData->TypeFlags : 0;
     CPlayer* owner = GetOwner();
 
-    // 3: trigger event 4 and the tool's replacement.
-    if (!noTrace) {
+    const uint8_t options = world ? world->GetLevelOptionByte() : 0;
+    // 3: trigger event 4 and the tool's replacement (both held back by
+    // option bit 6).
+    if (!noTrace && !(options & kOptionQuietRelease)) {
         if (!owner || !(owner->PlayerFlags & (1u << 13)))
             FireTriggerEvent(4);
         if ((Flags2 & kCreatureIsTool) && world) {
@@ -335,6 +356,9 @@ void CCreature::ReleaseConsequences()
         if (possessed && possessed->Type == kThingCreature)
             static_cast<CCreature*>(possessed)->HypnotisedCreature = 0;
     }
+    // 5: the death cry (presentation), unless option bit 7 holds it back.
+    if (!noTrace && !(options & kOptionNoDeathCry) && TypeData)
+        PlaySample(218);
     // 7: a follower of a possessed creature.
     if (PossessedCreatureFollowing && IsTagAlive(PossessedCreatureFollowing)) {
         CThing* leader = dynamic_cast<CThing*>(ThingTagTable[PossessedCreatureFollowing]);
@@ -344,9 +368,16 @@ void CCreature::ReleaseConsequences()
                 --possessed->PossessedNumberOfFollowers;
         }
     }
-    // 8: a frozen creature shatters and leaves no body.
-    if (!noTrace && FreezeTimer)
-        Flags &= ~kCreatureDeadBodyOnDestroy;
+    // 8: a frozen creature shatters and leaves no body; another shows its
+    // type's death effect.
+    if (!noTrace && world) {
+        if (FreezeTimer) {
+            world->CreateEffectAt(kShatterEffect, PlayerId, Position, 0, nullptr);
+            Flags &= ~kCreatureDeadBodyOnDestroy;
+        } else if (TypeData && TypeData->DeathEffectId) {
+            world->CreateEffectAt(TypeData->DeathEffectId, PlayerId, Position, 0, nullptr);
+        }
+    }
     // 9: the dead body.
     if (!noTrace && (typeFlags & kCreatureTypeKnockOut) && (Flags & kCreatureDeadBodyOnDestroy)) {
         ThingManager* manager = GetThingManager();
