@@ -1,11 +1,18 @@
 #include "game/players/Player.h"
 
+#include <cstdint>
+
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 
 int32_t CPlayer::Init(PlayerManager* manager)
 {
     Manager = manager;
+    // Only the Umbrex players have workers to give tasks to.
+    if (Number >= 3)
+        Tasks.Open();
+    else
+        Tasks.Close();
     return 1;
 }
 
@@ -13,6 +20,7 @@ void CPlayer::Release()
 {
     PlayerFlags = 0;
     Status = kPlayerStatusPlaying;
+    Tasks.Close();
 }
 
 // The player's turn and pay day belong to the players issue.
@@ -247,13 +255,36 @@ int32_t CPlayer::SellTrap(int32_t, int32_t)
     return 0;
 }
 
+namespace {
+
+int32_t SaturatingAdd(int32_t value, int64_t amount)
+{
+    const int64_t sum = int64_t(value) + amount;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
+
+} // namespace
+
 int32_t CPlayer::AddMoney(int32_t amount, int32_t direct, int32_t, int32_t)
 {
-    // Without treasure rooms a withdrawal takes nothing.
-    if (amount < 0 && !direct)
-        return 0;
-    Money += amount;
-    return amount;
+    if (amount >= 0) {
+        Money = SaturatingAdd(Money, amount);
+        return amount;
+    }
+    if (direct) {
+        Money = SaturatingAdd(Money, amount);
+        return amount;
+    }
+    // A withdrawal takes what there is, at most the amount asked for.
+    const int64_t asked = -int64_t(amount);
+    const int64_t taken = Money <= 0 ? 0 : (asked < Money ? asked : Money);
+    Money = SaturatingAdd(Money, -taken);
+    return int32_t(taken);
+}
+
+void CPlayer::AddMana(int32_t amount)
+{
+    CurrentMana = SaturatingAdd(CurrentMana, amount);
 }
 
 void CPlayer::SetCreaturePossessed(int32_t, int32_t)
