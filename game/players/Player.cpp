@@ -4,6 +4,8 @@
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/players/PlayerManager.h"
+#include "game/world/World.h"
 
 int32_t CPlayer::Init(PlayerManager* manager)
 {
@@ -20,6 +22,10 @@ void CPlayer::Release()
 {
     PlayerFlags = 0;
     Status = kPlayerStatusPlaying;
+    for (PendingRoomWork& slot : RoomPlacements)
+        slot = PendingRoomWork{};
+    for (PendingRoomWork& slot : RoomSales)
+        slot = PendingRoomWork{};
     Tasks.Close();
 }
 
@@ -215,14 +221,38 @@ int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
     return 1;
 }
 
-int32_t CPlayer::StartRoomPlacement(uint8_t, int32_t, int32_t)
+namespace {
+
+int32_t RecordRoomWork(PendingRoomWork (&slots)[kPendingRoomWorkSlots], int32_t kind, int32_t corner1,
+                       int32_t corner2, const PlayerManager* manager)
 {
+    for (PendingRoomWork& slot : slots) {
+        if (slot.Kind != 0)
+            continue;
+        slot.Kind = kind;
+        slot.Corner1 = corner1;
+        slot.Corner2 = corner2;
+        slot.Turn = manager && manager->World ? manager->World->GetGameTurn() : 0;
+        return 1;
+    }
     return 0;
 }
 
-int32_t CPlayer::StartRoomAreaSale(int32_t, int32_t, int32_t)
+} // namespace
+
+int32_t CPlayer::StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2)
 {
-    return 0;
+    // Room type 0 names no room.
+    if (roomType == 0)
+        return 0;
+    return RecordRoomWork(RoomPlacements, roomType, corner1, corner2, Manager);
+}
+
+int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2)
+{
+    if (kind == 0)
+        return 0;
+    return RecordRoomWork(RoomSales, kind, corner1, corner2, Manager);
 }
 
 int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int32_t, int32_t)

@@ -46,6 +46,18 @@ inline constexpr uint32_t kPlayerFlagActive = 1u << 15;
 inline constexpr int32_t kPlayerHandSize = 64;
 inline constexpr int32_t kPlayerNameLength = 32;
 
+// A room placement or room sale waiting for the player's update: kind (the
+// room type of a placement, 5 for a sale), the two corners as packed tiles
+// (signed 16-bit x low, y high) and the game turn it was asked for. Kind 0
+// marks a free slot.
+struct PendingRoomWork {
+    int32_t Kind = 0;
+    int32_t Corner1 = 0;
+    int32_t Corner2 = 0;
+    uint32_t Turn = 0;
+};
+inline constexpr int32_t kPendingRoomWorkSlots = 2;
+
 // Game results (Status).
 inline constexpr int32_t kPlayerStatusPlaying = 0;
 inline constexpr int32_t kPlayerStatusBeaten = 1;
@@ -126,6 +138,9 @@ public:
     int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
     int32_t PrepareCreatureForHand(CCreature* creature);
     int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    // Record the work in the first free of the two slots (1), or answer 0
+    // when both are taken. The players issue adds the cost check of a
+    // placement, its message 55 and the update that does the work.
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
     int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
     int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
@@ -230,6 +245,8 @@ public:
     uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
     ManufactureList Manufacture;                          // door and trap orders
     BlueprintList Blueprints;                             // doors and traps waiting to be built
+    PendingRoomWork RoomPlacements[kPendingRoomWorkSlots];
+    PendingRoomWork RoomSales[kPendingRoomWorkSlots];
     // The worker tasks; open for the Umbrex players (numbers 3 to 7)
     // between Init and Release, closed (refusing every task) for the hero
     // side and the neutral player.
