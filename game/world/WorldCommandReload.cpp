@@ -148,7 +148,13 @@ int32_t CWorld::ReloadLevel()
     if (playerInterface)
         playerInterface->StartPlay();
     Status |= kWorldLoadingLevel;
-    if (!LoadResourceLevel(path) || !Map.Opened) {
+    // The level checksum names the level's files, summed when the level was
+    // first loaded; reading the same files again must not count them twice,
+    // so the reloaded level checksums as the freshly loaded one did.
+    const uint32_t levelChecksum = LevelChecksum;
+    const int32_t loaded = LoadResourceLevel(path);
+    LevelChecksum = levelChecksum;
+    if (!loaded || !Map.Opened) {
         LogMessage("Unable to load level, %s\n", levelName);
         Status &= uint8_t(~kWorldLoadingLevel);
         return 0;
