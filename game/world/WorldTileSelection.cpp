@@ -176,7 +176,10 @@ int32_t CWorld::CmdSelectConnectedArea(const PlayerCommand& command)
         return 1;
     const bool select = command.Param2 != 0;
 
-    std::memset(g_fillVisited, 0, sizeof g_fillVisited);
+    // Only tiles on the map are ever marked, so the rows of the map are all
+    // that needs clearing (a 32-row map clears 1 kB, not 8 kB).
+    const uint32_t rows = Map.Height < uint32_t(kFillSide) ? Map.Height : uint32_t(kFillSide);
+    std::memset(g_fillVisited, 0, size_t(rows) * (kFillSide / 8));
     int32_t depth = 0;
     auto push = [&](int32_t x, int32_t y) {
         // A full stack drops the seed: those tiles keep their state.
