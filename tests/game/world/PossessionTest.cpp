@@ -154,6 +154,57 @@ TEST_F(Possession, TheViewConeIs341UnitsToEachSideExclusive)
     EXPECT_EQ(CWorld::InViewCone(1024, from, targets[0]), 0);
 }
 
+// ---- Targets in sight -----------------------------------------------------------------
+
+TEST_F(Possession, TheSpellTargetIsTheCreatureNearestTheViewLineWithinRangeAndCone)
+{
+    constexpr int32_t kTargetingAngle = 187;
+    GetGlobalVariables()->SetValue(kTargetingAngle, 90);   // a limit of 512
+    CThing::MoveTo(possessed, CFixedVector{Centre(0), Centre(5), 0});
+    const int16_t east[3] = {512, 512, 0};   // yaw towards larger x, level
+    const CFixedVector eye = possessed->Position;
+    CCreature* ahead = AddCreature(kFighterType, enemy, Centre(4), Centre(5));
+    CCreature* aside = AddCreature(kFighterType, enemy, Centre(4), Centre(6));   // 14 degrees off
+    CCreature* wide = AddCreature(kFighterType, enemy, Centre(3), Centre(7));   // 34 degrees: scores past the limit
+    CCreature* behind = AddCreature(kFighterType, enemy, Centre(0), Centre(9));
+    CCreature* far = AddCreature(kFighterType, enemy, Centre(11), Centre(5));
+    CCreature* own = AddCreature(kFighterType, local, Centre(2), Centre(5));
+    ASSERT_TRUE(ahead && aside && wide && behind && far && own);
+    EXPECT_EQ(world->FindTargetInSight(possessed, eye, east, 1), ahead->TagId);
+    // Friends are the targets of support spells: the own creature in line.
+    EXPECT_EQ(world->FindTargetInSight(possessed, eye, east, 0), own->TagId);
+    // A dying target is passed over for the next best.
+    ahead->CreatureDying = 1;
+    EXPECT_EQ(world->FindTargetInSight(possessed, eye, east, 1), aside->TagId);
+    // Past the limit, out of range (11 tiles) or outside the cone: nothing
+    // else qualifies.
+    aside->CreatureDying = 1;
+    EXPECT_EQ(world->FindTargetInSight(possessed, eye, east, 1), 0);
+    // No targeting angle, no target.
+    ahead->CreatureDying = 0;
+    GetGlobalVariables()->SetValue(kTargetingAngle, 0);
+    EXPECT_EQ(world->FindTargetInSight(possessed, eye, east, 1), 0);
+    EXPECT_EQ(world->FindTargetInSight(nullptr, eye, east, 1), 0);
+    (void)behind;
+    (void)far;
+}
+
+TEST_F(Possession, TheThingToStrikeIsAForeignCreatureInFrontNotAnOwnOne)
+{
+    const int16_t north[3] = {0, 512, 0};
+    const CFixedVector eye{Centre(5), Centre(5) - 1024, 0};
+    CCreature* own = AddCreature(kFighterType, local, Centre(5), Centre(4));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(world->FindThingNearPoint(possessed, eye, north), 0) << "own creatures are never struck";
+    CCreature* foe = AddCreature(kFighterType, enemy, Centre(5), Centre(4) + 500);
+    ASSERT_NE(foe, nullptr);
+    EXPECT_EQ(world->FindThingNearPoint(possessed, eye, north), foe->TagId);
+    foe->CreatureDying = 1;
+    EXPECT_EQ(world->FindThingNearPoint(possessed, eye, north), 0) << "nor dying ones";
+    // A view point off the map finds nothing there and reads no tile off it.
+    EXPECT_EQ(world->FindThingNearPoint(possessed, CFixedVector{-4096, -4096, 0}, north), 0);
+}
+
 // ---- Flags and modes ------------------------------------------------------------------
 
 TEST_F(Possession, TogglesAndModesChangeThePossessedCreature)

@@ -247,4 +247,15 @@ TEST_F(SpellCheck, SlappableThingsAreOwnFreeCreaturesAndOwnObjectsOfTypeNine)
     EXPECT_EQ(B(6, local), 0) << "a player is no thing";
 }
 
+TEST_F(SpellCheck, TheCastQueriesAskOnlyALivePlayer)
+{
+    CCreature* creature = Creature(local);
+    ASSERT_NE(creature, nullptr);
+    for (uint16_t tag : {uint16_t(0), creature->TagId, uint16_t(kTagIdCount - 1)}) {
+        EXPECT_EQ(world->CanCastUmbrexSpellAtPoint(1, tag, Centre(4), Centre(4)), 0) << tag;
+        EXPECT_EQ(world->CanCastUmbrexSpellOnCreature(1, tag, creature->TagId, 0), 0) << tag;
+        EXPECT_EQ(world->CanCastUmbrexSpellOnObject(1, tag, creature->TagId, 0), 0) << tag;
+    }
+}
+
 } // namespace
