@@ -9,6 +9,7 @@
 class CCreature;
 
 inline constexpr int32_t kCreatureStateCount = 279;   // state ids 0..278
+inline constexpr int32_t kStateGroupImprisoned = 14;
 inline constexpr int32_t kStateGroupFighting = 22;
 
 // One row of the state table. The creatures issue fills the table (its
@@ -50,6 +51,10 @@ public:
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
     // Lowers HungerNeed by the amount, not below 0.
     void ReduceHungerNeed(int32_t amount) { HungerNeed = HungerNeed > amount ? HungerNeed - amount : 0; }
+    // For a knocked-down creature hit by a living attacker: moves the start
+    // of its knocked-down state by a share of the knock-down time still to
+    // run.
+    void ExtendStun();
 
     CCreature* Creature = nullptr;
     int32_t CurrentState = 0;

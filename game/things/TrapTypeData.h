@@ -11,6 +11,7 @@ struct TrapTypeData {
     uint8_t OrderKey = 0;
     uint32_t Flags = 0;               // 0x10, 0x20 not a target of possessed creatures; 0x8000 not in the cheat list
     uint16_t Health = 0;              // a built trap's full health
+    uint16_t IdleEffectHeight = 0;    // world units above the trap; also its height for an enemy's touch test
     uint32_t DefinitionChecksum = 0;
 
     // Builds the record from a trap definition's callback record. Until the

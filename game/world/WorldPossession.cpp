@@ -64,7 +64,6 @@ constexpr uint8_t kObjectFlagEaten = 0x01;
 
 // Creature types, type flags and states.
 constexpr uint8_t kCreatureTypeAlwaysHungry = 3;
-constexpr uint32_t kCreatureTypeWorker = 1u << 0;
 constexpr uint32_t kCreatureTypeResistsHypnosis = 1u << 9;
 constexpr uint32_t kCreatureTypeHypnotisable = 1u << 16;
 constexpr int32_t kStateEndFrozen = 218;
@@ -568,11 +567,11 @@ int32_t CWorld::CmdMovePossessed(const PlayerCommand& command)
         return 0;
     const CFixedVector before = thing->Position;
     if (p3 != 0) {
-        CThing::MoveTo(thing, point);
+        thing->MoveTo(point);
         if (CPhysicalThing* physical = dynamic_cast<CPhysicalThing*>(thing))
             physical->Angle = uint16_t((p3 >> 16) & 2047u);
     } else if (creature) {
-        CThing::MoveTo(creature, point);
+        creature->MoveTo(point);
         creature->LastPosition = creature->Position;
     } else {
         return 1;

@@ -194,13 +194,13 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
         for (uint32_t value : {r.Turn, r.Tasks, r.Alliances, r.Flags, uint32_t(r.TurnsPerSecond)})
             scriptHash = Fold(scriptHash, value);
     }
-    // Golden: the world's records (no command here draws a random number,
-    // so the seed stays 1) and the script's own hash of what the world
-    // checksum does not count yet.
-    EXPECT_EQ(records.front().Checksum, 0x00444644u);
-    EXPECT_EQ(records.back().Checksum, 0x00444a87u);
-    EXPECT_EQ(records.back().Seed, 1u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7d247c294527a203ull);
+    // Golden: the world's records (the things' own turns draw from the seed)
+    // and the script's own hash of what the world checksum does not count
+    // yet.
+    EXPECT_EQ(records.front().Checksum, 0x3cccf337u);
+    EXPECT_EQ(records.back().Checksum, 0xaf03ab5cu);
+    EXPECT_EQ(records.back().Seed, 0xaebf0d4eu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa3b6722aa0f667c3ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
 }

@@ -55,8 +55,10 @@ protected:
         CommandFixture::SetUp();
         OpenGrid(12, 12);
         FillRect(0, 0, 11, 11, kClaimed, local);
+        // A creature starts with its type's level-1 health: 0 would be dead.
         DefineCreatureType(kWorkerType).TypeFlags |= 1u;
-        DefineCreatureType(kFighterType);
+        world->GetCreatureType(kWorkerType)->MaxHealth = 100;
+        DefineCreatureType(kFighterType).MaxHealth = 100;
         DefineTrapType(kTrapType).Health = 503;
         possessed = AddCreature(kFighterType, local, Centre(5), Centre(5));
         ASSERT_NE(possessed, nullptr);
@@ -160,7 +162,7 @@ TEST_F(Possession, TheSpellTargetIsTheCreatureNearestTheViewLineWithinRangeAndCo
 {
     constexpr int32_t kTargetingAngle = 187;
     GetGlobalVariables()->SetValue(kTargetingAngle, 90);   // a limit of 512
-    CThing::MoveTo(possessed, CFixedVector{Centre(0), Centre(5), 0});
+    possessed->MoveTo(CFixedVector{Centre(0), Centre(5), 0});
     const int16_t east[3] = {512, 512, 0};   // yaw towards larger x, level
     const CFixedVector eye = possessed->Position;
     CCreature* ahead = AddCreature(kFighterType, enemy, Centre(4), Centre(5));
@@ -251,11 +253,15 @@ TEST_F(Possession, MovingTakesThePointAndTheAngleOrSetsTheLastPosition)
 {
     const int32_t x = Centre(7) + 100;
     const int32_t y = Centre(3) - 300;
+    // The height lands on the floor as every move does; x, y and the angle
+    // are the command's.
     EXPECT_EQ(Run(25, x, y, int32_t((700u << 16) | 1500u)), 1);
-    EXPECT_EQ(possessed->Position, (CFixedVector{x, y, 1500}));
+    EXPECT_EQ(possessed->Position.x, x);
+    EXPECT_EQ(possessed->Position.y, y);
     EXPECT_EQ(possessed->Angle, 700);
     EXPECT_EQ(Run(25, Centre(8), Centre(8), 0), 1);
-    EXPECT_EQ(possessed->Position, (CFixedVector{Centre(8), Centre(8), 0}));
+    EXPECT_EQ(possessed->Position.x, Centre(8));
+    EXPECT_EQ(possessed->Position.y, Centre(8));
     EXPECT_EQ(possessed->LastPosition, possessed->Position);
     // The angle is 11 bits.
     EXPECT_EQ(Run(25, Centre(8), Centre(8), int32_t(0xFFFF0001u)), 1);
@@ -377,6 +383,7 @@ TEST_F(Possession, HypnosisTakesTheNearestSusceptibleEnemyInViewUnlessItResists)
     const uint8_t kResistant = 4;
     DefineCreatureType(kSusceptible).TypeFlags |= 1u << 16;
     DefineCreatureType(kResistant).TypeFlags |= (1u << 16) | (1u << 9);
+    world->GetCreatureType(kSusceptible)->MaxHealth = world->GetCreatureType(kResistant)->MaxHealth = 100;
     CCreature* far = AddCreature(kSusceptible, enemy, Centre(5), Centre(1));
     CCreature* near = AddCreature(kSusceptible, enemy, Centre(5), Centre(3));
     CCreature* behind = AddCreature(kSusceptible, enemy, Centre(5), Centre(7));

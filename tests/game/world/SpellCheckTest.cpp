@@ -25,8 +25,10 @@ protected:
         FillRect(8, 0, 15, 15, kClaimed, enemy);
         FillRect(0, 12, 7, 15, kFloor, neutral);
         SetTile(2, 2, kWall, local);
-        DefineCreatureType(kCreatureImp);
+        // A creature starts with its type's level-1 health: 0 would be dead.
+        DefineCreatureType(kCreatureImp).MaxHealth = 100;
         DefineCreatureType(kCreatureSpecial).TypeFlags |= 1u << 14;
+        world->GetCreatureType(kCreatureSpecial)->MaxHealth = 100;
         DefineObjectType(kSlappableObject);
         DefineObjectType(kOtherObject);
         for (uint8_t type : {3, 5, 6, 11, 13, 16})
