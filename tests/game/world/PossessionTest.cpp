@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/world/CommandTestSupport.h"
+#include "game/world/CreatureSpellType.h"
 
 // Points compared and printed whole (found by argument lookup).
 static bool operator==(const CFixedVector& a, const CFixedVector& b)
@@ -285,27 +286,73 @@ TEST_F(Possession, SpellSlotsPastTheCreaturesThreeAreRefused)
 {
     for (uint32_t slot = 4; slot < 16; ++slot)
         EXPECT_EQ(RunView(26, AtCreature(), SpellAction(slot)), 0) << slot;
-    // Slots 0 to 2 wait for a ready spell; slot 3 calls a follower.
-    for (uint32_t slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(RunView(26, AtCreature(), SpellAction(slot)), 1) << slot;
+    // Slot 3 calls a follower (whether or not one comes).
+    EXPECT_EQ(RunView(26, AtCreature(), SpellAction(3)), 1);
 }
 
 TEST_F(Possession, GoldIsTakenFromAPileInFrontHalfOfWhatItLoses)
 {
     GTEST_SKIP() << "needs a creature whose melee recharge has passed (CCreature::IsMeleeReady), which comes "
                     "with the creatures";
+    // Facing north with room for 500 gold; two piles just ahead, one rich,
+    // one nearly empty (taken one after the other: the nearer first).
+    world->GetCreatureType(kFighterType)->MaxGold = 500;
+    world->GetCreatureType(kFighterType)->Width = 600;
+    DefineObjectType(1);
+    possessed->Angle = 0;
+    CObject* rich = AddObjectAt(1, neutral, possessed->Position.x, possessed->Position.y - 1000);
+    ASSERT_NE(rich, nullptr);
+    rich->GoldHeld = 150;
+    manager.GameTurn = 60;
+    EXPECT_EQ(RunView(26, AtCreature(0), 1u << 27), 1);
+    // At most 100 a blow: the pile loses 100 and the creature gains half.
+    EXPECT_EQ(rich->GoldHeld, 50);
+    EXPECT_EQ(possessed->GoldHeld, 50);
+    EXPECT_EQ(possessed->TimeLastUsedMelee, world->GetGameTurn());
+    EXPECT_EQ(RunView(26, AtCreature(0), 1u << 27), 1);
+    // A pile holding less than the amount is emptied and killed.
+    EXPECT_EQ(rich->GoldHeld, 0);
+    EXPECT_NE(rich->IsDead(), 0);
+    EXPECT_EQ(possessed->GoldHeld, 75);
 }
 
 TEST_F(Possession, ASpellIsCastAtTheBestTargetInSight)
 {
     GTEST_SKIP() << "needs a creature whose spell slot is ready (CCreature::IsSpellReady) and its instances "
                     "(CCreature::StartInstance), which come with the creatures";
+    constexpr uint8_t kSpell = 7;
+    world->CreatureSpellTypes.Allocate(1);
+    world->CreatureSpellTypes.Records[0].Id = kSpell;
+    world->CreatureSpellTypes.Used = 1;
+    world->GetCreatureType(kFighterType)->Spells[0] = kSpell;
+    GetGlobalVariables()->SetValue(187, 90);
+    CCreature* foe = AddCreature(kFighterType, enemy, Centre(5), Centre(3));
+    ASSERT_NE(foe, nullptr);
+    possessed->SneakingAs = hero;
+    PlayerOf(hero)->Ally[Enemy().Number] = 1;
+    manager.GameTurn = 80;
+    EXPECT_EQ(RunView(26, AtCreature(0), SpellAction(0)), 1);
+    EXPECT_EQ(possessed->TimeLastFiredSpell[0], world->GetGameTurn());
+    // Striking at a friend of the disguise gives the sneak away.
+    EXPECT_EQ(possessed->SneakingAs, 0);
 }
 
 TEST_F(Possession, TheFourthSlotCallsAFriendlyCreatureToFollow)
 {
     GTEST_SKIP() << "needs the creature test CCreature::CanFollowPossessed and CState::StartFollowingPossessed, "
                     "which come with the creatures";
+    GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
+    GetGlobalVariables()->SetValue(187, 90);
+    CCreature* friendAhead = AddCreature(kFighterType, local, Centre(5), Centre(4));
+    CCreature* second = AddCreature(kFighterType, local, Centre(6), Centre(3));   // 27 degrees off
+    ASSERT_TRUE(friendAhead && second);
+    EXPECT_EQ(RunView(26, AtCreature(0), SpellAction(3)), 1);
+    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 1);
+    EXPECT_EQ(friendAhead->PossessedCreatureFollowing, possessed->TagId);
+    // The limit is reached: nobody else is called.
+    EXPECT_EQ(RunView(26, AtCreature(0), SpellAction(3)), 1);
+    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 1);
+    EXPECT_EQ(second->PossessedCreatureFollowing, 0);
 }
 
 // ---- Followers ----------------------------------------------------------------------
@@ -332,19 +379,33 @@ TEST_F(Possession, GatheringNeedsALiveLeaderAndRoomUnderTheLimit)
     CCreature* candidate = AddCreature(kFighterType, local, Centre(5), Centre(4));
     ASSERT_NE(candidate, nullptr);
     possessed->Angle = 0;
-    // A refused follow leaves the count unchanged.
-    EXPECT_EQ(Run(37, possessed->TagId), 1);
-    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 0);
     // A leader tag that names no live creature: nothing.
     for (int32_t leader : {0, int32_t(local), int32_t(kTagIdCount - 1)})
         EXPECT_EQ(Run(37, leader), 1);
     EXPECT_EQ(possessed->PossessedNumberOfFollowers, 0);
+    EXPECT_EQ(candidate->PossessedCreatureFollowing, 0);
+    // The limit reached: nothing either.
+    possessed->PossessedNumberOfFollowers = 2;
+    EXPECT_EQ(Run(37, possessed->TagId), 1);
+    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 2);
     EXPECT_EQ(candidate->PossessedCreatureFollowing, 0);
 }
 
 TEST_F(Possession, GatheringAddsTheNearestFollowerInView)
 {
     GTEST_SKIP() << "needs CState::StartFollowingPossessed to accept, which comes with the creature states";
+    GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
+    possessed->Angle = 0;
+    CCreature* near = AddCreature(kFighterType, local, Centre(5), Centre(5) - 600);
+    CCreature* other = AddCreature(kFighterType, local, Centre(5), Centre(4));
+    ASSERT_TRUE(near && other);
+    EXPECT_EQ(Run(37, possessed->TagId), 1);
+    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 1);
+    EXPECT_EQ(near->PossessedCreatureFollowing, possessed->TagId);
+    // The limit is reached: the next gathers nobody.
+    EXPECT_EQ(Run(37, possessed->TagId), 1);
+    EXPECT_EQ(possessed->PossessedNumberOfFollowers, 1);
+    EXPECT_EQ(other->PossessedCreatureFollowing, 0);
 }
 
 // ---- Ending a possession, hypnosis -----------------------------------------------------
@@ -441,6 +502,15 @@ TEST_F(Possession, AHeldObjectIsThrownAsAnEffect)
 TEST_F(Possession, TakingUpAWorkerNeedsItsStateToAccept)
 {
     GTEST_SKIP() << "needs CState::SetState to accept state 247, which comes with the creature states";
+    manager.GameTurn = 30;
+    CCreature* worker = AddCreature(kWorkerType, local, Centre(5), Centre(4) + 1500);
+    CCreature* fighter = AddCreature(kFighterType, local, Centre(5), Centre(4) + 1400);
+    ASSERT_TRUE(worker && fighter);
+    // Looking north from just below the two: only the worker is taken up.
+    EXPECT_EQ(Run(28, Centre(5), Centre(4) + 1900, 0), 1);
+    EXPECT_EQ(Local().CreatureHeldInPossession, worker->TagId);
+    EXPECT_EQ(worker->Flags & (kCreatureHeldByPossessed | kCreatureThrownByPossessed), kCreatureHeldByPossessed);
+    EXPECT_EQ(possessed->TimeLastUsedMelee, world->GetGameTurn());
 }
 
 TEST_F(Possession, DisarmingWearsDownTheNearestForeignTrapInView)

@@ -76,6 +76,17 @@ TEST_F(Sacrifice, OnlyTheFirstMatchingCombinationIsApplied)
 {
     GTEST_SKIP() << "needs the temple's record of offerings and its recipe match (CRoom::AddSacrificeItem, "
                     "MatchSacrificeRecipe, ApplySacrifice), declared until the rooms are built";
+    // Two combinations that the single offering of type id 5 completes: the
+    // first is applied and no "no reward" message goes out.
+    WorldSacrifice combination;
+    combination.NumberOfItems = 1;
+    combination.Items[0] = {3, 5, 0};
+    combination.Reward.Reward = 1;
+    ASSERT_EQ(world->AddSacrificeCombination(combination), 1);
+    combination.Reward.Reward = 2;
+    ASSERT_EQ(world->AddSacrificeCombination(combination), 1);
+    EXPECT_EQ(Offer(5, Centre(3), Centre(3)), 1);
+    EXPECT_EQ(MessagesOf(kMessageNoReward, local), 0);
 }
 
 TEST_F(Sacrifice, TheDumpWritesEveryFieldButTheSecondRewardValue)
