@@ -1,8 +1,9 @@
 // The tile map's hot paths on the largest map, 256 x 256 tiles: the line
 // test over 100 tiles (budget 2 us), the area scan (2 us), the block
 // distances round a tile (40 us), a terrain change in play with its
-// notices, masks and block distances (60 us), the map's checksum (0.3 ms)
-// and the reveal of the whole map (5 ms). No library does the same job, so
+// notices, masks, block distances and the navigation's re-triangulation of
+// the tile (60 us), the map's checksum with the navigation's (0.3 ms) and
+// the reveal of the whole map (5 ms). No library does the same job, so
 // there are no reference pairs.
 #include <benchmark/benchmark.h>
 
@@ -170,6 +171,18 @@ void BM_GetChecksum(benchmark::State& state)
         benchmark::DoNotOptimize(bench.world->Map.GetChecksum());
 }
 
+// The elements' part of the checksum alone (the rest is the navigation's).
+void BM_GetElementsChecksum(benchmark::State& state)
+{
+    MapBench& bench = Bench();
+    if (!bench.ok) {
+        state.SkipWithError("no map");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.world->Map.GetElementsChecksum());
+}
+
 void BM_RefreshAll(benchmark::State& state)
 {
     MapBench& bench = Bench();
@@ -188,4 +201,5 @@ BENCHMARK(BM_BeginAreaScan);
 BENCHMARK(BM_UpdateBlockDistances)->Arg(0)->Arg(1);
 BENCHMARK(BM_ChangeTerrainInPlay);
 BENCHMARK(BM_GetChecksum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetElementsChecksum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshAll)->Unit(benchmark::kMillisecond);
