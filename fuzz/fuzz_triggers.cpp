@@ -12,7 +12,7 @@
 //   bytes 4-5    player 3's root id
 //   bytes 6-7    invasion party 0's root id
 //   byte 8       party 0's member 0: creature type (value mod 5, 0 none)
-//   then         the When records, then the Action records, 20 bytes each
+//   then         the When records, then the Action records, 16 bytes each
 //                (missing bytes are 0)
 //   then         per turn (10): an event type for player 3 (0: none) and
 //                its two keys
@@ -21,8 +21,11 @@
 // and an action point 1 in the middle.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
@@ -32,12 +35,13 @@
 #include "game/world/Tag.h"
 #include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
+#include "library/FilePath.h"
 #include "library/Settings.h"
 
 namespace {
 
 constexpr size_t kHeaderBytes = 9;
-constexpr size_t kNodeBytes = 20;
+constexpr size_t kNodeBytes = 16;   // a node record of the level's Triggers file
 constexpr int32_t kMaxNodes = 64;
 constexpr int32_t kTurns = 10;
 constexpr int32_t kMapSide = 16;
@@ -69,6 +73,22 @@ void DefineTerrain(CWorld& world, uint8_t id, uint32_t flags, uint16_t health, u
     terrain.TerrainAtFullHealth = id;
     terrain.TerrainAtZeroHealth = atZero;
     ++world.TerrainTypes.Used;
+}
+
+// The install folder the world attaches in (it keeps its "Data\\Save"
+// folder there): below the private temporary folder of the run, which the
+// shared set-up removes at exit.
+void MakeInstallFolder()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    const char* base = std::getenv("TMPDIR");
+    const std::string root = std::string(base && *base ? base : "/tmp") + "/triggers/";
+    std::error_code ec;
+    std::filesystem::create_directories(root + "Data", ec);
+    SetBaseDirectory(root.c_str());
 }
 
 bool BuildWorld(CGameManager& manager, CWorld& world)
@@ -115,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t whens = input.U8(0) % (kMaxNodes + 1);
     const int32_t actions = input.U8(1) % (kMaxNodes + 1);
 
+    MakeInstallFolder();
     GetSettings().Game.GameMode = 1;
     static CGameManager manager;
     manager.GameTurn = 1;
