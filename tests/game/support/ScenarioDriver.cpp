@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fixtures/RecordingWriter.h"
+#include "fixtures/ThingBlockWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "library/ErrorReport.h"
@@ -147,30 +148,21 @@ void ScenarioDriver::SetPacket(uint32_t turn, const TurnPacket& packet)
 
 uint64_t ScenarioDriver::HashNewWorldLog()
 {
-    // Only what was logged since the last call is read: a long scenario's
-    // log grows with every turn.
     g_LibraryLogs.CloseLogs();
-    std::ifstream log(m_environment.Folder() + "MESSAGE.LOG", std::ios::binary);
+    std::string text = m_environment.ReadMessageLog();
+    // The log is written through at once; once closed, its next line starts
+    // it anew (header and all), so the file holds little more than one
+    // turn's lines. What was appended since the last call is new; a log that
+    // no longer begins with what was read is new as a whole.
+    size_t from = 0;
+    if (text.size() >= m_logText.size() && text.compare(0, m_logText.size(), m_logText) == 0)
+        from = m_logText.size();
     uint64_t hash = 14695981039346656037ull;
-    if (!log) {
-        m_logOffset = 0;
-        return hash;
+    for (size_t i = from; i < text.size(); ++i) {
+        hash ^= uint8_t(text[i]);
+        hash *= 1099511628211ull;
     }
-    log.seekg(0, std::ios::end);
-    const size_t size = size_t(log.tellg());
-    if (size < m_logOffset)
-        m_logOffset = 0;
-    log.seekg(std::streamoff(m_logOffset));
-    char buffer[4096];
-    while (log) {
-        log.read(buffer, sizeof buffer);
-        const std::streamsize got = log.gcount();
-        for (std::streamsize i = 0; i < got; ++i) {
-            hash ^= uint8_t(buffer[i]);
-            hash *= 1099511628211ull;
-        }
-    }
-    m_logOffset = size;
+    m_logText = std::move(text);
     return hash;
 }
 
@@ -178,11 +170,15 @@ void ScenarioDriver::RecordTurn(TurnRecord& record)
 {
     if (m_afterTurn)
         m_afterTurn(*this);
+    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
+        ++m_reloadFailures;
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
     if (m_options.HashWorldLog) {
         HashNewWorldLog();  // what the turn itself logged is not part of the world log
         m_world->WriteWorldLog();
+        if (m_options.DumpThingsInWorldLog)
+            m_world->Things.Dump();
         record.WorldLogHash = HashNewWorldLog();
     }
     m_records.push_back(record);
@@ -210,6 +206,24 @@ TurnRecord ScenarioDriver::RunTurn()
         ++m_manager.GameTurn;
     RecordTurn(record);
     return record;
+}
+
+bool ScenarioDriver::ReloadThings()
+{
+    ThingManager& things = m_world->Things;
+    fixtures::MemoryFile first;
+    bool ok = things.Save(&first) == 1;
+    m_world->Status |= kWorldReadingSavedGame;
+    ok = ok && things.RemoveAll() == 1;
+    ResetTagHint();
+    fixtures::MemoryFile saved(first.Bytes());
+    ok = ok && things.Load(&saved) == 1 && saved.Tell() == saved.GetSize();
+    m_world->Status &= uint8_t(~kWorldReadingSavedGame);
+    ok = ok && things.RestoreLinks() == 1;
+    ClearForcedTagId();
+    fixtures::MemoryFile second;
+    ok = ok && things.Save(&second) == 1 && second.Bytes() == first.Bytes();
+    return ok;
 }
 
 const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)

@@ -69,6 +69,16 @@ public:
         // The world to drive; null makes a plain CWorld (tests pass a
         // derived world to add command handlers).
         std::unique_ptr<CWorld> World;
+        // After every turn the thing block is saved, every thing removed
+        // and the block read back as a saved game's reader does (with the
+        // reading flag up, the tag hint reset, the links restored and the
+        // forced id cleared), and saved again: the two blocks must be equal.
+        // The rest of the world stays as it is. ReloadFailures counts the
+        // turns at which a step failed or the blocks differed.
+        bool ReloadThingsEveryTurn = false;
+        // Adds the thing manager's dump to the hashed world log (until the
+        // world log writes it itself).
+        bool DumpThingsInWorldLog = false;
         // As a game: the level name a recording's header carries for a
         // built world (a loaded level or a playback sets its own).
         std::u16string LevelName = u"Scenario";
@@ -164,6 +174,10 @@ public:
     void EndGame();
 
     CWorld& World() { return *m_world; }
+    int32_t ReloadFailures() const { return m_reloadFailures; }
+    // One save, remove, load and save of the thing block as above; true
+    // when every step succeeded and both blocks are equal.
+    bool ReloadThings();
     CGameManager& Manager() { return m_manager; }
     WorldEnvironment& Environment() { return m_environment; }
     int32_t FramesRun() const { return m_frame; }
@@ -182,8 +196,9 @@ private:
     std::map<uint32_t, TurnPacket> m_packets;
     std::vector<TurnRecord> m_records;
     std::function<void(ScenarioDriver&)> m_afterTurn;
-    size_t m_logOffset = 0;
+    std::string m_logText;   // the message log as last read
     bool m_attached = false;
+    int32_t m_reloadFailures = 0;
     // As a game.
     class CountingTurnSource;
     std::unique_ptr<CountingTurnSource> m_turnSource;

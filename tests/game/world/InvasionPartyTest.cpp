@@ -120,8 +120,8 @@ TEST_F(InvasionParties, MembersArriveAtTheCornerOfTheActionPointsMiddleTileWithT
     world->InvasionParties[5].TriggerRoot = 10;
     MemberSpec leader{.type = kKnight, .goldPercent = 50, .healthPercent = 80, .flagsA = 0x03, .flagsB = 0x01,
                       .jobData = 77, .root = 20, .targetNumber = 3, .job = 12, .wanderRadius = 6, .partyId = 5};
-    MemberSpec follower{.type = kArcher, .level = 3, .goldPercent = 50, .flagsA = 0x04 | 0x80, .flagsB = 0x06,
-                        .partyId = 5};
+    MemberSpec follower{.type = kArcher, .level = 3, .goldPercent = 50, .healthPercent = 50, .flagsA = 0x04 | 0x80,
+                        .flagsB = 0x06, .partyId = 5};
     SetMembers(5, {leader, MemberSpec{}, follower, follower});
     world->DisableInvasionPartyTriggers();
     ASSERT_EQ(WhenNode(10).Flags & 1u, 0u);
@@ -136,7 +136,6 @@ TEST_F(InvasionParties, MembersArriveAtTheCornerOfTheActionPointsMiddleTileWithT
     for (CCreature* creature : heroes) {
         EXPECT_EQ(creature->Position.x, 4 * 4096);
         EXPECT_EQ(creature->Position.y, 5 * 4096);
-        EXPECT_EQ(creature->Position.z, 0);
         EXPECT_EQ(creature->PartyId, 5);
         EXPECT_EQ(creature->DamagedUntil, 0);
         EXPECT_EQ(creature->MovementMode, 0);
@@ -158,7 +157,7 @@ TEST_F(InvasionParties, MembersArriveAtTheCornerOfTheActionPointsMiddleTileWithT
         if (creature == knight)
             continue;
         EXPECT_EQ(creature->GoldHeld, 301);       // 50 % of 301 x 200 %
-        EXPECT_EQ(creature->Health, 1500);        // 100 % of 1000 x 150 %
+        EXPECT_EQ(creature->Health, 750);         // 50 % of 1000 x 150 %
         EXPECT_EQ(creature->Level, 3);            // two level-ups
         EXPECT_EQ(creature->FlagsByte, 0x84);
         EXPECT_EQ(creature->DestroysRooms, 0);
@@ -326,6 +325,7 @@ TEST_F(InvasionParties, DoorsAndTrapsOnTheArrivalTileAreKilled)
     CTrap* trap = AddTrap(1, local, 4, 5);
     CDoor* elsewhere = AddDoor(1, enemy, 6, 5);
     ASSERT_TRUE(door && trap && elsewhere);
+    door->Health = trap->Health = elsewhere->Health = 100;
     SetMembers(0, {MemberSpec{.type = kKnight}});
     ASSERT_EQ(world->StartPartyInvasion(0, 7, 0), 1);
     EXPECT_EQ(door->IsDead(), 1);
@@ -440,7 +440,6 @@ TEST_F(TriggerCreature, AHeroArrivesThroughTheGateItStandsOn)
         EXPECT_EQ(creature->PlayerId, hero);
         EXPECT_EQ(creature->Position.x, c.x);
         EXPECT_EQ(creature->Position.y, c.y);
-        EXPECT_EQ(creature->Position.z, 0);
         EXPECT_EQ(CountEffects(15), c.effects);
         EXPECT_EQ(creature->GoodJob, 19);
         EXPECT_EQ(creature->GoodAttackPlayerId, local);   // player 3

@@ -4,6 +4,8 @@
 // checksums, which are golden.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "fixtures/WorldDataWriter.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/LevelTestSupport.h"
@@ -99,26 +101,42 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
     EXPECT_EQ(world.FindTriggerAction(-1)->Flags & 1u, 1u);
     EXPECT_EQ(world.FindTriggerAction(-5)->Flags & 1u, 1u);
 
-    // Golden: the script changes only checksummed values, so the checksum
-    // moves every turn while the seed stays where the level left it. Each
-    // turn adds 6 (flag 0 and the score); turn 4 adds timer 3 (4) and
-    // takes 1 for each of the two actions switched off; turn 12 adds flags
-    // 1 (99) and 2 (12); from there flag 2 adds 1 a turn; turn 15 raises
-    // the score from 70 to 1000 and switches one action off.
-    const uint32_t checksums[20] = {
-        0x002261aau, 0x002261b0u, 0x002261b6u, 0x002261beu, 0x002261c4u,
-        0x002261cau, 0x002261d0u, 0x002261d6u, 0x002261dcu, 0x002261e2u,
-        0x002261e8u, 0x0022625du, 0x00226264u, 0x0022626bu, 0x0022660eu,
-        0x00226615u, 0x0022661cu, 0x00226623u, 0x0022662au, 0x00226631u,
+    // The checksum adds the seed, which the map's effect generator moves
+    // every turn, and the script's values: flags 0 to 2, timer 3, the score
+    // and the enabled bits of the Action nodes (three of which are switched
+    // off, at turns 4 and 15). Without the seed and those values it stays
+    // the same every turn.
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int32_t turn = int32_t(records[i].Turn);
+        const Seen& s = seen[i];
+        const uint32_t script = uint32_t(s.flag0 + s.flag1 + s.flag2 + s.timer3 + s.score) -
+                                uint32_t((turn >= 4 ? 2 : 0) + (turn >= 15 ? 1 : 0));
+        EXPECT_EQ(records[i].Checksum - records[i].Seed - script,
+                  records[0].Checksum - records[0].Seed - uint32_t(seen[0].flag0 + seen[0].score))
+            << turn;
+    }
+
+    // Golden: the seed and checksum after each turn.
+    const std::pair<uint32_t, uint32_t> golden[20] = {
+        {0x3c88596cu, 0x3cab105du}, {0x5e8885dbu, 0x5eab3cd2u},
+        {0x8116017eu, 0x8138b87bu}, {0xb4733ac5u, 0xb495f1cau},
+        {0x0cf06d60u, 0x0d13246bu}, {0x5e98c13fu, 0x5ebb7850u},
+        {0xc656dd92u, 0xc67994a9u}, {0x8e625fc9u, 0x8e8516e6u},
+        {0x0438e694u, 0x045b9db7u}, {0xa3a5a0e3u, 0xa3c8580cu},
+        {0x401d90e6u, 0x40404815u}, {0x6c20f30du, 0x6c43aab1u},
+        {0x97377908u, 0x975a30b3u}, {0xd64148c7u, 0xd6640079u},
+        {0x3c2def7au, 0x3c50aacfu}, {0xfb18b891u, 0xfb3b73edu},
+        {0xdc6318bcu, 0xdc85d41fu}, {0x53ae1cebu, 0x53d0d855u},
+        {0xaebf0d4eu, 0xaee1c8bfu}, {0x880db455u, 0x88306fcdu},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(records[i].Turn, uint32_t(i + 1));
-        EXPECT_EQ(records[i].Seed, records[0].Seed);
-        EXPECT_EQ(records[i].Checksum, checksums[i]);
+        EXPECT_EQ(records[i].Seed, golden[i].first);
+        EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x1f325eb45fbaecfdull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5b7a2db6c2df1a75ull);
 }
 
 } // namespace
