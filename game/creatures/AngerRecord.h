@@ -36,6 +36,14 @@ struct AngerRecord {
     // value + value x percent / 100, truncating towards zero (64-bit).
     void AddPercent(int32_t index, int32_t percent);
     int32_t Get(int32_t index) const;
+    // The anger table: how much anger a kind of event gives from a source.
+    // The needs issue fills it; until then every event gives none.
+    static int32_t Get(int32_t kind, int32_t source)
+    {
+        (void)kind;
+        (void)source;
+        return 0;
+    }
     // The index of the largest value; the lowest on ties.
     int32_t GetStrongestIndex() const;
     int32_t GetAverage() const;

@@ -98,6 +98,9 @@ inline constexpr uint32_t kCreatureTypeCountsKills = 1u << 8;
 inline constexpr uint32_t kCreatureTypeFixedHealth = 1u << 22;
 inline constexpr uint32_t kCreatureTypeDeathEscape = 1u << 23;
 inline constexpr uint32_t kCreatureTypeSubstitute = 1u << 27;
+// Spell slots of a creature (a fourth slot of the possession commands calls
+// a follower instead).
+inline constexpr int32_t kCreatureSpellSlots = 3;
 // PartyId of a creature in no party.
 inline constexpr uint8_t kNoParty = 255;
 // CurrentElectrocuteArtDescriptorIndex of the type's own animation.
@@ -232,6 +235,8 @@ public:
     // a maximum of 0 or less.
     int32_t IsBadlyHurt() const;
     bool IsDying() const { return CreatureDying != 0 || (Flags & kCreatureFlagDying) != 0; }
+    // True while dying (the flag word's bit or the dying field) or dead.
+    bool IsDyingOrDead() { return IsDying() || IsDead(); }
     // Type ids 21, 28 and 29, or DieInstantly.
     int32_t WillDieInstantly() const;
     // Knocked down: states 209 and 255 to 257.
@@ -275,6 +280,9 @@ public:
     void SetIsTool(int32_t flag);
     // Clears DieInstantly, then sets it from bit 0 of the argument.
     void SetDieInstantly(int32_t flag);
+    int32_t GetDestroysRooms() const { return (Flags2 & kCreatureDestroysRooms) ? 1 : 0; }
+    int32_t GetIsTool() const { return (Flags2 & kCreatureIsTool) ? 1 : 0; }
+    int32_t GetDieInstantly() const { return (Flags2 & kCreatureDieInstantly) ? 1 : 0; }
     void SetGoodJob(int32_t job, uint16_t attackPlayer, int32_t data);
     int32_t SetState(int32_t stateId) { return State.SetState(stateId); }
 
@@ -320,6 +328,22 @@ public:
     void LeaveFight() {}
     void ClearAttackerLists() {}
     void StopNavigation() {}
+    // The creature's pilot plans a path to a point (world units) with the
+    // movement flags; nonzero when one was found (0 until the pilot lands).
+    int32_t PlanPathTo(const CFixedVector& target, int32_t movementFlags);
+    // Whether the slot (0..2) holds a spell whose recharge has passed, and
+    // whether the melee recharge has passed.
+    int32_t IsSpellReady(int32_t slot) const;
+    int32_t IsMeleeReady() const;
+    int32_t StartInstanceAt(int32_t instance, const CFixedVector& point, int32_t data1, int32_t data2,
+                            int32_t data3);
+    void ChangeSpeedTemporarily(int32_t value1, int32_t value2);
+    void TakeObjectGift(int32_t creatureGift, int32_t objectGift, const CFixedVector& point);
+    void ResetAttackCreatureHits() { AttackCreatureHits = 0; }
+    void AttackSpecificCreature(uint16_t target) { AttackTarget = target; }
+    void StopAttackingSpecificCreature(uint16_t target);
+    // Chooses the creature's next victim.
+    void SelectAVictim() {}
 
     // --- Fields, in order ---
     // (the pilot block: the steering issue places the Pilot here)
@@ -469,6 +493,9 @@ public:
 
     // Mirrors Flags bit 21 for the thing and world code that test it.
     int32_t CreatureDying = 0;
+    // 1 once a possessed worker starts claiming floor (possession commands;
+    // not part of the saved record).
+    int32_t ClaimingFloorMarker = 0;
 
 private:
     void ClearOwnMembers();

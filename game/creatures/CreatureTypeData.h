@@ -182,6 +182,8 @@ struct CreatureTypeData {
     uint8_t DropFlags = 0;              // bits 0 and 7: where the hand may drop it
     int32_t Strength = 0;               // summed by CPlayer::GetCreatureStrength
     int32_t Speed = 0;                  // the walking speed (the first movement speed)
+    uint8_t GiftValue = 0;              // what a gift object gives the type (possession commands)
+    uint16_t EffectHeight = 0;          // world units above the creature where its effects show
 
     CreatureTypeData();
 

@@ -31,15 +31,8 @@ void CWorld::RunPacketCommands(const TurnPacket& packet)
     int32_t count = packet.CommandCount;
     if (count > kTurnPacketMaxCommands)
         count = kTurnPacketMaxCommands;
-    for (int32_t i = 0; i < count; ++i) {
-        const PlayerCommand& command = packet.Commands[i];
-        // Compared unsigned: a negative type names no handler.
-        if (uint32_t(command.Type) >= uint32_t(kWorldCommandCount))
-            continue;
-        WorldCommandHandler handler = CommandTable[command.Type];
-        if (handler)
-            (this->*handler)(command);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        RunPacketCommand(packet.Commands[i]);
 }
 
 void CWorld::CountDownTimedAreas()
@@ -157,7 +150,3 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
 
     return LocalPlayerStillInGame();
 }
-
-// The walk of the level's trigger trees comes with the level-script issue;
-// until then no tree runs.
-void CWorld::ProcessTriggers(int16_t, uint8_t) {}
