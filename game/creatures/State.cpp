@@ -139,9 +139,9 @@ constexpr int32_t kPermissionWords = (kCreatureStateCount + 63) / 64;
 struct PermissionTable {
     uint64_t FromState[kCreatureStateCount][kPermissionWords] = {};
     uint64_t FromWalk[kStateGroupCount][kPermissionWords] = {};
-    bool Built = false;
 };
 
+// Constant-initialised, filled once with the tables at start-up.
 PermissionTable g_permissions;
 
 // A state that belongs to each group, to stand for "walking to that group".
@@ -153,39 +153,41 @@ int32_t StateOfGroup(int32_t group)
     return -1;
 }
 
-const PermissionTable& Permissions()
+// The rule for valid state ids, from the bit table.
+inline int32_t Allowed(int32_t current, int32_t utilityNew, int32_t next)
 {
-    if (!g_permissions.Built) {
-        int32_t walk = 6;   // any state of group 2
-        for (int32_t id = 0; id < kCreatureStateCount; ++id)
-            if (StateTable[id].GroupId == kStateGroupUtility)
-                walk = id;
-        for (int32_t from = 0; from < kCreatureStateCount; ++from)
-            for (int32_t to = 0; to < kCreatureStateCount; ++to)
-                if (Permits(from, 0, to))
-                    g_permissions.FromState[from][to >> 6] |= uint64_t(1) << (to & 63);
-        for (int32_t group = 0; group < kStateGroupCount; ++group) {
-            const int32_t target = StateOfGroup(group);
-            for (int32_t to = 0; to < kCreatureStateCount; ++to)
-                if (Permits(walk, target < 0 ? 0 : target, to))
-                    g_permissions.FromWalk[group][to >> 6] |= uint64_t(1) << (to & 63);
-        }
-        g_permissions.Built = true;
-    }
-    return g_permissions;
+    const int32_t raw = StateTable[current].GroupId;
+    const uint64_t* row = raw == kStateGroupUtility ? g_permissions.FromWalk[StateTable[utilityNew].GroupId]
+                                                    : g_permissions.FromState[current];
+    return int32_t((row[next >> 6] >> (next & 63)) & 1u);
 }
 
 } // namespace
+
+void BuildStatePermissionTable()
+{
+    g_permissions = PermissionTable{};
+    int32_t walk = 6;   // any state of group 2
+    for (int32_t id = 0; id < kCreatureStateCount; ++id)
+        if (StateTable[id].GroupId == kStateGroupUtility)
+            walk = id;
+    for (int32_t from = 0; from < kCreatureStateCount; ++from)
+        for (int32_t to = 0; to < kCreatureStateCount; ++to)
+            if (Permits(from, 0, to))
+                g_permissions.FromState[from][to >> 6] |= uint64_t(1) << (to & 63);
+    for (int32_t group = 0; group < kStateGroupCount; ++group) {
+        const int32_t target = StateOfGroup(group);
+        for (int32_t to = 0; to < kCreatureStateCount; ++to)
+            if (Permits(walk, target < 0 ? 0 : target, to))
+                g_permissions.FromWalk[group][to >> 6] |= uint64_t(1) << (to & 63);
+    }
+}
 
 int32_t CState::CanSetState(int32_t stateId) const
 {
     if (!ValidState(stateId) || !ValidState(CurrentState) || !ValidState(UtilityNewState))
         return 0;
-    const PermissionTable& table = Permissions();
-    const int32_t raw = StateTable[CurrentState].GroupId;
-    const uint64_t* row = raw == kStateGroupUtility ? table.FromWalk[StateTable[UtilityNewState].GroupId]
-                                                    : table.FromState[CurrentState];
-    return int32_t((row[stateId >> 6] >> (stateId & 63)) & 1u);
+    return Allowed(CurrentState, UtilityNewState, stateId);
 }
 
 int32_t CState::RunEnter(int32_t group)
@@ -207,10 +209,11 @@ int32_t CState::SetState(int32_t stateId, int32_t* changedGroup)
         return 0;
     if (changedGroup)
         *changedGroup = 0;
-    if (!CanSetState(stateId))
+    if (!ValidState(stateId) || !ValidState(CurrentState) || !ValidState(UtilityNewState) ||
+        !Allowed(CurrentState, UtilityNewState, stateId))
         return 0;
-    const int32_t oldGroup = GetGroup(CurrentState);
-    const int32_t newGroup = GetGroup(stateId);
+    const int32_t oldGroup = StateTable[CurrentState].GroupId;
+    const int32_t newGroup = StateTable[stateId].GroupId;
     if (oldGroup == kStateGroupUtility && newGroup == kStateGroupUtility) {
         // One walk replaced by another passes through the idle state.
         if (!SetState(kCreatureStateIdle))
@@ -219,8 +222,8 @@ int32_t CState::SetState(int32_t stateId, int32_t* changedGroup)
     if (newGroup == kStateGroupUtility) {
         StateBeforeUtilityState = CurrentState;
     } else {
-        const int32_t leaving = GetGroup(CurrentState) == kStateGroupUtility ? GetGroup(StateBeforeUtilityState)
-                                                                            : GetGroup(CurrentState);
+        const int32_t current = StateTable[CurrentState].GroupId;
+        const int32_t leaving = current == kStateGroupUtility ? GetGroup(StateBeforeUtilityState) : current;
         if (leaving != newGroup) {
             RunExit(leaving);
             CurrentState = kCreatureStateIdle;

@@ -88,6 +88,9 @@ extern StateDescriptor StateTable[kCreatureStateCount];
 extern StateGroupDescriptor StateGroupTable[kStateGroupCount];
 void BuildStateTable();
 void BuildStateGroupTable();
+// The permission rule's answers for every pair of states, worked out from
+// the two tables (after them).
+void BuildStatePermissionTable();
 
 // The allowed-groups masks of the group table.
 inline constexpr uint32_t kGroupsWorking = 0x8002383B;            // W: 0, 1, 3, 4, 5, 11, 12, 13, 17, 31

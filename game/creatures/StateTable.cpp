@@ -315,6 +315,7 @@ struct TableBuilder {
     {
         BuildStateTable();
         BuildStateGroupTable();
+        BuildStatePermissionTable();
     }
 } g_tableBuilder;
 
