@@ -166,6 +166,8 @@ public:
     // 12, 13 (WorldChecksum.cpp), 15, 16, 19, 20
     uint32_t GetGameSeed() override { return GameSeed; }
     uint32_t ComputeChecksum() override;
+    // 14 (WorldLog.cpp): the world log, through the world log's sink.
+    void WriteWorldLog() override;
     int32_t GetPotentialManaGain() override { return PotentialManaGain; }
     int32_t GetPotentialMaxMana() override { return PotentialMaxMana; }
     // 17, 18 (WorldLevelLoad.cpp): 0 and nothing changed when a callback

@@ -1,11 +1,11 @@
 #include "game/support/ScenarioDriver.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "fixtures/RecordingWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
+#include "game/world/WorldLog.h"
 #include "library/ErrorReport.h"
 #include "library/FilePath.h"
 #include "library/Settings.h"
@@ -145,46 +145,14 @@ void ScenarioDriver::SetPacket(uint32_t turn, const TurnPacket& packet)
     m_packets[turn] = packet;
 }
 
-uint64_t ScenarioDriver::HashNewWorldLog()
-{
-    // Only what was logged since the last call is read: a long scenario's
-    // log grows with every turn.
-    g_LibraryLogs.CloseLogs();
-    std::ifstream log(m_environment.Folder() + "MESSAGE.LOG", std::ios::binary);
-    uint64_t hash = 14695981039346656037ull;
-    if (!log) {
-        m_logOffset = 0;
-        return hash;
-    }
-    log.seekg(0, std::ios::end);
-    const size_t size = size_t(log.tellg());
-    if (size < m_logOffset)
-        m_logOffset = 0;
-    log.seekg(std::streamoff(m_logOffset));
-    char buffer[4096];
-    while (log) {
-        log.read(buffer, sizeof buffer);
-        const std::streamsize got = log.gcount();
-        for (std::streamsize i = 0; i < got; ++i) {
-            hash ^= uint8_t(buffer[i]);
-            hash *= 1099511628211ull;
-        }
-    }
-    m_logOffset = size;
-    return hash;
-}
-
 void ScenarioDriver::RecordTurn(TurnRecord& record)
 {
     if (m_afterTurn)
         m_afterTurn(*this);
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
-    if (m_options.HashWorldLog) {
-        HashNewWorldLog();  // what the turn itself logged is not part of the world log
-        m_world->WriteWorldLog();
-        record.WorldLogHash = HashNewWorldLog();
-    }
+    if (m_options.HashWorldLog)
+        record.WorldLogHash = HashWorldLog(*m_world);
     m_records.push_back(record);
 }
 
@@ -219,6 +187,17 @@ const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)
             break;
     }
     return m_records;
+}
+
+uint64_t ScenarioDriver::HashWorldLog(CWorld& world)
+{
+    // The world log's lines go to a hashing sink instead of the message
+    // log; what the turn itself logged is not part of it.
+    WorldLogHashSink sink;
+    WorldLogSink* previous = SetWorldLogSink(&sink);
+    world.WriteWorldLog();
+    SetWorldLogSink(previous);
+    return sink.Hash;
 }
 
 uint64_t ScenarioDriver::Fingerprint(const std::vector<TurnRecord>& records)

@@ -112,6 +112,9 @@ public:
     void SetAfterTurn(std::function<void(ScenarioDriver&)> hook) { m_afterTurn = std::move(hook); }
 
     const std::vector<TurnRecord>& Records() const { return m_records; }
+    // The 64-bit FNV-1a hash of the world's world log, written through the
+    // hashing sink.
+    static uint64_t HashWorldLog(CWorld& world);
     // A 64-bit FNV-1a hash of every field of every record.
     static uint64_t Fingerprint(const std::vector<TurnRecord>& records);
 
@@ -171,7 +174,6 @@ public:
     CLocalCommunication& TurnSource();
 
 private:
-    uint64_t HashNewWorldLog();
     void RecordTurn(TurnRecord& record);
     bool AttachForGame(const char16_t* levelName);
 
@@ -182,7 +184,6 @@ private:
     std::map<uint32_t, TurnPacket> m_packets;
     std::vector<TurnRecord> m_records;
     std::function<void(ScenarioDriver&)> m_afterTurn;
-    size_t m_logOffset = 0;
     bool m_attached = false;
     // As a game.
     class CountingTurnSource;

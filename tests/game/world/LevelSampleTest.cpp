@@ -196,11 +196,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a47bfu, 0xcbf29ce484222325ull, 1};
-    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ee3fau, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a47bfu, 0x0bfd8b8df9e7f4a0ull, 1};
+    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ee3fau, 0xd28f6b4a1b964937ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa631693f1d4ff157ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc978a400cb61dd87ull);
 }
 
 } // namespace

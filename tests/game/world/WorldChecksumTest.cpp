@@ -220,5 +220,5 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // height and its two opened flags: 8258.
     EXPECT_EQ(first.back().Seed, 1935318457u);
     EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 10224494536537899474ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16594190469686679940ull);
 }
