@@ -1,8 +1,9 @@
 // Drawing throughput: fills, lines and run-coded sprites per second at 16
-// and 32 bits (plain, clipped, mirrored), blended fills through the
-// translucent routines, and the 8-bit blended and scaled sprite paths.
-// Sprites are timed against SDL's RLE colour-key blit of the same sprite
-// (".../reference").
+// and 32 bits (plain, clipped, mirrored, in one colour), blended fills and
+// sprites through the translucent routines, and the 8-bit blended and
+// scaled sprite paths. Sprites are timed against SDL's RLE colour-key blit
+// of the same sprite in the target's format (".../reference"): the same
+// pixels land in the same places.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -131,6 +132,39 @@ void SpriteOurs(benchmark::State& state, int bits, int x, uint32_t flags)
     SetDrawSurface(nullptr);
 }
 
+// The sprite's shape in one colour through the routine table.
+void SpriteSolid(benchmark::State& state, int bits)
+{
+    Target t(FormatFor(bits));
+    SetDrawSurfaceWithModes(&t.surface, 0, nullptr, nullptr);
+    const QvRleSprite& s = TheSprite().sprite;
+    for (auto _ : state)
+        DrawSpriteSolidThroughTable(kInsideX, 50, &s, 0xFF336699, 3);
+    state.SetItemsProcessed(state.iterations());
+    SetDrawSurface(nullptr);
+}
+
+// The translucent routines: the sprite through a pixel table, and its shape
+// blended in a half-transparent colour.
+void SpriteTranslucent(benchmark::State& state, int bits, bool solid)
+{
+    Target t(FormatFor(bits));
+    BlendDrawRoutineTable& table = bits == 16 ? BlendDrawRoutines16Bit() : BlendDrawRoutines32Bit();
+    const QvRect clip{0, 0, kScreenW, kScreenH};
+    uint32_t pixels[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        pixels[i] = 0x9E3779B9u * (i + 1);
+    PixelColour colour{0x80336699};
+    const QvRleSprite& s = TheSprite().sprite;
+    for (auto _ : state) {
+        if (solid)
+            table.DrawSpriteSolid(t.surface, clip, 0x08, kInsideX, 50, &s, &colour);
+        else
+            table.DrawSprite(t.surface, clip, 0, pixels, kInsideX, 50, &s);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Sprite8(benchmark::State& state, uint32_t flags, bool scaled)
 {
     Target t(QvPixelFormat{0, 0, 0, 0, 8, 1});
@@ -222,6 +256,14 @@ const bool g_registered = [] {
                                              [bits, c](benchmark::State& s) { SpriteReference(s, bits, c.x, c.flags); });
 #endif
         }
+    }
+    for (int bits : {16, 32}) {
+        const std::string b = std::to_string(bits);
+        benchmark::RegisterBenchmark(("SpriteSolid/" + b).c_str(), [bits](benchmark::State& s) { SpriteSolid(s, bits); });
+        benchmark::RegisterBenchmark(("SpriteTranslucent/pixels/" + b).c_str(),
+                                     [bits](benchmark::State& s) { SpriteTranslucent(s, bits, false); });
+        benchmark::RegisterBenchmark(("SpriteTranslucent/blended_colour/" + b).c_str(),
+                                     [bits](benchmark::State& s) { SpriteTranslucent(s, bits, true); });
     }
     benchmark::RegisterBenchmark("Sprite8/plain", [](benchmark::State& s) { Sprite8(s, 0, false); });
     benchmark::RegisterBenchmark("Sprite8/flipped", [](benchmark::State& s) { Sprite8(s, 3, false); });

@@ -1,6 +1,12 @@
 // File layer timings: loading a WAD directory of 10,000 members, exact and
-// wildcard member lookups, LZ and BILZ member decoding (MB/s) beside zlib's
-// own uncompress, and small reads through the buffered stream.
+// wildcard member lookups and a wildcard search walked to its end, LZ and
+// BILZ member encoding and decoding (MB/s), and small reads through the
+// buffered stream.
+//
+// BILZ is a zlib stream in a small container, so zlib on the same stream
+// with the same settings is its reference. The LZ format has no library of
+// its own: "LzDecode/zlib_uncompress" times zlib decoding the same payload in
+// zlib's format, a speed figure beside ours and not a pair.
 #include "library/Codec.h"
 #include "library/Stream.h"
 #include "library/WadFileStorage.h"
@@ -136,8 +142,9 @@ void BM_LzDecode_ours(benchmark::State& state)
 }
 BENCHMARK(BM_LzDecode_ours)->Name("LzDecode/ours")->Unit(benchmark::kMicrosecond);
 
-// zlib's uncompress of the same payload: the nearest well-known decoder.
-void BM_LzDecode_reference(benchmark::State& state)
+// zlib's uncompress of the same payload in zlib's own format: another
+// format, so a speed figure beside ours, not a pair.
+void BM_LzDecode_zlib(benchmark::State& state)
 {
     std::vector<uint8_t> data = Payload();
     uLongf packedSize = compressBound(uLong(data.size()));
@@ -150,7 +157,20 @@ void BM_LzDecode_reference(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
-BENCHMARK(BM_LzDecode_reference)->Name("LzDecode/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LzDecode_zlib)->Name("LzDecode/zlib_uncompress")->Unit(benchmark::kMicrosecond);
+
+void BM_LzEncode(benchmark::State& state)
+{
+    std::vector<uint8_t> data = Payload();
+    QvLzCodec codec;
+    std::vector<uint8_t> workspace(codec.EncodeWorkspaceSize());
+    std::vector<uint8_t> packed(QvLzCodec::MaxEncodedSize(uint32_t(data.size())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            codec.Encode(packed.data(), packed.size(), data.data(), uint32_t(data.size()), workspace.data()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_LzEncode)->Name("LzEncode")->Unit(benchmark::kMicrosecond);
 
 struct BilzData {
     std::vector<uint8_t> data = Payload();
@@ -187,6 +207,56 @@ void BM_BilzDecode_reference(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bilz.data.size()));
 }
 BENCHMARK(BM_BilzDecode_reference)->Name("BilzDecode/reference")->Unit(benchmark::kMicrosecond);
+
+void BM_BilzEncode_ours(benchmark::State& state)
+{
+    std::vector<uint8_t> data = Payload();
+    QvCodec* codec = GetZlibCodec();
+    std::vector<uint8_t> workspace(codec->EncodeWorkspaceSize());
+    std::vector<uint8_t> container(data.size() + 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            codec->Encode(container.data(), container.size(), data.data(), uint32_t(data.size()), workspace.data()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_BilzEncode_ours)->Name("BilzEncode/ours")->Unit(benchmark::kMicrosecond);
+
+// zlib's deflate with the container's settings (default level, 32 KB window,
+// memory level 9) into a buffer of the same size.
+void BM_BilzEncode_reference(benchmark::State& state)
+{
+    std::vector<uint8_t> data = Payload();
+    std::vector<uint8_t> out(data.size() + 1024);
+    for (auto _ : state) {
+        z_stream stream{};
+        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
+        stream.next_in = data.data();
+        stream.avail_in = uInt(data.size());
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        benchmark::DoNotOptimize(deflate(&stream, Z_FINISH));
+        deflateEnd(&stream);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_BilzEncode_reference)->Name("BilzEncode/reference")->Unit(benchmark::kMicrosecond);
+
+// A wildcard search over the archive walked to its end with FindNext: the
+// 200 members of one folder among 10,000.
+void BM_WadFindNext(benchmark::State& state)
+{
+    QvWadFileStorage wad;
+    int32_t result;
+    wad.Open(&result, TheArchive().path.c_str());
+    QvFindData record;
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (wad.FindFirst(&result, "folder07\\*", &record); result == 0; wad.FindNext(&result, &record))
+            ++found;
+    }
+    state.SetItemsProcessed(found);
+}
+BENCHMARK(BM_WadFindNext)->Unit(benchmark::kMicrosecond);
 
 // 16-byte reads over a 1 MB file: through the buffered stream, and straight
 // from the file stream for comparison.

@@ -1,5 +1,14 @@
 // The integer maths of the simulation against the floating-point library
 // used the same way: the same inputs, the same truncation to an integer.
+//
+// IntSqrt/reference gives the same results as IntSqrt on every input. The
+// IntVectorLength reference gives the exact floored length in doubles, which
+// ours approximates for components of 2048 and more: ours first chooses its
+// range from the components and shifts them (integer work the reference
+// does not do), then takes the same square root. IntArcTan2 has no fair
+// reference: no library gives a table-precise 11-bit angle, and libm's atan2
+// computes a full-precision angle, so "IntArcTan2/libm_atan2" is a speed
+// figure beside ours, not a pair.
 #include "library/IntMath.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +74,7 @@ void IntArcTan2Ours(benchmark::State& state)
 }
 BENCHMARK(IntArcTan2Ours)->Name("IntArcTan2/ours");
 
-void IntArcTan2Reference(benchmark::State& state)
+void IntArcTan2Libm(benchmark::State& state)
 {
     const auto a = SignedInputs(7, 1 << 20);
     const auto b = SignedInputs(11, 1 << 20);
@@ -78,7 +87,7 @@ void IntArcTan2Reference(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(IntArcTan2Reference)->Name("IntArcTan2/reference");
+BENCHMARK(IntArcTan2Libm)->Name("IntArcTan2/libm_atan2");
 
 void IntVectorLengthOurs(benchmark::State& state)
 {

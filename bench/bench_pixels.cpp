@@ -2,6 +2,13 @@
 // ".../ours" is the library, ".../reference" SDL_ConvertPixels or SDL's
 // blended blit (SDL_BlitSurface with SDL_BLENDMODE_BLEND). One frame of
 // 640 x 480 pixels per iteration.
+//
+// Truecolour to palette indices has no fair reference: ours picks the
+// nearest of the 256 colours (through a 32 x 32 x 32 map built for the
+// palette), SDL a coarser match, so "Convert/ARGB8888_to_Palette8/
+// sdl_coarse_match" is a speed figure beside ours, not a pair. Building
+// that map is timed on its own ("InverseColourMap/build").
+#include "library/InverseColourMap.h"
 #include "library/gfx/AlphaBlit.h"
 #include "library/gfx/PixelConverter.h"
 
@@ -197,6 +204,27 @@ void BlitReference(benchmark::State& state, BlitCase c)
 #define DEEPS_SDL(...)
 #endif
 
+// The nearest-colour map of a random palette (4 bytes an entry): 32 x 32 x
+// 32 cells at 5 bits a channel over 256 entries, with its distance work area.
+void InverseColourMapBuild(benchmark::State& state)
+{
+    Buffers buffers(5);
+    std::vector<uint8_t> palette(256 * 4);
+    for (int i = 0; i < 256; ++i) {
+        palette[4 * i] = buffers.palette[i].red;
+        palette[4 * i + 1] = buffers.palette[i].green;
+        palette[4 * i + 2] = buffers.palette[i].blue;
+    }
+    std::vector<uint32_t> distances(32 * 32 * 32);
+    std::vector<uint8_t> cube(32 * 32 * 32);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BuildInverseColourMap(0, 256, palette.data(), 5, distances.data(), cube.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 32 * 32 * 32);
+}
+BENCHMARK(InverseColourMapBuild)->Name("InverseColourMap/build")->Unit(benchmark::kMicrosecond);
+
 const int kRegistered = [] {
     const ConversionCase conversions[] = {
         {"Convert/ARGB8888_to_RGB565", PixelFormatARGB8888,
@@ -215,7 +243,9 @@ const int kRegistered = [] {
     for (const ConversionCase& c : conversions) {
         benchmark::RegisterBenchmark((std::string(c.name) + "/ours").c_str(), ConvertOurs, c);
 #ifdef DEEPS_HAVE_SDL2
-        benchmark::RegisterBenchmark((std::string(c.name) + "/reference").c_str(), ConvertReference, c);
+        const bool toPalette = c.destination.palettised != 0;
+        benchmark::RegisterBenchmark((std::string(c.name) + (toPalette ? "/sdl_coarse_match" : "/reference")).c_str(),
+                                     ConvertReference, c);
 #endif
     }
 

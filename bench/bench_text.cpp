@@ -1,5 +1,7 @@
 // Text benchmarks: glyphs drawn per second for each packing and target
-// depth (anti-aliased and solid), and a screenful of laid-out text.
+// depth (anti-aliased and solid), a screenful of laid-out text, a screenful
+// of sprite-font text through the simple text API, string-table rows run
+// with a tag, and resource-index look-ups.
 // BM_BlendedGlyphs times the anti-aliased writer (".../ours") against SDL2
 // blending the same glyphs, kept as ARGB 8888 surfaces of the colour with
 // the coverage as alpha (".../reference"), onto the same target buffer.
@@ -14,10 +16,16 @@
 #include <vector>
 
 #include "fixtures/F4pmWriter.h"
+#include "fixtures/ResIdxWriter.h"
+#include "fixtures/RleSpriteWriter.h"
+#include "fixtures/StringTableWriter.h"
+#include "library/ResourceIndex.h"
+#include "library/StringTable.h"
 #include "library/gfx/Draw.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/FontFace.h"
 #include "library/gfx/GlyphWriter.h"
+#include "library/gfx/SimpleText.h"
 #include "library/gfx/TextRender.h"
 
 namespace {
@@ -208,5 +216,95 @@ void BM_ScreenOfText(benchmark::State& state)
     face->Release();
 }
 BENCHMARK(BM_ScreenOfText)->ArgName("draw")->Arg(0)->Arg(1);
+
+// Sprite-font text: 95 glyph sprites of 8 x 12 (a frame and a bar, so runs
+// of several lengths), 24 lines of 78 characters, drawn and in one colour.
+struct SpriteFont {
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<QvRleSprite> sprites;
+    SpriteFontGlyphs glyphs;
+    SpriteFont()
+    {
+        rows.resize(95);
+        sprites.resize(95);
+        for (int c = 0; c < 95; ++c) {
+            std::vector<int> px(8 * 12, fixtures::kTransparent);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (c != 0 && (x == 0 || y == 0 || y == 11 || (y == 3 + c % 6 && x < 1 + c % 7)))
+                        px[y * 8 + x] = 1 + (c + x + y) % 200;
+            rows[c] = fixtures::WriteRleSprite(8, 12, px);
+            MakeRleSprite(sprites[c], rows[c].data(), rows[c].size(), 8, 12);
+        }
+        glyphs = SpriteFontGlyphs{sprites.data(), 95};
+    }
+};
+
+void BM_SpriteFontText(benchmark::State& state)
+{
+    static SpriteFont font;
+    Screen screen(FormatOf(static_cast<int>(state.range(0))));
+    SetSimpleTextFont(state.range(1) != 0 ? &SpriteFontSolidCallbacks : &SpriteFontCallbacks,
+                      reinterpret_cast<uintptr_t>(&font.glyphs));
+    std::string line;
+    for (int i = 0; i < 78; ++i)
+        line.push_back(static_cast<char>(33 + (i * 7) % 94));
+    for (auto _ : state)
+        for (int row = 0; row < 24; ++row)
+            DrawSimpleText(4, row * 19, line.c_str(), QvColour{0xFFE0C080, 7});
+    state.SetItemsProcessed(state.iterations() * 24 * 78);
+    SetSimpleTextFont(nullptr, 0);
+}
+BENCHMARK(BM_SpriteFontText)->ArgNames({"format", "solid"})->ArgsProduct({{1, 3}, {0, 1}});
+
+// A string-table row of literal, integer tag, literal, string tag, literal,
+// formatted into a narrow buffer (the table runs without converters).
+void BM_StringTableRun(benchmark::State& state)
+{
+    fixtures::StringRow row;
+    row.Literal("You have ").Tag(1).Literal(" gold in the treasury of ").Tag(2).Literal(".").End();
+    const std::vector<uint8_t> bytes = fixtures::WriteStringTable(1091, {fixtures::PlainRow("first"), row});
+    QvStringTable* table = nullptr;
+    if (QvStringTable::FromBytes(bytes.data(), bytes.size(), 1091, nullptr, nullptr, &table) != 0) {
+        state.SkipWithError("string table");
+        return;
+    }
+    QvIntegerVTag gold(1, 12345);
+    QvMBStringVTag name(2, "the Deeps");
+    char buffer[128];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QvStringTable::FormatNarrow(table, buffer, sizeof buffer, 1, &gold, &name));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    table->Release();
+}
+BENCHMARK(BM_StringTableRun);
+
+// Look-ups by id in an index of 2,000 entries, present and absent ids mixed.
+void BM_ResourceIndexFind(benchmark::State& state)
+{
+    std::vector<fixtures::ResIdxEntry> entries;
+    for (uint32_t i = 0; i < 2000; ++i)
+        entries.push_back({1000 + 3 * i, static_cast<uint16_t>(i % 5), "Resource" + std::to_string(i) + ".dat"});
+    const std::vector<uint8_t> bytes = fixtures::WriteResIdx(entries);
+    QvResourceIndex* index = nullptr;
+    if (QvResourceIndex::FromBytes(bytes.data(), bytes.size(), &index) != 0) {
+        state.SkipWithError("resource index");
+        return;
+    }
+    std::vector<uint32_t> ids(4096);
+    uint32_t x = 1;
+    for (uint32_t& id : ids) {
+        x = x * 1664525u + 1013904223u;
+        id = 1000 + (x >> 8) % 6000;
+    }
+    size_t n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index->FindEntry(ids[n++ & 4095]));
+    state.SetItemsProcessed(state.iterations());
+    index->Release();
+}
+BENCHMARK(BM_ResourceIndexFind);
 
 } // namespace

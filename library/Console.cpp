@@ -11,9 +11,12 @@
 
 namespace {
 
+// Copies a line into a console slot, cut to the slot's size.
 void CopyLine(char* destination, const char* text)
 {
-    std::snprintf(destination, CConsole::kLineSize, "%s", text ? text : "");
+    const size_t length = text ? strnlen(text, CConsole::kLineSize - 1) : 0;
+    if (length > 0) std::memmove(destination, text, length);  // the text may be another line
+    destination[length] = '\0';
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "library/IntMath.h"
 
-#include <bit>
 
 const uint16_t kIntSqrtSeeds[32] = {
     1,    2,    2,    4,     5,     8,     11,    16,    22,    32,    45,
@@ -27,19 +26,6 @@ const uint16_t kIntArcTanTable[257] = {
     245, 246, 246, 247, 248, 248, 249, 250, 250, 251, 252, 252, 253, 254, 254, 255,
     256,
 };
-
-uint32_t IntSqrt(uint32_t x)
-{
-    if (x == 0) return 0;
-    // Newton's method from a start not below the root: each step only
-    // shrinks r, and it stops at the first r with r * r <= x.
-    uint32_t r = kIntSqrtSeeds[31 - std::countl_zero(x)];
-    for (;;) {
-        const uint32_t q = x / r;
-        if (q >= r) return r;
-        r = (r + q) / 2;
-    }
-}
 
 namespace {
 
@@ -80,15 +66,3 @@ int32_t IntArcTan2(int32_t a, int32_t b)
     return result & 2047;
 }
 
-uint32_t IntVectorLength(int32_t x, int32_t y, int32_t z)
-{
-    const uint32_t mx = Magnitude(x);
-    const uint32_t my = Magnitude(y);
-    const uint32_t mz = Magnitude(z);
-    if (mx < 2048 && my < 2048 && mz < 2048) return IntSqrt(mx * mx + my * my + mz * mz);
-    const unsigned shift = (mx < (1u << 21) && my < (1u << 21) && mz < (1u << 21)) ? 8 : 18;
-    const uint32_t sx = mx >> shift;
-    const uint32_t sy = my >> shift;
-    const uint32_t sz = mz >> shift;
-    return IntSqrt(sx * sx + sy * sy + sz * sz) << shift;
-}

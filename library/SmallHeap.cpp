@@ -1,5 +1,9 @@
 #include "library/SmallHeap.h"
 
+#include <emmintrin.h>
+
+#include <bit>
+
 #include "library/Log.h"
 #include "library/MemAlloc.h"
 
@@ -10,24 +14,70 @@ constexpr uint32_t kHeaderBytes = 12;
 // free header.
 constexpr uint32_t kMinimumHeapBytes = 3 * kHeaderBytes;
 constexpr size_t kMaximumHeapBytes = 0x80000000u;
-// Offsets past any block: the used list's sentinels and "no node".
-constexpr uint32_t kUsedHead = 0xFFFFFFF0u;
-constexpr uint32_t kUsedTail = 0xFFFFFFF4u;
 constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 // The free list's sentinels sit at offset 0 and at Size() - 12.
 constexpr uint32_t kFreeHead = 0;
 
-uint32_t LoadU32(const uint8_t* p)
+// Index geometry: a bit per 4-byte step, a region per bitmap word, 16
+// entries per tree node. Tree entries count 4-byte units and stop at
+// kEntryCap, so that a group of 16 fits two SSE2 registers; a node of 131,068
+// bytes or more shows as kEntryCap.
+constexpr uint32_t kStepShift = 2;
+constexpr uint32_t kRegionShift = kStepShift + 6; // 256 bytes
+constexpr uint32_t kFanout = 16;
+constexpr uint32_t kEntryCap = 32767;
+
+uint32_t RoundToGroup(uint64_t n)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return static_cast<uint32_t>((n + kFanout - 1) / kFanout * kFanout);
 }
 
-void StoreU32(uint8_t* p, uint32_t v)
+int16_t EntryFor(uint32_t bytes)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
+    const uint32_t units = bytes >> kStepShift;
+    return static_cast<int16_t>(units < kEntryCap ? units : kEntryCap);
+}
+
+bool TestBit(const uint64_t* bits, uint32_t i)
+{
+    return (bits[i >> 6] >> (i & 63)) & 1;
+}
+void SetBit(uint64_t* bits, uint32_t i)
+{
+    bits[i >> 6] |= uint64_t(1) << (i & 63);
+}
+void ClearBit(uint64_t* bits, uint32_t i)
+{
+    bits[i >> 6] &= ~(uint64_t(1) << (i & 63));
+}
+
+// Bit k set when entry k of a 16-entry group is at least atLeast (1 to
+// kEntryCap).
+uint32_t GroupMask(const int16_t* group, int16_t atLeast)
+{
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(atLeast - 1));
+    const __m128i* g = reinterpret_cast<const __m128i*>(group);
+    const __m128i a = _mm_cmpgt_epi16(_mm_loadu_si128(g), limit);
+    const __m128i b = _mm_cmpgt_epi16(_mm_loadu_si128(g + 1), limit);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+}
+
+// The largest of a 16-entry group with entry lane replaced by value. The
+// group is read before the caller stores value into it: a wide load that
+// overlaps a store still in flight stalls until the store completes.
+int16_t GroupMaxWith(const int16_t* group, uint32_t lane, int16_t value)
+{
+    const __m128i* g = reinterpret_cast<const __m128i*>(group);
+    const __m128i which = _mm_set1_epi16(static_cast<int16_t>(lane));
+    const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), which),
+                                         _mm_loadu_si128(g));
+    const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), which),
+                                          _mm_loadu_si128(g + 1));
+    __m128i m = _mm_max_epi16(_mm_max_epi16(low, high), _mm_set1_epi16(value));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
+    return static_cast<int16_t>(_mm_cvtsi128_si32(m));
 }
 
 } // namespace
@@ -39,55 +89,46 @@ CSmallHeap::~CSmallHeap()
     Destroy();
 }
 
-uint8_t* CSmallHeap::Header(uint32_t node)
-{
-    if (node == kUsedHead)
-        return m_usedSentinels[0];
-    if (node == kUsedTail)
-        return m_usedSentinels[1];
-    return m_block + node;
-}
-
-const uint8_t* CSmallHeap::Header(uint32_t node) const
-{
-    return const_cast<CSmallHeap*>(this)->Header(node);
-}
-
-uint32_t CSmallHeap::NodeSize(uint32_t node) const { return LoadU32(Header(node)); }
-uint32_t CSmallHeap::Next(uint32_t node) const { return LoadU32(Header(node) + 4); }
-uint32_t CSmallHeap::Prev(uint32_t node) const { return LoadU32(Header(node) + 8); }
-void CSmallHeap::SetSize(uint32_t node, uint32_t value) { StoreU32(Header(node), value); }
-void CSmallHeap::SetNext(uint32_t node, uint32_t value) { StoreU32(Header(node) + 4, value); }
-void CSmallHeap::SetPrev(uint32_t node, uint32_t value) { StoreU32(Header(node) + 8, value); }
-
-void CSmallHeap::Unlink(uint32_t node)
-{
-    const uint32_t next = Next(node);
-    const uint32_t prev = Prev(node);
-    SetNext(prev, next);
-    SetPrev(next, prev);
-}
-
-void CSmallHeap::LinkAfter(uint32_t at, uint32_t node)
-{
-    const uint32_t next = Next(at);
-    SetPrev(node, at);
-    SetNext(node, next);
-    SetNext(at, node);
-    SetPrev(next, node);
-}
-
 int CSmallHeap::Create(size_t size)
 {
     Destroy();
     size &= ~size_t(3);
     if (size < kMinimumHeapBytes || size > kMaximumHeapBytes)
         return 0;
-    m_block = static_cast<uint8_t*>(MemAlloc(size));
-    if (!m_block)
+
+    // The index: both bitmaps, then every level of the tree.
+    const uint32_t regions = static_cast<uint32_t>((size + (uint64_t(1) << kRegionShift) - 1) >> kRegionShift);
+    uint32_t levelEntries[kMaxLevels];
+    int levels = 0;
+    uint64_t treeEntries = 0;
+    for (uint64_t below = regions;; below = levelEntries[levels - 1] / kFanout) {
+        levelEntries[levels] = RoundToGroup(below);
+        treeEntries += levelEntries[levels];
+        ++levels;
+        if (levelEntries[levels - 1] == kFanout)
+            break;
+    }
+    const uint64_t indexWords = 2 * uint64_t(regions) + (treeEntries + 3) / 4;
+
+    m_block = static_cast<uint8_t*>(MemAlloc(size + 2 * kHeaderBytes));
+    m_index = static_cast<uint64_t*>(MemAlloc(indexWords * sizeof(uint64_t)));
+    if (!m_block || !m_index) {
+        Destroy();
         return 0;
+    }
     m_size = static_cast<uint32_t>(size);
     m_usedBytes = 0;
+    m_regions = regions;
+    m_freeStarts = m_index;
+    m_usedStarts = m_index + regions;
+    int16_t* tree = reinterpret_cast<int16_t*>(m_index + 2 * uint64_t(regions));
+    for (int k = 0; k < levels; ++k) {
+        m_level[k] = tree;
+        tree += levelEntries[k];
+    }
+    m_levels = levels;
+    for (uint64_t i = 0; i < indexWords; ++i)
+        m_index[i] = 0;
 
     const uint32_t freeTail = m_size - kHeaderBytes;
     const uint32_t first = kHeaderBytes;
@@ -100,14 +141,130 @@ int CSmallHeap::Create(size_t size)
     SetSize(freeTail, 0);
     SetPrev(freeTail, first);
     SetNext(freeTail, kNoNode);
+    SetBit(m_freeStarts, first >> kStepShift);
+    RegionGrew(first >> kRegionShift, EntryFor(m_size - 2 * kHeaderBytes));
 
-    SetSize(kUsedHead, 0);
-    SetPrev(kUsedHead, kNoNode);
-    SetNext(kUsedHead, kUsedTail);
-    SetSize(kUsedTail, 0);
-    SetPrev(kUsedTail, kUsedHead);
-    SetNext(kUsedTail, kNoNode);
+    m_usedHead = m_size;
+    m_usedTail = m_size + kHeaderBytes;
+    SetSize(m_usedHead, 0);
+    SetPrev(m_usedHead, kNoNode);
+    SetNext(m_usedHead, m_usedTail);
+    SetSize(m_usedTail, 0);
+    SetPrev(m_usedTail, m_usedHead);
+    SetNext(m_usedTail, kNoNode);
     return 1;
+}
+
+uint32_t CSmallHeap::RegionLargest(uint32_t region) const
+{
+    uint32_t largest = 0;
+    for (uint64_t bits = m_freeStarts[region]; bits != 0; bits &= bits - 1) {
+        const uint32_t node = (region << kRegionShift) + (uint32_t(std::countr_zero(bits)) << kStepShift);
+        const uint32_t size = NodeSize(node);
+        largest = size > largest ? size : largest;
+    }
+    return largest;
+}
+
+void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
+{
+    // Only the region's largest node moves its entry.
+    const int16_t oldEntry = EntryFor(oldSize);
+    if (oldEntry < m_level[0][region])
+        return;
+    // Most regions hold one free node: its new size is the largest.
+    const uint64_t starts = m_freeStarts[region];
+    int16_t lower = (starts & (starts - 1)) == 0
+                        ? (starts == 0 ? 0 : EntryFor(NodeSize((region << kRegionShift) + (uint32_t(std::countr_zero(starts)) << kStepShift))))
+                        : EntryFor(RegionLargest(region));
+    if (lower >= oldEntry) {
+        RegionGrew(region, lower); // another node of the region grew meanwhile
+        return;
+    }
+    uint32_t at = region;
+    for (int k = 0;; ++k) {
+        int16_t& entry = m_level[k][at];
+        const int16_t old = entry;
+        // A parent above the old value has another entry at its maximum.
+        const uint32_t group = at / kFanout;
+        if (k + 1 == m_levels || old == lower || m_level[k + 1][group] > old) {
+            entry = lower;
+            return;
+        }
+        const int16_t parent = GroupMaxWith(m_level[k] + group * kFanout, at % kFanout, lower);
+        entry = lower;
+        lower = parent;
+        at = group;
+    }
+}
+
+void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
+{
+    // A larger node only raises the entries on its way up.
+    uint32_t at = region;
+    for (int k = 0; k < m_levels; ++k) {
+        if (m_level[k][at] >= entry)
+            return;
+        m_level[k][at] = entry;
+        at /= kFanout;
+    }
+}
+
+int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
+{
+    uint32_t found = 0;
+    for (int k = m_levels - 1; k >= 0; --k) {
+        const uint32_t mask = GroupMask(m_level[k] + found * kFanout, atLeast);
+        if (mask == 0)
+            return -1; // only possible at the top: below it, the parent promised a fit
+        found = found * kFanout + (31 - uint32_t(std::countl_zero(mask)));
+    }
+    return found;
+}
+
+int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
+{
+    // Up from the bound until a group holds a fitting entry left of it...
+    int k = 0;
+    uint32_t at = bound; // entries below at, on level k
+    uint32_t found = 0;
+    for (;; ++k) {
+        // The top level is one group; below it, whole groups left of the
+        // bound are looked at one level up.
+        const bool top = k == m_levels - 1;
+        const uint32_t group = top ? 0 : at / kFanout;
+        const uint32_t lanes = top ? (at < kFanout ? at : kFanout) : at % kFanout;
+        const uint32_t mask = lanes == 0 ? 0 : GroupMask(m_level[k] + group * kFanout, atLeast) & ((1u << lanes) - 1);
+        if (mask != 0) {
+            found = group * kFanout + (31 - uint32_t(std::countl_zero(mask)));
+            break;
+        }
+        if (top)
+            return -1;
+        at = group;
+    }
+    // ...then down through the last fitting entry of each level.
+    for (; k > 0; --k) {
+        const uint32_t mask = GroupMask(m_level[k - 1] + found * kFanout, atLeast);
+        found = found * kFanout + (31 - uint32_t(std::countl_zero(mask)));
+    }
+    return found;
+}
+
+uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
+{
+    const uint32_t step = node >> kStepShift;
+    const uint32_t region = step >> 6;
+    const uint64_t below = m_freeStarts[region] & ((uint64_t(1) << (step & 63)) - 1);
+    if (below != 0)
+        return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
+    // Every free node has at least a header's bytes, so a region with any
+    // free node has an entry of at least 3.
+    const int64_t before = LastRegionWith(region, 1);
+    if (before < 0)
+        return kFreeHead;
+    const uint32_t r = static_cast<uint32_t>(before);
+    return (r << kRegionShift) + ((63 - uint32_t(std::countl_zero(m_freeStarts[r]))) << kStepShift);
 }
 
 void* CSmallHeap::Alloc(size_t n)
@@ -115,43 +272,65 @@ void* CSmallHeap::Alloc(size_t n)
     if (!m_block || n > m_size)
         return nullptr;
     const uint32_t wanted = static_cast<uint32_t>((n + 3) & ~size_t(3)) + kHeaderBytes;
-    const uint32_t freeTail = m_size - kHeaderBytes;
-    for (uint32_t node = Prev(freeTail); node != kFreeHead; node = Prev(node)) {
-        const uint32_t size = NodeSize(node);
-        if (size < wanted)
-            continue;
-        uint32_t used = node;
-        if (size - wanted > kHeaderBytes) {
-            // The free node keeps its lower part; the upper part is handed out.
-            SetSize(node, size - wanted);
-            used = node + (size - wanted);
-            SetSize(used, wanted);
-        } else {
-            Unlink(node);
+    if (wanted > m_size)
+        return nullptr;
+    // The walk from the tail would stop in the last region whose largest free
+    // node fits, at the last node there that fits. Entries are exact below
+    // the cap; past it, a capped region may hold no node that fits, and the
+    // search goes on below it.
+    const int16_t atLeast = EntryFor(wanted);
+    uint32_t region = 0, node = 0, size = 0;
+    for (int64_t found = LastRegionWith(atLeast);; found = LastRegionWith(region, atLeast)) {
+        if (found < 0)
+            return nullptr;
+        region = static_cast<uint32_t>(found);
+        for (uint64_t bits = m_freeStarts[region]; bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
+            node = (region << kRegionShift) + (uint32_t(63 - std::countl_zero(bits)) << kStepShift);
+            size = NodeSize(node);
+            if (size >= wanted)
+                break;
         }
-        LinkAfter(kUsedHead, used);
-        m_usedBytes += NodeSize(used);
-        return m_block + used + kHeaderBytes;
+        if (size >= wanted)
+            break;
     }
-    return nullptr;
+
+    uint32_t used = node;
+    if (size - wanted > kHeaderBytes) {
+        // The free node keeps its lower part; the upper part is handed out.
+        SetSize(node, size - wanted);
+        used = node + (size - wanted);
+        SetSize(used, wanted);
+    } else {
+        Unlink(node);
+        ClearBit(m_freeStarts, node >> kStepShift);
+    }
+    RegionShrank(region, size);
+    LinkAfter(m_usedHead, used);
+    SetBit(m_usedStarts, used >> kStepShift);
+    m_usedBytes += NodeSize(used);
+    return m_block + used + kHeaderBytes;
 }
 
 void CSmallHeap::Free(void* block)
 {
     if (!block)
         return;
-    const uint32_t freeTail = m_size - kHeaderBytes;
     // Compared as numbers: the pointer may come from anywhere.
     const uintptr_t start = reinterpret_cast<uintptr_t>(m_block);
     const uintptr_t p = reinterpret_cast<uintptr_t>(block);
     // A block of this heap lies after the head sentinel and its header, on a
     // 4-byte step, and ends at or before the tail sentinel (a block of 0
     // bytes may start right at the tail sentinel).
-    if (!m_block || p < start + 2 * kHeaderBytes || p > start + freeTail || (p - start) % 4 != 0) {
+    if (!m_block || p < start + 2 * kHeaderBytes || p > start + (m_size - kHeaderBytes) || (p - start) % 4 != 0) {
         LogMessage("CSmallHeap::Free: %p is not a block of this heap\n", block);
         return;
     }
+    const uint32_t freeTail = m_size - kHeaderBytes;
     const uint32_t node = static_cast<uint32_t>(p - start) - kHeaderBytes;
+    if (!TestBit(m_usedStarts, node >> kStepShift)) {
+        LogMessage("CSmallHeap::Free: %p is not a block in use (freed twice?)\n", block);
+        return;
+    }
     const uint32_t size = NodeSize(node);
     if (size < kHeaderBytes || size % 4 != 0 || size > freeTail - node || size > m_usedBytes) {
         LogMessage("CSmallHeap::Free: block %p has a damaged header (size %u)\n", block, size);
@@ -160,35 +339,45 @@ void CSmallHeap::Free(void* block)
 
     m_usedBytes -= size;
     Unlink(node);
+    ClearBit(m_usedStarts, node >> kStepShift);
 
     // The free node after which the block lies by address (the head sentinel
-    // at offset 0 when none lies below it). Searched from the tail: blocks are
-    // handed out from the top, so most frees land in the upper part.
-    uint32_t before = Prev(freeTail);
-    while (before > node)
-        before = Prev(before);
-
+    // at offset 0 when none lies below it).
+    const uint32_t before = FreePredecessor(node);
     uint32_t merged;
     if (before != kFreeHead && before + NodeSize(before) == node) {
         SetSize(before, NodeSize(before) + size);
         merged = before;
     } else {
         LinkAfter(before, node);
+        SetBit(m_freeStarts, node >> kStepShift);
         merged = node;
     }
     const uint32_t after = Next(merged);
     if (after != freeTail && merged + NodeSize(merged) == after) {
-        SetSize(merged, NodeSize(merged) + NodeSize(after));
+        const uint32_t afterSize = NodeSize(after);
+        SetSize(merged, NodeSize(merged) + afterSize);
         Unlink(after);
+        ClearBit(m_freeStarts, after >> kStepShift);
+        RegionShrank(after >> kRegionShift, afterSize);
     }
+    RegionGrew(merged >> kRegionShift, EntryFor(NodeSize(merged)));
 }
 
 void CSmallHeap::Destroy()
 {
     MemFree(m_block);
+    MemFree(m_index);
     m_block = nullptr;
+    m_index = nullptr;
+    m_freeStarts = m_usedStarts = nullptr;
+    for (int16_t*& level : m_level)
+        level = nullptr;
+    m_levels = 0;
+    m_regions = 0;
     m_size = 0;
     m_usedBytes = 0;
+    m_usedHead = m_usedTail = 0;
 }
 
 std::vector<CSmallHeap::FreeNode> CSmallHeap::FreeNodes() const
@@ -207,7 +396,7 @@ size_t CSmallHeap::UsedCount() const
     size_t count = 0;
     if (!m_block)
         return count;
-    for (uint32_t node = Next(kUsedHead); node != kUsedTail; node = Next(node))
+    for (uint32_t node = Next(m_usedHead); node != m_usedTail; node = Next(node))
         ++count;
     return count;
 }

@@ -8,12 +8,28 @@
 // every build. The free list is ordered by address between a head sentinel
 // (the block's first 12 bytes) and a tail sentinel (its last 12 bytes), so a
 // heap of 1024 bytes offers one free node of 1000 bytes. The used list's two
-// sentinels live in the heap object under reserved offsets.
+// sentinels live just past the heap's bytes, in 24 bytes of the same
+// allocation that no block ever reaches.
 //
-// Allocation walks the free list from the tail (highest addresses first) and
-// takes the first node that is large enough; a node is split when more than
-// 12 bytes would remain (the free part keeps the lower addresses), otherwise
+// Allocation takes the free node of highest address that is large enough
+// (first fit, walking from the tail); a node is split when more than 12
+// bytes would remain (the free part keeps the lower addresses), otherwise
 // handed out whole. Freeing merges the node with free neighbours at once.
+// Where every block lands is part of the contract: the same calls give the
+// same offsets from the block's start on every run and every build.
+//
+// Neither operation walks the free list. A side index of about 1/14 of the
+// heap's size finds the same nodes a walk would:
+//  - one bit per 4-byte step marks where a free node starts, and one where a
+//    block in use starts (so that Free can refuse anything else);
+//  - each 256-byte region (one 64-bit word of the free bitmap) keeps the
+//    size of the largest free node that starts in it, in 4-byte units up to
+//    a cap of 32,767 (131,068 bytes), and a tree with 16 branches per node
+//    keeps the largest of each group of regions. The last region whose
+//    largest node fits holds the node a walk from the tail would take (past
+//    the cap, the search goes on below a region that held none); the last
+//    region below a node that has any free node holds its free predecessor.
+// Both searches read a few 32-byte tree nodes, whatever the heap's fill.
 //
 // Blocks are aligned to 4 bytes only. Records that need 8-byte alignment (a
 // pointer or a 64-bit field) get it when the heap's size is a multiple of 8
@@ -43,8 +59,8 @@ public:
     void* Alloc(size_t n);
 
     // Returns a block from Alloc of this heap. Null is ignored; a pointer
-    // that cannot be a block of this heap is refused with a log line. Freeing
-    // a block twice is not detected.
+    // that is not a block of this heap in use (a stray pointer, a pointer
+    // into a block, a block freed twice) is refused with a log line.
     void Free(void* block);
 
     // Frees the whole block when it was allocated; every block from Alloc
@@ -69,21 +85,69 @@ public:
     size_t UsedCount() const;
 
 private:
-    uint8_t* Header(uint32_t node);
-    const uint8_t* Header(uint32_t node) const;
-    uint32_t NodeSize(uint32_t node) const;
-    uint32_t Next(uint32_t node) const;
-    uint32_t Prev(uint32_t node) const;
-    void SetSize(uint32_t node, uint32_t value);
-    void SetNext(uint32_t node, uint32_t value);
-    void SetPrev(uint32_t node, uint32_t value);
-    void Unlink(uint32_t node);
-    void LinkAfter(uint32_t at, uint32_t node);
+    // Header fields, little-endian 32-bit values at a node's offset.
+    static uint32_t Load(const uint8_t* p)
+    {
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    }
+    static void Store(uint8_t* p, uint32_t v)
+    {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = uint8_t(v >> 24);
+    }
+    uint32_t NodeSize(uint32_t node) const { return Load(m_block + node); }
+    uint32_t Next(uint32_t node) const { return Load(m_block + node + 4); }
+    uint32_t Prev(uint32_t node) const { return Load(m_block + node + 8); }
+    void SetSize(uint32_t node, uint32_t value) { Store(m_block + node, value); }
+    void SetNext(uint32_t node, uint32_t value) { Store(m_block + node + 4, value); }
+    void SetPrev(uint32_t node, uint32_t value) { Store(m_block + node + 8, value); }
+    void Unlink(uint32_t node)
+    {
+        const uint32_t next = Next(node);
+        const uint32_t prev = Prev(node);
+        SetNext(prev, next);
+        SetPrev(next, prev);
+    }
+    void LinkAfter(uint32_t at, uint32_t node)
+    {
+        const uint32_t next = Next(at);
+        SetPrev(node, at);
+        SetNext(node, next);
+        SetNext(at, node);
+        SetPrev(next, node);
+    }
 
-    uint8_t* m_block = nullptr; // the heap's one block (owned)
-    uint32_t m_size = 0;        // bytes in m_block
+    // The index (see the top of this file). A region is one word of the
+    // free bitmap: 64 steps of 4 bytes.
+    uint32_t RegionLargest(uint32_t region) const;
+    // After a free node of the region of oldSize bytes shrank or left.
+    void RegionShrank(uint32_t region, uint32_t oldSize);
+    // After a free node of the region grew to the size of entry or arrived.
+    void RegionGrew(uint32_t region, int16_t entry);
+    // The last region below bound (or of all) whose entry is at least
+    // atLeast, or -1.
+    int64_t LastRegionWith(uint32_t bound, int16_t atLeast) const;
+    int64_t LastRegionWith(int16_t atLeast) const;
+    // The free node of highest offset below node, or the head sentinel (0).
+    uint32_t FreePredecessor(uint32_t node) const;
+
+    uint8_t* m_block = nullptr; // the heap's bytes, then the used list's two sentinels (owned)
+    uint32_t m_size = 0;        // the heap's bytes in m_block
     uint32_t m_usedBytes = 0;   // sum of the used nodes' sizes
-    // Headers of the used list's head and tail sentinels, in the same byte
-    // layout as the headers in the block.
-    uint8_t m_usedSentinels[2][12] = {};
+    uint32_t m_usedHead = 0;    // offsets of the used list's sentinels: m_size and m_size + 12
+    uint32_t m_usedTail = 0;
+
+    uint64_t* m_index = nullptr; // one allocation: both bitmaps, then the tree (owned)
+    uint64_t* m_freeStarts = nullptr; // bit i: a free node starts at offset 4 i
+    uint64_t* m_usedStarts = nullptr; // bit i: a node in use starts at offset 4 i
+    uint32_t m_regions = 0;           // words in each bitmap
+    // The tree: level 0 holds each region's largest free node, in 4-byte
+    // units up to a cap; each level above holds the largest of 16 entries
+    // below; every level is padded with zeros to a multiple of 16 entries
+    // and the top one has 16.
+    static constexpr int kMaxLevels = 8;
+    int16_t* m_level[kMaxLevels] = {};
+    int m_levels = 0;
 };

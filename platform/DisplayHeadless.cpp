@@ -1,6 +1,7 @@
 // The present common to both back ends: every present expands the shown
 // pixels to 0x00RRGGBB into the window's frame record (which tests read and
 // write to PNG files); the SDL back end then uploads that frame.
+#include <emmintrin.h>
 #include <png.h>
 
 #include <cstdio>
@@ -45,23 +46,27 @@ uint32_t ChannelTo8(uint32_t pixel, uint32_t mask)
     return Widen((pixel & mask) >> MaskShift(mask), MaskBits(mask));
 }
 
-// One 65536-entry table per 16-bit layout, built on first use.
+// One 65536-entry table per 16-bit layout other than 565 and 555 (which are
+// widened arithmetically below), built on first use and kept for the run: a
+// present on another thread may still be reading it.
 struct Table16 {
     uint32_t red = 0, green = 0, blue = 0;
     uint32_t xrgb[65536];
 };
 
+constexpr int kTable16Slots = 4;
+
 const uint32_t* TableFor16(const DisplayPixelFormat& format)
 {
     static std::mutex lock;
-    static std::unique_ptr<Table16> tables[2];
+    static std::unique_ptr<Table16> tables[kTable16Slots];
     std::lock_guard<std::mutex> guard(lock);
     for (auto& t : tables) {
         if (t && t->red == format.redMask && t->green == format.greenMask && t->blue == format.blueMask)
             return t->xrgb;
     }
     for (auto& t : tables) {
-        if (!t || (&t == &tables[1])) {
+        if (!t) {
             t = std::make_unique<Table16>();
             t->red = format.redMask;
             t->green = format.greenMask;
@@ -72,7 +77,7 @@ const uint32_t* TableFor16(const DisplayPixelFormat& format)
             return t->xrgb;
         }
     }
-    return nullptr;
+    return nullptr; // more layouts than slots: widened pixel by pixel
 }
 
 // Separate, non-aliasing loops so that the compiler can vectorise them
@@ -92,11 +97,50 @@ DEEPS_VECTORISE void ExpandPlain32(const uint8_t* __restrict source, int32_t wid
     }
 }
 
-DEEPS_VECTORISE void ExpandPlain24(const uint8_t* __restrict source, int32_t width, uint32_t* __restrict destination)
+// Four pixels (12 bytes) from two overlapping 8-byte reads that stay inside
+// the four pixels' bytes.
+void ExpandPlain24(const uint8_t* __restrict source, int32_t width, uint32_t* __restrict destination)
 {
-    for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = source + 3 * size_t(x);
-        destination[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, source += 12) {
+        uint64_t low, high;
+        std::memcpy(&low, source, 8);      // pixels 0, 1 and part of 2
+        std::memcpy(&high, source + 4, 8); // the rest of 2, and 3
+        destination[x] = static_cast<uint32_t>(low) & 0xFFFFFF;
+        destination[x + 1] = static_cast<uint32_t>(low >> 24) & 0xFFFFFF;
+        destination[x + 2] = static_cast<uint32_t>(high >> 16) & 0xFFFFFF;
+        destination[x + 3] = static_cast<uint32_t>(high >> 40) & 0xFFFFFF;
+    }
+    for (; x < width; ++x, source += 3)
+        destination[x] = uint32_t(source[0]) | uint32_t(source[1]) << 8 | uint32_t(source[2]) << 16;
+}
+
+// 565 and 555 to 0x00RRGGBB, eight pixels at a time: each channel's top bits
+// repeated below themselves (5 bits a to a << 3 | a >> 2, 6 bits to
+// a << 2 | a >> 4), as a multiply-high of the channel left in place.
+template <bool Is565> void Expand16(const uint8_t* source, int32_t width, uint32_t* destination)
+{
+    int32_t x = 0;
+    const __m128i redMask = _mm_set1_epi16(static_cast<int16_t>(Is565 ? 0xF800 : 0x7C00));
+    const __m128i greenMask = _mm_set1_epi16(static_cast<int16_t>(Is565 ? 0x07E0 : 0x03E0));
+    const __m128i topFive = _mm_set1_epi16(static_cast<int16_t>(0xF800));
+    // Multipliers that bring each channel to 8 bits with its top bits repeated.
+    const __m128i redTimes = _mm_set1_epi16(Is565 ? 264 : 528);
+    const __m128i greenTimes = _mm_set1_epi16(static_cast<int16_t>(Is565 ? 8320 : 16896));
+    for (; x + 8 <= width; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * size_t(x)));
+        const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, redMask), redTimes);
+        const __m128i g = _mm_mulhi_epu16(_mm_and_si128(p, greenMask), greenTimes);
+        const __m128i b = _mm_mulhi_epu16(_mm_and_si128(_mm_slli_epi16(p, 11), topFive), _mm_set1_epi16(264));
+        const __m128i blueGreen = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), _mm_unpacklo_epi16(blueGreen, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x + 4), _mm_unpackhi_epi16(blueGreen, r));
+    }
+    for (; x < width; ++x) {
+        const uint32_t v = uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8;
+        const uint32_t r5 = Is565 ? v >> 11 : (v >> 10) & 31, b5 = v & 31;
+        const uint32_t g = Is565 ? Widen((v >> 5) & 63, 6) : Widen((v >> 5) & 31, 5);
+        destination[x] = Widen(r5, 5) << 16 | g << 8 | Widen(b5, 5);
     }
 }
 
@@ -132,7 +176,20 @@ void ExpandRowToXrgb(const uint8_t* source, const DisplayPixelFormat& format, co
         break;
     }
     case 16: {
-        ExpandThroughTable16(source, TableFor16(format), width, destination);
+        const bool standardBlue = format.blueMask == 0x1F;
+        if (standardBlue && format.redMask == 0xF800 && format.greenMask == 0x7E0) {
+            Expand16<true>(source, width, destination);
+        } else if (standardBlue && format.redMask == 0x7C00 && format.greenMask == 0x3E0) {
+            Expand16<false>(source, width, destination);
+        } else if (const uint32_t* table = TableFor16(format)) {
+            ExpandThroughTable16(source, table, width, destination);
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t(source[2 * x]) | uint32_t(source[2 * x + 1]) << 8;
+                destination[x] = ChannelTo8(v, format.redMask) << 16 | ChannelTo8(v, format.greenMask) << 8 |
+                                 ChannelTo8(v, format.blueMask);
+            }
+        }
         break;
     }
     case 24:

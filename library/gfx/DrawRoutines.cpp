@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "library/gfx/DrawGeometry.h"
+#include "library/gfx/RleSpriteTrueColour.h"
 #include "library/gfx/Screen.h"
 
 using drawgeom::Clip;
@@ -159,6 +160,7 @@ template <int N> struct PalettePixels {
     ChannelShift shifts[4];
     uint32_t pixels[256];
     bool valid = false;
+    uint64_t generation = 0; // counts rebuilds, so that converted sprites know theirs are stale
 };
 
 bool SameShifts(const ChannelShift* a, const ChannelShift* b)
@@ -169,21 +171,22 @@ bool SameShifts(const ChannelShift* a, const ChannelShift* b)
     return true;
 }
 
-template <int N> const uint32_t* PalettePixelTable()
+template <int N> const PalettePixels<N>& PalettePixelTable()
 {
     static PalettePixels<N> cache;
     const QvPaletteEntry* palette = GetLibraryPalette();
     const ChannelShift* shifts = GetDrawState().shifts;
     if (cache.valid && std::memcmp(cache.palette, palette, sizeof cache.palette) == 0 &&
         (N != 2 || SameShifts(cache.shifts, shifts)))
-        return cache.pixels;
+        return cache;
     std::memcpy(cache.palette, palette, sizeof cache.palette);
     for (int i = 0; i < 4; ++i)
         cache.shifts[i] = shifts[i];
     for (int i = 0; i < 256; ++i)
         cache.pixels[i] = PalettePixel<N>(static_cast<uint8_t>(i));
     cache.valid = true;
-    return cache.pixels;
+    ++cache.generation;
+    return cache;
 }
 
 // Sprite writers: where each literal pixel byte goes.
@@ -319,8 +322,14 @@ public:
             d.clipTop = k.T;
             DrawRleSprite(Clamp32(static_cast<int64_t>(x) - k.L), Clamp32(static_cast<int64_t>(y) - k.T), sprite);
         } else {
-            PaletteWriter<N> writer{PalettePixelTable<N>()};
-            drawgeom::SpriteRows<N>(writer, s.origin, s.surface->pitch, k, x, y, *sprite, s.drawFlags);
+            // Converted once per palette and depth; pixel by pixel only when
+            // the sprite is too large to keep converted.
+            const PalettePixels<N>& table = PalettePixelTable<N>();
+            if (!DrawRleSpriteTrueColour(N, s.origin, s.surface->pitch, k, x, y, *sprite, s.drawFlags,
+                                         RleSpritePalettePixels{table.pixels, table.generation})) {
+                PaletteWriter<N> writer{table.pixels};
+                drawgeom::SpriteRows<N>(writer, s.origin, s.surface->pitch, k, x, y, *sprite, s.drawFlags);
+            }
         }
     }
 

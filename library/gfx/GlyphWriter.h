@@ -93,3 +93,10 @@ private:
     QvFont m_font;
     const QvGlyphWriter* m_writer = nullptr;
 };
+
+// Test hooks. The anti-aliased writer blends with the widest kernel the
+// processor has, up to a limit: 0 16-byte lanes, 1 AVX2, 2 AVX-512.
+// LimitKernel sets the limit and answers the previous one; KernelLevel
+// answers the kernel now in use.
+int GlyphWriterLimitKernel(int level);
+int GlyphWriterKernelLevel();

@@ -85,6 +85,7 @@ int MakeRleSprite(QvRleSprite& sprite, const uint8_t* data, size_t size, int32_t
     sprite.data = data;
     sprite.width = static_cast<uint16_t>(width);
     sprite.height = static_cast<uint16_t>(height);
+    sprite.converted.reset();
     if (bytesUsed != nullptr)
         *bytesUsed = pos;
     return 0;

@@ -8,11 +8,23 @@
 // literal and skip lengths of a row add up to at most the sprite's width.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+struct RleSpriteConversion;
 
 struct QvRleSprite {
+    QvRleSprite() = default;
+    QvRleSprite(const uint8_t* rows, uint16_t boxWidth, uint16_t boxHeight)
+        : data(rows), width(boxWidth), height(boxHeight)
+    {
+    }
+
     const uint8_t* data = nullptr; // first code byte of the first row
     uint16_t width = 0;            // box width in pixels
     uint16_t height = 0;           // number of rows
+    // The sprite converted to a 16-, 24- or 32-bit target's pixels at its
+    // last draw there (RleSpriteTrueColour.h); copies of the record share it.
+    mutable std::shared_ptr<RleSpriteConversion> converted;
 };
 
 // Checks every row of size bytes of run codes against width and height and,

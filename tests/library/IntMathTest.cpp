@@ -7,6 +7,30 @@
 
 namespace {
 
+// The integer method the library used before its square root went to the
+// processor: Newton's method from the seed table, divisions only.
+uint32_t NewtonSqrt(uint32_t x)
+{
+    if (x == 0) return 0;
+    uint32_t r = kIntSqrtSeeds[31 - __builtin_clz(x)];
+    for (;;) {
+        const uint32_t q = x / r;
+        if (q >= r) return r;
+        r = (r + q) / 2;
+    }
+}
+
+// The length as the branches define it, on NewtonSqrt.
+uint32_t PlainVectorLength(int32_t x, int32_t y, int32_t z)
+{
+    auto magnitude = [](int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); };
+    const uint32_t mx = magnitude(x), my = magnitude(y), mz = magnitude(z);
+    if (mx < 2048 && my < 2048 && mz < 2048) return NewtonSqrt(mx * mx + my * my + mz * mz);
+    const unsigned shift = (mx < (1u << 21) && my < (1u << 21) && mz < (1u << 21)) ? 8 : 18;
+    const uint32_t sx = mx >> shift, sy = my >> shift, sz = mz >> shift;
+    return NewtonSqrt(sx * sx + sy * sy + sz * sz) << shift;
+}
+
 bool IsFloorSqrt(uint32_t x, uint32_t r)
 {
     const uint64_t r64 = r;
@@ -139,4 +163,48 @@ TEST(IntMath, VectorLength)
     EXPECT_EQ(IntVectorLength(INT32_MIN, INT32_MIN, INT32_MIN), IntSqrt(3u * 8192 * 8192) << 18);
     const int32_t v[3] = {3, 4, 12};
     EXPECT_EQ(IntVectorLength(v), 13u);
+}
+
+// Both the processor's root and the floor of the true root are
+// non-decreasing in x and change value only where x reaches a square; so
+// agreeing on both sides of every square means agreeing on every 32-bit x.
+TEST(IntMath, SqrtEqualsTheNewtonMethodOnEveryInput)
+{
+    for (uint32_t r = 1; r <= 65535; ++r) {
+        const uint32_t square = r * r;
+        ASSERT_EQ(IntSqrt(square), NewtonSqrt(square)) << square;
+        ASSERT_EQ(IntSqrt(square - 1), NewtonSqrt(square - 1)) << square - 1;
+    }
+    ASSERT_EQ(IntSqrt(0xFFFFFFFFu), NewtonSqrt(0xFFFFFFFFu));
+    ASSERT_EQ(IntSqrt(0), 0u);
+    uint32_t x = 7;
+    for (int i = 0; i < 1000000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const uint32_t v = x >> (x & 31); // every magnitude
+        ASSERT_EQ(IntSqrt(v), NewtonSqrt(v)) << v;
+    }
+}
+
+TEST(IntMath, VectorLengthEqualsTheBranchingDefinition)
+{
+    uint32_t seed = 3;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Components of every scale, mixed, with the edges of each range.
+    const int32_t edges[] = {0, 1, -1, 2047, -2047, 2048, -2048, (1 << 21) - 1, -(1 << 21) + 1, 1 << 21, -(1 << 21),
+                             INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int32_t x : edges)
+        for (int32_t y : edges)
+            for (int32_t z : edges) ASSERT_EQ(IntVectorLength(x, y, z), PlainVectorLength(x, y, z)) << x << "," << y << "," << z;
+    for (int i = 0; i < 1000000; ++i) {
+        int32_t c[3];
+        for (int32_t& v : c) {
+            const uint32_t r = next();
+            v = static_cast<int32_t>(r) >> (r % 32); // sign kept, every magnitude
+        }
+        ASSERT_EQ(IntVectorLength(c[0], c[1], c[2]), PlainVectorLength(c[0], c[1], c[2]))
+            << c[0] << "," << c[1] << "," << c[2];
+    }
 }

@@ -263,3 +263,52 @@ TEST(SmallHeap, RequestsOfEightKPlusFourBytesStayEightByteAligned)
         }
     }
 }
+
+TEST(SmallHeap, FreeRefusesBlocksFreedTwiceAndPointersIntoBlocks)
+{
+    CSmallHeap heap;
+    ASSERT_EQ(heap.Create(1024), 1);
+    uint8_t* a = static_cast<uint8_t*>(heap.Alloc(40));
+    uint8_t* b = static_cast<uint8_t*>(heap.Alloc(40));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    heap.Free(b + 12); // inside b, on a 4-byte step
+    EXPECT_EQ(heap.UsedCount(), 2u);
+    heap.Free(a);
+    const Nodes afterOne = heap.FreeNodes();
+    const uint32_t used = heap.UsedBytes();
+    heap.Free(a); // freed twice: its header now belongs to a free node
+    EXPECT_EQ(heap.FreeNodes(), afterOne);
+    EXPECT_EQ(heap.UsedBytes(), used);
+    EXPECT_EQ(heap.UsedCount(), 1u);
+    heap.Free(b);
+    heap.Free(b); // merged into the free node below: not a node start at all
+    EXPECT_EQ(heap.FreeNodes(), (Nodes{{12, 1000}}));
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+// Past 131,068 bytes the index only knows that a region's largest node is
+// at least that large; first fit from the tail must still pass over a big
+// node that is too small for the request and take the lower one that fits.
+TEST(SmallHeap, VeryLargeRequestsPassOverLargeNodesThatDoNotFit)
+{
+    constexpr uint32_t kSize = 1 << 20;
+    CSmallHeap heap;
+    ASSERT_EQ(heap.Create(kSize), 1);
+    uint8_t* top = static_cast<uint8_t*>(heap.Alloc(140000));     // highest addresses
+    uint8_t* keep = static_cast<uint8_t*>(heap.Alloc(20000));
+    uint8_t* big = static_cast<uint8_t*>(heap.Alloc(200000));
+    uint8_t* rest = static_cast<uint8_t*>(heap.Alloc(kSize - 24 - 3 * 12 - 360000 - 12)); // the remainder, whole
+    ASSERT_TRUE(top && keep && big && rest);
+    EXPECT_EQ(heap.FreeNodes(), Nodes{});
+    heap.Free(top);
+    heap.Free(big);
+    ASSERT_EQ(heap.FreeNodes().size(), 2u);
+
+    uint8_t* p = static_cast<uint8_t*>(heap.Alloc(150000));
+    EXPECT_EQ(p, big + 50000); // the upper 150,012 bytes of big's node
+    EXPECT_EQ(heap.Alloc(140001), nullptr);
+    EXPECT_EQ(heap.Alloc(140000), top); // exactly the top node
+    EXPECT_EQ(heap.Alloc(200000 - 150000 - 12), big);
+    EXPECT_EQ(heap.FreeNodes(), Nodes{});
+}

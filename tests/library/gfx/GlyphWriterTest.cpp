@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
 #include "FontTestFont.h"
 #include "fixtures/GuardedSurface.h"
@@ -199,6 +200,149 @@ TEST_F(GlyphWriterTest, ViewOffsetAddressesFromTheOrigin)
               "....####\n"
               "....####\n");
     EXPECT_TRUE(target.GuardsIntact());
+}
+
+// The anti-aliased blend as defined, per channel, in plain integers:
+// M + floor(trunc(S x (K - M) x n / 15) / S). The writer blends eight pixels
+// at a time; these tests hold it to this definition.
+struct BlendLayout {
+    const QvPixelFormat* format;
+    int shift[3], bits[3], scale[3]; // red, green, blue
+    uint32_t keep;
+};
+const BlendLayout kBlendLayouts[] = {
+    {&PixelFormatRGB555, {10, 5, 0}, {5, 5, 5}, {8, 32, 1}, 0x8000},
+    {&PixelFormatRGB565, {11, 5, 0}, {5, 6, 5}, {8, 32, 1}, 0},
+    {&PixelFormatARGB4444, {8, 4, 0}, {4, 4, 4}, {256, 16, 1}, 0xF000},
+    {&PixelFormatARGB8888, {16, 8, 0}, {8, 8, 8}, {65536, 256, 1}, 0xFF000000u},
+};
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+uint32_t DefinedBlend(const BlendLayout& l, uint32_t pixel, uint32_t colour, uint32_t n)
+{
+    uint32_t out = pixel & l.keep;
+    const int colourShift[3] = {16, 8, 0};
+    for (int c = 0; c < 3; ++c) {
+        const int64_t max = (1 << l.bits[c]) - 1;
+        const int64_t m = (pixel >> l.shift[c]) & max;
+        const int64_t k = ((colour >> colourShift[c]) & 0xFF) >> (8 - l.bits[c]);
+        const int64_t t = l.scale[c] * (k - m) * int64_t(n) / 15; // C++ division truncates
+        out |= static_cast<uint32_t>(m + FloorDiv(t, l.scale[c])) << l.shift[c];
+    }
+    return out;
+}
+
+// A face with one glyph (code 0) of the given size and coverage.
+QvFontFace* OneGlyphFace(int width, int height, const std::vector<uint8_t>& coverage)
+{
+    fixtures::F4pmFont font;
+    font.lineHeight = static_cast<uint16_t>(height);
+    font.glyphs.push_back(Glyph(0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, 0,
+                                static_cast<uint16_t>(width), coverage));
+    return LoadFace(fixtures::WriteF4pm(font));
+}
+
+// Every channel value under every coverage: row j of a glyph 128 wide has
+// coverage (i + j) mod 16 at column i, and two draws over backgrounds whose
+// channels run through (i + 128 d + 16 j) give every value with every
+// coverage, for colours at the ends and the middle of the range.
+// Each kernel up to the widest the processor has (a wider one asked for
+// where it is missing runs the widest there is).
+class GlyphBlendTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { m_previous = GlyphWriterLimitKernel(GetParam()); }
+    void TearDown() override { GlyphWriterLimitKernel(m_previous); }
+    int m_previous = 2;
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, GlyphBlendTest, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return info.param == 0 ? "Sse2" : info.param == 1 ? "Avx2" : "Avx512";
+});
+
+TEST_P(GlyphBlendTest, EveryChannelValueAndCoverageMatchesTheDefinition)
+{
+    std::vector<uint8_t> coverage;
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 128; ++i)
+            coverage.push_back(static_cast<uint8_t>((i + j) % 16));
+    QvFontFace* face = OneGlyphFace(128, 16, coverage);
+    ASSERT_NE(face, nullptr);
+    const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x808080, 0x7F7F7F, 0x3080C0, 0xC08030, 0x010203, 0xFEFDFC};
+    for (const BlendLayout& l : kBlendLayouts) {
+        for (uint32_t colour : colours) {
+            for (int draw = 0; draw < 2; ++draw) {
+                GuardedSurface target(132, 16, *l.format);
+                std::vector<uint32_t> before(128 * 16);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 128; ++x) {
+                        uint32_t p = static_cast<uint32_t>(y * 0x11111111u) & l.keep;
+                        for (int c = 0; c < 3; ++c)
+                            p |= static_cast<uint32_t>((x + 128 * draw + 16 * y + 85 * c) & ((1 << l.bits[c]) - 1))
+                                 << l.shift[c];
+                        before[y * 128 + x] = p;
+                        target.Set(x + 2, y, p);
+                    }
+                SetDrawSurface(&target.surface);
+                QvFontWriter writer;
+                ASSERT_EQ(writer.SetFont(MakeFont(face, colour, true)), 0);
+                ASSERT_EQ(writer.RenderGlyph(QvPoint{2, 0}, 0, nullptr), 0);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 128; ++x)
+                        ASSERT_EQ(target.Get(x + 2, y), DefinedBlend(l, before[y * 128 + x], colour, (x + y) % 16))
+                            << l.format->bitsPerPixel << " bits, colour " << colour << " at " << x << "," << y;
+                EXPECT_TRUE(target.GuardsIntact());
+            }
+        }
+    }
+    SetDrawSurface(nullptr);
+    face->Release();
+}
+
+// Glyphs of every width from 1 (one pixel at a time) to past the groups of
+// eight, clipped on any side, over random backgrounds.
+TEST_P(GlyphBlendTest, RandomGlyphsAndClipsMatchTheDefinition)
+{
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 400; ++trial) {
+        const BlendLayout& l = kBlendLayouts[trial % 4];
+        const int width = 1 + trial % 40, height = 1 + static_cast<int>(rng() % 12);
+        std::vector<uint8_t> coverage(static_cast<size_t>(width * height));
+        for (uint8_t& c : coverage)
+            c = static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() % 16);
+        QvFontFace* face = OneGlyphFace(width, height, coverage);
+        ASSERT_NE(face, nullptr);
+        GuardedSurface target(48, 16, *l.format);
+        std::vector<uint32_t> before(48 * 16);
+        for (int i = 0; i < 48 * 16; ++i) {
+            before[i] = static_cast<uint32_t>(rng());
+            if (l.format->bitsPerPixel == 16)
+                before[i] &= 0xFFFF;
+            target.Set(i % 48, i / 48, before[i]);
+        }
+        const uint32_t colour = static_cast<uint32_t>(rng()) & 0xFFFFFF;
+        const int x = static_cast<int>(rng() % 20) - 6, y = static_cast<int>(rng() % 12) - 4;
+        QvRect clip{static_cast<int>(rng() % 6), static_cast<int>(rng() % 4), 48 - static_cast<int>(rng() % 6), 16};
+        SetDrawSurface(&target.surface);
+        SetClipRect(&clip);
+        QvFontWriter writer;
+        ASSERT_EQ(writer.SetFont(MakeFont(face, colour, true)), 0);
+        writer.RenderGlyph(QvPoint{x, y}, 0, nullptr);
+        for (int py = 0; py < 16; ++py)
+            for (int px = 0; px < 48; ++px) {
+                uint32_t expected = before[py * 48 + px];
+                const int gx = px - x, gy = py - y;
+                if (px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom && gx >= 0 && gx < width &&
+                    gy >= 0 && gy < height)
+                    expected = DefinedBlend(l, expected, colour, coverage[gy * width + gx]);
+                ASSERT_EQ(target.Get(px, py), expected) << "trial " << trial << " at " << px << "," << py;
+            }
+        EXPECT_TRUE(target.GuardsIntact());
+        SetDrawSurface(nullptr);
+        face->Release();
+    }
 }
 
 // The golden text: "abc" with the golden font, anti-aliased colour

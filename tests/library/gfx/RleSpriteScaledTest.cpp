@@ -191,3 +191,123 @@ TEST(RleSpriteScaledTest, ModesAndDoubling)
     EXPECT_EQ(g.Get(6, 2), 4u);
     EXPECT_TRUE(g.GuardsIntact());
 }
+
+namespace {
+
+// The drawing loop the scaled sprites had before their per-draw column map
+// and per-mode loops: every literal pixel of every destination row looks up
+// its span, cuts it to the clip and switches on the mode. Same pixels.
+void PlainScaledDraw(int32_t tx, int32_t ty, const QvRleSprite& sprite)
+{
+    const SpriteDrawState& s = GetSpriteDrawState();
+    const int32_t w = sprite.width, h = sprite.height;
+    int mode = 0; // copy, remap, blend source, blend destination
+    if ((s.drawFlags & 0x20) != 0) {
+        if (s.remapTable != nullptr)
+            mode = 1;
+    } else if ((s.drawFlags & 0x08) != 0) {
+        if (s.blendTable != nullptr)
+            mode = 2;
+    } else if ((s.drawFlags & 0x10) != 0 && s.blendTable != nullptr) {
+        mode = 3;
+    }
+    const bool flipX = (s.drawFlags & 0x01) != 0, flipY = (s.drawFlags & 0x02) != 0;
+    const int32_t limitX = std::max(0, s.clipWidth), limitY = std::max(0, s.clipHeight);
+    const uint8_t* p = sprite.data;
+    for (int32_t i = 0; i < h; ++i) {
+        const ScaleSpan& rs = GetSpriteRowSpans()[ty + (flipY ? h - 1 - i : i)];
+        const int32_t rowFrom = std::clamp(rs.start, 0, limitY);
+        const int32_t rowTo = std::clamp(rs.start + std::max(rs.count, 0), rowFrom, limitY);
+        const uint8_t* rowCodes = p;
+        for (uint8_t b; (b = *p++) != 0;)
+            if (b < 0x80)
+                p += b;
+        for (int32_t row = rowFrom; row < rowTo; ++row) {
+            uint8_t* line = s.destinationBase + static_cast<ptrdiff_t>(row) * s.pitch;
+            int32_t j = 0;
+            for (const uint8_t* q = rowCodes;;) {
+                const uint8_t b = *q++;
+                if (b == 0)
+                    break;
+                if (b >= 0x80) {
+                    j += 256 - b;
+                    continue;
+                }
+                for (int32_t n = 0; n < b; ++n, ++j) {
+                    if (j >= w)
+                        continue;
+                    const ScaleSpan& cs = GetSpriteColumnSpans()[tx + (flipX ? w - 1 - j : j)];
+                    const int32_t from = std::clamp(cs.start, 0, limitX);
+                    const int32_t to = std::clamp(cs.start + std::max(cs.count, 0), from, limitX);
+                    const uint8_t src = q[n];
+                    for (int32_t c = from; c < to; ++c) {
+                        uint8_t& d = line[c];
+                        d = mode == 0   ? src
+                            : mode == 1 ? s.remapTable[src]
+                            : mode == 2 ? s.blendTable[src * 256 + d]
+                                        : s.blendTable[d * 256 + src];
+                    }
+                }
+                q += b;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Random sprites (some with rows longer than the box), scales up and down,
+// flips, every mode, entry offsets, and a clip narrowed after the build.
+TEST(RleSpriteScaledTest, SamePixelsAsThePlainLoop)
+{
+    std::mt19937 rng(31337);
+    std::vector<uint8_t> blend(65536);
+    for (size_t i = 0; i < blend.size(); ++i)
+        blend[i] = static_cast<uint8_t>(rng());
+    uint8_t remap[256];
+    for (uint8_t& r : remap)
+        r = static_cast<uint8_t>(rng());
+    for (int trial = 0; trial < 600; ++trial) {
+        const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 30);
+        std::vector<uint8_t> bytes;
+        for (int r = 0; r < h; ++r) {
+            const int limit = trial % 5 == 0 ? w + static_cast<int>(rng() % 9) : w;
+            for (int col = 0; col < limit && rng() % 8 != 0;) {
+                const int n = std::min(limit - col, 1 + static_cast<int>(rng() % 10));
+                if (rng() % 3 == 0) {
+                    bytes.push_back(static_cast<uint8_t>(256 - n));
+                } else {
+                    bytes.push_back(static_cast<uint8_t>(n));
+                    for (int i = 0; i < n; ++i)
+                        bytes.push_back(static_cast<uint8_t>(rng()));
+                }
+                col += n;
+            }
+            bytes.push_back(0);
+        }
+        const QvRleSprite sprite(bytes.data(), static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+        const int tx = static_cast<int>(rng() % 3), ty = static_cast<int>(rng() % 3);
+        const int dx = static_cast<int>(rng() % 60) - 20, dy = static_cast<int>(rng() % 50) - 15;
+        const int dw = static_cast<int>(rng() % 90), dh = static_cast<int>(rng() % 70);
+        const uint32_t flags = static_cast<uint32_t>(rng() % 64);
+        GuardedSurface fast(64, 48, fixtures::kTestFormat8), plain(64, 48, fixtures::kTestFormat8);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t v = static_cast<uint32_t>(rng());
+                fast.Set(x, y, v & 0xFF);
+                plain.Set(x, y, v & 0xFF);
+            }
+        SetTarget(fast, flags, trial % 7 == 0 ? nullptr : blend.data(), trial % 11 == 0 ? nullptr : remap);
+        ASSERT_EQ(BuildSpriteScaleTables(dx, dy, w + tx, h + ty, dw, dh), 0);
+        if (trial % 4 == 0) // a clip narrowed after the tables were built
+            GetSpriteDrawState().clipWidth = 40;
+        ASSERT_EQ(DrawRleSpriteScaled(tx, ty, &sprite), 0);
+        SpriteDrawState& s = GetSpriteDrawState();
+        s.destinationBase = plain.surface.data;
+        PlainScaledDraw(tx, ty, sprite);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(fast.Get(x, y), plain.Get(x, y)) << "trial " << trial << " at " << x << "," << y;
+        ASSERT_TRUE(fast.GuardsIntact());
+    }
+}
