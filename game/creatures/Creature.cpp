@@ -52,6 +52,11 @@ void CCreature::SetMovementMode(int32_t mode, int32_t)
     MovementMode = mode;
 }
 
+int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
+{
+    return 0;
+}
+
 void CCreature::AddGold(int32_t amount)
 {
     GoldHeld += amount;

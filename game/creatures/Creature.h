@@ -39,6 +39,9 @@ public:
     void StopAttacking() { AttackTarget = 0; }
     void CheckSneakDetection(int32_t column, int32_t row);
     void SetMovementMode(int32_t mode, int32_t speed);
+    // The creature's pilot plans a path to a point (world units) with the
+    // movement flags; nonzero when one was found (0 until the pilot lands).
+    int32_t PlanPathTo(const CFixedVector& target, int32_t movementFlags);
     void AddGold(int32_t amount);
     int32_t CanFollowPossessed() const { return 0; }
     int32_t IsKnockedDown() const { return 0; }
@@ -68,6 +71,9 @@ public:
     uint8_t PartyId = 0;
     uint8_t WanderRadius = 0;
     uint16_t MyLeadersId = 0;
+    uint8_t PositionInParty = 0;    // 1, 2, ... for followers; the leader holds their number
+    uint16_t PrisonOwner = 0;       // tag of the player holding it prisoner, 0 when free
+    int32_t PossessedNumberOfFollowers = 0;  // while possessed: creatures following it
     int16_t TriggerRoot = 0;
     uint8_t TriggerRootRepeatCount = 0;
     int32_t Scale = 4096;           // 4096 = normal size

@@ -10,6 +10,7 @@ struct TrapTypeData {
     uint8_t TypeId = 0;               // sort key of the Trap table
     uint8_t OrderKey = 0;
     uint32_t Flags = 0;               // 0x8000 not in the cheat list
+    uint8_t Kind = 0;                 // the type's kind value; 26: its shots are rolling boulders (object type 74)
     uint32_t DefinitionChecksum = 0;
 
     // Builds the record from a trap definition's callback record. Until the
