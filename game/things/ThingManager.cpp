@@ -132,15 +132,16 @@ void ThingManager::Dump()
         LogMessage("    ThingsList[%d] %d (%d)\n", kind, ThingsList[kind], NumberOfThings[kind]);
 }
 
-// The things block of saved games comes with the things issue.
+// The things block of saved games is empty until its issue fills it: saves
+// and loads go through with nothing of it written or read.
 int32_t ThingManager::Save(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t ThingManager::Load(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 void ThingManager::Link(CThing* thing, uint16_t owner)

@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "fixtures/RecordingWriter.h"
+#include "fixtures/TempDir.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "game/world/WorldLog.h"
+#include "game/world/WorldSave.h"
 #include "library/ErrorReport.h"
 #include "library/FilePath.h"
 #include "library/Settings.h"
@@ -116,6 +118,11 @@ bool ScenarioDriver::Load(const char* levelName)
 {
     if (!Attach())
         return false;
+    // The game settings name the level being played, as the front end
+    // sets them before a load; a saved game carries that name.
+    char16_t wide[64] = {};
+    if (levelName && NarrowToWide(levelName, wide, 64))
+        GetSettings().Game.SetLevelName(wide);
     return m_world->LoadLevel(levelName) != 0;
 }
 
@@ -177,7 +184,69 @@ TurnRecord ScenarioDriver::RunTurn()
     if (!m_manager.Paused)
         ++m_manager.GameTurn;
     RecordTurn(record);
+    if (m_saveAndReload) {
+        std::string fault = SaveAndReload();
+        if (!fault.empty())
+            m_saveReloadFaults.push_back("turn " + std::to_string(turn) + ": " + fault);
+    }
     return record;
+}
+
+std::string ScenarioDriver::SaveAndReload()
+{
+    const std::string first = (std::filesystem::path(m_environment.Folder()) / "SaveReload1.sav").string();
+    const std::string second = (std::filesystem::path(m_environment.Folder()) / "SaveReload2.sav").string();
+    if (!m_world->SaveGame(first.c_str()))
+        return "the save failed";
+    if (!m_world->ReadSavedGame(first.c_str()))
+        return "the load failed";
+    if (!m_world->SaveGame(second.c_str()))
+        return "the save after the load failed";
+    std::string a, b;
+    fixtures::ReadFileBytes(first, a);
+    fixtures::ReadFileBytes(second, b);
+    // The pending world event's start time is the saving machine's clock,
+    // which a load restarts.
+    if (m_world->PendingEvent.Kind != kNoPendingWorldEvent) {
+        const size_t at = kSavedGameLevelStateAt + 84;
+        for (std::string* bytes : {&a, &b})
+            if (bytes->size() >= at + 4)
+                bytes->replace(at, 4, 4, '\0');
+    }
+    if (a == b)
+        return "";
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "the save after the load differs at byte " + std::to_string(i) + " (sizes " + std::to_string(a.size()) +
+           " and " + std::to_string(b.size()) + ")";
+}
+
+std::string ScenarioDriver::FirstDivergence(const std::vector<TurnRecord>& expected,
+                                            const std::vector<TurnRecord>& actual)
+{
+    const size_t count = std::min(expected.size(), actual.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TurnRecord& e = expected[i];
+        const TurnRecord& a = actual[i];
+        auto say = [&](const char* field, uint64_t want, uint64_t got) {
+            return "turn " + std::to_string(e.Turn) + ": " + field + " " + std::to_string(got) + ", expected " +
+                   std::to_string(want);
+        };
+        if (e.Turn != a.Turn)
+            return say("turn", e.Turn, a.Turn);
+        if (e.Seed != a.Seed)
+            return say("seed", e.Seed, a.Seed);
+        if (e.Checksum != a.Checksum)
+            return say("checksum", e.Checksum, a.Checksum);
+        if (e.WorldLogHash != a.WorldLogHash)
+            return say("world-log hash", e.WorldLogHash, a.WorldLogHash);
+        if (e.StillInGame != a.StillInGame)
+            return say("still in game", uint64_t(e.StillInGame), uint64_t(a.StillInGame));
+    }
+    if (expected.size() != actual.size())
+        return "runs of " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) + " turns";
+    return "";
 }
 
 const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)
