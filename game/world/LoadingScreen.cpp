@@ -196,8 +196,10 @@ int32_t CWorld::MultiplayerLoadingCallback(int32_t stage, int32_t value, int32_t
     CWorld* world = g_loadingWorld;
     if (value == 0 || !world)
         return 0;
+    // Player value 0 is the loading stage; every machine, this one too,
+    // takes it from the message.
     if (CCommunicationInterface* source = TurnSourceOf(world))
-        source->SendValue31(kLoadingProgressMessage, stage);
+        source->SendValue31(kLoadingStageValue, stage);
     world->ShowLoadingScreen();
     world->FreeLoadingScreen();
     world->DrawPlayersLoadingProgress();

@@ -22,6 +22,7 @@ inline constexpr int32_t kLoadingStageCount = 33;        // a bar is full at sta
 inline constexpr int32_t kLoadingSessionMaxPlayers = 8;
 inline constexpr int32_t kLoadingProgressMessage = 1;    // the timed message's kind
 inline constexpr int32_t kLoadingProgressInterval = 800; // ms between two progress messages
+inline constexpr int32_t kLoadingStageValue = 0;         // the player value that carries the stage
 // The bar's colour, 0xAARRGGBB: red 255, green 110, blue 0.
 inline constexpr uint32_t kLoadingBarColour = 0xFFFF6E00u;
 
@@ -41,9 +42,10 @@ public:
     // The loading stage last received from player index (any value; the
     // world clamps it to 0..33).
     virtual int32_t GetLoadingStage(int32_t index) = 0;
-    // The turn source's periodic messages (kind, player index, interval ms).
-    virtual void AddTimedMessage(int32_t kind, int32_t playerIndex, int32_t interval) = 0;
-    virtual void RemoveTimedMessage(int32_t kind, int32_t playerIndex, int32_t interval) = 0;
+    // The turn source's periodic messages (kind, player value index,
+    // interval ms).
+    virtual void AddTimedMessage(int32_t kind, int32_t valueIndex, int32_t interval) = 0;
+    virtual void RemoveTimedMessage(int32_t kind, int32_t valueIndex, int32_t interval) = 0;
 };
 // The session of the running multiplayer game, or null.
 void SetLoadingSession(CLoadingSession* session);

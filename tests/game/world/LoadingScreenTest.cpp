@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/loop/GameManager.h"
+#include "game/loop/LocalCommunication.h"
 #include "game/world/LoadingScreen.h"
 #include "game/world/World.h"
 #include "library/Display.h"
@@ -36,6 +38,29 @@ public:
     std::vector<std::u16string> Names;
     std::vector<int32_t> Stages;
     std::vector<int32_t> Added, Removed;
+};
+
+// A turn source that keeps what the loading screens send and ask.
+class WaitingTurnSource : public CLocalCommunication {
+public:
+    void SendValue31(int32_t index, int32_t value) override { Sent.push_back({index, value}); }
+    int32_t WaitForPlayers(int32_t point) override
+    {
+        Points.push_back(point);
+        if (Callback)
+            Callback(User);  // one redraw while waiting
+        return Answer;
+    }
+    void SetProgressCallback(TurnSourceProgressCallback callback, int32_t user) override
+    {
+        Callback = callback;
+        User = user;
+    }
+    std::vector<std::pair<int32_t, int32_t>> Sent;
+    std::vector<int32_t> Points;
+    TurnSourceProgressCallback Callback = nullptr;
+    int32_t User = 0;
+    int32_t Answer = 1;
 };
 
 class LoadingScreenTest : public ::testing::Test {
@@ -212,6 +237,45 @@ TEST_F(LoadingScreenTest, MultiplayerWithoutSessionShowsNoBars)
     m_world.StartLoadingProgress();
     EXPECT_EQ(m_world.MultiplayerLoading, 0);
     EXPECT_EQ(m_world.LoadingCallback, nullptr);
+}
+
+TEST_F(LoadingScreenTest, MultiplayerStagesTravelAndTheWaitAnswers)
+{
+    GetSettings().Game.GameMode = 3;
+    PlayerColours[3][0] = 0xFF10E010u;
+    FakeSession session;
+    session.Names = {u"Ann"};
+    session.Stages = {0};
+    SetLoadingSession(&session);
+    CGameManager manager;
+    WaitingTurnSource source;
+    m_world.GameManager = &manager;
+    manager.TurnSource = &source;
+
+    m_world.StartLoadingProgress();
+    m_world.CallLoadingCallback(12, 1);
+    m_world.CallLoadingCallback(13, 0);  // a second value of 0 sends nothing
+    EXPECT_EQ(source.Sent, (std::vector<std::pair<int32_t, int32_t>>{{0, 12}}));
+    m_world.EndLoadingProgress();
+
+    // The wait's own answer; point 2 while a saved game is read.
+    source.Answer = 0;
+    session.Stages = {33};
+    Clear();
+    EXPECT_EQ(m_world.WaitForPlayersToLoad(), 0);
+    EXPECT_EQ(source.Points, std::vector<int32_t>{1});
+    EXPECT_EQ(LitBox(Frame(), 0xFF10E010u).Right, 188);  // the redraw while waiting
+    EXPECT_EQ(source.Callback, nullptr);
+    EXPECT_EQ(m_world.MultiplayerLoading, 0);
+    EXPECT_EQ(m_world.LoadingBuffers[0], nullptr);
+    m_world.Status |= kWorldReadingSavedGame;
+    source.Answer = 1;
+    EXPECT_EQ(m_world.WaitForPlayersToLoad(), 1);
+    EXPECT_EQ(source.Points.back(), 2);
+    m_world.Status &= uint8_t(~kWorldReadingSavedGame);
+    EXPECT_EQ(session.Added.size(), session.Removed.size());
+    manager.TurnSource = nullptr;
+    m_world.GameManager = nullptr;
 }
 
 int32_t MissingPicture(QvScreenSurface&, const char*, int32_t)
