@@ -511,7 +511,7 @@ public:
     int32_t RereadLevelScript(const char* levelName);
     // Tremors and battles are not saved: the tremors, the battle records
     // and every creature's battle fields are cleared.
-    void ClearBattlesForSavedGame();
+    void ClearTremorsAndBattles();
 
     // --- Loading screens (LoadingScreen.cpp) ---
     // Loads the loading picture for the display's size and copies it to
@@ -534,8 +534,10 @@ public:
     int32_t BuildLoadingPlayerList();
     // Draws every player's bar and name.
     void DrawPlayersLoadingProgress();
-    // The two loading callbacks (stage, 1, the world's address as user
-    // value) and the turn source's redraw callback.
+    // The two loading callbacks (stage, a second value that is 0 for
+    // nothing to draw, a user value they do not use: the 32-bit value
+    // cannot carry the world, so the world that started the progress
+    // draws) and the turn source's redraw callback.
     static int32_t SinglePlayerLoadingCallback(int32_t stage, int32_t value, int32_t user);
     static int32_t MultiplayerLoadingCallback(int32_t stage, int32_t value, int32_t user);
     static int32_t RedrawPlayersLoadingCallback(int32_t user);

@@ -555,7 +555,7 @@ int32_t CWorld::RereadLevelScript(const char* levelName)
     return ok;
 }
 
-void CWorld::ClearBattlesForSavedGame()
+void CWorld::ClearTremorsAndBattles()
 {
     // Tremors and battles are not saved: a tremor of the saved game is
     // over, fighting creatures join afresh in the next turn, and no member
@@ -650,7 +650,7 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Load(file))
         return fail("player messages");
-    ClearBattlesForSavedGame();
+    ClearTremorsAndBattles();
     return 1;
 }
 

@@ -197,6 +197,22 @@ TEST_F(SaveGameTest, TwoLoadsOfOneSaveGoOnAlike)
 
 TEST_F(SaveGameTest, LoadKeepsTheLevelChecksumAndTheSavedTileHealth)
 {
+    // What the level load builds comes out as it did at the level's own
+    // load: its tables are read afresh, not over the ones already there.
+    struct LevelData {
+        uint32_t terrains, terrainChecksum, rooms, creatures, combinations, creaturesOnLevel, whens, actions;
+        bool operator==(const LevelData&) const = default;
+    };
+    auto levelData = [this] {
+        CWorld& w = World();
+        uint32_t onLevel = 0;
+        while (onLevel < kCreatureOnLevelCount && w.CreatureOnLevel[onLevel] != 0)
+            ++onLevel;
+        return LevelData{w.TerrainTypes.Used,   w.TerrainTypes.DataChecksum,   w.RoomTypes.Used,
+                         w.CreatureTypes.Used,  w.NumberOfSacrificeCombinations, onLevel,
+                         w.NumberOfUsedTriggerWhens, w.NumberOfUsedTriggerActions};
+    };
+    const LevelData loaded = levelData();
     const uint32_t levelChecksum = World().LevelChecksum;
     MapElement* tile = World().GetMapElement(3, 4);
     ASSERT_NE(tile, nullptr);
@@ -207,6 +223,10 @@ TEST_F(SaveGameTest, LoadKeepsTheLevelChecksumAndTheSavedTileHealth)
     EXPECT_EQ(World().GetMapElement(3, 4)->Health, 1234);
     // The level's files count once, whatever was read again for the save.
     EXPECT_EQ(World().LevelChecksum, levelChecksum);
+    EXPECT_TRUE(levelData() == loaded);
+    ASSERT_EQ(World().ReadSavedGame(Path("a.sav").c_str()), 1);
+    EXPECT_EQ(World().LevelChecksum, levelChecksum);
+    EXPECT_TRUE(levelData() == loaded);
 }
 
 TEST_F(SaveGameTest, RefusedFiles)
