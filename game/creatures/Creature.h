@@ -1,29 +1,147 @@
 #pragma once
-// CCreature: a creature on the map. Declared here with the fields and
-// operations the world core reads and calls (battles, tremors, the party
-// invasion, the level reader); the creatures issue completes it.
+// CCreature: thing kind 0, every monster, hero and worker on the map. The
+// thing manager keeps a pool of 448 that are constructed once (each keeps
+// its tag for the whole game) and hands them out; a creature is filled from
+// its type when it is taken and goes back to the free list when released.
+//
+// This record holds what the thing base, the health and turning rules and
+// the movement step read, and what the world core reads and calls; the
+// creature issues complete it (state machine, fighting, pilot, instances,
+// the per-turn update). Until then a creature's turn does nothing, and its
+// saved record carries the state, fight, pilot and instance blocks as
+// zeros of their stored sizes, so the layout is already the final one.
 #include <cstdint>
 
 #include "game/creatures/State.h"
 #include "game/things/Thing.h"
 
 struct CreatureTypeData;
+class CRoom;
+
+// Flags (the first flag word) bits.
+inline constexpr uint32_t kCreatureInHand = 1u << 0;
+inline constexpr uint32_t kCreatureDeadBodyOnDestroy = 1u << 5;
+inline constexpr uint32_t kCreaturePossessed = 1u << 7;
+inline constexpr uint32_t kCreatureHeldByPossessed = 1u << 8;
+inline constexpr uint32_t kCreatureVampireIsBat = 1u << 11;
+inline constexpr uint32_t kCreatureCombatPitFighter = 1u << 15;
+inline constexpr uint32_t kCreatureFlagDying = 1u << 21;   // CreatureDying
+// Flags2 bits.
+inline constexpr uint32_t kCreatureDieInstantly = 1u << 10;
+// The level-data flag byte (FlagsByte) bits.
+inline constexpr uint8_t kCreaturePartyLeader = 0x02;
+inline constexpr uint8_t kCreaturePartyMember = 0x04;
+// Creature type flag word bits.
+inline constexpr uint32_t kCreatureTypeWorker = 1u << 0;
+inline constexpr uint32_t kCreatureTypeFlies = 1u << 13;
+inline constexpr uint32_t kCreatureTypeNoDamage = 1u << 14;     // becomes state 242 instead of dying
+inline constexpr uint32_t kCreatureTypeKnockOut = 1u << 15;
+inline constexpr uint32_t kCreatureTypeFixedHealth = 1u << 22;
+inline constexpr uint32_t kCreatureTypeDeathEscape = 1u << 23;
+inline constexpr uint32_t kCreatureTypeSubstitute = 1u << 27;
+// PartyId of a creature in no party.
+inline constexpr uint8_t kNoParty = 255;
+
+// The saved record: the type id, the moving-thing part and four blocks.
+inline constexpr int32_t kCreatureStateBlockSize = 273;
+inline constexpr int32_t kCreatureFightBlockSize = 65;
+inline constexpr int32_t kCreaturePilotBlockSize = 274;
+inline constexpr int32_t kCreatureOwnBlockSize = 369;   // the instance record to GameTickInitialised
+inline constexpr int32_t kCreatureHeaderSize = 5;       // TypeId, TagId, PlayerId: read by the manager
+inline constexpr int32_t kCreatureSavedRecordSize = 1 + 2 + 2 + kPositionBlockSize + kPhysicalPartSize +
+                                               kMovingPartSize + kCreatureStateBlockSize +
+                                               kCreatureFightBlockSize + kCreaturePilotBlockSize +
+                                               kCreatureOwnBlockSize;   // 1098
+
+// The fight record: the creature's target, its attackers and its fear
+// (65 bytes in the save record).
+struct CreatureFightRecord {
+    int32_t AttackRangeSquared = 0;
+    uint16_t Attacking = 0;
+    uint16_t RangeAttackers[8] = {};
+    uint16_t MeleeAttackers[8] = {};
+    uint16_t TempFear = 0;
+    uint16_t CurrentFear = 0;
+    uint8_t OverThreatCounter = 0;
+    uint8_t AttackTypeAndSpell = 0;   // low 4 bits attack type, high 4 bits spell number
+    uint16_t OldFightPos[2] = {};
+    int32_t OldFightTick = 0;
+    uint8_t BackOffTimer = 0;
+    uint16_t ThreatThing = 0;         // the thing that frightened it most
+    uint16_t ThreatThingThreshold = 0;
+    uint16_t AvoidCreature = 0;
+    uint16_t AvoidCounter = 0;
+    uint16_t RetreatingCreature = 0;
+    uint8_t CreatureRetreatingCounter = 0;
+    uint8_t AvoidRetreatersCounter = 0;
+};
 
 class CCreature : public CMovingThing {
 public:
-    CCreature() : CMovingThing(kThingCreature) { State.Creature = this; }
+    CCreature() { State.Creature = this; }
 
+    // --- Slots ---
+    int32_t Save(FileSystem::QvFile* file) override;
+    int32_t Load(FileSystem::QvFile* file) override;
+    int32_t Remove() override;
+    int32_t RestoreLinks() override;
+    // The creature's turn comes with the creature issues: 1.
+    int32_t Process() override { return 1; }
     int32_t IsCreature() override { return 1; }
+    void SetOwner(uint16_t playerTag) override;
+    int32_t IsDead() override { return Health < 1 ? 1 : 0; }
+    uint16_t Destroy() override;
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    void Dump() override;
+    void StartBeingDragged() override { BeingDragged = 1; }
+    void StopBeingDragged() override { BeingDragged = 0; }
+    int32_t IsBeingDragged() override { return BeingDragged; }
+    int32_t IsFlying() override;
+    // Speed at most 4095.
+    void SetSpeed(int32_t value) override;
+    int32_t GetSpeed() override { return Speed; }
 
+    // Takes the creature into play: placed at the position, given to the
+    // player, Health the type's level-1 maximum. The manager has stored
+    // TypeId.
+    void Init(const CFixedVector& position, uint16_t player, CreatureTypeData* type);
+    // Undoes Init: off its player, off the map, out of the kind list; the
+    // tag that followed it.
+    uint16_t Release();
+
+    // The maximum health at the creature's level.
+    int32_t GetMaxHealth() const;
+    // Fear from a thing other than a fight opponent: lowered by the owner's
+    // fear-reduction count, added to TempFear; the source becomes the
+    // threat when the amount is above the threshold.
+    void AddFear(int32_t amount, uint16_t source);
+    bool IsDying() const { return CreatureDying != 0 || (Flags & kCreatureFlagDying) != 0; }
+    // Type ids 21, 28 and 29, or DieInstantly.
+    int32_t WillDieInstantly() const;
+    // The room of RoomId, or null.
+    CRoom* GetRoom() const;
+    // The alternative animation record of the creature's type (null until
+    // the type records carry animations).
+    const AnimationRecord* GetAlternativeAnimation() const { return nullptr; }
+
+    // Operations the thing rules call whose behaviour comes with the
+    // creature issues: until then nothing happens.
+    void SendHurtNotice() {}
+    void PutDownThing() {}
+    void StopDragging() {}
+    int32_t TryRoomRescue() { return 0; }
+    // Whether the creature may walk onto a tile; every tile until the
+    // navigation permissions land.
+    int32_t CanReachTile(int32_t column, int32_t row, int32_t flags) const;
+
+    // Operations the world core calls. Their behaviour comes with the
+    // creature issues; until then they keep the fields named here and
+    // answer as a creature that can do nothing more would.
     // The midpoint between the creature and the thing it attacks, or its
     // own position when it attacks nothing (or the target is gone).
     void GetFightMidpoint(CFixedVector& out) const;
-
-    // Operations the world core calls. Their behaviour comes with the
-    // creatures issue; until then they keep the fields named here and
-    // answer as a creature that can do nothing more would.
     int32_t SetState(int32_t stateId) { return State.SetState(stateId); }
-    // Runs the creature's own triggers of that event type.
     void FireTriggerEvent(int32_t eventType);
     // Attaches a trigger tree and copies the root When node's RepeatCount.
     void SetTriggerRoot(int16_t id);
@@ -58,38 +176,51 @@ public:
     int32_t DestroysRooms = 0;
     int32_t DieInstantly = 0;
 
+    // --- Fields ---
+    TagLink RoomNode;                        // the room's creature list
+    TagLink PlayerTorturedCreatureTypeListNode;
+    TagLink BattleNode;                      // the battle's member list
+    TagLink FreeNode;                        // the manager's free-creature list
+    CState State;
     uint8_t TypeId = 0;
     CreatureTypeData* TypeData = nullptr;
-    uint8_t Level = 1;              // experience level 1..10
-    int32_t GoldHeld = 0;
-    uint32_t Flags = 0;             // bit 15: not counted in battles
-    uint8_t FlagsByte = 0;          // bit 1 party leader, bit 2 follower, bit 6 see level load
-    uint16_t AttackTarget = 0;      // tag of the thing it attacks, 0 for none
-    TagLink BattleNode;             // the battle's member list
     int32_t IsInBattleFlag = 0;
-    uint32_t CanLeaveBattleAt = 0;  // game turn
-    uint8_t PartyId = 0;
-    uint8_t WanderRadius = 0;
-    uint16_t MyLeadersId = 0;
-    uint8_t PositionInParty = 0;    // 1, 2, ... for followers; the leader holds their number
-    uint16_t PrisonOwner = 0;       // tag of the player holding it prisoner, 0 when free
+    uint32_t CanLeaveBattleAt = 0;           // game turn
+    uint16_t RoomId = 0;                     // tag of the room it is in or works in
+    uint16_t PrisonOwner = 0;                // tag of the player holding it prisoner, 0 when free
     int32_t PossessedNumberOfFollowers = 0;  // while possessed: creatures following it
-    int16_t TriggerRoot = 0;
-    uint8_t TriggerRootRepeatCount = 0;
-    int32_t Scale = 4096;           // 4096 = normal size
     int32_t MovementMode = 0;
+    uint16_t CarryingId = 0;
+    uint16_t DraggingId = 0;
+    int32_t BeingDragged = 0;
+    uint16_t MyLeadersId = 0;
+    uint8_t PositionInParty = 0;
+    uint32_t Flags = 0;                      // the first flag word (kCreature* bits)
+    uint32_t Flags2 = 0;
+    uint16_t AttackTarget = 0;               // tag of the thing it attacks by order, 0 for none
+    int32_t GoldHeld = 0;
+    uint8_t Level = 1;                       // experience level 1..10
     int32_t GoodJob = 0;
     uint16_t GoodAttackPlayerId = 0;
     int32_t GoodJobData = 0;
-    uint16_t SneakingAs = 0;
+    uint8_t PartyId = kNoParty;
+    uint8_t WanderRadius = 0;
+    int16_t TriggerRoot = 0;
+    uint16_t ArmourTimer = 0;                // game turns left
     uint16_t InvulnerableTimer = 0;
+    uint16_t FreezeTimer = 0;
+    uint16_t TurncoatTimer = 0;
     uint16_t FearedTimer = 0;
     uint16_t FearedSeverity = 0;
     uint16_t FearedByCreatureId = 0;
+    uint8_t FlagsByte = 0;                   // the level-data flag byte (kCreatureParty* bits)
+    uint16_t SneakingAs = 0;
     uint16_t HighPriorityBody = 0;
-    uint16_t RoomId = 0;
+    int32_t Scale = 4096;                    // 4096 = normal size
+    uint8_t TriggerRootRepeatCount = 0;
     int32_t CreatureDying = 0;
     uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
     int32_t IsTool = 0;
-    CState State;
+    CreatureFightRecord Fight;
+    int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16
 };

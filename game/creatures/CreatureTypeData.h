@@ -14,6 +14,9 @@ struct CreatureTypeData {
     uint8_t OrderKey = 0;          // place in the interface's panel
     uint32_t TypeFlags = 0;        // bit 0 workers, 14, 27 own id is the type id, 30 heroes
     uint16_t MaxHealth = 0;        // at level 1
+    uint16_t Width = 0;            // world units
+    uint16_t Height = 0;           // world units, at level 1
+    uint16_t TurnRate = 0;         // 2048ths of a turn per game turn (low 11 bits used)
     uint16_t MaxGold = 0;          // at level 1
     int32_t Speed = 0;
     uint8_t SightRadius = 0;

@@ -27,3 +27,5 @@ int32_t CState::StartFollowingPossessed(uint16_t)
 }
 
 void CState::AddAnger(int32_t, int32_t, int32_t) {}
+
+void CState::ExtendStun() {}

@@ -9,6 +9,7 @@
 class CCreature;
 
 inline constexpr int32_t kCreatureStateCount = 279;   // state ids 0..278
+inline constexpr int32_t kStateGroupImprisoned = 14;
 inline constexpr int32_t kStateGroupFighting = 22;
 
 // One row of the state table. The creatures issue fills the table (its
@@ -37,6 +38,10 @@ public:
     // Enters the follow state (246) behind a possessed creature.
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
+    // For a knocked-down creature hit by a living attacker: moves the start
+    // of its knocked-down state by a share of the knock-down time still to
+    // run.
+    void ExtendStun();
 
     CCreature* Creature = nullptr;
     int32_t CurrentState = 0;

@@ -150,6 +150,13 @@ public:
 
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
+    // Kept by the thing base as things join and leave the player.
+    int32_t CreatureCountByType[256] = {};                // the creature counts of SPlayerCreatureInfo
+    uint8_t NumberOfCreatureTypes = 0;                    // types with at least one creature
+    uint8_t FreeRangeChickenCount = 0;
+    // Kept by the room code; read by the health and fear rules.
+    uint8_t FearReductionCount = 0;                       // each point takes a tenth off fear
+    uint8_t DamageReductionCount = 0;                     // the count kept for creature type 19: 8/128 less damage each
     uint16_t RoomList = 0;
     TagLink PlayerManagerNode;                            // the manager's live or free list
     uint32_t PlayerFlags = 0;

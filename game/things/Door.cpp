@@ -1,7 +1,22 @@
 #include "game/things/Door.h"
 
-// The doors' navigation bytes, effects and looks come with the things
+#include "game/things/ThingManager.h"
+
+// The doors' navigation bytes, effects and looks come with their own
 // issue; these keep the door's own fields.
+uint16_t CDoor::Destroy()
+{
+    ThingManager* manager = GetThingManager();
+    return manager ? manager->DestroyDoor(TagId) : 0;
+}
+
+uint16_t CDoor::Release()
+{
+    RemoveFromPlayer();
+    RemoveFromMapWho();
+    return CThing::Release();
+}
+
 void CDoor::SetBlueprint(CDoor* door, int32_t flag)
 {
     if (door)

@@ -1,7 +1,36 @@
 #include "game/things/Object.h"
 
-// The objects' behaviour comes with the things issue; these keep the
-// fields the world reads consistent and do nothing more.
+#include "game/things/ObjectTypeData.h"
+#include "game/things/ThingManager.h"
+
+// The objects' behaviour comes with their own issue; these keep the fields
+// the world reads consistent and do nothing more.
+uint16_t CObject::Destroy()
+{
+    ThingManager* manager = GetThingManager();
+    return manager ? manager->DestroyObject(TagId) : 0;
+}
+
+uint16_t CObject::Release()
+{
+    RemoveFromPlayer();
+    RemoveFromMapWho();
+    return CThing::Release();
+}
+
+int32_t CObject::IsFlying()
+{
+    return 1;
+}
+
+int32_t CObject::GetChickenFreeRange() const
+{
+    if (TypeId != kObjectTypeChicken)
+        return 0;
+    return int32_t(uint32_t(KindData[0]) | (uint32_t(KindData[1]) << 8) | (uint32_t(KindData[2]) << 16) |
+                   (uint32_t(KindData[3]) << 24));
+}
+
 void CObject::SetUpAfterLoad(CObject*) {}
 
 int32_t CObject::AddGoldHeld(CObject* object, int32_t amount)

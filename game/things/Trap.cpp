@@ -1,6 +1,21 @@
 #include "game/things/Trap.h"
 
-// Firing comes with the things issue.
+#include "game/things/ThingManager.h"
+
+// Arming and firing come with the traps' own issue.
+uint16_t CTrap::Destroy()
+{
+    ThingManager* manager = GetThingManager();
+    return manager ? manager->DestroyTrap(TagId) : 0;
+}
+
+uint16_t CTrap::Release()
+{
+    RemoveFromPlayer();
+    RemoveFromMapWho();
+    return CThing::Release();
+}
+
 void CTrap::Arm(CTrap* trap)
 {
     if (trap)

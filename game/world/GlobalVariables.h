@@ -22,6 +22,9 @@ inline constexpr int32_t kModifierPercentageCount = 32;
 
 // Level-variable ids that the world core reads.
 inline constexpr int32_t kVariableGameTicksPerSecond = 19;
+// Health change per second of a hungry prisoner (16-bit signed; the prison
+// applies four times it every four seconds).
+inline constexpr int32_t kVariablePrisonerHealthChange = 55;
 
 struct GlobalVariables {
     // Values by level-variable id, each cut to its field's width by the
@@ -43,6 +46,10 @@ struct GlobalVariables {
     uint32_t GeneratedSpecialsInterval = 0;// seconds of game time between two
     uint16_t TremorDamage = 0;             // a shaken wall loses half of it plus a random part
     uint8_t HandCapacity = 0;              // things a hand holds at most
+    uint8_t Gravity = 0;                   // x 256: fall speed gained per turn, 1/16 world unit
+    uint8_t WallHitDamage = 0;             // health a wall loses when a thing is thrown against it
+    int32_t KnockedOutHealth = 0;          // x turns per second: the health of a knocked-out creature
+    uint16_t CombatPitDamageFactor = 0;    // 128ths: the damage factor of combat-pit fighters
 
     // Fields the level information record sets, which have no variable
     // id: bits 0-10 of a flag word (bits 2-12 of the level's flags) and

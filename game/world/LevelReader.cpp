@@ -722,7 +722,7 @@ int32_t CWorld::OnEffectGenerator(const uint8_t* record, void* user)
         LogMessage("Level effect generator %u cannot be made, skipped\n", unsigned(v.U8(29)));
         return 1;
     }
-    generator->ExtraByte = v.U8(28);
+    generator->Flags = v.U8(28);
     for (int32_t i = 0; i < 4; ++i)
         generator->EffectIds[i] = v.U16(20 + 2 * i);
     return 1;

@@ -24,9 +24,12 @@ constexpr uint32_t kCreatureFlagNoBattle = 1u << 15;
 // The percentage row that scales a creature's threat by its level.
 constexpr int32_t kThreatPercentageRow = 3;
 
+// A pool creature out of play keeps its tag: only a creature in play
+// (kind 0) counts.
 CCreature* AsCreature(CTag* tag)
 {
-    return dynamic_cast<CCreature*>(tag);
+    CCreature* creature = dynamic_cast<CCreature*>(tag);
+    return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 
 bool IsFighting(const CCreature* creature)

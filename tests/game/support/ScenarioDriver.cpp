@@ -4,6 +4,7 @@
 
 #include "fixtures/RecordingWriter.h"
 #include "fixtures/TempDir.h"
+#include "fixtures/ThingBlockWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "game/world/WorldLog.h"
@@ -156,6 +157,8 @@ void ScenarioDriver::RecordTurn(TurnRecord& record)
 {
     if (m_afterTurn)
         m_afterTurn(*this);
+    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
+        ++m_reloadFailures;
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
     if (m_options.HashWorldLog)
@@ -247,6 +250,24 @@ std::string ScenarioDriver::FirstDivergence(const std::vector<TurnRecord>& expec
     if (expected.size() != actual.size())
         return "runs of " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) + " turns";
     return "";
+}
+
+bool ScenarioDriver::ReloadThings()
+{
+    ThingManager& things = m_world->Things;
+    fixtures::MemoryFile first;
+    bool ok = things.Save(&first) == 1;
+    m_world->Status |= kWorldReadingSavedGame;
+    ok = ok && things.RemoveAll() == 1;
+    ResetTagHint();
+    fixtures::MemoryFile saved(first.Bytes());
+    ok = ok && things.Load(&saved) == 1 && saved.Tell() == saved.GetSize();
+    m_world->Status &= uint8_t(~kWorldReadingSavedGame);
+    ok = ok && things.RestoreLinks() == 1;
+    ClearForcedTagId();
+    fixtures::MemoryFile second;
+    ok = ok && things.Save(&second) == 1 && second.Bytes() == first.Bytes();
+    return ok;
 }
 
 const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)

@@ -72,6 +72,17 @@ public:
         // The world to drive; null makes a plain CWorld (tests pass a
         // derived world to add command handlers).
         std::unique_ptr<CWorld> World;
+        // After every turn the thing block is saved, every thing removed
+        // and the block read back as a saved game's reader does (with the
+        // reading flag up, the tag hint reset, the links restored and the
+        // forced id cleared), and saved again: the two blocks must be equal.
+        // The rest of the world stays as it is. ReloadFailures counts the
+        // turns at which a step failed or the blocks differed.
+        bool ReloadThingsEveryTurn = false;
+        // The hashed world log carries the thing manager's dump: the world
+        // log writes it itself, so this asks for nothing more (kept for the
+        // tests that set it).
+        bool DumpThingsInWorldLog = false;
         // As a game: the level name a recording's header carries for a
         // built world (a loaded level or a playback sets its own).
         std::u16string LevelName = u"Scenario";
@@ -184,6 +195,10 @@ public:
     void EndGame();
 
     CWorld& World() { return *m_world; }
+    int32_t ReloadFailures() const { return m_reloadFailures; }
+    // One save, remove, load and save of the thing block as above; true
+    // when every step succeeded and both blocks are equal.
+    bool ReloadThings();
     CGameManager& Manager() { return m_manager; }
     WorldEnvironment& Environment() { return m_environment; }
     int32_t FramesRun() const { return m_frame; }
@@ -204,6 +219,7 @@ private:
     bool m_attached = false;
     bool m_saveAndReload = false;
     std::vector<std::string> m_saveReloadFaults;
+    int32_t m_reloadFailures = 0;
     // As a game.
     class CountingTurnSource;
     std::unique_ptr<CountingTurnSource> m_turnSource;

@@ -18,6 +18,15 @@ public:
         auto found = creatureTypes.find(id);
         return found == creatureTypes.end() ? nullptr : &found->second;
     }
+    // By the type's own id (the substitute id for a type with flag bit 27).
+    CreatureTypeData* GetCreatureType(uint8_t id) override
+    {
+        for (auto& [key, type] : creatureTypes)
+            if (type.GetTypeId() == id)
+                return &type;
+        return nullptr;
+    }
+    int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
     int32_t HasObjectType(uint8_t id) override { return objectTypes.count(id) ? 1 : 0; }
     ObjectTypeData* GetObjectType(uint8_t id) override
     {
@@ -28,21 +37,32 @@ public:
     {
         return blockedTiles.count(uint32_t(x) | (uint32_t(y) << 16)) ? 1 : 0;
     }
+    int32_t IsPointBlocked(const CFixedVector& point) override { return IsTileBlocked(point.x >> 12, point.y >> 12); }
+    // The floor height of a tile: what SetFloorHeight gave it, else 0.
+    int32_t GetFloorHeightAtPoint(const CFixedVector& point) override
+    {
+        auto found = floorHeights.find(uint32_t(point.x >> 12) | (uint32_t(point.y >> 12) << 16));
+        return found == floorHeights.end() ? 0 : found->second;
+    }
 
-    // Adds a creature type with a threat value; its id is the key.
-    CreatureTypeData& AddCreatureType(uint8_t id, uint16_t threat)
+    // Adds a creature type with a threat value; its id is the key. Its
+    // creatures start with 100 hit points, so that they live.
+    CreatureTypeData& AddCreatureType(uint8_t id, uint16_t threat, uint16_t maxHealth = 100)
     {
         CreatureTypeData& type = creatureTypes[id];
         type.TypeId = id;
         type.Threat = threat;
+        type.MaxHealth = maxHealth;
         return type;
     }
     void AddObjectType(uint8_t id) { objectTypes[id].TypeId = id; }
     void BlockTile(int32_t x, int32_t y) { blockedTiles[uint32_t(x) | (uint32_t(y) << 16)] = 1; }
+    void SetFloorHeight(int32_t x, int32_t y, int32_t height) { floorHeights[uint32_t(x) | (uint32_t(y) << 16)] = height; }
 
     std::map<uint8_t, CreatureTypeData> creatureTypes;
     std::map<uint8_t, ObjectTypeData> objectTypes;
     std::map<uint32_t, int32_t> blockedTiles;
+    std::map<uint32_t, int32_t> floorHeights;
 };
 
 } // namespace gametest

@@ -54,10 +54,11 @@ int32_t RecordingEngine::CreateEffectIfVisible(int32_t effectId, uint16_t player
     return CreateEffect(effectId, player, position, secondPosition, yaw, out);
 }
 
-int32_t RecordingEngine::CreateEffect(int32_t effectId, uint16_t, const CFixedVector&, const CFixedVector&, int16_t,
-                                      CEffect** out)
+int32_t RecordingEngine::CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
+                                      const CFixedVector&, int16_t yaw, CEffect** out)
 {
     effects.push_back(effectId);
+    effectPlaces.push_back(EffectPlace{player, position, yaw});
     if (m_journal)
         m_journal->Add("effect " + std::to_string(effectId));
     if (out)

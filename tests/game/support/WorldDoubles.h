@@ -45,6 +45,12 @@ public:
     std::vector<Resource> resources;
     std::vector<int32_t> claimedCommands;   // types ProcessWorldMessage saw
     std::vector<int32_t> effects;           // effect ids made
+    struct EffectPlace {
+        uint16_t player;
+        CFixedVector position;
+        int16_t yaw;
+    };
+    std::vector<EffectPlace> effectPlaces;  // where each of them was made
     int32_t claimType = -1;                 // the command type this engine claims
     std::string failResource;               // a resource name whose load fails
     int32_t destroyed = 0;

@@ -2,66 +2,289 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "game/creatures/Creature.h"
-#include "game/players/Player.h"
-#include "game/support/ScenarioDriver.h"
-#include "game/support/TestWorld.h"
 #include "game/things/ActionPoint.h"
+#include "game/things/DeadBody.h"
+#include "game/things/Door.h"
+#include "game/things/Object.h"
+#include "game/things/Shot.h"
+#include "game/things/ThingTestSupport.h"
+#include "game/things/Trap.h"
+#include "library/MemAlloc.h"
 
-using gametest::ScenarioDriver;
-using gametest::TestWorld;
+using namespace thingtest;
 
-TEST(ThingManager, ThePoolHoldsFourHundredAndFortyEightCreatures)
+namespace {
+
+class ThingManagerTest : public ThingWorld {};
+
+// The players take tags 1 to 7 when the world attaches, the pool 8 to 455.
+constexpr uint16_t kLastPoolTag = 7 + kCreaturePoolSize;
+
+} // namespace
+
+TEST_F(ThingManagerTest, ThePoolHandsOutItsLastCreatureFirstAndKeepsItsTags)
 {
-    ScenarioDriver::Options options;
-    auto made = std::make_unique<TestWorld>();
-    TestWorld* world = made.get();
-    options.World = std::move(made);
-    ScenarioDriver driver(std::move(options));
-    ASSERT_TRUE(driver.Attach());
-    const uint16_t owner = driver.CreatePlayer(3);
-    world->AddCreatureType(2, 10);
-    ThingManager& things = world->Things;
-    CCreature* creature = nullptr;
-    EXPECT_EQ(things.NewCreature(9, owner, CFixedVector{}, &creature), 0) << "an unknown type";
-    EXPECT_EQ(creature, nullptr);
-    std::vector<CCreature*> made448;
-    for (int i = 0; i < kCreaturePoolSize; ++i) {
-        ASSERT_EQ(things.NewCreature(2, owner, CFixedVector{i, 0, 0}, &creature), 1) << i;
-        made448.push_back(creature);
-    }
-    EXPECT_EQ(things.NewCreature(2, owner, CFixedVector{}, &creature), 0) << "the pool is empty";
-    EXPECT_EQ(things.GetCount(kThingCreature), kCreaturePoolSize);
-    CPlayer* player = world->GetPlayer(owner);
-    EXPECT_EQ(player->TotalNumberOfOwnedThings[kThingCreature], kCreaturePoolSize);
-    EXPECT_EQ(player->GetNumberOfCreaturesOfType(2), kCreaturePoolSize);
-    // A dead creature is destroyed at the end of the turn and its slot and
-    // tag come back.
-    const uint16_t tag = made448[10]->TagId;
-    made448[10]->Kill();
-    driver.RunTurn();
-    EXPECT_EQ(things.GetCount(kThingCreature), kCreaturePoolSize - 1);
-    EXPECT_EQ(IsTagAlive(tag), 0);
-    EXPECT_EQ(things.GetFreeCreatureCount(), 1);
-    EXPECT_EQ(things.NewCreature(2, owner, CFixedVector{}, &creature), 1);
-    EXPECT_EQ(things.RemoveAll(), 1);
-    EXPECT_EQ(things.GetCount(kThingCreature), 0);
-    EXPECT_EQ(player->ThingsOwnedList[kThingCreature], 0);
-    EXPECT_EQ(things.GetFreeCreatureCount(), kCreaturePoolSize);
+    EXPECT_EQ(things().FreeCreatureList, kLastPoolTag);
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize);
+    CCreature* first = Creature(local, Centre(1), Centre(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->TagId, kLastPoolTag);
+    EXPECT_EQ(first->TypeId, kSoldier);
+    EXPECT_EQ(first->Health, 100) << "the type's level-1 maximum";
+    EXPECT_EQ(first->Type, kThingCreature);
+    EXPECT_EQ(things().FreeCreatureList, kLastPoolTag - 1);
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize) << "no tag is taken";
+    EXPECT_EQ(player(local)->ThingsOwnedList[kThingCreature], first->TagId);
+    EXPECT_EQ(TileList(1, 1), std::vector<uint16_t>{first->TagId});
 }
 
-TEST(ThingManager, CreatorsRefuseWhenNoTagIsFree)
+TEST_F(ThingManagerTest, TheFourHundredAndFortyNinthCreatureIsRefusedAndTheLastFreedIsReused)
 {
-    ScenarioDriver driver;
-    ASSERT_TRUE(driver.Attach());
+    std::vector<CCreature*> made;
+    for (int32_t i = 0; i < kCreaturePoolSize; ++i) {
+        CCreature* creature = nullptr;
+        ASSERT_EQ(things().NewCreature(kSoldier, local, CFixedVector{Centre(i % 16), Centre(i / 16 % 16), 0},
+                                       &creature),
+                  1)
+            << i;
+        made.push_back(creature);
+    }
+    CCreature* refused = made[0];
+    EXPECT_EQ(things().NewCreature(kSoldier, local, CFixedVector{}, &refused), 0);
+    EXPECT_EQ(refused, made[0]) << "a refusal leaves the out parameter as it was";
+    EXPECT_EQ(things().GetCount(kThingCreature), kCreaturePoolSize);
+    EXPECT_EQ(things().FreeCreatureList, 0);
+    EXPECT_EQ(player(local)->TotalNumberOfOwnedThings[kThingCreature], kCreaturePoolSize);
+    EXPECT_EQ(player(local)->CreatureCountByType[kSoldier], kCreaturePoolSize);
+    EXPECT_EQ(player(local)->NumberOfCreatureTypes, 1);
+
+    // Two die this turn: the one destroyed last is handed out first.
+    made[10]->Kill();
+    made[20]->Kill();
+    driver->RunTurn();
+    EXPECT_EQ(things().GetCount(kThingCreature), kCreaturePoolSize - 2);
+    EXPECT_EQ(IsTagAlive(made[10]->TagId), 1) << "a pool creature keeps its tag";
+    EXPECT_EQ(made[10]->Type, kThingInNoList);
+    CCreature* again = nullptr;
+    ASSERT_EQ(things().NewCreature(kSoldier, enemy, CFixedVector{Centre(3), Centre(3), 0}, &again), 1);
+    // The sweep walks the kind list from its head (newest first): made[20]
+    // is destroyed before made[10], so made[10] is the last freed.
+    EXPECT_EQ(again, made[10]);
+    EXPECT_EQ(again->PlayerId, enemy);
+    EXPECT_EQ(again->Health, 100);
+}
+
+TEST_F(ThingManagerTest, ATypeWithTheSubstituteFlagMakesACreatureOfItsSubstitute)
+{
+    CreatureTypeData& disguised = world->AddCreatureType(40, 10);
+    disguised.TypeFlags = kCreatureTypeSubstitute;
+    disguised.AlternateTypeId = 41;
+    CCreature* creature = Creature(local, Centre(2), Centre(2), 0, 40);
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->TypeId, 41);
+    EXPECT_EQ(creature->TypeData, &disguised);
+    EXPECT_EQ(player(local)->CreatureCountByType[41], 1);
+
+    CCreature* none = nullptr;
+    EXPECT_EQ(things().NewCreature(99, local, CFixedVector{}, &none), 0) << "no type of that id";
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(ThingManagerTest, KindsNotBuiltYetAnswerZeroAndChangeNothing)
+{
+    world->AddObjectType(5);
+    const int32_t freeTags = ThingTagFreeCount;
+    const uint32_t checksum = things().GetChecksum();
+    CObject* object = nullptr;
+    CDoor* door = nullptr;
+    CTrap* trap = nullptr;
+    CShot* shot = nullptr;
+    CDeadBody* body = nullptr;
+    const CFixedVector at{Centre(2), Centre(2), 0};
+    EXPECT_EQ(things().CreateObject(5, local, at, &object), 0);
+    EXPECT_EQ(things().CreateDoor(1, local, at, 1, &door), 0);
+    EXPECT_EQ(things().CreateTrap(1, local, at, &trap), 0);
+    EXPECT_EQ(things().CreateShot(1, local, at, 0, &shot, 0), 0);
+    EXPECT_EQ(things().CreateDeadBody(kSoldier, at, 0, neutral, 1, &body), 0);
+    EXPECT_TRUE(object == nullptr && door == nullptr && trap == nullptr && shot == nullptr && body == nullptr);
+    EXPECT_EQ(ThingTagFreeCount, freeTags);
+    EXPECT_EQ(things().GetChecksum(), checksum);
+}
+
+TEST_F(ThingManagerTest, EachHeapKindFillsUntilTheTagsRunOutAndEndsAtZeroBytes)
+{
+    struct Case {
+        const char* name;
+        std::function<CThing*(ThingManager&, int32_t)> make;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"action points",
+         [](ThingManager& m, int32_t i) -> CThing* {
+             CActionPoint* p = nullptr;
+             m.CreateActionPoint(uint8_t(i), 1, 1, 2, 2, &p);
+             return p;
+         },
+         kThingActionPoint},
+        {"effect generators",
+         [](ThingManager& m, int32_t i) -> CThing* {
+             CEffectGenerator* g = nullptr;
+             m.CreateEffectGenerator(uint8_t(i), CFixedVector{i % 16 * kTile, 0, 0}, 1, 1, &g);
+             return g;
+         },
+         kThingEffectGenerator},
+        {"both, alternating",
+         [](ThingManager& m, int32_t i) -> CThing* {
+             if (i % 2) {
+                 CActionPoint* p = nullptr;
+                 m.CreateActionPoint(uint8_t(i), 1, 1, 2, 2, &p);
+                 return p;
+             }
+             CEffectGenerator* g = nullptr;
+             m.CreateEffectGenerator(uint8_t(i), CFixedVector{}, 1, 1, &g);
+             return g;
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t freeTags = ThingTagFreeCount;
+        std::vector<uint16_t> tags;
+        for (int32_t i = 0;; ++i) {
+            CThing* thing = c.make(things(), i);
+            if (!thing)
+                break;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(thing) % 8, 0u) << "every thing is 8-aligned";
+            tags.push_back(thing->TagId);
+        }
+        EXPECT_EQ(int32_t(tags.size()), freeTags);
+        EXPECT_EQ(ThingTagFreeCount, 0) << "the tags ran out, not the heap";
+        EXPECT_GT(things().GetHeap().UsedBytes(), 0u);
+        if (c.kind >= 0) {
+            EXPECT_EQ(things().GetCount(c.kind), freeTags);
+        }
+        for (uint16_t tag : tags)
+            things().DestroyThing(static_cast<CThing*>(ThingTagTable[tag]));
+        EXPECT_EQ(things().GetHeap().UsedBytes(), 0u);
+        EXPECT_EQ(things().GetCount(kThingActionPoint), 0);
+        EXPECT_EQ(things().GetCount(kThingEffectGenerator), 0);
+        EXPECT_EQ(ThingTagFreeCount, freeTags);
+    }
+    // The heap holds twice the largest kind's block per thing that can exist.
+    EXPECT_GE(things().GetHeap().Size(),
+              2u * uint32_t(kOtherThingLimit) * (ThingManager::HeapRequestSize<CObject>() + 12));
+}
+
+TEST_F(ThingManagerTest, TheTurnDestroysTheDeadAfterEveryThingRan)
+{
+    CCreature* a = Creature(local, Centre(1), Centre(1));
+    CCreature* b = Creature(local, Centre(2), Centre(1));
+    CEffectGenerator* generator = Generator(1, 3, 3);
+    b->Kill();
+    EXPECT_EQ(b->IsDead(), 1);
+    driver->RunTurn();
+    EXPECT_EQ(things().GetCount(kThingCreature), 1);
+    EXPECT_EQ(things().GetListHead(kThingCreature), a->TagId);
+    EXPECT_EQ(b->Type, kThingInNoList);
+    EXPECT_TRUE(TileList(2, 1).empty()) << "off the map";
+    EXPECT_EQ(player(local)->ThingsOwnedList[kThingCreature], a->TagId);
+    EXPECT_EQ(generator->IsDead(), 0) << "things that are not physical never die";
+    EXPECT_EQ(things().GetCount(kThingEffectGenerator), 1);
+}
+
+TEST_F(ThingManagerTest, RemoveAllEmptiesEveryListAndPutsThePoolBack)
+{
+    Creature(local, Centre(1), Centre(1));
+    Creature(enemy, Centre(2), Centre(1));
+    Generator(1, 3, 3);
     CActionPoint* point = nullptr;
-    int32_t made = 0;
-    while (driver.World().Things.CreateActionPoint(1, 0, 0, 0, 0, &point))
-        ++made;
-    EXPECT_EQ(made, kTagIdCount - 7);
-    EXPECT_EQ(point, nullptr);
-    EXPECT_EQ(ThingTagFreeCount, 0);
+    ASSERT_EQ(things().CreateActionPoint(4, 1, 1, 3, 3, &point), 1);
+    const int32_t freeTags = ThingTagFreeCount;
+    EXPECT_EQ(things().RemoveAll(), 1);
+    for (int32_t kind = 0; kind < kThingKindCount; ++kind) {
+        EXPECT_EQ(things().GetListHead(kind), 0) << kind;
+        EXPECT_EQ(things().GetCount(kind), 0) << kind;
+    }
+    EXPECT_EQ(things().FreeCreatureList, kLastPoolTag);
+    EXPECT_EQ(things().GetFreeCreatureCount(), kCreaturePoolSize);
+    EXPECT_EQ(ThingTagFreeCount, freeTags + 2) << "the heap things gave their tags back";
+    EXPECT_EQ(player(local)->ThingsOwnedList[kThingCreature], 0);
+    EXPECT_TRUE(TileList(1, 1).empty());
+    EXPECT_EQ(things().GetHeap().UsedBytes(), 0u);
+}
+
+TEST_F(ThingManagerTest, TheChecksumCountsFieldsHeadsCountersAndPositions)
+{
+    const uint32_t empty = things().GetChecksum();
+    EXPECT_EQ(empty, 1u + kLastPoolTag) << "Opened + FreeCreatureList";
+    CCreature* creature = Creature(local, Centre(1), Centre(1), 0);
+    // Opened + free-list head + one creature counted + its list head + x + y + z.
+    const uint32_t expected = 1u + (kLastPoolTag - 1) + 1u + creature->TagId + Centre(1) + Centre(1);
+    EXPECT_EQ(things().GetChecksum(), expected);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        uint32_t delta;
+    };
+    const Case cases[] = {
+        {"position", [&] { creature->MoveTo(CFixedVector{Centre(1) + 5, Centre(1), 0}); }, 5},
+        {"height", [&] { creature->Position.z += 7; }, 7},
+        {"health is not counted", [&] { creature->Health -= 10; }, 0},
+        {"counter", [&] { ++things().Counters[kCounterDoors]; }, 1},
+    };
+    for (const Case& c : cases) {
+        const uint32_t before = things().GetChecksum();
+        c.change();
+        EXPECT_EQ(things().GetChecksum() - before, c.delta) << c.name;
+    }
+    --things().Counters[kCounterDoors];
+}
+
+TEST_F(ThingManagerTest, TheDumpWritesTheManagerThenEveryThing)
+{
+    Generator(6, 2, 3, 4, 5);
+    const std::string log = Logged([&] { things().Dump(); });
+    const std::string expected = "  ThingManager 1\n"
+                                 "    Opened 1\n"
+                                 "    FreeCreatureList 455\n"
+                                 "    NumberOfCreaturesCreated 0\n"
+                                 "    NumberOfObjectsCreated 0\n"
+                                 "    NumberOfDoorsCreated 0\n"
+                                 "    NumberOfTrapsCreated 0\n"
+                                 "    NumberOfShotsCreated 0\n"
+                                 "    NumberOfActionPointsCreated 0\n"
+                                 "    NumberOfDeadBodysCreated 0\n"
+                                 "    NumberOfEffectGeneratorsCreated 1\n"
+                                 "  Thing TagId 456\n"
+                                 "    Type 7\n"
+                                 "    MapWhoType 2\n"
+                                 "    TypeNode (0, 0)\n"
+                                 "    MapWhoNode (0, 0)\n"
+                                 "    PlayerNode (0, 0)\n"
+                                 "    Position (8192,12288,0)\n"
+                                 "    FloorHeight 0\n"
+                                 "    PlayerId 0\n"
+                                 "    TickLastEffectGenerated 0\n"
+                                 "    Frequency 0\n"
+                                 "    Active 1\n"
+                                 "    Flags 0\n"
+                                 "    Width 4\n"
+                                 "    Height 5\n"
+                                 "    Id 6\n"
+                                 "    Effect: 0 0 0 0 \n";
+    EXPECT_EQ(log, expected);
+}
+
+TEST(ThingManagerInit, AHeapThatCannotBeMadeFailsTheAttachAndGivesEveryTagBack)
+{
+    gametest::ScenarioDriver driver;
+    SetMemAllocLimit(ThingManager::HeapSize() - 1);
+    const bool attached = driver.Attach();
+    SetMemAllocLimit(SIZE_MAX);
+    EXPECT_FALSE(attached);
+    EXPECT_EQ(driver.World().Things.Opened, 0);
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount);
+    EXPECT_EQ(GetThingManager(), nullptr);
 }

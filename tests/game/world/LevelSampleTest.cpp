@@ -23,7 +23,10 @@ using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
 constexpr uint32_t kSampleLevelChecksum = 0x0001b4c2u;
-constexpr uint32_t kSampleWorldChecksum = 0x00444642u;
+// The world checksum counts the thing manager's own part since the things
+// landed: Opened, the free creature list's head and the level's effect
+// generator (its tag, counter and position (6144, 6144, 8192)).
+constexpr uint32_t kSampleWorldChecksum = 0x004499cau;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -189,18 +192,20 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
 {
     // With generated specials on, every turn draws where a special would
     // go (Sample1 defines no object types, so none is placed): the seed
-    // moves each turn while the world stays as loaded.
+    // moves each turn while the world stays as loaded. The level's effect
+    // generator draws its effect slot every turn too (its slots are empty,
+    // so it tries again the next turn).
     gametest::ScenarioDriver::Options options;
     options.GenerateSpecials = 1;
     gametest::ScenarioDriver driver(std::move(options));
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    const gametest::TurnRecord first{1, 0x8116017eu, 0x815a47bfu, 0x0bfd8b8df9e7f4a0ull, 1};
-    const gametest::TurnRecord last{40, 0x735a9db9u, 0x739ee3fau, 0xd28f6b4a1b964937ull, 1};
+    const gametest::TurnRecord first{1, 0xb4733ac5u, 0xb4b7d48eu, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord last{40, 0x1a30c9a1u, 0x1a75636au, 0xcbf29ce484222325ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc978a400cb61dd87ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe07078e2273d391bull);
 }
 
 } // namespace

@@ -227,6 +227,7 @@ protected:
     {
         manager.DetachWorld();
         world.reset();
+        m_standIns.clear();
         NeutralPlayerId = 0;
         GoodPlayerId = 0;
         GetSettings().Game.GameMode = m_savedMode;
@@ -341,39 +342,54 @@ protected:
     {
         return AddObjectAt(type, owner, Centre(tileX), Centre(tileY));
     }
+    // Objects, doors and traps are created by the thing manager once their
+    // own issues land; until then these stand-ins of the declared kinds are
+    // made here, owned by the fixture and in no kind or player list, and put
+    // on their tile's list by hand.
+    template <class T>
+    T* StandIn(int32_t kind, uint16_t owner)
+    {
+        auto made = std::make_unique<T>();
+        made->Type = kind;
+        made->PlayerId = owner;
+        T* thing = made.get();
+        m_standIns.push_back(std::move(made));
+        return thing;
+    }
     CObject* AddObjectAt(uint8_t type, uint16_t owner, int32_t x, int32_t y, int32_t z = 0)
     {
-        CObject* object = nullptr;
-        EXPECT_TRUE(world->Things.CreateObject(type, owner, CFixedVector{x, y, z}, &object));
-        if (object)
-            PlaceThing(object, x, y, z);
+        CObject* object = StandIn<CObject>(kThingObject, owner);
+        object->TypeId = type;
+        object->TypeData = world->GetObjectType(type);
+        PlaceThing(object, x, y, z);
         return object;
     }
+    // A creature from the pool: its init puts it on its tile's list (and
+    // on the floor, which is kept at height 0 here).
     CCreature* AddCreature(uint8_t type, uint16_t owner, int32_t x, int32_t y)
     {
         CCreature* creature = nullptr;
         EXPECT_TRUE(world->Things.NewCreature(type, owner, CFixedVector{x, y, 0}, &creature));
         if (creature)
-            PlaceThing(creature, x, y);
+            creature->MoveToWithoutFloorCheck(CFixedVector{x, y, 0});
         return creature;
     }
     CDoor* AddDoor(uint8_t type, uint16_t owner, int32_t tileX, int32_t tileY, int32_t orientation = 0)
     {
-        CDoor* door = nullptr;
-        EXPECT_TRUE(world->Things.CreateDoor(type, owner, CFixedVector{Centre(tileX), Centre(tileY), 0}, orientation,
-                                             &door));
-        if (door) {
-            PlaceThing(door, Centre(tileX), Centre(tileY));
-            SetNavigationTileShape(tileX, tileY, uint8_t(0x10 | (GetPlayerNumber(owner) << 4)));
-        }
+        CDoor* door = StandIn<CDoor>(kThingDoor, owner);
+        door->TypeId = type;
+        door->TypeData = world->GetDoorType(type);
+        door->Orientation = uint8_t(orientation);
+        PlaceThing(door, Centre(tileX), Centre(tileY));
+        SetNavigationTileShape(tileX, tileY, uint8_t(0x10 | (GetPlayerNumber(owner) << 4)));
         return door;
     }
     CTrap* AddTrap(uint8_t type, uint16_t owner, int32_t tileX, int32_t tileY)
     {
-        CTrap* trap = nullptr;
-        EXPECT_TRUE(world->Things.CreateTrap(type, owner, CFixedVector{Centre(tileX), Centre(tileY), 0}, &trap));
-        if (trap)
-            PlaceThing(trap, Centre(tileX), Centre(tileY));
+        CTrap* trap = StandIn<CTrap>(kThingTrap, owner);
+        trap->TypeId = type;
+        trap->TypeData = world->GetTrapType(type);
+        PlaceThing(trap, Centre(tileX), Centre(tileY));
         return trap;
     }
 
@@ -431,6 +447,7 @@ protected:
 
 private:
     int32_t m_savedMode = 0;
+    std::vector<std::unique_ptr<CThing>> m_standIns;
 };
 
 } // namespace maptest

@@ -35,7 +35,8 @@ TEST(WorldAttach, AttachThenDetachGivesBackEveryTagAndAttachesAgain)
         EXPECT_EQ(world->PendingEvent.Kind, kNoPendingWorldEvent);
         EXPECT_NE(GetGlobalVariables(), nullptr);
         EXPECT_EQ(GetGlobalVariables()->LevelPercentages[31][8], 100);
-        EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7) << "the seven player records hold tags";
+        EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize)
+            << "the seven player records and the creature pool hold tags";
         EXPECT_TRUE(DiscIsDirectory("Data\\Save"));
         // Things made in the game are given back by the detach too.
         CActionPoint* point = nullptr;

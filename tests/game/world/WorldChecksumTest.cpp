@@ -28,12 +28,15 @@ protected:
 // The checksum of a freshly attached world with no level: the players'
 // part is Opened 1 + the free list's head (player 7, tag 7); the message
 // queue adds its Opened 1; the status byte adds Opened 1; GameSeed is 1 and
-// SpecialInfoMaximumSlaps -1. Every other part is 0 until a level fills
-// it. The value moves when the players, rooms, things, map or message
+// SpecialInfoMaximumSlaps -1. The things' part is Opened 1 + the free
+// creature list's head (the last of the 448 pool creatures, which take
+// tags 8 to 455 after the players: 455). Every other part is 0 until a
+// level fills it. The value moves when the players, rooms, map or message
 // queue issues give those managers their full checksums.
 TEST_F(WorldChecksum, AnAttachedEmptyWorldIsGolden)
 {
-    EXPECT_EQ(world().ComputeChecksum(), 10u);
+    EXPECT_EQ(world().Things.GetChecksum(), 456u);
+    EXPECT_EQ(world().ComputeChecksum(), 10u + 456u);
     EXPECT_EQ(world().Players.GetChecksum(), 8u);
 }
 
@@ -130,7 +133,7 @@ TEST_F(WorldChecksum, TheChecksumLineOnlyWithItsSwitch)
     world().LevelChecksum = 0xABC;
     world().ComputeChecksum();
     GetSettings().TraceTurns = 0;
-    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 0, Map 0, RM 0, PM 8\n"),
+    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 1c8, Map 0, RM 0, PM 8\n"),
               std::string::npos);
 }
 
@@ -217,8 +220,12 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // Golden values. The map opens its tiles as terrain 1 and settled: the
     // 683 tiles the scenario leaves add 2 each, its 341 walls 1 each; the
     // map's navigation adds its 1024 solid shape bytes (8 each), width and
-    // height and its two opened flags: 8258.
+    // height and its two opened flags: 8258. The things' part counts the
+    // manager's fields, list heads and every thing's position (the pool
+    // creatures hold tags 8 to 455, so the creatures are 455 and 454 and the
+    // action point 456), and the map's part the two tiles' map-who heads:
+    // 88270.
     EXPECT_EQ(first.back().Seed, 1935318457u);
-    EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16594190469686679940ull);
+    EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u + 88270u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 18000465639073060777ull);
 }
