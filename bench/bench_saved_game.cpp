@@ -7,8 +7,8 @@
 // a read under 200 ms with its level, the world log under 50 ms.
 //
 // The owner blocks that later issues fill (research order, players, rooms,
-// things, player messages) are empty in this tree, so the figures cover the
-// world's own blocks, the settings, the map and the triggers.
+// player messages) are empty in this tree, so the figures cover the world's
+// own blocks, the settings, the map, the things and the triggers.
 //
 // No library reads or writes this format, so there is no reference pair.
 #include "GeneratedLevel.h"

@@ -201,11 +201,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    const gametest::TurnRecord first{1, 0xb4733ac5u, 0xb4b7d48eu, 0xcbf29ce484222325ull, 1};
-    const gametest::TurnRecord last{40, 0x1a30c9a1u, 0x1a75636au, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord first{1, 0xb4733ac5u, 0xb4b7d48eu, 0x3b7b9a76ceded82cull, 1};
+    const gametest::TurnRecord last{40, 0x1a30c9a1u, 0x1a75636au, 0x84e93f3a8db3b7ceull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe07078e2273d391bull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d97f257d3f5d22full);
 }
 
 } // namespace

@@ -235,11 +235,15 @@ TEST_F(SaveGameTest, RefusedFiles)
     const std::vector<uint8_t> good = Save("good.sav");
     const size_t settings = SettingsBlockSize(good.data() + kSavedGamePrologueSize);
     ASSERT_NE(settings, 0u);
-    const size_t map = kSavedGamePrologueSize + settings;  // the owner blocks before it are empty
-    const size_t mapSize = 8 + 10 * size_t(World().Map.Width) * World().Map.Height + 4;
-    const size_t triggers = map + mapSize;
+    // The research order, players and rooms write nothing yet: the map
+    // follows the settings; the things follow the map; the triggers, the
+    // party counts, the camera and the (empty) messages end the file.
+    const size_t map = kSavedGamePrologueSize + settings;
+    const size_t things = map + 8 + 10 * size_t(World().Map.Width) * World().Map.Height + 4;
     const size_t counts = good.size() - 274 - 24;
-    ASSERT_GT(counts, triggers);
+    const size_t triggers = counts - (8 + World().NumberOfUsedTriggerWhens + 4 * World().NumberOfUsedTriggerActions +
+                                      128 + 64);
+    ASSERT_GT(triggers, things);
 
     struct Case {
         const char* name;
@@ -266,6 +270,7 @@ TEST_F(SaveGameTest, RefusedFiles)
         {"cut in the objectives", cut(300), true},
         {"cut in the settings", cut(kSavedGamePrologueSize + 100), true},
         {"cut in the map", cut(map + 20), false},
+        {"cut in the things", cut(things + (triggers - things) / 2), false},
         {"cut in the triggers", cut(triggers + 4), false},
         {"cut in the party counts", cut(counts + 3), false},
         {"cut in the camera", cut(good.size() - 1), false},

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "game/support/ScenarioDriver.h"
-#include "game/things/Thing.h"
 #include "game/world/World.h"
 #include "game/world/WorldSave.h"
 #include "tools/SampleLevel.h"
@@ -17,31 +16,14 @@ namespace {
 struct SampleRun {
     std::vector<gametest::TurnRecord> Records;
     std::vector<std::string> Faults;
-    bool ThingsSaved = true;  // false while things exist that the things block leaves out
 };
 
-// Whether the things block carries the world's things: until the things
-// issue fills it, it is empty, and a level's things are lost at a load.
-bool ThingsBlockCarriesThings(CWorld& world)
-{
-    int32_t things = 0;
-    for (int32_t kind = 0; kind < kThingKindCount; ++kind)
-        things += world.Things.GetCount(kind);
-    SavedGameBuffer block;
-    world.Things.Save(&block);
-    return things == 0 || !block.Bytes().empty();
-}
-
 // The plain run is the reference: a divergence is what the saved game
-// leaves out. While the things block is empty the comparison is skipped
-// (with the divergence named); save, load, save must agree regardless.
+// leaves out; save, load, save must agree on every turn.
 void ExpectSameRun(const SampleRun& plain, const SampleRun& reloaded)
 {
     EXPECT_TRUE(reloaded.Faults.empty()) << (reloaded.Faults.empty() ? "" : reloaded.Faults.front());
-    const std::string divergence = gametest::ScenarioDriver::FirstDivergence(plain.Records, reloaded.Records);
-    if (!reloaded.ThingsSaved && !divergence.empty())
-        GTEST_SKIP() << "the things block is empty until the things issue fills it: " << divergence;
-    EXPECT_EQ(divergence, "");
+    EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(plain.Records, reloaded.Records), "");
 }
 
 SampleRun RunSample(bool saveAndReload, int32_t turns, const std::function<void(CWorld&)>& setUp = {})
@@ -54,7 +36,6 @@ SampleRun RunSample(bool saveAndReload, int32_t turns, const std::function<void(
     EXPECT_TRUE(driver.Load(tools::kSampleLevelName));
     if (setUp)
         setUp(driver.World());
-    run.ThingsSaved = ThingsBlockCarriesThings(driver.World());
     driver.SetSaveAndReload(saveAndReload);
     run.Records = driver.Run(turns);
     run.Faults = driver.SaveReloadFaults();

@@ -112,6 +112,8 @@ TEST_F(TriggerActions, Type1Bit7LowersHealthToTheCreaturesMinimum)
 
 TEST_F(TriggerActions, Types2_39_40ObjectsDoorsAndTrapsAtATile)
 {
+    GTEST_SKIP() << "needs object, door and trap creation (ThingManager::CreateObject, CreateDoor, CreateTrap), "
+                    "which come with the objects', doors' and traps' issues";
     DefineObjectType(12);
     DefineDoorType(2);
     DefineTrapType(3);

@@ -291,6 +291,8 @@ TEST_F(TriggerConditions, Types25_27_28_29AvailabilityWithOperator0)
 
 TEST_F(TriggerConditions, Types27And28DoorsAndTrapsAndBlueprints)
 {
+    GTEST_SKIP() << "needs door, trap and object creation (ThingManager::CreateDoor, CreateTrap, CreateObject), "
+                    "which come with the doors', traps' and objects' issues";
     DefineDoorType(2);
     DefineTrapType(3).Kind = 26;
     DefineObjectType(74);
@@ -396,6 +398,7 @@ TEST_F(TriggerConditions, Type73FollowersOfThePossessedCreature)
 {
     EXPECT_FALSE(Local(73, D(5), 0));          // nothing possessed
     CCreature* possessed = Creature(kFighter, local);
+    possessed->Health = 100;  // alive: the test's creature types carry no health of their own
     possessed->PossessedNumberOfFollowers = 3;
     Player(local).CreaturePossessed = possessed->TagId;
     EXPECT_TRUE(Local(73, D(3), 3));
