@@ -50,6 +50,8 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     BeingDragged = 0;
     MyLeadersId = 0;
     PositionInParty = 0;
+    PrisonOwner = 0;
+    PossessedNumberOfFollowers = 0;
     Flags = 0;
     Flags2 = 0;
     AttackTarget = 0;

@@ -214,14 +214,12 @@ public:
     int32_t IsInBattleFlag = 0;
     uint32_t CanLeaveBattleAt = 0;           // game turn
     uint16_t RoomId = 0;                     // tag of the room it is in or works in
-    uint16_t PrisonOwner = 0;                // tag of the player holding it prisoner, 0 when free
-    int32_t PossessedNumberOfFollowers = 0;  // while possessed: creatures following it
     int32_t MovementMode = 0;
     uint16_t CarryingId = 0;
     uint16_t DraggingId = 0;
     int32_t BeingDragged = 0;
     uint16_t MyLeadersId = 0;
-    uint8_t PositionInParty = 0;
+    uint8_t PositionInParty = 0;             // 1, 2, ... for followers; the leader holds their number
     uint32_t Flags = 0;                      // the first flag word (kCreature* bits)
     uint32_t Flags2 = 0;
     uint16_t AttackTarget = 0;               // tag of the thing it attacks by order, 0 for none

@@ -200,7 +200,7 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     EXPECT_EQ(records.front().Checksum, 0x3cccf337u);
     EXPECT_EQ(records.back().Checksum, 0xaf03ab5cu);
     EXPECT_EQ(records.back().Seed, 0xaebf0d4eu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa3b6722aa0f667c3ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xf357835bbec527b6ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
 }
