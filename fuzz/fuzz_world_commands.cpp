@@ -13,10 +13,8 @@
 // their parameters but take a type below 138 and, unless bit 15 of the
 // player field is set, the tag of one of the level's live players, so that
 // the handlers are reached rather than refused at the door.
-//
-// The sample level's maker is compiled in here: the fuzz targets link the
-// game and the fixture writers, not the tools library.
-#include "tools/SampleLevel.cpp"
+
+#include "tools/SampleLevel.h"
 
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"

@@ -93,7 +93,7 @@ inline bool IsWorker(const CCreature& creature)
 // A creature counted as dying (its death has begun).
 inline bool IsDying(const CCreature& creature)
 {
-    return creature.CreatureDying != 0;
+    return creature.IsDying();
 }
 
 // The creature type record of an id, or null.

@@ -112,8 +112,8 @@ TEST_F(TriggerActions, Type1Bit7LowersHealthToTheCreaturesMinimum)
 
 TEST_F(TriggerActions, Types2_39_40ObjectsDoorsAndTrapsAtATile)
 {
-    GTEST_SKIP() << "needs object, door and trap creation (ThingManager::CreateObject, CreateDoor, CreateTrap), "
-                    "which come with the objects', doors' and traps' issues";
+    GTEST_SKIP() << "needs ThingManager::CreateObject, CreateDoor and CreateTrap, which refuse every kind until "
+                    "the objects, doors and traps are built";
     DefineObjectType(12);
     DefineDoorType(2);
     DefineTrapType(3);
@@ -129,11 +129,21 @@ TEST_F(TriggerActions, Types2_39_40ObjectsDoorsAndTrapsAtATile)
     EXPECT_EQ(static_cast<CDoor*>(Things(kThingDoor)[0])->Orientation, 0);
     ASSERT_EQ(Things(kThingTrap).size(), 1u);
     EXPECT_EQ(Things(kThingTrap)[0]->Position.y, Centre(9));
-    // Undefined types, absent players and tiles off the map: nothing, run.
+}
+
+// Whatever is or is not made, the actions count as run.
+TEST_F(TriggerActions, Types2_39_40RunWhenNothingIsMade)
+{
+    DefineObjectType(12);
+    DefineDoorType(2);
+    DefineTrapType(3);
+    const size_t before = Things(kThingObject).size() + Things(kThingDoor).size() + Things(kThingTrap).size();
+    // Undefined types, absent players and tiles off the map.
     EXPECT_EQ(World(2, D(13, 4), Tile(7, 8)), 1);
     EXPECT_EQ(World(39, D(2, 7), Tile(5, 5)), 1);
     EXPECT_EQ(World(40, D(3, 3), Tile(3, 40)), 1);
-    EXPECT_EQ(Things(kThingObject).size() + Things(kThingDoor).size() + Things(kThingTrap).size(), 3u);
+    EXPECT_EQ(World(2, D(12, 4), Tile(7, 8)), 1);
+    EXPECT_EQ(Things(kThingObject).size() + Things(kThingDoor).size() + Things(kThingTrap).size(), before);
 }
 
 TEST_F(TriggerActions, Type4TheLocalPlayersObjective)

@@ -291,18 +291,24 @@ TEST_F(TriggerConditions, Types25_27_28_29AvailabilityWithOperator0)
 
 TEST_F(TriggerConditions, Types27And28DoorsAndTrapsAndBlueprints)
 {
-    GTEST_SKIP() << "needs door, trap and object creation (ThingManager::CreateDoor, CreateTrap, CreateObject), "
-                    "which come with the doors', traps' and objects' issues";
     DefineDoorType(2);
     DefineTrapType(3).Kind = 26;
     DefineObjectType(74);
-    AddDoor(2, local, 2, 2);
-    AddDoor(2, local, 3, 2);
-    AddDoor(2, local, 4, 2)->Blueprint = 1;
-    AddTrap(3, local, 2, 4);                   // a new trap is a blueprint
-    AddTrap(3, local, 3, 4)->Blueprint = 0;
-    AddObject(74, local, 5, 5);
-    AddObject(74, local, 6, 5);
+    // Stand-ins for the doors, traps and boulders the player owns, on its
+    // lists for the test's length.
+    std::vector<CThing*> owned;
+    auto own = [&](CThing* thing) {
+        InsertTagListHead(Player(local).ThingsOwnedList[thing->Type], thing, &CThing::PlayerNode);
+        owned.push_back(thing);
+        return thing;
+    };
+    own(AddDoor(2, local, 2, 2));
+    own(AddDoor(2, local, 3, 2));
+    static_cast<CDoor*>(own(AddDoor(2, local, 4, 2)))->Blueprint = 1;
+    static_cast<CTrap*>(own(AddTrap(3, local, 2, 4)))->Blueprint = 1;
+    static_cast<CTrap*>(own(AddTrap(3, local, 3, 4)))->Blueprint = 0;
+    own(AddObject(74, local, 5, 5));
+    own(AddObject(74, local, 6, 5));
     EXPECT_TRUE(Local(27, D(3, 0), 3));
     EXPECT_TRUE(Local(27, D(3, 0, 8), 1));     // blueprints
     EXPECT_TRUE(Local(27, D(3, 0, 16), 2));    // built
@@ -314,6 +320,8 @@ TEST_F(TriggerConditions, Types27And28DoorsAndTrapsAndBlueprints)
     EXPECT_TRUE(Local(28, D(3, 3), Player(local).CountTrapsOfType(3) + 2));
     world->TrapTypes.Records[0].Kind = 0;
     EXPECT_TRUE(Local(28, D(3, 3), Player(local).CountTrapsOfType(3)));
+    for (CThing* thing : owned)
+        RemoveFromTagList(Player(local).ThingsOwnedList[thing->Type], thing, &CThing::PlayerNode);
 }
 
 TEST_F(TriggerConditions, Types30To33MoneyGoldManaAndAlways)
@@ -398,7 +406,7 @@ TEST_F(TriggerConditions, Type73FollowersOfThePossessedCreature)
 {
     EXPECT_FALSE(Local(73, D(5), 0));          // nothing possessed
     CCreature* possessed = Creature(kFighter, local);
-    possessed->Health = 100;  // alive: the test's creature types carry no health of their own
+    possessed->Health = 100;
     possessed->PossessedNumberOfFollowers = 3;
     Player(local).CreaturePossessed = possessed->TagId;
     EXPECT_TRUE(Local(73, D(3), 3));
