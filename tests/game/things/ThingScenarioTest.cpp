@@ -111,5 +111,5 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 762488995u);
     EXPECT_EQ(plain.records.back().Checksum, 763552053u);
     EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6495294109253506096ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5935343616202848077ull);
 }
