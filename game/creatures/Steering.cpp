@@ -255,9 +255,13 @@ bool SteeringCollisionDistance(const SteerVector& pos, const SteerVector& n, con
     const double discriminant = l * l - 4.0 * c * e;
     if (!(discriminant > 0.0)) return false;
     const double o = (std::sqrt(discriminant) - l) / 2.0;
-    // A thing just touching (e = 0) gives o = 0 and 0 / 0: no collision.
-    const double t = std::min(o / c, e / o) * 65536.0;
-    if (!std::isfinite(t) || t < -2147483648.0 || t >= 2147483648.0) return false;
+    // A thing just touching (e = 0) gives o = 0 and 0 / 0: no collision;
+    // nor is a quotient that no 32-bit value holds.
+    const double first = o / c;
+    const double second = e / o;
+    if (std::isnan(first) || std::isnan(second)) return false;
+    const double t = std::min(first, second) * 65536.0;
+    if (!std::isfinite(t) || t <= -2147483649.0 || t >= 2147483648.0) return false;
     out = static_cast<int32_t>(t);
     return true;
 }
