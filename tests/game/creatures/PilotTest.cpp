@@ -171,8 +171,8 @@ TEST_F(PilotTest, TheDumpJoinsTheCreaturesLines)
         "      pos (229376, 294912)\n",
         "      subpath_buffer: (0, 0) (0, 0) (0, 0) (0, 0) (0, 0) \n",
         "      radius 13107\n      max_force 98304\n      max_speed 26214\n      subpath_dist: 0 5 0 0 0 \n",
-        "      path_flags 0\n      path_buffer_count 0\n      path_count 0\n      path_finished 1\n"
-        "      is_blocker 0\n      ignore_blocker 0\n      escape_stuck_mode 0\n      tag_id 0\n    RoomNode",
+        ("      path_flags 0\n      path_buffer_count 0\n      path_count 0\n      path_finished 1\n"
+         "      is_blocker 0\n      ignore_blocker 0\n      escape_stuck_mode 0\n      tag_id 0\n    RoomNode"),
     };
     for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_LT(text.find("    Moving "), text.find("Pilot Navigation")) << "after the moving part's lines";
