@@ -2,7 +2,7 @@
 // the first 274 bytes are a pilot record, the next 64 the shape bytes of an
 // 8 x 8 map, then one byte of turns to walk and one of flags. A record the
 // reader refuses changes nothing. A record it takes must write back to the
-// same bytes (the address slots as 0); it then runs one update exactly as
+// same bytes (the address slots as 0, the unused bits of byte 271 clear); it then runs one update exactly as
 // loaded (any position, velocity and limits) and walks on the map beside
 // another creature, turn by turn as the creature code drives it, planning
 // again when told to. Nothing may crash, hang or reach past a buffer.
@@ -147,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<uint8_t> record(data, data + kPilotRecordSize);
     std::fill(record.begin(), record.begin() + 8, uint8_t(0));
+    record[271] &= 3;   // the byte's other six bits hold nothing
     Check(Bytes(pilot) == record, "a record writes back to its own bytes");
 
     // The map: any shape bytes.

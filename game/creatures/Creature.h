@@ -6,10 +6,11 @@
 //
 // This record holds what the thing base, the health and turning rules and
 // the movement step read, and what the world core reads and calls; the
-// creature issues complete it (state machine, fighting, pilot, instances,
-// the per-turn update). Until then a creature's turn does nothing, and its
-// saved record carries the state, fight, pilot and instance blocks as
-// zeros of their stored sizes, so the layout is already the final one.
+// creature issues complete it (state machine, fighting, instances, the
+// per-turn update). Until then a creature's turn does nothing, and its
+// saved record carries the state, fight and instance blocks as zeros of
+// their stored sizes (the pilot's block holds its pilot), so the layout is
+// already the final one.
 #include <cstdint>
 
 #include "game/creatures/Pilot.h"

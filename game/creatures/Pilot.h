@@ -113,7 +113,8 @@ public:
     void Dump() const;
 
     // The 274-byte record, field by field. The two address slots at its
-    // start are written as 0 and ignored on reading.
+    // start are written as 0 and ignored on reading, and so are the six
+    // unused bits of byte 271.
     void Write(ByteWriter& out) const;
     // Reads a record; false (one log line, the pilot unchanged) when the
     // reader runs short, or the buffer count is above 5 or the current

@@ -201,6 +201,11 @@ void RegisterSteeringQueries(CWorld* world)
     g_queries.World = world;
 }
 
+void UnregisterSteeringQueries(CWorld* world)
+{
+    if (world != nullptr && g_queries.World == world) g_queries.World = nullptr;
+}
+
 void SetSteeringQueries(const SteeringQueries& queries)
 {
     g_queries = queries;

@@ -50,6 +50,9 @@ struct SteeringQueries {
 
 // The world's own queries over its tile map, registered for that world.
 void RegisterSteeringQueries(CWorld* world);
+// When the queries answer for this world, they answer for none from now on
+// (no creatures, no obstacles, every tile never passable): the map closes.
+void UnregisterSteeringQueries(CWorld* world);
 // Replaces the registered queries (tests).
 void SetSteeringQueries(const SteeringQueries& queries);
 const SteeringQueries& GetSteeringQueries();

@@ -25,6 +25,7 @@ int32_t NavigationSystem::Open(int32_t width, int32_t height, CWorld* world)
 
 void NavigationSystem::Close()
 {
+    UnregisterSteeringQueries(m_world);
     m_map.Close();
     m_world = nullptr;
     m_opened = 0;
