@@ -67,6 +67,28 @@ TEST_F(WalkTest, ACorridorIsWalkedToItsEnd)
     EXPECT_EQ(creature->Pilot.escape_stuck_mode, 0);
 }
 
+TEST_F(WalkTest, ACreatureInADeadEndWalksOutAndRound)
+{
+    // It starts at the closed end of a pocket that points at its target:
+    // the way leads back out of the pocket and round the wall.
+    OpenTextMap({
+        "##########",
+        "#........#",
+        "#.######.#",
+        "#.#....#.#",
+        "#.#.####.#",
+        "#...#..#.#",
+        "#####..#.#",
+        "#####....#",
+        "##########",
+    });
+    CCreature* creature = Walker(6, 3);
+    ASSERT_EQ(PlanTo(creature, 5, 6), 1);
+    EXPECT_GT(WalkUntilFinished(creature, 800), 0);
+    EXPECT_LT(DistanceTo(creature, 5, 6), 2048);
+    EXPECT_EQ(creature->Pilot.escape_stuck_mode, 0);
+}
+
 TEST_F(WalkTest, ARoomWithPillarsIsCrossed)
 {
     OpenTextMap({
