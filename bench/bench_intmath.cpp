@@ -1,14 +1,21 @@
 // The integer maths of the simulation against the floating-point library
-// used the same way: the same inputs, the same truncation to an integer.
+// used the same way: the same inputs, the same results.
 //
-// IntSqrt/reference gives the same results as IntSqrt on every input. The
-// IntVectorLength reference gives the exact floored length in doubles, which
-// ours approximates for components of 2048 and more: ours first chooses its
-// range from the components and shifts them (integer work the reference
-// does not do), then takes the same square root. IntArcTan2 has no fair
-// reference: no library gives a table-precise 11-bit angle, and libm's atan2
-// computes a full-precision angle, so "IntArcTan2/libm_atan2" is a speed
-// figure beside ours, not a pair.
+// IntSqrt/reference gives the same results as IntSqrt on every input.
+// IntVectorLength/reference computes IntVectorLength's own result with
+// std::sqrt, as a user of the library would write it from the definition:
+// the range chosen from the magnitudes, the components shifted, the root of
+// the sum of their squares, shifted back. "IntVectorLength/exact_double_length"
+// is a speed figure, not a pair: the exact length in doubles needs neither
+// the range nor the shifts (a double holds any sum of three 32-bit squares),
+// so it does less work for a different result. IntArcTan2 has no fair
+// reference either: no library gives a table-precise 11-bit angle, and libm's
+// atan2 computes a full-precision angle, so "IntArcTan2/libm_atan2" is a
+// speed figure beside ours.
+//
+// The vector inputs mix the ranges (x up to 2^22, so about half the vectors
+// take each shifted range): a branch on the range is not predictable from
+// one vector to the next, only from the repeated sequence.
 #include "library/IntMath.h"
 
 #include <benchmark/benchmark.h>
@@ -101,7 +108,37 @@ void IntVectorLengthOurs(benchmark::State& state)
 }
 BENCHMARK(IntVectorLengthOurs)->Name("IntVectorLength/ours");
 
+// The definition, with the library's root.
+uint32_t PlainVectorLength(int32_t x, int32_t y, int32_t z)
+{
+    auto magnitude = [](int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); };
+    const uint32_t mx = magnitude(x), my = magnitude(y), mz = magnitude(z);
+    if (mx < 2048 && my < 2048 && mz < 2048)
+        return static_cast<uint32_t>(std::sqrt(static_cast<double>(mx * mx + my * my + mz * mz)));
+    const unsigned shift = (mx < (1u << 21) && my < (1u << 21) && mz < (1u << 21)) ? 8 : 18;
+    const uint32_t sx = mx >> shift, sy = my >> shift, sz = mz >> shift;
+    return static_cast<uint32_t>(std::sqrt(static_cast<double>(sx * sx + sy * sy + sz * sz))) << shift;
+}
+
 void IntVectorLengthReference(benchmark::State& state)
+{
+    const auto x = SignedInputs(3, 1 << 22);
+    const auto y = SignedInputs(5, 1 << 12);
+    const auto z = SignedInputs(9, 1 << 10);
+    for (size_t i = 0; i < kCount; ++i) {
+        if (PlainVectorLength(x[i], y[i], z[i]) != IntVectorLength(x[i], y[i], z[i])) {
+            state.SkipWithError("the reference differs from IntVectorLength");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCount; ++i) benchmark::DoNotOptimize(PlainVectorLength(x[i], y[i], z[i]));
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(IntVectorLengthReference)->Name("IntVectorLength/reference");
+
+void IntVectorLengthExactDouble(benchmark::State& state)
 {
     const auto x = SignedInputs(3, 1 << 22);
     const auto y = SignedInputs(5, 1 << 12);
@@ -114,6 +151,6 @@ void IntVectorLengthReference(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(IntVectorLengthReference)->Name("IntVectorLength/reference");
+BENCHMARK(IntVectorLengthExactDouble)->Name("IntVectorLength/exact_double_length");
 
 } // namespace

@@ -40,8 +40,12 @@ inline uint32_t IntVectorLength(int32_t x, int32_t y, int32_t z)
     const uint32_t my = y < 0 ? 0u - static_cast<uint32_t>(y) : static_cast<uint32_t>(y);
     const uint32_t mz = z < 0 ? 0u - static_cast<uint32_t>(z) : static_cast<uint32_t>(z);
     // All three are below a power of two exactly when their OR is. Each
-    // range has its own code with fixed shifts: a shift by a variable count
-    // costs more than a mispredicted branch on current processors.
+    // range has its own code with fixed shifts. A branch-free form (the
+    // shift count chosen from the OR, shifts by that count) was measured
+    // too: twice as fast on long runs of vectors whose range changes at
+    // random, but 1.3 to 1.6 times slower when the range repeats, as it does
+    // for the vectors one caller measures; its longer chain of dependent
+    // steps before the root costs more than a predicted branch.
     const uint32_t all = mx | my | mz;
     if (all < 2048) return IntSqrt(mx * mx + my * my + mz * mz);
     // Below 3 x 2^26 after either shift: the sums fit 32 bits.

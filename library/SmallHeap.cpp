@@ -38,19 +38,6 @@ int16_t EntryFor(uint32_t bytes)
     return static_cast<int16_t>(units < kEntryCap ? units : kEntryCap);
 }
 
-bool TestBit(const uint64_t* bits, uint32_t i)
-{
-    return (bits[i >> 6] >> (i & 63)) & 1;
-}
-void SetBit(uint64_t* bits, uint32_t i)
-{
-    bits[i >> 6] |= uint64_t(1) << (i & 63);
-}
-void ClearBit(uint64_t* bits, uint32_t i)
-{
-    bits[i >> 6] &= ~(uint64_t(1) << (i & 63));
-}
-
 // Bit k set when entry k of a 16-entry group is at least atLeast (1 to
 // kEntryCap).
 uint32_t GroupMask(const int16_t* group, int16_t atLeast)
@@ -96,8 +83,18 @@ int CSmallHeap::Create(size_t size)
     if (size < kMinimumHeapBytes || size > kMaximumHeapBytes)
         return 0;
 
-    // The index: both bitmaps, then every level of the tree.
+    // The index: both bitmaps, the summary, then every level of the tree.
     const uint32_t regions = static_cast<uint32_t>((size + (uint64_t(1) << kRegionShift) - 1) >> kRegionShift);
+    uint32_t summaryWords[kMaxSummaryLevels];
+    int summaryLevels = 0;
+    uint64_t summaryTotal = 0;
+    for (uint64_t bits = regions;; bits = summaryWords[summaryLevels - 1]) {
+        summaryWords[summaryLevels] = static_cast<uint32_t>((bits + 63) / 64);
+        summaryTotal += summaryWords[summaryLevels];
+        ++summaryLevels;
+        if (summaryWords[summaryLevels - 1] == 1)
+            break;
+    }
     uint32_t levelEntries[kMaxLevels];
     int levels = 0;
     uint64_t treeEntries = 0;
@@ -108,7 +105,7 @@ int CSmallHeap::Create(size_t size)
         if (levelEntries[levels - 1] == kFanout)
             break;
     }
-    const uint64_t indexWords = 2 * uint64_t(regions) + (treeEntries + 3) / 4;
+    const uint64_t indexWords = 2 * uint64_t(regions) + summaryTotal + (treeEntries + 3) / 4 + (regions + 7) / 8;
 
     m_block = static_cast<uint8_t*>(MemAlloc(size + 2 * kHeaderBytes));
     m_index = static_cast<uint64_t*>(MemAlloc(indexWords * sizeof(uint64_t)));
@@ -119,14 +116,20 @@ int CSmallHeap::Create(size_t size)
     m_size = static_cast<uint32_t>(size);
     m_usedBytes = 0;
     m_regions = regions;
-    m_freeStarts = m_index;
-    m_usedStarts = m_index + regions;
-    int16_t* tree = reinterpret_cast<int16_t*>(m_index + 2 * uint64_t(regions));
+    m_starts = m_index;
+    uint64_t* summary = m_index + 2 * uint64_t(regions);
+    for (int k = 0; k < summaryLevels; ++k) {
+        m_summary[k] = summary;
+        summary += summaryWords[k];
+    }
+    m_summaryLevels = summaryLevels;
+    int16_t* tree = reinterpret_cast<int16_t*>(summary);
     for (int k = 0; k < levels; ++k) {
         m_level[k] = tree;
         tree += levelEntries[k];
     }
     m_levels = levels;
+    m_lastFree = reinterpret_cast<uint8_t*>(tree);
     for (uint64_t i = 0; i < indexWords; ++i)
         m_index[i] = 0;
 
@@ -141,7 +144,7 @@ int CSmallHeap::Create(size_t size)
     SetSize(freeTail, 0);
     SetPrev(freeTail, first);
     SetNext(freeTail, kNoNode);
-    SetBit(m_freeStarts, first >> kStepShift);
+    MarkFreeStart(first);
     RegionGrew(first >> kRegionShift, EntryFor(m_size - 2 * kHeaderBytes));
 
     m_usedHead = m_size;
@@ -158,7 +161,7 @@ int CSmallHeap::Create(size_t size)
 uint32_t CSmallHeap::RegionLargest(uint32_t region) const
 {
     uint32_t largest = 0;
-    for (uint64_t bits = m_freeStarts[region]; bits != 0; bits &= bits - 1) {
+    for (uint64_t bits = FreeStarts(region); bits != 0; bits &= bits - 1) {
         const uint32_t node = (region << kRegionShift) + (uint32_t(std::countr_zero(bits)) << kStepShift);
         const uint32_t size = NodeSize(node);
         largest = size > largest ? size : largest;
@@ -173,29 +176,30 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
     if (oldEntry < m_level[0][region])
         return;
     // Most regions hold one free node: its new size is the largest.
-    const uint64_t starts = m_freeStarts[region];
-    int16_t lower = (starts & (starts - 1)) == 0
-                        ? (starts == 0 ? 0 : EntryFor(NodeSize((region << kRegionShift) + (uint32_t(std::countr_zero(starts)) << kStepShift))))
-                        : EntryFor(RegionLargest(region));
+    const uint8_t last = m_lastFree[region];
+    int16_t lower = last == 0 ? 0 : (last & kSeveralFree) == 0 ? EntryFor(NodeSize(LastFreeNode(region))) : EntryFor(RegionLargest(region));
     if (lower >= oldEntry) {
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
     }
+    // The region's entry was oldEntry. Each parent that equals it may fall
+    // to the largest of its group; one above it keeps its value.
+    int16_t* level = m_level[0];
     uint32_t at = region;
-    for (int k = 0;; ++k) {
-        int16_t& entry = m_level[k][at];
-        const int16_t old = entry;
-        // A parent above the old value has another entry at its maximum.
+    for (int k = 1; k < m_levels; ++k) {
+        int16_t* up = m_level[k];
         const uint32_t group = at / kFanout;
-        if (k + 1 == m_levels || old == lower || m_level[k + 1][group] > old) {
-            entry = lower;
-            return;
-        }
-        const int16_t parent = GroupMaxWith(m_level[k] + group * kFanout, at % kFanout, lower);
-        entry = lower;
-        lower = parent;
+        if (up[group] != oldEntry)
+            break;
+        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, lower);
+        level[at] = lower;
+        if (largest == oldEntry)
+            return; // another entry of the group has the same size
+        lower = largest;
+        level = up;
         at = group;
     }
+    level[at] = lower;
 }
 
 void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
@@ -251,20 +255,87 @@ int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
     return found;
 }
 
+void CSmallHeap::MarkFreeStart(uint32_t node)
+{
+    const uint32_t step = node >> kStepShift;
+    const uint32_t region = step >> 6;
+    uint64_t& word = FreeStarts(region);
+    const uint64_t was = word;
+    word = was | (uint64_t(1) << (step & 63));
+    if (was != 0) {
+        const uint32_t last = m_lastFree[region] & ~kSeveralFree;
+        m_lastFree[region] = static_cast<uint8_t>(((step & 63) >= last ? (step & 63) + 1 : last) | kSeveralFree);
+        return;
+    }
+    m_lastFree[region] = static_cast<uint8_t>((step & 63) + 1);
+    // The region's first free node: set its summary bit, and each bit above
+    // whose word was empty.
+    uint32_t at = region;
+    for (int k = 0; k < m_summaryLevels; ++k) {
+        uint64_t& summary = m_summary[k][at >> 6];
+        const uint64_t before = summary;
+        summary = before | (uint64_t(1) << (at & 63));
+        if (before != 0)
+            return;
+        at >>= 6;
+    }
+}
+
+void CSmallHeap::ClearFreeStart(uint32_t node)
+{
+    const uint32_t step = node >> kStepShift;
+    const uint32_t region = step >> 6;
+    uint64_t& word = FreeStarts(region);
+    word &= ~(uint64_t(1) << (step & 63));
+    if (word != 0) {
+        const uint8_t several = (word & (word - 1)) != 0 ? kSeveralFree : 0;
+        m_lastFree[region] = static_cast<uint8_t>((64 - std::countl_zero(word)) | several);
+        return;
+    }
+    m_lastFree[region] = 0;
+    uint32_t at = region;
+    for (int k = 0; k < m_summaryLevels; ++k) {
+        uint64_t& summary = m_summary[k][at >> 6];
+        summary &= ~(uint64_t(1) << (at & 63));
+        if (summary != 0)
+            return;
+        at >>= 6;
+    }
+}
+
+int64_t CSmallHeap::LastOccupiedBelow(uint32_t region) const
+{
+    // Up while the word holding the bound has no bit below it...
+    uint32_t at = region; // bits below at, on level k
+    for (int k = 0; k < m_summaryLevels; ++k) {
+        const uint64_t below = m_summary[k][at >> 6] & ((uint64_t(1) << (at & 63)) - 1);
+        if (below != 0) {
+            // ...then down through the last bit of each word.
+            uint32_t found = (at & ~63u) + (63 - uint32_t(std::countl_zero(below)));
+            for (--k; k >= 0; --k)
+                found = found * 64 + (63 - uint32_t(std::countl_zero(m_summary[k][found])));
+            return found;
+        }
+        at >>= 6;
+    }
+    return -1;
+}
+
 uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
-    const uint64_t below = m_freeStarts[region] & ((uint64_t(1) << (step & 63)) - 1);
-    if (below != 0)
-        return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
-    // Every free node has at least a header's bytes, so a region with any
-    // free node has an entry of at least 3.
-    const int64_t before = LastRegionWith(region, 1);
-    if (before < 0)
-        return kFreeHead;
-    const uint32_t r = static_cast<uint32_t>(before);
-    return (r << kRegionShift) + ((63 - uint32_t(std::countl_zero(m_freeStarts[r]))) << kStepShift);
+    const uint32_t last = m_lastFree[region] & ~kSeveralFree;
+    if (last != 0) {
+        // node starts a block in use, so no free node starts at its step.
+        if (last - 1 < (step & 63))
+            return LastFreeNode(region);
+        const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
+        if (below != 0)
+            return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
+    }
+    const int64_t before = LastOccupiedBelow(region);
+    return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
 }
 
 void* CSmallHeap::Alloc(size_t n)
@@ -284,7 +355,19 @@ void* CSmallHeap::Alloc(size_t n)
         if (found < 0)
             return nullptr;
         region = static_cast<uint32_t>(found);
-        for (uint64_t bits = m_freeStarts[region]; bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
+        // Most often the region's highest node fits; the others are looked
+        // at from the bitmap.
+        node = LastFreeNode(region);
+        const int16_t largest = m_level[0][region];
+        if ((m_lastFree[region] & kSeveralFree) == 0 && largest < int16_t(kEntryCap)) {
+            size = uint32_t(largest) << kStepShift; // the region's one free node, at least atLeast
+            break;
+        }
+        size = NodeSize(node);
+        if (size >= wanted)
+            break;
+        const uint64_t lower = FreeStarts(region) & ((uint64_t(1) << ((m_lastFree[region] & ~kSeveralFree) - 1)) - 1);
+        for (uint64_t bits = lower; bits != 0; bits &= ~(uint64_t(1) << (63 - std::countl_zero(bits)))) {
             node = (region << kRegionShift) + (uint32_t(63 - std::countl_zero(bits)) << kStepShift);
             size = NodeSize(node);
             if (size >= wanted)
@@ -302,11 +385,11 @@ void* CSmallHeap::Alloc(size_t n)
         SetSize(used, wanted);
     } else {
         Unlink(node);
-        ClearBit(m_freeStarts, node >> kStepShift);
+        ClearFreeStart(node);
     }
     RegionShrank(region, size);
     LinkAfter(m_usedHead, used);
-    SetBit(m_usedStarts, used >> kStepShift);
+    UsedStarts(used >> kRegionShift) |= uint64_t(1) << ((used >> kStepShift) & 63);
     m_usedBytes += NodeSize(used);
     return m_block + used + kHeaderBytes;
 }
@@ -327,7 +410,8 @@ void CSmallHeap::Free(void* block)
     }
     const uint32_t freeTail = m_size - kHeaderBytes;
     const uint32_t node = static_cast<uint32_t>(p - start) - kHeaderBytes;
-    if (!TestBit(m_usedStarts, node >> kStepShift)) {
+    const uint64_t usedBit = uint64_t(1) << ((node >> kStepShift) & 63);
+    if ((UsedStarts(node >> kRegionShift) & usedBit) == 0) {
         LogMessage("CSmallHeap::Free: %p is not a block in use (freed twice?)\n", block);
         return;
     }
@@ -339,7 +423,7 @@ void CSmallHeap::Free(void* block)
 
     m_usedBytes -= size;
     Unlink(node);
-    ClearBit(m_usedStarts, node >> kStepShift);
+    UsedStarts(node >> kRegionShift) &= ~usedBit;
 
     // The free node after which the block lies by address (the head sentinel
     // at offset 0 when none lies below it).
@@ -350,7 +434,7 @@ void CSmallHeap::Free(void* block)
         merged = before;
     } else {
         LinkAfter(before, node);
-        SetBit(m_freeStarts, node >> kStepShift);
+        MarkFreeStart(node);
         merged = node;
     }
     const uint32_t after = Next(merged);
@@ -358,7 +442,7 @@ void CSmallHeap::Free(void* block)
         const uint32_t afterSize = NodeSize(after);
         SetSize(merged, NodeSize(merged) + afterSize);
         Unlink(after);
-        ClearBit(m_freeStarts, after >> kStepShift);
+        ClearFreeStart(after);
         RegionShrank(after >> kRegionShift, afterSize);
     }
     RegionGrew(merged >> kRegionShift, EntryFor(NodeSize(merged)));
@@ -370,7 +454,11 @@ void CSmallHeap::Destroy()
     MemFree(m_index);
     m_block = nullptr;
     m_index = nullptr;
-    m_freeStarts = m_usedStarts = nullptr;
+    m_starts = nullptr;
+    m_lastFree = nullptr;
+    for (uint64_t*& level : m_summary)
+        level = nullptr;
+    m_summaryLevels = 0;
     for (int16_t*& level : m_level)
         level = nullptr;
     m_levels = 0;

@@ -18,18 +18,26 @@
 // Where every block lands is part of the contract: the same calls give the
 // same offsets from the block's start on every run and every build.
 //
-// Neither operation walks the free list. A side index of about 1/14 of the
+// Neither operation walks the free list. A side index of about 1/13 of the
 // heap's size finds the same nodes a walk would:
 //  - one bit per 4-byte step marks where a free node starts, and one where a
-//    block in use starts (so that Free can refuse anything else);
-//  - each 256-byte region (one 64-bit word of the free bitmap) keeps the
-//    size of the largest free node that starts in it, in 4-byte units up to
-//    a cap of 32,767 (131,068 bytes), and a tree with 16 branches per node
-//    keeps the largest of each group of regions. The last region whose
-//    largest node fits holds the node a walk from the tail would take (past
-//    the cap, the search goes on below a region that held none); the last
-//    region below a node that has any free node holds its free predecessor.
-// Both searches read a few 32-byte tree nodes, whatever the heap's fill.
+//    block in use starts (so that Free can refuse anything else); the two
+//    64-bit words of each 256-byte region sit side by side, so that freeing
+//    a block reads one cache line of bitmap for both;
+//  - each region keeps the step of its highest free node in a byte, and
+//    whether it has others;
+//  - a summary bitmap keeps one bit per region that holds any free node,
+//    and one bit per summary word above it, up to a single word: the last
+//    region below a node that has any free node holds the node's free
+//    predecessor, found in a word or two;
+//  - each region keeps the size of the largest free node that starts in it,
+//    in 4-byte units up to a cap of 32,767 (131,068 bytes), and a tree with
+//    16 branches per node keeps the largest of each group of regions. The
+//    last region whose largest node fits holds the node a walk from the tail
+//    would take (past the cap, the search goes on below a region that held
+//    none).
+// Both searches read a few words or 32-byte tree nodes, whatever the heap's
+// fill.
 //
 // Blocks are aligned to 4 bytes only. Records that need 8-byte alignment (a
 // pointer or a 64-bit field) get it when the heap's size is a multiple of 8
@@ -121,6 +129,19 @@ private:
 
     // The index (see the top of this file). A region is one word of the
     // free bitmap: 64 steps of 4 bytes.
+    uint64_t& FreeStarts(uint32_t region) { return m_starts[2 * size_t(region)]; }
+    uint64_t FreeStarts(uint32_t region) const { return m_starts[2 * size_t(region)]; }
+    uint64_t& UsedStarts(uint32_t region) { return m_starts[2 * size_t(region) + 1]; }
+    // A free node starts, or stops starting, at node; keeps the summary.
+    void MarkFreeStart(uint32_t node);
+    void ClearFreeStart(uint32_t node);
+    // The offset of the region's highest free node (the region has one).
+    uint32_t LastFreeNode(uint32_t region) const
+    {
+        return (region << 8) + ((uint32_t(m_lastFree[region] & ~kSeveralFree) - 1) << 2);
+    }
+    // The last region below region that holds a free node, or -1.
+    int64_t LastOccupiedBelow(uint32_t region) const;
     uint32_t RegionLargest(uint32_t region) const;
     // After a free node of the region of oldSize bytes shrank or left.
     void RegionShrank(uint32_t region, uint32_t oldSize);
@@ -139,10 +160,24 @@ private:
     uint32_t m_usedHead = 0;    // offsets of the used list's sentinels: m_size and m_size + 12
     uint32_t m_usedTail = 0;
 
-    uint64_t* m_index = nullptr; // one allocation: both bitmaps, then the tree (owned)
-    uint64_t* m_freeStarts = nullptr; // bit i: a free node starts at offset 4 i
-    uint64_t* m_usedStarts = nullptr; // bit i: a node in use starts at offset 4 i
-    uint32_t m_regions = 0;           // words in each bitmap
+    uint64_t* m_index = nullptr; // one allocation: bitmaps, summary, then the tree (owned)
+    // Per region, two words: bit i of the first marks a free node at offset
+    // 4 (64 region + i), of the second a node in use there.
+    uint64_t* m_starts = nullptr;
+    uint32_t m_regions = 0; // regions of 256 bytes
+    // The summary: level 0 has a bit per region with a free node, each level
+    // above a bit per nonzero word of the level below; the top is one word.
+    static constexpr int kMaxSummaryLevels = 5;
+    // Per region: 1 + the step (0 to 63) of its highest free node, 0 when it
+    // has none, plus kSeveralFree when it has more than one. A few kilobytes
+    // that stay in the processor's nearest cache, where the bitmap and the
+    // nodes do not: the usual predecessor is found without reading the
+    // region's bitmap word, and the usual node to take, alone in its region,
+    // has the size of the region's entry without reading its header.
+    static constexpr uint8_t kSeveralFree = 0x80;
+    uint8_t* m_lastFree = nullptr;
+    uint64_t* m_summary[kMaxSummaryLevels] = {};
+    int m_summaryLevels = 0;
     // The tree: level 0 holds each region's largest free node, in 4-byte
     // units up to a cap; each level above holds the largest of 16 entries
     // below; every level is padded with zeros to a multiple of 16 entries

@@ -344,3 +344,28 @@ void CCreature::BeginDying()
 {
     CreatureDying = 1;
 }
+
+int32_t CCreature::IsSpellReady(int32_t) const
+{
+    return 0;
+}
+
+int32_t CCreature::IsMeleeReady() const
+{
+    return 0;
+}
+
+int32_t CCreature::StartInstanceAt(int32_t, const CFixedVector&, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+void CCreature::ChangeSpeedTemporarily(int32_t, int32_t) {}
+
+void CCreature::TakeObjectGift(int32_t, int32_t, const CFixedVector&) {}
+
+void CCreature::StopAttackingSpecificCreature(uint16_t target)
+{
+    if (AttackTarget == target)
+        AttackTarget = 0;
+}

@@ -25,10 +25,15 @@ inline constexpr uint32_t kCreatureInHand = 1u << 0;
 inline constexpr uint32_t kCreatureDeadBodyOnDestroy = 1u << 5;
 inline constexpr uint32_t kCreaturePossessed = 1u << 7;
 inline constexpr uint32_t kCreatureHeldByPossessed = 1u << 8;
+inline constexpr uint32_t kCreatureThrownByPossessed = 1u << 9;
 inline constexpr uint32_t kCreatureVampireIsBat = 1u << 11;
+inline constexpr uint32_t kCreatureCreeping = 1u << 12;
+inline constexpr uint32_t kCreaturePraying = 1u << 13;
 inline constexpr uint32_t kCreatureCombatPitFighter = 1u << 15;
 inline constexpr uint32_t kCreatureFlagDying = 1u << 21;   // CreatureDying
+inline constexpr uint32_t kCreatureSniperMode = 1u << 31;
 // Flags2 bits.
+inline constexpr uint32_t kCreatureIsHypnotised = 1u << 0;
 inline constexpr uint32_t kCreatureDieInstantly = 1u << 10;
 // The level-data flag byte (FlagsByte) bits.
 inline constexpr uint8_t kCreaturePartyLeader = 0x02;
@@ -41,6 +46,9 @@ inline constexpr uint32_t kCreatureTypeKnockOut = 1u << 15;
 inline constexpr uint32_t kCreatureTypeFixedHealth = 1u << 22;
 inline constexpr uint32_t kCreatureTypeDeathEscape = 1u << 23;
 inline constexpr uint32_t kCreatureTypeSubstitute = 1u << 27;
+// Spell slots of a creature (a fourth slot of the possession commands calls
+// a follower instead).
+inline constexpr int32_t kCreatureSpellSlots = 3;
 // PartyId of a creature in no party.
 inline constexpr uint8_t kNoParty = 255;
 
@@ -168,6 +176,25 @@ public:
     // One sixth of the maximum health at the creature's level.
     int32_t GetMinimumHealth() const;
     void BeginDying();
+    // True while dying (the flag word's bit or the dying field) or dead.
+    bool IsDyingOrDead() { return IsDying() || IsDead(); }
+
+    // Operations of the possession commands; their behaviour comes with the
+    // creature issues. Until then a creature is never ready to act, starts
+    // no instance at a point, and the fight helpers keep the fields named.
+    // Whether the slot (0..2) holds a spell whose recharge has passed, and
+    // whether the melee recharge has passed.
+    int32_t IsSpellReady(int32_t slot) const;
+    int32_t IsMeleeReady() const;
+    int32_t StartInstanceAt(int32_t instance, const CFixedVector& point, int32_t data1, int32_t data2,
+                            int32_t data3);
+    void ChangeSpeedTemporarily(int32_t value1, int32_t value2);
+    void TakeObjectGift(int32_t creatureGift, int32_t objectGift, const CFixedVector& point);
+    void ResetAttackCreatureHits() {}
+    void AttackSpecificCreature(uint16_t target) { AttackTarget = target; }
+    void StopAttackingSpecificCreature(uint16_t target);
+    // Chooses the creature's next victim.
+    void SelectAVictim() {}
     // The hero flags of a level's creature record.
     void SetDestroysRooms(int32_t flag) { DestroysRooms = flag ? 1 : 0; }
     void SetIsTool(int32_t flag) { IsTool = flag ? 1 : 0; }
@@ -227,4 +254,24 @@ public:
     // 8, else the avoided creature's type's SightDistance (0 without one).
     const ::Pilot* GetAvoidCreaturePilot() const;
     int32_t GetAvoidRange() const;
+
+    // Possession and the fields its commands read and write (Flags2 holds
+    // kCreatureIsHypnotised).
+    int32_t RebelActive = 0;
+    uint16_t PrisonOwner = 0;                // the prison's owner while imprisoned, else 0
+    uint16_t ChickenTimer = 0;
+    uint16_t SpeedBlurTimer = 0;
+    uint16_t HypnotisedCreature = 0;         // the creature it holds by hypnosis
+    uint16_t HypnotisedPrevOwner = 0;        // a hypnotised creature's owner before
+    uint16_t NHypnotisedAttacks = 0;
+    uint16_t PossessedCreatureFollowing = 0; // the possessed creature it follows
+    uint8_t PossessedNumberOfFollowers = 0;
+    uint16_t PossessedTargetTag = 0;
+    uint32_t PossessedTargetAttackTime = 0;  // game turn
+    uint32_t TimeLastUsedMelee = 0;          // game turn
+    uint32_t TimeLastFiredSpell[kCreatureSpellSlots] = {};
+    uint16_t ThrownDirection = 0;            // 2048 units a turn
+    int32_t DamageFromWallHit = 0;
+    int32_t WallHitFlipIt = 0;
+    int32_t ClaimingFloorMarker = 0;         // 1 once a possessed worker starts claiming floor
 };

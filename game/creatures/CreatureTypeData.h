@@ -25,6 +25,18 @@ struct CreatureTypeData {
     uint8_t DropFlags = 0;         // bits 0 and 7: where the hand may drop it (CMap::CanDropCreatureOnTile)
     int32_t Strength = 0;          // summed by CPlayer::GetCreatureStrength
     uint32_t DefinitionChecksum = 0;
+    // What the possession commands read (the creatures' builder fills them).
+    uint8_t Spells[3] = {};        // creature spell id of each slot, 0 = none
+    uint8_t FoodValue = 0;         // hunger a meal takes away at level 1
+    uint16_t HealingValue = 0;     // health a meal gives
+    uint8_t GiftValue = 0;         // what a gift object gives the type
+    uint16_t EffectHeight = 0;     // world units above the creature where its effects show
+    uint32_t SoundBank = 0;        // the type's sample bank
+    uint32_t AnimationPresent = 0; // bit i: the type has animation i
+
+    // The type's spell in a slot (0..2), 0 for none.
+    uint8_t GetSpellSlot(int32_t slot) const { return slot >= 0 && slot < 3 ? Spells[slot] : 0; }
+    bool HasAnimation(int32_t index) const { return index >= 0 && index < 32 && (AnimationPresent >> index) & 1u; }
 
     // The type's id: the own id for a type with type flag bit 27, else the
     // base id. The sort key of the Creature table.

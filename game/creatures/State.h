@@ -25,6 +25,17 @@ struct StateDescriptor {
 
 extern StateDescriptor StateTable[kCreatureStateCount];
 
+// The anger table: how much anger a kind of event gives from a source.
+// The creatures issue fills it; until then every event gives none.
+struct AngerRecord {
+    static int32_t Get(int32_t kind, int32_t source)
+    {
+        (void)kind;
+        (void)source;
+        return 0;
+    }
+};
+
 class CState {
 public:
     // The group of a state id (0 for ids outside the table).
@@ -38,6 +49,8 @@ public:
     // Enters the follow state (246) behind a possessed creature.
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
+    // Lowers HungerNeed by the amount, not below 0.
+    void ReduceHungerNeed(int32_t amount) { HungerNeed = HungerNeed > amount ? HungerNeed - amount : 0; }
     // For a knocked-down creature hit by a living attacker: moves the start
     // of its knocked-down state by a share of the knock-down time still to
     // run.

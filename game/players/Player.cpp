@@ -1,11 +1,20 @@
 #include "game/players/Player.h"
 
+#include <cstdint>
+
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/players/PlayerManager.h"
+#include "game/world/World.h"
 
 int32_t CPlayer::Init(PlayerManager* manager)
 {
     Manager = manager;
+    // Only the Umbrex players have workers to give tasks to.
+    if (Number >= 3)
+        Tasks.Open();
+    else
+        Tasks.Close();
     return 1;
 }
 
@@ -13,6 +22,11 @@ void CPlayer::Release()
 {
     PlayerFlags = 0;
     Status = kPlayerStatusPlaying;
+    for (PendingRoomWork& slot : RoomPlacements)
+        slot = PendingRoomWork{};
+    for (PendingRoomWork& slot : RoomSales)
+        slot = PendingRoomWork{};
+    Tasks.Close();
 }
 
 // The player's turn and pay day belong to the players issue.
@@ -207,14 +221,38 @@ int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
     return 1;
 }
 
-int32_t CPlayer::StartRoomPlacement(uint8_t, int32_t, int32_t)
+namespace {
+
+int32_t RecordRoomWork(PendingRoomWork (&slots)[kPendingRoomWorkSlots], int32_t kind, int32_t corner1,
+                       int32_t corner2, const PlayerManager* manager)
 {
+    for (PendingRoomWork& slot : slots) {
+        if (slot.Kind != 0)
+            continue;
+        slot.Kind = kind;
+        slot.Corner1 = corner1;
+        slot.Corner2 = corner2;
+        slot.Turn = manager && manager->World ? manager->World->GetGameTurn() : 0;
+        return 1;
+    }
     return 0;
 }
 
-int32_t CPlayer::StartRoomAreaSale(int32_t, int32_t, int32_t)
+} // namespace
+
+int32_t CPlayer::StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2)
 {
-    return 0;
+    // Room type 0 names no room.
+    if (roomType == 0)
+        return 0;
+    return RecordRoomWork(RoomPlacements, roomType, corner1, corner2, Manager);
+}
+
+int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2)
+{
+    if (kind == 0)
+        return 0;
+    return RecordRoomWork(RoomSales, kind, corner1, corner2, Manager);
 }
 
 int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int32_t, int32_t)
@@ -247,13 +285,36 @@ int32_t CPlayer::SellTrap(int32_t, int32_t)
     return 0;
 }
 
+namespace {
+
+int32_t SaturatingAdd(int32_t value, int64_t amount)
+{
+    const int64_t sum = int64_t(value) + amount;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
+
+} // namespace
+
 int32_t CPlayer::AddMoney(int32_t amount, int32_t direct, int32_t, int32_t)
 {
-    // Without treasure rooms a withdrawal takes nothing.
-    if (amount < 0 && !direct)
-        return 0;
-    Money += amount;
-    return amount;
+    if (amount >= 0) {
+        Money = SaturatingAdd(Money, amount);
+        return amount;
+    }
+    if (direct) {
+        Money = SaturatingAdd(Money, amount);
+        return amount;
+    }
+    // A withdrawal takes what there is, at most the amount asked for.
+    const int64_t asked = -int64_t(amount);
+    const int64_t taken = Money <= 0 ? 0 : (asked < Money ? asked : Money);
+    Money = SaturatingAdd(Money, -taken);
+    return int32_t(taken);
+}
+
+void CPlayer::AddMana(int32_t amount)
+{
+    CurrentMana = SaturatingAdd(CurrentMana, amount);
 }
 
 void CPlayer::SetCreaturePossessed(int32_t, int32_t)

@@ -36,6 +36,7 @@ struct AvailabilityTable {
 };
 
 // PlayerFlags bits the world reads and writes.
+inline constexpr uint32_t kPlayerFlagHoldsThrowable = 1u << 1;   // the possessed creature holds an object to throw
 inline constexpr uint32_t kPlayerFlagProtectHeart = 1u << 4;
 inline constexpr uint32_t kPlayerFlagThirdPersonPossess = 1u << 7;
 inline constexpr uint32_t kPlayerFlagPortalsOpen = 1u << 10;
@@ -44,6 +45,18 @@ inline constexpr uint32_t kPlayerFlagActive = 1u << 15;
 
 inline constexpr int32_t kPlayerHandSize = 64;
 inline constexpr int32_t kPlayerNameLength = 32;
+
+// A room placement or room sale waiting for the player's update: kind (the
+// room type of a placement, 5 for a sale), the two corners as packed tiles
+// (signed 16-bit x low, y high) and the game turn it was asked for. Kind 0
+// marks a free slot.
+struct PendingRoomWork {
+    int32_t Kind = 0;
+    int32_t Corner1 = 0;
+    int32_t Corner2 = 0;
+    uint32_t Turn = 0;
+};
+inline constexpr int32_t kPendingRoomWorkSlots = 2;
 
 // Game results (Status).
 inline constexpr int32_t kPlayerStatusPlaying = 0;
@@ -125,6 +138,9 @@ public:
     int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
     int32_t PrepareCreatureForHand(CCreature* creature);
     int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    // Record the work in the first free of the two slots (1), or answer 0
+    // when both are taken. The players issue adds the cost check of a
+    // placement, its message 55 and the update that does the work.
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
     int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
     int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
@@ -135,10 +151,56 @@ public:
     int32_t SellDoor(int32_t column, int32_t row);
     int32_t SellTrap(int32_t column, int32_t row);
     // Changes the money; a withdrawal without the direct flag takes gold
-    // from the treasure rooms and answers the amount taken.
+    // from the treasure rooms and answers the amount taken (a positive
+    // number). Until the treasure rooms land, a withdrawal takes at most
+    // the player's Money from Money itself, so that gold moved between
+    // players is neither made nor lost; the sum saturates at the 32-bit
+    // limits.
     int32_t AddMoney(int32_t amount, int32_t direct, int32_t column, int32_t row);
-    void AddMana(int32_t amount) { CurrentMana += amount; }
+    // Changes CurrentMana, saturating at the 32-bit limits.
+    void AddMana(int32_t amount);
     void SetCreaturePossessed(int32_t a, int32_t b);
+
+    // The cheat commands 67 to 85 (the world's command table calls them
+    // for the command's player; PlayerCheats.cpp). Each does its whole
+    // work with the operations the other subsystems declare.
+    // 67: distributes the amount over the treasuries (room type 1) and the
+    // dungeon hearts (type 5) not destroyed, in room-list order, each while
+    // its gold is below its capacity; what finds no room is lost.
+    void CheatAddGold(int32_t amount);
+    // 68
+    void CheatAddMana(int32_t amount) { AddMana(amount); }
+    // 69 to 72: every room type (when the table is not empty), every trap
+    // type without flag 0x8000, every door type without flag 0x80, every
+    // Umbrex spell type becomes available (3).
+    void CheatAllRooms();
+    void CheatAllTraps();
+    void CheatAllDoors();
+    void CheatAllSpells();
+    // 73, 74: every blueprint trap of the player is armed, every blueprint
+    // door built, and each leaves the blueprint list.
+    void CheatBuildTraps();
+    void CheatBuildDoors();
+    // 75: on the machine of the local player only, the whole map is
+    // revealed.
+    void CheatRevealMap();
+    // 76: the dungeon heart takes no damage from now on.
+    void CheatProtectHeart() { PlayerFlags |= kPlayerFlagProtectHeart; }
+    // 77: every creature of the player loses its invulnerability.
+    void CheatClearInvulnerability();
+    // 78: every creature of the player rises level by level to 10.
+    void CheatMaxLevels();
+    // 79 to 81: every creature of the hero side, of the neutral player, or
+    // of every other Umbrex player is killed.
+    void CheatKillHeroCreatures();
+    void CheatKillNeutralCreatures();
+    void CheatKillEnemyCreatures();
+    // 83: for every other Umbrex player, the first dungeon-heart object
+    // (object type 13) of its object list is killed.
+    void CheatDestroyHearts();
+    // 84, 85
+    void CheatWinLevel() { SetStatus(kPlayerStatusWon); }
+    void CheatLoseLevel() { SetStatus(kPlayerStatusLost); }
 
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
@@ -190,4 +252,10 @@ public:
     uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
     ManufactureList Manufacture;                          // door and trap orders
     BlueprintList Blueprints;                             // doors and traps waiting to be built
+    PendingRoomWork RoomPlacements[kPendingRoomWorkSlots];
+    PendingRoomWork RoomSales[kPendingRoomWorkSlots];
+    // The worker tasks; open for the Umbrex players (numbers 3 to 7)
+    // between Init and Release, closed (refusing every task) for the hero
+    // side and the neutral player.
+    TaskStack Tasks;
 };

@@ -36,8 +36,11 @@ public:
     int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
     void ApplySacrifice(int32_t result, int32_t position) { (void)result, (void)position; }
     void ToggleCasinoMode() {}
-    void TogglePrisonDoor() {}
-    void TogglePrisonSwitch() {}
+    // The prison's door object (type 116) and second switch (type 109):
+    // the toggles switch them with their messages and samples; until the
+    // rooms issue they switch the two state words alone.
+    void TogglePrisonDoor() { PrisonDoorOpen = PrisonDoorOpen ? 0 : 1; }
+    void TogglePrisonSwitch() { PrisonSwitchOn = PrisonSwitchOn ? 0 : 1; }
     void ReleasePrisoners() {}
     // Stores gold on a treasure room's tile; the part not stored.
     int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
@@ -72,6 +75,9 @@ public:
     int32_t CreaturesProduced = 0;
     int32_t LevelValue = 0;
     int32_t Activated = 0;
+    int32_t GoldTally = 0;       // gold stored in a treasury or heart
+    int32_t PrisonDoorOpen = 0;  // rooms of type 11
+    int32_t PrisonSwitchOn = 0;
     TagLink ManagerNode;         // the room manager's list
     TagLink PlayerNode;          // the owner's room list
 };

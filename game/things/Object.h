@@ -91,4 +91,5 @@ public:
     int32_t ContentKind = 0;            // objects whose type has flag 0x8 or 0x10
     uint8_t ContentId = 0;
     uint16_t NextRoomObject = 0;        // the next object of the same room
+    uint8_t DialValue = 0;              // a level dial's setting: creatures on terrain 35 go to (value + 1) % 10 + 1
 };

@@ -9,7 +9,8 @@ class CEngineInterface;
 struct TrapTypeData {
     uint8_t TypeId = 0;               // sort key of the Trap table
     uint8_t OrderKey = 0;
-    uint32_t Flags = 0;               // 0x8000 not in the cheat list
+    uint32_t Flags = 0;               // 0x10, 0x20 not a target of possessed creatures; 0x8000 not in the cheat list
+    uint16_t Health = 0;              // a built trap's full health
     uint16_t IdleEffectHeight = 0;    // world units above the trap; also its height for an enemy's touch test
     uint32_t DefinitionChecksum = 0;
 

@@ -88,6 +88,23 @@ inline constexpr uint8_t kLevelOptionTimeUp = 0x08;
 // when done, 0 when refused.
 using WorldCommandHandler = int32_t (CWorld::*)(const PlayerCommand& command);
 
+// The target of an Umbrex spell check: a point (world units) for the point
+// checks, a thing's tag for the thing checks.
+struct UmbrexSpellTarget {
+    CFixedVector Point;
+    uint16_t Thing = 0;
+};
+
+// An Umbrex spell target check: a world operation given the casting
+// player's tag, the check flags and the target; 1 allowed, 0 refused.
+using UmbrexSpellCheck = int32_t (CWorld::*)(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+inline constexpr int32_t kUmbrexSpellCheckCountA = 6;
+inline constexpr int32_t kUmbrexSpellCheckCountB = 7;
+// Check flags: the target tile must carry this machine's reveal mark; the
+// creature checks of table B's entries 1 and 2 swap their meanings.
+inline constexpr int32_t kSpellCheckRevealed = 0x2;
+inline constexpr int32_t kSpellCheckSwap = 0x4;
+
 // One record of the static command list; the list ends with type 0.
 struct WorldCommandEntry {
     int32_t Type;
@@ -372,6 +389,22 @@ public:
     uint8_t GetCreatureTypeBaseIdByOrder(int32_t order) override;
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override;
 
+    // 148-151 (WorldSpellChecks.cpp): the spell's table-B category flag,
+    // and the player's own spell checks (0 for a tag that names no live
+    // player).
+    int32_t GetUmbrexSpellCategoryValue(uint8_t spell) override;
+    int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, uint16_t player, int32_t value1, int32_t value2) override;
+    int32_t CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t player, int32_t value1, int32_t value2) override;
+    int32_t CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t player, int32_t value1, int32_t value2) override;
+    // 205-207 (WorldPossession.cpp): the targeting queries of a possessed
+    // creature; angles are yaw, pitch and a third angle, each masked to 11
+    // bits. 0 when there is nothing.
+    uint16_t FindThingNearPoint(CCreature* creature, const CFixedVector& viewPoint, const int16_t angles[3]) override;
+    uint16_t FindTargetInSight(CCreature* creature, const CFixedVector& viewPoint, const int16_t angles[3],
+                               int32_t enemies) override;
+    uint16_t FindTargetInSightSimple(CCreature* creature, const CFixedVector& viewPoint,
+                                     const int16_t angles[3]) override;
+
     // CWorld's own positions: 223 (saved games) answers 0 until its issue
     // lands; 224 and 225 answer from the tile map (WorldMapQueries.cpp);
     // 226-229 forward to the engine interface (WorldNotices.cpp).
@@ -407,6 +440,141 @@ public:
     // Dispatches a level-variable record to its setter; ignored for ids
     // outside the table or without a setter.
     void OnLevelVariable(const LevelVariableRecord& record);
+    // The live player of the player manager's list that a command's tag
+    // names, else null. Every handler of the command list starts with it
+    // and, without a player, does nothing and answers 0, on both routes.
+    CPlayer* GetCommandPlayer(const PlayerCommand& command);
+    // Whether a command from a turn packet may run: in a multiplayer game
+    // the cheats (but the local reveal of 75), terrain changes and the
+    // quick save and load are refused, and so is every command of the hero
+    // side or the neutral player.
+    int32_t IsPacketCommandAllowed(const PlayerCommand& command);
+    // Runs one command of a turn packet (the game turn drops the answer).
+    int32_t RunPacketCommand(const PlayerCommand& command);
+
+    // --- Command handlers (WorldCommandHandlers.cpp, WorldCommandCheats.cpp,
+    // WorldCommandReload.cpp, WorldPossession.cpp, WorldTileSelection.cpp,
+    // WorldSacrifice.cpp), by command type ---
+    int32_t CmdLeaveGame(const PlayerCommand& command);              // 1
+    int32_t CmdSetPossessionView(const PlayerCommand& command);      // 20
+    int32_t CmdEndPossession(const PlayerCommand& command);          // 21
+    int32_t CmdMovePossessed(const PlayerCommand& command);          // 25
+    int32_t CmdPossessedAction(const PlayerCommand& command);        // 26
+    int32_t CmdPossessedHypnotise(const PlayerCommand& command);     // 27
+    int32_t CmdPossessedUse(const PlayerCommand& command);           // 28
+    int32_t CmdPossessedSneakCheck(const PlayerCommand& command);    // 29
+    int32_t CmdPossessedToggleBatForm(const PlayerCommand& command); // 30
+    int32_t CmdPossessedTogglePraying(const PlayerCommand& command); // 31
+    int32_t CmdNothing(const PlayerCommand& command);                // 32, 44
+    int32_t CmdPossessedSetMovement(const PlayerCommand& command);   // 33
+    int32_t CmdPossessedSetCreeping(const PlayerCommand& command);   // 34
+    int32_t CmdPossessedDisarm(const PlayerCommand& command);        // 36
+    int32_t CmdPossessedGather(const PlayerCommand& command);        // 37
+    int32_t CmdPossessedDismiss(const PlayerCommand& command);       // 38
+    int32_t CmdPossessedSetSniperMode(const PlayerCommand& command); // 39
+    int32_t CmdSelectDigArea(const PlayerCommand& command);          // 40
+    int32_t CmdDeselectDigArea(const PlayerCommand& command);        // 41
+    int32_t CmdSelectConnectedArea(const PlayerCommand& command);    // 42
+    int32_t CmdChangeTerrain(const PlayerCommand& command);          // 43
+    int32_t CmdAddGameSpeed(const PlayerCommand& command);           // 45
+    int32_t CmdSetGameSpeed(const PlayerCommand& command);           // 46
+    int32_t CmdPlaceRoom(const PlayerCommand& command);              // 47
+    int32_t CmdSellRoomTile(const PlayerCommand& command);           // 48
+    int32_t CmdSellRoomArea(const PlayerCommand& command);           // 49
+    int32_t CmdPlaceDoor(const PlayerCommand& command);              // 50
+    int32_t CmdSellDoor(const PlayerCommand& command);               // 51
+    int32_t CmdPlaceTrap(const PlayerCommand& command);              // 52
+    int32_t CmdSellTrap(const PlayerCommand& command);               // 53
+    int32_t CmdCastSpellAtPoint(const PlayerCommand& command);       // 54
+    int32_t CmdCastSpellOnCreature(const PlayerCommand& command);    // 55
+    int32_t CmdCastSpellOnObject(const PlayerCommand& command);      // 56
+    int32_t CmdPickUpCreature(const PlayerCommand& command);         // 57
+    int32_t CmdGrabCreatures(const PlayerCommand& command);          // 58
+    int32_t CmdPickUpObject(const PlayerCommand& command);           // 59
+    int32_t CmdPickUpDeadBody(const PlayerCommand& command);         // 60
+    int32_t CmdDropHand(const PlayerCommand& command);               // 61
+    int32_t CmdSlapCreature(const PlayerCommand& command);           // 62
+    int32_t CmdSlapObject(const PlayerCommand& command);             // 63
+    int32_t CmdFireTrap(const PlayerCommand& command);               // 64
+    int32_t CmdCheatAll(const PlayerCommand& command);               // 66
+    int32_t CmdCheatAddGold(const PlayerCommand& command);           // 67
+    int32_t CmdCheatAddMana(const PlayerCommand& command);           // 68
+    int32_t CmdCheatAllRooms(const PlayerCommand& command);          // 69
+    int32_t CmdCheatAllTraps(const PlayerCommand& command);          // 70
+    int32_t CmdCheatAllDoors(const PlayerCommand& command);          // 71
+    int32_t CmdCheatAllSpells(const PlayerCommand& command);         // 72
+    int32_t CmdCheatBuildTraps(const PlayerCommand& command);        // 73
+    int32_t CmdCheatBuildDoors(const PlayerCommand& command);        // 74
+    int32_t CmdCheatRevealMap(const PlayerCommand& command);         // 75
+    int32_t CmdCheatProtectHeart(const PlayerCommand& command);      // 76
+    int32_t CmdCheatClearInvulnerability(const PlayerCommand& command); // 77
+    int32_t CmdCheatMaxLevels(const PlayerCommand& command);         // 78
+    int32_t CmdCheatKillHeroCreatures(const PlayerCommand& command); // 79
+    int32_t CmdCheatKillNeutralCreatures(const PlayerCommand& command); // 80
+    int32_t CmdCheatKillEnemyCreatures(const PlayerCommand& command); // 81
+    int32_t CmdCheatKillAllOthers(const PlayerCommand& command);     // 82
+    int32_t CmdCheatDestroyHearts(const PlayerCommand& command);     // 83
+    int32_t CmdCheatWinLevel(const PlayerCommand& command);          // 84
+    int32_t CmdCheatLoseLevel(const PlayerCommand& command);         // 85
+    int32_t CmdActivateSpecial(const PlayerCommand& command);        // 88
+    int32_t CmdPause(const PlayerCommand& command);                  // 92
+    int32_t CmdToggleDoorLock(const PlayerCommand& command);         // 93
+    int32_t CmdQuickSave(const PlayerCommand& command);              // 100
+    int32_t CmdQuickLoad(const PlayerCommand& command);              // 101
+    int32_t CmdReloadLevel(const PlayerCommand& command);            // 102
+    int32_t CmdTakeGold(const PlayerCommand& command);               // 105
+    int32_t CmdSetHighPriorityBody(const PlayerCommand& command);    // 106
+    int32_t CmdCasinoRoomObject(const PlayerCommand& command);       // 113
+    int32_t CmdFirePlayerEvent(const PlayerCommand& command);        // 114
+    int32_t CmdOfferAlliance(const PlayerCommand& command);          // 118
+    int32_t CmdGiveMoney(const PlayerCommand& command);              // 119
+    int32_t CmdGiveMana(const PlayerCommand& command);               // 120
+    int32_t CmdRevealPlayerTiles(const PlayerCommand& command);      // 121
+    int32_t CmdBreakAlliance(const PlayerCommand& command);          // 122
+    int32_t CmdAcceptAlliance(const PlayerCommand& command);         // 123
+    int32_t CmdTogglePrisonDoor(const PlayerCommand& command);       // 124
+    int32_t CmdLeaveGameAndExit(const PlayerCommand& command);       // 125
+    int32_t CmdAnimateObject(const PlayerCommand& command);          // 129
+    int32_t CmdLevelDial(const PlayerCommand& command);              // 130
+    int32_t CmdFinishLevel(const PlayerCommand& command);            // 134
+    int32_t CmdSacrifice(const PlayerCommand& command);              // 135
+    int32_t CmdReleasePrisoners(const PlayerCommand& command);       // 136
+    int32_t CmdFrightenCreature(const PlayerCommand& command);       // 137
+
+    // The level reload of command 102; 1, or 0 in a multiplayer game and
+    // when a step fails.
+    int32_t ReloadLevel();
+    // The per-tile step of the dig selection (40): a door-flag tile gets a
+    // task of type 11, a diggable tile one of type 2 (valuable) or 1; with
+    // 20 or fewer free tasks the tile's look is reset (notice 14) instead.
+    void SelectTileForDigging(CPlayer* player, int32_t x, int32_t y);
+
+    // --- Possession helpers (WorldPossession.cpp) ---
+    // The view cone: whether the direction from one point to another lies
+    // strictly within 341 units (of 2048 a turn) of the angle.
+    static int32_t InViewCone(int32_t angle, const CFixedVector& from, const CFixedVector& to);
+    // Whether a possessed creature may use or strike a thing.
+    int32_t CanPossessedInteract(CCreature* creature, CThing* thing);
+    // The live creature or object a player possesses, else null.
+    CCreature* GetPossessedCreature(CPlayer* player);
+
+    // --- Umbrex spell target checks (WorldSpellChecks.cpp) ---
+    // Dispatch by the spell's first (A) or second (B) target-handler byte;
+    // 0 for an unknown spell, an index beyond the table or an empty entry.
+    int32_t CallUmbrexSpellHandlerA(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CallUmbrexSpellHandlerB(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckOwnOrAlliedPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckAlliedPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckEnemyPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckOpenPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckAlways(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckOwnCreature(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckOtherCreature(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckNonNeutralCreature(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckPointOutsideOwnRoomParts(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CheckSlappable(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    // The room rule of the point checks for a tile on the map.
+    int32_t CheckRoomRule(const MapElement& element, int32_t x, int32_t y, uint16_t player);
 
     // Definition tables (WorldDefinitions.cpp): the record callbacks of the
     // type pass, each given a callback record and the world as user value;
@@ -696,6 +864,13 @@ private:
     // Finds the tile that a tremor shakes this turn; false when none.
     bool FindShakingTile(int32_t cx, int32_t cy, int32_t n, int32_t& outX, int32_t& outY);
 };
+
+// For the network turn source: the host stamps each command a peer sends
+// with the tag of that peer's player (player number = network number + 3),
+// so that no peer acts for another. 1 when the world has a live player of
+// that number and the command was stamped, else 0 (the command is then to
+// be dropped).
+int32_t StampCommandSender(CWorld& world, PlayerCommand& command, int32_t networkNumber);
 
 // Angles of 2048 units a turn: the distance between two angles (0..1024
 // for angles in range) and whether b lies ahead of a by at most half a turn.

@@ -1,5 +1,9 @@
 #include "game/world/WorldSacrifice.h"
 
+#include "game/bridge/GameMessage.h"
+#include "game/loop/TurnPacket.h"
+#include "game/world/World.h"
+#include "game/world/WorldCommandSupport.h"
 #include "library/Log.h"
 
 uint32_t WorldSacrifice::GetChecksum() const
@@ -25,4 +29,40 @@ void WorldSacrifice::Dump() const
     }
     LogMessage("      Reward.Reward %d\n", Reward.Reward);
     LogMessage("      Reward.DataInfo.Data %d\n", Reward.DataInfo.Data);
+}
+
+// ---- The sacrifice command (135) ----------------------------------------------
+
+namespace {
+
+constexpr int32_t kSacrificeItemType = 3;
+constexpr int32_t kMessageNoReward = 71;
+// The height at which an offering is looked for (world units).
+constexpr int32_t kOfferingHeight = 4096;
+
+} // namespace
+
+int32_t CWorld::CmdSacrifice(const PlayerCommand& command)
+{
+    if (!GetCommandPlayer(command))
+        return 0;
+    const CFixedVector point{command.Param2, command.Param3, kOfferingHeight};
+    if (!worldcommand::IsPointOnOpenMap(Map, point))
+        return 0;
+    const worldcommand::Tile tile = worldcommand::TileOfPoint(point);
+    CRoom* room = Map.GetMapElement(uint32_t(tile.X), uint32_t(tile.Y))->GetRoom();
+    if (!room)
+        return 1;
+    room->AddSacrificeItem(kSacrificeItemType, worldcommand::TypeByteOf(command.Param1), 0);
+    const int32_t count =
+        NumberOfSacrificeCombinations < kSacrificeCombinationCount ? NumberOfSacrificeCombinations : kSacrificeCombinationCount;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t result = 0;
+        if (room->MatchSacrificeRecipe(SacrificeCombinations[i], &result)) {
+            room->ApplySacrifice(result, PackTileWord(tile.X, tile.Y));
+            return 1;
+        }
+    }
+    MessageQueue.AddMessage(kMessageNoReward, room->Owner, 1, 0, 1);
+    return 1;
 }

@@ -31,15 +31,8 @@ void CWorld::RunPacketCommands(const TurnPacket& packet)
     int32_t count = packet.CommandCount;
     if (count > kTurnPacketMaxCommands)
         count = kTurnPacketMaxCommands;
-    for (int32_t i = 0; i < count; ++i) {
-        const PlayerCommand& command = packet.Commands[i];
-        // Compared unsigned: a negative type names no handler.
-        if (uint32_t(command.Type) >= uint32_t(kWorldCommandCount))
-            continue;
-        WorldCommandHandler handler = CommandTable[command.Type];
-        if (handler)
-            (this->*handler)(command);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        RunPacketCommand(packet.Commands[i]);
 }
 
 void CWorld::CountDownTimedAreas()

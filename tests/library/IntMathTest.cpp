@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -207,4 +208,35 @@ TEST(IntMath, VectorLengthEqualsTheBranchingDefinition)
         ASSERT_EQ(IntVectorLength(c[0], c[1], c[2]), PlainVectorLength(c[0], c[1], c[2]))
             << c[0] << "," << c[1] << "," << c[2];
     }
+}
+
+// The edges of each range, one component at a time and all three together,
+// with both signs: the sums land on squares (v, 0, 0) and just beside them
+// (v, 1, 0), and each range's shift drops the same low bits as the
+// definition's.
+TEST(IntMath, VectorLengthAtEveryRangeEdgeEqualsTheDefinition)
+{
+    std::vector<int32_t> magnitudes;
+    for (int32_t v = 0; v < 2048 + 300; ++v)
+        magnitudes.push_back(v);
+    for (int32_t v = 8; v < 8192; v += 7) {
+        magnitudes.push_back(v << 8);
+        magnitudes.push_back((v << 8) + 255);
+    }
+    for (int32_t k = -300; k < 300; ++k)
+        magnitudes.push_back((1 << 21) + k);
+    for (int32_t v = 8; v < 8192; v += 5) {
+        magnitudes.push_back(v << 18);
+        magnitudes.push_back(static_cast<int32_t>((static_cast<uint32_t>(v) << 18) + ((1u << 18) - 1)));
+    }
+    magnitudes.push_back(INT32_MAX);
+    for (int32_t m : magnitudes) {
+        for (int32_t v : {m, -m}) {
+            const int32_t cases[][3] = {{v, 0, 0}, {0, v, 0}, {0, 0, v}, {v, 1, 0}, {1, v, -1}, {v, v, 0}, {v, -v, v}};
+            for (const auto& c : cases)
+                ASSERT_EQ(IntVectorLength(c[0], c[1], c[2]), PlainVectorLength(c[0], c[1], c[2]))
+                    << c[0] << "," << c[1] << "," << c[2];
+        }
+    }
+    EXPECT_EQ(IntVectorLength(INT32_MIN, 1, -1), PlainVectorLength(INT32_MIN, 1, -1));
 }
