@@ -35,6 +35,11 @@ public:
     int32_t Mode = 0;               // 1..18
     uint32_t Flags = 0;             // bit 4 cleared when a level is finished
     int32_t SavedViewValid = 0;
+    // Whether the camera is on its way to a target point, and the time at
+    // which a timed camera mode ends (0 = none); the level script waits for
+    // a camera at rest.
+    int32_t MovingToTarget = 0;
+    uint32_t TimedModeEndTime = 0;
     // The scripted path of mode 18: its points (tile units, z up), the
     // current point, the fraction of the way to the next one and the
     // offset added to every point.

@@ -52,6 +52,8 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     BeingDragged = 0;
     MyLeadersId = 0;
     PositionInParty = 0;
+    PrisonOwner = 0;
+    PossessedNumberOfFollowers = 0;
     Flags = 0;
     Flags2 = 0;
     AttackTarget = 0;
@@ -311,6 +313,11 @@ void CCreature::CheckSneakDetection(int32_t, int32_t) {}
 void CCreature::SetMovementMode(int32_t mode, int32_t)
 {
     MovementMode = mode;
+}
+
+int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
+{
+    return 0;
 }
 
 void CCreature::AddGold(int32_t amount)

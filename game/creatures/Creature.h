@@ -167,6 +167,9 @@ public:
     void StopAttacking() { AttackTarget = 0; }
     void CheckSneakDetection(int32_t column, int32_t row);
     void SetMovementMode(int32_t mode, int32_t speed);
+    // The creature's pilot plans a path to a point (world units) with the
+    // movement flags; nonzero when one was found (0 until the pilot lands).
+    int32_t PlanPathTo(const CFixedVector& target, int32_t movementFlags);
     void AddGold(int32_t amount);
     int32_t CanFollowPossessed() const { return 0; }
     int32_t IsKnockedDown() const { return 0; }
@@ -218,7 +221,7 @@ public:
     uint16_t DraggingId = 0;
     int32_t BeingDragged = 0;
     uint16_t MyLeadersId = 0;
-    uint8_t PositionInParty = 0;
+    uint8_t PositionInParty = 0;             // 1, 2, ... for followers; the leader holds their number
     uint32_t Flags = 0;                      // the first flag word (kCreature* bits)
     uint32_t Flags2 = 0;
     uint16_t AttackTarget = 0;               // tag of the thing it attacks by order, 0 for none

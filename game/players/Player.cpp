@@ -29,8 +29,19 @@ void CPlayer::Release()
     Tasks.Close();
 }
 
-// The player's turn and pay day belong to the players issue.
-void CPlayer::ProcessTurn() {}
+// The player's turn belongs to the players issue; of it, the walk of the
+// player's trigger tree runs now: with the root When node's RepeatCount (0
+// when the root names no node).
+void CPlayer::ProcessTurn()
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    if (!world || TriggerRoot == 0)
+        return;
+    const TriggerWhen* root = world->FindTriggerWhen(TriggerRoot);
+    ProcessTriggerTree(TriggerRoot, root ? root->RepeatCount : 0);
+}
+
+// The pay day belongs to the players issue.
 
 void CPlayer::ProcessPayDay() {}
 
@@ -133,10 +144,6 @@ int32_t CPlayer::SetComputerPlayerPreset(int32_t)
 {
     return 0;
 }
-
-void CPlayer::ProcessTriggers(int16_t, int32_t) {}
-
-void CPlayer::FireEventTriggers(int32_t, int32_t, int32_t) {}
 
 int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
 {

@@ -8,6 +8,7 @@
 #include "game/players/TaskStack.h"
 #include "game/things/Thing.h"
 #include "game/world/Tag.h"
+#include "game/world/TriggerNode.h"
 
 class PlayerManager;
 class CCreature;
@@ -107,8 +108,15 @@ public:
     int32_t SetComputerPlayerPreset(int32_t preset);
     void SetComputerPlayerSettings(const uint8_t* block) { (void)block; }
     void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
-    // Walks the player's trigger tree (the level-script issue).
-    void ProcessTriggers(int16_t id, int32_t repeat);
+    // The player's trigger scope (PlayerTriggers.cpp). The walk of the
+    // player's tree from id with a repeat value (the per-turn update passes
+    // TriggerRoot and the root node's RepeatCount); the player's condition
+    // evaluator and action executor, which hand the types they do not
+    // handle to the world's; and the event form, which runs the When nodes
+    // of one event type on the top-level chain of the player's tree.
+    void ProcessTriggerTree(int16_t id, int32_t repeat);
+    int32_t EvaluateTriggerWhen(const TriggerWhen& node);
+    int32_t ExecuteTriggerAction(const TriggerAction& node);
     void FireEventTriggers(int32_t eventType, int32_t key1, int32_t key2);
     void SetRoomAvailability(uint8_t type, int32_t code) { RoomAvailability.Codes[type] = uint8_t(code); }
     void SetCreatureAvailability(uint8_t type, int32_t code) { CreatureAvailability.Codes[type] = uint8_t(code); }
@@ -218,9 +226,18 @@ public:
     int32_t CurrentMana = 0;
     uint16_t ThingInHand[kPlayerHandSize] = {};
     uint16_t KilledByPlayerId = 0;
+    // Statistics the level script reads (kept by the creature and player
+    // code): creatures of this player killed, enemy creatures it killed,
+    // gold it mined, and its kills of each player number's creatures.
+    int32_t OwnCreaturesKilled = 0;
+    int32_t EnemyCreaturesKilled = 0;
+    int32_t GoldMined = 0;
+    int32_t CreaturesKilled[8] = {};
     uint16_t CreaturePossessed = 0;
     uint16_t CreatureHeldInPossession = 0;
     int32_t Status = kPlayerStatusPlaying;
+    // The local player's objective, which triggers set on this machine
+    // only: it stays out of the checksum.
     uint16_t ObjectiveTextId = 0;
     uint8_t Ally[8] = {};
     uint8_t OfferedAllyTo[8] = {};

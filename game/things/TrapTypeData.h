@@ -11,6 +11,7 @@ struct TrapTypeData {
     uint8_t OrderKey = 0;
     uint32_t Flags = 0;               // 0x10, 0x20 not a target of possessed creatures; 0x8000 not in the cheat list
     uint16_t Health = 0;              // a built trap's full health
+    uint8_t Kind = 0;                 // the type's kind value; 26: its shots are rolling boulders (object type 74)
     uint16_t IdleEffectHeight = 0;    // world units above the trap; also its height for an enemy's touch test
     uint32_t DefinitionChecksum = 0;
 

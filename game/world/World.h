@@ -36,7 +36,9 @@
 #include "game/world/LevelEvents.h"
 #include "game/world/Map.h"
 #include "game/world/ResourceReference.h"
+#include "game/world/TriggerIndex.h"
 #include "game/world/TriggerNode.h"
+#include "game/world/TriggerScope.h"
 #include "game/world/WorldDataReader.h"
 #include "game/world/WorldInterface.h"
 #include "game/world/WorldSacrifice.h"
@@ -53,6 +55,14 @@ inline constexpr int32_t kWorldCommandCount = 138;       // command types 0..137
 inline constexpr int32_t kSacrificeCombinationCount = 128;
 inline constexpr int32_t kTriggerFlagCount = 128;
 inline constexpr int32_t kTriggerTimerCount = 16;
+// A tree walk stops after this many node visits (a chain that leads back
+// to itself through enabled nodes would never end).
+inline constexpr int32_t kTriggerWalkVisitLimit = 65536;
+// The first word of the trigger block of saved games.
+inline constexpr int32_t kTriggerBlockMagic = 210;
+// Kinds of the one-line reports a trigger node makes once per level.
+inline constexpr uint8_t kTriggerReportUnhandled = 0x1;   // a type no scope handles
+inline constexpr uint8_t kTriggerReportBadIndex = 0x2;    // a flag, timer, party or player out of range
 inline constexpr int32_t kCreatureOnLevelCount = 256;
 inline constexpr int32_t kLevelNameLength = 32;
 inline constexpr int32_t kLevelTextCount = 20;
@@ -607,9 +617,6 @@ public:
     int32_t CallLoadingCallback(int32_t value1, int32_t value2);
     void SetLevelTitle(const char16_t* text);
     void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
-    // Walks a trigger chain from id in the world scope with a repeat value
-    // (the level-script issue builds the walk).
-    void ProcessTriggers(int16_t id, uint8_t repeat);
     uint8_t GetLevelOptionByte() const { return LevelOptionByte; }
 
     // --- Level load (WorldLevelLoad.cpp) ---
@@ -685,11 +692,15 @@ public:
     int32_t SetLevelPercentage(const LevelVariableRecord& record);
 
     // --- Trigger tables (WorldTriggers.cpp) ---
-    // The used node with that id, else the first node of the table (null
-    // when the table has no node at all).
+    // The first used node with that id (When ids are positive, Action ids
+    // negative); null when no used node has it, so that an id naming no
+    // node ends its chain. The index is the node's place in its table (0
+    // when there is none).
     TriggerWhen* FindTriggerWhen(int16_t id);
     TriggerAction* FindTriggerAction(int16_t id, int32_t* index = nullptr);
-    // Switches a subtree on or off (nothing for id 0).
+    // Switches a subtree on or off (nothing for id 0): every When reached
+    // through Child and Next links, and every Action reached through Next
+    // links; each node once per call.
     void SetTriggersEnabled(int16_t id, int32_t enable);
     // Replaces both node tables by tables of these sizes (nodes cleared,
     // nothing used); 0 when one cannot be allocated (both are then empty).
@@ -701,6 +712,67 @@ public:
     // into game turns.
     void DisableInvasionPartyTriggers();
     void ConvertTriggerTimes();
+    // The repeat value of the world's tree: the root node's RepeatCount, 0
+    // when TriggerRoot names no node.
+    void TakeTriggerRootRepeatCount();
+    // The trigger block of a saved game (magic 210, the used counts, each
+    // used When node's RepeatCount, each used Action node's Flags, the 128
+    // flags and the 16 timers); 1, or 0 at the first short transfer. The
+    // load reads into the tables the saved-game reader rebuilt from the
+    // level and refuses a block whose magic or counts differ from them;
+    // afterwards every When node is enabled exactly when its RepeatCount
+    // is above 0.
+    int32_t SaveTriggers(FileSystem::QvFile* file);
+    int32_t LoadTriggers(FileSystem::QvFile* file);
+    // The world log's lines of the used When nodes, then the used Action
+    // nodes; and of the 128 flags and 16 timers.
+    void DumpTriggerNodes();
+    void DumpTriggerFlagsAndTimers();
+
+    // --- Trigger walks (WorldTriggerWalk.cpp) ---
+    // Walks a chain from id in the world scope (the world's tree and the
+    // invasion parties' trees).
+    void ProcessTriggers(int16_t id, uint8_t repeat);
+    // The walk every scope uses: the chain from id, in Next order and depth
+    // first; an enabled When whose condition holds walks its Child chain
+    // with its own RepeatCount; an enabled Action that runs is disabled
+    // when the chain's repeat value is 1 and then walks its Child chain
+    // with the same repeat value. An explicit stack, no recursion; a walk
+    // stops after kTriggerWalkVisitLimit node visits.
+    void WalkTriggers(int16_t id, uint8_t repeat, TriggerScope& scope);
+    // The event form: along the top-level chain from root (positive ids
+    // only, each node once), every enabled When of that type runs its
+    // Child chain with its RepeatCount without evaluating its condition;
+    // type 53 matches only its two key bytes (keys 0 and 241 also toggle
+    // the continual hero invasion).
+    void FireTriggerEvents(int16_t root, int32_t eventType, int32_t key1, int32_t key2, TriggerScope& scope);
+
+    // --- Trigger conditions and actions of the world scope ---
+    // (WorldTriggerConditions.cpp, WorldTriggerActions.cpp) Nonzero when
+    // the condition holds; nonzero when the action counts as run.
+    int32_t EvaluateTriggerWhen(const TriggerWhen& node);
+    int32_t ExecuteTriggerAction(const TriggerAction& node);
+    // Action 22: the tile's terrain becomes the terrain for the player (a
+    // room's floor is built as a room tile), then effect 326 shows it.
+    void ChangeTerrainForTrigger(const TriggerAction& node, int32_t column, int32_t row, uint8_t terrain,
+                                 uint8_t playerNumber);
+    // One report line for a node (kind: a kTriggerReport* bit), the first
+    // time only since the tables were made.
+    void ReportTriggerWhen(const TriggerWhen& node, uint8_t kind, const char* text);
+    void ReportTriggerAction(const TriggerAction& node, uint8_t kind, const char* text);
+    // The number of defined members of a party (creature type not 0).
+    int32_t CountDefinedPartyMembers(int32_t party) const;
+
+    // --- Invasion parties and trigger-made creatures (WorldInvasion.cpp) ---
+    // Creates a creature of a type for a player at a position (a hero-side
+    // creature arrives through the hero gate it stands on); 1 and the
+    // creature, 0 when none was made.
+    int32_t CreateTriggerCreature(uint16_t playerTag, uint8_t creatureType, const CFixedVector& position,
+                                  CCreature** out);
+    // Brings party p (0-23) into the level at action point a; 1 when the
+    // party is (or already was) on the level, 0 when a member could not be
+    // made.
+    int32_t StartPartyInvasion(int32_t party, uint8_t actionPointId, int32_t repeated);
 
     // Battles (WorldBattles.cpp).
     void ResetBattles();
@@ -796,6 +868,9 @@ public:
     uint16_t NumberOfTriggerActions = 0;
     uint16_t NumberOfUsedTriggerActions = 0;
     uint8_t TriggerRootRepeatCount = 0;
+    // Derived from the node tables: the id lookup, the visit stamps, the
+    // walk's frames and the reports already made.
+    TriggerIndex TriggerLookup;
     uint8_t NumberOfSacrificeCombinations = 0;
     int32_t PotentialManaGain = 0;
     int32_t PotentialMaxMana = 0;

@@ -916,10 +916,8 @@ int32_t CWorld::FinishLevelLoad()
     // 15. Trigger times from seconds into game turns.
     ConvertTriggerTimes();
     // 16. Level only: the world tree's repeat value.
-    if (levelOnly && TriggerRoot != 0) {
-        if (const TriggerWhen* root = FindTriggerWhen(TriggerRoot))
-            TriggerRootRepeatCount = root->RepeatCount;
-    }
+    if (levelOnly)
+        TakeTriggerRootRepeatCount();
     // 17. Level only: the objects' set-up and the specials, counted by
     // every player (the set-up runs once per player in the list).
     if (levelOnly) {

@@ -150,7 +150,3 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
 
     return LocalPlayerStillInGame();
 }
-
-// The walk of the level's trigger trees comes with the level-script issue;
-// until then no tree runs.
-void CWorld::ProcessTriggers(int16_t, uint8_t) {}

@@ -53,10 +53,12 @@ TEST_F(LevelTriggersTest, NodesFromRecordsAreEnabledByTheirRepeatCount)
     EXPECT_EQ(Action(-1).Type, 16);
 }
 
-TEST_F(LevelTriggersTest, AnUnknownIdFindsTheFirstNodeAndAnEmptyTableNone)
+// An id that names no node finds nothing (the chain that names it ends
+// there), in a full table as in an empty one.
+TEST_F(LevelTriggersTest, AnUnknownIdFindsNoNode)
 {
     Build({Node(0, 0, 5, 0, 0, 1, 1), Node(0, 0, 6, 0, 0, 1, 1)}, {});
-    EXPECT_EQ(driver.World().FindTriggerWhen(99), &driver.World().TriggerWhens[0]);
+    EXPECT_EQ(driver.World().FindTriggerWhen(99), nullptr);
     EXPECT_EQ(driver.World().FindTriggerWhen(6), &driver.World().TriggerWhens[1]);
     EXPECT_EQ(driver.World().FindTriggerAction(-1), nullptr);
     int32_t index = -1;
@@ -94,8 +96,8 @@ TEST_F(LevelTriggersTest, SwitchingAWhenChainVisitsChildrenAndSiblings)
 
 TEST_F(LevelTriggersTest, AChainThatLeadsBackEnds)
 {
-    // 1 -> 2 -> 1, and a Next that names no node (which resolves to the
-    // first node): switching still ends and reaches every node once.
+    // 1 -> 2 -> 1, and a Next that names no node (which ends its chain):
+    // switching still ends and reaches every node once.
     Build({Node(0, 0, 1, 2, 0, 1, 1), Node(0, 0, 2, 1, 77, 1, 1)}, {Node(0, 0, -1, -1, 0, 16, 0)});
     driver.World().SetTriggersEnabled(1, 0);
     EXPECT_EQ(When(1).RepeatCount, 0);
