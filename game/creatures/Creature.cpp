@@ -28,8 +28,10 @@ int32_t LevelScaled(int32_t base, int32_t table, int32_t level)
 
 // The blocks of the record that their own issues fill: written as zeros of
 // their stored sizes, skipped on load.
-constexpr int32_t kDeferredBlocksSize =
-    kCreatureStateBlockSize + kCreatureFightBlockSize + kCreaturePilotBlockSize + kCreatureOwnBlockSize;
+constexpr int32_t kDeferredBlocksBeforePilot = kCreatureStateBlockSize + kCreatureFightBlockSize;
+constexpr int32_t kDeferredBlocksAfterPilot = kCreatureOwnBlockSize;
+// Where the pilot lies in the record after the manager's header.
+constexpr int32_t kPilotOffset = kPositionBlockSize + kPhysicalPartSize + kMovingPartSize + kDeferredBlocksBeforePilot;
 
 } // namespace
 
@@ -85,8 +87,8 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     SetPlayer(player);
     Health = GetMaxHealth();
     RenderInfo.SetOwnerTag(TagId);
-    PilotPosition[0] = Position.x * 16;
-    PilotPosition[1] = Position.y * 16;
+    Pilot.Reset();
+    Pilot.SetPositionAndVelocity(Position.x, Position.y, 0, 0);
 }
 
 uint16_t CCreature::Release()
@@ -199,7 +201,9 @@ int32_t CCreature::Save(FileSystem::QvFile* file)
     WriteThingPart(out, true);
     WritePhysicalPart(out);
     WriteMovingPart(out);
-    out.Zeros(size_t(kDeferredBlocksSize));
+    out.Zeros(size_t(kDeferredBlocksBeforePilot));
+    Pilot.Write(out);
+    out.Zeros(size_t(kDeferredBlocksAfterPilot));
     return WriteRecord(file, out);
 }
 
@@ -209,6 +213,10 @@ int32_t CCreature::Load(FileSystem::QvFile* file)
     uint8_t bytes[kSize];
     if (!ReadRecord(file, bytes, kSize))
         return 0;
+    ::Pilot pilot;
+    ByteReader pilotIn(bytes + kPilotOffset, size_t(kCreaturePilotBlockSize));
+    if (!pilot.Read(pilotIn))
+        return 0;
     ByteReader in(bytes, sizeof bytes);
     CFixedVector point;
     if (!ReadPositionBlock(in, point))
@@ -216,12 +224,14 @@ int32_t CCreature::Load(FileSystem::QvFile* file)
     SetPosition(point);
     ReadPhysicalPart(in);
     ReadMovingPart(in);
+    Pilot = pilot;
     return 1;
 }
 
 void CCreature::Dump()
 {
     DumpMoving();
+    Pilot.Dump();
     LogMessage("    RoomNode (%d, %d)\n", RoomNode.Previous, RoomNode.Next);
     LogMessage("    PlayerTorturedCreatureTypeListNode (%d, %d)\n", PlayerTorturedCreatureTypeListNode.Previous,
                PlayerTorturedCreatureTypeListNode.Next);
@@ -230,6 +240,27 @@ void CCreature::Dump()
     LogMessage("    TypeId %d\n", TypeId);
     LogMessage("    IsInBattleFlag %d\n", IsInBattleFlag);
     LogMessage("    CanLeaveBattleAt %d\n", int32_t(CanLeaveBattleAt));
+}
+
+const ::Pilot* CCreature::GetAvoidCreaturePilot() const
+{
+    const uint16_t tag = Fight.AvoidCreature;
+    if (tag == 0 || !IsTagAlive(tag))
+        return nullptr;
+    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[tag]);
+    if (thing == nullptr || thing->Type != kThingCreature)
+        return nullptr;
+    return &static_cast<const CCreature*>(thing)->Pilot;
+}
+
+int32_t CCreature::GetAvoidRange() const
+{
+    if (State.CurrentState == 8)
+        return 1;
+    if (GetAvoidCreaturePilot() == nullptr)
+        return 0;
+    const CCreature* avoided = static_cast<const CCreature*>(ThingTagTable[Fight.AvoidCreature]);
+    return avoided->TypeData ? avoided->TypeData->SightDistance : 0;
 }
 
 void CCreature::GetFightMidpoint(CFixedVector& out) const

@@ -6,12 +6,14 @@
 //
 // This record holds what the thing base, the health and turning rules and
 // the movement step read, and what the world core reads and calls; the
-// creature issues complete it (state machine, fighting, pilot, instances,
-// the per-turn update). Until then a creature's turn does nothing, and its
-// saved record carries the state, fight, pilot and instance blocks as
-// zeros of their stored sizes, so the layout is already the final one.
+// creature issues complete it (state machine, fighting, instances, the
+// per-turn update). Until then a creature's turn does nothing, and its
+// saved record carries the state, fight and instance blocks as zeros of
+// their stored sizes (the pilot's block holds its pilot), so the layout is
+// already the final one.
 #include <cstdint>
 
+#include "game/creatures/Pilot.h"
 #include "game/creatures/State.h"
 #include "game/things/Thing.h"
 
@@ -247,7 +249,14 @@ public:
     uint16_t TrapTagId = 0;         // the trap the creature is disarming, 0 for none
     int32_t IsTool = 0;
     CreatureFightRecord Fight;
-    int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16
+    ::Pilot Pilot;                           // walks the creature along its path
+
+    // Inputs of the steering: the pilot of the creature to avoid (the fight
+    // record's AvoidCreature) when that is a live creature, else null; and
+    // how far to keep from it, in tiles: 1 while this creature is in state
+    // 8, else the avoided creature's type's SightDistance (0 without one).
+    const ::Pilot* GetAvoidCreaturePilot() const;
+    int32_t GetAvoidRange() const;
 
     // Possession and the fields its commands read and write (Flags2 holds
     // kCreatureIsHypnotised).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "fixtures/PilotWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/ThingTestSupport.h"
@@ -104,6 +105,11 @@ TEST_F(ThingBlock, ACreatureRecordIs1098BytesInTheTablesOrder)
     f.speed = 55;
     f.airFriction = 66;
     f.moving = 1;
+    // A new pilot standing at the creature (16.16 tiles).
+    fixtures::PilotRecordFields pilot;
+    pilot.pos[0] = Centre(3) * 16;
+    pilot.pos[1] = Centre(4) * 16;
+    f.pilot = fixtures::PilotRecordBytes(pilot);
     ASSERT_EQ(file.Bytes().size(), 1098u);
     EXPECT_EQ(file.Bytes(), fixtures::CreatureRecordBytes(f));
 }

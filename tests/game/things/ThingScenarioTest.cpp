@@ -111,5 +111,5 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 762488995u);
     EXPECT_EQ(plain.records.back().Checksum, 763552053u);
     EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1745082130084731209ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6419559583186788865ull);
 }
