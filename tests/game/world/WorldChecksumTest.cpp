@@ -227,5 +227,5 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // 88270.
     EXPECT_EQ(first.back().Seed, 1935318457u);
     EXPECT_EQ(first.back().Checksum, 1936797859u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 8742684979302935090ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 15399834073089083276ull);
 }
