@@ -40,15 +40,18 @@ generator() {
   fi
 }
 
-# Every test program of a build folder, run directly (not through CTest) on
-# a virtual X display with the real-display tests switched on.
+# The test programs that hold real-display tests (the foundation's: the
+# screen, input under X and the assertion box), run directly (not through
+# CTest) on a virtual X display with those tests switched on. The game's and
+# the tools' programs never open a display (every test is headless), so
+# running them again there would only double their time.
 display_tests() {
   local dir=$1
   if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
     echo "display tests skipped: xvfb-run or xdotool is not installed (scripts/install-deps.sh installs both)"
     return 0
   fi
-  local programs=("$dir"/tests/deeps_tests_*)
+  local programs=("$dir"/tests/deeps_tests_platform "$dir"/tests/deeps_tests_library "$dir"/tests/deeps_tests_gfx)
   xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1 bash -c '
     failed=0
     for program in "$@"; do

@@ -11,10 +11,31 @@ int32_t g_gameTurn = 0;
 // The shared format buffer (512 bytes: lines are cut to 511 characters).
 char g_logBuffer[512];
 std::mutex g_logMutex;
+// The sink of this thread's lines, if any.
+thread_local LogMessageSinkSlot t_sink;
 } // namespace
+
+LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user)
+{
+    const LogMessageSinkSlot previous = t_sink;
+    t_sink.sink = sink;
+    t_sink.user = sink ? user : nullptr;
+    return previous;
+}
 
 void LogMessage(const char* format, ...)
 {
+    if (t_sink.sink) {
+        // The thread's own buffer: the sink may be slow, and other threads
+        // go on logging to the file meanwhile.
+        char line[sizeof g_logBuffer];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        t_sink.sink(line, t_sink.user);
+        return;
+    }
     std::lock_guard<std::mutex> hold(g_logMutex);
     va_list args;
     va_start(args, format);

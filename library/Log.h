@@ -6,6 +6,19 @@
 // message log. Adds no line end: callers end their lines with "\n".
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A sink that takes the message-log lines of one thread instead of the file:
+// while it is installed on a thread, LogMessage on that thread formats the
+// text as always (cut to 511 characters) and hands it to the sink, and the
+// file is not touched. The world log goes through one, so that a test or a
+// benchmark can hash it without the file. Installing null restores the
+// file. Answers the sink (and user value) that was installed before.
+using LogMessageSink = void (*)(const char* text, void* user);
+struct LogMessageSinkSlot {
+    LogMessageSink sink = nullptr;
+    void* user = nullptr;
+};
+LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user);
+
 // The game turn that log and error lines carry ("GT %d"); the world sets it
 // every turn.
 int32_t GetCurrentGameTurn();

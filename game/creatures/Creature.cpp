@@ -332,3 +332,24 @@ void CCreature::StopAttackingSpecificCreature(uint16_t target)
     if (AttackTarget == target)
         AttackTarget = 0;
 }
+
+const ::Pilot* CCreature::GetAvoidCreaturePilot() const
+{
+    const uint16_t tag = Fight.AvoidCreature;
+    if (tag == 0 || !IsTagAlive(tag))
+        return nullptr;
+    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[tag]);
+    if (thing == nullptr || thing->Type != kThingCreature)
+        return nullptr;
+    return &static_cast<const CCreature*>(thing)->Pilot;
+}
+
+int32_t CCreature::GetAvoidRange() const
+{
+    if (State.CurrentState == 8)
+        return 1;
+    if (GetAvoidCreaturePilot() == nullptr)
+        return 0;
+    const CCreature* avoided = static_cast<const CCreature*>(ThingTagTable[Fight.AvoidCreature]);
+    return avoided->TypeData ? avoided->TypeData->SightDistance : 0;
+}

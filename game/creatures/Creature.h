@@ -22,6 +22,7 @@
 // (AttackingId). The dump prints the record's own names.
 #include <cstdint>
 
+#include "game/creatures/Pilot.h"
 #include "game/creatures/State.h"
 #include "game/things/Thing.h"
 
@@ -345,9 +346,15 @@ public:
     // Chooses the creature's next victim.
     void SelectAVictim() {}
 
+    // Inputs of the steering: the pilot of the creature to avoid (the fight
+    // record's AvoidCreature) when that is a live creature, else null; and
+    // how far to keep from it, in tiles: 1 while this creature is in state
+    // 8, else the avoided creature's type's SightDistance (0 without one).
+    const ::Pilot* GetAvoidCreaturePilot() const;
+    int32_t GetAvoidRange() const;
+
     // --- Fields, in order ---
-    // (the pilot block: the steering issue places the Pilot here)
-    int32_t PilotPosition[2] = {};           // the pilot's position: world units x 16
+    ::Pilot Pilot;                           // walks the creature along its path
     TagLink RoomNode;                        // the room's creature list
     TagLink PlayerTorturedCreatureTypeListNode;
     TagLink BattleNode;                      // the battle's member list

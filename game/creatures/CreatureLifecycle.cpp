@@ -218,10 +218,10 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     SetScale(4096);
 
     // 18: the fight record (cleared with the own members).
-    // 19: the pilot comes with the steering issue; its place follows the
-    // creature.
-    PilotPosition[0] = Position.x * 16;
-    PilotPosition[1] = Position.y * 16;
+    // 19: the pilot, standing at the creature (its speed limit and radius
+    // come with the creature turn).
+    Pilot.Reset();
+    Pilot.SetPositionAndVelocity(Position.x, Position.y, 0, 0);
     // 20: the arrival sound (presentation) of a one-shot reaper. A hero's
     // arrival sound on an objective tile waits for the map to keep that
     // tile flag apart from its settled flag.

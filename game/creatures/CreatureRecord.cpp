@@ -393,8 +393,7 @@ int32_t CCreature::Save(FileSystem::QvFile* file)
     WriteMovingPart(out);
     State.WriteBlock(out);
     Fight.Write(out);
-    // The pilot block: zeros until the steering issue fills it.
-    out.Zeros(size_t(kCreaturePilotBlockSize));
+    Pilot.Write(out);
     WriteOwnBlock(out);
     return WriteRecord(file, out);
 }
@@ -488,12 +487,18 @@ int32_t CCreature::Load(FileSystem::QvFile* file)
     CState state;
     if (!state.ReadBlock(stateIn))
         return 0;
+    constexpr int32_t kPilotAt = kCreatureMovingPartSize - 4 + kCreatureStateBlockSize + kCreatureFightBlockSize;
+    ::Pilot pilot;
+    ByteReader pilotIn(bytes + kPilotAt, size_t(kCreaturePilotBlockSize));
+    if (!pilot.Read(pilotIn))
+        return 0;
     SetPosition(point);
     ReadPhysicalPart(in);
     ReadMovingPart(in);
     State.ReadBlock(in);
     Fight.Read(in);
     in.Skip(size_t(kCreaturePilotBlockSize));
+    Pilot = pilot;
     if (!ReadOwnBlock(in))
         return 0;
     return in.Ok() ? 1 : 0;
@@ -504,6 +509,7 @@ int32_t CCreature::Load(FileSystem::QvFile* file)
 void CCreature::Dump()
 {
     DumpMoving();
+    Pilot.Dump();
     LogMessage("    RoomNode (%d, %d)\n", RoomNode.Previous, RoomNode.Next);
     LogMessage("    PlayerTorturedCreatureTypeListNode (%d, %d)\n", PlayerTorturedCreatureTypeListNode.Previous,
                PlayerTorturedCreatureTypeListNode.Next);

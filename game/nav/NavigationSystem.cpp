@@ -1,5 +1,7 @@
 #include "game/nav/NavigationSystem.h"
 
+#include "game/creatures/Behaviour.h"
+#include "game/creatures/Steering.h"
 #include "game/nav/CreatureNavigation.h"
 #include "library/Log.h"
 
@@ -13,12 +15,17 @@ int32_t NavigationSystem::Open(int32_t width, int32_t height, CWorld* world)
     Close();
     if (!m_map.Open(width, height)) return 0;
     m_world = world;
+    // The pilots' weighted behaviours, and the steering's world queries
+    // answered from this world's map.
+    SetUpBehaviourWeights();
+    RegisterSteeringQueries(world);
     m_opened = 1;
     return 1;
 }
 
 void NavigationSystem::Close()
 {
+    UnregisterSteeringQueries(m_world);
     m_map.Close();
     m_world = nullptr;
     m_opened = 0;

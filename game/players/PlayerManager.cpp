@@ -138,15 +138,16 @@ void PlayerManager::Dump()
     LogMessage("    NumberOfPlayersCreated %d\n", NumberOfPlayersCreated);
 }
 
-// The players block of saved games comes with the players issue.
+// The players block of saved games is empty until its issue fills it: saves
+// and loads go through with nothing of it written or read.
 int32_t PlayerManager::Save(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t PlayerManager::Load(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t PlayerManager::GetPlayerRelation(int32_t kind, uint16_t playerA, uint16_t playerB)

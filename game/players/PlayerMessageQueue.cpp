@@ -41,15 +41,16 @@ void PlayerMessageQueue::ProcessTurn()
         ++m_records[i].Age;
 }
 
-// The messages block of saved games comes with the players issue.
+// The player messages block of saved games is empty until its issue fills it: saves
+// and loads go through with nothing of it written or read.
 int32_t PlayerMessageQueue::Save(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t PlayerMessageQueue::Load(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 uint32_t PlayerMessageQueue::GetChecksum()

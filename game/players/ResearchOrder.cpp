@@ -23,15 +23,16 @@ void CResearchOrder::Close()
     Opened = 0;
 }
 
-// The research order's block of saved games comes with the players issue.
+// The research order's block of saved games is empty until its issue fills
+// it: saves and loads go through with nothing of it written or read.
 int32_t CResearchOrder::Load(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t CResearchOrder::Save(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 void CResearchOrder::Release()

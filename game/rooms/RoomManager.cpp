@@ -30,15 +30,16 @@ void CRoomManager::DestroyAllRooms()
 // Rooms run their turn with the rooms issue.
 void CRoomManager::ProcessTurn() {}
 
-// The rooms block of saved games comes with the rooms issue.
+// The rooms block of saved games is empty until its issue fills it: saves
+// and loads go through with nothing of it written or read.
 int32_t CRoomManager::Save(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t CRoomManager::Load(FileSystem::QvFile*)
 {
-    return 0;
+    return 1;
 }
 
 int32_t CRoomManager::Reset()

@@ -161,8 +161,8 @@ int32_t CMovingThing::Move()
     ForceVelocity.y = int32_t(keep * ForceVelocity.y / 4096);
     if (isCreature) {
         CCreature* creature = static_cast<CCreature*>(this);
-        creature->PilotPosition[0] = Wrap(int64_t(Position.x) * 16);
-        creature->PilotPosition[1] = Wrap(int64_t(Position.y) * 16);
+        creature->Pilot.pos.x = Wrap(int64_t(Position.x) * 16);
+        creature->Pilot.pos.y = Wrap(int64_t(Position.y) * 16);
     }
     return 1;
 }

@@ -326,32 +326,6 @@ void CWorld::RemovePlayerFromGame(const PlayerCommand& command, int32_t quit)
     });
 }
 
-// Saved games come with their own issue; until then they refuse.
-int32_t CWorld::QuickSave()
-{
-    return 0;
-}
-
-int32_t CWorld::QuickLoad()
-{
-    return 0;
-}
-
-int32_t CWorld::SaveGame(const char*)
-{
-    return 0;
-}
-
-int32_t CWorld::LoadSavedGame(const char*)
-{
-    return 0;
-}
-
-int32_t CWorld::ReadSavedGame(const char*)
-{
-    return 0;
-}
-
 uint32_t CWorld::GetGameTurn() const
 {
     return GameManager ? GameManager->GameTurn : 0;

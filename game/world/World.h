@@ -43,6 +43,7 @@
 #include "game/world/WorldInterface.h"
 #include "game/world/WorldSacrifice.h"
 #include "game/world/WorldTypeTable.h"
+#include "library/gfx/ScreenSurface.h"
 #include "library/gfx/Surface.h"
 #include "sound/SoundSystem.h"
 
@@ -77,6 +78,7 @@ inline constexpr int32_t kWorldSettingCount = 5;
 inline constexpr int32_t kWorldTextureCount = 13;
 inline constexpr int32_t kGeneratedSpecialFirstType = 117;   // object types 117..128
 inline constexpr int32_t kGeneratedSpecialTypeCount = 12;
+inline constexpr int32_t kLevelStateSize = 122;              // the level-state block of saved games
 
 // World status byte.
 inline constexpr uint8_t kWorldOpened = 0x01;
@@ -183,8 +185,7 @@ public:
     int32_t HandlesCommand(int32_t type) override;
     // 6 (WorldTurn.cpp)
     int32_t ProcessGameTurn(const TurnPacket& packet) override;
-    // 7 (WorldLevelLoad.cpp); 8-11: saved games, which answer 0 until
-    // their issue lands.
+    // 7 (WorldLevelLoad.cpp); 8-11: saved games (WorldSave.cpp).
     int32_t LoadLevel(const char* levelName) override;
     int32_t QuickSave() override;
     int32_t QuickLoad() override;
@@ -193,6 +194,8 @@ public:
     // 12, 13 (WorldChecksum.cpp), 15, 16, 19, 20
     uint32_t GetGameSeed() override { return GameSeed; }
     uint32_t ComputeChecksum() override;
+    // 14 (WorldLog.cpp): the world log, through the world log's sink.
+    void WriteWorldLog() override;
     int32_t GetPotentialManaGain() override { return PotentialManaGain; }
     int32_t GetPotentialMaxMana() override { return PotentialMaxMana; }
     // 17, 18 (WorldLevelLoad.cpp): 0 and nothing changed when a callback
@@ -648,6 +651,65 @@ public:
     // The data-file reader's progress, handed to the loading callback.
     static int32_t OnLoadingProgress(int32_t code, int32_t hasCallback, void* world);
 
+    // --- Saved games (WorldSave.cpp; the layout is in WorldSave.h) ---
+    // Writes the blocks in order to an open file; 1, or 0 at the first
+    // block that fails (the file is then incomplete).
+    int32_t WriteSavedGame(FileSystem::QvFile* file);
+    // Reads the blocks in order from an open file into this world: the
+    // file's words, build text and level name are checked before anything
+    // changes; then the level is read again and the blocks read over it.
+    // 1 or 0; the forced tag id is off again on every exit.
+    int32_t ReadSavedGameFile(FileSystem::QvFile* file);
+    // Empties the world's dynamic state before a read; 1 or 0.
+    int32_t ResetForSavedGame();
+    // The work after a read (the owners' post-load passes, the level's
+    // finishing pass, the saved level state, the game turn); 1 or 0.
+    int32_t FinishSavedGameLoad();
+    // Closes the research order when it is open.
+    void ReleaseResearchOrder();
+    // The level-state block, written from and read into the world.
+    void WriteLevelStateBlock(uint8_t (&block)[kLevelStateSize]) const;
+    void ReadLevelStateBlock(const uint8_t (&block)[kLevelStateSize]);
+    // Before a saved game's level is read: the definition tables, the pass
+    // bits, the level's creature list, the global values and the sacrifice
+    // combinations emptied, as at attach.
+    void ResetLevelDataForSavedGame();
+    // The level's trigger file and the invasion parties of its things file
+    // read again (the level checksum unchanged); 1 or 0.
+    int32_t RereadLevelScript(const char* levelName);
+    // Tremors and battles are not saved: the tremors, the battle records
+    // and every creature's battle fields are cleared.
+    void ClearTremorsAndBattles();
+
+    // --- Loading screens (LoadingScreen.cpp) ---
+    // Loads the loading picture for the display's size and copies it to
+    // the display; a missing picture leaves the screen as it is.
+    void ShowLoadingScreen();
+    void FreeLoadingScreen();
+    // Installs the loading callback of the game mode (multiplayer: the
+    // players' bars, and the periodic progress messages).
+    void StartLoadingProgress();
+    // Frees the players' list, clears the callback and the multiplayer flag
+    // and stops the progress messages of a multiplayer game.
+    void EndLoadingProgress();
+    // Multiplayer: the players' bars again when the list can be built.
+    void RedrawLoadingProgress();
+    // Multiplayer: shows the loading screen and waits for every machine;
+    // the turn source's answer (1 elsewhere).
+    int32_t WaitForPlayersToLoad();
+    // The session's players and their bars' rectangles; 1, or 0 when a
+    // buffer cannot be had.
+    int32_t BuildLoadingPlayerList();
+    // Draws every player's bar and name.
+    void DrawPlayersLoadingProgress();
+    // The two loading callbacks (stage, a second value that is 0 for
+    // nothing to draw, a user value they do not use: the 32-bit value
+    // cannot carry the world, so the world that started the progress
+    // draws) and the turn source's redraw callback.
+    static int32_t SinglePlayerLoadingCallback(int32_t stage, int32_t value, int32_t user);
+    static int32_t MultiplayerLoadingCallback(int32_t stage, int32_t value, int32_t user);
+    static int32_t RedrawPlayersLoadingCallback(int32_t user);
+
     // --- Level records (LevelReader.cpp) ---
     // The header callback of the level kinds without one of their own: adds
     // the 28-byte header to the level checksum.
@@ -809,7 +871,7 @@ public:
     WorldTypeTable<UmbrexSpellType> UmbrexSpellTypes;
     WorldTypeTable<CreatureSpellType> CreatureSpellTypes;
     WorldTypeTable<ShotTypeData> ShotTypes;
-    QvSurface LoadingScreenPicture;
+    QvScreenSurface LoadingScreenPicture;
     int32_t LoadingScreenLoaded = 0;
     WorldCommandHandler CommandTable[kWorldCommandCount] = {};
     LevelVariableSetter LevelVariableTable[kLevelVariableCount] = {};
@@ -855,6 +917,10 @@ public:
     int32_t SpecialInfoMaximumSlaps = 0;
     uint8_t SpecialInfoNextRoomTypeId = 0;
     // End of the level-state block.
+    // The level-state block of the saved game being read, kept from before
+    // the level is read again until the finishing pass is done.
+    uint8_t PendingLevelState[kLevelStateSize] = {};
+    int32_t PendingLevelStateValid = 0;
     LevelObjective LevelObjectives[kLevelObjectiveCount];
     uint32_t LevelChecksum = 0;      // "Level" in the world log
     uint8_t LoadingLevelId = 0;

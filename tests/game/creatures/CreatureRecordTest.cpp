@@ -5,6 +5,7 @@
 #include "fixtures/CreatureBlockWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/things/ThingTestSupport.h"
+#include "library/ByteStream.h"
 
 using namespace thingtest;
 
@@ -63,9 +64,10 @@ TEST_F(CreatureRecord, TheFightAndOwnBlocksLieAtTheirOffsets)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + fightAt, bytes.begin() + fightAt + 65),
               fixtures::CreatureFightBlockBytes(fight));
     const size_t pilotAt = fightAt + 65;
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + pilotAt, bytes.begin() + pilotAt + 274),
-              std::vector<uint8_t>(274, 0))
-        << "the pilot block stays zeros until the pilot comes";
+    ByteWriter pilot;
+    c->Pilot.Write(pilot);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + pilotAt, bytes.begin() + pilotAt + 274), pilot.Data())
+        << "the pilot's own record";
     const size_t ownAt = pilotAt + 274;
     auto own = [&](const char* name, int32_t width) {
         const size_t at = ownAt + size_t(fixtures::CreatureOwnBlockOffset(name));

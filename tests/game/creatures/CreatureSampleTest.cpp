@@ -103,5 +103,5 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // level's effect generator each turn.
     EXPECT_EQ(plain.records.back().Seed, 2131519915u);
     EXPECT_EQ(plain.records.back().Checksum, 2136625912u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14982674384051889946ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16898434049456805117ull);
 }

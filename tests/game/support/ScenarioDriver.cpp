@@ -1,12 +1,14 @@
 #include "game/support/ScenarioDriver.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "fixtures/RecordingWriter.h"
+#include "fixtures/TempDir.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
+#include "game/world/WorldLog.h"
+#include "game/world/WorldSave.h"
 #include "library/ErrorReport.h"
 #include "library/FilePath.h"
 #include "library/Settings.h"
@@ -117,6 +119,11 @@ bool ScenarioDriver::Load(const char* levelName)
 {
     if (!Attach())
         return false;
+    // The game settings name the level being played, as the front end
+    // sets them before a load; a saved game carries that name.
+    char16_t wide[64] = {};
+    if (levelName && NarrowToWide(levelName, wide, 64))
+        GetSettings().Game.SetLevelName(wide);
     return m_world->LoadLevel(levelName) != 0;
 }
 
@@ -146,26 +153,6 @@ void ScenarioDriver::SetPacket(uint32_t turn, const TurnPacket& packet)
     m_packets[turn] = packet;
 }
 
-uint64_t ScenarioDriver::HashNewWorldLog()
-{
-    g_LibraryLogs.CloseLogs();
-    std::string text = m_environment.ReadMessageLog();
-    // The log is written through at once; once closed, its next line starts
-    // it anew (header and all), so the file holds little more than one
-    // turn's lines. What was appended since the last call is new; a log that
-    // no longer begins with what was read is new as a whole.
-    size_t from = 0;
-    if (text.size() >= m_logText.size() && text.compare(0, m_logText.size(), m_logText) == 0)
-        from = m_logText.size();
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = from; i < text.size(); ++i) {
-        hash ^= uint8_t(text[i]);
-        hash *= 1099511628211ull;
-    }
-    m_logText = std::move(text);
-    return hash;
-}
-
 void ScenarioDriver::RecordTurn(TurnRecord& record)
 {
     if (m_afterTurn)
@@ -174,13 +161,8 @@ void ScenarioDriver::RecordTurn(TurnRecord& record)
         ++m_reloadFailures;
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
-    if (m_options.HashWorldLog) {
-        HashNewWorldLog();  // what the turn itself logged is not part of the world log
-        m_world->WriteWorldLog();
-        if (m_options.DumpThingsInWorldLog)
-            m_world->Things.Dump();
-        record.WorldLogHash = HashNewWorldLog();
-    }
+    if (m_options.HashWorldLog)
+        record.WorldLogHash = HashWorldLog(*m_world);
     m_records.push_back(record);
 }
 
@@ -205,7 +187,69 @@ TurnRecord ScenarioDriver::RunTurn()
     if (!m_manager.Paused)
         ++m_manager.GameTurn;
     RecordTurn(record);
+    if (m_saveAndReload) {
+        std::string fault = SaveAndReload();
+        if (!fault.empty())
+            m_saveReloadFaults.push_back("turn " + std::to_string(turn) + ": " + fault);
+    }
     return record;
+}
+
+std::string ScenarioDriver::SaveAndReload()
+{
+    const std::string first = (std::filesystem::path(m_environment.Folder()) / "SaveReload1.sav").string();
+    const std::string second = (std::filesystem::path(m_environment.Folder()) / "SaveReload2.sav").string();
+    if (!m_world->SaveGame(first.c_str()))
+        return "the save failed";
+    if (!m_world->ReadSavedGame(first.c_str()))
+        return "the load failed";
+    if (!m_world->SaveGame(second.c_str()))
+        return "the save after the load failed";
+    std::string a, b;
+    fixtures::ReadFileBytes(first, a);
+    fixtures::ReadFileBytes(second, b);
+    // The pending world event's start time is the saving machine's clock,
+    // which a load restarts.
+    if (m_world->PendingEvent.Kind != kNoPendingWorldEvent) {
+        const size_t at = kSavedGameLevelStateAt + 84;
+        for (std::string* bytes : {&a, &b})
+            if (bytes->size() >= at + 4)
+                bytes->replace(at, 4, 4, '\0');
+    }
+    if (a == b)
+        return "";
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "the save after the load differs at byte " + std::to_string(i) + " (sizes " + std::to_string(a.size()) +
+           " and " + std::to_string(b.size()) + ")";
+}
+
+std::string ScenarioDriver::FirstDivergence(const std::vector<TurnRecord>& expected,
+                                            const std::vector<TurnRecord>& actual)
+{
+    const size_t count = std::min(expected.size(), actual.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TurnRecord& e = expected[i];
+        const TurnRecord& a = actual[i];
+        auto say = [&](const char* field, uint64_t want, uint64_t got) {
+            return "turn " + std::to_string(e.Turn) + ": " + field + " " + std::to_string(got) + ", expected " +
+                   std::to_string(want);
+        };
+        if (e.Turn != a.Turn)
+            return say("turn", e.Turn, a.Turn);
+        if (e.Seed != a.Seed)
+            return say("seed", e.Seed, a.Seed);
+        if (e.Checksum != a.Checksum)
+            return say("checksum", e.Checksum, a.Checksum);
+        if (e.WorldLogHash != a.WorldLogHash)
+            return say("world-log hash", e.WorldLogHash, a.WorldLogHash);
+        if (e.StillInGame != a.StillInGame)
+            return say("still in game", uint64_t(e.StillInGame), uint64_t(a.StillInGame));
+    }
+    if (expected.size() != actual.size())
+        return "runs of " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) + " turns";
+    return "";
 }
 
 bool ScenarioDriver::ReloadThings()
@@ -233,6 +277,17 @@ const std::vector<TurnRecord>& ScenarioDriver::Run(int32_t count)
             break;
     }
     return m_records;
+}
+
+uint64_t ScenarioDriver::HashWorldLog(CWorld& world)
+{
+    // The world log's lines go to a hashing sink instead of the message
+    // log; what the turn itself logged is not part of it.
+    WorldLogHashSink sink;
+    WorldLogSink* previous = SetWorldLogSink(&sink);
+    world.WriteWorldLog();
+    SetWorldLogSink(previous);
+    return sink.Hash;
 }
 
 uint64_t ScenarioDriver::Fingerprint(const std::vector<TurnRecord>& records)

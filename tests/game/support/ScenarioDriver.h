@@ -20,8 +20,11 @@
 //   and a scripted packet list can be written as a recording
 //   (WriteScriptAsRecording) and played.
 //
-// Later issues extend it (the save-and-reload-every-turn mode); the hooks
-// are the World()/Manager() accessors and the per-turn callback.
+// Turn by turn it can also run in the save-and-reload mode: after every
+// turn (once it is recorded) the world is saved, the file is read back into
+// the same world, and the game goes on from what was read; the world saved
+// again right after the load must give the same bytes. Comparing such a run
+// with a plain one (FirstDivergence) shows what a saved game leaves out.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,8 +79,9 @@ public:
         // The rest of the world stays as it is. ReloadFailures counts the
         // turns at which a step failed or the blocks differed.
         bool ReloadThingsEveryTurn = false;
-        // Adds the thing manager's dump to the hashed world log (until the
-        // world log writes it itself).
+        // The hashed world log carries the thing manager's dump: the world
+        // log writes it itself, so this asks for nothing more (kept for the
+        // tests that set it).
         bool DumpThingsInWorldLog = false;
         // As a game: the level name a recording's header carries for a
         // built world (a loaded level or a playback sets its own).
@@ -122,6 +126,23 @@ public:
     void SetAfterTurn(std::function<void(ScenarioDriver&)> hook) { m_afterTurn = std::move(hook); }
 
     const std::vector<TurnRecord>& Records() const { return m_records; }
+
+    // The save-and-reload mode (turn by turn; a loaded level only: the
+    // load reads the level again by the game settings' level name, which
+    // Load sets). Each fault is one line: the turn, and what failed (the
+    // save, the load, or the first byte where the save after the load
+    // differs from the one before it).
+    void SetSaveAndReload(bool on) { m_saveAndReload = on; }
+    const std::vector<std::string>& SaveReloadFaults() const { return m_saveReloadFaults; }
+    // Saves the world to a file of the environment's folder, reads it back
+    // and saves again; "" when both saves are equal, else the fault.
+    std::string SaveAndReload();
+    // The first turn and field where two runs differ ("" when they agree
+    // over the turns both ran, and ran as many).
+    static std::string FirstDivergence(const std::vector<TurnRecord>& expected, const std::vector<TurnRecord>& actual);
+    // The 64-bit FNV-1a hash of the world's world log, written through the
+    // hashing sink.
+    static uint64_t HashWorldLog(CWorld& world);
     // A 64-bit FNV-1a hash of every field of every record.
     static uint64_t Fingerprint(const std::vector<TurnRecord>& records);
 
@@ -185,7 +206,6 @@ public:
     CLocalCommunication& TurnSource();
 
 private:
-    uint64_t HashNewWorldLog();
     void RecordTurn(TurnRecord& record);
     bool AttachForGame(const char16_t* levelName);
 
@@ -196,8 +216,9 @@ private:
     std::map<uint32_t, TurnPacket> m_packets;
     std::vector<TurnRecord> m_records;
     std::function<void(ScenarioDriver&)> m_afterTurn;
-    std::string m_logText;   // the message log as last read
     bool m_attached = false;
+    bool m_saveAndReload = false;
+    std::vector<std::string> m_saveReloadFaults;
     int32_t m_reloadFailures = 0;
     // As a game.
     class CountingTurnSource;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fixtures/CreatureBlockWriter.h"
+#include "fixtures/PilotWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/ThingTestSupport.h"
@@ -134,6 +135,11 @@ TEST_F(ThingBlock, ACreatureRecordIs1098BytesInTheTablesOrder)
         .Set("BloodGroupIndex", creature->BloodGroupIndex)
         .Set("GameTickInitialised", turn);
     f.own = fixtures::CreatureOwnBlockBytes(own);
+    // A new pilot standing at the creature (16.16 tiles).
+    fixtures::PilotRecordFields pilot;
+    pilot.pos[0] = Centre(3) * 16;
+    pilot.pos[1] = Centre(4) * 16;
+    f.pilot = fixtures::PilotRecordBytes(pilot);
     ASSERT_EQ(file.Bytes().size(), 1098u);
     EXPECT_EQ(file.Bytes(), fixtures::CreatureRecordBytes(f));
 }

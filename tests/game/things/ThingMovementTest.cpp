@@ -54,7 +54,7 @@ TEST_F(ThingMovement, TheVelocityIsWalkedInSixteenthsAndTheOneTurnPartIsUsedUp)
         EXPECT_EQ(creature->Position.x, Centre(8) + c.dx) << c.name;
         EXPECT_EQ(creature->Position.y, Centre(8) + c.dy) << c.name;
         EXPECT_EQ(creature->TransitiveVelocity.y, 0) << c.name;
-        EXPECT_EQ(creature->PilotPosition[0], creature->Position.x * 16) << c.name;
+        EXPECT_EQ(creature->Pilot.pos.x, creature->Position.x * 16) << c.name;
         things().DestroyCreature(creature->TagId);
     }
 }

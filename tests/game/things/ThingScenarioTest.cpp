@@ -112,5 +112,5 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 274933538u);
     EXPECT_EQ(plain.records.back().Checksum, 275996596u);
     EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2385452004892378380ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12522207298460387896ull);
 }

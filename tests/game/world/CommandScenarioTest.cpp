@@ -201,7 +201,7 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     EXPECT_EQ(records.front().Checksum, 0x406b7a35u);
     EXPECT_EQ(records.back().Checksum, 0x439e7ceau);
     EXPECT_EQ(records.back().Seed, 0x43508f58u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x84d253db6bdc2b79ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x96579fadc8506e21ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
 }

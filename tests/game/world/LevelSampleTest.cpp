@@ -215,11 +215,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load; they stand
     // still (their turn comes with the creature turn).
-    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0xcbf29ce484222325ull, 1};
-    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0xcbf29ce484222325ull, 1};
+    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0x2bc575a59c795622ull, 1};
+    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0x1046a27a446992edull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xffc2d78ec8f98372ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x425a87cf9e4fa4cdull);
 }
 
 } // namespace

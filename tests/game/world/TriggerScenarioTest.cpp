@@ -136,7 +136,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5b7a2db6c2df1a75ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x04ffed013013e0a7ull);
 }
 
 } // namespace

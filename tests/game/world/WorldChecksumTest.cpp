@@ -229,5 +229,5 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // world log holds each creature's whole record.
     EXPECT_EQ(first.back().Seed, 3541014525u);
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 10428395997156414895ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 12193374608263188379ull);
 }
