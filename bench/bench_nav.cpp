@@ -53,10 +53,9 @@
 
 #if defined(DEEPS_HAVE_RECAST) && __has_include(<recastnavigation/DetourNavMeshQuery.h>)
 #define NAV_BENCH_DETOUR 1
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
-#include <recastnavigation/Recast.h>
+
+#include "bench/RecastTile.h"
 #endif
 
 namespace {
@@ -399,13 +398,8 @@ void TileEdit(benchmark::State& state, const std::string& name)
 
 #ifdef NAV_BENCH_DETOUR
 
-// Recast cells are half a tile: Recast drops a region of one cell whose four
-// sides all border other regions, which is every tile of a checkerboard of
-// classes. A Recast tile covers 64 x 64 map tiles.
-constexpr int kMapTilesPerNavTile = 64;
-constexpr int kCellsPerMapTile = 2;
-constexpr int kTileCells = kMapTilesPerNavTile * kCellsPerMapTile;
-constexpr float kCellSize = 1.0f / kCellsPerMapTile;
+using recast_tile::kCellSize;
+using recast_tile::kMapTilesPerNavTile;
 constexpr unsigned char kAreaFloor = 1, kAreaWater = 2, kAreaClass2 = 3, kAreaLava = 4, kAreaDoor = 5;
 constexpr unsigned short kFlagWalk = 1, kFlagLava = 2;
 
@@ -432,66 +426,12 @@ struct DetourMap {
     }
 };
 
-// One Recast tile of kTileCells cells, with a border of one cell on every
-// side so that the polygons on its edges become portals to its neighbours.
 bool BuildTile(rcContext& ctx, const BenchMap& map, int tx, int ty, dtNavMesh& mesh)
 {
-    const int border = 1;
-    const int size = kTileCells + 2 * border;
-    const float bmin[3] = {(tx * kTileCells - border) * kCellSize, 0.0f, (ty * kTileCells - border) * kCellSize};
-    const float bmax[3] = {bmin[0] + size * kCellSize, 2.0f, bmin[2] + size * kCellSize};
-    rcHeightfield* hf = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* cset = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    bool ok = rcCreateHeightfield(&ctx, *hf, size, size, bmin, bmax, kCellSize, 1.0f);
-    for (int z = 0; ok && z < size; ++z) {
-        for (int x = 0; x < size; ++x) {
-            const int cx = tx * kTileCells - border + x, cz = ty * kTileCells - border + z;
-            if (cx < 0 || cz < 0) continue;
-            const int mx = cx / kCellsPerMapTile, my = cz / kCellsPerMapTile;
-            if (mx >= map.width || my >= map.height) continue;
-            const unsigned char area = AreaOf(map.tiles[static_cast<size_t>(my) * map.width + mx]);
-            if (area != RC_NULL_AREA) ok = ok && rcAddSpan(&ctx, *hf, x, z, 0, 1, area, 1);
-        }
-    }
-    ok = ok && rcBuildCompactHeightfield(&ctx, 1, 0, *hf, *chf);
-    ok = ok && rcBuildDistanceField(&ctx, *chf);
-    ok = ok && rcBuildRegionsMonotone(&ctx, *chf, border, 0, 0);
-    ok = ok && rcBuildContours(&ctx, *chf, 0.0f, 0, *cset);
-    ok = ok && rcBuildPolyMesh(&ctx, *cset, 6, *pmesh);
-    if (ok && pmesh->npolys > 0) {
-        for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == kAreaLava ? kFlagLava : kFlagWalk;
-        dtNavMeshCreateParams params{};
-        params.verts = pmesh->verts;
-        params.vertCount = pmesh->nverts;
-        params.polys = pmesh->polys;
-        params.polyAreas = pmesh->areas;
-        params.polyFlags = pmesh->flags;
-        params.polyCount = pmesh->npolys;
-        params.nvp = pmesh->nvp;
-        // No detail mesh: the map is flat, and Detour triangulates each
-        // polygon itself.
-        params.walkableHeight = 1.0f;
-        params.walkableRadius = 0.0f;
-        params.walkableClimb = 0.0f;
-        params.tileX = tx;
-        params.tileY = ty;
-        rcVcopy(params.bmin, pmesh->bmin);
-        rcVcopy(params.bmax, pmesh->bmax);
-        params.cs = kCellSize;
-        params.ch = 1.0f;
-        params.buildBvTree = true;
-        unsigned char* data = nullptr;
-        int dataSize = 0;
-        ok = dtCreateNavMeshData(&params, &data, &dataSize);
-        ok = ok && dtStatusSucceed(mesh.addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr));
-    }
-    rcFreePolyMesh(pmesh);
-    rcFreeContourSet(cset);
-    rcFreeCompactHeightfield(chf);
-    rcFreeHeightField(hf);
-    return ok;
+    return recast_tile::BuildTile(
+        ctx, map.width, map.height, tx, ty, mesh,
+        [&](int mx, int my) { return AreaOf(map.tiles[static_cast<size_t>(my) * map.width + mx]); },
+        [](unsigned char area) { return area == kAreaLava ? kFlagLava : kFlagWalk; });
 }
 
 DetourMap* GetDetour(const BenchMap& map)

@@ -56,10 +56,9 @@
 #if defined(DEEPS_HAVE_RECAST) && __has_include(<recastnavigation/DetourCrowd.h>)
 #define STEER_BENCH_DETOUR 1
 #include <recastnavigation/DetourCrowd.h>
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
-#include <recastnavigation/Recast.h>
+
+#include "bench/RecastTile.h"
 #endif
 
 namespace {
@@ -317,69 +316,18 @@ void CrowdOurs(benchmark::State& state)
 
 // --- Reference: Detour's crowd ---
 
-constexpr int kCellsPerMapTile = 2;
-constexpr int kMapTilesPerNavTile = 64;
-constexpr int kTileCells = kMapTilesPerNavTile * kCellsPerMapTile;
-constexpr float kCellSize = 1.0f / kCellsPerMapTile;
+using recast_tile::kCellSize;
+using recast_tile::kMapTilesPerNavTile;
 constexpr unsigned char kAreaFloor = 1;
 constexpr unsigned short kFlagWalk = 1;
 constexpr float kAgentRadius = 0.1f;
 
 bool BuildTile(rcContext& ctx, const Scene& scene, int tx, int ty, dtNavMesh& mesh)
 {
-    const int border = 1;
-    const int size = kTileCells + 2 * border;
-    const float bmin[3] = {(tx * kTileCells - border) * kCellSize, 0.0f, (ty * kTileCells - border) * kCellSize};
-    const float bmax[3] = {bmin[0] + size * kCellSize, 2.0f, bmin[2] + size * kCellSize};
-    rcHeightfield* hf = rcAllocHeightfield();
-    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-    rcContourSet* cset = rcAllocContourSet();
-    rcPolyMesh* pmesh = rcAllocPolyMesh();
-    bool ok = rcCreateHeightfield(&ctx, *hf, size, size, bmin, bmax, kCellSize, 1.0f);
-    for (int z = 0; ok && z < size; ++z) {
-        for (int x = 0; x < size; ++x) {
-            const int cx = tx * kTileCells - border + x, cz = ty * kTileCells - border + z;
-            if (cx < 0 || cz < 0) continue;
-            const int mx = cx / kCellsPerMapTile, my = cz / kCellsPerMapTile;
-            if (mx >= kSize || my >= kSize) continue;
-            if (scene.open[size_t(my) * kSize + size_t(mx)]) ok = ok && rcAddSpan(&ctx, *hf, x, z, 0, 1, kAreaFloor, 1);
-        }
-    }
-    ok = ok && rcBuildCompactHeightfield(&ctx, 1, 0, *hf, *chf);
-    ok = ok && rcBuildDistanceField(&ctx, *chf);
-    ok = ok && rcBuildRegionsMonotone(&ctx, *chf, border, 0, 0);
-    ok = ok && rcBuildContours(&ctx, *chf, 0.0f, 0, *cset);
-    ok = ok && rcBuildPolyMesh(&ctx, *cset, 6, *pmesh);
-    if (ok && pmesh->npolys > 0) {
-        for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kFlagWalk;
-        dtNavMeshCreateParams params{};
-        params.verts = pmesh->verts;
-        params.vertCount = pmesh->nverts;
-        params.polys = pmesh->polys;
-        params.polyAreas = pmesh->areas;
-        params.polyFlags = pmesh->flags;
-        params.polyCount = pmesh->npolys;
-        params.nvp = pmesh->nvp;
-        params.walkableHeight = 1.0f;
-        params.walkableRadius = 0.0f;
-        params.walkableClimb = 0.0f;
-        params.tileX = tx;
-        params.tileY = ty;
-        rcVcopy(params.bmin, pmesh->bmin);
-        rcVcopy(params.bmax, pmesh->bmax);
-        params.cs = kCellSize;
-        params.ch = 1.0f;
-        params.buildBvTree = true;
-        unsigned char* data = nullptr;
-        int dataSize = 0;
-        ok = dtCreateNavMeshData(&params, &data, &dataSize);
-        ok = ok && dtStatusSucceed(mesh.addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr));
-    }
-    rcFreePolyMesh(pmesh);
-    rcFreeContourSet(cset);
-    rcFreeCompactHeightfield(chf);
-    rcFreeHeightField(hf);
-    return ok;
+    return recast_tile::BuildTile(
+        ctx, kSize, kSize, tx, ty, mesh,
+        [&](int mx, int my) { return scene.open[size_t(my) * kSize + size_t(mx)] ? kAreaFloor : RC_NULL_AREA; },
+        [](unsigned char) { return kFlagWalk; });
 }
 
 struct DetourCrowd {

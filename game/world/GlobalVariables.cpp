@@ -1,5 +1,7 @@
 #include "game/world/GlobalVariables.h"
 
+#include <algorithm>
+
 namespace {
 GlobalVariables* g_globalVariables = nullptr;
 } // namespace
@@ -39,4 +41,14 @@ GlobalVariables* GetGlobalVariables()
 void SetGlobalVariables(GlobalVariables* values)
 {
     g_globalVariables = values;
+}
+
+int64_t ScaleByLevelPercentage(int64_t value, int32_t level, int32_t row)
+{
+    if (level <= 1 || row < 0 || row >= kLevelPercentageRows)
+        return value;
+    const GlobalVariables* globals = GetGlobalVariables();
+    const int32_t column = std::min(level, kLevelPercentageColumns + 1) - 2;
+    const int64_t percentage = globals ? globals->LevelPercentages[row][column] : 100;
+    return value * percentage / 100;
 }

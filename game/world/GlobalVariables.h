@@ -89,3 +89,9 @@ inline constexpr int32_t kVariableTremorDamage = 235;
 // The record of the attached world (null while no world is attached).
 GlobalVariables* GetGlobalVariables();
 void SetGlobalVariables(GlobalVariables* values);
+
+// A value of level 1 scaled for a higher level by a row of the attached
+// world's level percentages: value x percentage / 100 in 64 bits. Levels 1
+// and below are not scaled, levels above 10 take level 10's percentage, and
+// without an attached world the percentage is 100.
+int64_t ScaleByLevelPercentage(int64_t value, int32_t level, int32_t row);

@@ -106,18 +106,6 @@ constexpr int32_t kGoldPercentageRow = 6;
 // The creature type whose level health is set without the usual caps.
 constexpr uint8_t kCreatureTypeRawHealth = 28;
 
-// A value of the type at level 1, scaled for a higher level by its level
-// table: value x percentage / 100, in 64 bits.
-int64_t LevelScaled(int64_t value, int32_t level, int32_t row)
-{
-    if (level <= 1)
-        return value;
-    const GlobalVariables* globals = GetGlobalVariables();
-    const int32_t column = std::min(level, kLevelPercentageColumns + 1) - 2;
-    const int64_t percentage = globals ? globals->LevelPercentages[row][column] : 100;
-    return value * percentage / 100;
-}
-
 int32_t ClampToInt32(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -160,7 +148,7 @@ CCreature* PlaceCreature(CWorld* world, const CreatureRecord& record, uint16_t o
     // Health and gold as percentages of the type's values at the creature's
     // level: first to 1, then up to the share.
     const CreatureTypeData* type = creature->TypeData;
-    const int64_t maxHealth = LevelScaled(type ? type->MaxHealth : 0, creature->Level, kHealthPercentageRow);
+    const int64_t maxHealth = ScaleByLevelPercentage(type ? type->MaxHealth : 0, creature->Level, kHealthPercentageRow);
     const int32_t health = ClampToInt32(int64_t(record.healthPercent) * maxHealth / 100);
     if (hero && record.type == kCreatureTypeRawHealth) {
         creature->AddHealthRaw(1 - creature->Health);
@@ -170,7 +158,7 @@ CCreature* PlaceCreature(CWorld* world, const CreatureRecord& record, uint16_t o
         creature->ChangeHealth(ClampToInt32(int64_t(health) - 1), owner, 0);
     }
     creature->DamagedUntil = 0;
-    const int64_t maxGold = LevelScaled(type ? type->MaxGold : 0, creature->Level, kGoldPercentageRow);
+    const int64_t maxGold = ScaleByLevelPercentage(type ? type->MaxGold : 0, creature->Level, kGoldPercentageRow);
     creature->AddGold(ClampToInt32(int64_t(record.goldPercent) * maxGold / 100));
     creature->SetTriggerRoot(record.triggerRoot);
     return creature;

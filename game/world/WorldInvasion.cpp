@@ -53,19 +53,6 @@ constexpr int32_t kGoldPercentageRow = 6;
 constexpr uint8_t kFlagsLeader = 0x02;
 constexpr uint8_t kFlagsFollower = 0x04;
 
-// A value of the type at level 1, scaled for a higher level by its level
-// table: value x percentage / 100 in 64 bits. Levels 1 and below are not
-// scaled; levels above 10 take level 10's percentage.
-int64_t LevelScaled(int64_t value, int32_t level, int32_t row)
-{
-    if (level <= 1)
-        return value;
-    const GlobalVariables* globals = GetGlobalVariables();
-    const int32_t column = std::min(level, kLevelPercentageColumns + 1) - 2;
-    const int64_t percentage = globals ? globals->LevelPercentages[row][column] : 100;
-    return value * percentage / 100;
-}
-
 int32_t ClampToInt32(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -249,10 +236,10 @@ int32_t CWorld::StartPartyInvasion(int32_t party, uint8_t actionPointId, int32_t
         const int32_t levelUps =
             (int32_t(uint8_t(recordLevel - 1)) + (repeated ? InvasionPartyCount[party] : 0)) % 10;
         const CreatureTypeData* typeData = creature->TypeData;
-        const int64_t maxGold = LevelScaled(typeData ? typeData->MaxGold : 0, recordLevel, kGoldPercentageRow);
+        const int64_t maxGold = ScaleByLevelPercentage(typeData ? typeData->MaxGold : 0, recordLevel, kGoldPercentageRow);
         creature->AddGold(ClampToInt32(int64_t(member.GoldPercent()) * maxGold / 100));
         const int64_t maxHealth =
-            LevelScaled(typeData ? typeData->MaxHealth : 0, recordLevel, kHealthPercentageRow);
+            ScaleByLevelPercentage(typeData ? typeData->MaxHealth : 0, recordLevel, kHealthPercentageRow);
         const int64_t health = int64_t(member.HealthPercent()) * maxHealth / 100;
         creature->ChangeHealth(ClampToInt32(health - creature->Health), GoodPlayerId, 0);
         for (int32_t i = 0; i < levelUps; ++i)
