@@ -132,6 +132,8 @@ int32_t ThingManager::Init(CWorld* world)
         return 0;
     }
     BuildFreeCreatureList();
+    // The creature names of a language that has its own name file.
+    LoadLocalizedCreatureNames();
     Opened = 1;
     return 1;
 }
