@@ -72,14 +72,6 @@ private:
     CreatureTypeData m_types[2];
 };
 
-std::string g_folder;
-
-void RemoveFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
-
 struct Fixture {
     std::string folder;
     CGameManager manager;
@@ -91,12 +83,11 @@ struct Fixture {
 
     Fixture()
     {
+        // Inside the run's private TMPDIR, which the shared set-up removes at exit.
         const char* base = std::getenv("TMPDIR");
         folder = std::string(base && *base ? base : "/tmp") + "/deeps-fuzz-pilot-" + std::to_string(::getpid()) + "/";
         std::error_code ec;
         std::filesystem::create_directories(folder + "Data", ec);
-        g_folder = folder;
-        std::atexit(RemoveFolder);
         SetBaseDirectory(folder.c_str());
         SetLogDirectory(folder.c_str());
         ResetTagHint();

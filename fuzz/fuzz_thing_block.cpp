@@ -70,15 +70,6 @@ private:
     CreatureTypeData m_types[2];
 };
 
-// The run's own folder, removed when the run ends.
-std::string g_folder;
-
-void RemoveFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);
-}
-
 struct Fixture {
     std::string folder;
     CGameManager manager;
@@ -87,13 +78,12 @@ struct Fixture {
 
     Fixture()
     {
+        // Inside the run's private TMPDIR, which the shared set-up removes at exit.
         const char* base = std::getenv("TMPDIR");
         folder = std::string(base && *base ? base : "/tmp") + "/deeps-fuzz-thing-block-" +
                  std::to_string(::getpid()) + "/";
         std::error_code ec;
         std::filesystem::create_directories(folder + "Data", ec);
-        g_folder = folder;
-        std::atexit(RemoveFolder);
         SetBaseDirectory(folder.c_str());
         SetLogDirectory(folder.c_str());
         ResetTagHint();
