@@ -280,9 +280,12 @@ public:
     // or an id outside the range, which answer 0); only jobs 10 and 16
     // during the owner's call to arms; nothing while fighting.
     int32_t TryJob(int32_t jobId);
-    // A weighted choice from a job list of count entries: one Random (100)
-    // draw, a pass over the entries whose range [S, S + weight] holds it,
-    // then a pass over every entry. 1 when a job was taken.
+    // Whether TryJob would call the job's starter: not while fighting, only
+    // jobs 10 and 16 during the owner's call to arms, and only ids with a
+    // starter.
+    int32_t MayTryJob(int32_t jobId) const;
+    // A weighted choice from a job list of count entries (JobChoice.h)
+    // with one Random (100) draw. 1 when a job was taken.
     int32_t ChooseJobByWeight(const struct CreatureJobEntry* list, int32_t count);
     int32_t TryRoomActivityJobs();
     // The group test of the permission rule alone, with the current group

@@ -8,6 +8,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/JobChoice.h"
 #include "game/creatures/State.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
@@ -264,7 +265,7 @@ uint32_t CState::ReduceSleepNeeded(int32_t amount)
 
 // --- Job choice ---
 
-int32_t CState::TryJob(int32_t jobId)
+int32_t CState::MayTryJob(int32_t jobId) const
 {
     if (!Creature || GetGroup() == kStateGroupFighting)
         return 0;
@@ -273,9 +274,14 @@ int32_t CState::TryJob(int32_t jobId)
         return 0;
     // Also the range test of saved job ids: an id outside 1..28 has no
     // starter.
-    const StateHandler starter = jobId >= 1 && jobId <= 28 ? GetJobStarter(jobId) : nullptr;
-    if (!starter)
+    return jobId >= 1 && jobId <= 28 && GetJobStarter(jobId) != nullptr ? 1 : 0;
+}
+
+int32_t CState::TryJob(int32_t jobId)
+{
+    if (!MayTryJob(jobId))
         return 0;
+    const StateHandler starter = GetJobStarter(jobId);
     const int32_t result = (this->*starter)();
     if (result)
         CurrentlyDoingJobId = jobId;
@@ -285,18 +291,7 @@ int32_t CState::TryJob(int32_t jobId)
 int32_t CState::ChooseJobByWeight(const CreatureJobEntry* list, int32_t count)
 {
     const uint32_t draw = World ? Random(100, &World->GameSeed, "StateNeeds", __LINE__) : 0;
-    count = std::clamp(count, 0, 3);
-    int32_t start = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t end = start + list[i].Weight;
-        if (list[i].JobId != 0 && int32_t(draw) >= start && int32_t(draw) <= end && TryJob(list[i].JobId))
-            return 1;
-        start = end;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        if (list[i].JobId != 0 && TryJob(list[i].JobId))
-            return 1;
-    return 0;
+    return ChooseWeightedJob(list, count, draw, [this](int32_t job) { return TryJob(job); });
 }
 
 namespace {
