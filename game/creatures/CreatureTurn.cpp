@@ -188,6 +188,9 @@ int32_t CCreature::Process()
             Pilot.Stop(this);
             ForceVelocity = CFixedVector{};
         }
+        // Others steer round a reaper; it pushes through them.
+        Pilot.is_blocker = 1;
+        Pilot.ignore_blocker = 1;
     }
     // 3, 4.
     if (IsDying() && !possessed())
@@ -533,6 +536,10 @@ int32_t CCreature::Process()
     if (!possessed())
         State.Process();
     UpdateIsAttackable();
+    if (reaper) {
+        Pilot.is_blocker = 1;
+        Pilot.ignore_blocker = 1;
+    }
 
     // 32: what a new tile shows (revealing traps joins with the traps
     // issue; the objective-tile flag with the map's objective flag).
