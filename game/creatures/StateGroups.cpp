@@ -95,6 +95,14 @@ CRoom* RoomUnder(CWorld* world, const CCreature& creature)
     return element->GetRoom();
 }
 
+// While every thing is removed before a saved game is read, a creature's
+// release only unlinks it: the world's type tables and rooms may already be
+// gone, so the exits leave everything as it is.
+bool QuietRelease()
+{
+    return IsCreatureRemovalQuiet();
+}
+
 // The one-a-second healing of lair, sleep and sulking.
 void HealOnceASecond(CCreature& creature, uint32_t turn)
 {
@@ -123,7 +131,7 @@ int32_t CState::EnterRoomGroup()
 
 int32_t CState::ExitRoomGroup()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     if (CRoom* room = LiveRoom(Creature->RoomId)) {
         room->RemoveCreature(Creature);
@@ -181,7 +189,7 @@ int32_t CState::ProcessManufacture()
 
 int32_t CState::ExitManufacture()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     if (CPlayer* owner = TileOwner(World, *Creature))
         owner->ChangeManufacturingCreatures(-1);
@@ -209,7 +217,7 @@ int32_t CState::ProcessSleep()
 
 int32_t CState::ExitSleep()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     const uint16_t lair = Creature->LairId;
     if (lair != 0 && IsTagAlive(lair))
@@ -405,7 +413,7 @@ int32_t CState::ProcessTorture()
 
 int32_t CState::ExitTorture()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     CCreature& c = *Creature;
     if (World) {
@@ -502,7 +510,7 @@ int32_t CState::ProcessCasino()
 
 int32_t CState::ExitCasino()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     CCreature& c = *Creature;
     if (c.Flags2 & kCreatureCasinoGamblingFearless) {
@@ -598,7 +606,7 @@ int32_t CState::ProcessFightExperience()
 
 int32_t CState::ExitFight()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     Creature->LeaveFight();
     Creature->SetMovementMode(0, 0);
@@ -618,7 +626,7 @@ int32_t CState::ProcessReaper()
 
 int32_t CState::ExitUngrouped()
 {
-    if (!Creature)
+    if (!Creature || QuietRelease())
         return 1;
     CCreature& c = *Creature;
     c.SetScale(4096);

@@ -37,10 +37,8 @@ constexpr int32_t kAvailable = 3;
 // The need checks try at most once every this many turns.
 constexpr int32_t kNeedAttemptTurns = 4;
 
-// Health a turn while a sleep need goes unmet (16-bit signed), the health
-// percentage below which a creature rests (8-bit).
+// Health a second while a sleep need goes unmet (16-bit signed).
 constexpr int32_t kVariableSleepHealthChange = 82;
-constexpr int32_t kVariableRestPercent = 88;
 
 // The group of states whose entry the need checks ask about.
 constexpr int32_t kGroupEating = 8;
