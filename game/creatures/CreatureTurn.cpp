@@ -21,6 +21,8 @@
 #include "game/things/Door.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
+#include "game/things/Trap.h"
+#include "game/things/TrapTypeData.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
@@ -476,10 +478,12 @@ int32_t CCreature::Process()
     // 28: fear that makes the creature flee from what frightens it.
     const bool afraid = !IsDying() && !(typeFlags & kTypeFearless) && int64_t(turn) >= int64_t(FearlessUntil) &&
                         Fight.CurrentFear > GetLevelScaled(type.FearThreshold, kLevelTableFearThreshold, Level);
-    if (!possessed() && afraid && State.CurrentState != 255 && (Flags2 & kCreatureIsAttackable) &&
+    const bool fearStep = !possessed() && !IsDying() && !(typeFlags & kTypeFearless) &&
+                          int64_t(turn) >= int64_t(FearlessUntil);
+    CThing* threat = fearStep ? LiveThing(Fight.ThreatThing) : nullptr;
+    if (fearStep && afraid && State.CurrentState != 255 && (Flags2 & kCreatureIsAttackable) &&
         !(State.CurrentState == 6 && State.UtilityNewState == 221)) {
         FireTriggerEvent(12);
-        CThing* threat = LiveThing(Fight.ThreatThing);
         if (State.GetGroup() != kStateGroupFighting && threat && threat->Type != kThingCreature) {
             const int64_t dxw = threat->Position.x - Position.x, dyw = threat->Position.y - Position.y;
             if (((dxw * dxw) >> 12) + ((dyw * dyw) >> 12) < 102400) {
@@ -508,19 +512,27 @@ int32_t CCreature::Process()
                 }
             }
         }
-        if (threat) {
-            Fight.ThreatThing = 0;
-            Fight.ThreatThingThreshold = 0;
-        }
+    }
+    if (threat) {
+        Fight.ThreatThing = 0;
+        Fight.ThreatThingThreshold = 0;
     }
 
-    // 29: a possessed creature under a turncoat or chicken spell makes its
-    // player leave the possession at once (the fear of a trap that does the
-    // same joins with the traps' type records).
+    // 29: a possessed creature too afraid of a trap of type 25, or under a
+    // turncoat or chicken spell, makes its player leave the possession at
+    // once (one command for each).
     if (possessed() && owner) {
         PlayerCommand command{};
         command.Type = 21;
         command.Player = PlayerId;
+        if (afraid) {
+            const CThing* threat = LiveThing(Fight.ThreatThing);
+            if (threat && threat->Type == kThingTrap) {
+                const CTrap* trap = static_cast<const CTrap*>(threat);
+                if (trap->TypeData && trap->TypeData->TypeId == 25)
+                    world->ExecuteCommand(command);
+            }
+        }
         if (TurncoatTimer != 0)
             world->ExecuteCommand(command);
         if (ChickenTimer != 0)

@@ -196,3 +196,34 @@ TEST_F(CreatureTurn, AHandHeldCreatureGrowsAngryOnceASecondAfterTwentySeconds)
         EXPECT_EQ(c->State.Anger.Get(5), ago > 20 * tps ? 300 : 0) << ago << ": only once the turn is later";
     }
 }
+
+TEST_F(CreatureTurn, AFrightenedCreatureLooksForAWayFromAThingButNotFromACreature)
+{
+    Type(kSoldier).FearThreshold = 10;
+    CEffectGenerator* thing = Generator(1, 7, 5, 1, 1);
+    CCreature* other = Creature(enemy, Centre(8), Centre(8));
+    const struct {
+        uint16_t threat;
+        uint16_t fear;
+        bool draws;
+        bool cleared;
+    } cases[] = {
+        {thing->TagId, 11, true, true},     // a thing two tiles off: the flee point is drawn
+        {other->TagId, 11, false, true},    // a creature: no flee point, still forgotten
+        {thing->TagId, 10, false, true},    // not above the threshold: forgotten all the same
+        {4000, 11, false, false},           // a tag of nothing is left as it is
+    };
+    for (const auto& k : cases) {
+        CCreature* c = Creature(local, Centre(5), Centre(5));
+        Put(c, 50);   // a state that draws nothing of its own
+        c->Flags2 |= kCreatureIsAttackable;
+        c->Fight.CurrentFear = k.fear;
+        c->Fight.ThreatThing = k.threat;
+        c->Fight.ThreatThingThreshold = 5;
+        const uint32_t seed = Seed();
+        c->Process();
+        EXPECT_EQ(Seed() != seed, k.draws) << k.threat << " " << k.fear;
+        EXPECT_EQ(c->Fight.ThreatThing == 0, k.cleared) << k.threat << " " << k.fear;
+        things().DestroyThing(c);
+    }
+}

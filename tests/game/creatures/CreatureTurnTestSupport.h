@@ -52,6 +52,9 @@ protected:
         worker.TypeFlags = kCreatureTypeWorker;
         worker.Width = 400;
         worker.Height = 600;
+        // Content until anger reaches about half its range.
+        world->creatureTypes[kSoldier].UnhappyThreshold = 16000;
+        worker.UnhappyThreshold = 16000;
     }
 
     CreatureTypeData& Type(uint8_t id) { return world->creatureTypes[id]; }

@@ -32,8 +32,9 @@ TEST_F(Idle, StateOneSendsEachCreatureToItsOwnIdle)
         CCreature* c = Creature(*k.owner, Centre(3), Centre(3), 0, k.type);
         EXPECT_EQ(c->State.spIdle(), 1);
         EXPECT_EQ(c->State.CurrentState, k.state) << int(*k.owner) << " " << int(k.type);
-        if (k.state == 5)
+        if (k.state == 5) {
             EXPECT_EQ(c->State.DataTimerTick, int32_t(Turn()) + 12);
+        }
         things().DestroyThing(c);
     }
     // A remembered fight position long past is forgotten.
