@@ -252,6 +252,15 @@ TEST_F(Needs, ANeutralCreatureIsClaimedByTheFirstOtherPlayersCreatureInSight)
     bat->PrisonOwner = local;
     EXPECT_EQ(bat->State.CheckNeutralClaim(), 1) << "nor is a prisoner claimed";
     bat->PrisonOwner = 0;
+    // Not across a wall.
+    for (const uint8_t shape : {kShapeSolid, kShapeFloor}) {
+        world->Map.Navigation->SetTileShape(6, 5, shape);
+        world->Map.Navigation->SetTileShape(6, 6, shape);
+        world->Map.Navigation->RetriangulateWholeMap();
+        if (shape == kShapeSolid) {
+            EXPECT_EQ(bat->State.CheckNeutralClaim(), 1) << "the line is blocked";
+        }
+    }
     EXPECT_EQ(bat->State.CheckNeutralClaim(), 0);
     EXPECT_EQ(bat->PlayerId, enemy);
     EXPECT_EQ(bat->State.CurrentState, 1);
