@@ -227,3 +227,31 @@ TEST_F(CreatureTurn, AFrightenedCreatureLooksForAWayFromAThingButNotFromACreatur
         things().DestroyThing(c);
     }
 }
+
+TEST_F(CreatureTurn, ABadlyHurtWalkerCoversAFifthOfItsWayInTheTurn)
+{
+    Type(kSoldier).MovementSpeeds[0] = 1000;
+    Type(kSoldier).TurnRate = 1024;
+    int32_t steer = -1;
+    for (int32_t id = 1; id < kCreatureStateCount && steer < 0; ++id)
+        if ((StateTable[id].Flags & kStateFlagSteer) && StateTable[id].Handler == &CState::spDoNothing)
+            steer = id;
+    ASSERT_GE(steer, 0);
+    // World units along x in the first turn from rest: the speed limit and
+    // the steering force both scale with the turn's speed.
+    int32_t walked[2] = {};
+    const int32_t healths[2] = {100, 19};
+    for (int32_t i = 0; i < 2; ++i) {
+        CCreature* c = Creature(local, Centre(2), Centre(8));
+        Put(c, steer);
+        c->Health = healths[i];
+        ASSERT_EQ(c->Pilot.PlanPathTo(c, CFixedVector{Centre(13), Centre(8), 0}, 0), 1);
+        const int32_t x = c->Position.x;
+        c->Process();
+        walked[i] = c->Position.x - x;
+        EXPECT_EQ(c->GetSpeed(), 1000) << healths[i] << ": the base speed again after the turn";
+        things().DestroyThing(c);
+    }
+    EXPECT_GT(walked[0], 0);
+    EXPECT_NEAR(walked[1] * 5, walked[0], 10) << walked[0] << " and " << walked[1];
+}
