@@ -169,7 +169,6 @@ int32_t CCreature::Process()
     const bool flies = (typeFlags & kCreatureTypeFlies) != 0;
     const uint32_t turn = world->GetGameTurn();
     const int32_t tps = GetTurnsPerSecond();
-    const GlobalVariables* globals = GetGlobalVariables();
     CPlayer* owner = GetOwner();
     auto possessed = [this] { return (Flags & kCreaturePossessed) != 0; };
 
@@ -676,6 +675,5 @@ int32_t CCreature::Process()
         if (leavingHealth != 0)
             ChangeHealth(leavingHealth, ModifyingPlayerId, 0);
     }
-    (void)globals;
     return 1;
 }
