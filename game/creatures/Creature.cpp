@@ -120,11 +120,6 @@ CRoom* CCreature::GetRoom() const
     return RoomId != 0 && IsTagAlive(RoomId) ? dynamic_cast<CRoom*>(ThingTagTable[RoomId]) : nullptr;
 }
 
-int32_t CCreature::CanReachTile(int32_t, int32_t, int32_t) const
-{
-    return 1;
-}
-
 int32_t CCreature::GetSpeedForMovementMode(int32_t mode) const
 {
     return TypeData && mode >= 0 && mode <= 2 ? TypeData->MovementSpeeds[mode] : 0;
@@ -229,11 +224,6 @@ int32_t CCreature::RestoreLinks()
     return 1;
 }
 
-void CCreature::SetOwner(uint16_t playerTag)
-{
-    SetPlayer(playerTag);
-}
-
 // --- Operations of the later issues ---
 
 void CCreature::AddFear(int32_t amount, uint16_t source)
@@ -271,8 +261,6 @@ void CCreature::SetTriggerRoot(int16_t id)
     TriggerRootRepeatCount = 0;
 }
 
-void CCreature::RevealMapAround() {}
-
 void CCreature::LevelUp()
 {
     if (Level < 10)
@@ -285,23 +273,14 @@ void CCreature::LevelDown()
         --Level;
 }
 
-void CCreature::SetPossessed(int32_t) {}
-
 int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
 {
     return 0;
 }
 
-void CCreature::CheckSneakDetection(int32_t, int32_t) {}
-
 void CCreature::AddGold(int32_t amount)
 {
     GoldHeld += amount;
-}
-
-void CCreature::BeginDying()
-{
-    CreatureDying = 1;
 }
 
 int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)

@@ -293,11 +293,11 @@ public:
     // (nothing done, or 0); the closing note lists them.
     // Fear from a thing other than a fight opponent (fear and threat).
     void AddFear(int32_t amount, uint16_t source);
-    void SendHurtNotice() {}
-    void PutDownThing() {}
-    void StopDragging() {}
+    void SendHurtNotice();
+    int32_t PutDownThing();
+    int32_t StopDragging();
     void DropGold() {}
-    int32_t TryRoomRescue() { return 0; }
+    int32_t TryRoomRescue();
     int32_t CanReachTile(int32_t column, int32_t row, int32_t flags) const;
     void GetFightMidpoint(CFixedVector& out) const;
     void FireTriggerEvent(int32_t eventType, int32_t data1 = 0, int32_t data2 = 0);
@@ -512,8 +512,8 @@ public:
     // The operations of later issues the turn calls, declared doing
     // nothing (or 0) until they land.
     void SpreadThreat() {}
-    void ReactToReaper() {}
-    void UpdateDragged() {}
+    void ReactToReaper();
+    int32_t UpdateDragged();
     void PlayFlyingSound() {}
     void UpdateIsAttackable() {}
     void DecayExperience() {}
@@ -527,6 +527,59 @@ public:
     // non-flying creatures on its tile; moves FlyingHeightModifier and the
     // rising flag.
     int32_t StepFlyingHeight(int32_t floor);
+
+    // --- Death, hand, possession, sight and owner (CreatureDeath.cpp,
+    // CreatureHand.cpp, CreatureSight.cpp) ---
+    void ClearDying();
+    // Enters a knock-down state (209, 255..257); 0 when refused.
+    int32_t KnockDown(int32_t state);
+    // State 242, Flags bits 0 and 3 cleared, the pilot stopped, no force.
+    // Always 0.
+    int32_t BeginVanishing();
+    // The raw health change of instances and the world: a knocked-down
+    // creature takes it twice, an armoured loss or a possessed creature's
+    // change is halved; below 0 the creature begins dying at one sixth of
+    // its maximum. The resulting Health.
+    int32_t ApplyHealthChange(int32_t amount);
+    // Furious, and trigger event 11, unless the type cannot be enraged.
+    void Enrage();
+    // Hand and possession (player tags).
+    int32_t CanBePickedUpBy(uint16_t player);
+    int32_t CanBeSelectedBy(uint16_t player);
+    int32_t IsSelectableFor(uint16_t player);
+    // The count-down number (1..5) drawn over a worker, 0 when none.
+    int32_t GetCountDownStep() const;
+    int32_t IsNotHeldByEnemy() const;
+    int32_t IsFree() const;
+    void ClearPossessionModes();
+    // The direction is masked to 0..2047.
+    void BeginThrownByPossessed(int32_t direction);
+    void ToggleBatForm();
+    // Carrying and dragging: the tag must name a live thing (a creature, an
+    // object or a dead body), else nothing happens and the answer is 0.
+    int32_t PickUpThing(uint16_t tag);
+    int32_t IsCarryingObjectType28() const;
+    int32_t StartDragging(uint16_t tag);
+    // The hand's slap: angle in 2048ths, the slapping player's tag.
+    void Slap(int32_t angle, uint16_t player);
+    // Texts and presentation (never read by the simulation).
+    char16_t* GetName(char16_t* buffer) override;
+    char16_t* GetInfoText(char16_t* buffer) override;
+    int32_t ShouldShowHealth() override;
+    // The personal name: at most 31 characters and the terminator.
+    void GetPersonalName(char16_t* out, int32_t length) const;
+    int32_t IsBlinkPhase() const;
+    int32_t GetObjectiveIndex() const;
+    // Lair object made for the creature's player at the position; 0 when
+    // it could not be made.
+    int32_t MakeLair(const CFixedVector& position, class CObject** out);
+    // A facing in 2048ths towards an open side or corner of the tile, drawn
+    // with Random; the current angle when all four sides are blocked. keep
+    // 0 takes the type's DirectionOffset off.
+    int32_t PickOpenDirection(int32_t keep);
+    // The position moved away from blocked neighbouring tiles by the type's
+    // half width + 128 (z unchanged).
+    void GetPositionAwayFromWalls(CFixedVector& out);
 
 private:
     void ClearOwnMembers();

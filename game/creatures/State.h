@@ -165,7 +165,7 @@ public:
     int32_t ChooseHappyJob();
     int32_t TryToMakeLair() { return 0; }
     int32_t TryToGetPaid() { return 0; }
-    int32_t EnterDyingState() { return 0; }
+    int32_t EnterDyingState();
     int32_t InitMovementToPosition(int32_t, int32_t, int32_t, int32_t) { return 0; }
     int32_t SpurRoomMate();
     int32_t DoIdleAction();
@@ -297,6 +297,11 @@ public:
     int32_t JoinRoomUnderCreature();
     // The worker's step when it reaches a new tile (the worker jobs).
     int32_t ImpCheckClaimOnTheWay();
+
+    // --- The knocked-out body (CreatureDeath.cpp) ---
+    // The same operation as EnterDyingState: 1, or 0 when state 216 was
+    // refused.
+    int32_t EnterKnockedOutState();
 
     // --- Members, in order ---
     int32_t Opened = 0;

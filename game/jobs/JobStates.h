@@ -10,3 +10,10 @@ int32_t CState::spJobState()
 {
     return 0;
 }
+
+// --- The knocked-out body (game/creatures/CreatureDeath.cpp) ---
+// State 216 (falling) and state 217 (lying and bleeding).
+template <>
+int32_t CState::spJobState<216>();
+template <>
+int32_t CState::spJobState<217>();

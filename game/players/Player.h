@@ -303,4 +303,18 @@ public:
     CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
     void StartCasinoBigWin(CCreature*) {}
     void FlagCreaturesInSight(CCreature*) {}
+
+    // --- What the hand, death and change of owner ask of a player ---
+    // Declared until the players and rooms land: no rescue, no triggers.
+    // The rooms' rescue test of a creature about to die: 1 when a rescue
+    // may be tried.
+    int32_t PassesRoomRescueTest(CCreature*) { return 0; }
+    // Runs the player's triggers of an event type (59 creature put down,
+    // 60 slap).
+    void FireEventTriggers(int32_t) {}
+    void AddImpUpkeep() {}
+    void RemoveImpUpkeep() {}
+    // Starts the pay-day timer and sets its flag (bit 9).
+    void StartPayDayTimer() { PlayerFlags |= kPlayerFlagPayDayTimer; }
+    static constexpr uint32_t kPlayerFlagPayDayTimer = 1u << 9;
 };

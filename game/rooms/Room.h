@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/world/Tag.h"
+#include "library/Vector.h"
 
 struct RoomDefinition;
 struct WorldSacrifice;
@@ -109,4 +110,15 @@ public:
     int32_t PrisonSwitchOn = 0;
     TagLink ManagerNode;         // the room manager's list
     TagLink PlayerNode;          // the owner's room list
+
+    // --- What a creature's death and knocked-out body ask of a room ---
+    // Declared until the rooms land: no entrance but the first tile, no
+    // free tile.
+    // The entrance tile (column, row).
+    void GetEntranceTile(int32_t* column, int32_t* row) const { GetCentreTile(column, row); }
+    // The centre of a random interior placement tile without an item
+    // (world units, z 0): 1, or 0 when there is none.
+    int32_t GetRandomFreeTilePosition(CFixedVector*) { return 0; }
+    // The casino's step for a slapped big winner.
+    void CasinoSlap(CCreature*) {}
 };

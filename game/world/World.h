@@ -854,6 +854,12 @@ public:
     SoundBankHandle GetTremorSoundBank();
     uint32_t GetTerrainFlagsAtTile(int32_t x, int32_t y);
 
+    // --- What the hand asks of the world ---
+    // The level's slap force (a signed 16-bit value; x 16 it is the push in
+    // 1/16 world unit per turn). The level data does not carry it yet: no
+    // push until it does.
+    int32_t GetSlapForce() const { return 0; }
+
     // --- Members, in order ---
     ThingManager Things;
     PlayerManager Players;
