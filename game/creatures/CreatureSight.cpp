@@ -438,7 +438,7 @@ void CCreature::SetOwner(uint16_t playerTag)
         if (TypeId == kTypeIdWorker)
             newPlayer->AddImpUpkeep();
         if (newPlayer->CreatureArrived[TypeId] == 0)
-            newPlayer->CreatureArrived[TypeId] = 1;
+            newPlayer->SetCreatureTypeArrived(TypeId);
         if (TypeId != kTypeIdWorker && !(newPlayer->PlayerFlags & CPlayer::kPlayerFlagPayDayTimer))
             newPlayer->StartPayDayTimer();
     }

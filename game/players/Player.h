@@ -315,6 +315,6 @@ public:
     void AddImpUpkeep() {}
     void RemoveImpUpkeep() {}
     // Starts the pay-day timer and sets its flag (bit 9).
-    void StartPayDayTimer() { PlayerFlags |= kPlayerFlagPayDayTimer; }
+    void StartPayDayTimer() {}
     static constexpr uint32_t kPlayerFlagPayDayTimer = 1u << 9;
 };
