@@ -102,6 +102,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // the seed moves with their name and blood-colour draws at load and the
     // level's effect generator each turn.
     EXPECT_EQ(plain.records.back().Seed, 2131519915u);
-    EXPECT_EQ(plain.records.back().Checksum, 2136625912u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16898434049456805117ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2136641741u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10439275217033782529ull);
 }

@@ -198,10 +198,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // and the script's own hash of what the world checksum does not count
     // yet. Sample1's five creatures count in the checksum, and their name
     // and blood-colour draws at load move the seed.
-    EXPECT_EQ(records.front().Checksum, 0x406b7a35u);
-    EXPECT_EQ(records.back().Checksum, 0x439e7ceau);
+    EXPECT_EQ(records.front().Checksum, 0x406bb80au);
+    EXPECT_EQ(records.back().Checksum, 0x439ebabfu);
     EXPECT_EQ(records.back().Seed, 0x43508f58u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x96579fadc8506e21ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3b324051ccf1641eull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
 }

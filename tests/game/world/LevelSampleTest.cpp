@@ -22,15 +22,16 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x0001dfa7u;
+// The level checksum counts the five creature records of its things file
+// and, since the sample gained its shot types, their five definitions.
+constexpr uint32_t kSampleLevelChecksum = 0x00020157u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the five
 // creatures' positions and the seed after their name and blood-colour
-// draws count too.
-constexpr uint32_t kSampleWorldChecksum = 0xa3f38a30u;
+// draws count too; and the shot table's checksum since its shot types.
+constexpr uint32_t kSampleWorldChecksum = 0xa3f3c805u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -192,7 +193,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 8u);
+    EXPECT_EQ(first.size(), 9u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -215,11 +216,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load; they stand
     // still (their turn comes with the creature turn).
-    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0x2bc575a59c795622ull, 1};
-    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0x1046a27a446992edull, 1};
+    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f6fe9u, 0xae36ca22e4e70e0full, 1};
+    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa691b6a5u, 0x8dffb2483be1d4c9ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x425a87cf9e4fa4cdull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0e9130bcc60f7134ull);
 }
 
 } // namespace
