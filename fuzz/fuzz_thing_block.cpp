@@ -14,6 +14,7 @@
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/ShotTypeData.h"
 #include "game/world/World.h"
 #include "library/FilePath.h"
 #include "library/LogFile.h"
