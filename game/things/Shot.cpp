@@ -221,7 +221,7 @@ int32_t CShot::Process()
     if (!TypeData)
         return 0;   // a shot whose type is gone ends
     const ShotTypeData& type = *TypeData;
-    ++Age;
+    Age = int32_t(uint32_t(Age) + 1u);   // a saved Age may stand anywhere
     if (!ProcessedAtStart) {
         CreateEffectHere(type.StartEffect);
         if (type.GetAreaKind() == 5)
