@@ -5,6 +5,7 @@
 // Area searches collect the tags of their victims first and damage them
 // afterwards, so that a death or any other change a hit causes cannot cut
 // the tile lists being walked. Squares of distances are taken in 64 bits.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -28,6 +29,9 @@ using shotmath::DistanceSquared;
 constexpr uint32_t kTerrainNoBurning = 0x80;   // terrain flag: creatures on it do not catch fire
 constexpr int32_t kBurnBelowPercent = 21;
 constexpr int32_t kSampleCreatureHit = 219;
+// Radii of area kind 2 beyond this many tiles reach past any map (at most
+// 256 tiles a side) and are bounded to it.
+constexpr int64_t kAreaRadiusLimit = 65536;
 
 // The shot hit table: row id and the search filter of its handler; row 0
 // has none, row 3 searches enemies first and then friends.
@@ -205,28 +209,26 @@ void CShot::TestHit()
     // point for the search only. The shot is not moved: no tile list, floor
     // height, bounce or velocity changes unless a thing is found, and then
     // only ForceVelocity shortens so that the coming step stops there.
-    CFixedVector step;
-    step.x = int32_t(int64_t(ForceVelocity.x) * 4096 / 8192);
-    step.y = int32_t(int64_t(ForceVelocity.y) * 4096 / 8192);
-    step.z = int32_t(int64_t(ForceVelocity.z) * 4096 / 8192);
+    const int64_t step[3] = {int64_t(ForceVelocity.x) * 4096 / 8192, int64_t(ForceVelocity.y) * 4096 / 8192,
+                             int64_t(ForceVelocity.z) * 4096 / 8192};
     const CFixedVector start = Position;
-    CFixedVector acc;
+    int64_t acc[3] = {0, 0, 0};
     CFixedVector probe = start;
     for (int32_t i = 0; i < 2; ++i) {
         Position = probe;
         CThing* found = SearchHitRow(row);
         Position = start;
         if (found) {
-            ForceVelocity = acc;
+            ForceVelocity = CFixedVector{shotmath::Saturate(acc[0]), shotmath::Saturate(acc[1]),
+                                         shotmath::Saturate(acc[2])};
             break;
         }
-        acc.x += step.x;
-        acc.y += step.y;
-        acc.z += step.z;
+        for (int32_t axis = 0; axis < 3; ++axis)
+            acc[axis] += step[axis];
         CFixedVector next;
-        next.x = shotmath::Saturate(int64_t(start.x) + acc.x / 16);
-        next.y = shotmath::Saturate(int64_t(start.y) + acc.y / 16);
-        next.z = shotmath::Saturate(int64_t(start.z) + acc.z / 16);
+        next.x = shotmath::Saturate(int64_t(start.x) + acc[0] / 16);
+        next.y = shotmath::Saturate(int64_t(start.y) + acc[1] / 16);
+        next.z = shotmath::Saturate(int64_t(start.z) + acc[2] / 16);
         if (world->IsPointOnMap(next))
             probe = next;
     }
@@ -301,8 +303,11 @@ void CShot::ApplyAreaDamage()
         DamageAroundSquare();
         return;
     case 2: {
-        const int64_t r = int64_t(Data2) * 4096;
-        CollectTags(*map, ClosedSquare(*map, Position, Data2), tags);
+        // A radius beyond any map is bounded, which keeps r x r and the
+        // damage product inside 64 bits.
+        const int64_t radius = std::min<int64_t>(Data2, kAreaRadiusLimit);
+        const int64_t r = radius * 4096;
+        CollectTags(*map, ClosedSquare(*map, Position, radius), tags);
         const std::vector<uint16_t> victims(tags);
         for (uint16_t tag : victims) {
             CThing* thing = LiveThing(tag);

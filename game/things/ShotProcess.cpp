@@ -34,7 +34,6 @@ constexpr int32_t kStateIdle = 1;
 constexpr int32_t kStateChicken = 96;
 constexpr int32_t kStateThrownDown = 210;
 constexpr int32_t kStateSummoned = 214;
-constexpr int32_t kStateFrozen = 218;
 constexpr int32_t kStateReaperArrives = 235;
 constexpr int32_t kStateGettingUp = 263;
 constexpr int32_t kStateLyingDown = 264;
