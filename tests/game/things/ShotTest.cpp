@@ -3,7 +3,11 @@
 // golden bytes and its round trip.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "fixtures/ThingBlockWriter.h"
+#include "game/things/Door.h"
+#include "game/world/TerrainDefinition.h"
 #include "game/things/ShotTestSupport.h"
 #include "library/ByteStream.h"
 #include "library/SineTable.h"
@@ -435,4 +439,66 @@ TEST_F(Shots, ABlockWithAShotOfAnUnknownTypeOrAShortRecordIsRefused)
         world->Status &= uint8_t(~kWorldReadingSavedGame);
         ClearForcedTagId();
     }
+}
+
+// --- Walls and doors ---
+
+namespace {
+
+// A solid terrain (id 9) for tiles the test makes walls, and a door made by
+// hand (doors cannot be created before their issue) in the wall's tile.
+class ShotWalls : public Shots {
+protected:
+    void SetUp() override
+    {
+        Shots::SetUp();
+        ASSERT_EQ(world->TerrainTypes.Allocate(16), 1);
+        TerrainDefinition& rock = world->TerrainTypes.Records[9];
+        rock.Id = 9;
+        rock.Flags = kTerrainSolid;
+        TerrainTypeTable[9] = &rock;
+        world->Map.GetMapElement(7, 5)->TerrainType = 9;
+        m_door = std::make_unique<CDoor>();
+        m_door->Type = kThingDoor;
+        m_door->Position = At(7, 5);
+        InsertTagListHead<CThing>(world->Map.GetMapElement(7, 5)->MapWhoHead, m_door.get(), &CThing::MapWhoNode);
+    }
+    void TearDown() override
+    {
+        RemoveFromTagList<CThing>(world->Map.GetMapElement(7, 5)->MapWhoHead, m_door.get(), &CThing::MapWhoNode);
+        m_door.reset();
+        TerrainTypeTable[9] = nullptr;
+        Shots::TearDown();
+    }
+    std::unique_ptr<CDoor> m_door;
+};
+
+} // namespace
+
+TEST_F(ShotWalls, AShotThatReactsToWallsHitsTheDoorsOfTheTileThatStopsItAndStops)
+{
+    CShot* shot = Shot(kMissile, hero, At(6, 5, 500));
+    shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
+    EXPECT_EQ(shot->Move(), 0);
+    EXPECT_EQ(m_door->Health, -10) << "the door takes the shot's direct damage";
+    EXPECT_EQ(shot->ForceVelocity.x, 0);
+    EXPECT_LT(shot->Position.x, 7 * kTile);
+}
+
+TEST_F(ShotWalls, ABouncingShotTurnsBackAndLeavesTheDoorAlone)
+{
+    CShot* shot = Shot(kBouncer, hero, At(6, 5, 500));
+    shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
+    EXPECT_EQ(shot->Move(), 1);
+    EXPECT_EQ(shot->ForceVelocity.x, -4096 * 8);
+    EXPECT_EQ(m_door->Health, 0);
+}
+
+TEST_F(ShotWalls, AShotsOwnDoorTakesNoDamage)
+{
+    m_door->PlayerId = hero;
+    CShot* shot = Shot(kMissile, hero, At(6, 5, 500));
+    shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
+    EXPECT_EQ(shot->Move(), 0);
+    EXPECT_EQ(m_door->Health, 0);
 }
