@@ -502,3 +502,44 @@ TEST_F(ShotWalls, AShotsOwnDoorTakesNoDamage)
     EXPECT_EQ(shot->Move(), 0);
     EXPECT_EQ(m_door->Health, 0);
 }
+
+TEST_F(Shots, SubShotsTakeOverTheParentsTargetAndData)
+{
+    struct Case {
+        const char* name;
+        bool blocked;   // the end of a blocked step, else the end of the life
+    };
+    for (const Case& c : {Case{"blocked", true}, Case{"life", false}}) {
+        fixtures::ShotDefinitionSpec parent = Missile(uint8_t(c.blocked ? 70 : 71));
+        parent.flags = c.blocked ? kShotKilledWhenBlocked : kShotLimitedLife;
+        parent.life = 1;
+        parent.blockedShot = c.blocked ? kLobbed : 0;
+        parent.endShot = c.blocked ? 0 : kLobbed;
+        AddShotType(parent);
+        CShot* shot = Shot(parent.typeId, hero, At(7, 7), 900);
+        if (!c.blocked)
+            shot->ForceVelocity = CFixedVector{160, 0, 0};
+        shot->Data1 = 31;
+        shot->Data2 = 32;
+        shot->CastByThingId = 33;
+        shot->TargetThing = 34;
+        shot->CastByPosessed = 1;
+        shot->TargetPosition = CFixedVector{1, 2, 3};
+        EXPECT_EQ(shot->Process(), c.blocked ? 0 : 1) << c.name;
+        EXPECT_EQ(shot->Health, 0) << c.name;
+        CShot* sub = static_cast<CShot*>(CShot::LiveThing(things().GetListHead(kThingShot)));
+        ASSERT_NE(sub, nullptr);
+        ASSERT_NE(sub, shot) << c.name;
+        EXPECT_EQ(sub->TypeId, kLobbed);
+        EXPECT_EQ(sub->Position, shot->Position);
+        EXPECT_EQ(sub->Angle, 900);
+        EXPECT_EQ(sub->Data1, 31);
+        EXPECT_EQ(sub->Data2, 32);
+        EXPECT_EQ(sub->CastByThingId, 33);
+        EXPECT_EQ(sub->TargetThing, 34);
+        EXPECT_EQ(sub->CastByPosessed, 1);
+        EXPECT_EQ(sub->TargetPosition, (CFixedVector{1, 2, 3}));
+        things().DestroyThing(sub);
+        things().DestroyThing(shot);
+    }
+}
