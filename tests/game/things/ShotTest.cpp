@@ -543,3 +543,23 @@ TEST_F(Shots, SubShotsTakeOverTheParentsTargetAndData)
         things().DestroyThing(shot);
     }
 }
+
+TEST_F(Shots, TheDumpWritesTheShotFieldsAfterTheMovingPart)
+{
+    CShot* shot = Shot(kMissile, hero, At(3, 4), 100);
+    shot->Data1 = 12;
+    shot->CastBy = 9;
+    const std::string text = Logged([&] { shot->Dump(); });
+    const char* lines[] = {"    AirFriction ",      "    Moving ",          "    TypeId 1\n",
+                           "    Age 0\n",            "    TargetPosition (0, 0, 0)\n", "    Data1 12\n",
+                           "    Data2 0\n",          "    CastByThingId 0\n", "    TargetThing 0\n",
+                           "    ProcessedAtStart 0\n", "    ForceCollision 0\n", "    CastByPosessed 0\n",
+                           "    MaxRange 0\n",       "    StartPosition (0, 0, 0)\n", "    SniperMode 0\n",
+                           "    SightOfEvilProcessed 0\n", "    CastBy 9\n"};
+    size_t at = 0;
+    for (const char* line : lines) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+}
