@@ -143,9 +143,9 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.records, plain.records) << "the shot records carry the shots' whole state";
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
-    // with the level's own draws only.
-    EXPECT_EQ(plain.records.front().Checksum, 1081365909u);
-    EXPECT_EQ(plain.records.back().Seed, 3319058727u);
-    EXPECT_EQ(plain.records.back().Checksum, 3324040838u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7266679922487883924ull);
+    // with the level's own draws (the creatures' turns) only.
+    EXPECT_EQ(plain.records.front().Checksum, 2938030563u);
+    EXPECT_EQ(plain.records.back().Seed, 2314589772u);
+    EXPECT_EQ(plain.records.back().Checksum, 2320159517u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6330198387332195426ull);
 }

@@ -22,16 +22,16 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records of its things file
-// and, since the sample gained its shot types, their five definitions.
-constexpr uint32_t kSampleLevelChecksum = 0x00020157u;
+// The level checksum counts the nine creature records of its things file
+// (and the fourth player's record) and the five shot definitions.
+constexpr uint32_t kSampleLevelChecksum = 0x000204a4u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
-// sample gained its creatures, the creature table's checksum, the five
+// sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
 // draws count too; and the shot table's checksum since its shot types.
-constexpr uint32_t kSampleWorldChecksum = 0xa3f3c805u;
+constexpr uint32_t kSampleWorldChecksum = 0x54053b7bu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -121,7 +121,7 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     CWorld& world = driver.World();
     EXPECT_EQ(world.Map.Width, 32u);
     EXPECT_EQ(world.Map.Height, 32u);
-    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 3);
+    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 4) << "the heroes, the neutral player, players 3 and 4";
     CPlayer* local = world.GetPlayer(world.GetLocalPlayerId());
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->Number, 3);
@@ -214,13 +214,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    // The creatures drew their names and blood colours at load; they stand
-    // still (their turn comes with the creature turn).
-    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f6fe9u, 0xae36ca22e4e70e0full, 1};
-    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa691b6a5u, 0x8dffb2483be1d4c9ull, 1};
+    // The creatures drew their names and blood colours at load and live
+    // their turns: idle states, needs, the neutral claim.
+    const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19e057u, 0xe14821a465c5ab28ull, 1};
+    const gametest::TurnRecord last{40, 0x550813b6u, 0x555f3336u, 0x7c76447bbb5b08f2ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0e9130bcc60f7134ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x568fed88f80c46a5ull);
 }
 
 } // namespace
