@@ -374,7 +374,6 @@ public:
     void SetAlert(int32_t /*percent*/, int32_t turns) { CreatureAlertTimer = uint16_t(turns); }
     void SetSkeletonArmyMember() { Flags |= kCreatureSkeletonFromSkeletonArmy; }
     void PlayHitSound(uint32_t /*bank*/) {}
-    void KnockDown(int32_t /*turns*/) {}
 
     // --- Fields, in order ---
     ::Pilot Pilot;                           // walks the creature along its path
