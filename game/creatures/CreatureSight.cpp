@@ -156,15 +156,26 @@ void CCreature::RevealMapAround()
         return;
     if (radius <= 0)
         return;
-    const int32_t width = int32_t(world->GetMapWidth());
-    const int32_t height = int32_t(world->GetMapHeight());
-    map->BeginAreaScan(column, row);
-    for (int32_t y = std::max(row - radius, 0); y <= std::min(row + radius, height - 1); ++y) {
-        for (int32_t x = std::max(column - radius, 0); x <= std::min(column + radius, width - 1); ++x) {
-            if (!map->IsInSight(x - column, y - row))
-                continue;
-            if (MapElement* element = world->GetMapElement(x, y); element && !element->IsRevealed())
-                element->SetRevealed();
+    const int32_t width = int32_t(map->Width);
+    const int32_t height = int32_t(map->Height);
+    const int32_t x0 = std::max(column - radius, 0);
+    const int32_t x1 = std::min(column + radius, width - 1);
+    const int32_t y0 = std::max(row - radius, 0);
+    const int32_t y1 = std::min(row + radius, height - 1);
+    // The sight window is prepared only when a tile of the square is still
+    // hidden: the window changes nothing but the reveal flags.
+    bool hidden = false;
+    for (int32_t y = y0; y <= y1 && !hidden; ++y)
+        for (int32_t x = x0; x <= x1 && !hidden; ++x)
+            hidden = !map->GetMapElement(uint32_t(x), uint32_t(y))->IsRevealed();
+    if (hidden) {
+        map->BeginAreaScan(column, row);
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                MapElement* element = map->GetMapElement(uint32_t(x), uint32_t(y));
+                if (!element->IsRevealed() && map->IsInSight(x - column, y - row))
+                    element->SetRevealed();
+            }
         }
     }
     if (!ownLocal || !TypeData)
@@ -179,7 +190,8 @@ void CCreature::RevealMapAround()
             const int64_t dx = int64_t(x) * 4096 + 2048 - Position.x;
             const int64_t dy = int64_t(y) * 4096 + 2048 - Position.y;
             if ((dx * dx + dy * dy) / 4096 < limit) {
-                if (MapElement* element = world->GetMapElement(x, y); element && !element->IsSeen())
+                MapElement* element = map->GetMapElement(uint32_t(x), uint32_t(y));
+                if (!element->IsSeen())
                     element->SetSeen();
             }
         }

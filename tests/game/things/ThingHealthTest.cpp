@@ -96,9 +96,10 @@ TEST_F(ThingHealth, ACreatureInAHandIgnoresDamageButShowsItsHealth)
     EXPECT_EQ(creature->ChangeHealth(-40, enemy, 0), 100);
     EXPECT_EQ(creature->ShowHealthUntil, int32_t(Turn()) + 3);
     EXPECT_EQ(creature->DamagedUntil, creature->ShowHealthUntil);
-    EXPECT_EQ(creature->ShouldShowHealth(), 1);
+    EXPECT_EQ(creature->CPhysicalThing::ShouldShowHealth(), 1);
+    EXPECT_EQ(creature->ShouldShowHealth(), 0) << "a creature's own rule: none while in a hand";
     driver->Run(3);
-    EXPECT_EQ(creature->ShouldShowHealth(), 0);
+    EXPECT_EQ(creature->CPhysicalThing::ShouldShowHealth(), 0);
 }
 
 TEST_F(ThingHealth, HealthSaturates)

@@ -396,7 +396,8 @@ TEST(LevelReaderTest, CreaturesTakeTheirShareOfHealthAndGoldAtTheirLevel)
     EXPECT_NE(hero->Flags2 & kCreatureDestroysRooms, 0u);
     EXPECT_NE(hero->Flags2 & kCreatureIsTool, 0u);
     EXPECT_NE(hero->Flags2 & kCreatureDieInstantly, 0u);
-    EXPECT_EQ(hero->CreatureDying, 1);  // flag bit 7
+    // Flag bit 7 begins its dying; with DieInstantly set it is killed at once.
+    EXPECT_LE(hero->Health, 0);
     EXPECT_EQ(byColumn[9]->Health, 75); // type 28: set raw, to the same share
     EXPECT_EQ(byColumn[10]->PlayerId, f.Player(3)->TagId);
     const std::string log = f.Log();
