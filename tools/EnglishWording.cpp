@@ -1,12 +1,13 @@
 #include "tools/EnglishWording.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tools {
 
 namespace {
 
-const std::vector<WordingEntry> kMainTexts = {
+const std::vector<WordingEntry> kBaseTexts = {
     {kTextNo3dParagraph1,
      "This computer has no 3-D graphics card that the game can use, and its processor cannot draw the game "
      "without one."},
@@ -167,6 +168,117 @@ std::vector<WordingEntry> MakeAuxTexts()
     return texts;
 }
 
+// The creatures' own rows, kept apart from the table above and merged into
+// it in rising row order.
+const std::vector<WordingEntry> kCreatureTexts = {
+    // The creatures' texts: moods, the information and name rows (tags:
+    // 28 personal name, 29 type name, 30 activity, 73 work rate, 32 mood,
+    // 33 blood colour, 34 wage, 35 gold held), the activities of the
+    // states, and the personal names that some levels give their boss.
+    {2340, "Content"},
+    {2342, "Unhappy"},
+    {2344, "Angry"},
+    {2409, "{28} the {29}\nBlood: {33}  Wage: {34}  Gold: {35}"},
+    {2412, "{28} the {29}"},
+    {2415, "{29}"},
+    {2597, "Stunned"},
+    {2598, "Knocked out"},
+    {2599, "Idle"},
+    {2600, "Digging"},
+    {2601, "Claiming"},
+    {2602, "Reinforcing"},
+    {2603, "Mining gold"},
+    {2604, "Carrying gold"},
+    {2605, "Fetching"},
+    {2606, "Repairing"},
+    {2608, "Arming a trap"},
+    {2609, "Building a door"},
+    {2610, "Dragging a body"},
+    {2611, "Taking a prisoner"},
+    {2614, "Carrying a crate"},
+    {2617, "Eating"},
+    {2618, "Looking for food"},
+    {2619, "Going to bed"},
+    {2620, "Making a lair"},
+    {2623, "Carried"},
+    {2624, "Researching"},
+    {2625, "Manufacturing"},
+    {2626, "Praying"},
+    {2627, "Training"},
+    {2628, "Guarding"},
+    {2629, "Sulking"},
+    {2630, "Gambling"},
+    {2632, "Imprisoned"},
+    {2633, "Being tortured"},
+    {2634, "Torturing"},
+    {2635, "Leaving"},
+    {2636, "Rebelling"},
+    {2637, "Watching a fight"},
+    {2638, "Fighting in the pit"},
+    {2639, "Exploring"},
+    {2640, "Patrolling"},
+    {2641, "Waiting"},
+    {2642, "On a mission"},
+    {2643, "Looking for work"},
+    {2644, "Going home"},
+    {2645, "Wandering"},
+    {2646, "Following orders"},
+    {2647, "Entering"},
+    {2648, "Answering the call to arms"},
+    {2649, "Escaping"},
+    {2651, "Recovering"},
+    {2653, "Withdrawing"},
+    {2654, "Casting"},
+    {2655, "Following"},
+    {2656, "Rising"},
+    {2658, "Retreating"},
+    {2659, "Guarding its leader"},
+    {2660, "Disarming a trap"},
+    {2661, "Visiting a prisoner"},
+    {2662, "Casino winner"},
+    {2664, "Reaping"},
+    {2665, "Celebrating"},
+    {2666, "Fighting beside its master"},
+    {2667, "Getting up"},
+    {2669, "Attacking a room"},
+    {2670, "Walking"},
+    {2671, "Waking"},
+    {2672, "Sleeping"},
+    {2673, "Resting"},
+    {2674, "In prison"},
+    {2675, "Idle"},
+    {2786, "Stealing"},
+    {2787, "Fighting"},
+    {2788, "Dropped"},
+    {2793, "{29}: the reaper of the dungeon"},
+    {2841, "{28} the {29}: {30} ({32}, works at {73})"},
+    {2866, "Gorbash"},
+    {2867, "Ulvix"},
+    {2868, "Morthag"},
+    {2869, "Skelda"},
+    {2870, "Vrask"},
+    {2871, "Thrune"},
+    {2872, "Ashmaw"},
+    {2873, "Krell"},
+    {2874, "Dusk"},
+    {2875, "Ombrak"},
+    {2876, "Feyne"},
+    {2877, "Hollow"},
+    {2878, "Grist"},
+    {2879, "Varn"},
+    {3079, "The Lord of the Land"},
+};
+
+std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
+{
+    std::vector<WordingEntry> merged(a);
+    merged.insert(merged.end(), b.begin(), b.end());
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const WordingEntry& x, const WordingEntry& y) { return x.row < y.row; });
+    return merged;
+}
+
+const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(kBaseTexts, kCreatureTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

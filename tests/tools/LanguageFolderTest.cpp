@@ -106,8 +106,11 @@ TEST_F(LanguageFolderTest, TextSystemReadsTheProgramsTexts)
     EXPECT_STREQ(GetAuxText(499), "Wrir");
     EXPECT_STREQ(GetAuxText(506), "Silver");
 
-    // Every wording entry reads back as written.
+    // Every plain wording entry reads back as written (a row with variable
+    // tags is no plain text: it is formatted with its tags).
     for (const tools::WordingEntry& entry : tools::EnglishMainTexts()) {
+        if (std::string(entry.text).find('{') != std::string::npos)
+            continue;
         std::u16string expected;
         ASSERT_TRUE(tools::Utf8ToWide(entry.text, expected));
         EXPECT_EQ(Wide(GetText(entry.row)), expected) << entry.row;
