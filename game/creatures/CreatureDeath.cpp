@@ -89,11 +89,13 @@ void CCreature::BeginDying()
     if (!State.EnterKnockedOutState())
         return;
     CancelInstance();
-    if (StartInstanceWithPlayCount(kInstanceDying, 1)) {
-        Flags |= kCreatureFlagDying;
-        CreatureDying = 1;
-        FireTriggerEvent(16);
-    }
+    StartInstanceWithPlayCount(kInstanceDying, 1);
+    // The flag follows the dying state even when the dying instance could
+    // not start: a body lying in states 216 and 217 that is not dying could
+    // be picked up, fight and be healed as if alive.
+    Flags |= kCreatureFlagDying;
+    CreatureDying = 1;
+    FireTriggerEvent(16);
 }
 
 void CCreature::ClearDying()

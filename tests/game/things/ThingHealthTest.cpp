@@ -76,7 +76,7 @@ TEST_F(ThingHealth, TheGuardsOfACreature)
     creature->BeginDying();
     EXPECT_EQ(creature->ChangeHealth(-10, enemy, 0), 100) << "dying";
     EXPECT_EQ(creature->ChangeHealth(-10, enemy, 1), 90) << "unless told to ignore it";
-    creature->CreatureDying = 0;
+    creature->ClearDying();
     creature->StartBeingDragged();
     EXPECT_EQ(creature->ChangeHealth(-10, enemy, 0), 90) << "being dragged";
     creature->StopBeingDragged();
