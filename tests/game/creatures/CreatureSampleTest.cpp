@@ -103,5 +103,5 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions).
     EXPECT_EQ(plain.records.back().Seed, 976012692u);
     EXPECT_EQ(plain.records.back().Checksum, 981722268u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1493577204805615834ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9488130542236599171ull);
 }

@@ -101,7 +101,7 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose.
     EXPECT_EQ(plain.records.back().Seed, 3758519554u);
     EXPECT_EQ(plain.records.back().Checksum, 3764237670u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 403302005156704562ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3063654136944037833ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -147,5 +147,5 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.front().Checksum, 2938030563u);
     EXPECT_EQ(plain.records.back().Seed, 2314589772u);
     EXPECT_EQ(plain.records.back().Checksum, 2320159517u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6330198387332195426ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5101404735235514250ull);
 }

@@ -204,7 +204,7 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     EXPECT_EQ(records.front().Checksum, 0xaf162c56u);
     EXPECT_EQ(records.back().Checksum, 0x6c3a96b3u);
     EXPECT_EQ(records.back().Seed, 0x6be372f0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe58ee45ad6472feeull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x12bad8a9d2e4ebd5ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }

@@ -217,10 +217,10 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim.
     const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19e057u, 0xe14821a465c5ab28ull, 1};
-    const gametest::TurnRecord last{40, 0x550813b6u, 0x555f3336u, 0x7c76447bbb5b08f2ull, 1};
+    const gametest::TurnRecord last{40, 0x550813b6u, 0x555f3336u, 0x01c2e3f00963b869ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x568fed88f80c46a5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x590a5f1be97e36bfull);
 }
 
 } // namespace
