@@ -13,9 +13,16 @@
 // their parameters but take a type below 138 and, unless bit 15 of the
 // player field is set, the tag of one of the level's live players, so that
 // the handlers are reached rather than refused at the door.
+//
+// Bit 3 aims at possession: before the commands run, every player with
+// creatures possesses the first of its creature list (the players' own
+// possession start is not built yet), and aimed commands take the
+// possession types 25 to 39 (move, act, hypnotise, use, sneak, bat form,
+// pray, movement, creep, disarm, gather, dismiss, sniper mode, view, end).
 
 #include "tools/SampleLevel.h"
 
+#include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
 #include "game/players/Player.h"
@@ -38,6 +45,8 @@ namespace {
 
 constexpr int32_t kMultiplayerGameMode = 3;
 constexpr int32_t kWorldCommandTypes = 138;
+constexpr int32_t kFirstPossessionCommand = 25;
+constexpr int32_t kPossessionCommands = 15;   // types 25..39
 // At most this many records of one input run (about 2 kB of commands).
 constexpr size_t kMaxRecords = 128;
 
@@ -91,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t options = data[0];
     const bool packetRoute = (options & 1) != 0;
     const bool aimed = (options & 4) != 0;
+    const bool possession = (options & 8) != 0;
     GetSettings().Game.GameMode = (options & 2) ? kMultiplayerGameMode : 1;
     GetSettings().Game.ExitRequested = 0;
 
@@ -107,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (world.Players.CreatePlayer(4, &partner))
             world.GetPlayer(partner)->PlayerFlags |= kPlayerFlagActive;
         uint16_t players[4] = {GoodPlayerId, NeutralPlayerId, world.GetLocalPlayerId(), partner};
+        if (possession) {
+            for (uint16_t tag : players) {
+                CPlayer* player = tag ? world.GetPlayer(tag) : nullptr;
+                const uint16_t first = player ? player->ThingsOwnedList[kThingCreature] : 0;
+                CCreature* creature = first && IsTagAlive(first) ? dynamic_cast<CCreature*>(ThingTagTable[first]) : nullptr;
+                if (!creature || creature->Type != kThingCreature)
+                    continue;
+                creature->SetPossessed(1);
+                player->CreaturePossessed = creature->TagId;
+            }
+        }
 
         ByteReader in(data + 1, size - 1);
         TurnPacket packet;
@@ -119,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < kMaxRecords && in.Remaining() >= size_t(kPlayerCommandBytes); ++i) {
             PlayerCommand command = ReadPlayerCommand(in);
             if (aimed) {
-                command.Type = int32_t(uint32_t(command.Type) % kWorldCommandTypes);
+                command.Type = possession
+                                   ? kFirstPossessionCommand + int32_t(uint32_t(command.Type) % kPossessionCommands)
+                                   : int32_t(uint32_t(command.Type) % kWorldCommandTypes);
                 if (!(command.Player & 0x8000))
                     command.Player = players[command.Player & 3];
             }
