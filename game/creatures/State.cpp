@@ -373,11 +373,6 @@ int32_t CState::StartRunningAway(int32_t, int32_t, int32_t)
     return 0;
 }
 
-int32_t CState::StartFollowingPossessed(uint16_t)
-{
-    return 0;
-}
-
 void CState::AddAnger(int32_t kind, int32_t amount, int32_t)
 {
     // The type's anger settings join with the needs issue; until then the
