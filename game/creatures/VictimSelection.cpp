@@ -101,11 +101,6 @@ bool SightOrPath(CCreature& searcher, const Limits& l, const CFixedVector& posit
     return d < l.P && searcher.IsWithinPathDistance(position, l.G);
 }
 
-bool IsEnemyCandidate(const CCreature& searcher, const Limits& l, const CCreature& c)
-{
-    return &c != &searcher && fight::IsEnemySide(l.Side, SideOf(c));
-}
-
 // The rest of the ordinary enemy test after the score: attackable, not
 // sneaking as the searcher's side, and in sight or within path distance.
 bool PassesCandidateTests(CCreature& searcher, const Limits& l, const CCreature& c, int64_t d)
@@ -260,6 +255,31 @@ uint16_t CCreature::ChooseAmongAttackers()
 
 namespace {
 
+// Which sides the searcher's side counts as enemies, asked once a side.
+class EnemySides {
+public:
+    explicit EnemySides(uint16_t side) : m_side(side) {}
+    bool IsEnemy(uint16_t other)
+    {
+        for (int32_t i = 0; i < m_count; ++i)
+            if (m_tags[i] == other)
+                return m_enemy[i];
+        const bool enemy = fight::IsEnemySide(m_side, other) != 0;
+        if (m_count < kCached) {
+            m_tags[m_count] = other;
+            m_enemy[m_count++] = enemy;
+        }
+        return enemy;
+    }
+
+private:
+    static constexpr int32_t kCached = 8;
+    uint16_t m_side;
+    uint16_t m_tags[kCached] = {};
+    bool m_enemy[kCached] = {};
+    int32_t m_count = 0;
+};
+
 // The skeleton of categories 1 to 4: enemies only, the score below best,
 // then the candidate tests on the adjusted distance.
 template <class Score>
@@ -267,11 +287,16 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
 {
     const Limits l = LimitsOf(searcher);
     const bool ignoreRetreating = skipRetreaters && searcher.Fight.RetreatingCreature != 0;
+    // Every score is at least d, and sight-or-path needs d below S or P:
+    // a candidate at or beyond both bounds can not pass, whatever else holds.
+    const int64_t reach = std::max(l.S, l.P);
+    EnemySides enemies(l.Side);
     uint16_t found = 0;
     fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
-        if (!IsEnemyCandidate(searcher, l, c) || (ignoreRetreating && c.IsRetreating()))
-            return;
         const int64_t d = AdjustedDistance(searcher, c);
+        if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
+            (ignoreRetreating && c.IsRetreating()))
+            return;
         const int64_t s = score(c, d, l.H);
         if (s < best && PassesCandidateTests(searcher, l, c, d)) {
             best = s;
@@ -325,12 +350,19 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
     }
     uint16_t found = 0;
     bool started = false;
+    // Both branches need a distance below S or P (the creeping-only one is
+    // never below the adjusted one): farther candidates can not pass.
+    const int64_t reach = std::max(l.S, l.P);
+    EnemySides enemies(l.Side);
     fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
-        if (started || !IsEnemyCandidate(*this, l, c))
+        if (started || &c == this)
+            return;
+        const int64_t adjusted = AdjustedDistance(*this, c);
+        if (adjusted >= reach || !enemies.IsEnemy(SideOf(c)))
             return;
         const uint8_t typeId = c.TypeData ? c.TypeData->GetTypeId() : c.TypeId;
         if (typeId == kWorkerTypeId || home) {
-            const int64_t d = AdjustedDistance(*this, c);
+            const int64_t d = adjusted;
             if (d < best && PassesCandidateTests(*this, l, c, d)) {
                 best = d;
                 found = c.TagId;
