@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int32_t kStateStartFighting = 199;
-constexpr int32_t kStateMoveTo = 6;
 constexpr uint8_t kHeartRoomType = 5;
 constexpr uint8_t kHeartObjectType = 94;
 constexpr uint32_t kSpellRanged = 1u << 0;
