@@ -404,8 +404,10 @@ public:
     int32_t IsAttackedByNonWorker() const;
     int32_t WantsToRetreatHome() const;
     int32_t IsTargetInGuardArea() const;
-    // BackOffTimer from the fear, for a creature about to back off.
-    void SetBackOffTimerFromFear();
+    // The back-off time (turns) the creature's fear gives, and BackOffTimer
+    // set from it, for a creature about to back off.
+    uint8_t GetBackOffTimeFromFear() const;
+    void SetBackOffTimerFromFear() { Fight.BackOffTimer = GetBackOffTimeFromFear(); }
     // The threat comparison with the side of the creature c (radius 20480):
     // 1 when the own side is outnumbered (E >= M x 3 / 4); excess gets
     // (E - M x 3 / 4) x 3 / 2.

@@ -155,19 +155,17 @@ int32_t CCreature::IsScared()
     return counter >= 3 ? 1 : 0;
 }
 
-void CCreature::SetBackOffTimerFromFear()
+uint8_t CCreature::GetBackOffTimeFromFear() const
 {
     const int64_t threshold = LevelScaledFearThreshold(*this);
-    if (threshold == 0) {
-        Fight.BackOffTimer = 0;
-        return;
-    }
+    if (threshold == 0)
+        return 0;
     // The stronger the fear (r up to 4 thresholds), the closer the time is
     // to the strongest fear's; computed signed and kept within a byte.
     const int64_t r = std::clamp<int64_t>(int64_t(Fight.CurrentFear) / threshold, 0, 4);
     const int64_t strongest = fight::VariableU8(kVariableBackOffStrongest);
     const int64_t weakest = fight::VariableU8(kVariableBackOffWeakest);
-    Fight.BackOffTimer = uint8_t(std::clamp<int64_t>(strongest + (4 - r) * (weakest - strongest), 0, 255));
+    return uint8_t(std::clamp<int64_t>(strongest + (4 - r) * (weakest - strongest), 0, 255));
 }
 
 int32_t CCreature::WantsToRetreatHome() const
