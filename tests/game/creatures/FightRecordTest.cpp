@@ -233,3 +233,34 @@ TEST_F(FightRecordTest, AnOrderedAttackIsSetAndDroppedWithItsTarget)
     c->GetFightMidpoint(mid);
     EXPECT_EQ(mid.x, (Centre(5) + Centre(6)) / 2);
 }
+
+TEST_F(FightRecordTest, SavedTagsThatNameNoLiveCreatureAreNeverUsedAsOne)
+{
+    // A saved game may hold any tag: a player's, another kind of thing's, a
+    // free one.
+    CCreature* c = At(local, 5, 5);
+    CEffectGenerator* generator = Generator(1, 8, 8);
+    const uint16_t wrong[] = {enemy, generator->TagId, 4000, 0};
+    for (uint16_t tag : wrong) {
+        c->Fight.Attacking = tag;
+        c->Fight.SetAttackType(CCreature::kAttackMeleeCreature);
+        for (int32_t i = 0; i < 8; ++i)
+            c->Fight.MeleeAttackers[i] = c->Fight.RangeAttackers[i] = tag;
+        c->Fight.AvoidCreature = tag;
+        c->SpreadThreat();
+        EXPECT_EQ(c->IsAttackedByNonWorker(), 0) << tag;
+        EXPECT_EQ(c->ChooseAmongAttackers(), 0) << tag;
+        if (tag != generator->TagId)
+            EXPECT_EQ(c->IsTargetInRange(), 0) << tag;
+        EXPECT_EQ(c->GetAvoidCreaturePilot(), nullptr) << tag;
+        EXPECT_EQ(c->SetState(200), 1);
+        c->State.spFighting();
+        c->SetState(kCreatureStateIdle);
+        c->ClearAttackerLists();
+        EXPECT_EQ(c->Fight.MeleeAttackers[0], 0) << tag;
+        c->StopAttacking();
+        EXPECT_EQ(c->Fight.Attacking, 0) << tag;
+    }
+    EXPECT_EQ(c->State.StartFollowingPossessed(enemy), 0);
+    EXPECT_EQ(c->State.StartFollowingPossessed(generator->TagId), 0);
+}
