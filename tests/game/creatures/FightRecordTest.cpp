@@ -250,8 +250,9 @@ TEST_F(FightRecordTest, SavedTagsThatNameNoLiveCreatureAreNeverUsedAsOne)
         c->SpreadThreat();
         EXPECT_EQ(c->IsAttackedByNonWorker(), 0) << tag;
         EXPECT_EQ(c->ChooseAmongAttackers(), 0) << tag;
-        if (tag != generator->TagId)
+        if (tag != generator->TagId) {
             EXPECT_EQ(c->IsTargetInRange(), 0) << tag;
+        }
         EXPECT_EQ(c->GetAvoidCreaturePilot(), nullptr) << tag;
         EXPECT_EQ(c->SetState(200), 1);
         c->State.spFighting();
