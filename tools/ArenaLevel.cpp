@@ -31,15 +31,16 @@ constexpr VariableSpec kFightVariables[] = {
     {182, 6}, {190, 2}, {211, 8}, {212, 40}, {213, 10}, {214, 15},
 };
 
-// Rock ring; open floor; a ridge of earth at columns 30 to 33 crossed by
-// corridors two tiles wide at rows 14-15, 31-32 and 48-49; a few pillars.
+// Rock ring; open floor; a ridge of earth at columns 30 to 33 from the
+// north wall to row 40, crossed by corridors two tiles wide at rows 14-15
+// and 31-32, with open ground south of it; a few pillars.
 uint8_t ArenaTerrain(int32_t x, int32_t y)
 {
     constexpr int32_t last = kArenaLevelSize - 1;
     if (x == 0 || y == 0 || x == last || y == last)
         return kRock;
-    if (x >= 30 && x <= 33) {
-        const bool corridor = (y >= 14 && y <= 15) || (y >= 31 && y <= 32) || (y >= 48 && y <= 49);
+    if (x >= 30 && x <= 33 && y <= 40) {
+        const bool corridor = (y >= 14 && y <= 15) || (y >= 31 && y <= 32);
         return corridor ? kFloor : kEarth;
     }
     if ((x == 20 || x == 43) && (y % 8) == 4)
@@ -66,9 +67,10 @@ fixtures::CreatureThingFields At(int32_t column, int32_t row, uint8_t type, uint
     return fields;
 }
 
-// Each side: a block of eight columns by five rows, one row per fight
-// category (Sample1's types 2 to 6), and its workers in a sixth row; the
-// east side mirrors the west.
+// Each side: a block of eight columns by five rows south of the ridge, one
+// row per fight category (Sample1's types 2 to 6), four tiles from the
+// other side's block, and its workers behind it; the east side mirrors the
+// west.
 fixtures::ThingsChunk ArenaThings()
 {
     fixtures::ThingsChunk things;
@@ -83,14 +85,14 @@ fixtures::ThingsChunk ArenaThings()
         const int32_t owner = side == 0 ? kWest : kEast;
         for (int32_t row = 0; row < 5; ++row) {
             for (int32_t column = 0; column < 8; ++column) {
-                const int32_t x = side == 0 ? 18 + column : 45 - column;
+                const int32_t x = side == 0 ? 20 + column : 38 - column;
                 add(wd::kThingPlayerCreature,
-                    fixtures::PlayerCreatureThing(At(x, 26 + row, categories[row]), 0, uint8_t(owner)));
+                    fixtures::PlayerCreatureThing(At(x, 44 + row, categories[row]), 0, uint8_t(owner)));
             }
         }
         for (int32_t i = 0; i < kArenaWorkersPerPlayer; ++i) {
             const int32_t x = side == 0 ? 8 + 2 * i : 55 - 2 * i;
-            add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(At(x, 40, kSampleWorker, kWorkerFlags), 0,
+            add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(At(x, 52, kSampleWorker, kWorkerFlags), 0,
                                                                         uint8_t(owner)));
         }
     }
@@ -113,8 +115,8 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
     std::vector<std::vector<uint8_t>> players;
     players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
     players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(kWest, 3000, 0, 20, 28, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(kEast, 3000, 0, 43, 28, "").Bytes());
+    players.push_back(fixtures::PlayerRecord(kWest, 3000, 0, 24, 46, "").Bytes());
+    players.push_back(fixtures::PlayerRecord(kEast, 3000, 0, 34, 46, "").Bytes());
 
     std::vector<std::vector<uint8_t>> variables;
     for (const VariableSpec& variable : kFightVariables)

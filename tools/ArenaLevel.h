@@ -6,11 +6,12 @@
 // global values and creature types ("Terrain.vwd", "GlobalVariables.vwd",
 // "Creatures.vwd"), which the sample level writes.
 //
-// A ring of rock round open floor; a north-south ridge of earth across the
-// middle, crossed by three corridors; two Umbrex players (3 west, 4 east),
-// each with forty fighters (eight of each fight category 0 to 4) and four
-// workers, facing each other across the ridge; a hero group of six in the
-// south. The same bytes on every run.
+// A ring of rock round open floor; a ridge of earth down the middle of the
+// northern part, crossed by two corridors; two Umbrex players (3 west, 4
+// east), each with forty fighters (eight of each fight category 0 to 4)
+// and four workers, facing each other four tiles apart on the open ground
+// south of the ridge; a hero group of six by the south wall. The same
+// bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -391,8 +391,9 @@ int32_t CCreature::IsAvailableToFight(int32_t forced) const
         const CPlayer* owner = GetOwner();
         if (owner && owner->IsCallToArmsOn()) {
             const int64_t radius = fight::VariableU8(kVariableCallToArmsRadius);
-            const CFixedVector centre{owner->CallToArmsPosition[0] * 4096 + 2048,
-                                      owner->CallToArmsPosition[1] * 4096 + 2048, 0};
+            int32_t column = 0, row = 0;
+            owner->GetCallToArmsTile(&column, &row);
+            const CFixedVector centre{column * 4096 + 2048, row * 4096 + 2048, 0};
             if (uint64_t(GetDistanceSquaredTo(centre)) > uint64_t(radius * radius * 4096))
                 return 0;
         }

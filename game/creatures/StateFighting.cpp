@@ -182,7 +182,9 @@ int32_t CState::StartWithdraw()
             if (CRoom* heart = owner->ChooseRandomRoomOfType(kHeartRoomType)) {
                 const int32_t dx = Random(2, fight::Seed(), kWithdrawSource, __LINE__) == 0 ? 2 : -2;
                 const int32_t dy = Random(2, fight::Seed(), kWithdrawSource, __LINE__) == 0 ? 2 : -2;
-                const CFixedVector candidate = TileCentre(heart->CentrePos[0] + dx, heart->CentrePos[1] + dy);
+                int32_t column = 0, row = 0;
+                heart->GetCentreTile(&column, &row);
+                const CFixedVector candidate = TileCentre(column + dx, row + dy);
                 if (IsCreatureRouteAvailable(&c, candidate, routeFlags)) {
                     point = candidate;
                     found = true;
@@ -194,7 +196,9 @@ int32_t CState::StartWithdraw()
                 CRoom* room = owner ? owner->ChooseRandomRoom() : nullptr;
                 if (!room)
                     return 0;
-                const CFixedVector candidate = TileCentre(room->CentrePos[0], room->CentrePos[1]);
+                int32_t column = 0, row = 0;
+                room->GetCentreTile(&column, &row);
+                const CFixedVector candidate = TileCentre(column, row);
                 if (IsCreatureRouteAvailable(&c, candidate, routeFlags)) {
                     point = candidate;
                     found = true;

@@ -215,18 +215,13 @@ public:
     // radius world units of the position (planar squared distance, 64-bit);
     // with traps set, its traps' threat too (none until the traps land).
     int32_t GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps);
-    // A random room of a type that is not full, and a random room of any
-    // type but 8, 17 and 22: the rooms issue chooses them; none until then
-    // (no Random is drawn).
-    CRoom* ChooseRandomRoomOfType(uint8_t type) { (void)type; return nullptr; }
+    // A random room of any type but 8, 17 and 22: the rooms issue chooses
+    // it; none until then (no Random is drawn).
     CRoom* ChooseRandomRoom() { return nullptr; }
-    int32_t IsCallToArmsOn() const { return (PlayerFlags & kPlayerFlagCallToArms) ? 1 : 0; }
-    static constexpr uint32_t kPlayerFlagCallToArms = 1u << 2;
     // Signed counts the room code keeps from creatures of types 8 and 42
     // working in the player's rooms: each point adds 30%, respectively 40%,
     // to the threat its creatures spread.
     int8_t ThreatBoostCounts[2] = {};
-    uint16_t CallToArmsPosition[2] = {};                  // tile x, y
 
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
@@ -293,4 +288,32 @@ public:
     // between Init and Release, closed (refusing every task) for the hero
     // side and the neutral player.
     TaskStack Tasks;
+
+    // --- What a creature's turn, needs and group handlers ask of a player ---
+    // The players issue keeps these values; until then they read as none.
+    // Flag-word bits: the call to arms is on (bit 2); the game-won
+    // sequence, which also gates the music (bit 6).
+    static constexpr uint32_t kFlagCallToArmsOn = 1u << 2;
+    static constexpr uint32_t kFlagGameWonSequence = 1u << 6;
+    int32_t IsCallToArmsOn() const { return (PlayerFlags & kFlagCallToArmsOn) ? 1 : 0; }
+    // The call-to-arms tile (none yet: the heart's tile).
+    void GetCallToArmsTile(int32_t* column, int32_t* row) const
+    {
+        *column = DungeonHeartPosition[0];
+        *row = DungeonHeartPosition[1];
+    }
+    // 1 when the amount is 0 or CurrentMana is at least the amount.
+    int32_t HasEnoughMana(int32_t amount) const { return amount == 0 || CurrentMana >= amount ? 1 : 0; }
+    // The work bonus and speed bonus bytes (points; 0 none).
+    int32_t GetWorkBonus() const { return 0; }
+    int32_t GetSpeedBonus() const { return 0; }
+    int32_t GetDiscoInfernoCount() const { return 0; }
+    void AddOneShotManaGain(int32_t) {}
+    void ChangeManufacturingCreatures(int32_t) {}
+    void AddResearchPoints(int32_t, CCreature*) {}
+    void AddManufacturePoints(int32_t, CCreature*) {}
+    // One of the player's rooms of a type, chosen with Random; none yet.
+    CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
+    void StartCasinoBigWin(CCreature*) {}
+    void FlagCreaturesInSight(CCreature*) {}
 };

@@ -80,10 +80,10 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records);
-    // Golden values. Until the creature turn runs the fight check, the
-    // armies stand where the level puts them; the seed moves with their
-    // name and blood-colour draws at load.
-    EXPECT_EQ(plain.records.back().Seed, 1150148437u);
-    EXPECT_EQ(plain.records.back().Checksum, 1183576186u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7797929404662210139ull);
+    // Golden values. The front ranks see each other and start fights every
+    // turn; until the walks land no one closes in, so each fight ends in the
+    // turn it starts and the creatures live their idle turns.
+    EXPECT_EQ(plain.records.back().Seed, 2003762677u);
+    EXPECT_EQ(plain.records.back().Checksum, 2042779554u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18168882373620847552ull);
 }

@@ -147,9 +147,8 @@ TEST_F(FightRecordTest, AStandingCreatureSearchesEveryTenthCallAWorkerEveryFourt
 TEST_F(FightRecordTest, OutsideTheCallToArmsRadiusACreatureIsAvailableOnlyWhenForced)
 {
     CPlayer* owner = player(local);
-    owner->PlayerFlags |= CPlayer::kPlayerFlagCallToArms;
-    owner->CallToArmsPosition[0] = 5;
-    owner->CallToArmsPosition[1] = 5;
+    owner->PlayerFlags |= CPlayer::kFlagCallToArmsOn;
+    owner->SetDungeonHeartPosition(5, 5);   // the call-to-arms tile until the players issue keeps its own
     SetVariable(182, 3);
     struct Case {
         int32_t tileX;
@@ -163,7 +162,7 @@ TEST_F(FightRecordTest, OutsideTheCallToArmsRadiusACreatureIsAvailableOnlyWhenFo
         EXPECT_EQ(c->IsAvailableToFight(1), test.forced) << test.tileX;
         c->Destroy();
     }
-    owner->PlayerFlags &= ~CPlayer::kPlayerFlagCallToArms;
+    owner->PlayerFlags &= ~CPlayer::kFlagCallToArmsOn;
     CCreature* c = At(local, 12, 12);
     EXPECT_EQ(c->IsAvailableToFight(0), 1);
     c->FreezeTimer = 5;
