@@ -262,14 +262,6 @@ void CCreature::GetFightMidpoint(CFixedVector& out) const
     out.z = int32_t((int64_t(Position.z) + target->Position.z) / 2);
 }
 
-void CCreature::FireTriggerEvent(int32_t, int32_t, int32_t) {}
-
-void CCreature::SetTriggerRoot(int16_t id)
-{
-    TriggerRoot = id;
-    TriggerRootRepeatCount = 0;
-}
-
 void CCreature::RevealMapAround() {}
 
 void CCreature::LevelUp()
@@ -285,11 +277,6 @@ void CCreature::LevelDown()
 }
 
 void CCreature::SetPossessed(int32_t) {}
-
-int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
 
 void CCreature::CheckSneakDetection(int32_t, int32_t) {}
 
@@ -314,11 +301,6 @@ int32_t CCreature::IsSpellReady(int32_t) const
 }
 
 int32_t CCreature::IsMeleeReady() const
-{
-    return 0;
-}
-
-int32_t CCreature::StartInstanceAt(int32_t, const CFixedVector&, int32_t, int32_t, int32_t)
 {
     return 0;
 }
