@@ -1,0 +1,186 @@
+// Walks on the sample level: no job sends creatures walking yet, so the
+// scenario does, at set turns, the way job and fight code will: creatures
+// of the local player and the neutral bat walk to points, the local
+// brawler closes in on the bat (attacking it by order) and the bat, which
+// carries a trigger tree, is told it is attacked; a worker runs instances
+// on the way. Tiles never change, so a saved game's rebuilt mesh equals
+// the live one. The per-turn seeds, checksums and world-log hashes of 1,000
+// turns are golden and hold when the world is saved and read back after
+// every turn.
+#include <gtest/gtest.h>
+
+#include "fixtures/WorldDataWriter.h"
+#include "game/creatures/Creature.h"
+#include "game/creatures/CreatureTypeData.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldDoubles.h"
+#include "game/things/ThingManager.h"
+#include "game/world/World.h"
+#include "library/Settings.h"
+#include "tools/SampleLevel.h"
+
+using gametest::ScenarioDriver;
+using gametest::TurnRecord;
+
+namespace {
+
+constexpr int32_t kTurns = 1000;
+constexpr int32_t kIdle = 1;
+constexpr int32_t kEventAttacked = 6;
+
+int32_t Centre(int32_t tile) { return tile * 4096 + 2048; }
+
+// The bat's tree, part of the level's trigger data (a saved game carries
+// the node states of the level's tree): when the bat is attacked it shows
+// its health for 5 seconds and, once, becomes a fighter; below a level test
+// its hunger grows each time.
+fixtures::LevelFileSet LevelWithBatTree()
+{
+    struct Node {
+        int32_t kind;   // 213 When, 214 Action
+        int16_t id;
+        uint8_t type;
+        int32_t data1, data2;
+        int16_t next, child;
+        uint8_t repeat;
+    };
+    const Node nodes[] = {
+        {213, 1, kEventAttacked, 0, 0, 3, -1, 2},
+        {213, 2, 49, 5, 1, 0, -3, 2},   // level >= 1
+        {213, 3, kEventAttacked, 0, 0, 0, -2, 1},
+        {214, -1, 30, 5, 0, 0, 2, 0},
+        {214, -2, 36, 1, 0, 0, 0, 0},
+        {214, -3, 29, 0, 0, 0, 0, 0},
+    };
+    fixtures::TriggersChunk chunk;
+    for (const Node& n : nodes)
+        chunk.entries.push_back(
+            {n.kind, fixtures::TriggerNodeBytes(n.data1, n.data2, n.id, n.next, n.child, n.type, n.repeat), {}});
+    fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
+    const std::string suffix = std::string(tools::kSampleLevelName) + "Triggers.vld";
+    std::string path;
+    for (const auto& [name, bytes] : files.Files())
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            path = name;
+    EXPECT_FALSE(path.empty());
+    files.Add(path, fixtures::WorldDataWriter().AddTriggers(chunk).Build());
+    return files;
+}
+
+// The level's creatures by role, found in the creature list's order.
+struct Cast {
+    CCreature* workers[2] = {};
+    CCreature* brawler = nullptr;
+    CCreature* bat = nullptr;
+};
+
+Cast FindCast(CWorld& world)
+{
+    Cast cast;
+    int32_t workers = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+        CCreature* c = static_cast<CCreature*>(thing);
+        if (c->TypeId == tools::kSampleWorker && workers < 2)
+            cast.workers[workers++] = c;
+        else if (c->TypeId == tools::kSampleBrawler && !cast.brawler)
+            cast.brawler = c;
+        else if (c->TypeId == tools::kSampleBat && !cast.bat)
+            cast.bat = c;
+    });
+    return cast;
+}
+
+// What the scenario sends at the end of a turn (the walks start in the
+// turn's aftermath; the creatures' turns take them on from the next turn).
+void Direct(ScenarioDriver& driver)
+{
+    CWorld& world = driver.World();
+    const uint32_t turn = world.GetGameTurn();
+    Cast cast = FindCast(world);
+    if (!cast.workers[0] || !cast.workers[1] || !cast.brawler || !cast.bat)
+        return;
+    // Points on the local floor, in the corridor and in the chamber.
+    static const int32_t kPoints[][2] = {{7, 7}, {17, 9}, {22, 14}, {11, 11}, {19, 11}, {8, 12}, {23, 10}};
+    const int32_t phase = int32_t(turn / 50);
+    auto walk = [&](CCreature* c, int32_t index) {
+        const int32_t* p = kPoints[index % 7];
+        c->State.InitMovementToPosition(Centre(p[0]), Centre(p[1]), kIdle, 0);
+    };
+    if (turn % 50 == 3)
+        walk(cast.workers[0], phase);
+    if (turn % 50 == 7)
+        walk(cast.workers[1], phase + 3);
+    if (turn % 60 == 11)
+        walk(cast.bat, phase + 1);
+    if (turn % 80 == 25) {
+        cast.brawler->Fight.Attacking = cast.bat->TagId;
+        cast.brawler->Flags |= kCreatureAttackAbnormalTargets;
+        if (cast.brawler->State.InitMoveWithinRangeOfThing(cast.bat, 4096, kIdle))
+            cast.bat->FireTriggerEvent(kEventAttacked);
+    }
+    if (turn % 100 == 40)
+        cast.workers[1]->StartInstance(25, 0, 0, 0);   // timed, 4 turns
+    if (turn % 100 == 90)
+        cast.workers[0]->StartInstanceWithPlayCount(43, 2, 0, 0, 0);
+}
+
+struct WalkRun {
+    std::vector<TurnRecord> records;
+    std::vector<std::string> faults;
+    int32_t reloadFailures = 0;
+    int32_t batShowsHealthUntil = 0;
+    uint8_t batFlags = 0;
+};
+
+WalkRun RunWalks(bool reloadThings, bool saveAndReload)
+{
+    ScenarioDriver::Options options;
+    options.ReloadThingsEveryTurn = reloadThings;
+    gametest::RecordingEngine engine;
+    ScenarioDriver driver(std::move(options));
+    EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
+    WalkRun run;
+    if (!LevelWithBatTree().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kSampleLevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    Cast cast = FindCast(driver.World());
+    if (!cast.bat) {
+        ADD_FAILURE() << "the sample level has no bat";
+        return run;
+    }
+    cast.bat->SetTriggerRoot(1);
+    driver.SetAfterTurn(Direct);
+    driver.SetSaveAndReload(saveAndReload);
+    run.records = driver.Run(kTurns);
+    run.faults = driver.SaveReloadFaults();
+    run.reloadFailures = driver.ReloadFailures();
+    cast = FindCast(driver.World());
+    run.batShowsHealthUntil = cast.bat ? cast.bat->TriggerShowHealthUntil : 0;
+    run.batFlags = cast.bat ? cast.bat->FlagsByte : 0;
+    return run;
+}
+
+} // namespace
+
+TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
+{
+    const WalkRun plain = RunWalks(false, false);
+    const WalkRun again = RunWalks(false, false);
+    const WalkRun things = RunWalks(true, false);
+    const WalkRun saved = RunWalks(false, true);
+    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    EXPECT_EQ(plain.records, again.records);
+    EXPECT_EQ(things.reloadFailures, 0);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
+    // The bat's tree ran when it was attacked.
+    EXPECT_GT(plain.batShowsHealthUntil, 0);
+    EXPECT_EQ(plain.batFlags & kCreatureFighter, kCreatureFighter);
+    // Golden values.
+    EXPECT_EQ(plain.records.back().Seed, 1104688843u);
+    EXPECT_EQ(plain.records.back().Checksum, 1109795252u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16168473016163891117ull);
+}
