@@ -64,16 +64,16 @@ int32_t CCreature::StartInstance(int32_t instance, uint16_t /*target*/, int32_t 
 int32_t CCreature::StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3)
 {
     Flags2 |= kCreaturePlayInstanceAnimation;
+    // Only the table's ids are started (a stored id outside it would be
+    // refused by the saved-game reader); the running instance stays.
+    if (type < 0 || type >= kInstanceCount) {
+        LogMessage("CCreature::StartInstance: instance %d is not in the table\n", type);
+        return 0;
+    }
     if (IsInstanceActive()) {
         if (!GetInstanceDescriptor(Instance.Type).Cancellable)
             return 0;
         Instance.Clear();
-    }
-    // Only the table's ids are started: a stored id outside it would be
-    // refused by the saved-game reader.
-    if (type < 0 || type >= kInstanceCount) {
-        LogMessage("CCreature::StartInstance: instance %d is not in the table\n", type);
-        return 0;
     }
     const InstanceDescriptor& row = InstanceTable[type];
     if (row.AnimationId != 0 && row.Duration == 0 && TypeData) {

@@ -65,8 +65,10 @@ TEST_F(InstanceTest, TheTableHoldsEveryRowAndRefusesOthers)
     // Ids outside the table read as the empty row.
     EXPECT_EQ(&GetInstanceDescriptor(81), &GetInstanceDescriptor(0));
     EXPECT_EQ(&GetInstanceDescriptor(-1), &GetInstanceDescriptor(0));
+    ASSERT_EQ(creature->StartInstance(35, 0, 0, 0), 1);
     EXPECT_EQ(creature->StartInstance(81, 0, 0, 0), 0);
-    EXPECT_EQ(creature->Instance.Type, 0);
+    EXPECT_EQ(creature->StartInstance(-3, 0, 0, 0), 0);
+    EXPECT_EQ(creature->Instance.Type, 35) << "a refused start leaves the running instance";
 }
 
 TEST_F(InstanceTest, AMeleeBlowReplacesADigAndTheDigIsNotCalledAgain)
