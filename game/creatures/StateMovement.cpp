@@ -39,7 +39,6 @@ namespace {
 constexpr int32_t kStateMoveTo = 6;
 constexpr int32_t kStateMoveToRoom = 7;
 constexpr int32_t kStateMoveWithinRangeOfThing = 8;
-constexpr int32_t kStateMoveToForNTurns = 9;
 constexpr int32_t kStatePartyWalk = 186;
 constexpr int32_t kStatePartyLeaderWaits = 223;
 constexpr int32_t kStatePartyMemberWalk = 224;
