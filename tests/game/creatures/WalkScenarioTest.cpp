@@ -1,9 +1,9 @@
 // Walks on the sample level: no job sends creatures walking yet, so the
-// scenario does, at set turns, the way job and fight code will: creatures
-// of the local player and the neutral bat walk to points, the local
-// brawler closes in on the bat (attacking it by order) and the bat, which
-// carries a trigger tree, is told it is attacked; a worker runs instances
-// on the way. Tiles never change, so a saved game's rebuilt mesh equals
+// scenario does, at set turns, the way job and fight code will: the local
+// player's workers and the neutral bat walk to points, the local brawler
+// closes in on a worker (attacking it by order) and the worker, which
+// carries a trigger tree, is told it is attacked; the workers run
+// instances on the way. Tiles never change, so a saved game's rebuilt mesh equals
 // the live one. The per-turn seeds, checksums and world-log hashes of 1,000
 // turns are golden and hold when the world is saved and read back after
 // every turn.
@@ -27,16 +27,16 @@ namespace {
 constexpr int32_t kTurns = 1000;
 constexpr int32_t kIdle = 1;
 constexpr int32_t kEventAttacked = 6;
-// The brawler stops within 3 tiles of the bat (planar squared distance).
+// The brawler stops within 3 tiles of its target (planar squared distance).
 constexpr int32_t kChaseRange = 9 * 4096;
 
 int32_t Centre(int32_t tile) { return tile * 4096 + 2048; }
 
-// The bat's tree, part of the level's trigger data (a saved game carries
+// The tree of the chased worker, part of the level's trigger data (a saved game carries
 // the node states of the level's tree): when the bat is attacked it shows
 // its health for 5 seconds and, once, becomes a fighter; below a level test
 // its hunger grows each time.
-fixtures::LevelFileSet LevelWithBatTree()
+fixtures::LevelFileSet LevelWithTree()
 {
     struct Node {
         int32_t kind;   // 213 When, 214 Action
@@ -101,27 +101,31 @@ void Direct(ScenarioDriver& driver)
     Cast cast = FindCast(world);
     if (!cast.workers[0] || !cast.workers[1] || !cast.brawler || !cast.bat)
         return;
-    // The workers walk between points on the local floor and in the
-    // corridor, never to the same one; the bat between points of the
-    // chamber. (Two creatures that end a turn on one tile are listed on it
-    // in an order that a saved game does not keep.)
-    static const int32_t kWorkerPoints[][2] = {{7, 7}, {17, 9}, {11, 11}, {8, 12}, {12, 7}, {15, 9}};
-    static const int32_t kBatPoints[][2] = {{22, 14}, {19, 11}, {23, 10}, {20, 15}};
+    // The workers walk between points of the west and the east side of the
+    // local floor, the bat between two points of the chamber's west side,
+    // and the brawler closes in on the second worker (by order, as the
+    // fight code would send it) to within three tiles; the worker is told
+    // it is attacked. None of them ends a turn on another's tile: a saved
+    // game does not keep the order of a tile's list.
+    static const int32_t kWestPoints[][2] = {{7, 7}, {7, 12}, {7, 9}};
+    static const int32_t kEastPoints[][2] = {{12, 7}, {12, 12}, {12, 9}};
+    static const int32_t kBatPoints[][2] = {{19, 11}, {19, 14}};
     const int32_t phase = int32_t(turn / 50);
     auto walk = [&](CCreature* c, const int32_t* p) {
         c->State.InitMovementToPosition(Centre(p[0]), Centre(p[1]), kIdle, 0);
     };
     if (turn % 50 == 3)
-        walk(cast.workers[0], kWorkerPoints[phase % 6]);
+        walk(cast.workers[0], kWestPoints[phase % 3]);
     if (turn % 50 == 7)
-        walk(cast.workers[1], kWorkerPoints[(phase + 3) % 6]);
+        walk(cast.workers[1], kEastPoints[phase % 3]);
     if (turn % 60 == 11)
-        walk(cast.bat, kBatPoints[(turn / 60) % 4]);
+        walk(cast.bat, kBatPoints[(turn / 60) % 2]);
     if (turn % 80 == 25) {
-        cast.brawler->Fight.Attacking = cast.bat->TagId;
+        CCreature* target = cast.workers[1];
+        cast.brawler->Fight.Attacking = target->TagId;
         cast.brawler->Flags |= kCreatureAttackAbnormalTargets;
-        if (cast.brawler->State.InitMoveWithinRangeOfThing(cast.bat, kChaseRange, kIdle))
-            cast.bat->FireTriggerEvent(kEventAttacked);
+        if (cast.brawler->State.InitMoveWithinRangeOfThing(target, kChaseRange, kIdle))
+            target->FireTriggerEvent(kEventAttacked);
     }
     if (turn % 100 == 40)
         cast.workers[1]->StartInstance(25, 0, 0, 0);   // timed, 4 turns
@@ -133,8 +137,8 @@ struct WalkRun {
     std::vector<TurnRecord> records;
     std::vector<std::string> faults;
     int32_t reloadFailures = 0;
-    int32_t batShowsHealthUntil = 0;
-    uint8_t batFlags = 0;
+    int32_t treeShowsHealthUntil = 0;
+    uint8_t treeFlags = 0;
 };
 
 WalkRun RunWalks(bool reloadThings, bool saveAndReload)
@@ -145,25 +149,25 @@ WalkRun RunWalks(bool reloadThings, bool saveAndReload)
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     WalkRun run;
-    if (!LevelWithBatTree().WriteAll(driver.Environment().Folder()) ||
+    if (!LevelWithTree().WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
     Cast cast = FindCast(driver.World());
-    if (!cast.bat) {
-        ADD_FAILURE() << "the sample level has no bat";
+    if (!cast.bat || !cast.workers[1]) {
+        ADD_FAILURE() << "the sample level lacks a creature of the scenario";
         return run;
     }
-    cast.bat->SetTriggerRoot(1);
+    cast.workers[1]->SetTriggerRoot(1);
     driver.SetAfterTurn(Direct);
     driver.SetSaveAndReload(saveAndReload);
     run.records = driver.Run(kTurns);
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
     cast = FindCast(driver.World());
-    run.batShowsHealthUntil = cast.bat ? cast.bat->TriggerShowHealthUntil : 0;
-    run.batFlags = cast.bat ? cast.bat->FlagsByte : 0;
+    run.treeShowsHealthUntil = cast.workers[1] ? cast.workers[1]->TriggerShowHealthUntil : 0;
+    run.treeFlags = cast.workers[1] ? cast.workers[1]->FlagsByte : 0;
     return run;
 }
 
@@ -181,11 +185,11 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
-    // The bat's tree ran when it was attacked.
-    EXPECT_GT(plain.batShowsHealthUntil, 0);
-    EXPECT_EQ(plain.batFlags & kCreatureFighter, kCreatureFighter);
+    // The worker's tree ran when it was attacked.
+    EXPECT_GT(plain.treeShowsHealthUntil, 0);
+    EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 1104688843u);
     EXPECT_EQ(plain.records.back().Checksum, 1109795252u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13285079630744195952ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2181861504386567514ull);
 }
