@@ -79,8 +79,9 @@ int32_t CCreature::IsFlying()
 
 void CCreature::SetSpeed(int32_t value)
 {
-    // The pilot's speed limit (GetSpeed x 16) follows with the pilot.
     Speed = uint16_t(std::clamp(value, 0, 4095));
+    // The pilot steers in 16.16 tiles a turn: world units x 16.
+    Pilot.max_speed = GetSpeed() * 16;
 }
 
 int32_t CCreature::WillDieInstantly() const
@@ -225,6 +226,10 @@ int32_t CCreature::RestoreLinks()
     State.RestoreLinks();
     if (Flags & kCreatureInHand)
         RemoveFromMapWho();
+    // A saved game keeps no record address: the render info gets back the
+    // record of the animation id it saved, so that its frames go on.
+    if (TypeData && RenderInfo.AnimationId != 0)
+        RenderInfo.RestoreAnimation(&TypeData->GetAnimation(RenderInfo.AnimationId));
     return 1;
 }
 

@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 1104688843u);
-    EXPECT_EQ(plain.records.back().Checksum, 1109795252u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2181861504386567514ull);
+    EXPECT_EQ(plain.records.back().Seed, 1930368153u);
+    EXPECT_EQ(plain.records.back().Checksum, 1936096780u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7713284339802253665ull);
 }

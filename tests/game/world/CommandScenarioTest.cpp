@@ -142,8 +142,9 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     ASSERT_TRUE(LoadSample(driver));
     CWorld& world = driver.World();
     const uint16_t local = world.GetLocalPlayerId();
-    const uint16_t rival = driver.CreatePlayer(4);
-    ASSERT_NE(rival, 0);
+    // Sample1's second ruling player.
+    ASSERT_NE(world.Players.GetPlayerByNumber(4), nullptr);
+    const uint16_t rival = world.Players.GetPlayerByNumber(4)->TagId;
     CPlayer* localPlayer = world.GetPlayer(local);
     CPlayer* rivalPlayer = world.GetPlayer(rival);
 
@@ -196,14 +197,16 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     }
     // Golden: the world's records (the things' own turns draw from the seed)
     // and the script's own hash of what the world checksum does not count
-    // yet. Sample1's five creatures count in the checksum, and their name
-    // and blood-colour draws at load move the seed.
-    EXPECT_EQ(records.front().Checksum, 0x406b7a35u);
-    EXPECT_EQ(records.back().Checksum, 0x439e7ceau);
-    EXPECT_EQ(records.back().Seed, 0x43508f58u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x96579fadc8506e21ull);
+    // yet. Sample1's nine creatures count in the checksum, their name and
+    // blood-colour draws at load move the seed, and they live their turns
+    // (idle states, needs, the neutral claim). The rival is the level's own
+    // player 4, whose flags the script hash folds in.
+    EXPECT_EQ(records.front().Checksum, 0xaf15ee81u);
+    EXPECT_EQ(records.back().Checksum, 0x6c3a58deu);
+    EXPECT_EQ(records.back().Seed, 0x6be372f0u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7c6225f0ef02f61aull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
-    EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
+    EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }
 
 } // namespace

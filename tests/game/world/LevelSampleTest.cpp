@@ -22,15 +22,16 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x0001dfa7u;
+// The level checksum counts the nine creature records of its things file
+// (and the fourth player's record).
+constexpr uint32_t kSampleLevelChecksum = 0x0001e2f4u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
-// sample gained its creatures, the creature table's checksum, the five
+// sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
 // draws count too.
-constexpr uint32_t kSampleWorldChecksum = 0xa3f38a30u;
+constexpr uint32_t kSampleWorldChecksum = 0x5404fda6u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -120,7 +121,7 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     CWorld& world = driver.World();
     EXPECT_EQ(world.Map.Width, 32u);
     EXPECT_EQ(world.Map.Height, 32u);
-    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 3);
+    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 4) << "the heroes, the neutral player, players 3 and 4";
     CPlayer* local = world.GetPlayer(world.GetLocalPlayerId());
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->Number, 3);
@@ -213,13 +214,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    // The creatures drew their names and blood colours at load; they stand
-    // still (their turn comes with the creature turn).
-    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0x2bc575a59c795622ull, 1};
-    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0x1046a27a446992edull, 1};
+    // The creatures drew their names and blood colours at load and live
+    // their turns: idle states, needs, the neutral claim.
+    const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19a282u, 0xfba48b1710d0d356ull, 1};
+    const gametest::TurnRecord last{40, 0x550813b6u, 0x555ef561u, 0x7d3a2306bb7dd726ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x425a87cf9e4fa4cdull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd6fbb21455434612ull);
 }
 
 } // namespace
