@@ -225,6 +225,31 @@ TEST_F(InstanceTest, ALargerPlayCountLoopsAndStepsDownPerWrap)
     EXPECT_FALSE(Info().HasFlag(kRenderLoop));
 }
 
+TEST_F(InstanceTest, TheTurnsAnimationStepEndsAnIdleInstance)
+{
+    // Played once, as an idle action starts it: the turn's advance brings
+    // the animation to its end and the instance completes.
+    ASSERT_EQ(creature->StartInstanceWithPlayCount(35, 1), 1);
+    uint32_t turn = 101;
+    for (; turn < 140 && creature->IsInstanceActive(); ++turn) {
+        SetTurn(turn);
+        creature->ProcessInstance();
+        creature->UpdateAnimation();
+    }
+    EXPECT_EQ(creature->IsInstanceActive(), 0);
+    EXPECT_LT(turn, 120u);
+    // Frozen, or with its animation id cleared by a walk, nothing advances.
+    ASSERT_EQ(creature->StartInstance(35, 0, 0, 0), 1);
+    const int32_t frame = Info().CurrentFrame;
+    creature->FreezeTimer = 5;
+    creature->UpdateAnimation();
+    EXPECT_EQ(Info().CurrentFrame, frame);
+    creature->FreezeTimer = 0;
+    Info().AnimationId = 0;
+    creature->UpdateAnimation();
+    EXPECT_EQ(Info().CurrentFrame, frame);
+}
+
 TEST_F(InstanceTest, HasInstanceAnimationReadsTheTypesRecord)
 {
     EXPECT_EQ(creature->HasInstanceAnimation(35), 1);   // animation 8
