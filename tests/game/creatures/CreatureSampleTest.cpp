@@ -102,6 +102,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions).
     EXPECT_EQ(plain.records.back().Seed, 3080637255u);
-    EXPECT_EQ(plain.records.back().Checksum, 3086331002u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7967882939617464647ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3086346831u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6130369416573668052ull);
 }

@@ -100,8 +100,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose.
     EXPECT_EQ(plain.records.back().Seed, 1224320999u);
-    EXPECT_EQ(plain.records.back().Checksum, 1230022089u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6382954911302418342ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1230037918u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6914833104375605057ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

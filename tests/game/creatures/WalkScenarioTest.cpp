@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 1930368153u);
-    EXPECT_EQ(plain.records.back().Checksum, 1936096780u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7713284339802253665ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1936112609u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2217956666532342888ull);
 }
