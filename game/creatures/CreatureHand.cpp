@@ -211,6 +211,12 @@ int32_t CCreature::PickUpThing(uint16_t tag)
     return 1;
 }
 
+void CCreature::PickUpThing(CThing* thing)
+{
+    if (thing)
+        PickUpThing(thing->TagId);
+}
+
 int32_t CCreature::PutDownThing()
 {
     if (CarryingId == 0)

@@ -154,7 +154,7 @@ TEST_F(Hand, CarryingAndPuttingDownObjectType28)
     EXPECT_EQ(carrier->PutDownThing(), 0);
 
     // Tags from outside: a dead tag, the carrier itself, a player.
-    EXPECT_EQ(carrier->PickUpThing(0), 0);
+    EXPECT_EQ(carrier->PickUpThing(uint16_t(0)), 0);
     EXPECT_EQ(carrier->PickUpThing(carrier->TagId), 0);
     EXPECT_EQ(carrier->PickUpThing(local), 0);
     carrier->CarryingId = 4000;
