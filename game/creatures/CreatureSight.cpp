@@ -138,9 +138,13 @@ void CCreature::RevealMapAround()
         return;
     const uint16_t local = world->GetLocalPlayerId();
     const bool ownLocal = PlayerId != 0 && PlayerId == local;
+    // The type is looked up by id: the level load reveals around the local
+    // player's creatures while a saved game is read, when a creature's
+    // cached type pointer may still name the type table that was replaced.
+    const CreatureTypeData* type = world->GetCreatureType(TypeId);
     int32_t radius = 0;
     if (ownLocal) {
-        const uint32_t sight = TypeData ? uint32_t(TypeData->SightDistance) : 0;
+        const uint32_t sight = type ? uint32_t(type->SightDistance) : 0;
         radius = int32_t(std::clamp<uint32_t>(sight, 2, 7));
     } else if (RevealCounter != 0) {
         // The counter is saved, so it counts down on every machine; only
@@ -178,9 +182,9 @@ void CCreature::RevealMapAround()
             }
         }
     }
-    if (!ownLocal || !TypeData)
+    if (!ownLocal || !type)
         return;
-    const int64_t s = TypeData->RevealRadius;
+    const int64_t s = type->RevealRadius;
     if (s <= 0)
         return;
     const int64_t limit = s * s / 4096;
