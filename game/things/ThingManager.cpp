@@ -12,7 +12,9 @@
 #include "game/things/EffectGenerator.h"
 #include "game/things/Object.h"
 #include "game/things/Shot.h"
+#include "game/things/ThingMapAccess.h"
 #include "game/things/Trap.h"
+#include "game/world/Map.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
@@ -467,7 +469,60 @@ int32_t ThingManager::RestoreLinks()
             tag = thing->TypeNode.Next;
         }
     }
+    SortTileLists();
     return 1;
+}
+
+void ThingManager::SortTileLists()
+{
+    if (!thingmap::OpenMap())
+        return;
+    for (int32_t kind = 0; kind < kThingKindCount; ++kind) {
+        uint16_t tag = ThingsList[kind];
+        for (int32_t guard = 0; tag != 0 && guard < kWalkLimit; ++guard) {
+            CThing* thing = ThingOfTag(tag);
+            if (!thing)
+                break;
+            if (thing->MapWhoType == kMapWhoOnTile && thingmap::IsOnMap(thing->Position)) {
+                MapElement* tile = thingmap::OpenMap()->GetMapElement(uint32_t(thing->Position.x >> 12),
+                                                                      uint32_t(thing->Position.y >> 12));
+                if (tile)
+                    SortTileList(tile->MapWhoHead);
+            }
+            tag = thing->TypeNode.Next;
+        }
+    }
+}
+
+void ThingManager::SortTileList(uint16_t& head)
+{
+    // Most tiles hold one thing, or are already in order: only look.
+    bool sorted = true;
+    int32_t count = 0;
+    for (uint16_t tag = head, last = 0; tag != 0 && count < kWalkLimit; ++count) {
+        CThing* thing = ThingOfTag(tag);
+        if (!thing)
+            return;  // a damaged list is left as it is
+        if (tag < last)
+            sorted = false;
+        last = tag;
+        tag = thing->MapWhoNode.Next;
+    }
+    if (sorted || count < 2)
+        return;
+    m_tileScratch.clear();
+    for (uint16_t tag = head; tag != 0 && int32_t(m_tileScratch.size()) < count;) {
+        m_tileScratch.push_back(tag);
+        tag = ThingOfTag(tag)->MapWhoNode.Next;
+    }
+    std::sort(m_tileScratch.begin(), m_tileScratch.end());
+    const size_t n = m_tileScratch.size();
+    for (size_t i = 0; i < n; ++i) {
+        CThing* thing = ThingOfTag(m_tileScratch[i]);
+        thing->MapWhoNode.Previous = i == 0 ? 0 : m_tileScratch[i - 1];
+        thing->MapWhoNode.Next = i + 1 == n ? 0 : m_tileScratch[i + 1];
+    }
+    head = m_tileScratch[0];
 }
 
 // --- The thing block ---

@@ -23,6 +23,7 @@
 // are published process-wide for the thing code (one world at a time).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "game/things/Thing.h"
 #include "library/SmallHeap.h"
@@ -133,9 +134,17 @@ public:
     // Before a saved game is read: each thing's Remove, then the pool back
     // on FreeCreatureList; 0 as soon as a thing refuses.
     int32_t RemoveAll();
-    // After a saved game was read: each thing's RestoreLinks in save order;
-    // 0 at the first failure.
+    // After a saved game was read: each thing's RestoreLinks in save order,
+    // then SortTileLists; 0 at the first failure.
     int32_t RestoreLinks();
+    // Puts every tile's list of things in ascending tag order. The saved
+    // game keeps each kind's list but not the order of a tile's list, which
+    // the map checksum and every "first thing on the tile" search read; the
+    // world sorts the lists at the end of each turn and after a load, so
+    // that a reloaded game goes on exactly as the one that was saved.
+    // Within a turn a thing that crosses a tile border still goes to the
+    // head of the new tile's list.
+    void SortTileLists();
     // The thing block: 1, or 0 at the first failed write.
     int32_t Save(FileSystem::QvFile* file);
     // Reads the thing block into an emptied manager; 1, or 0 with one log
@@ -177,6 +186,8 @@ public:
     CSmallHeap ThingHeap;
 
 private:
+    void SortTileList(uint16_t& head);
+    std::vector<uint16_t> m_tileScratch;  // SortTileLists' tags of one tile
     void BuildFreeCreatureList();
     // A heap thing under a searched tag, or (forced) exactly under tag.
     template <class T>

@@ -147,5 +147,5 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.front().Checksum, 2938030563u);
     EXPECT_EQ(plain.records.back().Seed, 25528109u);
     EXPECT_EQ(plain.records.back().Checksum, 31097854u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3394414850160559ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13167080984284040505ull);
 }
