@@ -21,6 +21,7 @@
 #include "game/creatures/StateData.h"
 
 class CCreature;
+class CObject;
 class CWorld;
 class ByteReader;
 class ByteWriter;
@@ -337,6 +338,10 @@ public:
     static uint32_t WorkerHandlerTime;
     static uint32_t WorkerHandlerMaximum;
     static uint32_t WorkerHandlerCalls;
+
+    // Objects: a creature eats the food dropped on it (the jobs issue
+    // gives it its behaviour; until then nothing changes).
+    void EatFood(CObject* food) { (void)food; }
 
 private:
     int32_t RunEnter(int32_t group);
