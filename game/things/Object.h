@@ -212,6 +212,8 @@ public:
     // manager's load (fromLoad: nothing is drawn from the world's seed) and
     // by ChangeType.
     void Init(const CFixedVector& position, uint16_t player, bool fromLoad = false);
+    // The thing base's set-up alone (stand-ins of tests).
+    using CMovingThing::Init;
     uint16_t Release();
     // Releases and initialises the object again under another type, at the
     // same place for the same owner; the tag stays.
@@ -341,6 +343,7 @@ public:
     // The low byte of the flag word (bit 0 EnableDeathEffect, bit 4 InHand).
     ObjectFieldView<uint8_t, uint32_t> ObjectFlags{&ObjectFlagWord};
     ObjectFieldView<uint16_t, uint16_t> NextRoomObject{&RoomNode.Next};
+    ObjectFieldView<int32_t, int32_t> State{&StateId};
 
 private:
     void ReleaseConsequences();

@@ -55,7 +55,12 @@ public:
         type.MaxHealth = maxHealth;
         return type;
     }
-    void AddObjectType(uint8_t id) { objectTypes[id].TypeId = id; }
+    // An object type that lives (health 100) and does nothing more.
+    void AddObjectType(uint8_t id)
+    {
+        objectTypes[id].TypeId = id;
+        objectTypes[id].Health = 100;
+    }
     void BlockTile(int32_t x, int32_t y) { blockedTiles[uint32_t(x) | (uint32_t(y) << 16)] = 1; }
     void SetFloorHeight(int32_t x, int32_t y, int32_t height) { floorHeights[uint32_t(x) | (uint32_t(y) << 16)] = height; }
 
