@@ -1,6 +1,7 @@
 #include "game/things/Object.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
@@ -294,6 +295,10 @@ void CObject::Init(const CFixedVector& position, uint16_t player, bool fromLoad)
     AirFriction = TypeData ? TypeData->AirFriction : 0;
     AddToMapWho(0);
     Health = TypeData ? TypeData->Health : 0;
+    // A chicken is free-range before it joins its owner (the owner counts
+    // its free-range chickens).
+    if (TypeId == kObjectTypeChicken)
+        SetKindU32(objectdata::kFreeRange, 1);
     SetPlayer(player);
     if (TypeId == kObjectTypeChicken) {
         // Chickens differ in size. One made by the manager's load draws
@@ -389,11 +394,12 @@ void CObject::ReleaseConsequences()
             // first: destroying an object changes the list.
             uint16_t tags[kTagIdCount];
             int32_t count = 0;
-            for (uint16_t tag = room->ObjectList; tag != 0 && count < kTagIdCount;) {
+            int32_t guard = 0;
+            for (uint16_t tag = room->ThingList; tag != 0 && guard < kTagIdCount; ++guard) {
                 CObject* object = LiveObjectOfTag(tag);
                 if (!object)
                     break;
-                if (object->AutoPlaced && object->TypeId == kObjectTypeOwnersHeart)
+                if (object->TypeId == kObjectTypeOwnersHeart)
                     tags[count++] = tag;
                 tag = object->AutoPlacedObjectNode.Next;
             }
@@ -443,6 +449,14 @@ uint16_t CObject::Release()
     if (!quiet)
         ReleaseConsequences();
     LightId = 0;
+    ForgetRoom();
+    RemoveFromPlayer();
+    RemoveFromMapWho();
+    return CThing::Release();
+}
+
+void CObject::ForgetRoom()
+{
     if (CRoom* room = LiveRoomOfTag(RoomId)) {
         if (AutoPlaced)
             room->RemoveAutoPlacedObject(this);
@@ -450,9 +464,6 @@ uint16_t CObject::Release()
             room->RemoveObject(this);
     }
     RoomId = 0;
-    RemoveFromPlayer();
-    RemoveFromMapWho();
-    return CThing::Release();
 }
 
 void CObject::ChangeType(uint8_t typeId)
@@ -540,12 +551,7 @@ void CObject::SetOwner(uint16_t playerTag)
 {
     if (playerTag == PlayerId)
         return;
-    if (CRoom* room = LiveRoomOfTag(RoomId)) {
-        if (AutoPlaced)
-            room->RemoveAutoPlacedObject(this);
-        else
-            room->RemoveObject(this);
-    }
+    ForgetRoom();
     const uint16_t previous = PlayerId;
     RemoveFromPlayer();
     if (previous != 0 && previous == Neutral())
@@ -700,10 +706,10 @@ int32_t CObject::Load(FileSystem::QvFile* file)
         rotation = int16_t(uint16_t(in.U32()));
     ReadOwnBlock(in);
     // Saved tags count only while they name what they should.
+    // (The room and the kind data's tags are checked by RestoreLinks, once
+    // everything is read.)
     if (WhoGetsThisFromADrop && !LiveCreatureOfTag(WhoGetsThisFromADrop))
         WhoGetsThisFromADrop = 0;
-    if (RoomId && !LiveRoomOfTag(RoomId))
-        RoomId = 0;
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     ObjectFlagWord &= ~kObjectInHand;
     if (owner && owner->IsThingInHand(TagId))
@@ -717,18 +723,22 @@ int32_t CObject::RestoreLinks()
 {
     // Tags saved in the kind data: the lair's creature, the destructor's
     // children (the things they name are all loaded by now).
-    if ((TypeFlags() & objectflag::kLair) && TypeId != objecttype::kCallToArms && !(TypeFlags() & objectflag::kGoldFlag)) {
+    const KindTest* kind = FindKind(*this);
+    const std::string_view kindName = kind ? kind->Name : "";
+    if (kindName == "Lair") {
         const uint16_t creature = KindU16(objectdata::kLairCreature);
         if (creature && !LiveCreatureOfTag(creature))
             SetKindU16(objectdata::kLairCreature, 0);
     }
-    if (TypeId == objecttype::kDestructor && StateId != 18) {
+    if (kindName == "Destructor") {
         for (int32_t i = 0; i < 2; ++i) {
             const uint16_t child = KindU16(objectdata::kDestructorChild + 2 * i);
             if (child && !LiveObjectOfTag(child))
                 SetKindU16(objectdata::kDestructorChild + 2 * i, 0);
         }
     }
+    if (RoomId && !LiveRoomOfTag(RoomId))
+        RoomId = 0;
     if (CRoom* room = LiveRoomOfTag(RoomId))
         room->AddObject(this);
     if (TypeId == objecttype::kCallToArms && TypeData) {
@@ -877,10 +887,7 @@ void CObject::CancelCallToArms()
 
 void CObject::DestroyLair()
 {
-    if (CRoom* room = LiveRoomOfTag(RoomId)) {
-        room->RemoveObject(this);
-        RoomId = 0;
-    }
+    ForgetRoom();
     // The room type definitions carry no lair-destroyed effect yet.
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
@@ -1022,12 +1029,17 @@ int32_t CObject::StartMoveTo(const CFixedVector& point, int32_t nextState, int32
     const int32_t a = IntArcTan2(dx, dy) & 2047;
     MoveToDX = int32_t((int64_t(SineOf(a)) * d) >> 16);
     MoveToDY = int32_t(-((int64_t(CosineOf(a)) * d) >> 16));
-    // Turns to the point: sqrt(distance² / step²), in 64 bits (the step
-    // squared is below 4096 for slow objects, so no shifted form).
+    // Turns to the point: sqrt(distance² / step²) in 4096ths of the squares;
+    // below a speed of 64 the step's square shifted that way is 0, and the
+    // quotient is taken on the whole squares instead (64 bits).
     const uint64_t adx = uint64_t(dx < 0 ? -int64_t(dx) : dx);
     const uint64_t ady = uint64_t(dy < 0 ? -int64_t(dy) : dy);
-    const uint64_t dist = adx * adx + ady * ady;
-    const uint64_t step = uint64_t(d) * d;
+    uint64_t dist = ((adx * adx) >> 12) + ((ady * ady) >> 12);
+    uint64_t step = (uint64_t(d) * d) >> 12;
+    if (step == 0) {
+        dist = adx * adx + ady * ady;
+        step = uint64_t(d) * d;
+    }
     const uint64_t q = dist / step;
     int64_t turns = int64_t(IntSqrt(uint32_t(q > 0xFFFFFFFFull ? 0xFFFFFFFFull : q))) - 1;
     if (turns < 1)

@@ -346,6 +346,9 @@ public:
     ObjectFieldView<int32_t, int32_t> State{&StateId};
 
 private:
+    // The room forgets the object (its auto-placed list or its object
+    // list) and RoomId := 0.
+    void ForgetRoom();
     void ReleaseConsequences();
     void WriteOwnBlock(ByteWriter& out) const;
     void ReadOwnBlock(ByteReader& in);

@@ -27,6 +27,13 @@ public:
         return nullptr;
     }
     int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
+    // The creature types in id order; the last one's next is the first.
+    uint8_t GetFirstCreatureTypeId() override { return creatureTypes.empty() ? 0 : creatureTypes.begin()->first; }
+    uint8_t GetNextCreatureTypeId(uint8_t id) override
+    {
+        auto found = creatureTypes.upper_bound(id);
+        return found == creatureTypes.end() ? GetFirstCreatureTypeId() : found->first;
+    }
     int32_t HasObjectType(uint8_t id) override { return objectTypes.count(id) ? 1 : 0; }
     ObjectTypeData* GetObjectType(uint8_t id) override
     {
