@@ -1051,6 +1051,23 @@ int32_t CObject::StartMoveTo(const CFixedVector& point, int32_t nextState, int32
     return 1;
 }
 
+int32_t CObject::MarkObjectsInUseOnTile(uint8_t typeId, int32_t column, int32_t row)
+{
+    MapElement* element = ElementAt(column, row);
+    if (!element)
+        return 0;
+    uint16_t tag = element->MapWhoHead;
+    for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
+        CThing* thing = IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+        if (!thing)
+            break;
+        if (thing->Type == kThingObject && static_cast<CObject*>(thing)->TypeId == typeId)
+            static_cast<CObject*>(thing)->ObjectFlagWord |= kObjectInUse;
+        tag = thing->MapWhoNode.Next;
+    }
+    return 0;
+}
+
 void CObject::RefreshTilesAround(int32_t radius)
 {
     CWorld* world = World();

@@ -249,6 +249,9 @@ public:
     void SetChickenFreeRange(int32_t value);
     int32_t GetStayThere() const;
     void SetStayThere(int32_t value);
+    // Sets InUse on every object of the type on the tile (the room or job
+    // that uses them sets it each turn; state 26 clears it); 0.
+    static int32_t MarkObjectsInUseOnTile(uint8_t typeId, int32_t column, int32_t row);
     // Marks the changed tiles within radius tiles for the local player's
     // own objects.
     void RefreshTilesAround(int32_t radius);

@@ -695,3 +695,59 @@ TEST_F(Objects, TheGoldSpecialLeavesWhatNoRoomTakesAsAPile)
     EXPECT_EQ(pile->GoldHeld, 1234);
     EXPECT_EQ(pile->PlayerId, neutral);
 }
+
+// ---- Triggers and use ----
+
+TEST_F(Objects, PassingFromTheNeutralPlayerFiresEvent18Once)
+{
+    // When 1 (event 18) runs Action -1 (flag 5 += 1), whose child When 2 is
+    // another event-18 node: inside the tree it counts as false, so Action
+    // -2 (flag 6 += 1) never runs.
+    ASSERT_TRUE(world->AllocateTriggerTables(2, 2));
+    auto when = [&](int32_t i, int16_t id, int16_t child) {
+        TriggerWhen& w = world->TriggerWhens[i];
+        w.Id = id;
+        w.Type = 18;
+        w.RepeatCount = 255;
+        w.Flags = TriggerNode::kEnabled;
+        w.Child = child;
+    };
+    auto action = [&](int32_t i, int16_t id, uint8_t flag, int16_t child) {
+        TriggerAction& a = world->TriggerActions[i];
+        a.Id = id;
+        a.Type = 7;
+        a.Data1 = flag | (18 << 8);   // add the value
+        a.Data2 = 1;
+        a.Flags = TriggerNode::kEnabled;
+        a.Child = child;
+    };
+    when(0, 1, -1);
+    when(1, 2, -2);
+    action(0, -1, 5, 2);
+    action(1, -2, 6, 0);
+    world->NumberOfUsedTriggerWhens = 2;
+    world->NumberOfUsedTriggerActions = 2;
+
+    CObject* object = Make(kGold, neutral, Centre(3), Centre(3));
+    object->TriggerRoot = 1;
+    object->SetOwner(local);
+    EXPECT_EQ(world->TriggerFlag[5], 1);
+    EXPECT_EQ(world->TriggerFlag[6], 0);
+    object->SetOwner(enemy);
+    EXPECT_EQ(world->TriggerFlag[5], 1) << "between two players nothing fires";
+    EXPECT_EQ(object->PlayerId, enemy);
+}
+
+TEST_F(Objects, InUseLastsWhileTheUserMarksIt)
+{
+    CObject* seat = Make(kCrateType, local, Centre(3), Centre(3));
+    CObject::MarkObjectsInUseOnTile(kCrateType, 3, 3);
+    EXPECT_TRUE(seat->ObjectFlagWord & kObjectInUse);
+    EXPECT_EQ(CObject::MarkObjectsInUseOnTile(kCrateType, 300, 3), 0) << "off the map";
+    seat->SetState(26);
+    seat->ProcessState();
+    EXPECT_EQ(seat->RenderInfo.FrameChange, 2560);
+    EXPECT_EQ(seat->GetState(), 26);
+    seat->ProcessState();   // nobody marked it again
+    EXPECT_EQ(seat->GetState(), 0);
+}
