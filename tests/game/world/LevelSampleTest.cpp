@@ -22,15 +22,18 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x0001dfa7u;
+// The level checksum counts the five creature records and the nine object
+// records of its things file.
+constexpr uint32_t kSampleLevelChecksum = 0x00020685u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the five
 // creatures' positions and the seed after their name and blood-colour
-// draws count too.
-constexpr uint32_t kSampleWorldChecksum = 0xa3f38a30u;
+// draws count too. Since it gained its objects, the object table's
+// checksum, the nine objects' positions and the seed after the chickens'
+// size draws and their first wandering draws.
+constexpr uint32_t kSampleWorldChecksum = 0x6c7dac34u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -101,9 +104,14 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
         tile[3] = 0;
         sum += SignedByteSum(CallbackRecord(3, tile));
     }
-    // The creatures' records: their flags, the 4 bytes at 8 not read.
+    // The creatures' records: their flags, the 4 bytes at 8 not read; the
+    // objects' records: 6 flags, the 4 bytes at 8 and 2 at 20 not read.
     sum += SignedByteSum(Header(int32_t(content.things.things.size())));
     for (const fixtures::ThingEntry& thing : content.things.things) {
+        if (thing.kind == wd::kThingObject) {
+            sum += SignedByteSum(CallbackRecord(6, thing.bytes, {{8, 4}, {20, 2}}));
+            continue;
+        }
         const int32_t flags = thing.kind == wd::kThingNeutralCreature ? 8
                               : thing.kind == wd::kThingHeroCreature  ? 13
                                                                       : 9;
@@ -192,7 +200,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 8u);
+    EXPECT_EQ(first.size(), 9u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -203,7 +211,8 @@ namespace {
 TEST(LevelSampleTest, ScenarioTurnsAreGolden)
 {
     // With generated specials on, every turn draws where a special would
-    // go (Sample1 defines no object types, so none is placed): the seed
+    // go (the world's generated specials are of types Sample1 does not
+    // define, so none is placed): the seed
     // moves each turn while the world stays as loaded. The level's effect
     // generator draws its effect slot every turn too (its slots are empty,
     // so it tries again the next turn).
@@ -214,12 +223,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load; they stand
-    // still (their turn comes with the creature turn).
-    const gametest::TurnRecord first{1, 0xd64148c7u, 0xd68f3214u, 0x2bc575a59c795622ull, 1};
-    const gametest::TurnRecord last{40, 0xa6438f83u, 0xa69178d0u, 0x1046a27a446992edull, 1};
+    // still (their turn comes with the creature turn). The chickens drew
+    // their sizes at load and draw as they wander.
+    const gametest::TurnRecord first{1, 0x120f3e62u, 0x126bf789u, 0xd4cf44399309ed9full, 1};
+    const gametest::TurnRecord last{40, 0xc6f3fd24u, 0xc752fa84u, 0xf143d44afeb3811aull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x425a87cf9e4fa4cdull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbe568bf06bf39837ull);
 }
 
 } // namespace
