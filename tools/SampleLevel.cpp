@@ -235,8 +235,8 @@ fixtures::ThingsChunk SampleThings()
 }
 
 // The level's objects: its object definitions ("Objects.vwd", listed after
-// the creature definitions) and the objects on the map: gold piles and two
-// chickens on player 3's floor with its call-to-arms banner, a candle in
+// the creature definitions) and the objects on the map: gold piles and a
+// chicken on player 3's floor with its call-to-arms banner, a candle in
 // the corridor, a gold special and the level dial in the chamber.
 void AddSampleObjects(SampleLevelContent& content)
 {
@@ -252,10 +252,14 @@ void AddSampleObjects(SampleLevelContent& content)
         uint8_t owner;
         int32_t gold;
     };
+    // The chicken comes last: it is the only thing that moves, and the
+    // newest thing on every tile it enters, so that a tile's list of things
+    // (whose head the map checksum counts, and which a saved game does not
+    // carry) is rebuilt in the same order by a load.
     constexpr Placed kObjects[] = {
         {7, 7, 1, kSampleLocalPlayer, 1500}, {8, 10, 2, kSampleLocalPlayer, 300}, {11, 7, 3, kSampleLocalPlayer, 6000},
-        {9, 11, 9, kSampleLocalPlayer, 0},   {11, 11, 9, kSampleLocalPlayer, 0},  {12, 12, 10, kSampleLocalPlayer, 0},
-        {16, 9, 110, 2, 0},                  {20, 13, 121, 2, 0},                  {22, 15, 130, 2, 0},
+        {12, 12, 10, kSampleLocalPlayer, 0}, {16, 9, 110, 2, 0},                   {20, 13, 121, 2, 0},
+        {22, 15, 130, 2, 0},                 {9, 11, 9, kSampleLocalPlayer, 0},
     };
     for (const Placed& p : kObjects) {
         fixtures::ThingEntry entry;

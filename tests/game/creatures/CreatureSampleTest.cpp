@@ -100,9 +100,9 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
     // Golden values. The creatures stand still until their turn comes;
     // the seed moves with their name and blood-colour draws at load and the
-    // level's effect generator each turn, and with the level's chickens,
-    // which draw their sizes at load and draw as they wander.
-    EXPECT_EQ(plain.records.back().Seed, 2838203351u);
-    EXPECT_EQ(plain.records.back().Checksum, 2844277181u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9404117901890285353ull);
+    // level's effect generator each turn, and with the level's chicken,
+    // which draws its size at load and draws as it wanders.
+    EXPECT_EQ(plain.records.back().Seed, 4227349526u);
+    EXPECT_EQ(plain.records.back().Checksum, 4233305904u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5521602576046023104ull);
 }

@@ -87,6 +87,25 @@ protected:
         ClearForcedTagId();
         return result;
     }
+    // The player settings the specials change (the transferred creature,
+    // the secret levels), put back when the test ends: later tests load
+    // levels that read them.
+    struct SettingsGuard {
+        CPlayerSettings& now = GetSettings().Player;
+        uint8_t transferId = now.TransferCreatureId;
+        uint8_t transferLevel = now.TransferCreatureLevel;
+        std::vector<int32_t> secret{std::begin(now.SecretLevels), std::end(now.SecretLevels)};
+        uint8_t secretCount = now.SecretLevelCount;
+        int32_t mode = GetSettings().Game.GameMode;
+        ~SettingsGuard()
+        {
+            now.TransferCreatureId = transferId;
+            now.TransferCreatureLevel = transferLevel;
+            std::copy(secret.begin(), secret.end(), std::begin(now.SecretLevels));
+            now.SecretLevelCount = secretCount;
+            GetSettings().Game.GameMode = mode;
+        }
+    };
     // The same draw the rules make next from the world's seed.
     uint32_t PeekRandom(uint32_t range) const
     {
@@ -594,6 +613,7 @@ TEST_F(Objects, WanderingTakesARoomTileOnlyOnTheFourthTry)
 
 TEST_F(Objects, EachSpecialSendsItsMessage)
 {
+    const SettingsGuard guard;
     world->LevelOptionByte |= kLevelOptionAllMessages;
     struct Case {
         uint8_t type;
@@ -630,8 +650,8 @@ TEST_F(Objects, TheKillSpecialNeedsAnotherPlayersLiveCreature)
 
 TEST_F(Objects, TheTransferSpecialTakesOnlyTheOwnersCreatureInGameMode1)
 {
+    const SettingsGuard guard;
     CGameSettings& game = GetSettings().Game;
-    const int32_t mode = game.GameMode;
     CCreature* own = Creature(local, Centre(4), Centre(4));
     CCreature* foe = Creature(enemy, Centre(9), Centre(9));
     CObject* special = Make(140, neutral, Centre(8), Centre(8));
@@ -646,7 +666,6 @@ TEST_F(Objects, TheTransferSpecialTakesOnlyTheOwnersCreatureInGameMode1)
     EXPECT_EQ(own->Flags & kCreatureDeadBodyOnDestroy, 0u);
     EXPECT_EQ(GetSettings().Player.TransferCreatureId, kSoldier);
     EXPECT_EQ(world->MessageQueue.GetCount(), messages) << "no message";
-    game.GameMode = mode;
 }
 
 TEST_F(Objects, TheWorkerSpecialMakesARingFromNorth)

@@ -197,12 +197,12 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // Golden: the world's records (the things' own turns draw from the seed)
     // and the script's own hash of what the world checksum does not count
     // yet. Sample1's five creatures count in the checksum, and their name
-    // and blood-colour draws at load move the seed; so do its nine objects
-    // (their positions, the object table, the chickens' draws).
-    EXPECT_EQ(records.front().Checksum, 0x886a6d7eu);
-    EXPECT_EQ(records.back().Checksum, 0x28080c0cu);
-    EXPECT_EQ(records.back().Seed, 0x27ab5086u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xb05dd6e1e80c1557ull);
+    // and blood-colour draws at load move the seed; so do its eight objects
+    // (their positions, the object table, the chicken's draws).
+    EXPECT_EQ(records.front().Checksum, 0xfb73efbeu);
+    EXPECT_EQ(records.back().Checksum, 0xfee831acu);
+    EXPECT_EQ(records.back().Seed, 0xfe8d055fu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9dcb6becb70cec45ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
 }

@@ -22,18 +22,18 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records and the nine object
+// The level checksum counts the five creature records and the eight object
 // records of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x00020685u;
+constexpr uint32_t kSampleLevelChecksum = 0x0002065cu;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the five
 // creatures' positions and the seed after their name and blood-colour
 // draws count too. Since it gained its objects, the object table's
-// checksum, the nine objects' positions and the seed after the chickens'
-// size draws and their first wandering draws.
-constexpr uint32_t kSampleWorldChecksum = 0x6c7dac34u;
+// checksum, the eight objects' positions and the seed after the chicken's
+// size draw and its first wandering draws.
+constexpr uint32_t kSampleWorldChecksum = 0x4078c811u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -223,13 +223,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load; they stand
-    // still (their turn comes with the creature turn). The chickens drew
-    // their sizes at load and draw as they wander.
-    const gametest::TurnRecord first{1, 0x120f3e62u, 0x126bf789u, 0xd4cf44399309ed9full, 1};
-    const gametest::TurnRecord last{40, 0xc6f3fd24u, 0xc752fa84u, 0xf143d44afeb3811aull, 1};
+    // still (their turn comes with the creature turn). The chicken drew
+    // its size at load and draws as it wanders.
+    const gametest::TurnRecord first{1, 0xaebf0d4eu, 0xaf1a4479u, 0x87ea4bfd8a8800c5ull, 1};
+    const gametest::TurnRecord last{40, 0x9402a12bu, 0x94600276u, 0x6672413ff772fc96ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbe568bf06bf39837ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x329e8d899c6e3443ull);
 }
 
 } // namespace
