@@ -711,7 +711,6 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     if (WhoGetsThisFromADrop && !LiveCreatureOfTag(WhoGetsThisFromADrop))
         WhoGetsThisFromADrop = 0;
     CPlayer* owner = LivePlayerOfTag(PlayerId);
-    ObjectFlagWord &= ~kObjectInHand;
     if (owner && owner->IsThingInHand(TagId))
         ObjectFlagWord |= kObjectInHand;
     if (ObjectFlagWord & (kObjectInHand | kObjectBeingCarried))

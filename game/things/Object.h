@@ -281,12 +281,11 @@ public:
         if (object)
             object->ActivateSpecial(player, uint16_t(creatureTag));
     }
-    // The world's "animate object" command on a usable object: it plays its
-    // second animation once (state 45).
+    // The world's call-to-arms command on the banner (type 10).
     static void StartUseAnimation(CObject* object)
     {
         if (object)
-            object->SetState(45);
+            object->CancelCallToArms();
     }
     static void SetPossessed(CObject* object, int32_t value)
     {

@@ -770,3 +770,52 @@ TEST_F(Objects, InUseLastsWhileTheUserMarksIt)
     seat->ProcessState();   // nobody marked it again
     EXPECT_EQ(seat->GetState(), 0);
 }
+
+TEST_F(Objects, ASlapOnTheDialSetsTheLevelsOfTheCreaturesOnItsTerrain)
+{
+    world->Map.GetMapElement(6, 6)->TerrainType = 35;
+    struct Case {
+        uint8_t setting;
+        uint8_t level;
+        bool marked;    // bit 8 of the creature's first flag word
+        uint8_t after;
+    } cases[] = {{3, 5, true, 3}, {3, 1, true, 3}, {0, 1, true, 10}, {9, 9, true, 9}, {3, 5, false, 5}};
+    for (const Case& c : cases) {
+        CCreature* creature = Creature(local, Centre(6), Centre(6));
+        creature->Level = c.level;
+        if (c.marked)
+            creature->Flags |= 0x100;
+        CObject* dial = Make(kDial, local, Centre(2), Centre(2));
+        dial->SetKindU8(0, c.setting);
+        dial->Slap(0);
+        EXPECT_EQ(dial->GetState(), 55);
+        EXPECT_EQ(creature->Level, c.after) << int32_t(c.setting) << " from " << int32_t(c.level);
+        dial->Destroy();
+        creature->Destroy();
+    }
+}
+
+TEST_F(Objects, StartMoveToCountsTheTurnsWithoutDividingByZero)
+{
+    struct Case {
+        uint16_t speed;
+        int32_t answer;
+        uint16_t turns;
+    } cases[] = {{100, 1, 89}, {10, 1, 819}, {1, 1, 8191}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Type(kPushed).Speed = c.speed;
+        CObject* object = Make(kPushed, local, Centre(3), Centre(3));
+        EXPECT_EQ(object->StartMoveTo(CFixedVector{Centre(5), Centre(3), 0}, 16, 0, 1), c.answer) << c.speed;
+        EXPECT_EQ(object->GetState(), 9);
+        EXPECT_EQ(object->UtilityNewState, 16);
+        EXPECT_EQ(object->GameTicksToDestination, c.turns) << c.speed;
+        if (c.answer) {
+            EXPECT_EQ(object->MoveToDX, int32_t((int64_t(65536) * c.speed) >> 16)) << "due east";
+        }
+        object->Destroy();
+    }
+    CObject* object = Make(kPushed, local, Centre(3), Centre(3));
+    world->BlockTile(5, 3);
+    EXPECT_EQ(object->StartMoveTo(CFixedVector{Centre(5), Centre(3), 0}, 16, 0, 1), 0) << "a blocked target";
+    EXPECT_EQ(object->GetState(), 2);
+}
