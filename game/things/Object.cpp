@@ -946,7 +946,7 @@ void CObject::Slap(int32_t angle)
     case objecttype::kCallToArms:
         if (StateId == 15 || StateId == 12 || StateId == 19 || StateId == 20 || KindU8(objectdata::kCallDestroyed))
             return;
-        Angle = uint16_t((angle - 1024) & 2047);
+        Angle = uint16_t((uint32_t(angle) - 1024u) & 2047u);
         AddForceVelocity(push);
         if (TypeData)
             RenderInfo.SetAnimation(TypeData->GetAnimation(2), 0, 0, 1);

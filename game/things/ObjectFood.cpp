@@ -177,8 +177,9 @@ int32_t objectfood::PeckAndIdle(CObject& o)
             const int32_t turnStep = o.TypeData ? o.TypeData->TurnStep : 0;
             o.TurnToAngle((o.Angle + s * turnStep) & 2047);
         }
+        // The counter may come from a saved game: it wraps, never overflows.
         if (!(IsChicken(o) && o.FleeFromCreature()))
-            o.SetWord(kPeckingWord, o.Word(kPeckingWord) - 1);
+            o.SetWord(kPeckingWord, int32_t(uint32_t(o.Word(kPeckingWord)) - 1u));
         return 1;
     }
     o.SetWord(kStayWord, 0);

@@ -176,7 +176,7 @@ int32_t Sacrifice(CObject& o)
         world->MessageQueue.AddMessage(71, room->Owner, 7, 0, 1);
         return 0;
     }
-    if (o.Position.z - o.FloorHeight < 4096)
+    if (int64_t(o.Position.z) - o.FloorHeight < 4096)
         room->CreateSacrificeEffect();
     room->AddSacrificeItem(2, o.TypeId, 0);
     o.ObjectFlagWord &= ~kObjectEnableDeathEffect;
@@ -228,7 +228,10 @@ int32_t MoveTo(CObject& o)
         o.SetState(o.UtilityNewState);
         return 1;
     }
-    o.MoveTo(CFixedVector{o.Position.x + o.MoveToDX, o.Position.y + o.MoveToDY, 0});
+    // The step may come from a saved game: the sum wraps (and the move
+    // keeps the point on the map).
+    o.MoveTo(CFixedVector{int32_t(uint32_t(o.Position.x) + uint32_t(o.MoveToDX)),
+                          int32_t(uint32_t(o.Position.y) + uint32_t(o.MoveToDY)), 0});
     if (o.TypeId == kObjectTypeChicken)
         o.FleeFromCreature();
     return 1;
@@ -706,8 +709,8 @@ int32_t VaultEffect(CObject& o)
     if (o.TypeId != objecttype::kManaVault && o.TypeId != objecttype::kClaimedManaVault &&
         o.TypeId != objecttype::kHeroGate2By2)
         return 1;
-    const int32_t repeat = o.Word(0);
-    if (repeat != 0 && o.StateAge % repeat == 0 && o.TypeData)
+    const int64_t repeat = o.Word(0);
+    if (repeat != 0 && int64_t(o.StateAge) % repeat == 0 && o.TypeData)
         Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0);
     return 1;
 }
@@ -717,7 +720,7 @@ int32_t Sink(CObject& o)
     if (o.SinkKind >= 1 && o.SinkKind <= 30 && o.SinkKind != 25 && o.SinkFlags[1] == 0 &&
         o.SinkTargetHeight != o.Position.z) {
         o.SinkFlags[0] = 1;
-        o.MoveTo(CFixedVector{o.Position.x, o.Position.y, o.Position.z - 8});
+        o.MoveTo(CFixedVector{o.Position.x, o.Position.y, int32_t(uint32_t(o.Position.z) - 8u)});
     }
     return 1;
 }
@@ -779,12 +782,12 @@ int32_t Hover(CObject& o)
 {
     const uint32_t turn = Turn();
     const int32_t target = 5120 + SineOf(int32_t((turn & 15) * 128)) / 256;
-    int32_t z = o.Position.z;
+    int64_t z = o.Position.z;
     if (std::abs(target - z) <= 128)
         z = target;
     else
         z += target > z ? 128 : -128;
-    o.MoveTo(CFixedVector{o.Position.x, o.Position.y, z});
+    o.MoveTo(CFixedVector{o.Position.x, o.Position.y, int32_t(z)});
     o.Angle = uint16_t((o.Angle + 64) & 2047);
     if (!o.IsBeingCarried() && turn % uint32_t(Tps()) == 0 && o.TypeData)
         Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0);
@@ -929,7 +932,8 @@ int32_t CObject::ProcessState()
         }
         return 1;
     }
-    ++StateAge;
+    // The age may come from a saved game: it wraps, never overflows.
+    StateAge = int32_t(uint32_t(StateAge) + 1u);
     if (ObjectStateTable[StateId].Run(*this) == 0)
         StateId = 0;
     return 1;
