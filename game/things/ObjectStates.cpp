@@ -690,7 +690,8 @@ int32_t ThreatBurn(CObject& o)
 {
     o.ScareEnemiesInRange(o.PlayerId, o.Word(2), kThreatBurnRadius);
     const int32_t timer = o.Word(0);
-    if (o.StateAge >= timer) {
+    // A timer of 0 has run out whatever the age a saved game gave.
+    if (o.StateAge >= timer || timer == 0) {
         o.Kill();
         return 0;
     }
