@@ -1,6 +1,7 @@
 #include "tools/SampleLevel.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tools {
 
@@ -162,6 +163,24 @@ constexpr CreatureTypeSpec kCreatureTypes[] = {
     {kSampleTool, "Tool", kTypePickUp | kTypeBody, 0, 1, 1024, 150, 800, 800, 0, 0},
 };
 
+// Needs that come round within a short game: the fighters grow hungry
+// every 30 seconds and grow angry when no job of theirs can start; the
+// brawler also needs 10 seconds of sleep every 2 minutes (and heals on its
+// own floor what the unmet need costs it).
+void AddNeedValues(std::map<int32_t, int64_t>& values, uint8_t id)
+{
+    if (id == kSampleWorker || id == kSampleReaper || id == kSampleTool)
+        return;
+    values[83] = 1;              // hunger a meal time adds
+    values[82] = 30 * 4096;      // seconds between meal times, x 4096
+    values[113] = 1000;          // anger a second when no job starts
+    if (id == kSampleBrawler) {
+        values[fixtures::kCreatureSleepInterval] = 120;
+        values[fixtures::kCreatureSleepTime] = 10;
+        values[87] = 4;              // health a second on its own floor
+    }
+}
+
 std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
 {
     fixtures::CreatureDefinitionSpec d;
@@ -193,6 +212,7 @@ std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
     };
+    AddNeedValues(d.values, spec.id);
     const std::string base = std::string("SAMPLE_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};
     d.animations[2] = {base + "_WALK", 6, 0, 12};
@@ -258,7 +278,7 @@ void AddSampleObjects(SampleLevelContent& content)
     // carry) is rebuilt in the same order by a load.
     constexpr Placed kObjects[] = {
         {7, 7, 1, kSampleLocalPlayer, 1500}, {8, 10, 2, kSampleLocalPlayer, 300}, {11, 7, 3, kSampleLocalPlayer, 6000},
-        {12, 12, 10, kSampleLocalPlayer, 0}, {16, 9, 110, 2, 0},                   {20, 13, 121, 2, 0},
+        {12, 12, 10, kSampleLocalPlayer, 0}, {14, 9, 110, 2, 0},                   {20, 13, 121, 2, 0},
         {22, 15, 130, 2, 0},                 {9, 11, 9, kSampleLocalPlayer, 0},
     };
     for (const Placed& p : kObjects) {
@@ -267,6 +287,36 @@ void AddSampleObjects(SampleLevelContent& content)
         entry.bytes = fixtures::ObjectThing(p.column, p.row, p.type, p.owner, 0, p.gold).Bytes();
         content.things.things.push_back(entry);
     }
+}
+
+// A second ruling player whose scout stands by a neutral creature in the
+// chamber (and claims it), a second neutral creature in the corridor, a
+// second hero, and the level values of the needs: a creature with an
+// unmet sleep need loses a health point a turn; below half its health it
+// goes to rest.
+void AddCreatureLife(SampleLevelContent& content)
+{
+    namespace wd = fixtures::worlddata;
+    content.players.push_back(fixtures::PlayerRecord(kSampleRival, 2000, 0, 22, 14, ""));
+    content.variables.push_back(fixtures::VariableRecord(82, -4));
+    content.variables.push_back(fixtures::VariableRecord(88, 50));
+    auto at = [](int32_t column, int32_t row, uint8_t type) {
+        fixtures::CreatureThingFields fields;
+        fields.column = column;
+        fields.row = row;
+        fields.type = type;
+        return fields;
+    };
+    auto add = [&](int32_t kind, const fixtures::RecordBytes& record) {
+        fixtures::ThingEntry entry;
+        entry.kind = kind;
+        entry.bytes = record.Bytes();
+        content.things.things.push_back(entry);
+    };
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(22, 12, kSampleScout), 0, kSampleRival));
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(21, 15, kSampleBrute), 0, kSampleRival));
+    add(wd::kThingNeutralCreature, fixtures::NeutralCreatureThing(at(16, 9, kSampleHusk), 2));
+    add(wd::kThingHeroCreature, fixtures::HeroCreatureThing(at(24, 15, kSampleArcher), 0, 0, 0, 2, 255, 0));
 }
 
 } // namespace
@@ -332,6 +382,7 @@ SampleLevelContent MakeSampleLevelContent()
 
     content.creatureTypes = MakeSampleCreatureTypes();
     content.things = SampleThings();
+    AddCreatureLife(content);
 
     content.map.width = kSampleLevelSize;
     content.map.height = kSampleLevelSize;

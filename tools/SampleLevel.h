@@ -28,6 +28,8 @@ inline constexpr int32_t kSampleLevelSize = 32;        // tiles each way
 inline constexpr int32_t kSampleLocalPlayer = 3;
 inline constexpr int32_t kSampleViewColumn = 9;
 inline constexpr int32_t kSampleViewRow = 9;
+// The second ruling player, whose creatures stand in the chamber.
+inline constexpr int32_t kSampleRival = 4;
 
 // The sample creature types by id.
 enum SampleCreatureType : uint8_t {

@@ -79,8 +79,9 @@ int32_t CCreature::IsFlying()
 
 void CCreature::SetSpeed(int32_t value)
 {
-    // The pilot's speed limit (GetSpeed x 16) follows with the pilot.
     Speed = uint16_t(std::clamp(value, 0, 4095));
+    // The pilot steers in 16.16 tiles a turn: world units x 16.
+    Pilot.max_speed = GetSpeed() * 16;
 }
 
 int32_t CCreature::WillDieInstantly() const

@@ -181,8 +181,9 @@ public:
     int32_t Load(FileSystem::QvFile* file) override;
     int32_t Remove() override;
     int32_t RestoreLinks() override;
-    // The per-turn update comes with the creature turn: 1 until then.
-    int32_t Process() override { return 1; }
+    // The per-turn update (CreatureTurn.cpp): every step of a creature's
+    // game turn in its fixed order. Always 1.
+    int32_t Process() override;
     int32_t IsCreature() override { return 1; }
     void SetOwner(uint16_t playerTag) override;
     int32_t IsDead() override { return Health < 1 ? 1 : 0; }
@@ -334,7 +335,7 @@ public:
     void ProcessFight() {}
     void LeaveFight() {}
     void ClearAttackerLists() {}
-    void StopNavigation() {}
+    void StopNavigation();
     // The creature's pilot plans a path to a point (world units) with the
     // movement flags; nonzero when one was found (0 until the pilot lands).
     int32_t PlanPathTo(const CFixedVector& target, int32_t movementFlags);
@@ -509,6 +510,29 @@ public:
     // 1 once a possessed worker starts claiming floor (possession commands;
     // not part of the saved record).
     int32_t ClaimingFloorMarker = 0;
+
+    // --- The creature turn, needs and idle life (CreatureTurn.cpp) ---
+    // Health x 100 / the level-scaled maximum below the world's rest
+    // percentage (value 88); never for a maximum of 0 or less.
+    int32_t IsHealthBelowSleepThreshold() const;
+    // The operations of later issues the turn calls, declared doing
+    // nothing (or 0) until they land.
+    void SpreadThreat() {}
+    void ReactToReaper() {}
+    void UpdateDragged() {}
+    void PlayFlyingSound() {}
+    void UpdateIsAttackable() {}
+    void DecayExperience() {}
+    void RestInLair() {}
+    void AddExperienceCapped(int32_t) {}
+    void RemoveGold(int32_t) {}
+    int32_t HasInstanceAnimation(int32_t) const { return 0; }
+    int32_t StartInstanceWithPlayCount(int32_t, int32_t) { return 0; }
+    // Where a flying creature's height step of the turn ends (the bob or
+    // the climb to its cruising height) given the greatest height of the
+    // non-flying creatures on its tile; moves FlyingHeightModifier and the
+    // rising flag.
+    int32_t StepFlyingHeight(int32_t floor);
 
 private:
     void ClearOwnMembers();

@@ -218,9 +218,12 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     SetScale(4096);
 
     // 18: the fight record (cleared with the own members).
-    // 19: the pilot, standing at the creature (its speed limit and radius
-    // come with the creature turn).
+    // 19: the pilot, standing at the creature, with the creature's speed
+    // and half its width as its limit and radius (world units x 16 make
+    // 16.16 tiles).
     Pilot.Reset();
+    Pilot.max_speed = GetSpeed() * 16;
+    Pilot.radius = uint16_t((GetWidth() / 2) * 16);
     Pilot.SetPositionAndVelocity(Position.x, Position.y, 0, 0);
     // 20: the arrival sound (presentation) of a one-shot reaper. A hero's
     // arrival sound on an objective tile waits for the map to keep that

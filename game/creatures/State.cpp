@@ -378,29 +378,9 @@ int32_t CState::StartFollowingPossessed(uint16_t)
     return 0;
 }
 
-void CState::AddAnger(int32_t kind, int32_t amount, int32_t)
-{
-    // The type's anger settings join with the needs issue; until then the
-    // amount goes to the record as it is.
-    Anger.Add(kind, amount);
-}
-
 void CState::ExtendStun() {}
 
-void CState::ReduceHungerNeed(int32_t amount)
-{
-    HungerNeed = amount < 0 || uint32_t(amount) >= HungerNeed ? 0 : HungerNeed - uint32_t(amount);
-}
-
-void CState::AddHungerNeed(int32_t amount)
-{
-    HungerNeed += uint32_t(amount);
-}
-
-void CState::ReduceSleepNeeded(int32_t amount)
-{
-    SleepNeeded = amount < 0 || uint32_t(amount) >= SleepNeeded ? 0 : SleepNeeded - uint32_t(amount);
-}
+// The needs and anger operations are in StateNeeds.cpp.
 
 // --- Save, load, dump ---
 

@@ -150,67 +150,65 @@ public:
     int32_t StartRunningAway(int32_t column, int32_t row, int32_t radius);
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
-    void AddAngerPercent(int32_t, int32_t) {}
-    void MakeFurious() { Anger.SetAllMaximum(); }
+    void AddAngerPercent(int32_t kind, int32_t percent, int32_t reason);
+    void MakeFurious();
     void ExtendStun();
     void AdjustKnockDownStart() {}
-    void ReduceHungerNeed(int32_t amount);
+    uint32_t ReduceHungerNeed(int32_t amount);
     void AddHungerNeed(int32_t amount);
-    void ReduceSleepNeeded(int32_t amount);
-    int32_t IsNeedBlocked() { return 0; }
-    void CheckNeutralClaim() {}
-    void UpdateNeedAnger() {}
-    int32_t CheckNeeds() { return 0; }
-    int32_t ChooseAngryJob() { return 0; }
-    int32_t ChooseUnhappyJob() { return 0; }
-    int32_t ChooseHappyJob() { return 0; }
+    uint32_t ReduceSleepNeeded(int32_t amount);
+    int32_t IsNeedBlocked();
+    int32_t CheckNeutralClaim();
+    void UpdateNeedAnger();
+    int32_t CheckNeeds();
+    int32_t ChooseAngryJob();
+    int32_t ChooseUnhappyJob();
+    int32_t ChooseHappyJob();
     int32_t TryToMakeLair() { return 0; }
     int32_t TryToGetPaid() { return 0; }
     int32_t EnterDyingState() { return 0; }
     int32_t InitMovementToPosition(int32_t, int32_t, int32_t, int32_t) { return 0; }
-    int32_t SpurRoomMate() { return 0; }
-    void DoIdleAction() {}
+    int32_t SpurRoomMate();
+    int32_t DoIdleAction();
 
-    // Idle states and group handlers (doing nothing until their issue:
-    // idle handlers stay, enter and process handlers let the creature
-    // stay, exits do nothing).
-    int32_t spIdle() { return 1; }
-    int32_t spIdleTimed() { return 1; }
-    int32_t spIdleTimedAfterInstance() { return 1; }
-    int32_t spIdleNeutral() { return 1; }
-    int32_t spPlayerIdle() { return 1; }
-    int32_t spHeroIdle() { return 1; }
-    int32_t spDoGoodJob() { return 1; }
-    int32_t EnterRoomGroup() { return 1; }
-    int32_t ExitRoomGroup() { return 1; }
-    int32_t ProcessResearch() { return 1; }
-    int32_t EnterManufacture() { return 1; }
-    int32_t ProcessManufacture() { return 1; }
-    int32_t ExitManufacture() { return 1; }
-    int32_t ProcessLair() { return 1; }
-    int32_t ProcessSleep() { return 1; }
-    int32_t ExitSleep() { return 1; }
-    int32_t ProcessSulk() { return 1; }
-    int32_t EnterPray() { return 1; }
-    int32_t ProcessPray() { return 1; }
-    int32_t EnterTraining() { return 1; }
-    int32_t ProcessTraining() { return 1; }
-    int32_t EnterPrison() { return 1; }
-    int32_t ProcessPrison() { return 1; }
-    int32_t EnterTorture() { return 1; }
-    int32_t ProcessTorture() { return 1; }
-    int32_t ExitTorture() { return 1; }
-    int32_t EnterPitFight() { return 1; }
-    int32_t EnterCasino() { return 1; }
-    int32_t ProcessCasino() { return 1; }
-    int32_t ExitCasino() { return 1; }
-    int32_t EnterFight() { return 1; }
-    int32_t ProcessFightExperience() { return 1; }
-    int32_t ExitFight() { return 1; }
-    int32_t ProcessReaper() { return 1; }
-    int32_t EnterPitWatch() { return 1; }
-    int32_t ProcessPitWatch() { return 1; }
-    int32_t ExitUngrouped() { return 1; }
+    // Idle states (StateIdle.cpp) and group handlers (StateGroups.cpp).
+    int32_t spIdle();
+    int32_t spIdleTimed();
+    int32_t spIdleTimedAfterInstance();
+    int32_t spIdleNeutral();
+    int32_t spPlayerIdle();
+    int32_t spHeroIdle();
+    int32_t spDoGoodJob();
+    int32_t EnterRoomGroup();
+    int32_t ExitRoomGroup();
+    int32_t ProcessResearch();
+    int32_t EnterManufacture();
+    int32_t ProcessManufacture();
+    int32_t ExitManufacture();
+    int32_t ProcessLair();
+    int32_t ProcessSleep();
+    int32_t ExitSleep();
+    int32_t ProcessSulk();
+    int32_t EnterPray();
+    int32_t ProcessPray();
+    int32_t EnterTraining();
+    int32_t ProcessTraining();
+    int32_t EnterPrison();
+    int32_t ProcessPrison();
+    int32_t EnterTorture();
+    int32_t ProcessTorture();
+    int32_t ExitTorture();
+    int32_t EnterPitFight();
+    int32_t EnterCasino();
+    int32_t ProcessCasino();
+    int32_t ExitCasino();
+    int32_t EnterFight();
+    int32_t ProcessFightExperience();
+    int32_t ExitFight();
+    int32_t ProcessReaper();
+    int32_t EnterPitWatch();
+    int32_t ProcessPitWatch();
+    int32_t ExitUngrouped();
     // The utility movement and fighting states: they give up.
     int32_t spMoveTo() { return 0; }
     int32_t spMoveToRoom() { return 0; }
@@ -277,6 +275,29 @@ public:
     int32_t EnterCallToArms();
     int32_t ExitCallToArms();
     int32_t ExitReaperGroup();
+
+    // --- Needs, moods and job choice (StateNeeds.cpp) ---
+    // The job dispatcher: the starter of a job id 1..28 (none for 20, 21
+    // or an id outside the range, which answer 0); only jobs 10 and 16
+    // during the owner's call to arms; nothing while fighting.
+    int32_t TryJob(int32_t jobId);
+    // Whether TryJob would call the job's starter: not while fighting, only
+    // jobs 10 and 16 during the owner's call to arms, and only ids with a
+    // starter.
+    int32_t MayTryJob(int32_t jobId) const;
+    // A weighted choice from a job list of count entries (JobChoice.h)
+    // with one Random (100) draw. 1 when a job was taken.
+    int32_t ChooseJobByWeight(const struct CreatureJobEntry* list, int32_t count);
+    int32_t TryRoomActivityJobs();
+    // The group test of the permission rule alone, with the current group
+    // standing for where the creature is: 1 when group may be entered.
+    int32_t CanEnterGroup(int32_t group) const;
+    // The level-scaled hunger amount of the creature's type.
+    int32_t GetHungerAmount() const;
+    // Joining the room under the creature (the room groups' shared step).
+    int32_t JoinRoomUnderCreature();
+    // The worker's step when it reaches a new tile (the worker jobs).
+    int32_t ImpCheckClaimOnTheWay();
 
     // --- Members, in order ---
     int32_t Opened = 0;

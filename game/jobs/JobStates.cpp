@@ -94,3 +94,9 @@ StateHandler CState::GetJobStarter(int32_t jobId)
     };
     return jobId >= 0 && jobId <= 28 ? kStarters[jobId] : nullptr;
 }
+
+int32_t CState::ImpCheckClaimOnTheWay()
+{
+    // The worker claims what it passes with the worker jobs.
+    return 0;
+}

@@ -294,4 +294,32 @@ public:
     int32_t HeartPlugRemoved = 0;
     int32_t OneShotManaGain = 0;
     uint8_t SpecialsTaken = 0;           // specials this player took (wrapping)
+
+    // --- What a creature's turn, needs and group handlers ask of a player ---
+    // The players issue keeps these values; until then they read as none.
+    // Flag-word bits: the call to arms is on (bit 2); the game-won
+    // sequence, which also gates the music (bit 6).
+    static constexpr uint32_t kFlagCallToArmsOn = 1u << 2;
+    static constexpr uint32_t kFlagGameWonSequence = 1u << 6;
+    int32_t IsCallToArmsOn() const { return (PlayerFlags & kFlagCallToArmsOn) ? 1 : 0; }
+    // The call-to-arms tile (none yet: the heart's tile).
+    void GetCallToArmsTile(int32_t* column, int32_t* row) const
+    {
+        *column = DungeonHeartPosition[0];
+        *row = DungeonHeartPosition[1];
+    }
+    // 1 when the amount is 0 or CurrentMana is at least the amount.
+    int32_t HasEnoughMana(int32_t amount) const { return amount == 0 || CurrentMana >= amount ? 1 : 0; }
+    // The work bonus and speed bonus bytes (points; 0 none).
+    int32_t GetWorkBonus() const { return 0; }
+    int32_t GetSpeedBonus() const { return 0; }
+    int32_t GetDiscoInfernoCount() const { return 0; }
+    void AddOneShotManaGain(int32_t) {}
+    void ChangeManufacturingCreatures(int32_t) {}
+    void AddResearchPoints(int32_t, CCreature*) {}
+    void AddManufacturePoints(int32_t, CCreature*) {}
+    // One of the player's rooms of a type, chosen with Random; none yet.
+    CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
+    void StartCasinoBigWin(CCreature*) {}
+    void FlagCreaturesInSight(CCreature*) {}
 };

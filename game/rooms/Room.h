@@ -59,6 +59,35 @@ public:
     void HideAllTiles();
     void OnNeighbourTileChanged() {}
 
+    // --- What the creature turn and the group handlers ask of a room ---
+    // Declared for the rooms issue: a room lets nobody in until then.
+    int32_t IsOpenToCreature(CCreature*) { return 0; }
+    int32_t AddCreature(CCreature*) { return 0; }
+    void RemoveCreature(CCreature*) {}
+    uint16_t GetOccupantTag() const { return 0; }
+    void ReleaseOccupant(int32_t) {}
+    int32_t GetCasinoModeSwitch() const { return 0; }
+    uint16_t FindNearestIdleCreature(CCreature*) { return 0; }
+    void OnTortureVictimDied(CCreature*) {}
+    void ConvertTortureVictim(CCreature*) {}
+    int32_t FindFreeTortureDevice(CCreature*, uint16_t* device)
+    {
+        *device = 0;
+        return 0;
+    }
+    // The room's enter step for a creature that steps onto it, its reaper
+    // step, its reaction to a fight and the casino's big-win end.
+    void ProcessCreatureInRoom(CCreature*) {}
+    void ProcessReaper(CCreature*) {}
+    void ReactToFight(CCreature*) {}
+    void EndCasinoBigWin(CCreature*) {}
+    // The room's centre tile (until rooms are measured: its first tile).
+    void GetCentreTile(int32_t* column, int32_t* row) const
+    {
+        *column = FirstSlab[0];
+        *row = FirstSlab[1];
+    }
+
     uint8_t TypeId = 0;
     RoomDefinition* TypeData = nullptr;
     uint16_t Owner = 0;          // player tag
@@ -97,7 +126,6 @@ public:
     int32_t GetRandomTilePosition(CFixedVector* point) { (void)point; return 0; }
     int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point) { (void)from, (void)point; return 0; }
     int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
-    int32_t GetCasinoModeSwitch() const { return 0; }
     int32_t GetModeWord() const { return 0; }
     uint32_t SoundHandle = 0;    // presentation
     // The object state a dropped object takes on the room's tiles, by room

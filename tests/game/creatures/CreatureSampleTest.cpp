@@ -1,4 +1,4 @@
-// Sample1 with its creatures: the level's five creatures, built from the
+// Sample1 with its creatures: the level's nine creatures, built from the
 // sample's own creature types, run for 200 turns. The per-turn seeds,
 // checksums and world-log hashes (the log carries every creature's whole
 // record) are golden; the same run with the thing block saved and read back
@@ -66,7 +66,7 @@ TEST(CreatureSample, TheLevelsCreaturesComeFromItsTypes)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.Things.GetCount(kThingCreature), 5);
+    EXPECT_EQ(world.Things.GetCount(kThingCreature), 9);
     const CreatureTypeData* worker = world.GetCreatureType(tools::kSampleWorker);
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->MaxHealth, 75);
@@ -85,7 +85,7 @@ TEST(CreatureSample, TheLevelsCreaturesComeFromItsTypes)
         EXPECT_EQ(c->State.CurrentState, 1);
         ++seen;
     });
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 9);
 }
 
 TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
@@ -94,15 +94,15 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     const SampleRun again = RunSample(false);
     const SampleRun reloaded = RunSample(true);
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
-    EXPECT_EQ(plain.creatures, 5);
+    EXPECT_EQ(plain.creatures, 9);
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
-    // Golden values. The creatures stand still until their turn comes;
-    // the seed moves with their name and blood-colour draws at load and the
-    // level's effect generator each turn, and with the level's chicken,
-    // which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 4227349526u);
-    EXPECT_EQ(plain.records.back().Checksum, 4233305904u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5521602576046023104ull);
+    // Golden values. The seed moves with the creatures' name and
+    // blood-colour draws at load, the level's effect generator each turn
+    // and the creatures' own turns (idle actions), and with the level's
+    // chicken, which draws its size at load and draws as it wanders.
+    EXPECT_EQ(plain.records.back().Seed, 2803403275u);
+    EXPECT_EQ(plain.records.back().Checksum, 2809955729u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8542102451701872714ull);
 }

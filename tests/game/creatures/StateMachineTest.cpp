@@ -119,6 +119,9 @@ TEST_F(StateMachine, ProcessSuspendsGivesUpAndStamps)
 {
     CCreature* c = Make();
     world->LevelOptionByte = 0;
+    // State 1 moves a creature on to its player's idle state (a new Age);
+    // a do-nothing row keeps it where the count shows.
+    Put(c, 50);
     c->State.SuspendTime = 3;
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(c->State.Process(), 1) << "suspended turn " << i;

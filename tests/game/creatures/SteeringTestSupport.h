@@ -57,6 +57,11 @@ protected:
         if (creature) {
             creature->Pilot.pos = {x, y};
             creature->Pilot.vel = {};
+            // The steering cases work with the pilot's default limits (0.4
+            // tiles a turn, 0.2 tiles wide), whatever the test type's speed
+            // and width give it.
+            creature->Pilot.max_speed = 26214;
+            creature->Pilot.radius = 13107;
         }
         return creature;
     }

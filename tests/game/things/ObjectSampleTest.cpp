@@ -90,8 +90,9 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.states.at(130), 0);
 
     // Golden values: the seed moves with the chicken's draws, the
-    // special's sparkle timer and the creatures' and generators' draws.
-    EXPECT_EQ(plain.records.back().Seed, 1524845980u);
-    EXPECT_EQ(plain.records.back().Checksum, 1530808152u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5813118074301929989ull);
+    // special's sparkle timer and the creatures' turns and the generator's
+    // draws.
+    EXPECT_EQ(plain.records.back().Seed, 991734795u);
+    EXPECT_EQ(plain.records.back().Checksum, 998280466u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8768212332402269008ull);
 }

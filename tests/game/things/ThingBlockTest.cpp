@@ -139,6 +139,9 @@ TEST_F(ThingBlock, ACreatureRecordIs1098BytesInTheTablesOrder)
     fixtures::PilotRecordFields pilot;
     pilot.pos[0] = Centre(3) * 16;
     pilot.pos[1] = Centre(4) * 16;
+    // Its limits: the type's walking speed and half its width, x 16.
+    pilot.maxSpeed = creature->TypeData->MovementSpeeds[0] * 16;
+    pilot.radius = uint16_t(creature->TypeData->Width / 2 * 16);
     f.pilot = fixtures::PilotRecordBytes(pilot);
     ASSERT_EQ(file.Bytes().size(), 1098u);
     EXPECT_EQ(file.Bytes(), fixtures::CreatureRecordBytes(f));

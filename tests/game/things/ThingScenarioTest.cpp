@@ -108,9 +108,10 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.records, plain.records) << "the thing block carries the things' whole state";
     EXPECT_NE(plain.records.front().Seed, plain.records.back().Seed) << "the generators draw";
     // Golden values. Each creature draws its personal name and blood
-    // colour when made, and the world log holds its whole record.
-    EXPECT_EQ(plain.records.back().Seed, 274933538u);
-    EXPECT_EQ(plain.records.back().Checksum, 275996596u);
-    EXPECT_EQ(plain.thingChecksum, 1057247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12522207298460387896ull);
+    // colour when made, the world log holds its whole record, and the
+    // creatures live their turns (idle states, needs, flying height).
+    EXPECT_EQ(plain.records.back().Seed, 62549790u);
+    EXPECT_EQ(plain.records.back().Checksum, 63621488u);
+    EXPECT_EQ(plain.thingChecksum, 1065887u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10231313845922613299ull);
 }

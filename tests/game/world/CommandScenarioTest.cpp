@@ -142,8 +142,9 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     ASSERT_TRUE(LoadSample(driver));
     CWorld& world = driver.World();
     const uint16_t local = world.GetLocalPlayerId();
-    const uint16_t rival = driver.CreatePlayer(4);
-    ASSERT_NE(rival, 0);
+    // Sample1's second ruling player.
+    ASSERT_NE(world.Players.GetPlayerByNumber(4), nullptr);
+    const uint16_t rival = world.Players.GetPlayerByNumber(4)->TagId;
     CPlayer* localPlayer = world.GetPlayer(local);
     CPlayer* rivalPlayer = world.GetPlayer(rival);
 
@@ -196,15 +197,17 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     }
     // Golden: the world's records (the things' own turns draw from the seed)
     // and the script's own hash of what the world checksum does not count
-    // yet. Sample1's five creatures count in the checksum, and their name
-    // and blood-colour draws at load move the seed; so do its eight objects
-    // (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0xfb73efbeu);
-    EXPECT_EQ(records.back().Checksum, 0xfee831acu);
-    EXPECT_EQ(records.back().Seed, 0xfe8d055fu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9dcb6becb70cec45ull);
+    // yet. Sample1's nine creatures count in the checksum, their name and
+    // blood-colour draws at load move the seed, and they live their turns
+    // (idle states, needs, the neutral claim). The rival is the level's own
+    // player 4, whose flags the script hash folds in. Its eight objects
+    // count too (their positions, the object table, the chicken's draws).
+    EXPECT_EQ(records.front().Checksum, 0x52063968u);
+    EXPECT_EQ(records.back().Checksum, 0xf15ab9abu);
+    EXPECT_EQ(records.back().Seed, 0xf0f6b4ddu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe8f9974118711d48ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
-    EXPECT_EQ(scriptHash, 0x65e3c25258f63dfaull);
+    EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }
 
 } // namespace

@@ -22,18 +22,18 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the five creature records and the eight object
-// records of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x0002065cu;
+// The level checksum counts the nine creature records and the eight object
+// records of its things file (and the fourth player's record).
+constexpr uint32_t kSampleLevelChecksum = 0x000209a7u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
-// sample gained its creatures, the creature table's checksum, the five
+// sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
 // draws count too. Since it gained its objects, the object table's
 // checksum, the eight objects' positions and the seed after the chicken's
 // size draw and its first wandering draws.
-constexpr uint32_t kSampleWorldChecksum = 0x4078c811u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf231be5u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -128,7 +128,7 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     CWorld& world = driver.World();
     EXPECT_EQ(world.Map.Width, 32u);
     EXPECT_EQ(world.Map.Height, 32u);
-    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 3);
+    EXPECT_EQ(world.Players.NumberOfPlayersCreated, 4) << "the heroes, the neutral player, players 3 and 4";
     CPlayer* local = world.GetPlayer(world.GetLocalPlayerId());
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->Number, 3);
@@ -222,14 +222,14 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_TRUE(LoadSample(driver));
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
-    // The creatures drew their names and blood colours at load; they stand
-    // still (their turn comes with the creature turn). The chicken drew
+    // The creatures drew their names and blood colours at load and live
+    // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xaebf0d4eu, 0xaf1a4479u, 0x87ea4bfd8a8800c5ull, 1};
-    const gametest::TurnRecord last{40, 0x9402a12bu, 0x94600276u, 0x6672413ff772fc96ull, 1};
+    const gametest::TurnRecord first{1, 0x953816b6u, 0x959c25c5u, 0x268dadd49a2f822eull, 1};
+    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a456122u, 0xbb5b8954e351c51dull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x329e8d899c6e3443ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xb4a8e9c548050a0cull);
 }
 
 } // namespace

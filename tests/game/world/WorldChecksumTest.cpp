@@ -226,8 +226,9 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // action point 456), and the map's part the two tiles' map-who heads:
     // 88270. Each creature made draws its personal name and blood colour
     // (two draws), so the tremor that follows shakes other walls, and the
-    // world log holds each creature's whole record.
+    // world log holds each creature's whole record (its pilot's speed limit
+    // and width from its type, and what its turns change).
     EXPECT_EQ(first.back().Seed, 3541014525u);
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 12193374608263188379ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 3099364565458432073ull);
 }
