@@ -103,6 +103,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 2803403275u);
-    EXPECT_EQ(plain.records.back().Checksum, 2809955729u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8542102451701872714ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2809971558u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17788558398835297841ull);
 }

@@ -101,8 +101,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 424086732u);
-    EXPECT_EQ(plain.records.back().Checksum, 430649832u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17779195945908034919ull);
+    EXPECT_EQ(plain.records.back().Checksum, 430665661u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10521995536837446728ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

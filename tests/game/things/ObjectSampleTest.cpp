@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 991734795u);
-    EXPECT_EQ(plain.records.back().Checksum, 998280466u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8768212332402269008ull);
+    EXPECT_EQ(plain.records.back().Checksum, 998296295u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14917036860440795226ull);
 }

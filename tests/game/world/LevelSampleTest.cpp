@@ -23,17 +23,19 @@ using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
 // The level checksum counts the nine creature records and the eight object
-// records of its things file (and the fourth player's record).
-constexpr uint32_t kSampleLevelChecksum = 0x000209a7u;
+// records of its things file (and the fourth player's record) and the five
+// shot definitions.
+constexpr uint32_t kSampleLevelChecksum = 0x00022b57u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
-// draws count too. Since it gained its objects, the object table's
+// draws count too; and the shot table's checksum since its shot types.
+// Since it gained its objects, the object table's
 // checksum, the eight objects' positions and the seed after the chicken's
 // size draw and its first wandering draws.
-constexpr uint32_t kSampleWorldChecksum = 0xaf231be5u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf2359bau;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -200,7 +202,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 9u);
+    EXPECT_EQ(first.size(), 10u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -225,11 +227,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x953816b6u, 0x959c25c5u, 0x268dadd49a2f822eull, 1};
-    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a456122u, 0xbb5b8954e351c51dull, 1};
+    const gametest::TurnRecord first{1, 0x953816b6u, 0x959c639au, 0xbacfae50f8750106ull, 1};
+    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a459ef7u, 0x9af9d6c81cbefb57ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xb4a8e9c548050a0cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7c1203196abead7dull);
 }
 
 } // namespace
