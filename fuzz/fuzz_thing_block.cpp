@@ -14,6 +14,7 @@
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/ShotTypeData.h"
 #include "game/world/World.h"
 #include "library/FilePath.h"
@@ -67,9 +68,30 @@ public:
         return nullptr;
     }
     int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
+    // Object types: gold, a chicken, the banner, a destructor, a special
+    // and the level dial, each living.
+    ObjectTypeData* GetObjectType(uint8_t id) override
+    {
+        static const uint8_t kIds[] = {1, 9, 10, 98, 120, 130};
+        static const uint32_t kFlags[] = {0x140, 0x100, 0x100, 0, 0xC, 0};
+        for (size_t i = 0; i < sizeof kIds; ++i) {
+            if (kIds[i] != id)
+                continue;
+            ObjectTypeData& type = m_objects[i];
+            type.TypeId = id;
+            type.Flags = kFlags[i];
+            type.Health = 100;
+            type.Mass = 100;
+            type.Speed = 64;
+            return &type;
+        }
+        return nullptr;
+    }
+    int32_t HasObjectType(uint8_t id) override { return GetObjectType(id) ? 1 : 0; }
 
 private:
     CreatureTypeData m_types[2];
+    ObjectTypeData m_objects[6];
 };
 
 struct Fixture {

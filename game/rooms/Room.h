@@ -4,10 +4,12 @@
 #include <cstdint>
 
 #include "game/world/Tag.h"
+#include "library/Vector.h"
 
 struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
+class CObject;
 struct CFixedVector;
 
 class CRoom : public CTag {
@@ -128,4 +130,36 @@ public:
     int32_t PrisonSwitchOn = 0;
     TagLink ManagerNode;         // the room manager's list
     TagLink PlayerNode;          // the owner's room list
+
+    // Objects: what the object rules ask of a room. The rooms issue gives
+    // them their behaviour; until then they change nothing and answer
+    // "none" (0, no point, not kept).
+    void AddObject(CObject* object) { (void)object; }
+    void RemoveObject(CObject* object) { (void)object; }
+    void RemoveAutoPlacedObject(CObject* object) { (void)object; }
+    int32_t StoreObject(CObject* object) { (void)object; return 0; }
+    int32_t StoreGold(int32_t column, int32_t row, int32_t amount) { (void)column, (void)row, (void)amount; return 0; }
+    void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
+    void CreateSacrificeEffect() {}
+    void OnObjectVisit(CObject* object) { (void)object; }
+    int32_t GetRandomTilePosition(CFixedVector* point) { (void)point; return 0; }
+    int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point) { (void)from, (void)point; return 0; }
+    int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
+    int32_t GetModeWord() const { return 0; }
+    uint32_t SoundHandle = 0;    // presentation
+    // The object state a dropped object takes on the room's tiles, by room
+    // type: treasuries and hearts store gold (5), rooms 3 and 25 dissolve
+    // it (52), the hatchery (4) takes food (6), room 11 walks it about (3),
+    // the temple (13) sacrifices it (4); others none.
+    int32_t GetDropState() const
+    {
+        switch (TypeId) {
+        case 1: case 5: return 5;
+        case 3: case 25: return 52;
+        case 4: return 6;
+        case 11: return 3;
+        case 13: return 4;
+        default: return 0;
+        }
+    }
 };

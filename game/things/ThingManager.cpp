@@ -237,12 +237,24 @@ int32_t ThingManager::CreateCreature(uint16_t poolTag, uint8_t typeId, uint16_t 
     return 1;
 }
 
-// The objects, doors, traps, shots and dead bodies are made by their own
-// issues; until then nothing of these kinds can be created.
-int32_t ThingManager::CreateObject(uint8_t, uint16_t, const CFixedVector&, CObject**)
+// Objects: the world must have the type and a tag must be free.
+int32_t ThingManager::CreateObject(uint8_t typeId, uint16_t player, const CFixedVector& position, CObject** out)
 {
-    return 0;
+    if (!Opened || !World || !World->HasObjectType(typeId))
+        return 0;
+    CObject* object = ConstructInHeap<CObject>(false, 0);
+    if (!object)
+        return 0;
+    object->TypeId = typeId;
+    object->Init(position, player);
+    ++Counters[kCounterObjects];
+    if (out)
+        *out = object;
+    return 1;
 }
+
+// The doors, traps, shots and dead bodies are made by their own issues;
+// until then nothing of these kinds can be created.
 
 int32_t ThingManager::CreateDoor(uint8_t, uint16_t, const CFixedVector&, int32_t, CDoor**)
 {
@@ -651,6 +663,36 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         ++Counters[kCounterEffectGenerators];
         return generator->Load(file);
     }
+    case kThingObject: {
+        // Objects whose rooms placed them are not saved; every record here
+        // is an object of section 194.
+        uint8_t bytes[kObjectHeaderSize];
+        if (!ReadExact(file, bytes, int32_t(sizeof bytes))) {
+            LogMessage("ThingManager::Load: the block ends inside an object record\n");
+            return 0;
+        }
+        ByteReader in(bytes, sizeof bytes);
+        const uint8_t type = in.U8();
+        const uint16_t tag = in.U16();
+        const uint16_t player = in.U16();
+        if (!World->HasObjectType(type)) {
+            LogMessage("ThingManager::Load: object %d: type %d does not exist\n", tag, type);
+            return 0;
+        }
+        if (!IsLivePlayerOrNone(World, player)) {
+            LogMessage("ThingManager::Load: object %d: owner %d is no live player\n", tag, player);
+            return 0;
+        }
+        CObject* object = ConstructInHeap<CObject>(true, tag);
+        if (!object) {
+            LogMessage("ThingManager::Load: object %d could not be created under its tag\n", tag);
+            return 0;
+        }
+        object->TypeId = type;
+        object->Init(LoadPlaceholder(), player, true);
+        ++Counters[kCounterObjects];
+        return object->Load(file);
+    }
     case kThingShot: {
         uint8_t bytes[kShotHeaderSize];
         if (!ReadExact(file, bytes, int32_t(sizeof bytes))) {
@@ -673,7 +715,7 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         return shot->Load(file);
     }
     default:
-        // Objects, doors, traps and dead bodies cannot be created
+        // Doors, traps and dead bodies cannot be created
         // before their own issues land, so no block of this build holds one.
         LogMessage("ThingManager::Load: a %s record cannot be read yet\n", kKindNames[kind]);
         return 0;

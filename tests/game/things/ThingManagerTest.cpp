@@ -94,7 +94,8 @@ TEST_F(ThingManagerTest, ATypeWithTheSubstituteFlagMakesACreatureOfItsSubstitute
 
 TEST_F(ThingManagerTest, KindsNotBuiltYetAnswerZeroAndChangeNothing)
 {
-    world->AddObjectType(5);
+    // Object type 5 is not defined: its creation is refused like the kinds
+    // not built yet.
     const int32_t freeTags = ThingTagFreeCount;
     const uint32_t checksum = things().GetChecksum();
     CObject* object = nullptr;
