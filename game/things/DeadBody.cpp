@@ -216,7 +216,7 @@ int32_t CDeadBody::Process()
     if (!BeingDragged) {
         if (tile && !room)
             --Health;
-        const int32_t floor = tile ? tile->GetFloorHeight(Position) : Position.z;
+        const int32_t floor = world->GetFloorHeightAtPoint(Position);
         if (Position.z > floor) {
             CFixedVector point = Position;
             point.z = std::max(point.z - kSettleStep, floor);
