@@ -354,6 +354,28 @@ public:
     const ::Pilot* GetAvoidCreaturePilot() const;
     int32_t GetAvoidRange() const;
 
+    // --- What shots do to creatures (declared for the later creature issues) ---
+    // Each keeps the field it names until its own issue gives the rule.
+    void SetOnFire(int32_t counter, uint16_t player)
+    {
+        OnFireCounter = uint16_t(counter);
+        OnFirePlayerId = player;
+    }
+    void Freeze(int32_t turns)
+    {
+        if (FreezeTimer == 0)
+            FreezeTimer = uint16_t(turns);
+    }
+    void SetObedient(int32_t turns)
+    {
+        if (ObedientTimer == 0)
+            ObedientTimer = uint16_t(turns);
+    }
+    void SetAlert(int32_t /*percent*/, int32_t turns) { CreatureAlertTimer = uint16_t(turns); }
+    void SetSkeletonArmyMember() { Flags |= kCreatureSkeletonFromSkeletonArmy; }
+    void PlayHitSound(uint32_t /*bank*/) {}
+    void KnockDown(int32_t /*turns*/) {}
+
     // --- Fields, in order ---
     ::Pilot Pilot;                           // walks the creature along its path
     TagLink RoomNode;                        // the room's creature list

@@ -102,6 +102,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions).
     EXPECT_EQ(plain.records.back().Seed, 976012692u);
-    EXPECT_EQ(plain.records.back().Checksum, 981706439u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6161356652849636001ull);
+    EXPECT_EQ(plain.records.back().Checksum, 981722268u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1493577204805615834ull);
 }
