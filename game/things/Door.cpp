@@ -9,6 +9,7 @@
 #include "game/things/DoorTypeData.h"
 #include "game/things/Object.h"
 #include "game/things/Shot.h"
+#include "game/things/ShotTypeData.h"
 #include "game/things/ThingManager.h"
 #include "game/things/ThingMapAccess.h"
 #include "game/things/Trap.h"
@@ -38,7 +39,6 @@ constexpr int32_t kPushForce = 128;
 constexpr int32_t kLockedPushSpeed = 8192;
 constexpr uint32_t kCreatureTypeFlagBit0 = 1u << 0;
 constexpr int32_t kGroupFighting = 22;
-constexpr uint32_t kShotAimsAtTarget = 0x20;
 // The blueprint looks (engine materials).
 constexpr int32_t kBlueprintMaterial = 1;
 // The level data names no variable for the lock-pick time: game seconds a
@@ -456,15 +456,16 @@ void CDoor::Shoot()
     // A refused shot costs nothing and does not reload.
     if (!manager || !manager->CreateShot(trap->ShotTypeId, PlayerId, launch, 0, &shot, 1) || !shot)
         return;
-    CFixedVector aim = found->Position;
-    aim.z += found->GetHeight() / 2;
+    if (shot->TypeData && (shot->TypeData->Flags & kShotTrapLaunches)) {
+        CFixedVector aim = found->Position;
+        aim.z += found->GetHeight() / 2;
+        shot->LaunchTowards(aim);
+    }
     shot->CastByThingId = TagId;
     shot->TargetThing = found->TagId;
-    shot->TargetPosition = found->Position;
+    shot->SetTargetPosition(found->Position);
     shot->Data1 = trap->ShotData1;
     shot->Data2 = trap->ShotData2;
-    (void)aim;
-    (void)kShotAimsAtTarget;
     SoundHandle = PlayThingSample(SoundHandle, trap->SoundBank, kSampleShoots, Position);
     owner->AddMana(-trap->ManaCost);
     owner->AddOneShotManaLoss(trap->ManaCost);

@@ -123,16 +123,7 @@ void ForEachEnemyCreature(uint16_t owner, Visit&& visit)
     });
 }
 
-// The shot and fight calls of the trap.
-void SetShotTarget(CShot& shot, const CFixedVector& point)
-{
-    shot.TargetPosition = point;
-}
-void LaunchIfAimed(CShot& shot, const CFixedVector& point)
-{
-    (void)shot;
-    (void)point;
-}
+// The fight call of the trap.
 void TellAttacked(CCreature& creature, uint16_t trap)
 {
     (void)creature;
@@ -360,7 +351,7 @@ CShot* CTrap::FireShot(const CFixedVector& point, uint16_t target)
     if (CCreature* creature = LiveCreature(target))
         TellAttacked(*creature, TagId);
     shot->TargetThing = target;
-    SetShotTarget(*shot, point);
+    shot->SetTargetPosition(point);
     shot->Data1 = type.ShotData1;
     shot->Data2 = type.ShotData2;
     if (type.TriggerKind != kTriggerLineOfSight && type.TriggerKind != kTriggerContact && target != 0)
@@ -415,8 +406,8 @@ void CTrap::FireAt(uint16_t target)
     CFixedVector point = thing->Position;
     point.z += thing->GetHeight() / 2;
     CShot* shot = FireShot(point, target);
-    if (shot)
-        LaunchIfAimed(*shot, point);
+    if (shot && shot->TypeData && (shot->TypeData->Flags & kShotTrapLaunches))
+        shot->LaunchTowards(point);
 }
 
 void CTrap::TriggerBy(uint16_t target)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/creatures/Creature.h"
+#include "game/things/Shot.h"
 #include "game/things/TrapTestSupport.h"
 #include "game/world/GlobalVariables.h"
 
@@ -392,4 +393,150 @@ TEST_F(Traps, TheDisarmGroupExitFreesTheTrap)
     creature->State.ExitTrapDisarm();
     EXPECT_EQ(trap->BeingDisarmed, 0);
     EXPECT_EQ(creature->TrapTagId, 0);
+}
+
+namespace {
+
+constexpr uint8_t kBolt = 6;
+constexpr uint8_t kShootingTrap = 7;
+constexpr uint8_t kShootingPressure = 8;
+
+class FiringTraps : public Traps {
+protected:
+    void SetUp() override
+    {
+        Traps::SetUp();
+        AddShotType(kBolt);
+        fixtures::TrapDefinitionSpec sight = Spec(kShootingTrap, kTriggerLineOfSight);
+        sight.ShotTypeId = kBolt;
+        sight.ShotData1 = 11;
+        sight.ShotData2 = 22;
+        sight.ManaCost = 30;
+        sight.Flags = kTrapFlagPaysPerShot | kTrapFlagRevealOnFire | kTrapFlagStartsInvisible;
+        sight.ThreatTime = 2 * 4096;
+        sight.ThreatAmount = 500;
+        world->AddTrapType(sight);
+        fixtures::TrapDefinitionSpec pressure = Spec(kShootingPressure, kTriggerPressure);
+        pressure.ShotTypeId = kBolt;
+        pressure.ChargeTime = 0;
+        world->AddTrapType(pressure);
+    }
+    CShot* OnlyShot()
+    {
+        const uint16_t head = things().GetListHead(kThingShot);
+        return head ? static_cast<CShot*>(ThingTagTable[head]) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(FiringTraps, ATriggeredTrapFiresPaysRevealsAndRecharges)
+{
+    CTrap* trap = Trap(kShootingTrap, local, 5, 5);
+    EXPECT_EQ(trap->IsInvisible(), 1);
+    player(local)->CurrentMana = 100;
+    CCreature* intruder = Creature(enemy, Centre(5), Centre(7));
+    Turns(1);
+    EXPECT_EQ(things().GetCount(kThingShot), 0) << "the first turn only charges";
+    Turns(1);
+    ASSERT_EQ(things().GetCount(kThingShot), 1);
+    CShot* shot = OnlyShot();
+    EXPECT_EQ(shot->TargetThing, intruder->TagId);
+    EXPECT_EQ(shot->Data1, 11);
+    EXPECT_EQ(shot->Data2, 22);
+    EXPECT_EQ(shot->ForceCollision, 0);
+    EXPECT_EQ(player(local)->CurrentMana, 70);
+    EXPECT_EQ(trap->IsInvisible(), 0);
+    EXPECT_EQ(trap->ChargeTimeBeforeShot, 0);
+    EXPECT_EQ(trap->RechargeAtTime, int32_t(Turn()) - 1 + 4) << "the turn it fired in, plus a second";
+    EXPECT_EQ(trap->Threat, 500);
+    EXPECT_EQ(trap->ThreatDuration, 8);
+    EXPECT_EQ(trap->GetStatus(), kTrapRecharging);
+}
+
+TEST_F(FiringTraps, TheThreatEndsWithItsDuration)
+{
+    CTrap* trap = Trap(kShootingTrap, local, 5, 5);
+    trap->Threat = 500;
+    trap->ThreatDuration = 2;
+    Turns(1);
+    EXPECT_EQ(trap->Threat, 500);
+    Turns(1);
+    EXPECT_EQ(trap->ThreatDuration, 0);
+    EXPECT_EQ(trap->Threat, 0);
+}
+
+TEST_F(FiringTraps, WithoutManaTheTrapWarnsAndKeepsItsCharge)
+{
+    CTrap* trap = Trap(kShootingTrap, local, 5, 5);
+    player(local)->CurrentMana = 10;
+    Creature(enemy, Centre(5), Centre(7));
+    Turns(3);
+    EXPECT_EQ(things().GetCount(kThingShot), 0);
+    EXPECT_EQ(trap->ChargeTimeBeforeShot, 3);
+    EXPECT_EQ(player(local)->CurrentMana, 10);
+}
+
+TEST_F(FiringTraps, APressureTrapsShotAlwaysHitsItsCreature)
+{
+    Trap(kShootingPressure, local, 5, 5);
+    Creature(enemy, Centre(5), Centre(5));
+    Turns(1);
+    ASSERT_EQ(things().GetCount(kThingShot), 1);
+    EXPECT_EQ(OnlyShot()->ForceCollision, 1);
+}
+
+TEST_F(FiringTraps, ARefusedShotChangesNothing)
+{
+    world->trapTypes[kShootingPressure].ShotTypeId = 99;   // no such shot type
+    CTrap* trap = Trap(kShootingPressure, local, 5, 5);
+    EXPECT_EQ(trap->FireShot(CFixedVector{Centre(5), Centre(4), 0}, 0), nullptr);
+    EXPECT_EQ(trap->RechargeAtTime, 0);
+    EXPECT_EQ(trap->Threat, 0);
+}
+
+TEST_F(FiringTraps, ASlapFiresAReadyTrapAndCountsTheSlap)
+{
+    CTrap* trap = Trap(kShootingPressure, local, 5, 5);
+    player(local)->NumberOfSlaps = 0;
+    ASSERT_EQ(CTrap::FireManually(trap, 512 + 2048), 1);
+    ASSERT_EQ(things().GetCount(kThingShot), 1);
+    EXPECT_EQ(OnlyShot()->TargetPosition.x, Centre(5) + 4096) << "one tile ahead of angle 512";
+    EXPECT_EQ(player(local)->NumberOfSlaps, 1);
+    CTrap::FireManually(trap, 0);
+    EXPECT_EQ(things().GetCount(kThingShot), 1) << "a recharging trap is not fired";
+    EXPECT_EQ(player(local)->NumberOfSlaps, 2);
+}
+
+TEST_F(FiringTraps, ATriggerTrapsShotStartsAWaveThatFiresItsNeighbours)
+{
+    fixtures::TrapDefinitionSpec trigger = Spec(kTriggerTrap, kTriggerContact);
+    trigger.ShotTypeId = kBolt;
+    trigger.ChargeTime = 0;
+    world->AddTrapType(trigger);
+    GetGlobalVariables()->SetValue(185, 4096);   // a wave of four turns
+    CTrap* t = Trap(kTriggerTrap, local, 5, 5);
+    CTrap* neighbour = Trap(kShootingPressure, local, 6, 5);
+    CCreature* intruder = Creature(enemy, Centre(5), Centre(5));
+    Turns(1);
+    EXPECT_EQ(t->TriggeringCreature, intruder->TagId);
+    EXPECT_EQ(t->TriggeringTime, 3) << "four turns, the first run in the same turn";
+    Turns(3);
+    EXPECT_EQ(t->TriggeringTime, 0);
+    EXPECT_GT(neighbour->RechargeAtTime, 0) << "the neighbour fired at the creature";
+}
+
+TEST_F(FiringTraps, ADivisorOfZeroGivesAWaveOfFiveTurns)
+{
+    fixtures::TrapDefinitionSpec trigger = Spec(kTriggerTrap, kTriggerContact);
+    trigger.ShotTypeId = kBolt;
+    world->AddTrapType(trigger);
+    GetGlobalVariables()->SetValue(185, 0);
+    CTrap* t = Trap(kTriggerTrap, local, 5, 5);
+    ASSERT_NE(t->FireShot(CFixedVector{Centre(5), Centre(4), 0}, 0), nullptr);
+    EXPECT_EQ(t->TriggeringTime, 5);
+    GetGlobalVariables()->SetValue(185, 1);
+    t->RechargeAtTime = 0;
+    ASSERT_NE(t->FireShot(CFixedVector{Centre(5), Centre(4), 0}, 0), nullptr);
+    EXPECT_EQ(t->TriggeringTime, 5) << "a small divisor is held at five";
 }

@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "fixtures/DoorDefinitionWriter.h"
+#include "fixtures/ShotDefinitionWriter.h"
+#include "game/things/ShotTypeData.h"
+#include "game/world/WorldTypeTable.h"
 #include "fixtures/TrapDefinitionWriter.h"
 #include "game/things/Door.h"
 #include "game/things/DoorTypeData.h"
@@ -84,8 +87,24 @@ protected:
         flyer.TypeFlags = kCreatureTypeFlies;
         flyer.Width = 400;
         flyer.Height = 400;
+        ASSERT_EQ(world->ShotTypes.Allocate(32), 1);
     }
     void TearDown() override { driver.reset(); }
+
+    // A plain shot type: flies at a speed, killed when blocked or on a hit.
+    ShotTypeData* AddShotType(uint8_t id, uint32_t flags = 0)
+    {
+        fixtures::ShotDefinitionSpec spec;
+        spec.name = "Bolt";
+        spec.typeId = id;
+        spec.life = 40;
+        spec.speed = 4096 * 8;
+        spec.size = 100;
+        spec.flags = flags;
+        const std::vector<uint8_t> record = fixtures::ShotCallbackRecord(spec);
+        CWorld::OnShotDefinition(record.data(), world);
+        return world->GetShotType(id);
+    }
 
     ThingManager& things() { return world->Things; }
     CPlayer* player(uint16_t tag) { return world->GetPlayer(tag); }
