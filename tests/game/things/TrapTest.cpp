@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/creatures/Creature.h"
+#include "game/things/ActionPoint.h"
+#include "game/things/DeadBody.h"
 #include "game/things/Shot.h"
 #include "game/things/TrapTestSupport.h"
 #include "game/world/GlobalVariables.h"
@@ -539,4 +541,50 @@ TEST_F(FiringTraps, ADivisorOfZeroGivesAWaveOfFiveTurns)
     t->RechargeAtTime = 0;
     ASSERT_NE(t->FireShot(CFixedVector{Centre(5), Centre(4), 0}, 0), nullptr);
     EXPECT_EQ(t->TriggeringTime, 5) << "a small divisor is held at five";
+}
+
+TEST_F(FiringTraps, ABlockWithEveryKindSavesLoadsAndSavesAgainToTheSameBytes)
+{
+    fixtures::DoorDefinitionSpec doorSpec;
+    doorSpec.TypeId = 1;
+    doorSpec.MaxHealth = 300;
+    world->AddDoorType(doorSpec);
+    world->BlockTile(9, 10);
+    world->BlockTile(9, 12);
+    Creature(enemy, Centre(2), Centre(2));
+    Creature(local, Centre(3), Centre(2));
+    CTrap* trap = Trap(kShootingTrap, local, 5, 5);
+    trap->Threat = 7;
+    trap->ThreatDuration = 3;
+    Trap(kTriggerTrap, local, 6, 5);
+    Trap(kShootingPressure, local, 7, 5, false);
+    CDoor* door = Door(1, local, 9, 11, 0);
+    CDoor::SetLocked(door, 2);
+    CDeadBody* body = nullptr;
+    ASSERT_EQ(things().CreateDeadBody(kSoldier, CFixedVector{Centre(12), Centre(12), 0}, 5, neutral, 4, &body), 1);
+    CActionPoint* point = nullptr;
+    ASSERT_EQ(things().CreateActionPoint(3, 1, 1, 4, 4, &point), 1);
+    player(local)->CurrentMana = 1000;
+    Turns(3);
+
+    MemoryFile first;
+    ASSERT_EQ(things().Save(&first), 1);
+    const uint32_t checksum = things().GetChecksum();
+    const uint8_t doorShape = GetNavigationTileShape(9, 11);
+    ASSERT_EQ(things().RemoveAll(), 1);
+    ResetTagHint();
+    MemoryFile in(first.Bytes());
+    world->Status |= kWorldReadingSavedGame;
+    ASSERT_EQ(things().Load(&in), 1);
+    world->Status &= uint8_t(~kWorldReadingSavedGame);
+    ASSERT_EQ(things().RestoreLinks(), 1);
+    ClearForcedTagId();
+    MemoryFile second;
+    ASSERT_EQ(things().Save(&second), 1);
+    EXPECT_EQ(second.Bytes(), first.Bytes());
+    EXPECT_EQ(things().GetChecksum(), checksum);
+    EXPECT_EQ(things().GetCount(kThingTrap), 3);
+    EXPECT_EQ(things().GetCount(kThingDoor), 1);
+    EXPECT_EQ(things().GetCount(kThingDeadBody), 1);
+    EXPECT_EQ(GetNavigationTileShape(9, 11), doorShape) << "the door's byte comes back with its links";
 }
