@@ -157,6 +157,10 @@ int32_t CTrap::Process()
         return 1;
     const int32_t now = Now();
     const TrapTypeData& type = *TypeData;
+    // A disarmer that is no longer a live creature (a saved tag, or one
+    // that left without its group's exit) frees the trap.
+    if (BeingDisarmed != 0 && !LiveCreature(BeingDisarmed))
+        BeingDisarmed = 0;
     if (Blueprint)
         UpdateVisibility();
     if (thingmap::IsOnMap(Position) && thingmap::TileOwnerAt(Position) != PlayerId) {

@@ -588,3 +588,13 @@ TEST_F(FiringTraps, ABlockWithEveryKindSavesLoadsAndSavesAgainToTheSameBytes)
     EXPECT_EQ(things().GetCount(kThingDeadBody), 1);
     EXPECT_EQ(GetNavigationTileShape(9, 11), doorShape) << "the door's byte comes back with its links";
 }
+
+TEST_F(Traps, ADisarmerThatIsNoLiveCreatureFreesTheTrap)
+{
+    CTrap* trap = Trap(kSilentTrap, local, 5, 5);
+    trap->BeingDisarmed = trap->TagId;   // a tag of another kind
+    Creature(enemy, Centre(5), Centre(7));
+    Turns(1);
+    EXPECT_EQ(trap->BeingDisarmed, 0);
+    EXPECT_EQ(trap->ChargeTimeBeforeShot, 1);
+}
