@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/creatures/Creature.h"
+#include "game/creatures/Pilot.h"
+#include "game/creatures/Steering.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Shot.h"
@@ -597,4 +599,31 @@ TEST_F(Traps, ADisarmerThatIsNoLiveCreatureFreesTheTrap)
     Turns(1);
     EXPECT_EQ(trap->BeingDisarmed, 0);
     EXPECT_EQ(trap->ChargeTimeBeforeShot, 1);
+}
+
+// The steering's obstacle query in avoid mode reports an armed trap of an
+// obstacle type on the tiles around the pilot (solid with flag 0x20000),
+// never a blueprint, and nothing beyond one tile.
+TEST_F(Traps, TheObstacleQueryInAvoidModeSeesArmedObstacleTraps)
+{
+    world->trapTypes[kSightTrap].Flags |= 0x10000 | 0x20000;
+    Trap(kSightTrap, local, 6, 5);                  // ahead, armed
+    Trap(kSightTrap, local, 4, 5, false);           // behind, a blueprint
+    Trap(kSightTrap, local, 9, 5);                  // out of reach
+    RegisterSteeringQueries(world);
+    Pilot pilot;
+    pilot.pos = {Centre(5) * 16, Centre(5) * 16};
+    std::vector<SteeringObstacle> seen;
+    auto collect = [](const Pilot&, const SteeringObstacle& obstacle, void* context) {
+        static_cast<std::vector<SteeringObstacle>*>(context)->push_back(obstacle);
+    };
+    SetSteeringAvoidMode(true);
+    ForEachObstacleNear(pilot, 65536 * 2, collect, &seen);
+    SetSteeringAvoidMode(false);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].position.x, Centre(6) * 16);
+    EXPECT_EQ(seen[0].flags, kObstacleTrap | kObstacleSolid);
+    seen.clear();
+    ForEachObstacleNear(pilot, 65536 * 2, collect, &seen);
+    EXPECT_TRUE(seen.empty()) << "outside avoid mode traps are no obstacles";
 }
