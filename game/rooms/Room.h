@@ -5,10 +5,10 @@
 
 #include "game/world/Tag.h"
 
+class CDeadBody;
 struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
-class CDeadBody;
 
 class CRoom : public CTag {
 public:
@@ -58,6 +58,23 @@ public:
     void HideAllTiles();
     void OnNeighbourTileChanged() {}
 
+    // --- What dead bodies ask of a room ---
+    // Declared for the rooms issue, which keeps the room's body list and
+    // capacity: until then a room takes no body and has no free tile.
+    int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
+    void RemoveDeadBody(CDeadBody* body) { (void)body; }
+    // After a saved game was read: the body joins the list again and is
+    // given to the room's owner; 1.
+    int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
+    // A room of type 14 takes the body's contribution when the body goes.
+    void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
+    // A random free tile of the room; 0 when there is none.
+    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const
+    {
+        (void)column, (void)row;
+        return 0;
+    }
+
     // --- What the creature turn and the group handlers ask of a room ---
     // Declared for the rooms issue: a room lets nobody in until then.
     int32_t IsOpenToCreature(CCreature*) { return 0; }
@@ -85,23 +102,6 @@ public:
     {
         *column = FirstSlab[0];
         *row = FirstSlab[1];
-    }
-
-    // --- What dead bodies ask of a room ---
-    // Declared for the rooms issue, which keeps the room's body list and
-    // capacity: until then a room takes no body and has no free tile.
-    int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
-    void RemoveDeadBody(CDeadBody* body) { (void)body; }
-    // After a saved game was read: the body joins the list again and is
-    // given to the room's owner; 1.
-    int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
-    // A room of type 14 takes the body's contribution when the body goes.
-    void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
-    // A random free tile of the room; 0 when there is none.
-    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const
-    {
-        (void)column, (void)row;
-        return 0;
     }
 
     uint8_t TypeId = 0;
