@@ -296,13 +296,6 @@ public:
     int32_t GetSpeedBonus() const { return 0; }
     int32_t GetDiscoInfernoCount() const { return 0; }
     void AddOneShotManaGain(int32_t) {}
-    void ChangeManufacturingCreatures(int32_t) {}
-    void AddResearchPoints(int32_t, CCreature*) {}
-    void AddManufacturePoints(int32_t, CCreature*) {}
-    // One of the player's rooms of a type, chosen with Random; none yet.
-    CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
-    void StartCasinoBigWin(CCreature*) {}
-    void FlagCreaturesInSight(CCreature*) {}
 
     // --- What traps and doors ask of a player ---
     // Declared for the players issue, which keeps the upkeep, the warnings,
@@ -321,4 +314,12 @@ public:
         (void)point, (void)radius;
         return 0;
     }
+
+    void ChangeManufacturingCreatures(int32_t) {}
+    void AddResearchPoints(int32_t, CCreature*) {}
+    void AddManufacturePoints(int32_t, CCreature*) {}
+    // One of the player's rooms of a type, chosen with Random; none yet.
+    CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
+    void StartCasinoBigWin(CCreature*) {}
+    void FlagCreaturesInSight(CCreature*) {}
 };

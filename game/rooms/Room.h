@@ -43,20 +43,6 @@ public:
     void TogglePrisonDoor() { PrisonDoorOpen = PrisonDoorOpen ? 0 : 1; }
     void TogglePrisonSwitch() { PrisonSwitchOn = PrisonSwitchOn ? 0 : 1; }
     void ReleasePrisoners() {}
-    // Stores gold on a treasure room's tile; the part not stored.
-    int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
-    int32_t GetGoldCapacity() const { return 0; }
-    int32_t IsOutsideInnerSquare(int32_t column, int32_t row) const;
-    int32_t HasFreePlacementTile(int32_t column, int32_t row) const;
-    void SetActivated(int32_t state) { Activated = state; }
-    void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
-    int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
-    void GetHeroGateTile(int32_t* column, int32_t* row) const;
-    // Walk the room's tile chain and reveal or hide every tile
-    // (MapElement::SetRevealed, MapElement::ClearRevealed).
-    void RevealAllTiles();
-    void HideAllTiles();
-    void OnNeighbourTileChanged() {}
 
     // --- What dead bodies ask of a room ---
     // Declared for the rooms issue, which keeps the room's body list and
@@ -74,6 +60,20 @@ public:
         (void)column, (void)row;
         return 0;
     }
+    // Stores gold on a treasure room's tile; the part not stored.
+    int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
+    int32_t GetGoldCapacity() const { return 0; }
+    int32_t IsOutsideInnerSquare(int32_t column, int32_t row) const;
+    int32_t HasFreePlacementTile(int32_t column, int32_t row) const;
+    void SetActivated(int32_t state) { Activated = state; }
+    void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
+    int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    void GetHeroGateTile(int32_t* column, int32_t* row) const;
+    // Walk the room's tile chain and reveal or hide every tile
+    // (MapElement::SetRevealed, MapElement::ClearRevealed).
+    void RevealAllTiles();
+    void HideAllTiles();
+    void OnNeighbourTileChanged() {}
 
     // --- What the creature turn and the group handlers ask of a room ---
     // Declared for the rooms issue: a room lets nobody in until then.
