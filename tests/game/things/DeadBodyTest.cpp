@@ -111,3 +111,22 @@ TEST_F(DeadBodies, ALevelByteFromTheLevelIsClamped)
     EXPECT_EQ(Body(Centre(3), Centre(3), 0, 0)->Level, 1);
     EXPECT_EQ(Body(Centre(4), Centre(3), 0, 40)->Level, 10);
 }
+
+TEST_F(DeadBodies, ASinkingBodySinksBy1024ThenRisesTo4096AndSettles)
+{
+    CDeadBody* body = Body(Centre(3), Centre(3), 2048);
+    body->RelocatingMode = kBodySinking;
+    struct Step {
+        int32_t z;
+        int32_t mode;
+    };
+    // Without a room that keeps bodies it comes up where it went down.
+    const Step steps[] = {{1024, kBodySinking}, {0, kBodySinking},  {0, kBodyRising},   {1024, kBodyRising},
+                          {2048, kBodyRising},  {3072, kBodyRising}, {4096, kBodyLying}, {3584, kBodyLying}};
+    for (const Step& step : steps) {
+        Turns(1);
+        EXPECT_EQ(body->Position.z, step.z);
+        EXPECT_EQ(body->RelocatingMode, step.mode) << step.z;
+    }
+    EXPECT_EQ(body->Position.x, Centre(3));
+}
