@@ -123,13 +123,6 @@ void ForEachEnemyCreature(uint16_t owner, Visit&& visit)
     });
 }
 
-// The fight call of the trap.
-void TellAttacked(CCreature& creature, uint16_t trap)
-{
-    (void)creature;
-    (void)trap;
-}
-
 } // namespace
 
 void CTrap::BuildTriggerTable()
@@ -353,7 +346,7 @@ CShot* CTrap::FireShot(const CFixedVector& point, uint16_t target)
     if (!manager->CreateShot(type.ShotTypeId, PlayerId, launch, Angle, &shot, 1) || !shot)
         return nullptr;
     if (CCreature* creature = LiveCreature(target))
-        TellAttacked(*creature, TagId);
+        creature->RespondToAttack(TagId, 0);
     shot->TargetThing = target;
     shot->SetTargetPosition(point);
     shot->Data1 = type.ShotData1;

@@ -131,7 +131,7 @@ TEST(TrapScenario, ThreeHundredTurnsWithTrapsAreTheSameWhenTheBlockIsReloadedEve
         EXPECT_EQ(reloaded.records[i].Seed, plain.records[i].Seed) << "turn " << plain.records[i].Turn;
     // Golden values of this scenario (the traps' charge, shots, fear and
     // regain over 300 turns).
-    EXPECT_EQ(plain.records.back().Seed, 317010491u);
-    EXPECT_EQ(plain.records.back().Checksum, 323342478u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 404652603455291295ull);
+    EXPECT_EQ(plain.records.back().Seed, 3961172535u);
+    EXPECT_EQ(plain.records.back().Checksum, 3967504500u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14248239309661188335ull);
 }
