@@ -226,6 +226,10 @@ int32_t CCreature::RestoreLinks()
     State.RestoreLinks();
     if (Flags & kCreatureInHand)
         RemoveFromMapWho();
+    // A saved game keeps no record address: the render info gets back the
+    // record of the animation id it saved, so that its frames go on.
+    if (TypeData && RenderInfo.AnimationId != 0)
+        RenderInfo.RestoreAnimation(&TypeData->GetAnimation(RenderInfo.AnimationId));
     return 1;
 }
 
@@ -235,14 +239,6 @@ void CCreature::SetOwner(uint16_t playerTag)
 }
 
 // --- Operations of the later issues ---
-
-void CCreature::FireTriggerEvent(int32_t, int32_t, int32_t) {}
-
-void CCreature::SetTriggerRoot(int16_t id)
-{
-    TriggerRoot = id;
-    TriggerRootRepeatCount = 0;
-}
 
 void CCreature::RevealMapAround() {}
 
@@ -260,11 +256,6 @@ void CCreature::LevelDown()
 
 void CCreature::SetPossessed(int32_t) {}
 
-int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 void CCreature::CheckSneakDetection(int32_t, int32_t) {}
 
 void CCreature::AddGold(int32_t amount)
@@ -278,11 +269,6 @@ void CCreature::BeginDying()
 }
 
 int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
-{
-    return 0;
-}
-
-int32_t CCreature::StartInstanceAt(int32_t, const CFixedVector&, int32_t, int32_t, int32_t)
 {
     return 0;
 }

@@ -27,6 +27,8 @@
 #include "game/things/Thing.h"
 
 struct CreatureTypeData;
+struct TriggerWhen;
+struct TriggerAction;
 class CRoom;
 class ByteReader;
 class ByteWriter;
@@ -308,8 +310,8 @@ public:
     void LevelUp();
     void LevelDown();
     void SetPossessed(int32_t value);
-    int32_t IsInstanceActive() const { return 0; }
-    int32_t CancelInstance() { return 0; }
+    int32_t IsInstanceActive() const;
+    int32_t CancelInstance();
     void ClearInstance() { Instance.Clear(); }
     int32_t StartInstance(int32_t instance, uint16_t target, int32_t data1, int32_t data2, int32_t data3);
     void StopAttacking();
@@ -325,9 +327,12 @@ public:
     int32_t IsAvailableToFight(int32_t forced = 0) const;
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
     int32_t GetSpeedForMovementMode(int32_t mode) const;
-    void UpdateAnimation() {}
+    // The turn's animation step: so far only its last part, the advance of
+    // the frame state that ends instances (the choice of the animation comes
+    // with the animation issue).
+    void UpdateAnimation();
     void ProcessStatusTimers() {}
-    int32_t ProcessInstance() { return 0; }
+    int32_t ProcessInstance();
     int32_t ProcessFight();
     void LeaveFight();
     void ClearAttackerLists();
@@ -355,6 +360,63 @@ public:
     // 8, else the avoided creature's type's SightDistance (0 without one).
     const ::Pilot* GetAvoidCreaturePilot() const;
     int32_t GetAvoidRange() const;
+
+    // --- Instances, creature triggers (CreatureInstance.cpp, CreatureTriggers.cpp) ---
+    // StartInstance above takes a target tag that the record does not keep:
+    // it starts the instance with the three data words, like this one.
+    int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
+    // Plays the animation count times (0 and 1: once).
+    int32_t StartInstanceWithPlayCount(int32_t type, int32_t count, int32_t data1 = 0, int32_t data2 = 0,
+                                       int32_t data3 = 0);
+    int32_t StartInstanceWithPlayCountAt(int32_t type, int32_t count, const CFixedVector& target, int32_t data1,
+                                         int32_t data2, int32_t data3);
+    // The animation id of the current instance's row (0 without one).
+    int32_t GetInstanceAnimationId() const;
+    // 1 when the instance's row names an animation that the creature's type
+    // has (the present bit of its record).
+    int32_t HasInstanceAnimation(int32_t type) const;
+    // The walk of a chain of the creature's tree from a node id with the
+    // chain's repeat value; always 0.
+    int32_t RunTriggerChain(int16_t firstId, uint8_t repeat);
+    int32_t TestTriggerCondition(const TriggerWhen& node);
+    int32_t ExecuteTriggerAction(const TriggerAction& node);
+
+    // Instance handlers: nonzero to be called again next turn, 0 when the
+    // action is complete. Instance 3 completes at once; the work, combat,
+    // spell and other handlers answer 0 until their issues.
+    int32_t InstanceCompleteAtOnce() { return 0; }
+    int32_t InstanceDig() { return 0; }
+    int32_t InstanceMineGold() { return 0; }
+    int32_t InstanceClaimFloor() { return 0; }
+    int32_t InstanceConvertFloor() { return 0; }
+    int32_t InstanceConvertFloorPossessed() { return 0; }
+    int32_t InstanceReinforceWall() { return 0; }
+    int32_t InstanceRepairTile() { return 0; }
+    int32_t InstanceBreakWall() { return 0; }
+    int32_t InstanceAttackRoom() { return 0; }
+    int32_t InstanceDestroyRoomTile() { return 0; }
+    int32_t InstanceRepairRoom() { return 0; }
+    int32_t InstanceWaitFiveTurns() { return 0; }
+    int32_t InstanceCastSpell() { return 0; }
+    int32_t InstanceCastSpellPossessed() { return 0; }
+    int32_t InstanceRangedAttack() { return 0; }
+    int32_t InstanceMeleeAttack() { return 0; }
+    int32_t InstanceInHandSound() { return 0; }
+    int32_t InstanceHitDevice() { return 0; }
+    int32_t InstanceManufactureStrike() { return 0; }
+    int32_t InstanceTorture() { return 0; }
+    int32_t InstanceTurnTowardsTarget() { return 0; }
+    int32_t InstanceDestroyObjectLater() { return 0; }
+    int32_t InstancePrayHeal() { return 0; }
+    int32_t InstanceKnockedDown() { return 0; }
+    int32_t InstanceJumpToTarget() { return 0; }
+    int32_t InstanceShowAfterOneTurn() { return 0; }
+    int32_t InstanceDelayedEffect() { return 0; }
+    int32_t InstanceTypeSpecialEffect() { return 0; }
+
+    // Carrying a thing (the hand and carrying rules): nothing until their
+    // issue.
+    void PickUpThing(CThing*) {}
 
     // --- Fighting: the fight record, fear and threat, victim selection ---
     // Squared distances are planar, (dx^2 >> 12) + (dy^2 >> 12) from 64-bit
@@ -617,8 +679,6 @@ public:
     void RestInLair() {}
     void AddExperienceCapped(int32_t) {}
     void RemoveGold(int32_t) {}
-    int32_t HasInstanceAnimation(int32_t) const { return 0; }
-    int32_t StartInstanceWithPlayCount(int32_t, int32_t) { return 0; }
     // Where a flying creature's height step of the turn ends (the bob or
     // the climb to its cruising height) given the greatest height of the
     // non-flying creatures on its tile; moves FlyingHeightModifier and the

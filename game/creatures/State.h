@@ -23,6 +23,9 @@
 
 class CCreature;
 class CWorld;
+class CRoom;
+class CThing;
+struct CFixedVector;
 class ByteReader;
 class ByteWriter;
 
@@ -167,7 +170,7 @@ public:
     int32_t TryToMakeLair() { return 0; }
     int32_t TryToGetPaid() { return 0; }
     int32_t EnterDyingState() { return 0; }
-    int32_t InitMovementToPosition(int32_t, int32_t, int32_t, int32_t) { return 0; }
+    int32_t InitMovementToPosition(int32_t x, int32_t y, int32_t stateOnArrival, int32_t flags);
     int32_t SpurRoomMate();
     int32_t DoIdleAction();
 
@@ -210,10 +213,10 @@ public:
     int32_t ProcessPitWatch();
     int32_t ExitUngrouped();
     // The utility movement and fighting states: they give up.
-    int32_t spMoveTo() { return 0; }
-    int32_t spMoveToRoom() { return 0; }
-    int32_t spMoveWithinRangeOfThing() { return 0; }
-    int32_t spMoveToForNTurns() { return 0; }
+    int32_t spMoveTo();
+    int32_t spMoveToRoom();
+    int32_t spMoveWithinRangeOfThing();
+    int32_t spMoveToForNTurns();
     int32_t spStartFighting();
     int32_t spFighting();
     int32_t spRetreatArrived();
@@ -275,6 +278,30 @@ public:
     int32_t EnterCallToArms();
     int32_t ExitCallToArms();
     int32_t ExitReaperGroup();
+
+    // --- Walks: the utility movement states 6 to 9 (StateMovement.cpp) ---
+    // Points are world units; flags the movement flags of the pilot's
+    // planning (bit 0: a hero or a party leader may send its party).
+    int32_t CreatureInitMovement(CRoom* room, int32_t stateOnArrival, int32_t flags);
+    int32_t InitMoveWithinRangeOfThing(CThing* thing, int32_t rangeSquared, int32_t stateAfter);
+    int32_t CanMoveToPosition(const CFixedVector& point, int32_t flags);
+    int32_t CanMoveToRoom(CRoom* room, int32_t flags);
+    // The party walks of the hero jobs (states 186, 223 and 224): they
+    // refuse until the jobs issue.
+    int32_t StartPartyWalkToPosition(const CFixedVector&, int32_t) { return 0; }
+    int32_t StartPartyWalkToRoom(CRoom*, int32_t) { return 0; }
+    // The utility data of the walk states, by field (little-endian in
+    // UtilityStateData; the layout depends on the state).
+    int32_t GetUtilityTargetX() const;
+    int32_t GetUtilityTargetY() const;
+    int32_t GetFailedMoveState() const;
+    uint16_t GetUtilityRoomId() const { return uint16_t(UtilityStateData[0] | (UtilityStateData[1] << 8)); }
+    uint8_t GetUtilityRoomTypeId() const { return UtilityStateData[2]; }
+    uint16_t GetUtilityThingId() const;
+    int32_t GetUtilityRangeSquared() const;
+    int32_t GetUtilityReCalcNavCounter() const;
+    int32_t GetUtilityTurnCounter() const;
+    void SetUtilityTurnCounter(int32_t turns);
 
     // --- Needs, moods and job choice (StateNeeds.cpp) ---
     // The job dispatcher: the starter of a job id 1..28 (none for 20, 21

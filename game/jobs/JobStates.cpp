@@ -65,7 +65,6 @@ int32_t CState::TryJobEnter166() { return 0; }
 int32_t CState::TryJobEnter177() { return 0; }
 int32_t CState::TryJobEnter178() { return 0; }
 int32_t CState::TryJobWait() { return 0; }
-int32_t CState::TryJobPatrol() { return 0; }
 int32_t CState::TryJobExplore() { return 0; }
 int32_t CState::TryJobEnter170() { return 0; }
 int32_t CState::TryJobWatchPit() { return 0; }

@@ -9,6 +9,7 @@ class CDeadBody;
 struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
+struct CFixedVector;
 
 class CRoom : public CTag {
 public:
@@ -74,6 +75,15 @@ public:
     void RevealAllTiles();
     void HideAllTiles();
     void OnNeighbourTileChanged() {}
+
+    // --- Room-tile pickers of the walks (RoomTilePickers.cpp) ---
+    // Each writes a tile's centre (z 0) and answers 1, or 0 when there is
+    // none. A usable tile is no place for a room item and has navigation
+    // shape 0. The random one starts a random number of steps (below the
+    // room's size) along the room's tile chain and takes the first usable
+    // tile from there, wrapping to the chain's start, within size steps.
+    int32_t GetRandomUsableTilePosition(CFixedVector& out) const;
+    int32_t GetFirstUsableTilePosition(CFixedVector& out) const;
 
     // --- What the creature turn and the group handlers ask of a room ---
     // Declared for the rooms issue: a room lets nobody in until then.

@@ -83,7 +83,7 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. The front ranks see each other and start fights every
     // turn; until the walks land no one closes in, so each fight ends in the
     // turn it starts and the creatures live their idle turns.
-    EXPECT_EQ(plain.records.back().Seed, 2003762677u);
-    EXPECT_EQ(plain.records.back().Checksum, 2042779554u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18168882373620847552ull);
+    EXPECT_EQ(plain.records.back().Seed, 2074440345u);
+    EXPECT_EQ(plain.records.back().Checksum, 2113439912u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2571393455648385932ull);
 }

@@ -101,7 +101,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. The seed moves with the creatures' name and
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions).
-    EXPECT_EQ(plain.records.back().Seed, 976012692u);
-    EXPECT_EQ(plain.records.back().Checksum, 981722268u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1493577204805615834ull);
+    EXPECT_EQ(plain.records.back().Seed, 3080637255u);
+    EXPECT_EQ(plain.records.back().Checksum, 3086346831u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6130369416573668052ull);
 }

@@ -99,9 +99,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     EXPECT_GT(plain.messages18, 0) << "creatures grew angry";
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose.
-    EXPECT_EQ(plain.records.back().Seed, 3758519554u);
-    EXPECT_EQ(plain.records.back().Checksum, 3764237670u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 403302005156704562ull);
+    EXPECT_EQ(plain.records.back().Seed, 1224320999u);
+    EXPECT_EQ(plain.records.back().Checksum, 1230037918u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6914833104375605057ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

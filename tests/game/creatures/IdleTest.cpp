@@ -90,7 +90,9 @@ TEST_F(Idle, ThePlayersIdleDropsASavedJobThatCannotStart)
         EXPECT_EQ(c->State.CurrentState, 3) << "the timed idle";
         EXPECT_EQ(c->State.DataTimerTick, int32_t(Turn()) + 12);
     }
-    // A call to arms that cannot be walked to tells the player.
+    // A call to arms that cannot be walked to tells the player: its tile
+    // (the heart's, (1, 1) here) is blocked.
+    world->BlockTile(1, 1);
     player(local)->PlayerFlags |= CPlayer::kFlagCallToArmsOn;
     c->State.CurrentState = 89;
     c->State.spPlayerIdle();

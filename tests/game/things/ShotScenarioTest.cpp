@@ -145,7 +145,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns) only.
     EXPECT_EQ(plain.records.front().Checksum, 2938030563u);
-    EXPECT_EQ(plain.records.back().Seed, 2314589772u);
-    EXPECT_EQ(plain.records.back().Checksum, 2320159517u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6330198387332195426ull);
+    EXPECT_EQ(plain.records.back().Seed, 25528109u);
+    EXPECT_EQ(plain.records.back().Checksum, 31097854u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3394414850160559ull);
 }
