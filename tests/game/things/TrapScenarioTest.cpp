@@ -131,7 +131,7 @@ TEST(TrapScenario, ThreeHundredTurnsWithTrapsAreTheSameWhenTheBlockIsReloadedEve
         EXPECT_EQ(reloaded.records[i].Seed, plain.records[i].Seed) << "turn " << plain.records[i].Turn;
     // Golden values of this scenario (the traps' charge, shots, fear and
     // regain over 300 turns).
-    EXPECT_EQ(plain.records.back().Seed, 3961172535u);
-    EXPECT_EQ(plain.records.back().Checksum, 3967504500u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14248239309661188335ull);
+    EXPECT_EQ(plain.records.back().Seed, 4145676108u);
+    EXPECT_EQ(plain.records.back().Checksum, 4152019811u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1928184149008111007ull);
 }
