@@ -328,6 +328,25 @@ public:
     int32_t GetSpeedBonus() const { return 0; }
     int32_t GetDiscoInfernoCount() const { return 0; }
     void AddOneShotManaGain(int32_t) {}
+
+    // --- What traps and doors ask of a player ---
+    // Declared for the players issue, which keeps the upkeep, the warnings,
+    // the threat sums and the alarm test; until then they change nothing
+    // and answer none (0).
+    void AddTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
+    void RemoveTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
+    void AddOneShotManaLoss(int32_t amount) { (void)amount; }
+    void WarnNotEnoughManaForTraps() {}
+    // The threat of the player's creatures within radius world units of a point.
+    int32_t GetThreatNear(const CFixedVector& point, int32_t radius) const { (void)point, (void)radius; return 0; }
+    // 1 when one of the player's creatures already answers an alarm (states
+    // 251 and 254) with its goal within radius world units of the point.
+    int32_t IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const
+    {
+        (void)point, (void)radius;
+        return 0;
+    }
+
     void ChangeManufacturingCreatures(int32_t) {}
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}

@@ -6,6 +6,7 @@
 #include "game/world/Tag.h"
 #include "library/Vector.h"
 
+class CDeadBody;
 struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
@@ -45,6 +46,23 @@ public:
     void TogglePrisonDoor() { PrisonDoorOpen = PrisonDoorOpen ? 0 : 1; }
     void TogglePrisonSwitch() { PrisonSwitchOn = PrisonSwitchOn ? 0 : 1; }
     void ReleasePrisoners() {}
+
+    // --- What dead bodies ask of a room ---
+    // Declared for the rooms issue, which keeps the room's body list and
+    // capacity: until then a room takes no body and has no free tile.
+    int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
+    void RemoveDeadBody(CDeadBody* body) { (void)body; }
+    // After a saved game was read: the body joins the list again and is
+    // given to the room's owner; 1.
+    int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
+    // A room of type 14 takes the body's contribution when the body goes.
+    void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
+    // A random free tile of the room; 0 when there is none.
+    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const
+    {
+        (void)column, (void)row;
+        return 0;
+    }
     // Stores gold on a treasure room's tile; the part not stored.
     int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
     int32_t GetGoldCapacity() const { return 0; }

@@ -200,6 +200,16 @@ private:
                      uint16_t angle, CShot** out, int32_t extra);
     int32_t LoadRecord(FileSystem::QvFile* file, int32_t kind);
     CFixedVector LoadPlaceholder() const;
+
+    // Traps, doors and dead bodies: the creators under a searched tag or
+    // (forced, while a saved game loads) exactly under tag.
+    int32_t CreateDoorUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player, const CFixedVector& position,
+                            int32_t direction, CDoor** out);
+    int32_t CreateTrapUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player, const CFixedVector& position,
+                            CTrap** out);
+    int32_t CreateDeadBodyUnder(bool forced, uint16_t tag, uint8_t creatureTypeId, const CFixedVector& position,
+                                uint16_t angle, uint8_t level, CDeadBody** out);
+    int32_t LoadTrapDoorOrBody(FileSystem::QvFile* file, int32_t kind);
 };
 
 // The manager of the attached world (set by Init, cleared by Shutdown).
