@@ -7,14 +7,19 @@
 // the same bytes; a turn must then run over whatever was loaded.
 #include "game/things/ThingManager.h"
 
+#include "fixtures/DoorDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
+#include "fixtures/TrapDefinitionWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/DoorTypeData.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/ShotTypeData.h"
+#include "game/things/TrapTypeData.h"
 #include "game/world/World.h"
 #include "library/FilePath.h"
 #include "library/LogFile.h"
@@ -67,9 +72,55 @@ public:
         return nullptr;
     }
     int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
+    // Object types: gold, a chicken, the banner, a destructor, a special
+    // and the level dial, each living.
+    ObjectTypeData* GetObjectType(uint8_t id) override
+    {
+        static const uint8_t kIds[] = {1, 9, 10, 98, 120, 130};
+        static const uint32_t kFlags[] = {0x140, 0x100, 0x100, 0, 0xC, 0};
+        for (size_t i = 0; i < sizeof kIds; ++i) {
+            if (kIds[i] != id)
+                continue;
+            ObjectTypeData& type = m_objects[i];
+            type.TypeId = id;
+            type.Flags = kFlags[i];
+            type.Health = 100;
+            type.Mass = 100;
+            type.Speed = 64;
+            return &type;
+        }
+        return nullptr;
+    }
+    int32_t HasObjectType(uint8_t id) override { return GetObjectType(id) ? 1 : 0; }
+
+    // Trap types 1 (pressure, fires shot type 1) and 3 (a trigger trap),
+    // door type 1.
+    int32_t HasTrapType(uint8_t id) override { return GetTrapType(id) ? 1 : 0; }
+    TrapTypeData* GetTrapType(uint8_t id) override { return id == 1 ? &m_traps[0] : id == 3 ? &m_traps[1] : nullptr; }
+    int32_t HasDoorType(uint8_t id) override { return id == 1 ? 1 : 0; }
+    DoorTypeData* GetDoorType(uint8_t id) override { return id == 1 ? &m_door : nullptr; }
+    void BuildTrapAndDoorTypes()
+    {
+        fixtures::TrapDefinitionSpec trap;
+        trap.TypeId = 1;
+        trap.TriggerKind = 2;
+        trap.ShotTypeId = 1;
+        trap.MaxHealth = 100;
+        trap.RechargeTime = 4096;
+        m_traps[0].Build(fixtures::WriteTrapDefinition(trap).data(), nullptr);
+        trap.TypeId = 3;
+        trap.TriggerKind = 3;
+        m_traps[1].Build(fixtures::WriteTrapDefinition(trap).data(), nullptr);
+        fixtures::DoorDefinitionSpec door;
+        door.MaxHealth = 100;
+        m_door.Build(fixtures::WriteDoorDefinition(door).data(), nullptr);
+    }
 
 private:
     CreatureTypeData m_types[2];
+    TrapTypeData m_traps[2];
+    DoorTypeData m_door;
+    ObjectTypeData m_objects[6];
 };
 
 struct Fixture {
@@ -96,6 +147,7 @@ struct Fixture {
             ok = world.Players.CreatePlayer(number, &tag) == 1;
         }
         GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        world.BuildTrapAndDoorTypes();
         // Shot types 1 (a missile) and 2 (a bouncing ball of area kind 2).
         fixtures::ShotDefinitionSpec shots[2];
         for (int32_t i = 0; i < 2; ++i) {

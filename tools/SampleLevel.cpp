@@ -256,6 +256,41 @@ fixtures::ThingsChunk SampleThings()
     return things;
 }
 
+// The level's objects: its object definitions ("Objects.vwd", listed after
+// the creature definitions) and the objects on the map: gold piles and a
+// chicken on player 3's floor with its call-to-arms banner, a candle in
+// the corridor, a gold special and the level dial in the chamber.
+void AddSampleObjects(SampleLevelContent& content)
+{
+    content.objectTypes = MakeSampleObjectTypes();
+    auto& files = content.level.files;
+    auto creatures = std::find_if(files.begin(), files.end(),
+                                  [](const auto& file) { return file.name == Listed("Creatures.vwd"); });
+    files.insert(creatures == files.end() ? files.end() : creatures + 1, fixtures::FileEntry{0, Listed("Objects.vwd")});
+    struct Placed {
+        int32_t column;
+        int32_t row;
+        uint8_t type;
+        uint8_t owner;
+        int32_t gold;
+    };
+    // The chicken comes last: it is the only thing that moves, and the
+    // newest thing on every tile it enters, so that a tile's list of things
+    // (whose head the map checksum counts, and which a saved game does not
+    // carry) is rebuilt in the same order by a load.
+    constexpr Placed kObjects[] = {
+        {7, 7, 1, kSampleLocalPlayer, 1500}, {8, 10, 2, kSampleLocalPlayer, 300}, {11, 7, 3, kSampleLocalPlayer, 6000},
+        {12, 12, 10, kSampleLocalPlayer, 0}, {14, 9, 110, 2, 0},                   {20, 13, 121, 2, 0},
+        {22, 15, 130, 2, 0},                 {9, 11, 9, kSampleLocalPlayer, 0},
+    };
+    for (const Placed& p : kObjects) {
+        fixtures::ThingEntry entry;
+        entry.kind = wd::kThingObject;
+        entry.bytes = fixtures::ObjectThing(p.column, p.row, p.type, p.owner, 0, p.gold).Bytes();
+        content.things.things.push_back(entry);
+    }
+}
+
 // A second ruling player whose scout stands by a neutral creature in the
 // chamber (and claims it), a second neutral creature in the corridor, a
 // second hero, and the level values of the needs: a creature with an
@@ -287,6 +322,42 @@ void AddCreatureLife(SampleLevelContent& content)
 }
 
 } // namespace
+
+std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
+{
+    struct ObjectTypeSpec {
+        uint8_t id;
+        const char* name;
+        uint32_t flags;
+        uint8_t initialState;
+        int64_t mass;
+        int64_t speed;      // world units a second
+        int64_t turnStep;
+        int64_t effect;
+    };
+    // Gold 0x40, hand 0x100, ownable 0x200, special 0x4, sparkles 0x8.
+    constexpr ObjectTypeSpec kObjectTypes[] = {
+        {1, "Gold", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
+        {2, "Gold Heap", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
+        {3, "Gold Bag", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
+        {9, "Chicken", 0x100 | 0x200, 10, 100, 1024, 128, 0},
+        {10, "Call To Arms", 0x100, 13, 0, 0, 0, 0},
+        {110, "Candle", 0, 33, 0, 0, 0, 40},
+        {121, "Gold Special", 0x4 | 0x8 | 0x100, 21, 100, 0, 0, 41},
+        {130, "Level Dial", 0, 0, 0, 0, 0, 0},
+    };
+    std::vector<std::vector<uint8_t>> records;
+    for (const ObjectTypeSpec& spec : kObjectTypes) {
+        fixtures::ObjectDefinitionSpec d;
+        d.typeId = spec.id;
+        d.name = spec.name;
+        d.values = {{13, 1024}, {14, 1024}, {15, spec.mass}, {16, 512}, {17, spec.speed},
+                    {18, spec.turnStep}, {19, 100}, {25, spec.effect}, {27, spec.initialState}, {31, spec.flags}};
+        d.animations[3] = {std::string("SAMPLE_OBJECT_") + std::to_string(spec.id), 1, 0};
+        records.push_back(fixtures::ObjectDefinitionBytes(d));
+    }
+    return records;
+}
 
 std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes()
 {
@@ -409,6 +480,7 @@ SampleLevelContent MakeSampleLevelContent()
         {0, Listed("Maps\\" + name + "Triggers.vld")},
     };
     AddSampleShotTypes(content);
+    AddSampleObjects(content);
     return content;
 }
 
@@ -429,6 +501,7 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
               fixtures::WorldDataWriter().AddRecords(wd::kCreature, content.creatureTypes).Build());
     files.Add(editor + "Shots.vwd", fixtures::WorldDataWriter().AddRecords(wd::kShot, content.shotTypes).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
+    files.Add(editor + "Objects.vwd", fixtures::WorldDataWriter().AddRecords(wd::kObject, content.objectTypes).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
     return files;
 }

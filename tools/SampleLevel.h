@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fixtures/CreatureDefinitionWriter.h"
+#include "fixtures/ObjectDefinitionWriter.h"
 #include "fixtures/WorldDataWriter.h"
 
 namespace tools {
@@ -68,7 +69,13 @@ struct SampleLevelContent {
     std::vector<std::vector<uint8_t>> shotTypes;             // chunk 260 of the shot file
     fixtures::ThingsChunk things;                            // chunk 190 of the things file
     fixtures::MapChunk map;                                  // chunk 100 of the map file
+    std::vector<std::vector<uint8_t>> objectTypes;           // chunk 240 of the object file
 };
+
+// The object definitions of the sample data (the stored records): gold
+// piles (types 1 to 3), the chicken (9), the call to arms (10), a candle
+// (110), a gold special (121) and the level dial (130).
+std::vector<std::vector<uint8_t>> MakeSampleObjectTypes();
 
 SampleLevelContent MakeSampleLevelContent();
 

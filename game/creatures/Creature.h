@@ -230,6 +230,11 @@ public:
     // handle is kept, nothing of the game changes).
     void PlaySample(int32_t sample);
 
+    // Objects: what the object rules ask of a creature, kept as declared
+    // bodies until the creature issues give them their behaviour (the pay
+    // owed changes as asked; enraging does nothing).
+    void AddPaymentNeeded(int32_t amount) { PaymentNeeded = int32_t(int64_t(PaymentNeeded) + amount); }
+
     // --- Small accessors ---
     // The maximum health at the creature's level.
     int32_t GetMaxHealth() const;

@@ -324,11 +324,11 @@ int32_t CState::spJobState<217>()
             }
             point.z = 0;
             Data.SetI32(kPitSinkStage, 2);
-            CFixedVector free;
-            if (inPit && room->GetRandomFreeTilePosition(&free)) {
-                // The picker answers the tile's centre; the body comes up at
-                // its corner + (1024, 1024).
-                point = CFixedVector{(free.x & ~4095) + 1024, (free.y & ~4095) + 1024, 0};
+            int32_t column = 0;
+            int32_t row = 0;
+            if (inPit && room->GetRandomFreeTilePosition(&column, &row)) {
+                // The body comes up at the tile's corner + (1024, 1024).
+                point = CFixedVector{column * 4096 + 1024, row * 4096 + 1024, 0};
                 c.Angle = c.LastAngle = 768;
                 c.LastPosition = point;
                 world->CreateEffectAt(kPitSinkEffect, c.PlayerId, point, int16_t(c.Angle), nullptr);

@@ -319,7 +319,7 @@ int32_t CCreature::Process()
         const int32_t goldMargin = 0;
         uint16_t tags[kTileThingCapacity];
         auto takeGold = [&](CObject* object) {
-            const int32_t take = std::min(object->GoldHeld, maxGold - GoldHeld);
+            const int32_t take = std::min(int32_t(object->GoldHeld), maxGold - GoldHeld);
             if (take <= 0)
                 return;
             if (CObject::AddGoldHeld(object, -take) == 0)

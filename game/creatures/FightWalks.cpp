@@ -2,6 +2,7 @@
 #include "game/creatures/FightWalks.h"
 
 #include "game/creatures/Creature.h"
+#include "game/creatures/FightSupport.h"
 
 namespace fightwalk {
 
@@ -12,8 +13,8 @@ int32_t InitMovementToPosition(CCreature& creature, const CFixedVector& point, i
 
 int32_t InitMoveWithinRangeOfThing(CCreature& creature, uint16_t thing, int32_t rangeSquared, int32_t stateAfter)
 {
-    (void)creature, (void)thing, (void)rangeSquared, (void)stateAfter;
-    return 0;
+    CThing* target = fight::LiveThing(thing);
+    return target ? creature.State.InitMoveWithinRangeOfThing(target, rangeSquared, stateAfter) : 0;
 }
 
 int32_t RunMoveTo(CCreature& creature)
@@ -24,15 +25,13 @@ int32_t RunMoveTo(CCreature& creature)
 int32_t StartInstanceWithPlayCount(CCreature& creature, int32_t type, int32_t count, int32_t data1, int32_t data2,
                                    int32_t data3)
 {
-    (void)count;
-    return creature.StartInstance(type, 0, data1, data2, data3);
+    return creature.StartInstanceWithPlayCount(type, count, data1, data2, data3);
 }
 
 int32_t StartInstanceWithPlayCountAt(CCreature& creature, int32_t type, int32_t count, const CFixedVector& target,
                                      int32_t data1, int32_t data2, int32_t data3)
 {
-    (void)count;
-    return creature.StartInstanceAt(type, target, data1, data2, data3);
+    return creature.StartInstanceWithPlayCountAt(type, count, target, data1, data2, data3);
 }
 
 int32_t IsInstanceActive(const CCreature& creature)

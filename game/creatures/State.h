@@ -22,6 +22,7 @@
 #include "library/Vector.h"
 
 class CCreature;
+class CObject;
 class CWorld;
 class CRoom;
 class CThing;
@@ -404,6 +405,10 @@ public:
     static uint32_t WorkerHandlerTime;
     static uint32_t WorkerHandlerMaximum;
     static uint32_t WorkerHandlerCalls;
+
+    // Objects: a creature eats the food dropped on it (the jobs issue
+    // gives it its behaviour; until then nothing changes).
+    void EatFood(CObject* food) { (void)food; }
 
 private:
     int32_t RunEnter(int32_t group);

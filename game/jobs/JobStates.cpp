@@ -22,12 +22,6 @@ int32_t CState::ImpReleaseTask()
     return 1;
 }
 
-int32_t CState::ExitTrapDisarm()
-{
-    // The disarm ends with the trap-disarming job.
-    return 1;
-}
-
 int32_t CState::EnterCallToArms()
 {
     if (Creature)

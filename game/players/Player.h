@@ -289,6 +289,25 @@ public:
     // side and the neutral player.
     TaskStack Tasks;
 
+    // Objects: what the object rules ask of a player. The players issue
+    // gives them their behaviour; until then the calls change nothing and
+    // the queries answer "none".
+    void ReleaseFreeRangeChicken() {}
+    void SetKilledBy(uint16_t player, uint32_t turn) { (void)player, (void)turn; }
+    void SetCallToArms(int32_t column, int32_t row, uint16_t object) { (void)column, (void)row, (void)object; }
+    void EndCallToArms() {}
+    int32_t IsThingInHand(uint16_t tag) const
+    {
+        for (int32_t i = 0; i < NumberOfThingsInHand && i < kPlayerHandSize; ++i)
+            if (ThingInHand[i] == tag)
+                return 1;
+        return 0;
+    }
+    int32_t DestructorEffectCount = 0;   // destructor objects (type 98) at work
+    int32_t HeartPlugRemoved = 0;
+    int32_t OneShotManaGain = 0;
+    uint8_t SpecialsTaken = 0;           // specials this player took (wrapping)
+
     // --- What a creature's turn, needs and group handlers ask of a player ---
     // The players issue keeps these values; until then they read as none.
     // Flag-word bits: the call to arms is on (bit 2); the game-won
@@ -309,6 +328,25 @@ public:
     int32_t GetSpeedBonus() const { return 0; }
     int32_t GetDiscoInfernoCount() const { return 0; }
     void AddOneShotManaGain(int32_t) {}
+
+    // --- What traps and doors ask of a player ---
+    // Declared for the players issue, which keeps the upkeep, the warnings,
+    // the threat sums and the alarm test; until then they change nothing
+    // and answer none (0).
+    void AddTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
+    void RemoveTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
+    void AddOneShotManaLoss(int32_t amount) { (void)amount; }
+    void WarnNotEnoughManaForTraps() {}
+    // The threat of the player's creatures within radius world units of a point.
+    int32_t GetThreatNear(const CFixedVector& point, int32_t radius) const { (void)point, (void)radius; return 0; }
+    // 1 when one of the player's creatures already answers an alarm (states
+    // 251 and 254) with its goal within radius world units of the point.
+    int32_t IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const
+    {
+        (void)point, (void)radius;
+        return 0;
+    }
+
     void ChangeManufacturingCreatures(int32_t) {}
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}

@@ -6,9 +6,11 @@
 #include "game/world/Tag.h"
 #include "library/Vector.h"
 
+class CDeadBody;
 struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
+class CObject;
 struct CFixedVector;
 
 class CRoom : public CTag {
@@ -44,6 +46,23 @@ public:
     void TogglePrisonDoor() { PrisonDoorOpen = PrisonDoorOpen ? 0 : 1; }
     void TogglePrisonSwitch() { PrisonSwitchOn = PrisonSwitchOn ? 0 : 1; }
     void ReleasePrisoners() {}
+
+    // --- What dead bodies ask of a room ---
+    // Declared for the rooms issue, which keeps the room's body list and
+    // capacity: until then a room takes no body and has no free tile.
+    int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
+    void RemoveDeadBody(CDeadBody* body) { (void)body; }
+    // After a saved game was read: the body joins the list again and is
+    // given to the room's owner; 1.
+    int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
+    // A room of type 14 takes the body's contribution when the body goes.
+    void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
+    // A random free tile of the room; 0 when there is none.
+    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const
+    {
+        (void)column, (void)row;
+        return 0;
+    }
     // Stores gold on a treasure room's tile; the part not stored.
     int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
     int32_t GetGoldCapacity() const { return 0; }
@@ -130,14 +149,42 @@ public:
     TagLink ManagerNode;         // the room manager's list
     TagLink PlayerNode;          // the owner's room list
 
+    // Objects: what the object rules ask of a room. The rooms issue gives
+    // them their behaviour; until then they change nothing and answer
+    // "none" (0, no point, not kept).
+    void AddObject(CObject* object) { (void)object; }
+    void RemoveObject(CObject* object) { (void)object; }
+    void RemoveAutoPlacedObject(CObject* object) { (void)object; }
+    int32_t StoreObject(CObject* object) { (void)object; return 0; }
+    int32_t StoreGold(int32_t column, int32_t row, int32_t amount) { (void)column, (void)row, (void)amount; return 0; }
+    void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
+    void CreateSacrificeEffect() {}
+    void OnObjectVisit(CObject* object) { (void)object; }
+    int32_t GetRandomTilePosition(CFixedVector* point) { (void)point; return 0; }
+    int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point) { (void)from, (void)point; return 0; }
+    int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
+    int32_t GetModeWord() const { return 0; }
+    uint32_t SoundHandle = 0;    // presentation
+    // The object state a dropped object takes on the room's tiles, by room
+    // type: treasuries and hearts store gold (5), rooms 3 and 25 dissolve
+    // it (52), the hatchery (4) takes food (6), room 11 walks it about (3),
+    // the temple (13) sacrifices it (4); others none.
+    int32_t GetDropState() const
+    {
+        switch (TypeId) {
+        case 1: case 5: return 5;
+        case 3: case 25: return 52;
+        case 4: return 6;
+        case 11: return 3;
+        case 13: return 4;
+        default: return 0;
+        }
+    }
+
     // --- What a creature's death and knocked-out body ask of a room ---
-    // Declared until the rooms land: no entrance but the first tile, no
-    // free tile.
+    // Declared until the rooms land: no entrance but the first tile.
     // The entrance tile (column, row).
     void GetEntranceTile(int32_t* column, int32_t* row) const { GetCentreTile(column, row); }
-    // The centre of a random interior placement tile without an item
-    // (world units, z 0): 1, or 0 when there is none.
-    int32_t GetRandomFreeTilePosition(CFixedVector*) { return 0; }
     // The casino's step for a slapped big winner.
     void CasinoSlap(CCreature*) {}
 };

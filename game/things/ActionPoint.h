@@ -4,13 +4,14 @@
 // a waypoint, and it may carry a trigger tree of its own. Not physical, no
 // owner, in no tile list; its Position stays (0, 0, 0).
 //
-// Built here: the record, its creation, saving, checksum and dump, which
-// the world core's timed areas and queries rely on. The trigger walk of its
-// turn and the area queries of the level script come with the action
-// points' own issue; until then its turn does nothing.
+// Its turn walks its own trigger tree with the level script's guarded walk
+// (CWorld::WalkTriggers): conditions 39 to 42, 62, 69 and 70 count what
+// lies in the rectangle, every other type goes to the world's evaluator.
+// The rectangle is clamped to the map for every count.
 #include <cstdint>
 
 #include "game/things/Thing.h"
+#include "game/world/TriggerNode.h"
 
 // The saved record: Id, TopLeft, BottomRight, then the tag and position
 // block, then the point's own 9 bytes.
@@ -27,8 +28,8 @@ public:
     int32_t Save(FileSystem::QvFile* file) override;
     int32_t Load(FileSystem::QvFile* file) override;
     int32_t Remove() override;
-    // The point's trigger tree is walked once the trigger walk lands: 1.
-    int32_t Process() override { return 1; }
+    // Walks the point's trigger tree (nothing without TriggerRoot); 1.
+    int32_t Process() override;
     void SetOwner(uint16_t) override {}
     uint16_t Destroy() override;
     void Dump() override;
@@ -40,6 +41,31 @@ public:
 
     // A non-zero id becomes the root, with the repeat byte of that When node.
     void SetTriggerRoot(int16_t id);
+    void SetFlagBit0(int32_t on) { SetFlagBit(0, on); }
+    void SetFlagBit2(int32_t on) { SetFlagBit(2, on); }
+    void SetFlagBit3(int32_t on) { SetFlagBit(3, on); }
+    void SetFlagBit4(int32_t on) { SetFlagBit(4, on); }
+    void SetFlagBit5(int32_t on) { SetFlagBit(5, on); }
+
+    // --- Area queries (over the rectangle clamped to the map) ---
+    // 1 when both player number and sub-type are 0; 0 when the thing's
+    // owner has another player number; with a sub-type a creature or an
+    // object must have that type id and any other kind fails.
+    static int32_t MatchesFilter(CThing* thing, int32_t playerNumber, int32_t subType);
+    // Things of the kind in the tiles' lists that pass the filter.
+    uint16_t CountThingsInArea(int32_t playerNumber, int32_t kind, int32_t subType) const;
+    int32_t IsPossessedThingInArea(int32_t playerNumber, int32_t kind, int32_t subType) const;
+    // Player index 1..7 of the world's table (another index counts
+    // nothing when one is asked for); terrain 0: any.
+    int32_t CountTilesInArea(int32_t playerIndex, int32_t terrain) const;
+    int32_t CountTaskTilesInArea(int32_t playerIndex) const;
+    int32_t CountSpecialTilesInArea() const;
+    // Tiles of the rectangle on the map.
+    int32_t CountAreaTiles() const;
+
+    // The walk of the point's tree and its condition evaluator.
+    int32_t EvaluateTriggers(int16_t id, int32_t repeat);
+    int32_t EvaluateCondition(const TriggerWhen& node);
 
     // --- Fields, in order ---
     uint16_t CreaturesPassedThrough = 0;
@@ -55,4 +81,11 @@ public:
     uint16_t Y1 = 0;
     uint16_t X2 = 0;
     uint16_t Y2 = 0;
+
+private:
+    void SetFlagBit(int32_t bit, int32_t on) { Flags = uint8_t(on ? Flags | (1u << bit) : Flags & ~(1u << bit)); }
+    // Visits each map tile of the rectangle, row by row; false when the
+    // rectangle lies wholly off the map.
+    template <class Visit>
+    bool ForEachTile(Visit&& visit) const;
 };

@@ -12,7 +12,9 @@
 #include "game/things/EffectGenerator.h"
 #include "game/things/Object.h"
 #include "game/things/Shot.h"
+#include "game/things/ThingMapAccess.h"
 #include "game/things/Trap.h"
+#include "game/world/Map.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
@@ -132,6 +134,7 @@ int32_t ThingManager::Init(CWorld* world)
         return 0;
     }
     BuildFreeCreatureList();
+    CTrap::BuildTriggerTable();
     // The creature names of a language that has its own name file.
     LoadLocalizedCreatureNames();
     Opened = 1;
@@ -235,22 +238,22 @@ int32_t ThingManager::CreateCreature(uint16_t poolTag, uint8_t typeId, uint16_t 
     return 1;
 }
 
-// The objects, doors, traps, shots and dead bodies are made by their own
-// issues; until then nothing of these kinds can be created.
-int32_t ThingManager::CreateObject(uint8_t, uint16_t, const CFixedVector&, CObject**)
+// Objects: the world must have the type and a tag must be free.
+int32_t ThingManager::CreateObject(uint8_t typeId, uint16_t player, const CFixedVector& position, CObject** out)
 {
-    return 0;
+    if (!Opened || !World || !World->HasObjectType(typeId))
+        return 0;
+    CObject* object = ConstructInHeap<CObject>(false, 0);
+    if (!object)
+        return 0;
+    object->TypeId = typeId;
+    object->Init(position, player);
+    ++Counters[kCounterObjects];
+    if (out)
+        *out = object;
+    return 1;
 }
 
-int32_t ThingManager::CreateDoor(uint8_t, uint16_t, const CFixedVector&, int32_t, CDoor**)
-{
-    return 0;
-}
-
-int32_t ThingManager::CreateTrap(uint8_t, uint16_t, const CFixedVector&, CTrap**)
-{
-    return 0;
-}
 
 int32_t ThingManager::CreateShot(uint8_t typeId, uint16_t player, const CFixedVector& position, uint16_t angle,
                                  CShot** out, int32_t extra)
@@ -274,10 +277,6 @@ int32_t ThingManager::MakeShot(bool forced, uint16_t tag, uint8_t typeId, uint16
     return 1;
 }
 
-int32_t ThingManager::CreateDeadBody(uint8_t, const CFixedVector&, uint16_t, uint16_t, uint8_t, CDeadBody**)
-{
-    return 0;
-}
 
 template <class T>
 T* ThingManager::ConstructInHeap(bool forced, uint16_t tag)
@@ -301,6 +300,72 @@ T* ThingManager::ConstructInHeap(bool forced, uint16_t tag)
         return nullptr;
     }
     return thing;
+}
+
+int32_t ThingManager::CreateDoor(uint8_t typeId, uint16_t player, const CFixedVector& position, int32_t direction,
+                                 CDoor** out)
+{
+    return CreateDoorUnder(false, 0, typeId, player, position, direction, out);
+}
+
+int32_t ThingManager::CreateTrap(uint8_t typeId, uint16_t player, const CFixedVector& position, CTrap** out)
+{
+    return CreateTrapUnder(false, 0, typeId, player, position, out);
+}
+
+int32_t ThingManager::CreateDeadBody(uint8_t creatureTypeId, const CFixedVector& position, uint16_t angle,
+                                     uint16_t /*player*/, uint8_t level, CDeadBody** out)
+{
+    return CreateDeadBodyUnder(false, 0, creatureTypeId, position, angle, level, out);
+}
+
+int32_t ThingManager::CreateDoorUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player,
+                                      const CFixedVector& position, int32_t direction, CDoor** out)
+{
+    if (!World || !World->HasDoorType(typeId))
+        return 0;
+    CDoor* door = ConstructInHeap<CDoor>(forced, tag);
+    if (!door)
+        return 0;
+    door->TypeId = typeId;
+    door->Init(position, player, direction, forced);
+    ++Counters[kCounterDoors];
+    if (out)
+        *out = door;
+    return 1;
+}
+
+int32_t ThingManager::CreateTrapUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player,
+                                      const CFixedVector& position, CTrap** out)
+{
+    if (!World || !World->HasTrapType(typeId))
+        return 0;
+    CTrap* trap = ConstructInHeap<CTrap>(forced, tag);
+    if (!trap)
+        return 0;
+    trap->TypeId = typeId;
+    trap->Init(player, position);
+    ++Counters[kCounterTraps];
+    if (out)
+        *out = trap;
+    return 1;
+}
+
+int32_t ThingManager::CreateDeadBodyUnder(bool forced, uint16_t tag, uint8_t creatureTypeId,
+                                          const CFixedVector& position, uint16_t angle, uint8_t level,
+                                          CDeadBody** out)
+{
+    if (!World || !World->HasCreatureType(creatureTypeId))
+        return 0;
+    CDeadBody* body = ConstructInHeap<CDeadBody>(forced, tag);
+    if (!body)
+        return 0;
+    body->CreatureTypeId = creatureTypeId;
+    body->Init(position, angle, level);
+    ++Counters[kCounterDeadBodies];
+    if (out)
+        *out = body;
+    return 1;
 }
 
 int32_t ThingManager::CreateActionPoint(uint8_t id, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2,
@@ -467,7 +532,60 @@ int32_t ThingManager::RestoreLinks()
             tag = thing->TypeNode.Next;
         }
     }
+    SortTileLists();
     return 1;
+}
+
+void ThingManager::SortTileLists()
+{
+    if (!thingmap::OpenMap())
+        return;
+    for (int32_t kind = 0; kind < kThingKindCount; ++kind) {
+        uint16_t tag = ThingsList[kind];
+        for (int32_t guard = 0; tag != 0 && guard < kWalkLimit; ++guard) {
+            CThing* thing = ThingOfTag(tag);
+            if (!thing)
+                break;
+            if (thing->MapWhoType == kMapWhoOnTile && thingmap::IsOnMap(thing->Position)) {
+                MapElement* tile = thingmap::OpenMap()->GetMapElement(uint32_t(thing->Position.x >> 12),
+                                                                      uint32_t(thing->Position.y >> 12));
+                if (tile)
+                    SortTileList(tile->MapWhoHead);
+            }
+            tag = thing->TypeNode.Next;
+        }
+    }
+}
+
+void ThingManager::SortTileList(uint16_t& head)
+{
+    // Most tiles hold one thing, or are already in order: only look.
+    bool sorted = true;
+    int32_t count = 0;
+    for (uint16_t tag = head, last = 0; tag != 0 && count < kWalkLimit; ++count) {
+        CThing* thing = ThingOfTag(tag);
+        if (!thing)
+            return;  // a damaged list is left as it is
+        if (tag < last)
+            sorted = false;
+        last = tag;
+        tag = thing->MapWhoNode.Next;
+    }
+    if (sorted || count < 2)
+        return;
+    m_tileScratch.clear();
+    for (uint16_t tag = head; tag != 0 && int32_t(m_tileScratch.size()) < count;) {
+        m_tileScratch.push_back(tag);
+        tag = ThingOfTag(tag)->MapWhoNode.Next;
+    }
+    std::sort(m_tileScratch.begin(), m_tileScratch.end());
+    const size_t n = m_tileScratch.size();
+    for (size_t i = 0; i < n; ++i) {
+        CThing* thing = ThingOfTag(m_tileScratch[i]);
+        thing->MapWhoNode.Previous = i == 0 ? 0 : m_tileScratch[i - 1];
+        thing->MapWhoNode.Next = i + 1 == n ? 0 : m_tileScratch[i + 1];
+    }
+    head = m_tileScratch[0];
 }
 
 // --- The thing block ---
@@ -575,6 +693,10 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         ++Counters[kCounterActionPoints];
         return point->Load(file);
     }
+    case kThingDoor:
+    case kThingTrap:
+    case kThingDeadBody:
+        return LoadTrapDoorOrBody(file, kind);
     case kThingEffectGenerator: {
         uint8_t bytes[kEffectGeneratorHeaderSize];
         if (!ReadExact(file, bytes, int32_t(sizeof bytes))) {
@@ -595,6 +717,36 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         generator->Init(LoadPlaceholder(), width, height);
         ++Counters[kCounterEffectGenerators];
         return generator->Load(file);
+    }
+    case kThingObject: {
+        // Objects whose rooms placed them are not saved; every record here
+        // is an object of section 194.
+        uint8_t bytes[kObjectHeaderSize];
+        if (!ReadExact(file, bytes, int32_t(sizeof bytes))) {
+            LogMessage("ThingManager::Load: the block ends inside an object record\n");
+            return 0;
+        }
+        ByteReader in(bytes, sizeof bytes);
+        const uint8_t type = in.U8();
+        const uint16_t tag = in.U16();
+        const uint16_t player = in.U16();
+        if (!World->HasObjectType(type)) {
+            LogMessage("ThingManager::Load: object %d: type %d does not exist\n", tag, type);
+            return 0;
+        }
+        if (!IsLivePlayerOrNone(World, player)) {
+            LogMessage("ThingManager::Load: object %d: owner %d is no live player\n", tag, player);
+            return 0;
+        }
+        CObject* object = ConstructInHeap<CObject>(true, tag);
+        if (!object) {
+            LogMessage("ThingManager::Load: object %d could not be created under its tag\n", tag);
+            return 0;
+        }
+        object->TypeId = type;
+        object->Init(LoadPlaceholder(), player, true);
+        ++Counters[kCounterObjects];
+        return object->Load(file);
     }
     case kThingShot: {
         uint8_t bytes[kShotHeaderSize];
@@ -618,11 +770,55 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         return shot->Load(file);
     }
     default:
-        // Objects, doors, traps and dead bodies cannot be created
-        // before their own issues land, so no block of this build holds one.
-        LogMessage("ThingManager::Load: a %s record cannot be read yet\n", kKindNames[kind]);
+        // Every section names one of the kinds above.
+        LogMessage("ThingManager::Load: no record of kind %d can be read\n", kind);
         return 0;
     }
+}
+
+int32_t ThingManager::LoadTrapDoorOrBody(FileSystem::QvFile* file, int32_t kind)
+{
+    // Header: type, (a body's level), tag, owner.
+    const int32_t size = kind == kThingDeadBody ? 6 : 5;
+    uint8_t bytes[6];
+    if (!ReadExact(file, bytes, size)) {
+        LogMessage("ThingManager::Load: the block ends inside a %s record\n", kKindNames[kind]);
+        return 0;
+    }
+    ByteReader in(bytes, size_t(size));
+    const uint8_t type = in.U8();
+    const uint8_t level = kind == kThingDeadBody ? in.U8() : 0;
+    const uint16_t tag = in.U16();
+    const uint16_t player = in.U16();
+    if (!IsLivePlayerOrNone(World, player)) {
+        LogMessage("ThingManager::Load: %s %d: owner %d is no live player\n", kKindNames[kind], tag, player);
+        return 0;
+    }
+    CThing* thing = nullptr;
+    int32_t made = 0;
+    if (kind == kThingDoor) {
+        CDoor* door = nullptr;
+        made = CreateDoorUnder(true, tag, type, player, LoadPlaceholder(), 1, &door);
+        thing = door;
+    } else if (kind == kThingTrap) {
+        CTrap* trap = nullptr;
+        made = CreateTrapUnder(true, tag, type, player, LoadPlaceholder(), &trap);
+        thing = trap;
+    } else {
+        if (level < 1 || level > 10) {
+            LogMessage("ThingManager::Load: dead body %d: level %d (1 to 10)\n", tag, level);
+            return 0;
+        }
+        CDeadBody* body = nullptr;
+        made = CreateDeadBodyUnder(true, tag, type, LoadPlaceholder(), 0, level, &body);
+        thing = body;
+    }
+    if (!made) {
+        LogMessage("ThingManager::Load: %s %d of type %d could not be created under its tag\n", kKindNames[kind], tag,
+                   type);
+        return 0;
+    }
+    return thing->Load(file);
 }
 
 int32_t ThingManager::LoadSection(FileSystem::QvFile* file, const ThingSection& section, int32_t count)

@@ -23,6 +23,7 @@
 // are published process-wide for the thing code (one world at a time).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "game/things/Thing.h"
 #include "library/SmallHeap.h"
@@ -133,9 +134,17 @@ public:
     // Before a saved game is read: each thing's Remove, then the pool back
     // on FreeCreatureList; 0 as soon as a thing refuses.
     int32_t RemoveAll();
-    // After a saved game was read: each thing's RestoreLinks in save order;
-    // 0 at the first failure.
+    // After a saved game was read: each thing's RestoreLinks in save order,
+    // then SortTileLists; 0 at the first failure.
     int32_t RestoreLinks();
+    // Puts every tile's list of things in ascending tag order. The saved
+    // game keeps each kind's list but not the order of a tile's list, which
+    // the map checksum and every "first thing on the tile" search read; the
+    // world sorts the lists at the end of each turn and after a load, so
+    // that a reloaded game goes on exactly as the one that was saved.
+    // Within a turn a thing that crosses a tile border still goes to the
+    // head of the new tile's list.
+    void SortTileLists();
     // The thing block: 1, or 0 at the first failed write.
     int32_t Save(FileSystem::QvFile* file);
     // Reads the thing block into an emptied manager; 1, or 0 with one log
@@ -177,6 +186,8 @@ public:
     CSmallHeap ThingHeap;
 
 private:
+    void SortTileList(uint16_t& head);
+    std::vector<uint16_t> m_tileScratch;  // SortTileLists' tags of one tile
     void BuildFreeCreatureList();
     // A heap thing under a searched tag, or (forced) exactly under tag.
     template <class T>
@@ -189,6 +200,16 @@ private:
                      uint16_t angle, CShot** out, int32_t extra);
     int32_t LoadRecord(FileSystem::QvFile* file, int32_t kind);
     CFixedVector LoadPlaceholder() const;
+
+    // Traps, doors and dead bodies: the creators under a searched tag or
+    // (forced, while a saved game loads) exactly under tag.
+    int32_t CreateDoorUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player, const CFixedVector& position,
+                            int32_t direction, CDoor** out);
+    int32_t CreateTrapUnder(bool forced, uint16_t tag, uint8_t typeId, uint16_t player, const CFixedVector& position,
+                            CTrap** out);
+    int32_t CreateDeadBodyUnder(bool forced, uint16_t tag, uint8_t creatureTypeId, const CFixedVector& position,
+                                uint16_t angle, uint8_t level, CDeadBody** out);
+    int32_t LoadTrapDoorOrBody(FileSystem::QvFile* file, int32_t kind);
 };
 
 // The manager of the attached world (set by Init, cleared by Shutdown).

@@ -599,6 +599,13 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     PendingLevelStateValid = 1;
     ReadLevelStateBlock(PendingLevelState);
     ResetLevelDataForSavedGame();
+    // The level is read as into a new world: the game's things go first, so
+    // that what the level load counts of the things it places (its
+    // specials, a level value of the checksum) is the level's alone.
+    if (!Things.RemoveAll()) {
+        LogMessage("Saved game: the things cannot be removed\n");
+        return 0;
+    }
     if (!LoadLevel(prologue.LevelName)) {
         LogMessage("Saved game: its level %s cannot be loaded\n", prologue.LevelName);
         return 0;

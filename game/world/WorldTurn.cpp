@@ -147,6 +147,8 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
             ProcessBattles();
         }
     }
+    // Tile lists in tag order before the turn's checksum and any save.
+    Things.SortTileLists();
 
     return LocalPlayerStillInGame();
 }

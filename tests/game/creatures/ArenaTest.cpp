@@ -80,10 +80,10 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records);
-    // Golden values. The front ranks see each other and start fights every
-    // turn; until the walks land no one closes in, so each fight ends in the
-    // turn it starts and the creatures live their idle turns.
-    EXPECT_EQ(plain.records.back().Seed, 2074440345u);
-    EXPECT_EQ(plain.records.back().Checksum, 2113439912u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2571393455648385932ull);
+    // Golden values. The front ranks see each other, close in through the
+    // walk states and start their strikes (which do no damage until the
+    // strike handlers exist).
+    EXPECT_EQ(plain.records.back().Seed, 535196016u);
+    EXPECT_EQ(plain.records.back().Checksum, 574290608u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3061684892665717015ull);
 }

@@ -100,8 +100,9 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
     // Golden values. The seed moves with the creatures' name and
     // blood-colour draws at load, the level's effect generator each turn
-    // and the creatures' own turns (idle actions).
-    EXPECT_EQ(plain.records.back().Seed, 3080637255u);
-    EXPECT_EQ(plain.records.back().Checksum, 3086346831u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7667389176188418565ull);
+    // and the creatures' own turns (idle actions), and with the level's
+    // chicken, which draws its size at load and draws as it wanders.
+    EXPECT_EQ(plain.records.back().Seed, 706890448u);
+    EXPECT_EQ(plain.records.back().Checksum, 713433799u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2888590830870474564ull);
 }

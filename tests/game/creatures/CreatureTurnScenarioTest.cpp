@@ -98,10 +98,11 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     EXPECT_GT(plain.messages17, 0) << "creatures grew unhappy";
     EXPECT_GT(plain.messages18, 0) << "creatures grew angry";
     // Golden values: they move only when a creature rule or the sample's
-    // data changes on purpose.
-    EXPECT_EQ(plain.records.back().Seed, 1224320999u);
-    EXPECT_EQ(plain.records.back().Checksum, 1230037918u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11352767612443201486ull);
+    // data changes on purpose (the sample's objects: their positions, the
+    // object table, the chicken's draws, gold the creatures take).
+    EXPECT_EQ(plain.records.back().Seed, 1069935992u);
+    EXPECT_EQ(plain.records.back().Checksum, 1076498691u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 397806336380602211ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -1,10 +1,11 @@
 // A creature's turn (CCreature::Process): the speed of a badly hurt
 // creature for one turn, regeneration, the worker's count-down, the
-// flying height, the fight record's counters, the footprint counters and
-// the pilot's limits.
+// flying height, the fight record's counters, the footprint counters, the
+// pilot's limits and the gold a worker picks up.
 #include <gtest/gtest.h>
 
 #include "game/creatures/CreatureTurnTestSupport.h"
+#include "game/things/Object.h"
 #include "library/Settings.h"
 
 using namespace creatureturntest;
@@ -255,4 +256,56 @@ TEST_F(CreatureTurn, ABadlyHurtWalkerCoversAFifthOfItsWayInTheTurn)
     }
     EXPECT_GT(walked[0], 0);
     EXPECT_NEAR(walked[1] * 5, walked[0], 10) << walked[0] << " and " << walked[1];
+}
+
+TEST_F(CreatureTurn, AWorkerPicksUpGoldUpToItsMaximumAndNoMore)
+{
+    world->AddObjectType(1);   // gold
+    Type(kWorker).MaxGold = 500;
+    auto pile = [&](int32_t column, int32_t gold) {
+        CObject* object = nullptr;
+        EXPECT_EQ(things().CreateObject(1, NeutralPlayerId, {Centre(column), Centre(6), 0}, &object), 1);
+        if (object)
+            object->GoldHeld = gold;
+        return object;
+    };
+    // The worker's maximum at its level, as the turn scales it: a worker
+    // without gold empties a larger pile down to what it can carry.
+    CObject* big = pile(6, 1000000);
+    CCreature* probe = Creature(local, Centre(6), Centre(6), 0, kWorker);
+    probe->Process();
+    const int32_t maxGold = probe->GoldHeld;
+    ASSERT_GT(maxGold, 0);
+    EXPECT_EQ(int32_t(big->GoldHeld), 1000000 - maxGold);
+    things().DestroyThing(probe);
+    things().DestroyThing(big);
+
+    const struct {
+        int32_t held;
+        int32_t pile;
+        int32_t heldAfter;
+        int32_t pileAfter;   // -1: the emptied pile is gone
+    } cases[] = {
+        {maxGold - 1, 100, maxGold, 99},   // one short of the maximum: takes one coin
+        {maxGold, 100, maxGold, 100},      // full: the pile stays as it is
+        {0, 100, 100, -1},                 // the whole pile, which goes
+    };
+    int32_t column = 8;
+    for (const auto& k : cases) {
+        CObject* gold = pile(column, k.pile);
+        const uint16_t goldTag = gold->TagId;
+        CCreature* c = Creature(local, Centre(column), Centre(6), 0, kWorker);
+        c->GoldHeld = k.held;
+        c->Process();
+        things().ProcessTurn();   // the sweep removes what was killed
+        EXPECT_EQ(c->GoldHeld, k.heldAfter) << k.held;
+        if (k.pileAfter < 0)
+            EXPECT_FALSE(IsTagAlive(goldTag)) << k.held;
+        else
+            EXPECT_EQ(int32_t(gold->GoldHeld), k.pileAfter) << k.held;
+        things().DestroyThing(c);
+        if (IsTagAlive(goldTag))
+            things().DestroyThing(gold);
+        column += 2;
+    }
 }

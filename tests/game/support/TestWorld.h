@@ -27,6 +27,13 @@ public:
         return nullptr;
     }
     int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
+    // The creature types in id order; the last one's next is the first.
+    uint8_t GetFirstCreatureTypeId() override { return creatureTypes.empty() ? 0 : creatureTypes.begin()->first; }
+    uint8_t GetNextCreatureTypeId(uint8_t id) override
+    {
+        auto found = creatureTypes.upper_bound(id);
+        return found == creatureTypes.end() ? GetFirstCreatureTypeId() : found->first;
+    }
     int32_t HasObjectType(uint8_t id) override { return objectTypes.count(id) ? 1 : 0; }
     ObjectTypeData* GetObjectType(uint8_t id) override
     {
@@ -55,7 +62,12 @@ public:
         type.MaxHealth = maxHealth;
         return type;
     }
-    void AddObjectType(uint8_t id) { objectTypes[id].TypeId = id; }
+    // An object type that lives (health 100) and does nothing more.
+    void AddObjectType(uint8_t id)
+    {
+        objectTypes[id].TypeId = id;
+        objectTypes[id].Health = 100;
+    }
     void BlockTile(int32_t x, int32_t y) { blockedTiles[uint32_t(x) | (uint32_t(y) << 16)] = 1; }
     void SetFloorHeight(int32_t x, int32_t y, int32_t height) { floorHeights[uint32_t(x) | (uint32_t(y) << 16)] = height; }
 

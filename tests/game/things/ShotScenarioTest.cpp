@@ -143,9 +143,9 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(reloaded.records, plain.records) << "the shot records carry the shots' whole state";
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
-    // with the level's own draws (the creatures' turns) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2938030563u);
-    EXPECT_EQ(plain.records.back().Seed, 2079515113u);
-    EXPECT_EQ(plain.records.back().Checksum, 2085084858u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14627114524533793929ull);
+    // with the level's own draws (the creatures' turns, the chicken) only.
+    EXPECT_EQ(plain.records.front().Checksum, 1376719187u);
+    EXPECT_EQ(plain.records.back().Seed, 2241027063u);
+    EXPECT_EQ(plain.records.back().Checksum, 2247450713u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16623975764092446451ull);
 }

@@ -349,14 +349,14 @@ TEST_F(ThingBlock, BadBlocksAreRefusedWithOneLogLine)
              return block({}, {p}, {generator});
          },
          "could not be created under its tag"},
-        {"an object section that is not empty",
+        {"an object of a type the level does not define",
          [&] {
              std::vector<uint8_t> b = block({}, {}, {});
              b[3 * 8 + 4] = 1;
              b.insert(b.begin() + 4 * 8, 20, 0);
              return b;
          },
-         "object record cannot be read yet"},
+         "type 0 does not exist"},
         {"a block cut inside a header",
          [&] {
              std::vector<uint8_t> b = block({}, {}, {});

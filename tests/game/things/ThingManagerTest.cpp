@@ -94,7 +94,8 @@ TEST_F(ThingManagerTest, ATypeWithTheSubstituteFlagMakesACreatureOfItsSubstitute
 
 TEST_F(ThingManagerTest, KindsNotBuiltYetAnswerZeroAndChangeNothing)
 {
-    world->AddObjectType(5);
+    // Object type 5 is not defined: its creation is refused like the kinds
+    // not built yet.
     const int32_t freeTags = ThingTagFreeCount;
     const uint32_t checksum = things().GetChecksum();
     CObject* object = nullptr;
@@ -107,7 +108,7 @@ TEST_F(ThingManagerTest, KindsNotBuiltYetAnswerZeroAndChangeNothing)
     EXPECT_EQ(things().CreateDoor(1, local, at, 1, &door), 0);
     EXPECT_EQ(things().CreateTrap(1, local, at, &trap), 0);
     EXPECT_EQ(things().CreateShot(1, local, at, 0, &shot, 0), 0);
-    EXPECT_EQ(things().CreateDeadBody(kSoldier, at, 0, neutral, 1, &body), 0);
+    EXPECT_EQ(things().CreateDeadBody(99, at, 0, neutral, 1, &body), 0);  // no creature type 99
     EXPECT_TRUE(object == nullptr && door == nullptr && trap == nullptr && shot == nullptr && body == nullptr);
     EXPECT_EQ(ThingTagFreeCount, freeTags);
     EXPECT_EQ(things().GetChecksum(), checksum);

@@ -200,11 +200,12 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // yet. Sample1's nine creatures count in the checksum, their name and
     // blood-colour draws at load move the seed, and they live their turns
     // (idle states, needs, the neutral claim). The rival is the level's own
-    // player 4, whose flags the script hash folds in.
-    EXPECT_EQ(records.front().Checksum, 0xaf162c56u);
-    EXPECT_EQ(records.back().Checksum, 0x6c3a96b3u);
-    EXPECT_EQ(records.back().Seed, 0x6be372f0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x12bad8a9d2e4ebd5ull);
+    // player 4, whose flags the script hash folds in. Its eight objects
+    // count too (their positions, the object table, the chicken's draws).
+    EXPECT_EQ(records.front().Checksum, 0x5206773du);
+    EXPECT_EQ(records.back().Checksum, 0xf15af780u);
+    EXPECT_EQ(records.back().Seed, 0xf0f6b4ddu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x13eeecf448993e7eull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }

@@ -22,16 +22,20 @@ using leveltest::AppendFlags;
 using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
-// The level checksum counts the nine creature records of its things file
-// (and the fourth player's record) and the five shot definitions.
-constexpr uint32_t kSampleLevelChecksum = 0x000204a4u;
+// The level checksum counts the nine creature records and the eight object
+// records of its things file (and the fourth player's record) and the five
+// shot definitions.
+constexpr uint32_t kSampleLevelChecksum = 0x00022b57u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
 // draws count too; and the shot table's checksum since its shot types.
-constexpr uint32_t kSampleWorldChecksum = 0x54053b7bu;
+// Since it gained its objects, the object table's
+// checksum, the eight objects' positions and the seed after the chicken's
+// size draw and its first wandering draws.
+constexpr uint32_t kSampleWorldChecksum = 0xaf2359bau;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -102,9 +106,14 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
         tile[3] = 0;
         sum += SignedByteSum(CallbackRecord(3, tile));
     }
-    // The creatures' records: their flags, the 4 bytes at 8 not read.
+    // The creatures' records: their flags, the 4 bytes at 8 not read; the
+    // objects' records: 6 flags, the 4 bytes at 8 and 2 at 20 not read.
     sum += SignedByteSum(Header(int32_t(content.things.things.size())));
     for (const fixtures::ThingEntry& thing : content.things.things) {
+        if (thing.kind == wd::kThingObject) {
+            sum += SignedByteSum(CallbackRecord(6, thing.bytes, {{8, 4}, {20, 2}}));
+            continue;
+        }
         const int32_t flags = thing.kind == wd::kThingNeutralCreature ? 8
                               : thing.kind == wd::kThingHeroCreature  ? 13
                                                                       : 9;
@@ -193,7 +202,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 9u);
+    EXPECT_EQ(first.size(), 10u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -204,7 +213,8 @@ namespace {
 TEST(LevelSampleTest, ScenarioTurnsAreGolden)
 {
     // With generated specials on, every turn draws where a special would
-    // go (Sample1 defines no object types, so none is placed): the seed
+    // go (the world's generated specials are of types Sample1 does not
+    // define, so none is placed): the seed
     // moves each turn while the world stays as loaded. The level's effect
     // generator draws its effect slot every turn too (its slots are empty,
     // so it tries again the next turn).
@@ -215,12 +225,13 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load and live
-    // their turns: idle states, needs, the neutral claim.
-    const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19e057u, 0xe14821a465c5ab28ull, 1};
-    const gametest::TurnRecord last{40, 0x550813b6u, 0x555f3336u, 0x01c2e3f00963b869ull, 1};
+    // their turns: idle states, needs, the neutral claim. The chicken drew
+    // its size at load and draws as it wanders.
+    const gametest::TurnRecord first{1, 0x953816b6u, 0x959c639au, 0xbacfae50f8750106ull, 1};
+    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a459ef7u, 0xf126c5240fe51134ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x590a5f1be97e36bfull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x50ffa05eae1554c0ull);
 }
 
 } // namespace

@@ -142,8 +142,9 @@ TEST_F(TriggerActions, Types2_39_40RunWhenNothingIsMade)
     EXPECT_EQ(World(2, D(13, 4), Tile(7, 8)), 1);
     EXPECT_EQ(World(39, D(2, 7), Tile(5, 5)), 1);
     EXPECT_EQ(World(40, D(3, 3), Tile(3, 40)), 1);
-    EXPECT_EQ(World(2, D(12, 4), Tile(7, 8)), 1);
     EXPECT_EQ(Things(kThingObject).size() + Things(kThingDoor).size() + Things(kThingTrap).size(), before);
+    EXPECT_EQ(World(2, D(12, 4), Tile(7, 8)), 1);
+    EXPECT_EQ(Things(kThingObject).size(), 1u) << "a defined object type on the map is made";
 }
 
 TEST_F(TriggerActions, Type4TheLocalPlayersObjective)
