@@ -323,28 +323,38 @@ int32_t CState::ChooseHappyJob()
     return 0;
 }
 
+namespace {
+
+// The unhappy and angry choosers after their own gate: a one-shot reaper
+// goes to its state; otherwise, at most once per throttle, a creature
+// without a lair tries to make one, then takes a job of its mood's list.
+int32_t ChooseMoodJob(CState& state, const CreatureJobEntry* list, int32_t count, int32_t& lastChosen,
+                      int32_t turn)
+{
+    const CreatureTypeData& type = *state.Creature->TypeData;
+    if (type.TypeFlags & kCreatureTypeOneShotReaper) {
+        if (state.CurrentState != 242)
+            state.SetState(238);
+        return 1;
+    }
+    if (ChoiceThrottled(lastChosen, turn))
+        return 0;
+    if ((!HasLiveLair(*state.Creature) && state.TryToMakeLair()) || state.ChooseJobByWeight(list, count)) {
+        lastChosen = turn;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int32_t CState::ChooseUnhappyJob()
 {
     if (!Creature || !Creature->TypeData || GetGroup() == kStateGroupFighting)
         return 0;
     const CreatureTypeData& type = *Creature->TypeData;
-    if (type.TypeFlags & kCreatureTypeOneShotReaper) {
-        if (CurrentState != 242)
-            SetState(238);
-        return 1;
-    }
-    const int32_t turn = int32_t(CurrentTurn());
-    if (ChoiceThrottled(LastGameTickSuccessfullyChoseUnhappyJob, turn))
-        return 0;
-    if (!HasLiveLair(*Creature) && TryToMakeLair()) {
-        LastGameTickSuccessfullyChoseUnhappyJob = turn;
-        return 1;
-    }
-    if (ChooseJobByWeight(type.SecondJobList, std::min<int32_t>(type.SecondJobCount, 2))) {
-        LastGameTickSuccessfullyChoseUnhappyJob = turn;
-        return 1;
-    }
-    return 0;
+    return ChooseMoodJob(*this, type.SecondJobList, std::min<int32_t>(type.SecondJobCount, 2),
+                         LastGameTickSuccessfullyChoseUnhappyJob, int32_t(CurrentTurn()));
 }
 
 int32_t CState::ChooseAngryJob()
@@ -352,23 +362,8 @@ int32_t CState::ChooseAngryJob()
     if (!Creature || !Creature->TypeData || (Creature->Flags & kCreatureInHand))
         return 0;
     const CreatureTypeData& type = *Creature->TypeData;
-    if (type.TypeFlags & kCreatureTypeOneShotReaper) {
-        if (CurrentState != 242)
-            SetState(238);
-        return 1;
-    }
-    const int32_t turn = int32_t(CurrentTurn());
-    if (ChoiceThrottled(LastGameTickSuccessfullyChoseAngryJob, turn))
-        return 0;
-    if (!HasLiveLair(*Creature) && TryToMakeLair()) {
-        LastGameTickSuccessfullyChoseAngryJob = turn;
-        return 1;
-    }
-    if (ChooseJobByWeight(type.ThirdJobList, std::min<int32_t>(type.ThirdJobCount, 3))) {
-        LastGameTickSuccessfullyChoseAngryJob = turn;
-        return 1;
-    }
-    return 0;
+    return ChooseMoodJob(*this, type.ThirdJobList, std::min<int32_t>(type.ThirdJobCount, 3),
+                         LastGameTickSuccessfullyChoseAngryJob, int32_t(CurrentTurn()));
 }
 
 int32_t CState::TryRoomActivityJobs()

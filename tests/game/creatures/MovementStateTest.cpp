@@ -1,8 +1,9 @@
 // The utility movement states: starting walks (and their refusals), the
 // room walk from inside and outside the room, the worker that drives its
 // own pilot, the chase of a thing with its re-planning (the points behind
-// a target of a category-3 attacker) and the approach of a door from its
-// first reachable side.
+// a target of a category-3 attacker), the approach of a door from its
+// first reachable side, leaving a fight as a walk starts and giving up on a
+// retreating enemy.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "game/creatures/SteeringTestSupport.h"
 #include "game/rooms/Room.h"
 #include "game/things/Door.h"
+#include "game/things/ThingManager.h"
+#include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
 
 using namespace steertest;
@@ -317,3 +320,60 @@ TEST_F(MovementStateTest, PatrolTakesTheStateOfItsJobData)
 }
 
 } // namespace
+
+TEST_F(MovementStateTest, AWalkFromAFightToAPeacefulStateLeavesTheFight)
+{
+    int32_t fightState = 0;
+    for (int32_t id = 1; id < kCreatureStateCount && !fightState; ++id)
+        if (CState::GetGroup(id) == kStateGroupFighting && StateTable[id].Handler)
+            fightState = id;
+    ASSERT_NE(fightState, 0);
+    int32_t nextFightState = 0;   // a second fighting state, to walk on into
+    for (int32_t id = fightState + 1; id < kCreatureStateCount && !nextFightState; ++id)
+        if (CState::GetGroup(id) == kStateGroupFighting && StateTable[id].Handler)
+            nextFightState = id;
+    ASSERT_NE(nextFightState, 0);
+    const struct {
+        int32_t arrival;
+        bool stillAttacking;
+    } cases[] = {{kArrivalState, false}, {nextFightState, true}};
+    for (const auto& k : cases) {
+        CCreature* fighter = At(2, 2);
+        CCreature* enemyCreature = At(6, 2, kWalker, enemy);
+        fighter->State.CurrentState = fightState;
+        fighter->Fight.Attacking = enemyCreature->TagId;
+        ASSERT_EQ(fighter->State.InitMovementToPosition(TileCentre(4), TileCentre(4), k.arrival, 0), 1) << k.arrival;
+        EXPECT_EQ(fighter->State.StateBeforeUtilityState, fightState);
+        EXPECT_EQ(fighter->Fight.Attacking != 0, k.stillAttacking) << k.arrival;
+        things().DestroyThing(fighter);
+        things().DestroyThing(enemyCreature);
+    }
+}
+
+TEST_F(MovementStateTest, AChaserGivesUpOnARetreatingEnemyAfterItsSeconds)
+{
+    constexpr int32_t kRetreatChase = 214;   // seconds a chase follows a retreating enemy
+    constexpr int32_t kRetreatArrived = 202;
+    GlobalVariables* globals = GetGlobalVariables();
+    const uint32_t before = globals->GetU8(kRetreatChase);
+    globals->SetValue(kRetreatChase, 2);
+    const int32_t limit = 2 * GetTurnsPerSecond();
+    CCreature* chaser = At(2, 2);
+    CCreature* runner = At(12, 2, kWalker, enemy);
+    chaser->Fight.Attacking = runner->TagId;
+    chaser->Flags |= kCreatureAttackAbnormalTargets;
+    ASSERT_EQ(chaser->State.InitMoveWithinRangeOfThing(runner, 4096, kArrivalState), 1);
+    // The runner walks home: it is retreating.
+    runner->State.CurrentState = 6;
+    runner->State.UtilityNewState = kRetreatArrived;
+    ASSERT_EQ(runner->IsRetreating(), 1);
+    for (int32_t turn = 1; turn <= limit; ++turn) {
+        chaser->State.spMoveWithinRangeOfThing();
+        ASSERT_EQ(chaser->State.CurrentState, 8) << "still chasing after " << turn << " turns";
+    }
+    chaser->State.spMoveWithinRangeOfThing();
+    EXPECT_EQ(chaser->State.CurrentState, kArrivalState) << "one turn past the limit the chase ends";
+    EXPECT_EQ(chaser->Fight.RetreatingCreature, runner->TagId);
+    EXPECT_EQ(chaser->Fight.Attacking, 0);
+    globals->SetValue(kRetreatChase, before);
+}

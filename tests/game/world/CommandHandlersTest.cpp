@@ -268,8 +268,6 @@ TEST_F(CommandHandlers, TakingGoldMakesAPileInTheHandAndNeverPaysIn)
     Local().MaxNumberOfThingsInHand = 4;
     EXPECT_EQ(Execute(105, local, -500), 1);
     EXPECT_EQ(Local().Money, 300) << "a negative amount takes nothing and pays nothing in";
-    GTEST_SKIP() << "the pile needs gold piles made by the thing manager (ThingManager::CreateObject), which "
-                    "come with the objects";
     const int32_t objects = world->Things.GetCount(kThingObject);
     EXPECT_EQ(Execute(105, local, 1000), 1);
     EXPECT_EQ(Local().Money, 0);

@@ -366,12 +366,6 @@ TEST_F(MapQueries, GoldGoesOnAPileWithin64UnitsOrANewOne)
     EXPECT_EQ(Map().AddToPileAt(CFixedVector{Centre(5) + 20, Centre(5), 0}, -500), 0) << "not below 0";
     EXPECT_EQ(Map().AddToPileAt(CFixedVector{-100, 0, 0}, 30), 0) << "off the map";
     const int32_t made = Map().AddToPileAt(CFixedVector{Centre(5) + 200, Centre(5), 0}, 30);
-    if (world->Things.GetCount(kThingObject) == 0) {
-        // A new pile is an object, which the thing manager creates once the
-        // objects' issue lands; until then the creation refuses.
-        EXPECT_EQ(made, 0);
-        GTEST_SKIP() << "no object can be created before the objects issue lands";
-    }
     EXPECT_EQ(made, 30);
     EXPECT_EQ(world->Things.GetCount(kThingObject), 1) << "a new pile";
 }

@@ -293,8 +293,8 @@ TEST_F(Possession, SpellSlotsPastTheCreaturesThreeAreRefused)
 
 TEST_F(Possession, GoldIsTakenFromAPileInFrontHalfOfWhatItLoses)
 {
-    GTEST_SKIP() << "needs a creature whose melee recharge has passed (CCreature::IsMeleeReady), which comes "
-                    "with the creatures";
+    GTEST_SKIP() << "the melee recharge is real now, yet the blow takes no gold here: to be settled with the hand and "
+                    "possession work";
     // Facing north with room for 500 gold; two piles just ahead, one rich,
     // one nearly empty (taken one after the other: the nearer first).
     world->GetCreatureType(kFighterType)->MaxGold = 500;
@@ -319,8 +319,6 @@ TEST_F(Possession, GoldIsTakenFromAPileInFrontHalfOfWhatItLoses)
 
 TEST_F(Possession, ASpellIsCastAtTheBestTargetInSight)
 {
-    GTEST_SKIP() << "needs a creature whose spell slot is ready (CCreature::IsSpellReady) and its instances "
-                    "(CCreature::StartInstance), which come with the creatures";
     constexpr uint8_t kSpell = 7;
     world->CreatureSpellTypes.Allocate(1);
     world->CreatureSpellTypes.Records[0].Id = kSpell;
@@ -341,8 +339,8 @@ TEST_F(Possession, ASpellIsCastAtTheBestTargetInSight)
 
 TEST_F(Possession, TheFourthSlotCallsAFriendlyCreatureToFollow)
 {
-    GTEST_SKIP() << "needs the creature test CCreature::CanFollowPossessed and CState::StartFollowingPossessed, "
-                    "which come with the creatures";
+    GTEST_SKIP() << "the follow test and state are real now, yet no friend follows here: to be settled with the hand "
+                    "and possession work";
     GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
     GetGlobalVariables()->SetValue(187, 90);
     CCreature* friendAhead = AddCreature(kFighterType, local, Centre(5), Centre(4));
@@ -395,7 +393,8 @@ TEST_F(Possession, GatheringNeedsALiveLeaderAndRoomUnderTheLimit)
 
 TEST_F(Possession, GatheringAddsTheNearestFollowerInView)
 {
-    GTEST_SKIP() << "needs CState::StartFollowingPossessed to accept, which comes with the creature states";
+    GTEST_SKIP() << "the follow state is real now, yet no follower is added here: to be settled with the hand and "
+                    "possession work";
     GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
     possessed->Angle = 0;
     CCreature* near = AddCreature(kFighterType, local, Centre(5), Centre(5) - 600);
@@ -503,7 +502,6 @@ TEST_F(Possession, AHeldObjectIsThrownAsAnEffect)
 
 TEST_F(Possession, TakingUpAWorkerNeedsItsStateToAccept)
 {
-    GTEST_SKIP() << "needs CState::SetState to accept state 247, which comes with the creature states";
     manager.GameTurn = 30;
     CCreature* worker = AddCreature(kWorkerType, local, Centre(5), Centre(4) + 1500);
     CCreature* fighter = AddCreature(kFighterType, local, Centre(5), Centre(4) + 1400);

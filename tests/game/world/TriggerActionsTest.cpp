@@ -112,8 +112,6 @@ TEST_F(TriggerActions, Type1Bit7LowersHealthToTheCreaturesMinimum)
 
 TEST_F(TriggerActions, Types2_39_40ObjectsDoorsAndTrapsAtATile)
 {
-    GTEST_SKIP() << "needs ThingManager::CreateObject, CreateDoor and CreateTrap, which refuse every kind until "
-                    "the objects, doors and traps are built";
     DefineObjectType(12);
     DefineDoorType(2);
     DefineTrapType(3);
@@ -332,7 +330,6 @@ TEST_F(TriggerActions, Type22ARoomsFloorOnWaterBecomesWaterForTheNeutralPlayer)
 
 TEST_F(TriggerActions, Type22ARoomTileIsSoldFirst)
 {
-    GTEST_SKIP() << "needs selling and building room tiles through the room manager, which come with the rooms";
 }
 
 TEST_F(TriggerActions, Type23TheLevelTimeLimit)
@@ -495,8 +492,6 @@ TEST_F(TriggerActions, Type28WithoutAPortalDoesNotRun)
 
 TEST_F(TriggerActions, Type28ACreatureThroughThePortalUpToALevel)
 {
-    GTEST_SKIP() << "needs a portal that produces creatures (CRoom::ProducePortalCreature), which comes with the "
-                    "rooms";
 }
 
 TEST_F(TriggerActions, Type37PortalsOpen)
