@@ -22,107 +22,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/creatures/Creature.h"
-#include "game/creatures/CreatureTypeData.h"
+#include "bench/CreatureBenchWorld.h"
 #include "game/creatures/Pilot.h"
 #include "game/creatures/State.h"
-#include "game/loop/GameManager.h"
-#include "game/nav/NavigationSystem.h"
-#include "game/players/PlayerManager.h"
-#include "game/things/ThingManager.h"
-#include "game/world/GlobalVariables.h"
-#include "game/world/Map.h"
-#include "game/world/World.h"
-#include "library/FilePath.h"
-#include "library/ErrorReport.h"
-#include "library/LogFile.h"
+
+using namespace creaturebench;
 
 namespace {
-
-constexpr int32_t kMapSize = 128;
-constexpr uint8_t kType = 2;
-
-class TurnBenchWorld : public CWorld {
-public:
-    TurnBenchWorld()
-    {
-        m_type.TypeId = kType;
-        m_type.MaxHealth = 200;
-        m_type.Width = 400;
-        m_type.Height = 1000;
-        m_type.MovementSpeeds[0] = 1024;   // a quarter tile a turn
-        m_type.TurnRate = 1024;            // half a turn a turn
-        m_type.UnhappyThreshold = 30000;
-        m_type.HungerValue = 1;
-        m_type.Property82 = 40;
-        m_type.SleepTurns = 40;
-        m_type.TimeValueA = 80;
-        m_type.JoblessAnger = 1;
-        m_type.SightDistance = 5;
-        for (int32_t i = 0; i < 3; ++i) {
-            m_type.JobPreferences[i].Weight = 33;
-            m_type.JobPreferences[i].JobId = uint8_t(3 + i);
-        }
-        m_type.JobPreferenceCount = 3;
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-creature-turn-" +
-                   std::to_string(::getpid()) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kMapSize, kMapSize) == 1 && Map.Navigation;
-        if (m_ok) {
-            for (int32_t y = 0; y < kMapSize; ++y)
-                for (int32_t x = 0; x < kMapSize; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == kMapSize - 1 || y == kMapSize - 1;
-                    Map.Navigation->SetTileShape(x, y, edge ? kShapeSolid : kShapeFloor);
-                }
-            Map.Navigation->RetriangulateWholeMap();
-        }
-        for (int32_t number = 1; m_ok && number <= 4; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
-        GetGlobalVariables()->SetValue(88, 30);
-        for (int32_t i = 0; m_ok && i < kCreaturePoolSize; ++i) {
-            CFixedVector at;
-            at.x = (4 + (i * 7) % 120) * 4096 + 2048;
-            at.y = (4 + (i * 13) % 120) * 4096 + 2048;
-            CCreature* creature = nullptr;
-            m_ok = Things.NewCreature(kType, m_players[3 + i % 2], at, &creature) == 1;
-            if (m_ok)
-                m_creatures.push_back(creature);
-        }
-    }
-    ~TurnBenchWorld() override
-    {
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kType ? &m_type : nullptr; }
-    CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kType ? &m_type : nullptr; }
-    int32_t HasCreatureType(uint8_t id) override { return id == kType ? 1 : 0; }
-
-    bool Ok() const { return m_ok; }
-    std::vector<CCreature*>& Creatures() { return m_creatures; }
-    CGameManager& Manager() { return m_manager; }
-
-private:
-    CreatureTypeData m_type;
-    std::string m_folder;
-    CGameManager m_manager;
-    uint16_t m_players[8] = {};
-    std::vector<CCreature*> m_creatures;
-    bool m_ok = false;
-};
 
 // A state whose table row steers and whose handler keeps the creature in
 // it: the walkers stay on their paths whatever the state machine does.
@@ -156,7 +62,7 @@ CFixedVector RandomTarget(uint32_t& seed)
 
 void BM_CreaturePass(benchmark::State& state)
 {
-    TurnBenchWorld world;
+    CreatureBenchWorld world("creature-turn", false);
     const int32_t steer = SteeringState();
     if (!world.Ok() || steer < 0) {
         state.SkipWithError(steer < 0 ? "no steering state" : "world");
@@ -209,7 +115,7 @@ void BM_CreaturePass(benchmark::State& state)
 
 void BM_StateProcess(benchmark::State& state)
 {
-    TurnBenchWorld world;
+    CreatureBenchWorld world("creature-turn", false);
     if (!world.Ok()) {
         state.SkipWithError("world");
         return;
