@@ -1,9 +1,7 @@
 // The possession commands (20 to 39): what each does to the possessed
 // creature and the player, the refusals (no possessed creature, a tag of
 // the wrong class, points off the map, spell slots past the creature's
-// three) and the view cone. Cases that need a creature able to act (its
-// instances, states and readiness come with the creatures) are written and
-// skipped with the reason.
+// three) and the view cone.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -60,6 +58,10 @@ protected:
         DefineCreatureType(kWorkerType).TypeFlags |= 1u;
         world->GetCreatureType(kWorkerType)->MaxHealth = 100;
         DefineCreatureType(kFighterType).MaxHealth = 100;
+        // Content while no anger builds: a threshold of 0 would make every
+        // fighter unhappy from the start, and an unhappy creature follows
+        // nobody.
+        world->GetCreatureType(kFighterType)->UnhappyThreshold = 1000;
         DefineTrapType(kTrapType).Health = 503;
         possessed = AddCreature(kFighterType, local, Centre(5), Centre(5));
         ASSERT_NE(possessed, nullptr);
@@ -293,8 +295,6 @@ TEST_F(Possession, SpellSlotsPastTheCreaturesThreeAreRefused)
 
 TEST_F(Possession, GoldIsTakenFromAPileInFrontHalfOfWhatItLoses)
 {
-    GTEST_SKIP() << "the melee recharge is real now, yet the blow takes no gold here: to be settled with the hand and "
-                    "possession work";
     // Facing north with room for 500 gold; two piles just ahead, one rich,
     // one nearly empty (taken one after the other: the nearer first).
     world->GetCreatureType(kFighterType)->MaxGold = 500;
@@ -310,6 +310,12 @@ TEST_F(Possession, GoldIsTakenFromAPileInFrontHalfOfWhatItLoses)
     EXPECT_EQ(rich->GoldHeld, 50);
     EXPECT_EQ(possessed->GoldHeld, 50);
     EXPECT_EQ(possessed->TimeLastUsedMelee, world->GetGameTurn());
+    // Within the same turn the blow is still recharging: nothing is taken.
+    EXPECT_EQ(RunView(26, AtCreature(0), 1u << 27), 1);
+    EXPECT_EQ(rich->GoldHeld, 50);
+    EXPECT_EQ(possessed->GoldHeld, 50);
+    // The fixture's type recharges at once: the next turn it strikes again.
+    manager.GameTurn = 61;
     EXPECT_EQ(RunView(26, AtCreature(0), 1u << 27), 1);
     // A pile holding less than the amount is emptied and killed.
     EXPECT_EQ(rich->GoldHeld, 0);
@@ -339,8 +345,6 @@ TEST_F(Possession, ASpellIsCastAtTheBestTargetInSight)
 
 TEST_F(Possession, TheFourthSlotCallsAFriendlyCreatureToFollow)
 {
-    GTEST_SKIP() << "the follow test and state are real now, yet no friend follows here: to be settled with the hand "
-                    "and possession work";
     GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
     GetGlobalVariables()->SetValue(187, 90);
     CCreature* friendAhead = AddCreature(kFighterType, local, Centre(5), Centre(4));
@@ -393,8 +397,6 @@ TEST_F(Possession, GatheringNeedsALiveLeaderAndRoomUnderTheLimit)
 
 TEST_F(Possession, GatheringAddsTheNearestFollowerInView)
 {
-    GTEST_SKIP() << "the follow state is real now, yet no follower is added here: to be settled with the hand and "
-                    "possession work";
     GetGlobalVariables()->SetValue(kVariableMaxFollowers, 1);
     possessed->Angle = 0;
     CCreature* near = AddCreature(kFighterType, local, Centre(5), Centre(5) - 600);
