@@ -125,19 +125,14 @@ int32_t CCreature::CanReachTile(int32_t, int32_t, int32_t) const
     return 1;
 }
 
-int32_t CCreature::GetSpeedForMovementMode(int32_t mode) const
-{
-    return TypeData && mode >= 0 && mode <= 2 ? TypeData->MovementSpeeds[mode] : 0;
-}
-
 // --- Movement mode and scale ---
 
 void CCreature::SetMovementMode(int32_t mode, int32_t speed)
 {
     MovementMode = mode;
     if (speed == 0) {
-        if (mode >= 0 && mode <= 2)
-            SetSpeed(GetSpeedForMovementMode(mode));
+        if (mode >= 0 && mode <= 2 && TypeData)
+            SetSpeed(TypeData->MovementSpeeds[mode]);
     } else {
         SetSpeed(speed);
     }
@@ -273,18 +268,6 @@ void CCreature::SetTriggerRoot(int16_t id)
 
 void CCreature::RevealMapAround() {}
 
-void CCreature::LevelUp()
-{
-    if (Level < 10)
-        ++Level;
-}
-
-void CCreature::LevelDown()
-{
-    if (Level > 1)
-        --Level;
-}
-
 void CCreature::SetPossessed(int32_t) {}
 
 int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
@@ -293,11 +276,6 @@ int32_t CCreature::StartInstance(int32_t, uint16_t, int32_t, int32_t, int32_t)
 }
 
 void CCreature::CheckSneakDetection(int32_t, int32_t) {}
-
-void CCreature::AddGold(int32_t amount)
-{
-    GoldHeld += amount;
-}
 
 void CCreature::BeginDying()
 {
@@ -323,8 +301,6 @@ int32_t CCreature::StartInstanceAt(int32_t, const CFixedVector&, int32_t, int32_
 {
     return 0;
 }
-
-void CCreature::ChangeSpeedTemporarily(int32_t, int32_t) {}
 
 void CCreature::TakeObjectGift(int32_t, int32_t, const CFixedVector&) {}
 

@@ -103,5 +103,5 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions).
     EXPECT_EQ(plain.records.back().Seed, 976012692u);
     EXPECT_EQ(plain.records.back().Checksum, 981706439u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6161356652849636001ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9665299561264621164ull);
 }

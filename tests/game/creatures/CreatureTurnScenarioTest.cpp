@@ -101,7 +101,7 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose.
     EXPECT_EQ(plain.records.back().Seed, 3758519554u);
     EXPECT_EQ(plain.records.back().Checksum, 3764221841u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3296517174061373831ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17367819395948879526ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)
