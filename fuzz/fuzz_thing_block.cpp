@@ -7,12 +7,14 @@
 // the same bytes; a turn must then run over whatever was loaded.
 #include "game/things/ThingManager.h"
 
+#include "fixtures/ShotDefinitionWriter.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/ShotTypeData.h"
 #include "game/world/World.h"
 #include "library/FilePath.h"
 #include "library/LogFile.h"
@@ -94,6 +96,23 @@ struct Fixture {
             ok = world.Players.CreatePlayer(number, &tag) == 1;
         }
         GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        // Shot types 1 (a missile) and 2 (a bouncing ball of area kind 2).
+        fixtures::ShotDefinitionSpec shots[2];
+        for (int32_t i = 0; i < 2; ++i) {
+            shots[i].typeId = uint8_t(i + 1);
+            shots[i].life = 20;
+            shots[i].speed = 512;
+            shots[i].size = 100;
+            shots[i].hitKind = uint8_t(2 + i);
+            shots[i].areaKind = i == 0 ? 7 : 2;
+            shots[i].data1 = 5;
+            shots[i].data2 = 2;
+            shots[i].mass = uint32_t(i);
+            shots[i].flags = i == 0 ? 0x3u : 0x1Cu;
+        }
+        ok = ok && world.ShotTypes.Allocate(2) == 1;
+        for (const fixtures::ShotDefinitionSpec& spec : shots)
+            CWorld::OnShotDefinition(fixtures::ShotCallbackRecord(spec).data(), &world);
     }
     ~Fixture()
     {

@@ -1,6 +1,9 @@
 #include "tools/SampleLevel.h"
 
+#include <algorithm>
 #include <map>
+
+#include "fixtures/ShotDefinitionWriter.h"
 
 namespace tools {
 
@@ -293,6 +296,70 @@ std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes()
     return records;
 }
 
+namespace {
+
+// Shot type flag bits and events of the definitions.
+constexpr uint32_t kShotKilledWhenBlocked = 0x1;
+constexpr uint32_t kShotKilledOnHit = 0x2;
+constexpr uint32_t kShotLimitedLife = 0x4;
+constexpr uint32_t kShotBounces = 0x8;
+constexpr uint32_t kShotLobbed = 0x10;
+constexpr uint32_t kShotOnTurn = 2;
+constexpr uint32_t kShotOnHit = 4;
+
+fixtures::ShotDefinitionSpec SampleShot(uint8_t id, const char* name, uint16_t life, uint32_t speed, int32_t data1,
+                                        uint8_t areaKind, uint32_t flags)
+{
+    fixtures::ShotDefinitionSpec spec;
+    spec.name = name;
+    spec.typeId = id;
+    spec.life = life;
+    spec.speed = speed;
+    spec.size = 120;
+    spec.hitKind = 2;   // enemies
+    spec.areaKind = areaKind;
+    spec.data1 = data1;
+    spec.flags = flags;
+    spec.soundBank = "SHOTS";
+    return spec;
+}
+
+// The shot definitions, and the file that lists them after the creatures.
+void AddSampleShotTypes(SampleLevelContent& content)
+{
+    content.shotTypes = MakeSampleShotTypes();
+    auto& files = content.level.files;
+    auto creatures = std::find_if(files.begin(), files.end(),
+                                  [](const fixtures::FileEntry& e) { return e.name == Listed("Creatures.vwd"); });
+    files.insert(creatures == files.end() ? files.end() : creatures + 1, {0, Listed("Shots.vwd")});
+}
+
+} // namespace
+
+std::vector<std::vector<uint8_t>> MakeSampleShotTypes()
+{
+    const uint32_t missile = kShotKilledWhenBlocked | kShotKilledOnHit | kShotLimitedLife;
+    fixtures::ShotDefinitionSpec bolt = SampleShot(kSampleBolt, "Bolt", 40, 1024, 20, 7, missile);
+    fixtures::ShotDefinitionSpec fireball = SampleShot(kSampleFireball, "Fireball", 30, 768, 30, 2, missile);
+    fireball.data2 = 2;
+    fireball.damageKind = 4;
+    fixtures::ShotDefinitionSpec stone =
+        SampleShot(kSampleLobbedStone, "LobbedStone", 24, 512, 15, 6, kShotBounces | kShotLobbed | kShotLimitedLife);
+    stone.mass = 1;
+    stone.data2 = 1;
+    fixtures::ShotDefinitionSpec seeker =
+        SampleShot(kSampleSeeker, "Seeker", 60, 640, 12, 7, kShotKilledOnHit | kShotLimitedLife);
+    seeker.processId = 28;
+    seeker.processEvents = kShotOnTurn;
+    fixtures::ShotDefinitionSpec lightning = SampleShot(kSampleLightning, "Lightning", 30, 1536, 25, 0, missile);
+    lightning.processId = 9;
+    lightning.processEvents = kShotOnHit;
+    std::vector<std::vector<uint8_t>> records;
+    for (const fixtures::ShotDefinitionSpec* spec : {&bolt, &fireball, &stone, &seeker, &lightning})
+        records.push_back(fixtures::ShotDefinitionRecord(*spec));
+    return records;
+}
+
 SampleLevelContent MakeSampleLevelContent()
 {
     SampleLevelContent content;
@@ -341,6 +408,7 @@ SampleLevelContent MakeSampleLevelContent()
         {0, Listed("Maps\\" + name + "Things.vld")},
         {0, Listed("Maps\\" + name + "Triggers.vld")},
     };
+    AddSampleShotTypes(content);
     return content;
 }
 
@@ -359,6 +427,7 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
     files.Add(editor + "Creatures.vwd",
               fixtures::WorldDataWriter().AddRecords(wd::kCreature, content.creatureTypes).Build());
+    files.Add(editor + "Shots.vwd", fixtures::WorldDataWriter().AddRecords(wd::kShot, content.shotTypes).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
     return files;

@@ -11,7 +11,8 @@
 // its view starts. Terrains 1 to 8; the project's own creature types
 // ("Creatures.vwd": a worker, a creature of each fight category 0 to 4, a
 // flyer, a body-leaver, a one-shot reaper and a tool) and a few of them on
-// the map; no rooms or triggers yet. The same bytes on every run.
+// the map; the project's own shot types ("Shots.vwd"); no rooms or triggers
+// yet. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,17 @@ enum SampleCreatureType : uint8_t {
 // The creature definitions of the sample data (the stored records).
 std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes();
 
+// The sample shot types by id.
+enum SampleShotType : uint8_t {
+    kSampleBolt = 1,         // a missile that hits enemies
+    kSampleFireball = 2,     // damage falling over two tiles round it
+    kSampleLobbedStone = 3,  // lobbed, bounces, strikes round it when it ends
+    kSampleSeeker = 4,       // homes on its target
+    kSampleLightning = 5,    // strikes what it hits (process 9)
+};
+// The shot definitions of the sample data (the stored records).
+std::vector<std::vector<uint8_t>> MakeSampleShotTypes();
+
 // What the sample level's files hold, record by record.
 struct SampleLevelContent {
     fixtures::LevelChunk level;                              // the main file's chunk 220
@@ -53,6 +65,7 @@ struct SampleLevelContent {
     std::vector<std::vector<uint8_t>> variables;             // chunk 230 of the global values file
     std::vector<std::vector<uint8_t>> players;               // chunk 180 of the players file
     std::vector<std::vector<uint8_t>> creatureTypes;         // chunk 170 of the creature file
+    std::vector<std::vector<uint8_t>> shotTypes;             // chunk 260 of the shot file
     fixtures::ThingsChunk things;                            // chunk 190 of the things file
     fixtures::MapChunk map;                                  // chunk 100 of the map file
 };

@@ -384,6 +384,9 @@ public:
     int32_t IsFightingWithoutInvulnerability();
     int32_t IsFightingVisible();
 
+    // --- What shots do to creatures (declared for the later creature issues) ---
+    void KnockDown(int32_t /*turns*/) {}
+
     // --- Fields, in order ---
     ::Pilot Pilot;                           // walks the creature along its path
     TagLink RoomNode;                        // the room's creature list

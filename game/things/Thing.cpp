@@ -8,6 +8,7 @@
 #include "game/players/Player.h"
 #include "game/things/Door.h"
 #include "game/things/Object.h"
+#include "game/things/Shot.h"
 #include "game/things/ThingManager.h"
 #include "game/things/ThingMapAccess.h"
 #include "game/things/Trap.h"
@@ -225,8 +226,9 @@ int32_t CThing::SetPosition(const CFixedVector& point)
     FloorHeight = int16_t(world ? world->GetFloorHeightAtPoint(Position) : 0);
     if (Position.z < FloorHeight) {
         Position.z = FloorHeight;
-        // The bounce of shots on the floor comes with the shots.
-        if (IsMoving())
+        if (Type == kThingShot && static_cast<CMovingThing*>(this)->IgnoresWallHits())
+            BounceShotOnFloor(static_cast<CShot*>(this));
+        else if (IsMoving())
             static_cast<CMovingThing*>(this)->ForceVelocity.z = 0;
     } else if (Position.z > kHighestPosition) {
         Position.z = kFallBackHeight;

@@ -252,9 +252,26 @@ int32_t ThingManager::CreateTrap(uint8_t, uint16_t, const CFixedVector&, CTrap**
     return 0;
 }
 
-int32_t ThingManager::CreateShot(uint8_t, uint16_t, const CFixedVector&, uint16_t, CShot**, int32_t)
+int32_t ThingManager::CreateShot(uint8_t typeId, uint16_t player, const CFixedVector& position, uint16_t angle,
+                                 CShot** out, int32_t extra)
 {
-    return 0;
+    return MakeShot(false, 0, typeId, player, position, angle, out, extra);
+}
+
+int32_t ThingManager::MakeShot(bool forced, uint16_t tag, uint8_t typeId, uint16_t player,
+                               const CFixedVector& position, uint16_t angle, CShot** out, int32_t extra)
+{
+    if (!Opened || !World || !World->HasShotType(typeId))
+        return 0;
+    CShot* shot = ConstructInHeap<CShot>(forced, tag);
+    if (!shot)
+        return 0;
+    shot->TypeId = typeId;
+    shot->Init(position, angle, player, extra);
+    ++Counters[kCounterShots];
+    if (out)
+        *out = shot;
+    return 1;
 }
 
 int32_t ThingManager::CreateDeadBody(uint8_t, const CFixedVector&, uint16_t, uint16_t, uint8_t, CDeadBody**)
@@ -579,8 +596,29 @@ int32_t ThingManager::LoadRecord(FileSystem::QvFile* file, int32_t kind)
         ++Counters[kCounterEffectGenerators];
         return generator->Load(file);
     }
+    case kThingShot: {
+        uint8_t bytes[kShotHeaderSize];
+        if (!ReadExact(file, bytes, int32_t(sizeof bytes))) {
+            LogMessage("ThingManager::Load: the block ends inside a shot record\n");
+            return 0;
+        }
+        ByteReader in(bytes, sizeof bytes);
+        const uint8_t type = in.U8();
+        const uint16_t tag = in.U16();
+        const uint16_t player = in.U16();
+        if (!IsLivePlayerOrNone(World, player)) {
+            LogMessage("ThingManager::Load: shot %d: owner %d is no live player\n", tag, player);
+            return 0;
+        }
+        CShot* shot = nullptr;
+        if (!MakeShot(true, tag, type, player, LoadPlaceholder(), 0, &shot, 0)) {
+            LogMessage("ThingManager::Load: shot %d of type %d could not be created under its tag\n", tag, type);
+            return 0;
+        }
+        return shot->Load(file);
+    }
     default:
-        // Objects, doors, traps, shots and dead bodies cannot be created
+        // Objects, doors, traps and dead bodies cannot be created
         // before their own issues land, so no block of this build holds one.
         LogMessage("ThingManager::Load: a %s record cannot be read yet\n", kKindNames[kind]);
         return 0;

@@ -98,7 +98,8 @@ public:
     // type with the substitute flag makes a creature of its substitute type.
     int32_t CreateCreature(uint16_t poolTag, uint8_t typeId, uint16_t player, const CFixedVector& position,
                            CCreature** out);
-    // The kinds whose own issues have not landed answer 0.
+    // The kinds whose own issues have not landed answer 0. A shot needs a
+    // shot type of that id; extra nonzero plays its launch sample.
     int32_t CreateObject(uint8_t typeId, uint16_t player, const CFixedVector& position, CObject** out);
     int32_t CreateDoor(uint8_t typeId, uint16_t player, const CFixedVector& position, int32_t direction,
                        CDoor** out);
@@ -183,6 +184,9 @@ private:
     template <class T>
     uint16_t DestroyInHeap(uint16_t tag, int32_t kind);
     int32_t LoadSection(FileSystem::QvFile* file, const ThingSection& section, int32_t count);
+    // A shot under a searched tag, or (forced, a saved game) exactly under tag.
+    int32_t MakeShot(bool forced, uint16_t tag, uint8_t typeId, uint16_t player, const CFixedVector& position,
+                     uint16_t angle, CShot** out, int32_t extra);
     int32_t LoadRecord(FileSystem::QvFile* file, int32_t kind);
     CFixedVector LoadPlaceholder() const;
 };

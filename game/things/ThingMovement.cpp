@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "game/creatures/Creature.h"
+#include "game/things/Shot.h"
 #include "game/things/ThingManager.h"
+#include "game/world/Map.h"
 #include "game/things/ThingMapAccess.h"
 #include "game/world/World.h"
 #include "library/IntMath.h"
@@ -33,6 +35,30 @@ int32_t Clamp32(int64_t value)
 uint8_t ShapeUnder(const CFixedVector& p)
 {
     return thingmap::TileShape(p.x >> 12, p.y >> 12);
+}
+
+// Every door on the tile under p takes the shot's direct damage; the tags
+// are collected first, as a hit may end a door.
+void HitDoorsOnTile(CShot* shot, const CFixedVector& p)
+{
+    CMap* map = thingmap::OpenMap();
+    if (!map || !thingmap::IsOnMap(p))
+        return;
+    uint16_t doors[kTagTableSize];
+    int32_t count = 0;
+    uint16_t tag = map->GetMapElement(uint32_t(p.x >> 12), uint32_t(p.y >> 12))->MapWhoHead;
+    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
+        CThing* thing = CShot::LiveThing(tag);
+        if (!thing)
+            break;
+        if (thing->Type == kThingDoor)
+            doors[count++] = tag;
+        tag = thing->MapWhoNode.Next;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (CThing* door = CShot::LiveThing(doors[i]))
+            shot->DamageThing(door, shot->PlayerId);
+    }
 }
 
 } // namespace
@@ -107,14 +133,16 @@ int32_t CMovingThing::Move()
             if (offMap)
                 break;
             // A wall of the thing's own player, beside that player's floor,
-            // takes the wall-hit damage. The door hits of shots come with
-            // the shots.
+            // takes the wall-hit damage; else a shot hits the doors on the
+            // tile that stopped it.
             const uint32_t flags = thingmap::TerrainFlagsAt(last);
             if ((flags & thingmap::kTerrainFlagSolid) && !(flags & thingmap::kTerrainFlagIndestructible) &&
                 thingmap::TileOwnerAt(last) == PlayerId && thingmap::TerrainSpecialValueAt(last) == 0 &&
                 thingmap::IsBesideOwnedFloor(last, PlayerId)) {
                 const GlobalVariables* globals = GetGlobalVariables();
                 thingmap::ChangeTileHealth(last, -int32_t(globals ? globals->WallHitDamage : 0), PlayerId);
+            } else if (Type == kThingShot) {
+                HitDoorsOnTile(static_cast<CShot*>(this), p);
             }
             ForceVelocity.x = 0;
             ForceVelocity.y = 0;

@@ -102,6 +102,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions).
     EXPECT_EQ(plain.records.back().Seed, 976012692u);
-    EXPECT_EQ(plain.records.back().Checksum, 981706439u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9665299561264621164ull);
+    EXPECT_EQ(plain.records.back().Checksum, 981722268u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15172767135980172901ull);
 }

@@ -100,8 +100,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose.
     EXPECT_EQ(plain.records.back().Seed, 3758519554u);
-    EXPECT_EQ(plain.records.back().Checksum, 3764221841u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17367819395948879526ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3764237670u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5029386367265420337ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

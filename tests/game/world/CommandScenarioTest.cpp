@@ -201,10 +201,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // blood-colour draws at load move the seed, and they live their turns
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in.
-    EXPECT_EQ(records.front().Checksum, 0xaf15ee81u);
-    EXPECT_EQ(records.back().Checksum, 0x6c3a58deu);
+    EXPECT_EQ(records.front().Checksum, 0xaf162c56u);
+    EXPECT_EQ(records.back().Checksum, 0x6c3a96b3u);
     EXPECT_EQ(records.back().Seed, 0x6be372f0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7c6225f0ef02f61aull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe58ee45ad6472feeull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }

@@ -23,15 +23,15 @@ using leveltest::SignedByteSum;
 
 // The pinned values of Sample1.
 // The level checksum counts the nine creature records of its things file
-// (and the fourth player's record).
-constexpr uint32_t kSampleLevelChecksum = 0x0001e2f4u;
+// (and the fourth player's record) and the five shot definitions.
+constexpr uint32_t kSampleLevelChecksum = 0x000204a4u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
 // sample gained its creatures, the creature table's checksum, the nine
 // creatures' positions and the seed after their name and blood-colour
-// draws count too.
-constexpr uint32_t kSampleWorldChecksum = 0x5404fda6u;
+// draws count too; and the shot table's checksum since its shot types.
+constexpr uint32_t kSampleWorldChecksum = 0x54053b7bu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -193,7 +193,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 8u);
+    EXPECT_EQ(first.size(), 9u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -216,11 +216,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim.
-    const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19a282u, 0xfba48b1710d0d356ull, 1};
-    const gametest::TurnRecord last{40, 0x550813b6u, 0x555ef561u, 0x7d3a2306bb7dd726ull, 1};
+    const gametest::TurnRecord first{1, 0x1ac2c14fu, 0x1b19e057u, 0xe14821a465c5ab28ull, 1};
+    const gametest::TurnRecord last{40, 0x550813b6u, 0x555f3336u, 0x7c76447bbb5b08f2ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd6fbb21455434612ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x568fed88f80c46a5ull);
 }
 
 } // namespace
