@@ -24,6 +24,7 @@
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
 #include "game/world/World.h"
+#include "library/ErrorReport.h"
 #include "library/FilePath.h"
 #include "library/LogFile.h"
 
