@@ -336,20 +336,23 @@ void CCreature::ProcessStatusTimers()
 
 namespace {
 
-// The animation of the running instance's row, 0 without one.
+// The animation of the running instance's row, 0 without one. The
+// instance table (and its animation column) is not part of this build yet:
+// until it is, no instance shows an animation of its own.
 int32_t RunningInstanceAnimation(const CCreature& creature)
 {
     if (NoInstanceRuns(creature.Instance))
         return 0;
-    return 0;   // MERGE: the instance table's animation column
+    return 0;
 }
 
 // The main animation record of an object type (the bat's and the chicken's
-// looks), or null.
-const AnimationRecord* ObjectTypeAnimation(uint8_t objectType)
+// looks), or null. The object types carry no animation records yet: a
+// creature turned into a bat or a chicken then has no look (its render
+// info is reset) until they do.
+const AnimationRecord* ObjectTypeAnimation(uint8_t)
 {
-    (void)objectType;
-    return nullptr;   // MERGE: the object types' animations
+    return nullptr;
 }
 
 } // namespace
@@ -404,6 +407,7 @@ void CCreature::UpdateAnimation()
     int32_t id = 0;
     int32_t speed = 4096;
     const AnimationRecord* record = nullptr;   // set directly, not by id
+    bool objectLook = false;                   // the look of an object type
     bool once = false;
     if (IsDying()) {
         id = NoInstanceRuns(Instance) ? kAnimDyingStill : kAnimDying;
@@ -414,9 +418,11 @@ void CCreature::UpdateAnimation()
     } else if (Flags & kCreatureVampireIsBat) {
         id = 1;
         record = ObjectTypeAnimation(12);
+        objectLook = true;
     } else if (ChickenTimer != 0) {
         id = 1;
         record = ObjectTypeAnimation(9);
+        objectLook = true;
         speed = int32_t(std::min<int64_t>(int64_t(std::abs(pilotVx)) + std::abs(pilotVy), 4096 * 16));
     } else if (Flags & kCreatureBeingElectrocuted) {
         // The electrocution art: the type's own animation 25; a chosen art
@@ -457,12 +463,13 @@ void CCreature::UpdateAnimation()
     if (reaper && (Flags2 & kCreatureReaperComplete)) {
         id = kAnimReaperDone;
         record = nullptr;
+        objectLook = false;
         speed = GetSpeed();
     }
 
     // 6: start it when it is new.
     if (!record) {
-        if (!type.HasAnimation(id)) {
+        if (objectLook || !type.HasAnimation(id)) {
             RenderInfo.Reset();
             return;
         }
