@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/ArenaLevel.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }
-    if (tools::WriteSampleLevel(root, &why) != 0) {
+    if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -231,33 +231,6 @@ void CCreature::SetOwner(uint16_t playerTag)
 
 // --- Operations of the later issues ---
 
-void CCreature::AddFear(int32_t amount, uint16_t source)
-{
-    const CPlayer* owner = GetOwner();
-    const int32_t reduction = owner ? owner->FearReductionCount : 0;
-    if (reduction > 0)
-        amount = int32_t(int64_t(10 - reduction) * amount * 10 / 100);
-    Fight.TempFear = uint16_t(Fight.TempFear + amount);
-    if (int32_t(Fight.ThreatThingThreshold) < amount)
-        Fight.ThreatThing = source;
-}
-
-void CCreature::GetFightMidpoint(CFixedVector& out) const
-{
-    out = Position;
-    if (AttackTarget == 0 || !IsTagAlive(AttackTarget))
-        return;
-    // The tag may name a room or a player after a bad link: only a thing
-    // has a position.
-    const CThing* target = dynamic_cast<const CThing*>(ThingTagTable[AttackTarget]);
-    if (!target || target->Type < 0 || target->Type >= kThingKindCount)
-        return;
-    // The halves are summed in 64 bits so that far-apart points do not wrap.
-    out.x = int32_t((int64_t(Position.x) + target->Position.x) / 2);
-    out.y = int32_t((int64_t(Position.y) + target->Position.y) / 2);
-    out.z = int32_t((int64_t(Position.z) + target->Position.z) / 2);
-}
-
 void CCreature::FireTriggerEvent(int32_t, int32_t, int32_t) {}
 
 void CCreature::SetTriggerRoot(int16_t id)
@@ -287,28 +260,12 @@ int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
     return 0;
 }
 
-int32_t CCreature::IsSpellReady(int32_t) const
-{
-    return 0;
-}
-
-int32_t CCreature::IsMeleeReady() const
-{
-    return 0;
-}
-
 int32_t CCreature::StartInstanceAt(int32_t, const CFixedVector&, int32_t, int32_t, int32_t)
 {
     return 0;
 }
 
 void CCreature::TakeObjectGift(int32_t, int32_t, const CFixedVector&) {}
-
-void CCreature::StopAttackingSpecificCreature(uint16_t target)
-{
-    if (AttackTarget == target)
-        AttackTarget = 0;
-}
 
 const ::Pilot* CCreature::GetAvoidCreaturePilot() const
 {

@@ -149,6 +149,8 @@ struct CreatureFightRecord {
 
     int32_t GetAttackType() const { return AttackTypeAndSpell & 0x0F; }
     int32_t GetSpellNo() const { return AttackTypeAndSpell >> 4; }
+    void SetAttackType(int32_t type) { AttackTypeAndSpell = uint8_t((AttackTypeAndSpell & 0xF0) | (type & 0x0F)); }
+    void SetSpellNo(int32_t slot) { AttackTypeAndSpell = uint8_t((AttackTypeAndSpell & 0x0F) | ((slot & 0x0F) << 4)); }
     void Write(ByteWriter& out) const;
     void Read(ByteReader& in);
     void Dump() const;
@@ -310,25 +312,25 @@ public:
     int32_t CancelInstance() { return 0; }
     void ClearInstance() { Instance.Clear(); }
     int32_t StartInstance(int32_t instance, uint16_t target, int32_t data1, int32_t data2, int32_t data3);
-    void StopAttacking() { AttackTarget = 0; }
-    void ForgetTarget() {}
+    void StopAttacking();
+    void ForgetTarget(uint16_t tag);
     void CheckSneakDetection(int32_t column, int32_t row);
     int32_t AddGold(int32_t amount);
-    int32_t CanFollowPossessed() const { return 0; }
+    int32_t CanFollowPossessed() const;
     void BeginDying();
     int32_t AddExperiencePoints(int32_t amount);
     void AddTrainingExperience() {}
     int32_t AddWageToPaymentNeeded();
-    int32_t ChooseSpecificTarget() { return 0; }
-    int32_t IsAvailableToFight() const { return 0; }
+    int32_t ChooseSpecificTarget(int32_t hearts);
+    int32_t IsAvailableToFight(int32_t forced = 0) const;
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
     int32_t GetSpeedForMovementMode(int32_t mode) const;
     void UpdateAnimation();
     void ProcessStatusTimers();
     int32_t ProcessInstance() { return 0; }
-    void ProcessFight() {}
-    void LeaveFight() {}
-    void ClearAttackerLists() {}
+    int32_t ProcessFight();
+    void LeaveFight();
+    void ClearAttackerLists();
     void StopNavigation();
     // The creature's pilot plans a path to a point (world units) with the
     // movement flags; nonzero when one was found (0 until the pilot lands).
@@ -342,10 +344,10 @@ public:
     void ChangeSpeedTemporarily(int32_t value1, int32_t value2);
     void TakeObjectGift(int32_t creatureGift, int32_t objectGift, const CFixedVector& point);
     void ResetAttackCreatureHits() { AttackCreatureHits = 0; }
-    void AttackSpecificCreature(uint16_t target) { AttackTarget = target; }
-    void StopAttackingSpecificCreature(uint16_t target);
+    void AttackSpecificCreature(uint16_t target);
+    void StopAttackingSpecificCreature(uint16_t) { StopAttackingSpecificCreature(); }
     // Chooses the creature's next victim.
-    void SelectAVictim() {}
+    int32_t SelectAVictim();
 
     // Inputs of the steering: the pilot of the creature to avoid (the fight
     // record's AvoidCreature) when that is a live creature, else null; and
@@ -354,6 +356,80 @@ public:
     const ::Pilot* GetAvoidCreaturePilot() const;
     int32_t GetAvoidRange() const;
 
+    // --- Fighting: the fight record, fear and threat, victim selection ---
+    // Squared distances are planar, (dx^2 >> 12) + (dy^2 >> 12) from 64-bit
+    // products (one tile gives 4096); tags are tested alive and of their
+    // kind before every use. Bodies in CreatureFight.cpp, CreatureFear.cpp,
+    // VictimSelection.cpp and StateFighting.cpp.
+    // AttackType values of the fight record.
+    static constexpr int32_t kAttackRangedCreature = 0;
+    static constexpr int32_t kAttackMeleeCreature = 1;
+    static constexpr int32_t kAttackRangedThing = 2;
+    static constexpr int32_t kAttackSupport = 3;
+    static constexpr int32_t kAttackMeleeThing = 4;
+    static constexpr int32_t kAttackTargetDied = 15;
+    // The worker type's id: it sees one tile and has rules of its own.
+    static constexpr uint8_t kWorkerTypeId = 1;
+    // Creature type flag bits of the fight rules.
+    static constexpr uint32_t kTypeNoBackOffWhileClosing = 1u << 3;
+    static constexpr uint32_t kTypeIncompatibleMark = 1u << 7;
+    static constexpr uint32_t kTypeIncompatibleSeeker = 1u << 8;
+    static constexpr uint32_t kTypeSpecificTargets = 1u << 14;
+    static constexpr uint32_t kTypeFearless = 1u << 18;
+    static constexpr uint32_t kTypeSeeksDeadBodies = 1u << 20;
+
+    // The attacker lists (on the target).
+    int32_t AddAttacker(uint16_t attackerTag, int32_t melee);
+    void RemoveAttacker(uint16_t attackerTag);
+    void UpdateIsAttackable();
+    // Registers with the target chosen in Attacking / AttackType and
+    // enters the fight (state 199).
+    void EngageTarget();
+    int32_t IsTargetInRange();
+    int32_t IsRetreating() const;
+    int32_t IsIncompatibleWith(const CCreature& other) const;
+    void RespondToAttack(uint16_t attackerTag, int32_t melee);
+    // The player whose enemies the creature fights: TurncoatPlayer while
+    // the turncoat spell runs, else the owner.
+    uint16_t GetFightSide() const;
+    // Planar squared distance to a point, (world units)^2 >> 12.
+    int64_t GetDistanceSquaredTo(const CFixedVector& point) const;
+    int32_t GetSpellRechargePercent(int32_t slot) const;
+    int32_t GetMeleeRechargePercent() const;
+    void StopAttackingSpecificCreature();
+    void CountHypnotisedHit() { ++AttackCreatureHits; }
+
+    // Fear and threat.
+    void SpreadThreat();
+    int32_t IsScared();
+    int32_t IsAttackedByNonWorker() const;
+    int32_t WantsToRetreatHome() const;
+    int32_t IsTargetInGuardArea() const;
+    // The back-off time (turns) the creature's fear gives, and BackOffTimer
+    // set from it, for a creature about to back off.
+    uint8_t GetBackOffTimeFromFear() const;
+    void SetBackOffTimerFromFear() { Fight.BackOffTimer = GetBackOffTimeFromFear(); }
+    // The threat comparison with the side of the creature c (radius 20480):
+    // 1 when the own side is outnumbered (E >= M x 3 / 4); excess gets
+    // (E - M x 3 / 4) x 3 / 2.
+    int32_t IsOutnumberedBy(const CCreature& c, int32_t* excess) const;
+    // Max(|dx|, |dy|) in tiles from the owner's heart tile.
+    int32_t GetHomeDistance() const;
+
+    // Victim selection.
+    uint16_t FindVictimForCategory0(int64_t best);
+    uint16_t FindVictimForCategory1(int64_t best);
+    uint16_t FindVictimForCategory2(int64_t best);
+    uint16_t FindVictimForCategory3(int64_t best);
+    uint16_t FindVictimForCategory4(int64_t best);
+    uint16_t ChooseAmongAttackers();
+    int32_t IsSurrounded();
+    int32_t IsWithinPathDistance(const CFixedVector& position, int64_t limit);
+    int32_t CountFighterAttackers() const;
+    int32_t CountCategory4Attackers() const;
+    // Backing away: tests or bends the velocity (1/16 world unit a turn);
+    // 1 when the creature may step.
+    int32_t AdjustStepForWalls(CFixedVector& velocity);
 
     // --- Gold, experience and levels; status timers, speed and animation
     // (CreatureGold.cpp, CreatureStatus.cpp) ---
@@ -544,11 +620,9 @@ public:
     int32_t IsHealthBelowSleepThreshold() const;
     // The operations of later issues the turn calls, declared doing
     // nothing (or 0) until they land.
-    void SpreadThreat() {}
     void ReactToReaper() {}
     void UpdateDragged() {}
     void PlayFlyingSound();
-    void UpdateIsAttackable() {}
     void DecayExperience() {}
     void RestInLair() {}
     void AddExperienceCapped(int32_t amount);

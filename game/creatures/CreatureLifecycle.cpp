@@ -287,7 +287,7 @@ void CCreature::ReleaseAttackers()
             if (*attacker && IsTagAlive(*attacker)) {
                 CThing* thing = dynamic_cast<CThing*>(ThingTagTable[*attacker]);
                 if (thing && thing->Type == kThingCreature)
-                    static_cast<CCreature*>(thing)->ForgetTarget();
+                    static_cast<CCreature*>(thing)->ForgetTarget(TagId);
             }
             *attacker = 0;
         }

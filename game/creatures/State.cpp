@@ -373,11 +373,6 @@ int32_t CState::StartRunningAway(int32_t, int32_t, int32_t)
     return 0;
 }
 
-int32_t CState::StartFollowingPossessed(uint16_t)
-{
-    return 0;
-}
-
 void CState::ExtendStun() {}
 
 // The needs and anger operations are in StateNeeds.cpp.

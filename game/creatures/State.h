@@ -19,6 +19,7 @@
 
 #include "game/creatures/AngerRecord.h"
 #include "game/creatures/StateData.h"
+#include "library/Vector.h"
 
 class CCreature;
 class CWorld;
@@ -213,14 +214,14 @@ public:
     int32_t spMoveToRoom() { return 0; }
     int32_t spMoveWithinRangeOfThing() { return 0; }
     int32_t spMoveToForNTurns() { return 0; }
-    int32_t spStartFighting() { return 0; }
-    int32_t spFighting() { return 0; }
-    int32_t spRetreatArrived() { return 0; }
-    int32_t spWithdraw() { return 0; }
-    int32_t spFollowPossessed() { return 0; }
-    int32_t spFightFromPosition() { return 0; }
-    int32_t spFollowPossessedFight() { return 0; }
-    int32_t spHeroRecover() { return 0; }
+    int32_t spStartFighting();
+    int32_t spFighting();
+    int32_t spRetreatArrived();
+    int32_t spBackOff();
+    int32_t spFollowPossessed();
+    int32_t spApproachDeadBody();
+    int32_t spKeepUpWithPossessed();
+    int32_t spHeroRecover();
 
     // Shared handlers of the table: give up at once, or stay doing nothing.
     int32_t spGiveUp() { return 0; }
@@ -297,6 +298,19 @@ public:
     int32_t JoinRoomUnderCreature();
     // The worker's step when it reaches a new tile (the worker jobs).
     int32_t ImpCheckClaimOnTheWay();
+
+    // --- Fighting: withdrawal, after a kill, the services the fight asks of the jobs ---
+    // Chooses a retreat point and starts the walk there (trace name
+    // FightWithDrawState); 1 when the walk started.
+    int32_t StartWithdraw();
+    // The target died and no new one was found; 1 when something started.
+    int32_t AfterKill();
+    // The job code's alarm run and the hero jobs' random-position search:
+    // declared, refusing, until the jobs land.
+    int32_t StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat);
+    int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
+    // The dead body of states 259 and 260 (StateData bytes 0-1).
+    static constexpr int32_t kDeadBodyWord = 0;
 
     // --- Members, in order ---
     int32_t Opened = 0;

@@ -210,6 +210,19 @@ public:
     void CheatWinLevel() { SetStatus(kPlayerStatusWon); }
     void CheatLoseLevel() { SetStatus(kPlayerStatusLost); }
 
+    // --- What the fight code asks of a player ---
+    // The sum of the level-scaled threat of the player's creatures within
+    // radius world units of the position (planar squared distance, 64-bit);
+    // with traps set, its traps' threat too (none until the traps land).
+    int32_t GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps);
+    // A random room of any type but 8, 17 and 22: the rooms issue chooses
+    // it; none until then (no Random is drawn).
+    CRoom* ChooseRandomRoom() { return nullptr; }
+    // Signed counts the room code keeps from creatures of types 8 and 42
+    // working in the player's rooms: each point adds 30%, respectively 40%,
+    // to the threat its creatures spread.
+    int8_t ThreatBoostCounts[2] = {};
+
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
     // Kept by the thing base as things join and leave the player.

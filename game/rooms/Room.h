@@ -86,6 +86,15 @@ public:
         *row = FirstSlab[1];
     }
 
+    // --- What the fight code asks of a room (declared until the rooms issue) ---
+    // The room type's reaction when a creature starts to fight on its tiles.
+    void OnFightInRoom(CCreature* creature) { (void)creature; }
+    // A guard room's area (tiles, inclusive: x from, x to, y from, y to);
+    // 0 while the room keeps none.
+    int32_t GetGuardArea(int32_t area[4]) const { (void)area; return 0; }
+    // A heart room whose heart was destroyed.
+    int32_t IsDestroyed() const { return 0; }
+
     uint8_t TypeId = 0;
     RoomDefinition* TypeData = nullptr;
     uint16_t Owner = 0;          // player tag

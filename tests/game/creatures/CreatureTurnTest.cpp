@@ -213,11 +213,12 @@ TEST_F(CreatureTurn, AFrightenedCreatureLooksForAWayFromAThingButNotFromACreatur
         {thing->TagId, 10, false, true},    // not above the threshold: forgotten all the same
         {4000, 11, false, false},           // a tag of nothing is left as it is
     };
+    player(local)->SetDungeonHeartPosition(15, 15);   // ten tiles from home: the fear counts in full
     for (const auto& k : cases) {
         CCreature* c = Creature(local, Centre(5), Centre(5));
         Put(c, 50);   // a state that draws nothing of its own
         c->Flags2 |= kCreatureIsAttackable;
-        c->Fight.CurrentFear = k.fear;
+        c->Fight.TempFear = k.fear;   // the turn's threat step makes it the current fear
         c->Fight.ThreatThing = k.threat;
         c->Fight.ThreatThingThreshold = 5;
         const uint32_t seed = Seed();

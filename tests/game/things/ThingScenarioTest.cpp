@@ -109,9 +109,10 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_NE(plain.records.front().Seed, plain.records.back().Seed) << "the generators draw";
     // Golden values. Each creature draws its personal name and blood
     // colour when made, the world log holds its whole record, and the
-    // creatures live their turns (idle states, needs, flying height).
+    // creatures live their turns (idle states, needs, flying height, the
+    // fight check's counter and the attackable bit in their logged flags).
     EXPECT_EQ(plain.records.back().Seed, 62549790u);
     EXPECT_EQ(plain.records.back().Checksum, 63621488u);
     EXPECT_EQ(plain.thingChecksum, 1065887u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10231313845922613299ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2094792515462638264ull);
 }

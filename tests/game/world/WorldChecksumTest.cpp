@@ -227,8 +227,9 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // 88270. Each creature made draws its personal name and blood colour
     // (two draws), so the tremor that follows shakes other walls, and the
     // world log holds each creature's whole record (its pilot's speed limit
-    // and width from its type, and what its turns change).
+    // and width from its type, and what its turns change, the fight check's
+    // counter and the attackable bit among them).
     EXPECT_EQ(first.back().Seed, 3541014525u);
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 3099364565458432073ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16156671684185886387ull);
 }

@@ -1,0 +1,553 @@
+// The fight record and the attacker bookkeeping: the two lists of eight
+// attackers every creature keeps, registering with a target and leaving
+// it, who may fight at all, the per-turn fight check, the answer to a new
+// attacker, and the recharge and order-attack operations the fight reads.
+//
+// A creature that attacks a creature target with a ranged spell (AttackType
+// 0) or in melee (1) stands in one of the target's lists; a support spell
+// (3) and attacks on doors, traps and objects (2, 4) never do. Every stored
+// tag is tested alive and of its kind before use, so a list place naming a
+// released creature is skipped (and cleared where the rules clear places).
+#include <algorithm>
+
+#include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/FightSupport.h"
+#include "game/creatures/FightWalks.h"
+#include "game/nav/CreatureNavigation.h"
+#include "game/players/Player.h"
+#include "game/world/CreatureSpellType.h"
+#include "game/world/GlobalVariables.h"
+#include "game/world/World.h"
+#include "game/bridge/Fixed.h"
+#include "library/Random.h"
+
+namespace {
+
+constexpr int32_t kStateSneakingUnavailable = 76;
+constexpr int32_t kStateNotAvailable83 = 83;
+constexpr int32_t kStateMoveTo = 6;
+constexpr int32_t kStateRetreatToAlarm = 251;
+constexpr int32_t kStateRetreatArrived = 202;
+constexpr int32_t kStateStartFighting = 199;
+constexpr int32_t kStateBackOff = 203;
+constexpr int32_t kStateFightWatch = 77;
+constexpr int32_t kVariableCallToArmsRadius = 182;   // tiles, a byte
+constexpr int32_t kTriggerEventAttacked = 6;
+constexpr uint32_t kSpellRangedAttack = 1u << 0;
+
+// The spell record of a type's slot, or null.
+const CreatureSpellType* SlotSpell(const CreatureTypeData* type, int32_t slot)
+{
+    if (!type || slot < 0 || slot > 2)
+        return nullptr;
+    const uint8_t id = type->SpellSlots[slot].SpellId;
+    CWorld* world = fight::World();
+    return id != 0 && world ? world->GetCreatureSpellType(id) : nullptr;
+}
+
+// The melee range against a target: (reach + width / 2)^2 >> 12, 64-bit.
+int64_t MeleeRange(const CCreature& attacker, const CCreature& target)
+{
+    const int64_t reach = attacker.TypeData ? attacker.TypeData->Property105 : 0;
+    const int64_t width = target.TypeData ? target.TypeData->Width : 0;
+    const int64_t sum = reach + width / 2;
+    return (sum * sum) >> 12;
+}
+
+// How the creature stands to possession, for the spell recharge.
+SpellCasterPossession CasterPossession(const CCreature& creature)
+{
+    if (creature.Flags & kCreaturePossessed)
+        return SpellCasterPossession::Possessed;
+    if (creature.Flags2 & kCreatureInfluencedByPossessed)
+        return SpellCasterPossession::InfluencedByPossessed;
+    return SpellCasterPossession::None;
+}
+
+// R = WorkModifier + WorkEnhancement (4096 = 1.0); negative work bonuses
+// can bring it to 0 or below, where the recharge would divide by zero or
+// turn negative: it counts as 1 there.
+int64_t WorkRate(const CCreature& creature)
+{
+    const int64_t rate = int64_t(CFixed::Add(creature.WorkModifier, creature.WorkEnhancement));
+    return rate < 1 ? 1 : rate;
+}
+
+// Recharge ready when last + time x 4096 / R is before the turn (unsigned).
+int32_t IsRechargeOver(int32_t lastTurn, int64_t time, const CCreature& creature)
+{
+    if (lastTurn == 0)
+        return 1;
+    const uint32_t ready = uint32_t(int64_t(lastTurn) + time * 4096 / WorkRate(creature));
+    return ready < fight::CurrentTurn() ? 1 : 0;
+}
+
+int32_t RechargePercent(int32_t lastTurn, int64_t time)
+{
+    const int64_t elapsed = int64_t(fight::CurrentTurn()) - int64_t(uint32_t(lastTurn));
+    if (time <= 0 || elapsed >= time)
+        return 100;
+    if (elapsed <= 0)
+        return 0;
+    return int32_t(elapsed * 100 / time);
+}
+
+} // namespace
+
+// --- Live tags ---
+
+int32_t IsThingTagOfType(uint16_t tag, int32_t kind)
+{
+    return fight::LiveThingOfKind(tag, kind) ? 1 : 0;
+}
+
+namespace fight {
+
+CThing* LiveThing(uint16_t tag)
+{
+    if (tag == 0 || !IsTagAlive(tag))
+        return nullptr;
+    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
+}
+
+CThing* LiveThingOfKind(uint16_t tag, int32_t kind)
+{
+    CThing* thing = LiveThing(tag);
+    return thing && thing->Type == kind ? thing : nullptr;
+}
+
+CWorld* World()
+{
+    return GetCurrentWorld();
+}
+
+uint32_t CurrentTurn()
+{
+    CWorld* world = World();
+    return world ? world->GetGameTurn() : 0;
+}
+
+uint8_t VariableU8(int32_t id)
+{
+    const GlobalVariables* globals = GetGlobalVariables();
+    return globals ? globals->GetU8(id) : 0;
+}
+
+int32_t TurnsPerSecond()
+{
+    const GlobalVariables* globals = GetGlobalVariables();
+    return globals ? globals->GameTicksPerSecond() : 0;
+}
+
+int32_t IsLineClear(const CFixedVector& from, const CFixedVector& to, int32_t doorMode)
+{
+    CWorld* world = World();
+    if (!world || world->Map.Width == 0)
+        return 0;
+    return world->Map.IsLineClear(from, to, doorMode, 1);
+}
+
+CPlayer* PlayerOf(uint16_t tag)
+{
+    CWorld* world = World();
+    return world && tag != 0 ? world->GetPlayer(tag) : nullptr;
+}
+
+int32_t IsEnemySide(uint16_t side, uint16_t other)
+{
+    CPlayer* player = PlayerOf(side);
+    return player && player->IsEnemyOf(other) ? 1 : 0;
+}
+
+uint32_t* Seed()
+{
+    static uint32_t scratch = 0;
+    CWorld* world = World();
+    return world ? &world->GameSeed : &scratch;
+}
+
+} // namespace fight
+
+// --- The attacker lists ---
+
+int32_t CCreature::AddAttacker(uint16_t attackerTag, int32_t melee)
+{
+    uint16_t* list = melee ? Fight.MeleeAttackers : Fight.RangeAttackers;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (list[i] == 0) {
+            list[i] = attackerTag;
+            UpdateIsAttackable();
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CCreature::RemoveAttacker(uint16_t attackerTag)
+{
+    for (int32_t i = 0; i < 8; ++i) {
+        if (Fight.MeleeAttackers[i] == attackerTag) {
+            Fight.MeleeAttackers[i] = 0;
+            return;
+        }
+        if (Fight.RangeAttackers[i] == attackerTag) {
+            Fight.RangeAttackers[i] = 0;
+            return;
+        }
+    }
+}
+
+void CCreature::UpdateIsAttackable()
+{
+    const int32_t stateFlags = StateTable[std::clamp(State.CurrentState, 0, kCreatureStateCount - 1)].Flags;
+    const bool never = MapWhoType == kMapWhoOffMap || (Flags & kCreatureCombatPitFighter) ||
+                       State.CurrentState == kStateSneakingUnavailable || IsDying() || Health < 1 || IsImprisoned() ||
+                       (IsBeingTortured() && !(Flags2 & kCreatureTortureVoluntary)) || (Flags & kCreatureLeaving) ||
+                       InvisibleTimer != 0 || !(FlagsByte & kCreatureWorkerFlag) ||
+                       (stateFlags & kStateFlagNotAttackable);
+    bool free = false;
+    for (int32_t i = 0; i < 8 && !free; ++i)
+        free = Fight.MeleeAttackers[i] == 0 || Fight.RangeAttackers[i] == 0;
+    if (!never && free)
+        Flags2 |= kCreatureIsAttackable;
+    else
+        Flags2 &= ~kCreatureIsAttackable;
+}
+
+void CCreature::StopAttacking()
+{
+    if (Fight.Attacking == 0)
+        return;
+    const int32_t type = Fight.GetAttackType();
+    if (type == kAttackRangedCreature || type == kAttackMeleeCreature || type == kAttackSupport) {
+        if (CCreature* target = fight::LiveCreature(Fight.Attacking))
+            target->RemoveAttacker(TagId);
+    }
+    Fight.Attacking = 0;
+    if ((Flags & kCreatureAttackAbnormalTargets) && AttackTarget != 0)
+        StopAttackingSpecificCreature();
+}
+
+void CCreature::ForgetTarget(uint16_t tag)
+{
+    if (tag == 0 || Fight.Attacking != tag)
+        return;
+    // The target is being released: its table entry still names it.
+    const CPhysicalThing* target = dynamic_cast<const CPhysicalThing*>(GetTaggedObject(tag));
+    if (target && target->Health < 1)
+        Fight.SetAttackType(kAttackTargetDied);
+    Fight.Attacking = 0;
+    if (Flags & kCreatureAttackAbnormalTargets)
+        StopAttackingSpecificCreature();
+}
+
+namespace {
+
+// The sixteen places, melee before ranged at each index: every attacker
+// still attacking this creature loses it (AttackType 15 when the creature
+// is dead); the places are cleared either way.
+void ReleaseEveryAttacker(CCreature& creature)
+{
+    for (int32_t i = 0; i < 8; ++i) {
+        for (uint16_t* place : {&creature.Fight.MeleeAttackers[i], &creature.Fight.RangeAttackers[i]}) {
+            if (*place != 0) {
+                CCreature* attacker = fight::LiveCreature(*place);
+                if (attacker && attacker->Fight.Attacking == creature.TagId) {
+                    if (creature.Health <= 0)
+                        attacker->Fight.SetAttackType(CCreature::kAttackTargetDied);
+                    attacker->Fight.Attacking = 0;
+                    if (attacker->Flags & kCreatureAttackAbnormalTargets)
+                        attacker->StopAttackingSpecificCreature();
+                }
+            }
+            *place = 0;
+        }
+    }
+}
+
+} // namespace
+
+void CCreature::ClearAttackerLists()
+{
+    ReleaseEveryAttacker(*this);
+    UpdateIsAttackable();
+}
+
+void CCreature::LeaveFight()
+{
+    StopAttackingSpecificCreature();
+    StopAttacking();
+    ReleaseEveryAttacker(*this);
+    Pilot.is_blocker = 0;
+    Pilot.ignore_blocker = 0;
+}
+
+void CCreature::EngageTarget()
+{
+    CCreature* target = fight::LiveCreature(Fight.Attacking);
+    if (!target) {
+        Fight.Attacking = 0;
+        return;
+    }
+    const int32_t before = Fight.GetAttackType();
+    bool engaged = target->AddAttacker(TagId, before) != 0;
+    if (!engaged && before == kAttackRangedCreature) {
+        const bool category4 = TypeData && TypeData->FightCategory == 4;
+        if (!category4 || IsSurrounded()) {
+            Fight.SetAttackType(kAttackMeleeCreature);
+            engaged = target->AddAttacker(TagId, 1) != 0;
+        }
+    }
+    target->FireTriggerEvent(kTriggerEventAttacked, 0, 0);
+    if (!engaged) {
+        Fight.Attacking = 0;
+        Fight.SetAttackType(before);
+        return;
+    }
+    if (Fight.GetAttackType() == kAttackRangedCreature) {
+        const CreatureSpellType* spell = SlotSpell(TypeData, Fight.GetSpellNo());
+        if (spell && (spell->Values[0] & kSpellRangedAttack))
+            Fight.AttackRangeSquared = fight::SaturateRange(fight::RangeSquared(int32_t(spell->Value208)));
+    } else {
+        Fight.AttackRangeSquared = fight::SaturateRange(MeleeRange(*this, *target));
+    }
+    if (State.GetGroup() != kStateGroupFighting)
+        SetState(kStateStartFighting);
+}
+
+int32_t CCreature::IsTargetInRange()
+{
+    CThing* target = fight::LiveThing(Fight.Attacking);
+    if (!target || target->MapWhoType == kMapWhoOffMap)
+        return 0;
+    if (GetDistanceSquaredTo(target->Position) >= Fight.AttackRangeSquared)
+        return 0;
+    int32_t doorsIgnored = 0;
+    if (CWorld* world = fight::World()) {
+        const uint32_t column = uint32_t(target->Position.x >> 12);
+        const uint32_t row = uint32_t(target->Position.y >> 12);
+        if (world->Map.IsTileOnMap(column, row)) {
+            WalkTagList<CThing>(world->Map.GetMapElement(column, row)->MapWhoHead, &CThing::MapWhoNode,
+                                [&](CThing* thing) {
+                                    if (thing->Type == kThingDoor)
+                                        doorsIgnored = 1;
+                                });
+        }
+    }
+    return fight::IsLineClear(Position, target->Position, doorsIgnored);
+}
+
+int32_t CCreature::IsRetreating() const
+{
+    return State.CurrentState == kStateMoveTo &&
+                   (State.UtilityNewState == kStateRetreatToAlarm || State.UtilityNewState == kStateRetreatArrived)
+               ? 1
+               : 0;
+}
+
+int32_t CCreature::IsIncompatibleWith(const CCreature& other) const
+{
+    if (!TypeData || !other.TypeData)
+        return 0;
+    const uint32_t bit = (TypeData->TypeFlags & kTypeIncompatibleSeeker) ? kTypeIncompatibleMark
+                                                                           : kTypeIncompatibleSeeker;
+    return (other.TypeData->TypeFlags & bit) ? 1 : 0;
+}
+
+uint16_t CCreature::GetFightSide() const
+{
+    return TurncoatTimer != 0 ? TurncoatPlayer : PlayerId;
+}
+
+int64_t CCreature::GetDistanceSquaredTo(const CFixedVector& point) const
+{
+    return fight::DistanceSquared(Position, point);
+}
+
+// --- Availability and the per-turn check ---
+
+int32_t CCreature::IsAvailableToFight(int32_t forced) const
+{
+    const int32_t state = State.CurrentState;
+    if (StateTable[std::clamp(state, 0, kCreatureStateCount - 1)].Flags & kStateFlagNotAvailableToFight)
+        return 0;
+    if (IsImprisoned() || (IsBeingTortured() && !(Flags2 & kCreatureTortureVoluntary)) ||
+        state == kStateSneakingUnavailable || state == kStateNotAvailable83)
+        return 0;
+    if ((Flags & kCreatureLeaving) && !forced)
+        return 0;
+    if (MapWhoType == kMapWhoOffMap || FreezeTimer != 0 || ChickenTimer != 0)
+        return 0;
+    if (!(FlagsByte & kCreatureFighter) && !forced)
+        return 0;
+    if ((Flags & kCreaturePossessed) || IsDying())
+        return 0;
+    if (!forced && IsRetreating())
+        return 0;
+    if (Flags2 & kCreatureIsHypnotised)
+        return 0;
+    if (!forced) {
+        const CPlayer* owner = GetOwner();
+        if (owner && owner->IsCallToArmsOn()) {
+            const int64_t radius = fight::VariableU8(kVariableCallToArmsRadius);
+            int32_t column = 0, row = 0;
+            owner->GetCallToArmsTile(&column, &row);
+            const CFixedVector centre{column * 4096 + 2048, row * 4096 + 2048, 0};
+            if (uint64_t(GetDistanceSquaredTo(centre)) > uint64_t(radius * radius * 4096))
+                return 0;
+        }
+    }
+    if (TypeData && (TypeData->TypeFlags & kTypeSpecificTargets) &&
+        ((state >= 235 && state <= 237) || State.Data.I32(0) != 0))
+        return 0;
+    return 1;
+}
+
+int32_t CCreature::ProcessFight()
+{
+    if (MapWhoType == kMapWhoOffMap || PlayerId == NeutralPlayerId)
+        return 0;
+    if (!(Flags & kCreatureAttackAbnormalTargets) && !IsAvailableToFight(0))
+        return 0;
+    if (State.CurrentState == kStateFightWatch || State.GetGroup() == kStateGroupFighting)
+        return 1;
+    uint32_t counter = (GetFightProcessCounter() + 1) & 15;
+    Flags = (Flags & ~kCreatureFightProcessCounter) | (counter << kCreatureFightProcessCounterShift);
+    const CFixedVector& last = LastPosition;
+    if ((last.x >> 12) == (Position.x >> 12) && (last.y >> 12) == (Position.y >> 12)) {
+        const uint32_t every = TypeId == kWorkerTypeId ? 4 : 10;
+        if (counter < every)
+            return 0;
+    }
+    Flags &= ~kCreatureFightProcessCounter;
+    return SelectAVictim() ? 1 : 0;
+}
+
+void CCreature::RespondToAttack(uint16_t attackerTag, int32_t melee)
+{
+    CThing* trap = fight::LiveThingOfKind(attackerTag, kThingTrap);
+    const bool fighting = State.GetGroup() == kStateGroupFighting;
+    if (!fighting || trap) {
+        if (fighting)
+            return;
+        if (trap && IsAvailableToFight(0) && TypeId != kWorkerTypeId) {
+            const int32_t flags = TypeId == kWorkerTypeId ? 128 : 0;
+            if (IsCreatureRouteAvailable(this, trap->Position, 0)) {
+                SetState(kCreatureStateIdle);
+                fightwalk::InitMovementToPosition(*this, trap->Position, kCreatureStateIdle, flags);
+            }
+        }
+        return;
+    }
+    if (State.CurrentState == kStateBackOff || !IsAvailableToFight(0))
+        return;
+    CCreature* attacker = fight::LiveCreature(attackerTag);
+    if (!attacker)
+        return;
+    if (CCreature* current = fight::LiveCreature(Fight.Attacking)) {
+        if (current == attacker)
+            return;
+        int32_t occupied = 0;
+        for (int32_t i = 0; i < 8; ++i)
+            occupied += (current->Fight.MeleeAttackers[i] != 0) + (current->Fight.RangeAttackers[i] != 0);
+        if (occupied < 2)
+            return;
+    }
+    StopAttacking();
+    Fight.Attacking = attackerTag;
+    int32_t answerMelee = melee && !(TypeData && TypeData->FightCategory == 4);
+    int32_t slot = -1;
+    if (!answerMelee) {
+        for (int32_t i = 0; i < 3 && TypeData; ++i) {
+            const CreatureSpellSlot& s = TypeData->SpellSlots[i];
+            const CreatureSpellType* spell = SlotSpell(TypeData, i);
+            if (spell && s.LevelNeeded <= Level && (spell->Values[0] & kSpellRangedAttack))
+                slot = i;
+        }
+        if (slot < 0)
+            answerMelee = 1;
+    }
+    if (!attacker->AddAttacker(TagId, answerMelee)) {
+        Fight.Attacking = 0;
+    } else if (answerMelee) {
+        Fight.SetAttackType(kAttackMeleeCreature);
+        Fight.AttackRangeSquared = fight::SaturateRange(MeleeRange(*this, *attacker));
+    } else {
+        Fight.SetAttackType(kAttackRangedCreature);
+        Fight.SetSpellNo(slot);
+        Fight.AttackRangeSquared = fight::SaturateRange(fight::RangeSquared(int32_t(SlotSpell(TypeData, slot)->Value208)));
+    }
+    if (State.CurrentState == kStateMoveTo && State.UtilityNewState == kStateStartFighting)
+        SetState(kStateStartFighting);
+}
+
+// --- Recharges ---
+
+int32_t CCreature::IsSpellReady(int32_t slot) const
+{
+    const CreatureSpellType* spell = SlotSpell(TypeData, slot);
+    if (!spell)
+        return 0;
+    return IsRechargeOver(TimeLastFiredSpell[slot], spell->GetRechargeTurns(CasterPossession(*this)), *this);
+}
+
+int32_t CCreature::GetSpellRechargePercent(int32_t slot) const
+{
+    const CreatureSpellType* spell = SlotSpell(TypeData, slot);
+    if (!spell)
+        return 0;
+    return RechargePercent(TimeLastFiredSpell[slot], spell->GetRechargeTurns(CasterPossession(*this)));
+}
+
+int32_t CCreature::IsMeleeReady() const
+{
+    const int64_t time = TypeData ? TypeData->GetPossessedWorkRate(*this) : 0;
+    return IsRechargeOver(TimeLastUsedMelee, time, *this);
+}
+
+int32_t CCreature::GetMeleeRechargePercent() const
+{
+    const int64_t time = TypeData ? TypeData->GetPossessedWorkRate(*this) : 0;
+    return RechargePercent(TimeLastUsedMelee, time);
+}
+
+// --- Attacks by order and small queries ---
+
+void CCreature::AttackSpecificCreature(uint16_t target)
+{
+    if (AttackTarget != 0)
+        StopAttacking();
+    Flags |= kCreatureAttackAbnormalTargets;
+    AttackTarget = target;
+}
+
+void CCreature::StopAttackingSpecificCreature()
+{
+    AttackTarget = 0;
+    Flags &= ~kCreatureAttackAbnormalTargets;
+    StopAttacking();
+}
+
+void CCreature::GetFightMidpoint(CFixedVector& out) const
+{
+    out = Position;
+    const CThing* target = fight::LiveThing(Fight.Attacking);
+    if (!target)
+        return;
+    // Summed in 64 bits so that far-apart points do not wrap.
+    out.x = int32_t((int64_t(Position.x) + target->Position.x) / 2);
+    out.y = int32_t((int64_t(Position.y) + target->Position.y) / 2);
+    out.z = int32_t((int64_t(Position.z) + target->Position.z) / 2);
+}
+
+int32_t CCreature::CanFollowPossessed() const
+{
+    if (PossessedCreatureFollowing != 0 || PrisonOwner != 0 || (Flags & kCreatureRebelActive))
+        return 0;
+    if (TypeData && (TypeData->TypeFlags & kCreatureTypeOneShotReaper))
+        return 0;
+    if (StateTable[std::clamp(State.CurrentState, 0, kCreatureStateCount - 1)].StateClass == 1)
+        return 0;
+    return State.Anger.State == 0 ? 1 : 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Small helpers shared by the fight code (the fight record, fear and
+// threat, victim selection and the fighting states): live-tag tests, the
+// planar squared distance, the line test and the world values the fight
+// rules read. Everything runs inside the world's game turn.
+#include <cstdint>
+
+#include "game/creatures/Creature.h"
+#include "game/things/Thing.h"
+#include "game/world/Tag.h"
+#include "library/Vector.h"
+
+class CWorld;
+class CPlayer;
+
+// 1 when the tag is held by a live thing of that kind.
+int32_t IsThingTagOfType(uint16_t tag, int32_t kind);
+
+namespace fight {
+
+// The live thing of a tag (of any kind), or null.
+CThing* LiveThing(uint16_t tag);
+// The live thing of a tag when it is of that kind, else null.
+CThing* LiveThingOfKind(uint16_t tag, int32_t kind);
+inline CCreature* LiveCreature(uint16_t tag)
+{
+    return static_cast<CCreature*>(LiveThingOfKind(tag, kThingCreature));
+}
+
+// (dx^2 >> 12) + (dy^2 >> 12), each product in 64 bits: one tile gives
+// 4096, two tiles 16384; z is ignored.
+inline int64_t DistanceSquared(const CFixedVector& a, const CFixedVector& b)
+{
+    const int64_t dx = int64_t(a.x) - b.x;
+    const int64_t dy = int64_t(a.y) - b.y;
+    return ((dx * dx) >> 12) + ((dy * dy) >> 12);
+}
+
+// A range of world units compared as a squared distance: range x
+// (range >> 12), in 64 bits.
+inline int64_t RangeSquared(int64_t range)
+{
+    return range * (range >> 12);
+}
+
+// Saturates a squared distance into the 32-bit AttackRangeSquared.
+inline int32_t SaturateRange(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : (value < 0 ? 0 : int32_t(value));
+}
+
+CWorld* World();
+uint32_t CurrentTurn();
+// The level variable of an id as a byte, 0 without a world.
+uint8_t VariableU8(int32_t id);
+// Game turns per second (level variable 19).
+int32_t TurnsPerSecond();
+// The map's line test (doorMode 0 doors block, 1 doors ignored; low
+// doors always pass), 0 without an open map.
+int32_t IsLineClear(const CFixedVector& from, const CFixedVector& to, int32_t doorMode = 0);
+// The player of a tag, or null.
+CPlayer* PlayerOf(uint16_t tag);
+// 1 when the player of the side counts the player as an enemy.
+int32_t IsEnemySide(uint16_t side, uint16_t other);
+// The world's seed for Random, or a scratch seed without a world.
+uint32_t* Seed();
+
+// Calls visit(CCreature&) for every creature of every player, players in
+// the player manager's order and each creature list in its order.
+template <class Visit>
+void ForEachCreatureOfEveryPlayer(Visit&& visit);
+
+} // namespace fight
+
+#include "game/creatures/FightSupport.inl"

@@ -1,0 +1,35 @@
+#pragma once
+// The fight level "Arena1": the project's own 64 x 64 arena for fighting
+// scenarios and benchmarks, written beside "Sample1" below the install
+// folder's editor folder ("data/editor/Maps/Arena1.vwd" with its players,
+// map, things, triggers and variables files). It shares Sample1's terrain,
+// global values and creature types ("Terrain.vwd", "GlobalVariables.vwd",
+// "Creatures.vwd"), which the sample level writes.
+//
+// A ring of rock round open floor; a ridge of earth down the middle of the
+// northern part, crossed by two corridors; two Umbrex players (3 west, 4
+// east), each with forty fighters (eight of each fight category 0 to 4)
+// and four workers, facing each other four tiles apart on the open ground
+// south of the ridge; a hero group of six by the south wall. The same
+// bytes on every run.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fixtures/WorldDataWriter.h"
+
+namespace tools {
+
+inline constexpr const char* kArenaLevelName = "Arena1";
+inline constexpr int32_t kArenaLevelSize = 64;         // tiles each way
+inline constexpr int32_t kArenaFightersPerPlayer = 40;
+inline constexpr int32_t kArenaWorkersPerPlayer = 4;
+inline constexpr int32_t kArenaHeroes = 6;
+
+// The level's files by path relative to the install folder.
+fixtures::LevelFileSet MakeArenaLevelFiles();
+
+// Writes the level below installFolder; 0, or 1 with the reason in why.
+int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why);
+
+} // namespace tools
