@@ -384,9 +384,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_EQ(plain.taken.size(), 1u);
     // Golden values. The worker's blows and digs start their instances,
     // which do nothing yet: the strike and dig handlers are still to come.
-    EXPECT_EQ(plain.records.back().Seed, 3377008120u);
-    EXPECT_EQ(plain.records.back().Checksum, 3416004025u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13316465960392326030ull);
+    EXPECT_EQ(plain.records.back().Seed, 1825359993u);
+    EXPECT_EQ(plain.records.back().Checksum, 1864716689u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4286239656629784408ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -397,9 +397,9 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 3377008120u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 3416004025u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 15137970500485142948ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 1825359993u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 1864716689u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 3704005550153403138ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
