@@ -350,8 +350,9 @@ public:
     void ChangeManufacturingCreatures(int32_t) {}
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}
-    // One of the player's rooms of a type, chosen with Random; none yet.
-    CRoom* ChooseRandomRoomOfType(uint8_t) { return nullptr; }
+    // One of the player's rooms of a type that is not destroyed, chosen
+    // uniformly with Random (no draw when there is none); null when none.
+    CRoom* ChooseRandomRoomOfType(uint8_t type);
     void StartCasinoBigWin(CCreature*) {}
     void FlagCreaturesInSight(CCreature*) {}
 
