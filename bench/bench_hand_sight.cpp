@@ -8,10 +8,10 @@
 //  - HandSight/CheckSneakDetection: one sneak test on an enemy tile against
 //    224 watchers of the tile's owner and 224 of the sneaking player (448
 //    creatures walked). Budget: under 40 us.
-//  - HandSight/GetInfoText: a creature's information text. Without a
-//    language folder loaded the text table is absent and the call forms
-//    the personal name and gives an empty text; the formatting of the rows
-//    themselves is timed by the text benchmarks. Budget: under 5 us.
+//  - HandSight/GetInfoText: the information text of a creature of the local
+//    player (its name, type name, blood colour, wage and gold formatted into
+//    row 2409), with the sample English language loaded from a language
+//    folder made in a temporary folder. Budget: under 5 us.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,11 +22,17 @@
 #include <vector>
 
 #include "bench/CreatureBenchWorld.h"
+#include "fixtures/TempDir.h"
 #include "game/world/MapElement.h"
+#include "library/TextSystem.h"
+#include "tools/LanguageFolder.h"
 
 using namespace creaturebench;
 
 namespace {
+
+// A row of the sample language's main table used as the type's name.
+constexpr uint16_t kTypeNameRow = 2868;
 
 void HideAll(CreatureBenchWorld& world)
 {
@@ -83,6 +89,40 @@ void BM_CheckSneakDetection(benchmark::State& state)
     state.counters["unseen"] = double(sneaking) / double(state.iterations());
 }
 
+const char* EnglishLanguage()
+{
+    return "English";
+}
+
+// The sample English language, made in a temporary folder and opened for
+// the life of the object.
+class EnglishText {
+public:
+    EnglishText()
+    {
+        std::string why;
+        if (tools::MakeEnglishLanguageFolder(std::filesystem::path(m_dir.Path()) / "English",
+                                             tools::kDefaultFontFolder, &why) != 0)
+            return;
+        SetTextFolder(m_dir.Path().c_str());
+        SetTextLanguageNameSource(EnglishLanguage);
+        m_open = OpenTextSystem() == 1;
+    }
+    ~EnglishText()
+    {
+        CloseTextSystem();
+        SetTextLanguageNameSource(nullptr);
+        SetTextFolder(nullptr);
+    }
+    EnglishText(const EnglishText&) = delete;
+    EnglishText& operator=(const EnglishText&) = delete;
+    bool Open() const { return m_open; }
+
+private:
+    fixtures::TempDir m_dir;
+    bool m_open = false;
+};
+
 void BM_GetInfoText(benchmark::State& state)
 {
     CreatureBenchWorld world("hand-sight", true);
@@ -90,9 +130,30 @@ void BM_GetInfoText(benchmark::State& state)
         state.SkipWithError("world");
         return;
     }
+    EnglishText text;
+    if (!text.Open()) {
+        state.SkipWithError("the English language folder");
+        return;
+    }
     world.LocalPlayerId = world.PlayerTag(3);
+    CCreature* creature = nullptr;
+    for (CCreature* c : world.Creatures())
+        if (!creature && c->PlayerId == world.LocalPlayerId)
+            creature = c;
+    if (!creature || !creature->TypeData) {
+        state.SkipWithError("no creature of the local player");
+        return;
+    }
+    creature->TypeData->NameTextId = kTypeNameRow;
+    creature->NameIndex = 21;
+    creature->BloodGroupIndex = 2;
+    creature->GoldHeld = 1250;
     char16_t buffer[kThingTextLength];
-    CCreature* creature = world.Creatures().front();
+    creature->GetInfoText(buffer);
+    if (buffer[0] == 0) {
+        state.SkipWithError("an empty information text");
+        return;
+    }
     for (auto _ : state) {
         creature->GetInfoText(buffer);
         benchmark::DoNotOptimize(buffer[0]);
