@@ -33,6 +33,7 @@
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/ThingManager.h"
+#include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "library/IntMath.h"
@@ -53,6 +54,11 @@ constexpr int32_t kStep = 1024;
 // second) and where it is summoned (tile centre).
 constexpr uint16_t kReaperTurns = 240;
 constexpr int32_t kReaperTile[2] = {59, 4};
+
+// The health of a knocked-out creature, in seconds of bleeding: the level
+// data has no value for it, and at 0 a knocked-out creature would be dead
+// in the turn it fell.
+constexpr int32_t kKnockedOutHealth = 10;
 
 constexpr int32_t kStateDying = 216;
 constexpr int32_t kStateLyingDying = 217;
@@ -350,6 +356,9 @@ PossessionRun RunPossession(Mode mode)
             IsTagAlive(possessedTag) ? dynamic_cast<CCreature*>(ThingTagTable[possessedTag]) : nullptr;
         if (owner && owner->CreaturePossessed == 0 && creature && (creature->Flags & kCreaturePossessed))
             owner->CreaturePossessed = possessedTag;
+        // The same for the knocked-out health, which a reloaded level's
+        // values do not hold.
+        GetGlobalVariables()->KnockedOutHealth = kKnockedOutHealth;
         if (!driver.RunTurn().StillInGame)
             break;
     }
