@@ -182,24 +182,26 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
     }
-    // The region's entry was oldEntry. Each parent that equals it may fall
-    // to the largest of its group; one above it keeps its value.
-    int16_t* level = m_level[0];
+    LowerRegionEntry(region, lower);
+}
+
+void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
+{
+    // Every parent is recomputed from its group, whether or not it changes:
+    // the number of levels is fixed per heap, so this loop is always
+    // predicted, where stopping at the first parent that keeps its value
+    // was not (about one mispredicted branch in two allocations).
+    int16_t value = entry;
     uint32_t at = region;
-    for (int k = 1; k < m_levels; ++k) {
-        int16_t* up = m_level[k];
+    for (int k = 0; k + 1 < m_levels; ++k) {
+        int16_t* level = m_level[k];
         const uint32_t group = at / kFanout;
-        if (up[group] != oldEntry)
-            break;
-        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, lower);
-        level[at] = lower;
-        if (largest == oldEntry)
-            return; // another entry of the group has the same size
-        lower = largest;
-        level = up;
+        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, value);
+        level[at] = value;
+        value = largest;
         at = group;
     }
-    level[at] = lower;
+    m_level[m_levels - 1][at] = value;
 }
 
 void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
@@ -378,7 +380,10 @@ void* CSmallHeap::Alloc(size_t n)
     }
 
     uint32_t used = node;
-    if (size - wanted > kHeaderBytes) {
+    const bool split = size - wanted > kHeaderBytes;
+    // Read before ClearFreeStart changes it.
+    const bool alone = (m_lastFree[region] & kSeveralFree) == 0;
+    if (split) {
         // The free node keeps its lower part; the upper part is handed out.
         SetSize(node, size - wanted);
         used = node + (size - wanted);
@@ -387,7 +392,10 @@ void* CSmallHeap::Alloc(size_t n)
         Unlink(node);
         ClearFreeStart(node);
     }
-    RegionShrank(region, size);
+    if (alone) // the region's entry was this node's size
+        LowerRegionEntry(region, split ? EntryFor(size - wanted) : int16_t(0));
+    else
+        RegionShrank(region, size);
     LinkAfter(m_usedHead, used);
     UsedStarts(used >> kRegionShift) |= uint64_t(1) << ((used >> kStepShift) & 63);
     m_usedBytes += NodeSize(used);

@@ -145,6 +145,9 @@ private:
     uint32_t RegionLargest(uint32_t region) const;
     // After a free node of the region of oldSize bytes shrank or left.
     void RegionShrank(uint32_t region, uint32_t oldSize);
+    // Sets the region's entry to entry, at most its old value, and every
+    // parent above it.
+    void LowerRegionEntry(uint32_t region, int16_t entry);
     // After a free node of the region grew to the size of entry or arrived.
     void RegionGrew(uint32_t region, int16_t entry);
     // The last region below bound (or of all) whose entry is at least
