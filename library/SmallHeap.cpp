@@ -206,12 +206,12 @@ void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
 
 void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
 {
-    // A larger node only raises the entries on its way up.
+    // A larger node only raises the entries on its way up. Every level is
+    // written, changed or not: where the climb would stop is not predictable.
     uint32_t at = region;
     for (int k = 0; k < m_levels; ++k) {
-        if (m_level[k][at] >= entry)
-            return;
-        m_level[k][at] = entry;
+        int16_t& slot = m_level[k][at];
+        slot = slot > entry ? slot : entry;
         at /= kFanout;
     }
 }
@@ -327,17 +327,23 @@ uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
-    const uint32_t last = m_lastFree[region] & ~kSeveralFree;
-    if (last != 0) {
-        // node starts a block in use, so no free node starts at its step.
-        if (last - 1 < (step & 63))
-            return LastFreeNode(region);
-        const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
-        if (below != 0)
-            return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
+    // node starts a block in use, so no free node starts at its step. The
+    // region's free-start word shares a cache line with the used-start word
+    // Free has just read.
+    const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
+    const uint64_t regionsBelow = m_summary[0][region >> 6] & ((uint64_t(1) << (region & 63)) - 1);
+    if ((below | regionsBelow) == 0) [[unlikely]] {
+        const int64_t before = LastOccupiedBelow(region);
+        return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
     }
-    const int64_t before = LastOccupiedBelow(region);
-    return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
+    // Both candidates are computed and one is picked without a branch: which
+    // one holds is close to a coin toss. With regionsBelow 0, the lower one is
+    // garbage (never a memory access past the region's byte) and not picked.
+    const uint32_t inRegion = (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below | 1))) << kStepShift);
+    const uint32_t lowerRegion = (region & ~63u) + (63 - uint32_t(std::countl_zero(regionsBelow | 1)));
+    const uint32_t inLowerRegion = LastFreeNode(lowerRegion);
+    const uint32_t pickInRegion = 0u - uint32_t(below != 0);
+    return (inRegion & pickInRegion) | (inLowerRegion & ~pickInRegion);
 }
 
 void* CSmallHeap::Alloc(size_t n)
@@ -445,8 +451,10 @@ void CSmallHeap::Free(void* block)
         MarkFreeStart(node);
         merged = node;
     }
-    const uint32_t after = Next(merged);
-    if (after != freeTail && merged + NodeSize(merged) == after) {
+    // The merged node ends where the block did; a free node starting there
+    // follows it (the tail sentinel has no bit).
+    const uint32_t after = node + size;
+    if ((FreeStarts(after >> kRegionShift) >> ((after >> kStepShift) & 63)) & 1) {
         const uint32_t afterSize = NodeSize(after);
         SetSize(merged, NodeSize(merged) + afterSize);
         Unlink(after);
