@@ -49,6 +49,11 @@ uint32_t GroupMask(const int16_t* group, int16_t atLeast)
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
 }
 
+// Sixteen lanes of all ones but for a zero in lane l start at
+// kAllButOne + 15 - l.
+constexpr int16_t kAllButOne[31] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
 // The largest of a 16-entry group with entry lane replaced by value. The
 // group is read before the caller stores value into it: a wide load that
 // overlaps a store still in flight stalls until the store completes.
@@ -65,6 +70,18 @@ int16_t GroupMaxWith(const int16_t* group, uint32_t lane, int16_t value)
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
     m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
     return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+}
+
+// Raises lane of a 16-entry group to value when it is lower, writing the
+// whole 16-byte half that holds the lane: the search reads each half with
+// one 16-byte load, which takes its data at once from a store of the same
+// 16 bytes still in flight, but waits for a 2-byte store to reach the cache.
+void GroupRaise(int16_t* group, uint32_t lane, int16_t value)
+{
+    __m128i* half = reinterpret_cast<__m128i*>(group + (lane & 8));
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllButOne + 15 - (lane & 7)));
+    const __m128i raise = _mm_andnot_si128(keep, _mm_set1_epi16(value)); // value in lane, 0 elsewhere
+    _mm_storeu_si128(half, _mm_max_epi16(_mm_loadu_si128(half), raise));
 }
 
 } // namespace
@@ -210,8 +227,7 @@ void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
     // written, changed or not: where the climb would stop is not predictable.
     uint32_t at = region;
     for (int k = 0; k < m_levels; ++k) {
-        int16_t& slot = m_level[k][at];
-        slot = slot > entry ? slot : entry;
+        GroupRaise(m_level[k] + (at & ~(kFanout - 1)), at % kFanout, entry);
         at /= kFanout;
     }
 }
