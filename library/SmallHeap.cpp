@@ -202,7 +202,7 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
     LowerRegionEntry(region, lower);
 }
 
-void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
+[[gnu::always_inline]] inline void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
 {
     // Every parent is recomputed from its group, whether or not it changes:
     // the number of levels is fixed per heap, so this loop is always
@@ -221,7 +221,7 @@ void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
     m_level[m_levels - 1][at] = value;
 }
 
-void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
+[[gnu::always_inline]] inline void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
 {
     // A larger node only raises the entries on its way up. Every level is
     // written, changed or not: where the climb would stop is not predictable.
@@ -232,7 +232,7 @@ void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
     }
 }
 
-int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
+[[gnu::always_inline]] inline int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
 {
     uint32_t found = 0;
     for (int k = m_levels - 1; k >= 0; --k) {
@@ -273,7 +273,7 @@ int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
     return found;
 }
 
-void CSmallHeap::MarkFreeStart(uint32_t node)
+[[gnu::always_inline]] inline void CSmallHeap::MarkFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
@@ -299,7 +299,7 @@ void CSmallHeap::MarkFreeStart(uint32_t node)
     }
 }
 
-void CSmallHeap::ClearFreeStart(uint32_t node)
+[[gnu::always_inline]] inline void CSmallHeap::ClearFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
@@ -339,7 +339,7 @@ int64_t CSmallHeap::LastOccupiedBelow(uint32_t region) const
     return -1;
 }
 
-uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
+[[gnu::always_inline]] inline uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
