@@ -343,23 +343,17 @@ int64_t CSmallHeap::LastOccupiedBelow(uint32_t region) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
-    // node starts a block in use, so no free node starts at its step. The
-    // region's free-start word shares a cache line with the used-start word
-    // Free has just read.
-    const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
-    const uint64_t regionsBelow = m_summary[0][region >> 6] & ((uint64_t(1) << (region & 63)) - 1);
-    if ((below | regionsBelow) == 0) [[unlikely]] {
-        const int64_t before = LastOccupiedBelow(region);
-        return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
+    const uint32_t last = m_lastFree[region] & ~kSeveralFree;
+    if (last != 0) {
+        // node starts a block in use, so no free node starts at its step.
+        if (last - 1 < (step & 63))
+            return LastFreeNode(region);
+        const uint64_t below = FreeStarts(region) & ((uint64_t(1) << (step & 63)) - 1);
+        if (below != 0)
+            return (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below))) << kStepShift);
     }
-    // Both candidates are computed and one is picked without a branch: which
-    // one holds is close to a coin toss. With regionsBelow 0, the lower one is
-    // garbage (never a memory access past the region's byte) and not picked.
-    const uint32_t inRegion = (region << kRegionShift) + ((63 - uint32_t(std::countl_zero(below | 1))) << kStepShift);
-    const uint32_t lowerRegion = (region & ~63u) + (63 - uint32_t(std::countl_zero(regionsBelow | 1)));
-    const uint32_t inLowerRegion = LastFreeNode(lowerRegion);
-    const uint32_t pickInRegion = 0u - uint32_t(below != 0);
-    return (inRegion & pickInRegion) | (inLowerRegion & ~pickInRegion);
+    const int64_t before = LastOccupiedBelow(region);
+    return before < 0 ? kFreeHead : LastFreeNode(static_cast<uint32_t>(before));
 }
 
 void* CSmallHeap::Alloc(size_t n)
