@@ -54,22 +54,24 @@ uint32_t GroupMask(const int16_t* group, int16_t atLeast)
 constexpr int16_t kAllButOne[31] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-// The largest of a 16-entry group with entry lane replaced by value. The
-// group is read before the caller stores value into it: a wide load that
-// overlaps a store still in flight stalls until the store completes.
+// The largest of a 16-entry group with entry lane replaced by value (entries
+// are never negative, so a cleared lane counts for nothing). The group is
+// read before the caller stores value into it: a wide load that overlaps a
+// store still in flight stalls until the store completes. The largest of
+// the other entries does not wait for value, so that the levels of a climb
+// are worked on side by side and only a scalar maximum passes from one
+// level to the next.
 int16_t GroupMaxWith(const int16_t* group, uint32_t lane, int16_t value)
 {
     const __m128i* g = reinterpret_cast<const __m128i*>(group);
-    const __m128i which = _mm_set1_epi16(static_cast<int16_t>(lane));
-    const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), which),
-                                         _mm_loadu_si128(g));
-    const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), which),
-                                          _mm_loadu_si128(g + 1));
-    __m128i m = _mm_max_epi16(_mm_max_epi16(low, high), _mm_set1_epi16(value));
+    const __m128i* keep = reinterpret_cast<const __m128i*>(kAllButOne + 15 - lane);
+    __m128i m = _mm_max_epi16(_mm_and_si128(_mm_loadu_si128(g), _mm_loadu_si128(keep)),
+                              _mm_and_si128(_mm_loadu_si128(g + 1), _mm_loadu_si128(keep + 1)));
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
     m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
-    return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+    const int16_t others = static_cast<int16_t>(_mm_cvtsi128_si32(m));
+    return others > value ? others : value;
 }
 
 // Raises lane of a 16-entry group to value when it is lower, writing the
