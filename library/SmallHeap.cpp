@@ -397,6 +397,10 @@ void* CSmallHeap::Alloc(size_t n)
             break;
     }
 
+    // Both ways below touch the node's header: a split writes its size, a
+    // node taken whole is unlinked through its links. Fetching the line
+    // before the (unpredictable) choice starts the cache miss early.
+    __builtin_prefetch(m_block + node, 1);
     uint32_t used = node;
     const bool split = size - wanted > kHeaderBytes;
     // Read before ClearFreeStart changes it.
