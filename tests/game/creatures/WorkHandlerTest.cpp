@@ -278,6 +278,32 @@ TEST_F(WorkHandlers, SeamGoldEdges)
     EXPECT_EQ(GoldOnTile(4, 4), 32667);
 }
 
+// A seam mined out in a pet-dungeon game adds the mining score for a
+// domain's creature (player number above 2), not for the hero side's.
+TEST_F(WorkHandlers, MinedOutSeamScoresInPetDungeonGames)
+{
+    GetSettings().Game.GameMode = 4;
+    SetAmount(4, -500);
+    Set(work::kVariablePetDungeonMiningScore, 250);
+    GetTerrain(kGold).TerrainAtZeroHealth = kFloor;
+    SetTile(8, 8, kGold, neutral, 500);
+    SetTile(9, 8, kGold, neutral, 500);
+    CCreature* domain = Worker(8, 8);
+    CCreature* heroic = Worker(9, 8, kWorkerType, hero);
+    const int32_t before = world->LevelScore;
+    domain->InstanceMineGold();
+    EXPECT_EQ(At(8, 8)->TerrainType, kFloor);
+    EXPECT_EQ(world->LevelScore - before, 250);
+    heroic->InstanceMineGold();
+    EXPECT_EQ(At(9, 8)->TerrainType, kFloor);
+    EXPECT_EQ(world->LevelScore - before, 250);
+    // Outside pet-dungeon games no score.
+    GetSettings().Game.GameMode = 1;
+    SetTile(8, 8, kGold, neutral, 500);
+    domain->InstanceMineGold();
+    EXPECT_EQ(world->LevelScore - before, 250);
+}
+
 // Claiming hits every turn until the floor is the creature's player's,
 // then plays its sample and ends with the swing.
 TEST_F(WorkHandlers, ClaimingHitsEveryTurnUntilTheFloorIsTaken)
