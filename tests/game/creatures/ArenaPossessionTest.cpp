@@ -391,8 +391,11 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_EQ(plain.atRidge.x, Centre(kRidgeFace[0]));
     EXPECT_EQ(plain.atRidge.y, Centre(kRidgeFace[1]));
     EXPECT_EQ(plain.taken.size(), 1u);
-    // Golden values. The worker's blows and digs start their instances,
-    // which do nothing yet: the strike and dig handlers are still to come.
+    // Golden values. The worker's blows and digs start their instances, but
+    // the blows do no damage yet (the strike handlers are still to come) and
+    // the digs take nothing off the ridge (the sample data gives neither an
+    // amount for digging a neutral tile nor the worker a possessed work
+    // rate).
     EXPECT_EQ(plain.records.back().Seed, 1825359993u);
     EXPECT_EQ(plain.records.back().Checksum, 1864716689u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4286239656629784408ull);
