@@ -7,13 +7,8 @@
 // golden and hold when the thing block is saved and read back after every
 // turn.
 //
-// Saving and reading the whole game back every turn goes apart from the
-// plain run in the turn after the first tile changes terrain: the map's
-// per-turn update of the block distances round a changed tile gives a
-// solid tile 0 (the distance to the nearest blocking tile, itself), while
-// the level load, which a saved game's read repeats, gives a solid tile the
-// distance to the nearest open tile. That test waits, disabled, for the
-// map to use one rule.
+// Saved and read back whole every turn, the game goes on as the plain run:
+// the tiles changed in play keep the block distances play gave them.
 #include <gtest/gtest.h>
 
 #include "fixtures/WorldDataWriter.h"
@@ -175,9 +170,7 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12007525335900585199ull);
 }
 
-// Disabled until the map computes a changed tile's block distances by the
-// level load's rule (see the top of the file).
-TEST(WorkScenario, DISABLED_WorkersDigMineAndClaimSurviveSavingEveryTurn)
+TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)
 {
     const WorkRun plain = RunWork(false, false);
     const WorkRun saved = RunWork(false, true);
