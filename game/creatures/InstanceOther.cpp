@@ -139,7 +139,7 @@ int32_t CCreature::InstanceHitDevice()
     if (TypeData && Waiting(Instance, int64_t(TypeData->MeleeRechargeTurns) - 1))
         return 1;
     CObject* device = static_cast<CObject*>(LiveThingOfKind(Instance.Data1, kThingObject));
-    if (device && device->GetMapWhoList() != 0)
+    if (device && device->MapWhoType != kMapWhoOffMap)
         device->SetState(kObjectStateDeviceHit);
     return 0;
 }
@@ -288,7 +288,7 @@ int32_t CCreature::InstanceDelayedEffect()
     if (Waiting(Instance, 5))
         return 1;
     CThing* thing = LiveThingOfKind(Instance.Data1, -1);
-    if (thing && thing->GetMapWhoList() != 0) {
+    if (thing && thing->MapWhoType != kMapWhoOffMap) {
         if (CWorld* world = GetCurrentWorld())
             world->CreateEffectAt(kEffectHitMark, PlayerId, thing->Position, 0, nullptr);
     }

@@ -172,7 +172,7 @@ int32_t CCreature::InstanceMeleeAttack()
         return 1;
 
     CThing* thing = StrikableThing(Instance.Data1, true);
-    if (!thing || thing->GetMapWhoList() == 0 || !thing->IsPhysical() || !TypeData)
+    if (!thing || thing->MapWhoType == kMapWhoOffMap || !thing->IsPhysical() || !TypeData)
         return 0;
     CPhysicalThing* victim = static_cast<CPhysicalThing*>(thing);
     int32_t damage = -TypeData->GetMeleeDamage(*this);
