@@ -80,6 +80,7 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records);
+    ADD_FAILURE() << ScenarioDriver::FirstDivergence(plain.records, reloaded.records);
     // Golden values. The front ranks see each other, close in through the
     // walk states and start their strikes (which do no damage until the
     // strike handlers exist).
