@@ -144,12 +144,14 @@ CFixedVector RotateLaunchOffset(const int32_t offset[3], int32_t angle, bool pos
 
 CFixedVector LeadAim(const CFixedVector& aim, const CFixedVector& from, const CFixedVector& last)
 {
-    const int64_t dx = int64_t(aim.x) - from.x;
-    const int64_t dy = int64_t(aim.y) - from.y;
+    // Magnitudes below 2^32, whose squares fit 64 unsigned bits.
+    const int64_t sx = int64_t(aim.x) - from.x;
+    const int64_t sy = int64_t(aim.y) - from.y;
+    const uint64_t dx = uint64_t(sx < 0 ? -sx : sx);
+    const uint64_t dy = uint64_t(sy < 0 ? -sy : sy);
     // The distance in whole tiles: (dx^2 >> 12) + (dy^2 >> 12) is 4096 per
-    // tile squared, << 4 makes the root 256 per tile.
-    const uint64_t squared = uint64_t(((dx * dx) >> 12) + ((dy * dy) >> 12));
-    const uint64_t shifted = squared > (UINT64_MAX >> 4) ? UINT64_MAX : squared << 4;
+    // tile squared (below 2^53), << 4 makes the root 256 per tile.
+    const uint64_t shifted = (((dx * dx) >> 12) + ((dy * dy) >> 12)) << 4;
     const int64_t d = int64_t(IntSqrt64(shifted) >> 8);
     CFixedVector led = aim;
     led.x = Saturate(int64_t(aim.x) + (int64_t(aim.x) - last.x) * d * 3 / 2);
