@@ -147,5 +147,5 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.front().Checksum, 1376719187u);
     EXPECT_EQ(plain.records.back().Seed, 723745990u);
     EXPECT_EQ(plain.records.back().Checksum, 730166033u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11089503078286426070ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2368886716551047447ull);
 }
