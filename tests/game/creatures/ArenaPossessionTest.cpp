@@ -9,9 +9,9 @@
 // run with the whole game saved and read back after every turn, which goes
 // its own way: battles are not saved, so a reloaded fighter joins its
 // battle afresh (and the reloaded game rebuilds the navigation mesh from
-// the map, so digging shows there). Counters kept over the run show the
-// reaper's time running out, and once the handlers exist, its vanishing,
-// knock-outs and deaths.
+// the map, so digging shows there). Counters kept over the run show
+// knock-outs and deaths, the reaper's time running out and, once the
+// vanishing state has its handler, the reaper vanishing.
 //
 // The whole map is revealed and seen before the first turn, as in a game
 // without fog of war: loading a saved game reveals the map round this
@@ -391,14 +391,13 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_EQ(plain.atRidge.x, Centre(kRidgeFace[0]));
     EXPECT_EQ(plain.atRidge.y, Centre(kRidgeFace[1]));
     EXPECT_EQ(plain.taken.size(), 1u);
-    // Golden values. The worker's blows and digs start their instances, but
-    // the blows do no damage yet (the strike handlers are still to come) and
-    // the digs take nothing off the ridge (the sample data gives neither an
-    // amount for digging a neutral tile nor the worker a possessed work
-    // rate).
-    EXPECT_EQ(plain.records.back().Seed, 1825359993u);
-    EXPECT_EQ(plain.records.back().Checksum, 1864716689u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4286239656629784408ull);
+    // Golden values. The worker's blows and the fronts' strikes and spells
+    // do damage: creatures are knocked out, bleed and die. The digs take
+    // nothing off the ridge: the sample data gives neither an amount for
+    // digging a neutral tile nor the worker a possessed work rate.
+    EXPECT_EQ(plain.records.back().Seed, 949124643u);
+    EXPECT_EQ(plain.records.back().Checksum, 989655653u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7559873452982303197ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -409,9 +408,9 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 1825359993u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 1864716689u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 3704005550153403138ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 949124643u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 989655575u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 13969711340517046246ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
