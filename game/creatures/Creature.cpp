@@ -120,19 +120,14 @@ CRoom* CCreature::GetRoom() const
     return RoomId != 0 && IsTagAlive(RoomId) ? dynamic_cast<CRoom*>(ThingTagTable[RoomId]) : nullptr;
 }
 
-int32_t CCreature::GetSpeedForMovementMode(int32_t mode) const
-{
-    return TypeData && mode >= 0 && mode <= 2 ? TypeData->MovementSpeeds[mode] : 0;
-}
-
 // --- Movement mode and scale ---
 
 void CCreature::SetMovementMode(int32_t mode, int32_t speed)
 {
     MovementMode = mode;
     if (speed == 0) {
-        if (mode >= 0 && mode <= 2)
-            SetSpeed(GetSpeedForMovementMode(mode));
+        if (mode >= 0 && mode <= 2 && TypeData)
+            SetSpeed(TypeData->MovementSpeeds[mode]);
     } else {
         SetSpeed(speed);
     }
@@ -230,29 +225,10 @@ int32_t CCreature::RestoreLinks()
 
 // --- Operations of the later issues ---
 
-void CCreature::LevelUp()
-{
-    if (Level < 10)
-        ++Level;
-}
-
-void CCreature::LevelDown()
-{
-    if (Level > 1)
-        --Level;
-}
-
-void CCreature::AddGold(int32_t amount)
-{
-    GoldHeld += amount;
-}
-
 int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
 {
     return 0;
 }
-
-void CCreature::ChangeSpeedTemporarily(int32_t, int32_t) {}
 
 void CCreature::TakeObjectGift(int32_t, int32_t, const CFixedVector&) {}
 

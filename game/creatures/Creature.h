@@ -230,11 +230,6 @@ public:
     // handle is kept, nothing of the game changes).
     void PlaySample(int32_t sample);
 
-    // Objects: what the object rules ask of a creature, kept as declared
-    // bodies until the creature issues give them their behaviour (the pay
-    // owed changes as asked; enraging does nothing).
-    void AddPaymentNeeded(int32_t amount) { PaymentNeeded = int32_t(int64_t(PaymentNeeded) + amount); }
-
     // --- Small accessors ---
     // The maximum health at the creature's level.
     int32_t GetMaxHealth() const;
@@ -305,15 +300,15 @@ public:
     void SendHurtNotice();
     int32_t PutDownThing();
     int32_t StopDragging();
-    void DropGold() {}
+    int32_t DropGold();
     int32_t TryRoomRescue();
     int32_t CanReachTile(int32_t column, int32_t row, int32_t flags) const;
     void GetFightMidpoint(CFixedVector& out) const;
     void FireTriggerEvent(int32_t eventType, int32_t data1 = 0, int32_t data2 = 0);
     void SetTriggerRoot(int16_t id);
     void RevealMapAround();
-    void LevelUp();
-    void LevelDown();
+    int32_t LevelUp();
+    int32_t LevelDown();
     void SetPossessed(int32_t value);
     int32_t IsInstanceActive() const;
     int32_t CancelInstance();
@@ -322,21 +317,18 @@ public:
     void StopAttacking();
     void ForgetTarget(uint16_t tag);
     void CheckSneakDetection(int32_t column, int32_t row);
-    void AddGold(int32_t amount);
+    int32_t AddGold(int32_t amount);
     int32_t CanFollowPossessed() const;
     void BeginDying();
-    void AddExperiencePoints(int32_t) {}
+    int32_t AddExperiencePoints(int32_t amount);
     void AddTrainingExperience() {}
-    int32_t AddWageToPaymentNeeded() { return 0; }
+    int32_t AddWageToPaymentNeeded();
     int32_t ChooseSpecificTarget(int32_t hearts);
     int32_t IsAvailableToFight(int32_t forced = 0) const;
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
     int32_t GetSpeedForMovementMode(int32_t mode) const;
-    // The turn's animation step: so far only its last part, the advance of
-    // the frame state that ends instances (the choice of the animation comes
-    // with the animation issue).
     void UpdateAnimation();
-    void ProcessStatusTimers() {}
+    void ProcessStatusTimers();
     int32_t ProcessInstance();
     int32_t ProcessFight();
     void LeaveFight();
@@ -497,26 +489,34 @@ public:
     // 1 when the creature may step.
     int32_t AdjustStepForWalls(CFixedVector& velocity);
 
-    // --- What shots do to creatures (declared for the later creature issues) ---
-    // Each keeps the field it names until its own issue gives the rule.
-    void SetOnFire(int32_t counter, uint16_t player)
-    {
-        OnFireCounter = uint16_t(counter);
-        OnFirePlayerId = player;
-    }
-    void Freeze(int32_t turns)
-    {
-        if (FreezeTimer == 0)
-            FreezeTimer = uint16_t(turns);
-    }
-    void SetObedient(int32_t turns)
-    {
-        if (ObedientTimer == 0)
-            ObedientTimer = uint16_t(turns);
-    }
-    void SetAlert(int32_t /*percent*/, int32_t turns) { CreatureAlertTimer = uint16_t(turns); }
-    void SetSkeletonArmyMember() { Flags |= kCreatureSkeletonFromSkeletonArmy; }
-    void PlayHitSound(uint32_t /*bank*/) {}
+    // --- Gold, experience and levels; status timers, speed and animation
+    // (CreatureGold.cpp, CreatureStatus.cpp) ---
+    // PaymentNeeded := max(0, PaymentNeeded + amount).
+    void AddPaymentNeeded(int32_t amount);
+    // The level ring's angle (2048 a turn): 1024 with no progress, 1536
+    // half way to the next level.
+    int32_t GetExperienceAngle() const;
+    // The level-scaled experience needed for the next level, 0..65534.
+    int32_t GetExperienceNeeded() const;
+    // The status setters of spells, shots and traps (turns are game turns).
+    void Freeze(int32_t turns);
+    void SetObedient(int32_t turns);
+    void SetAlert(int32_t percent, int32_t turns);
+    void SetPoisoned(int32_t severity, int32_t turns);
+    void SetFeared(int32_t severity, int32_t turns);
+    void SetOnFire(int32_t turns, uint16_t player);
+    void SetSkeletonArmyMember();
+    // Plays sample 276 (hit kind 1) or 443 of a bank at the creature.
+    void PlayHitSound(uint32_t bank);
+    // The hit of a weapon (the type's MeleeHitEffectId) on a material kind
+    // 1..7 at a point: effect 237, the weapon row's effect and sample.
+    void ShowHitEffect(int32_t weaponId, int32_t materialKind, const CFixedVector& point);
+    // The conditions of creature spells by their condition kind (1..5).
+    int32_t IsSpeedUnchanged();
+    int32_t IsBelowHalfHealth();
+    int32_t IsFightingWithoutArmour();
+    int32_t IsFightingWithoutInvulnerability();
+    int32_t IsFightingVisible();
 
     // --- Fields, in order ---
     ::Pilot Pilot;                           // walks the creature along its path
@@ -677,11 +677,11 @@ public:
     // nothing (or 0) until they land.
     void ReactToReaper();
     int32_t UpdateDragged();
-    void PlayFlyingSound() {}
+    void PlayFlyingSound();
     void DecayExperience() {}
     void RestInLair() {}
-    void AddExperienceCapped(int32_t) {}
-    void RemoveGold(int32_t) {}
+    void AddExperienceCapped(int32_t amount);
+    int32_t RemoveGold(int32_t amount);
     // Where a flying creature's height step of the turn ends (the bob or
     // the climb to its cruising height) given the greatest height of the
     // non-flying creatures on its tile; moves FlyingHeightModifier and the
@@ -749,6 +749,19 @@ private:
     // Steps 3 to 19 of Release: what a death leaves behind.
     void ReleaseConsequences();
 };
+
+// A creature spell's condition: a row for each condition kind 0..5 (kind 0
+// has no routine: the spell is never usable).
+struct SpellConditionRow {
+    int32_t (CCreature::*Routine)();
+    int32_t Kind;
+};
+inline constexpr int32_t kSpellConditionCount = 6;
+extern const SpellConditionRow SpellConditionTable[kSpellConditionCount];
+// Whether the creature spell spellId may be cast on creature now: the
+// routine of its condition kind; 0 for kind 0, kinds above 5 and unknown
+// spells.
+int32_t IsCreatureSpellUsable(CCreature* creature, int32_t spellId);
 
 // Set while the manager removes every thing (a saved game is about to be
 // read): a release then only unlinks. Kept by CCreature::Remove.

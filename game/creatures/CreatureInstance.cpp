@@ -221,12 +221,3 @@ int32_t CCreature::ProcessInstance()
         Instance.Clear();
     return 1;
 }
-
-void CCreature::UpdateAnimation()
-{
-    // A frozen creature's animation stands still. An animation id of 0 (a
-    // walk clears it) means that a new animation is to be chosen: the old
-    // record, which a saved game does not keep, plays no further.
-    if (FreezeTimer == 0 && RenderInfo.AnimationId != 0)
-        RenderInfo.Advance();
-}

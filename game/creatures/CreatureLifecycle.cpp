@@ -305,6 +305,13 @@ void CCreature::PlaySample(int32_t sample)
     CSoundSystemInterface* sound = GetSoundSystem();
     if (!sound || !TypeData || !TypeData->SoundBank)
         return;
+    // In water the footsteps splash.
+    if (Flags2 & kCreatureInWater) {
+        if (sample == 788)
+            sample = 823;
+        else if (sample == 789)
+            sample = 824;
+    }
     const int32_t at[3] = {Position.x, Position.y, Position.z};
     SoundHandle = sound->PlaySoundAt(SoundHandle, TypeData->SoundBank, sample, at);
 }

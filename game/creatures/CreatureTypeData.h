@@ -219,6 +219,14 @@ struct CreatureTypeData {
     // Level- and state-scaled values of a creature of this type.
     int32_t GetMeleeDamage(const CCreature& creature) const;
     int32_t GetPossessedWorkRate(const CCreature& creature) const;
+
+    // --- Gold and levels (CreatureGold.cpp) ---
+    // The maximum gold at an experience level (level-scaled MaxGold).
+    int32_t GetMaxGold(int32_t level) const;
+    // What a level-up adds to WorkModifier (4096 = 1.0). The definition
+    // record carries no field for it, so it is 0 unless a level sets it.
+    int32_t WorkBonusPerLevel = 0;
+    int32_t GetWorkBonusPerLevel() const { return WorkBonusPerLevel; }
 };
 
 // The localized personal names: 500 entries of at most 31 UTF-16

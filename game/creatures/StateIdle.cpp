@@ -259,6 +259,6 @@ int32_t CState::SpurRoomMate()
         return 0;
     const int32_t left = c.TurnTowards(mate->Position);
     if (left < 128 && Age == 2)
-        mate->ChangeSpeedTemporarily(2 * mate->GetSpeed(), 2 * GetTurnsPerSecond());
+        mate->ChangeSpeedTemporarily(200, 2);   // twice its speed for two seconds
     return c.IsInstanceActive() ? 1 : 0;
 }

@@ -83,7 +83,7 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. The front ranks see each other, close in through the
     // walk states and start their strikes (which do no damage until the
     // strike handlers exist).
-    EXPECT_EQ(plain.records.back().Seed, 535196016u);
-    EXPECT_EQ(plain.records.back().Checksum, 574290608u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3061684892665717015ull);
+    EXPECT_EQ(plain.records.back().Seed, 4021995209u);
+    EXPECT_EQ(plain.records.back().Checksum, 4060967748u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17171174788373878363ull);
 }

@@ -102,7 +102,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 706890448u);
-    EXPECT_EQ(plain.records.back().Checksum, 713433799u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2888590830870474564ull);
+    EXPECT_EQ(plain.records.back().Seed, 1040371626u);
+    EXPECT_EQ(plain.records.back().Checksum, 1046934924u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6389168577596853307ull);
 }

@@ -100,9 +100,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 1069935992u);
-    EXPECT_EQ(plain.records.back().Checksum, 1076498691u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 397806336380602211ull);
+    EXPECT_EQ(plain.records.back().Seed, 2825499819u);
+    EXPECT_EQ(plain.records.back().Checksum, 2832057379u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3230723861758635652ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

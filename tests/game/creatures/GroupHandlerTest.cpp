@@ -59,6 +59,7 @@ TEST_F(GroupHandler, TheCasinoNeedsMoreGoldThanTheStakeAndALiveRoom)
     SetGlobal(199, 7);      // won a second in mode 0
     SetGlobal(201, 20);
     SetGlobal(205, 1000);
+    Type(kSoldier).MaxGold = 5000;   // room in the purse for the winnings
     TestRoom casino(local, 15);
     const struct {
         int32_t gold;

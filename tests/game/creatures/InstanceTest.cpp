@@ -238,14 +238,10 @@ TEST_F(InstanceTest, TheTurnsAnimationStepEndsAnIdleInstance)
     }
     EXPECT_EQ(creature->IsInstanceActive(), 0);
     EXPECT_LT(turn, 120u);
-    // Frozen, or with its animation id cleared by a walk, nothing advances.
+    // Frozen, nothing advances.
     ASSERT_EQ(creature->StartInstance(35, 0, 0, 0), 1);
     const int32_t frame = Info().CurrentFrame;
     creature->FreezeTimer = 5;
-    creature->UpdateAnimation();
-    EXPECT_EQ(Info().CurrentFrame, frame);
-    creature->FreezeTimer = 0;
-    Info().AnimationId = 0;
     creature->UpdateAnimation();
     EXPECT_EQ(Info().CurrentFrame, frame);
 }

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 2474222786u);
-    EXPECT_EQ(plain.records.back().Checksum, 2480768341u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18234575074939901767ull);
+    EXPECT_EQ(plain.records.back().Seed, 3948042369u);
+    EXPECT_EQ(plain.records.back().Checksum, 3954608975u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9326815748388707904ull);
 }

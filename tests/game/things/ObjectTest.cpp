@@ -341,6 +341,7 @@ TEST_F(Objects, DroppedGoldMergesOnlyStrictlyInsideItsThirds)
 TEST_F(Objects, GoldDroppedOnACreaturePaysHalf)
 {
     CCreature* creature = Creature(local, Centre(6), Centre(6));
+    creature->TypeData->MaxGold = 500;   // room in the purse for the pay
     creature->PaymentNeeded = 80;
     CObject* bag = Make(kBag, local, Centre(6), Centre(6));
     bag->AddGoldHeld(301);

@@ -145,7 +145,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
     EXPECT_EQ(plain.records.front().Checksum, 1376719187u);
-    EXPECT_EQ(plain.records.back().Seed, 2241027063u);
-    EXPECT_EQ(plain.records.back().Checksum, 2247450713u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16623975764092446451ull);
+    EXPECT_EQ(plain.records.back().Seed, 723745990u);
+    EXPECT_EQ(plain.records.back().Checksum, 730166033u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11089503078286426070ull);
 }

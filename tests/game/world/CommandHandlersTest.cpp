@@ -327,7 +327,7 @@ TEST_F(CommandHandlers, TheLevelDialTurnsToolsOnItsTerrainToItsLevel)
     OpenGrid(8, 8);
     DefineTerrain(35, kTerrainOwnable, 0, 0);
     FillRect(1, 1, 3, 3, 35, neutral);
-    DefineCreatureType(1);
+    DefineCreatureType(1).MaxHealth = 100;   // the dead do not rise
     DefineObjectType(50);
     CObject* dial = AddObject(50, neutral, 5, 5);
     ASSERT_NE(dial, nullptr);

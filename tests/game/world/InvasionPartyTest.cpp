@@ -157,7 +157,9 @@ TEST_F(InvasionParties, MembersArriveAtTheCornerOfTheActionPointsMiddleTileWithT
         if (creature == knight)
             continue;
         EXPECT_EQ(creature->GoldHeld, 301);       // 50 % of 301 x 200 %
-        EXPECT_EQ(creature->Health, 750);         // 50 % of 1000 x 150 %
+        // 50 % of 1000 x 150 % = 750 at level 1, where the maximum is 1000:
+        // three quarters, which the two level-ups keep of 1500.
+        EXPECT_EQ(creature->Health, 1125);
         EXPECT_EQ(creature->Level, 3);            // two level-ups
         EXPECT_EQ(creature->FlagsByte, 0x84);
         EXPECT_EQ(creature->GetDestroysRooms(), 0);

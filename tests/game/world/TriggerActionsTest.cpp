@@ -21,7 +21,8 @@ protected:
         TriggerFixture::SetUp();
         OpenGrid(16, 16);
         FillRect(1, 1, 14, 14, kFloor);
-        DefineCreatureType(kFighter);
+        // A live creature rises through the levels; one of no health is dead.
+        DefineCreatureType(kFighter).MaxHealth = 100;
         manager.GameTurn = 100;
         commandEngine.messages.clear();
     }
