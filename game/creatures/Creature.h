@@ -382,34 +382,34 @@ public:
     // action is complete. Instance 3 completes at once; the work, combat,
     // spell and other handlers answer 0 until their issues.
     int32_t InstanceCompleteAtOnce() { return 0; }
-    int32_t InstanceDig() { return 0; }
-    int32_t InstanceMineGold() { return 0; }
-    int32_t InstanceClaimFloor() { return 0; }
-    int32_t InstanceConvertFloor() { return 0; }
-    int32_t InstanceConvertFloorPossessed() { return 0; }
-    int32_t InstanceReinforceWall() { return 0; }
-    int32_t InstanceRepairTile() { return 0; }
-    int32_t InstanceBreakWall() { return 0; }
-    int32_t InstanceAttackRoom() { return 0; }
-    int32_t InstanceDestroyRoomTile() { return 0; }
-    int32_t InstanceRepairRoom() { return 0; }
-    int32_t InstanceWaitFiveTurns() { return 0; }
-    int32_t InstanceCastSpell() { return 0; }
-    int32_t InstanceCastSpellPossessed() { return 0; }
-    int32_t InstanceRangedAttack() { return 0; }
-    int32_t InstanceMeleeAttack() { return 0; }
-    int32_t InstanceInHandSound() { return 0; }
-    int32_t InstanceHitDevice() { return 0; }
-    int32_t InstanceManufactureStrike() { return 0; }
-    int32_t InstanceTorture() { return 0; }
-    int32_t InstanceTurnTowardsTarget() { return 0; }
-    int32_t InstanceDestroyObjectLater() { return 0; }
-    int32_t InstancePrayHeal() { return 0; }
-    int32_t InstanceKnockedDown() { return 0; }
-    int32_t InstanceJumpToTarget() { return 0; }
-    int32_t InstanceShowAfterOneTurn() { return 0; }
-    int32_t InstanceDelayedEffect() { return 0; }
-    int32_t InstanceTypeSpecialEffect() { return 0; }
+    int32_t InstanceDig();
+    int32_t InstanceMineGold();
+    int32_t InstanceClaimFloor();
+    int32_t InstanceConvertFloor();
+    int32_t InstanceConvertFloorPossessed();
+    int32_t InstanceReinforceWall();
+    int32_t InstanceRepairTile();
+    int32_t InstanceBreakWall();
+    int32_t InstanceAttackRoom();
+    int32_t InstanceDestroyRoomTile();
+    int32_t InstanceRepairRoom();
+    int32_t InstanceWaitFiveTurns();
+    int32_t InstanceCastSpell();
+    int32_t InstanceCastSpellPossessed();
+    int32_t InstanceRangedAttack();
+    int32_t InstanceMeleeAttack();
+    int32_t InstanceInHandSound();
+    int32_t InstanceHitDevice();
+    int32_t InstanceManufactureStrike();
+    int32_t InstanceTorture();
+    int32_t InstanceTurnTowardsTarget();
+    int32_t InstanceDestroyObjectLater();
+    int32_t InstancePrayHeal();
+    int32_t InstanceKnockedDown();
+    int32_t InstanceJumpToTarget();
+    int32_t InstanceShowAfterOneTurn();
+    int32_t InstanceDelayedEffect();
+    int32_t InstanceTypeSpecialEffect();
 
     // Carrying a thing: PickUpThing of the thing's tag (CreatureHand.cpp).
     void PickUpThing(CThing* thing);

@@ -22,8 +22,8 @@ protected:
         OpenGrid(10, 10);
         FillRect(0, 0, 9, 9, kClaimed, local);
         DefineCreatureType(kFighter).MaxHealth = 100;   // 0 would be born dead
-        DefineObjectType(kHeartObject);
-        DefineObjectType(kOtherObject);
+        DefineObjectType(kHeartObject).Health = 100;   // 0 would be made dead
+        DefineObjectType(kOtherObject).Health = 100;
         DefineRoomType(1, kRoomFloor);
         DefineRoomType(7, kRoomFloor);
         DefineTrapType(1);
@@ -37,6 +37,24 @@ protected:
         }
     }
     CCreature* Creature(uint16_t owner) { return AddCreature(kFighter, owner, Centre(4), Centre(4)); }
+    // The cheats walk their player's lists of traps, doors and objects:
+    // these are made by the thing manager, as the game makes them.
+    CTrap* MadeTrap(uint8_t type, uint16_t owner, int32_t tileX, int32_t tileY)
+    {
+        CTrap* trap = nullptr;
+        return world->Things.CreateTrap(type, owner, Point(tileX, tileY), &trap) ? trap : nullptr;
+    }
+    CDoor* MadeDoor(uint8_t type, uint16_t owner, int32_t tileX, int32_t tileY)
+    {
+        CDoor* door = nullptr;
+        return world->Things.CreateDoor(type, owner, Point(tileX, tileY), 0, &door) ? door : nullptr;
+    }
+    CObject* MadeObject(uint8_t type, uint16_t owner, int32_t tileX, int32_t tileY)
+    {
+        CObject* object = nullptr;
+        return world->Things.CreateObject(type, owner, Point(tileX, tileY), &object) ? object : nullptr;
+    }
+    static CFixedVector Point(int32_t tileX, int32_t tileY) { return CFixedVector{Centre(tileX), Centre(tileY), 0}; }
 };
 
 TEST_F(CommandCheats, EverythingAtOnceAddsManaAndMakesEveryTypeAvailable)
@@ -76,11 +94,9 @@ TEST_F(CommandCheats, ManaSaturatesAndTheRevealIsTheLocalPlayersOnly)
 
 TEST_F(CommandCheats, BlueprintsOfThePlayerAreBuilt)
 {
-    GTEST_SKIP() << "needs traps and doors on their player's lists (ThingManager::CreateTrap, CreateDoor), "
-                    "which come with the traps and doors";
-    CTrap* own = AddTrap(1, local, 2, 2);
-    CTrap* foreign = AddTrap(1, enemy, 3, 2);
-    CDoor* door = AddDoor(1, local, 4, 2);
+    CTrap* own = MadeTrap(1, local, 2, 2);
+    CTrap* foreign = MadeTrap(1, enemy, 3, 2);
+    CDoor* door = MadeDoor(1, local, 4, 2);
     ASSERT_TRUE(own && foreign && door);
     door->Blueprint = 1;
     EXPECT_EQ(Execute(73, local), 1);
@@ -134,14 +150,13 @@ TEST_F(CommandCheats, KillingCheatsChooseTheirSides)
 
 TEST_F(CommandCheats, DestroyingHeartsKillsOneHeartOfEachOtherPlayer)
 {
-    GTEST_SKIP() << "needs objects on their player's lists (ThingManager::CreateObject), which come with the "
-                    "objects";
-    CObject* first = AddObject(kHeartObject, enemy, 1, 1);
-    CObject* second = AddObject(kHeartObject, enemy, 2, 1);
-    CObject* other = AddObject(kOtherObject, enemy, 3, 1);
-    CObject* own = AddObject(kHeartObject, local, 4, 1);
-    CObject* heroHeart = AddObject(kHeartObject, hero, 5, 1);
+    CObject* first = MadeObject(kHeartObject, enemy, 1, 1);
+    CObject* second = MadeObject(kHeartObject, enemy, 2, 1);
+    CObject* other = MadeObject(kOtherObject, enemy, 3, 1);
+    CObject* own = MadeObject(kHeartObject, local, 4, 1);
+    CObject* heroHeart = MadeObject(kHeartObject, hero, 5, 1);
     ASSERT_TRUE(first && second && other && own && heroHeart);
+    ASSERT_EQ(first->IsDead() + second->IsDead() + other->IsDead() + own->IsDead() + heroHeart->IsDead(), 0);
     EXPECT_EQ(Execute(83, local), 1);
     EXPECT_EQ(first->IsDead() + second->IsDead(), 1);
     EXPECT_EQ(other->IsDead(), 0);

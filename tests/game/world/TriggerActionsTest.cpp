@@ -108,7 +108,13 @@ TEST_F(TriggerActions, Type1WithoutATypePlayerOrTileRunsWithoutACreature)
 // the minimum is the creatures' own rule.
 TEST_F(TriggerActions, Type1Bit7LowersHealthToTheCreaturesMinimum)
 {
-    GTEST_SKIP() << "needs the creature's minimum health (one sixth of its maximum), which comes with the creatures";
+    // A maximum of 600 gives a minimum of 100.
+    world->GetCreatureType(kFighter)->MaxHealth = 600;
+    EXPECT_EQ(World(1, D(kFighter, 4, 1, 0x80), Tile(3, 3)), 1);
+    CCreature* creature = static_cast<CCreature*>(Things(kThingCreature).front());
+    EXPECT_EQ(creature->GetMinimumHealth(), 100);
+    EXPECT_EQ(creature->Health, 100);
+    EXPECT_EQ(creature->CreatureDying, 1);
 }
 
 TEST_F(TriggerActions, Types2_39_40ObjectsDoorsAndTrapsAtATile)
