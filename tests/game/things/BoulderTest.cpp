@@ -298,10 +298,12 @@ TEST_F(Boulders, ATurnThatSpendsTheStrengthWalksOnInTheOldDirectionAndBreaksApar
     boulder->SetBoulderDamage(90);
     SetValue(160, 0);
     const uint16_t tag = boulder->TagId;
-    Turns(1);
+    EXPECT_EQ(boulder->ProcessBoulder(), 1);
     EXPECT_EQ(boulder->BoulderVX(), -4096) << "turned back";
     EXPECT_EQ(boulder->Position.x, Centre(10) + 4000) << "yet walked the rest east";
-    EXPECT_FALSE(IsTagAlive(tag)) << "broke apart at the end of the turn";
+    EXPECT_TRUE(boulder->IsDead()) << "broke apart at the end of its turn";
+    Turns(1);
+    EXPECT_FALSE(IsTagAlive(tag)) << "and the manager destroyed it";
 }
 
 TEST_F(Boulders, TheSpeedFallsWithTheStrengthByLevelValue160)
@@ -334,12 +336,16 @@ TEST_F(Boulders, TheSpeedFallsWithTheStrengthByLevelValue160)
 TEST_F(Boulders, WithNoHealthAtTheRollItIsKilledBeforeItMoves)
 {
     CObject* boulder = Boulder(Centre(8), Centre(8), 4096, 0, 0);
-    Creature(enemy, Centre(8) + 200, Centre(8));
+    CCreature* creature = Creature(enemy, Centre(8) + 200, Centre(8));
+    creature->Health = 100;
     const CFixedVector before = boulder->Position;
     const uint16_t tag = boulder->TagId;
-    Turns(1);
+    EXPECT_EQ(boulder->ProcessBoulder(), 1);
     EXPECT_EQ(boulder->Position.x, before.x);
     EXPECT_EQ(boulder->Position.y, before.y);
+    EXPECT_EQ(creature->Health, 100) << "its strikes had a budget of 0";
+    EXPECT_TRUE(boulder->IsDead());
+    Turns(1);
     EXPECT_FALSE(IsTagAlive(tag));
 }
 
