@@ -49,22 +49,41 @@ uint32_t GroupMask(const int16_t* group, int16_t atLeast)
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
 }
 
-// The largest of a 16-entry group with entry lane replaced by value. The
-// group is read before the caller stores value into it: a wide load that
-// overlaps a store still in flight stalls until the store completes.
+// Sixteen lanes of all ones but for a zero in lane l start at
+// kAllButOne + 15 - l.
+constexpr int16_t kAllButOne[31] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The largest of a 16-entry group with entry lane replaced by value (entries
+// are never negative, so a cleared lane counts for nothing). The group is
+// read before the caller stores value into it: a wide load that overlaps a
+// store still in flight stalls until the store completes. The largest of
+// the other entries does not wait for value, so that the levels of a climb
+// are worked on side by side and only a scalar maximum passes from one
+// level to the next.
 int16_t GroupMaxWith(const int16_t* group, uint32_t lane, int16_t value)
 {
     const __m128i* g = reinterpret_cast<const __m128i*>(group);
-    const __m128i which = _mm_set1_epi16(static_cast<int16_t>(lane));
-    const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), which),
-                                         _mm_loadu_si128(g));
-    const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), which),
-                                          _mm_loadu_si128(g + 1));
-    __m128i m = _mm_max_epi16(_mm_max_epi16(low, high), _mm_set1_epi16(value));
+    const __m128i* keep = reinterpret_cast<const __m128i*>(kAllButOne + 15 - lane);
+    __m128i m = _mm_max_epi16(_mm_and_si128(_mm_loadu_si128(g), _mm_loadu_si128(keep)),
+                              _mm_and_si128(_mm_loadu_si128(g + 1), _mm_loadu_si128(keep + 1)));
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
     m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
-    return static_cast<int16_t>(_mm_cvtsi128_si32(m));
+    const int16_t others = static_cast<int16_t>(_mm_cvtsi128_si32(m));
+    return others > value ? others : value;
+}
+
+// Raises lane of a 16-entry group to value when it is lower, writing the
+// whole 16-byte half that holds the lane: the search reads each half with
+// one 16-byte load, which takes its data at once from a store of the same
+// 16 bytes still in flight, but waits for a 2-byte store to reach the cache.
+void GroupRaise(int16_t* group, uint32_t lane, int16_t value)
+{
+    __m128i* half = reinterpret_cast<__m128i*>(group + (lane & 8));
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAllButOne + 15 - (lane & 7)));
+    const __m128i raise = _mm_andnot_si128(keep, _mm_set1_epi16(value)); // value in lane, 0 elsewhere
+    _mm_storeu_si128(half, _mm_max_epi16(_mm_loadu_si128(half), raise));
 }
 
 } // namespace
@@ -182,39 +201,40 @@ void CSmallHeap::RegionShrank(uint32_t region, uint32_t oldSize)
         RegionGrew(region, lower); // another node of the region grew meanwhile
         return;
     }
-    // The region's entry was oldEntry. Each parent that equals it may fall
-    // to the largest of its group; one above it keeps its value.
-    int16_t* level = m_level[0];
-    uint32_t at = region;
-    for (int k = 1; k < m_levels; ++k) {
-        int16_t* up = m_level[k];
-        const uint32_t group = at / kFanout;
-        if (up[group] != oldEntry)
-            break;
-        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, lower);
-        level[at] = lower;
-        if (largest == oldEntry)
-            return; // another entry of the group has the same size
-        lower = largest;
-        level = up;
-        at = group;
-    }
-    level[at] = lower;
+    LowerRegionEntry(region, lower);
 }
 
-void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
+[[gnu::always_inline]] inline void CSmallHeap::LowerRegionEntry(uint32_t region, int16_t entry)
 {
-    // A larger node only raises the entries on its way up.
+    // Every parent is recomputed from its group, whether or not it changes:
+    // the number of levels is fixed per heap, so this loop is always
+    // predicted, where stopping at the first parent that keeps its value
+    // was not (about one mispredicted branch in two allocations).
+    int16_t value = entry;
+    uint32_t at = region;
+    for (int k = 0; k + 1 < m_levels; ++k) {
+        int16_t* level = m_level[k];
+        const uint32_t group = at / kFanout;
+        const int16_t largest = GroupMaxWith(level + group * kFanout, at % kFanout, value);
+        level[at] = value;
+        value = largest;
+        at = group;
+    }
+    m_level[m_levels - 1][at] = value;
+}
+
+[[gnu::always_inline]] inline void CSmallHeap::RegionGrew(uint32_t region, int16_t entry)
+{
+    // A larger node only raises the entries on its way up. Every level is
+    // written, changed or not: where the climb would stop is not predictable.
     uint32_t at = region;
     for (int k = 0; k < m_levels; ++k) {
-        if (m_level[k][at] >= entry)
-            return;
-        m_level[k][at] = entry;
+        GroupRaise(m_level[k] + (at & ~(kFanout - 1)), at % kFanout, entry);
         at /= kFanout;
     }
 }
 
-int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
+[[gnu::always_inline]] inline int64_t CSmallHeap::LastRegionWith(int16_t atLeast) const
 {
     uint32_t found = 0;
     for (int k = m_levels - 1; k >= 0; --k) {
@@ -255,7 +275,7 @@ int64_t CSmallHeap::LastRegionWith(uint32_t bound, int16_t atLeast) const
     return found;
 }
 
-void CSmallHeap::MarkFreeStart(uint32_t node)
+[[gnu::always_inline]] inline void CSmallHeap::MarkFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
@@ -281,7 +301,7 @@ void CSmallHeap::MarkFreeStart(uint32_t node)
     }
 }
 
-void CSmallHeap::ClearFreeStart(uint32_t node)
+[[gnu::always_inline]] inline void CSmallHeap::ClearFreeStart(uint32_t node)
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
@@ -321,7 +341,7 @@ int64_t CSmallHeap::LastOccupiedBelow(uint32_t region) const
     return -1;
 }
 
-uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
+[[gnu::always_inline]] inline uint32_t CSmallHeap::FreePredecessor(uint32_t node) const
 {
     const uint32_t step = node >> kStepShift;
     const uint32_t region = step >> 6;
@@ -377,8 +397,15 @@ void* CSmallHeap::Alloc(size_t n)
             break;
     }
 
+    // Both ways below touch the node's header: a split writes its size, a
+    // node taken whole is unlinked through its links. Fetching the line
+    // before the (unpredictable) choice starts the cache miss early.
+    __builtin_prefetch(m_block + node, 1);
     uint32_t used = node;
-    if (size - wanted > kHeaderBytes) {
+    const bool split = size - wanted > kHeaderBytes;
+    // Read before ClearFreeStart changes it.
+    const bool alone = (m_lastFree[region] & kSeveralFree) == 0;
+    if (split) {
         // The free node keeps its lower part; the upper part is handed out.
         SetSize(node, size - wanted);
         used = node + (size - wanted);
@@ -387,7 +414,10 @@ void* CSmallHeap::Alloc(size_t n)
         Unlink(node);
         ClearFreeStart(node);
     }
-    RegionShrank(region, size);
+    if (alone) // the region's entry was this node's size
+        LowerRegionEntry(region, split ? EntryFor(size - wanted) : int16_t(0));
+    else
+        RegionShrank(region, size);
     LinkAfter(m_usedHead, used);
     UsedStarts(used >> kRegionShift) |= uint64_t(1) << ((used >> kStepShift) & 63);
     m_usedBytes += NodeSize(used);
@@ -437,8 +467,10 @@ void CSmallHeap::Free(void* block)
         MarkFreeStart(node);
         merged = node;
     }
-    const uint32_t after = Next(merged);
-    if (after != freeTail && merged + NodeSize(merged) == after) {
+    // The merged node ends where the block did; a free node starting there
+    // follows it (the tail sentinel has no bit).
+    const uint32_t after = node + size;
+    if ((FreeStarts(after >> kRegionShift) >> ((after >> kStepShift) & 63)) & 1) {
         const uint32_t afterSize = NodeSize(after);
         SetSize(merged, NodeSize(merged) + afterSize);
         Unlink(after);

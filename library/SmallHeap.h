@@ -93,18 +93,12 @@ public:
     size_t UsedCount() const;
 
 private:
-    // Header fields, little-endian 32-bit values at a node's offset.
-    static uint32_t Load(const uint8_t* p)
-    {
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
-    static void Store(uint8_t* p, uint32_t v)
-    {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-        p[2] = uint8_t(v >> 16);
-        p[3] = uint8_t(v >> 24);
-    }
+    // Header fields: 32-bit values at a node's offset, in the processor's
+    // order (the header never leaves memory). Read and written as uint32_t,
+    // not as bytes: byte stores may alias any member, which would make the
+    // compiler reload the heap's pointers after every header write.
+    static uint32_t Load(const uint8_t* p) { return *reinterpret_cast<const uint32_t*>(p); }
+    static void Store(uint8_t* p, uint32_t v) { *reinterpret_cast<uint32_t*>(p) = v; }
     uint32_t NodeSize(uint32_t node) const { return Load(m_block + node); }
     uint32_t Next(uint32_t node) const { return Load(m_block + node + 4); }
     uint32_t Prev(uint32_t node) const { return Load(m_block + node + 8); }
@@ -145,6 +139,9 @@ private:
     uint32_t RegionLargest(uint32_t region) const;
     // After a free node of the region of oldSize bytes shrank or left.
     void RegionShrank(uint32_t region, uint32_t oldSize);
+    // Sets the region's entry to entry, at most its old value, and every
+    // parent above it.
+    void LowerRegionEntry(uint32_t region, int16_t entry);
     // After a free node of the region grew to the size of entry or arrived.
     void RegionGrew(uint32_t region, int16_t entry);
     // The last region below bound (or of all) whose entry is at least
