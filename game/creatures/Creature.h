@@ -27,6 +27,7 @@
 #include "game/things/Thing.h"
 
 struct CreatureTypeData;
+struct MapElement;
 struct TriggerWhen;
 struct TriggerAction;
 class CRoom;
@@ -668,6 +669,20 @@ public:
     // 1 once a possessed worker starts claiming floor (possession commands;
     // not part of the saved record).
     int32_t ClaimingFloorMarker = 0;
+
+    // --- The work instances' helpers (InstanceWork.cpp) ---
+    // The tile under the instance's Target; null off the map.
+    MapElement* GetWorkTile() const;
+    // The creature's work amount for WorkAmounts index k: (WorkModifier +
+    // WorkEnhancement) x the amount / 4096, times the possessed work rate
+    // when withPossession is set and the creature is possessed; within 32
+    // bits.
+    int32_t GetWorkAmount(int32_t k, int32_t withPossession) const;
+    // The experience of one work hit.
+    void GainWorkExperience();
+    // Changes the health of the tile under Target for the creature's
+    // player; the tile's health after the change (0 off the map).
+    int32_t ChangeWorkTileHealth(int32_t amount);
 
     // --- The creature turn, needs and idle life (CreatureTurn.cpp) ---
     // Health x 100 / the level-scaled maximum below the world's rest

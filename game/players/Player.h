@@ -289,6 +289,11 @@ public:
     // side and the neutral player.
     TaskStack Tasks;
 
+    // --- What the work instances ask of a player (declared for the players issue) ---
+    // After a room has passed to this player (a creature claimed it): the
+    // merge with the player's rooms of the same type beside it; always 1.
+    int32_t MergeTakenOverRoom(CRoom* room) { (void)room; return 1; }
+
     // Objects: what the object rules ask of a player. The players issue
     // gives them their behaviour; until then the calls change nothing and
     // the queries answer "none".

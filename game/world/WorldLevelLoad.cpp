@@ -837,8 +837,12 @@ int32_t CWorld::FinishLevelLoad()
         PotentialMaxMana = 0;
     }
     // 9. Block distances of every tile; level only, the potential mana and
-    // the objects of terrains 31 and 32.
-    if (Map.Opened)
+    // the objects of terrains 31 and 32. A saved game's tiles already hold
+    // their block distances, and they are kept: the load's rule gives a
+    // solid tile its distance to open floor while play's update gives it 0,
+    // so recomputing them here would make a reloaded game go on differently
+    // from the one that was saved wherever a tile changed in play.
+    if (Map.Opened && levelOnly)
         StoreAllBlockDistances(*this);
     const TerrainDefinition* manaReference =
         HasTerrainType(kTerrainManaReference) ? GetTerrainType(kTerrainManaReference) : nullptr;
