@@ -1,5 +1,7 @@
 #include "tools/ArenaLevel.h"
 
+#include "fixtures/CreatureDefinitionWriter.h"
+#include "fixtures/ShotDefinitionWriter.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -103,6 +105,182 @@ fixtures::ThingsChunk ArenaThings()
     return things;
 }
 
+// ---- The casters and the struck materials ---------------------------------
+
+// Creature spells of the arena (chunk 160, 266 bytes; the id at 230): the
+// flag word at 200 (bit 0 a ranged attack, bit 1 carried by a shot, bit 2 a
+// support spell), the shot's two values at 204 and 212, the range in world
+// units at 208, the sample at 216, the shot type at 231, the recharge in
+// seconds x 4096 at 234 and the condition kind at 238.
+struct SpellSpec {
+    uint8_t id;
+    const char* name;
+    uint32_t flags;
+    int32_t value1;
+    int32_t value2;
+    int32_t rangeTiles;
+    uint8_t shotType;
+    uint32_t recharge;   // seconds x 4096
+    uint8_t condition;
+};
+constexpr uint32_t kSpellRanged = 1u << 0;
+constexpr uint32_t kSpellByShot = 1u << 1;
+constexpr uint32_t kSpellSupport = 1u << 2;
+enum ArenaSpell : uint8_t {
+    kSpellArcaneBolt = 1,
+    kSpellFireball = 2,
+    kSpellMend = 3,
+    kSpellRaise = 4,
+    kSpellStun = 5,
+};
+// The arena's own shot types, beside the sample's five.
+constexpr uint8_t kShotMend = 6;    // heals the friend it reaches (process 3)
+constexpr uint8_t kShotRaise = 7;   // raises a dead body (process 18)
+constexpr uint8_t kShotStun = 8;    // knocks down the creature it reaches (process 29)
+constexpr SpellSpec kArenaSpells[] = {
+    {kSpellArcaneBolt, "ArcaneBolt", kSpellRanged | kSpellByShot, 18, 0, 6, kSampleBolt, 2 * 4096, 0},
+    {kSpellFireball, "Fireball", kSpellRanged | kSpellByShot, 25, 2, 7, kSampleFireball, 5 * 4096, 0},
+    {kSpellMend, "Mend", kSpellSupport | kSpellByShot, 40, 0, 5, kShotMend, 4 * 4096, 2},
+    {kSpellRaise, "Raise", kSpellByShot, 0, 0, 5, kShotRaise, 8 * 4096, 0},
+    {kSpellStun, "Stun", kSpellRanged | kSpellByShot, 10, 0, 6, kShotStun, 6 * 4096, 0},
+};
+
+std::vector<uint8_t> SpellRecord(const SpellSpec& spec)
+{
+    RecordBytes r(wd::kCreatureSpellSize);
+    r.Text(0, spec.name, 32);
+    r.U32(200, spec.flags);
+    r.I32(204, spec.value1);
+    r.U32(208, uint32_t(spec.rangeTiles * 4096));
+    r.I32(212, spec.value2);
+    r.U8(wd::kCreatureSpellIdAt, spec.id);
+    r.U8(231, spec.shotType);
+    r.U32(234, spec.recharge);
+    r.U8(238, spec.condition);
+    return r.Bytes();
+}
+
+std::vector<uint8_t> ArenaShotRecord(uint8_t id, const char* name, uint8_t hitKind, uint8_t process)
+{
+    fixtures::ShotDefinitionSpec spec;
+    spec.name = name;
+    spec.typeId = id;
+    spec.life = 40;
+    spec.speed = 1024;
+    spec.size = 120;
+    spec.hitKind = hitKind;
+    spec.processId = process;
+    spec.processEvents = 4;   // on hit
+    spec.flags = 0x1 | 0x2 | 0x4;   // ends at a wall, on a hit and with its life
+    spec.soundBank = "SHOTS";
+    return fixtures::ShotDefinitionRecord(spec);
+}
+
+// The arena's own creature types: three casters (a sorcerer with a bolt
+// and a fireball, a healer whose spell mends hurt friends, a necromancer
+// whose spells raise dead bodies and knock enemies down) and four fighters, the seven together
+// striking with each weapon of the hit table and struck as each material
+// kind 1 to 7. Ids above 43 carry no per-type effect.
+struct ArenaTypeSpec {
+    uint8_t id;
+    const char* name;
+    uint8_t fightCategory;
+    uint16_t health;
+    uint8_t weapon;       // MeleeHitEffectId
+    uint8_t material;     // HitEffectKind, 1..7
+    uint8_t spells[2];    // spell ids of slots 0 and 1 (0: none)
+};
+constexpr ArenaTypeSpec kArenaTypes[] = {
+    {50, "Sorcerer", 1, 160, 2, 1, {kSpellArcaneBolt, kSpellFireball}},
+    {51, "Healer", 1, 200, 3, 2, {kSpellMend, 0}},
+    {52, "Necromancer", 1, 180, 15, 3, {kSpellStun, kSpellRaise}},
+    {53, "Knight", 2, 420, 1, 4, {0, 0}},
+    {54, "Ogre", 4, 650, 3, 5, {0, 0}},
+    {55, "Skeleton", 0, 220, 1, 6, {0, 0}},
+    {56, "Golem", 2, 500, 2, 7, {0, 0}},
+};
+
+std::vector<uint8_t> ArenaTypeRecord(const ArenaTypeSpec& spec)
+{
+    constexpr uint32_t kPickUpAndSelect = (1u << 1) | (1u << 2);
+    constexpr uint32_t kBody = 1u << 15;
+    fixtures::CreatureDefinitionSpec d;
+    d.baseId = spec.id;
+    d.ownId = spec.id;
+    d.orderKey = spec.id;
+    d.name = spec.name;
+    d.values = {
+        {146, kPickUpAndSelect | kBody},
+        {60, 3072}, {61, 6144}, {62, 1536},   // walk, run, creep (world units a second)
+        {70, spec.health},
+        {54, 600}, {55, 1100}, {56, 1100},
+        {73, uint32_t(spec.health / 8)},      // threat
+        {76, 50}, {77, 500}, {78, 512}, {97, 50},
+        {103, uint32_t(spec.health / 12)},    // melee damage
+        {105, 1024},
+        {106, 4096},                          // a melee blow a second
+        {118, 2},
+        {119, spec.fightCategory},
+        {131, 4096},
+        {59, 100},
+        {65, 200},                            // experience a level
+        {66, 40},                             // fight experience a second
+        {102, spec.weapon},
+        {130, spec.material},
+        {fixtures::kCreatureSightDistance, 6 * 4096},
+        {fixtures::kCreatureSightRadius, 4},
+    };
+    const std::string base = std::string("ARENA_") + spec.name;
+    d.animations[1] = {base + "_IDLE", 6, 0, 16};
+    d.animations[2] = {base + "_WALK", 6, 0, 12};
+    d.animations[9] = {base + "_DIE", 6, 0, 20};
+    d.jobs = {{1, 4, 8, 40}, {2, 4, 8, 30}, {6, 4, 8, 30}};
+    // The slot's own time is the cast's wind-up (half a second); the spell's
+    // recharge between casts is the spell record's.
+    for (uint8_t spell : spec.spells)
+        if (spell != 0)
+            d.spells.push_back({spell, 1, 2048});
+    return fixtures::CreatureDefinitionBytes(d);
+}
+
+// The casters' definition files, listed before the sample creatures and
+// placed with their writers; one rank of the seven arena types before each
+// army, a step nearer the ridge.
+void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level, fixtures::ThingsChunk& things)
+{
+    const std::string maps = std::string(kEditorFolder) + "Maps/" + kArenaLevelName;
+    const std::string listed = std::string("Maps\\") + kArenaLevelName;
+    std::vector<std::vector<uint8_t>> spells, shots, types;
+    for (const SpellSpec& spell : kArenaSpells)
+        spells.push_back(SpellRecord(spell));
+    shots.push_back(ArenaShotRecord(kShotMend, "Mend", 1, 3));
+    shots.push_back(ArenaShotRecord(kShotRaise, "Raise", 4, 18));
+    shots.push_back(ArenaShotRecord(kShotStun, "Stun", 2, 29));
+    for (const ArenaTypeSpec& type : kArenaTypes)
+        types.push_back(ArenaTypeRecord(type));
+    files.Add(maps + "Spells.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreatureSpell, spells).Build());
+    files.Add(maps + "Shots.vwd", fixtures::WorldDataWriter().AddRecords(wd::kShot, shots).Build());
+    files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, types).Build());
+    const std::vector<fixtures::FileEntry> definitions = {
+        {0, Listed("Shots.vwd")},
+        {0, Listed(listed + "Shots.vwd")},
+        {0, Listed(listed + "Spells.vwd")},
+        {0, Listed(listed + "Creatures.vwd")},
+    };
+    level.files.insert(level.files.begin() + 3, definitions.begin(), definitions.end());
+
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t owner = side == 0 ? kWest : kEast;
+        for (size_t i = 0; i < std::size(kArenaTypes); ++i) {
+            const int32_t x = side == 0 ? 21 + int32_t(i) : 37 - int32_t(i);
+            fixtures::ThingEntry entry;
+            entry.kind = wd::kThingPlayerCreature;
+            entry.bytes = fixtures::PlayerCreatureThing(At(x, 43, kArenaTypes[i].id), 0, uint8_t(owner)).Bytes();
+            things.things.push_back(entry);
+        }
+    }
+}
+
 } // namespace
 
 fixtures::LevelFileSet MakeArenaLevelFiles()
@@ -151,11 +329,13 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
         {0, Listed("Maps\\" + name + "Triggers.vld")},
     };
 
+    fixtures::ThingsChunk things = ArenaThings();
+    AddArenaCasters(files, level, things);
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, variables).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(ArenaThings()).Build());
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(things).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
     return files;
 }

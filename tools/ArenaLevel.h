@@ -10,8 +10,14 @@
 // northern part, crossed by two corridors; two Umbrex players (3 west, 4
 // east), each with forty fighters (eight of each fight category 0 to 4)
 // and four workers, facing each other four tiles apart on the open ground
-// south of the ridge; a hero group of six by the south wall. The same
-// bytes on every run.
+// south of the ridge; a hero group of six by the south wall. Before each
+// army a rank of the arena's own seven types: three spell casters (ranged
+// bolts and fireballs, a support spell that mends, a spell that raises
+// dead bodies, a stunning bolt) and four fighters, which between them strike with every
+// weapon and are struck as every material kind 1 to 7; their creature
+// types, creature spells and three shot types are the level's own files
+// ("Maps/Arena1Creatures.vwd", "Arena1Spells.vwd", "Arena1Shots.vwd"),
+// besides Sample1's "Shots.vwd". The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +31,7 @@ inline constexpr int32_t kArenaLevelSize = 64;         // tiles each way
 inline constexpr int32_t kArenaFightersPerPlayer = 40;
 inline constexpr int32_t kArenaWorkersPerPlayer = 4;
 inline constexpr int32_t kArenaHeroes = 6;
+inline constexpr int32_t kArenaCastersPerPlayer = 7;   // one of each arena type
 
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeArenaLevelFiles();

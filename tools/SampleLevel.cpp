@@ -402,7 +402,7 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
     shot.processId = 22;
     shot.processEvents = 64;
     shot.flags = 0x4;   // limited life
-    content.shotTypes.push_back(fixtures::ShotDefinitionRecord(shot));
+    content.levelShotTypes.push_back(fixtures::ShotDefinitionRecord(shot));
     // The boulder: two thirds of a tile wide, no obstruction of its own.
     fixtures::ObjectDefinitionSpec boulder;
     boulder.typeId = 74;
@@ -437,16 +437,19 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
     };
     after("Shots.vwd", "Doors.vwd");
     after("Shots.vwd", "Traps.vwd");
+    after("Shots.vwd", std::string("Maps\\") + kSampleLevelName + "Shots.vwd");
     after("GlobalVariables.vwd", std::string("Maps\\") + kSampleLevelName + "Variables.vld");
 }
 
-// The trap, door and level-value files of AddSampleTrapsAndDoors.
+// The trap, door, level shot and level-value files of AddSampleTrapsAndDoors.
 void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::LevelFileSet& files)
 {
     namespace wd = fixtures::worlddata;
     const std::string editor = kEditorFolder;
     files.Add(editor + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, content.trapTypes).Build());
     files.Add(editor + "Doors.vwd", fixtures::WorldDataWriter().AddRecords(wd::kDoor, content.doorTypes).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "Shots.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kShot, content.levelShotTypes).Build());
     files.Add(editor + "Maps/" + kSampleLevelName + "Variables.vld",
               fixtures::WorldDataWriter().AddRecords(wd::kVariables, content.levelVariables).Build());
 }

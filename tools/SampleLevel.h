@@ -12,8 +12,9 @@
 // the project's own creature types ("Creatures.vwd": a worker, a creature
 // of each fight category 0 to 4, a flyer, a body-leaver, a one-shot reaper
 // and a tool) and a few of them on the map; the project's own shot types
-// ("Shots.vwd"), trap types ("Traps.vwd"), door types ("Doors.vwd") and the
-// boulder's level values ("Maps/Sample1Variables.vld"); no traps on the
+// ("Shots.vwd"), trap types ("Traps.vwd"), door types ("Doors.vwd"), the
+// boulder trap's shot ("Maps/Sample1Shots.vwd") and the boulder's level
+// values ("Maps/Sample1Variables.vld"); no traps on the
 // map, no rooms or triggers yet. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +78,7 @@ struct SampleLevelContent {
     std::vector<std::vector<uint8_t>> trapTypes;             // chunk 130 of the trap file
     std::vector<std::vector<uint8_t>> doorTypes;             // chunk 140 of the door file
     std::vector<std::vector<uint8_t>> levelVariables;        // chunk 230 of the level's own values
+    std::vector<std::vector<uint8_t>> levelShotTypes;        // chunk 260 of the level's own shot file
 };
 
 // The sample trap types by id: each fires a shot of the sample.
@@ -92,7 +94,9 @@ enum SampleDoorType : uint8_t {
     kSampleIronDoor = 2,       // harder, and shoots bolts at enemies near it
 };
 // The shot of the boulder trap: it sets a boulder (object type 74) rolling.
-inline constexpr uint8_t kSampleBoulderShot = 6;
+// Sample1's own ("Maps/Sample1Shots.vwd"): the shared shot file stays the
+// five above, which other levels list beside shots of their own.
+inline constexpr uint8_t kSampleBoulderShot = 9;
 // Player 3's door, in the gap of its wall ring.
 inline constexpr int32_t kSampleDoorColumn = 13;
 inline constexpr int32_t kSampleDoorRow = kSampleViewRow;

@@ -7,6 +7,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/InstanceCombatRules.h"
 #include "game/creatures/State.h"
 #include "game/creatures/WeaponSounds.h"
 #include "game/world/CreatureSpellType.h"
@@ -84,8 +85,7 @@ int32_t IsCreatureSpellUsable(CCreature* creature, int32_t spellId)
     const CreatureSpellType* spell = world->GetCreatureSpellType(uint8_t(spellId));
     if (!spell)
         return 0;
-    // The condition kind: the first byte of the record's byte pair.
-    const int32_t kind = spell->Bytes[0];
+    const int32_t kind = combatrules::SpellConditionKind(*spell);
     if (kind <= 0 || kind >= kSpellConditionCount || !SpellConditionTable[kind].Routine)
         return 0;
     return (creature->*SpellConditionTable[kind].Routine)();

@@ -373,4 +373,13 @@ public:
     // Starts the pay-day timer and sets its flag (bit 9).
     void StartPayDayTimer() {}
     static constexpr uint32_t kPlayerFlagPayDayTimer = 1u << 9;
+
+    // --- What the strike and per-type effect instances ask of a player ---
+    // The two attack-modifier bytes (which 0 or 1) that scale a melee blow's
+    // damage; the players issue keeps them, none (0) until then.
+    int32_t GetAttackModifier(int32_t which) const
+    {
+        (void)which;
+        return 0;
+    }
 };

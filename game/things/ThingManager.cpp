@@ -407,7 +407,29 @@ uint16_t ThingManager::DestroyCreature(uint16_t tag)
     }
     const uint16_t next = creature->Release();
     creature->FreeNode = TagLink{};
-    InsertTagListHead(FreeCreatureList, creature, &CCreature::FreeNode);
+    // A saved game does not carry the free list's order: reading one
+    // rebuilds the list in pool order (the last pool creature at the head,
+    // BuildFreeCreatureList). The released creature therefore takes its
+    // pool-order place rather than the head, so that a game read back hands
+    // out the same pool creatures, and checksums the same head, as the game
+    // that was saved.
+    CCreature* after = nullptr;
+    for (uint16_t tag = FreeCreatureList; tag != 0;) {
+        CCreature* free = static_cast<CCreature*>(ThingTagTable[tag]);
+        if (!free || free < creature)
+            break;
+        after = free;
+        tag = free->FreeNode.Next;
+    }
+    if (!after) {
+        InsertTagListHead(FreeCreatureList, creature, &CCreature::FreeNode);
+    } else {
+        creature->FreeNode.Previous = after->TagId;
+        creature->FreeNode.Next = after->FreeNode.Next;
+        if (CTag* following = ThingTagTable[after->FreeNode.Next])
+            static_cast<CCreature*>(following)->FreeNode.Previous = creature->TagId;
+        after->FreeNode.Next = creature->TagId;
+    }
     --Counters[kCounterCreatures];
     return next;
 }

@@ -622,6 +622,15 @@ public:
     void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
     uint8_t GetLevelOptionByte() const { return LevelOptionByte; }
 
+    // --- What the per-type creature effects ask of the world ---
+    // A disturbance at a point (world units) lasting turns game turns with
+    // a strength in 4096ths. Declared: nothing is disturbed until the world
+    // keeps disturbances.
+    void AddDisturbance(const CFixedVector& point, int32_t turns, int32_t strength)
+    {
+        (void)point, (void)turns, (void)strength;
+    }
+
     // --- Level load (WorldLevelLoad.cpp) ---
     // The four passes over a level's main file; name is the main file's
     // path. 1 or 0.

@@ -1,12 +1,18 @@
 // Arena1, the fight level: its armies load from the sample creature types
-// with the fight's level values, and 600 turns of it are golden, the same
-// when the thing block is saved and read back after every turn.
+// and the arena's own casters with the fight's level values, and 600 turns
+// of it are golden, the same when the thing block is saved and read back
+// after every turn; over the run blows land, spells are cast, shots fly,
+// experience and levels rise, creatures are knocked out and die.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
+#include "game/things/Shot.h"
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
@@ -21,9 +27,76 @@ namespace {
 
 constexpr int32_t kTurns = 600;
 
+// What happened over a run, counted after every turn.
+struct ArenaEvents {
+    int32_t strikesLanded = 0;     // hit marks (effect 237) of blows
+    int32_t spellsCast = 0;        // shots cast by a creature
+    int32_t shotMoves = 0;         // turns a shot moved
+    int32_t experienceGains = 0;   // turns a creature's experience rose
+    int32_t levelsRisen = 0;
+    int32_t knockOuts = 0;         // creatures seen knocked down or out
+    int32_t deaths = 0;            // creatures that left play
+    std::map<int32_t, int32_t> shotTypes;   // shots made by type
+};
+
 struct ArenaRun {
     std::vector<TurnRecord> records;
     int32_t reloadFailures = 0;
+    ArenaEvents events;
+};
+
+constexpr int32_t kEffectHitMark = 237;
+
+// Watches every creature and shot from turn to turn.
+struct ArenaWatch {
+    struct Seen {
+        int32_t experience;
+        uint8_t level;
+    };
+    std::map<uint16_t, Seen> creatures;
+    std::map<uint16_t, CFixedVector> shots;
+    std::set<uint16_t> knockedOut;
+    size_t effectsSeen = 0;
+
+    void After(CWorld& world, const gametest::RecordingEngine& engine, ArenaEvents& events)
+    {
+        for (; effectsSeen < engine.effects.size(); ++effectsSeen)
+            if (engine.effects[effectsSeen] == kEffectHitMark)
+                ++events.strikesLanded;
+        std::map<uint16_t, Seen> now;
+        WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+            const CCreature* c = static_cast<const CCreature*>(thing);
+            now[c->TagId] = Seen{c->ExperiencePoints, c->Level};
+            if (c->IsKnockedDown() || c->IsDying() || (c->Flags2 & kCreatureHasBeenKnockedOut))
+                knockedOut.insert(c->TagId);
+            auto before = creatures.find(c->TagId);
+            if (before == creatures.end())
+                return;
+            if (c->Level > before->second.level)
+                events.levelsRisen += c->Level - before->second.level;
+            else if (c->Level == before->second.level && c->ExperiencePoints > before->second.experience)
+                ++events.experienceGains;
+        });
+        for (const auto& [tag, seen] : creatures)
+            if (!now.count(tag))
+                ++events.deaths;
+        creatures = std::move(now);
+        std::map<uint16_t, CFixedVector> shotsNow;
+        WalkTagList<CThing>(world.Things.ThingsList[kThingShot], &CThing::TypeNode, [&](CThing* thing) {
+            const CShot* shot = static_cast<const CShot*>(thing);
+            shotsNow[shot->TagId] = shot->Position;
+            auto before = shots.find(shot->TagId);
+            if (before == shots.end()) {
+                if (shot->CastBy != 0 || shot->CastByThingId != 0)
+                    ++events.spellsCast;
+                ++events.shotTypes[shot->TypeId];
+            } else if (before->second.x != shot->Position.x || before->second.y != shot->Position.y) {
+                ++events.shotMoves;
+            }
+        });
+        shots = std::move(shotsNow);
+        events.knockOuts = int32_t(knockedOut.size());
+    }
 };
 
 ArenaRun RunArena(bool reloadEveryTurn)
@@ -39,6 +112,8 @@ ArenaRun RunArena(bool reloadEveryTurn)
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
+    ArenaWatch watch;
+    driver.SetAfterTurn([&](ScenarioDriver& d) { watch.After(d.World(), engine, run.events); });
     driver.Run(kTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
@@ -56,18 +131,38 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
     ASSERT_TRUE(driver.Load(tools::kArenaLevelName)) << driver.Environment().ReadMessageLog();
     CWorld& world = driver.World();
     EXPECT_EQ(world.Map.Width, uint32_t(tools::kArenaLevelSize));
-    const int32_t expected = 2 * (tools::kArenaFightersPerPlayer + tools::kArenaWorkersPerPlayer) + tools::kArenaHeroes;
+    const int32_t expected =
+        2 * (tools::kArenaFightersPerPlayer + tools::kArenaWorkersPerPlayer + tools::kArenaCastersPerPlayer) +
+        tools::kArenaHeroes;
     EXPECT_EQ(world.Things.GetCount(kThingCreature), expected);
     int32_t categories[5] = {};
+    std::set<int32_t> materials, weapons;
+    int32_t casters = 0;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         const CCreature* c = static_cast<const CCreature*>(thing);
-        if (c->PlayerId != GoodPlayerId && c->TypeData && c->TypeId != tools::kSampleWorker)
+        ASSERT_NE(c->TypeData, nullptr);
+        if (c->TypeData->HitEffectKind != 0) {
+            // One of the arena's own types.
+            materials.insert(c->TypeData->HitEffectKind);
+            weapons.insert(c->TypeData->MeleeHitEffectId);
+            if (c->TypeData->GetSpellSlot(0).SpellId != 0) {
+                ++casters;
+                EXPECT_NE(world.GetCreatureSpellType(c->TypeData->GetSpellSlot(0).SpellId), nullptr);
+            }
+        } else if (c->PlayerId != GoodPlayerId && c->TypeId != tools::kSampleWorker) {
             ++categories[c->TypeData->FightCategory];
+        }
         EXPECT_EQ((c->FlagsByte & kCreatureFighter) != 0, c->TypeId != tools::kSampleWorker);
         EXPECT_TRUE(c->FlagsByte & kCreatureWorkerFlag) << "attackable";
     });
     for (int32_t category = 0; category < 5; ++category)
         EXPECT_EQ(categories[category], 16) << category;
+    EXPECT_EQ(materials, (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(weapons, (std::set<int32_t>{1, 2, 3, 15}));
+    EXPECT_EQ(casters, 6);
+    // The casters' shots: the sample's five and the arena's three.
+    for (uint8_t shot = 1; shot <= 8; ++shot)
+        EXPECT_NE(world.GetShotType(shot), nullptr) << int(shot);
     EXPECT_EQ(GetGlobalVariables()->GetU8(211), 8);
     EXPECT_EQ(GetGlobalVariables()->GetU8(212), 40);
     EXPECT_EQ(GetGlobalVariables()->GameTicksPerSecond(), 4) << "the shared values still hold";
@@ -80,10 +175,24 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records);
-    // Golden values. The front ranks see each other, close in through the
-    // walk states and start their strikes (which do no damage until the
-    // strike handlers exist).
-    EXPECT_EQ(plain.records.back().Seed, 4021995209u);
-    EXPECT_EQ(plain.records.back().Checksum, 4060967748u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17171174788373878363ull);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, reloaded.records), "");
+    const ArenaEvents& e = plain.events;
+    EXPECT_GT(e.strikesLanded, 0);
+    EXPECT_GT(e.spellsCast, 0);
+    EXPECT_GT(e.shotMoves, 0);
+    EXPECT_GT(e.experienceGains, 0);
+    EXPECT_GT(e.levelsRisen, 0);
+    EXPECT_GT(e.knockOuts, 0);
+    EXPECT_GT(e.deaths, 0);
+    // Bolts and fireballs from the sorcerers, stuns from the necromancers.
+    for (int32_t type : {1, 2, 8})
+        EXPECT_GT(e.shotTypes.count(type) ? e.shotTypes.at(type) : 0, 0) << type;
+    EXPECT_EQ(reloaded.events.spellsCast, e.spellsCast);
+    // Golden values. The front ranks see each other and close in; blows
+    // land with the angle bonus, the casters' bolts, fireballs and stuns
+    // fly, fighters gain experience and levels, the stunned lie knocked
+    // down and the beaten die.
+    EXPECT_EQ(plain.records.back().Seed, 3403304435u);
+    EXPECT_EQ(plain.records.back().Checksum, 3445381241u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17977068564860965361ull);
 }

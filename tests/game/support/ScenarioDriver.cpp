@@ -291,12 +291,18 @@ bool ScenarioDriver::ReloadThings()
     bool ok = things.Save(&first) == 1;
     m_world->Status |= kWorldReadingSavedGame;
     ok = ok && things.RemoveAll() == 1;
+    // The tag search hint is no part of the thing block: like the rest of
+    // the world it stays as it was, so that things made after the reload
+    // take the tags they take in the plain run. (A whole saved game's read
+    // starts the hint afresh, and the ids it hands out then differ.)
+    const uint16_t hint = ThingTagHint;
     ResetTagHint();
     fixtures::MemoryFile saved(first.Bytes());
     ok = ok && things.Load(&saved) == 1 && saved.Tell() == saved.GetSize();
     m_world->Status &= uint8_t(~kWorldReadingSavedGame);
     ok = ok && things.RestoreLinks() == 1;
     ClearForcedTagId();
+    ThingTagHint = hint;
     fixtures::MemoryFile second;
     ok = ok && things.Save(&second) == 1 && second.Bytes() == first.Bytes();
     return ok;

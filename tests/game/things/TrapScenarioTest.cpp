@@ -181,6 +181,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 4017966104u);
-    EXPECT_EQ(plain.records.back().Checksum, 4025225351u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4713329031027485872ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4025238589u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16392582491275984425ull);
 }

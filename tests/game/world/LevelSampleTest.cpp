@@ -24,9 +24,9 @@ using leveltest::SignedByteSum;
 // The pinned values of Sample1.
 // The level checksum counts the nine creature records and the eight object
 // records of its things file (and the fourth player's record) and the five
-// shot definitions; its door's record, the boulder's level values file and
-// the three files more in its list.
-constexpr uint32_t kSampleLevelChecksum = 0x0002a6f3u;
+// shot definitions; its door's record, the boulder trap's shot, the
+// boulder's level values file and the four files more in its list.
+constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -38,7 +38,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002a6f3u;
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2570ecu;
+constexpr uint32_t kSampleWorldChecksum = 0xaf25a4a2u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -219,7 +219,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 13u);
+    EXPECT_EQ(first.size(), 14u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -244,11 +244,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x953816b6u, 0x959e7accu, 0x0fbb8def544d2780ull, 1};
-    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a47b62bu, 0x818f363dfe5b5f71ull, 1};
+    const gametest::TurnRecord first{1, 0x953816b6u, 0x959eae82u, 0xbec511e767795af3ull, 1};
+    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a47e9e1u, 0x79738d0582d4fa5aull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe5374497ed46306full);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x22741794ed57727aull);
 }
 
 } // namespace
