@@ -598,14 +598,16 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     std::memcpy(PendingLevelState, prologue.LevelState, sizeof PendingLevelState);
     PendingLevelStateValid = 1;
     ReadLevelStateBlock(PendingLevelState);
-    ResetLevelDataForSavedGame();
     // The level is read as into a new world: the game's things go first, so
     // that what the level load counts of the things it places (its
-    // specials, a level value of the checksum) is the level's alone.
+    // specials, a level value of the checksum) is the level's alone, and
+    // before the type tables they release through (a door's or a trap's
+    // sound bank) are emptied.
     if (!Things.RemoveAll()) {
         LogMessage("Saved game: the things cannot be removed\n");
         return 0;
     }
+    ResetLevelDataForSavedGame();
     if (!LoadLevel(prologue.LevelName)) {
         LogMessage("Saved game: its level %s cannot be loaded\n", prologue.LevelName);
         return 0;
