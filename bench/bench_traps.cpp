@@ -2,8 +2,10 @@
 //  - Traps/FullTurn: ThingManager::ProcessTurn and GetChecksum for 448
 //    creatures of two ruling players on a 128 x 128 map of open floor, 200
 //    shots in flight (renewed as they end), 100 armed line-of-sight traps
-//    of a third player among them, 50 built doors and 100 dead bodies.
-//    Objects are not in the block yet (the object kind lands separately).
+//    of a third player among them, 50 built doors, 100 dead bodies and
+//    2,000 objects (1,000 resting gold piles, 400 wandering chickens, 290
+//    sparkling specials, 300 candles and 10 rolling boulders that strike
+//    the creatures, traps and doors they meet).
 //    Counters: median, mean and 99th percentile in milliseconds of the
 //    thread's processor time over 200 turns after 20 of warm-up. Budget:
 //    median under 3.5 ms.
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +37,8 @@
 #include "game/players/PlayerManager.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Door.h"
+#include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/DoorTypeData.h"
 #include "game/things/Shot.h"
 #include "game/things/ShotTypeData.h"
@@ -60,6 +65,7 @@ constexpr int32_t kTraps = 100;
 constexpr int32_t kDoors = 50;
 constexpr int32_t kBodies = 100;
 constexpr int32_t kShots = 200;
+constexpr int32_t kBoulders = 10;
 
 class TrapBenchWorld : public CWorld {
 public:
@@ -87,6 +93,17 @@ public:
         const std::vector<uint8_t> doorRecord = fixtures::WriteDoorDefinition(door);
         m_door.Build(doorRecord.data(), nullptr);
 
+        AddObjectType(1, 0x40 | 0x100, 16, 100);   // gold pile, resting
+        AddObjectType(9, 0x100, 10, 100);          // chicken, wandering
+        m_objects[9].Speed = 64;
+        m_objects[9].TurnStep = 64;
+        AddObjectType(120, 0x4 | 0x8, 21, 0);      // special, sparkling
+        AddObjectType(110, 0, 33, 0);              // candle
+        m_objects[110].EffectId = 5;
+        AddObjectType(kObjectTypeBoulder, 0x10000, 0, 100);
+        m_objects[kObjectTypeBoulder].Width = 2048;
+        m_objects[kObjectTypeBoulder].Health = 2000;
+
         const char* base = std::getenv("TMPDIR");
         m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-traps-" + std::to_string(::getpid()) +
                    "/";
@@ -111,6 +128,10 @@ public:
             m_players[number] = tag;
         }
         GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        // A boulder strike takes a creature's maximum health / 8; a boulder
+        // keeps its whole speed whatever its strength.
+        GetGlobalVariables()->SetValue(159, 400);
+        GetGlobalVariables()->SetValue(160, 0);
         if (m_ok) {
             m_ok = ShotTypes.Allocate(4) == 1;
             fixtures::ShotDefinitionSpec shot;
@@ -162,6 +183,7 @@ public:
             if (m_ok)
                 body->Health = 1 << 30;   // lives through the run
         }
+        AddObjects();
         RenewShots();
     }
     ~TrapBenchWorld() override
@@ -179,6 +201,55 @@ public:
     int32_t HasTrapType(uint8_t id) override { return id == kTrapType ? 1 : 0; }
     DoorTypeData* GetDoorType(uint8_t id) override { return id == kDoorType ? &m_door : nullptr; }
     int32_t HasDoorType(uint8_t id) override { return id == kDoorType ? 1 : 0; }
+    int32_t HasObjectType(uint8_t id) override { return m_objects.count(id) ? 1 : 0; }
+    ObjectTypeData* GetObjectType(uint8_t id) override
+    {
+        auto found = m_objects.find(id);
+        return found == m_objects.end() ? nullptr : &found->second;
+    }
+
+    int32_t CountRollingBoulders()
+    {
+        int32_t count = 0;
+        for (uint16_t tag = Things.GetListHead(kThingObject); tag != 0;) {
+            CObject* object = LiveObjectOfTag(tag);
+            if (!object)
+                break;
+            count += object->TypeId == kObjectTypeBoulder && object->GetState() == 17 ? 1 : 0;
+            tag = object->TypeNode.Next;
+        }
+        return count;
+    }
+
+    // The 2,000 objects, each kind spread over the map inside its rim.
+    void AddObjects()
+    {
+        auto add = [this](uint8_t type, int32_t count, int32_t offset) {
+            for (int32_t i = 0; m_ok && i < count; ++i) {
+                const int32_t cell = (i * 7 + offset * 1031) % (124 * 124);
+                const CFixedVector at{(2 + cell % 124) * 4096 + 1024 + offset * 97 % 2048,
+                                      (2 + cell / 124) * 4096 + 1024 + offset * 53 % 2048, 0};
+                CObject* object = nullptr;
+                m_ok = Things.CreateObject(type, m_players[5], at, &object) == 1 && object;
+                if (m_ok && type == 1)
+                    object->AddGoldHeld(100 + i);
+            }
+        };
+        add(1, 1000, 0);
+        add(9, 400, 1);
+        add(120, 290, 2);
+        add(110, 300, 3);
+        for (int32_t i = 0; m_ok && i < kBoulders; ++i) {
+            const CFixedVector at{(10 + 11 * i) * 4096 + 2048, (20 + 9 * i) * 4096 + 2048, 0};
+            CObject* boulder = nullptr;
+            m_ok = Things.CreateObject(kObjectTypeBoulder, m_players[5], at, &boulder) == 1 && boulder;
+            if (!m_ok)
+                break;
+            boulder->Health = 1 << 20;
+            boulder->AimBoulder(512, at, CFixedVector{at.x + (i % 2 ? 4096 : 0), at.y + (i % 2 ? 0 : 4096), 0});
+            boulder->SetState(17);
+        }
+    }
 
     // Tops the shots in flight up to kShots.
     void RenewShots()
@@ -197,9 +268,20 @@ public:
     std::vector<CTrap*>& Traps() { return m_traps; }
 
 private:
+    void AddObjectType(uint8_t id, uint32_t flags, uint8_t state, uint16_t mass)
+    {
+        ObjectTypeData& type = m_objects[id];
+        type.TypeId = id;
+        type.Flags = flags;
+        type.InitialState = state;
+        type.Mass = mass;
+        type.Health = 1000;
+    }
+
     CreatureTypeData m_creature;
     TrapTypeData m_trap;
     DoorTypeData m_door;
+    std::map<uint8_t, ObjectTypeData> m_objects;
     std::string m_folder;
     CGameManager m_manager;
     uint16_t m_players[8] = {};
@@ -255,6 +337,8 @@ void BM_FullTurn(benchmark::State& state)
     state.counters["doors"] = double(world.Things.GetCount(kThingDoor));
     state.counters["bodies"] = double(world.Things.GetCount(kThingDeadBody));
     state.counters["shots"] = double(world.Things.GetCount(kThingShot));
+    state.counters["objects"] = double(world.Things.GetCount(kThingObject));
+    state.counters["boulders"] = double(world.CountRollingBoulders());
 }
 
 void BM_LineOfSight(benchmark::State& state)

@@ -72,12 +72,12 @@ public:
         return nullptr;
     }
     int32_t HasCreatureType(uint8_t id) override { return GetCreatureType(id) ? 1 : 0; }
-    // Object types: gold, a chicken, the banner, a destructor, a special
-    // and the level dial, each living.
+    // Object types: gold, a chicken, the banner, a destructor, a special,
+    // the level dial and the rolling boulder, each living.
     ObjectTypeData* GetObjectType(uint8_t id) override
     {
-        static const uint8_t kIds[] = {1, 9, 10, 98, 120, 130};
-        static const uint32_t kFlags[] = {0x140, 0x100, 0x100, 0, 0xC, 0};
+        static const uint8_t kIds[] = {1, 9, 10, 98, 120, 130, 74};
+        static const uint32_t kFlags[] = {0x140, 0x100, 0x100, 0, 0xC, 0, 0x10000};
         for (size_t i = 0; i < sizeof kIds; ++i) {
             if (kIds[i] != id)
                 continue;
@@ -87,6 +87,7 @@ public:
             type.Health = 100;
             type.Mass = 100;
             type.Speed = 64;
+            type.Width = id == 74 ? 2048 : 0;   // the boulder's reach is half its width
             return &type;
         }
         return nullptr;
@@ -120,7 +121,7 @@ private:
     CreatureTypeData m_types[2];
     TrapTypeData m_traps[2];
     DoorTypeData m_door;
-    ObjectTypeData m_objects[6];
+    ObjectTypeData m_objects[7];
 };
 
 struct Fixture {

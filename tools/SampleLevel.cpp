@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "fixtures/DoorDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
+#include "fixtures/TrapDefinitionWriter.h"
 
 namespace tools {
 
@@ -109,10 +111,11 @@ Tile SampleTile(int32_t x, int32_t y)
     auto in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
     if (x == 0 || y == 0 || x == last || y == last)
         return {kRock, 2};
-    // Player 3's floor (6..12 each way), walled but for the corridor's way out.
-    if (in(6, 6, 12, 12))
+    // Player 3's floor (6..12 each way), walled; the corridor's way out is
+    // a claimed tile between two of the walls, where its door stands.
+    if (in(6, 6, 12, 12) || (x == kSampleDoorColumn && y == kSampleDoorRow))
         return {kClaimedFloor, uint8_t(kSampleLocalPlayer)};
-    if (in(5, 5, 13, 13) && !(x == 13 && y == kSampleViewRow))
+    if (in(5, 5, 13, 13))
         return {kWall, uint8_t(kSampleLocalPlayer)};
     // The corridor east and the chamber it leads to.
     if (y == kSampleViewRow && x >= 13 && x <= 21)
@@ -321,6 +324,136 @@ void AddCreatureLife(SampleLevelContent& content)
     add(wd::kThingHeroCreature, fixtures::HeroCreatureThing(at(24, 15, kSampleArcher), 0, 0, 0, 2, 255, 0));
 }
 
+// Traps, doors and the rolling boulder: the trap and door types, the
+// boulder trap's shot and the boulder's object type, the boulder's level
+// values and player 3's wooden door in its wall ring. The level places no
+// trap: a trap that fires makes shots, and a game read back from a saved
+// game gives the things it makes after the load other tags (the tag
+// table's search hint is not saved), so the level's own saved-and-reloaded
+// runs would no longer match their plain runs checksum for checksum. The
+// trap scenario places the traps and the enemies they fire at.
+void AddSampleTrapsAndDoors(SampleLevelContent& content)
+{
+    namespace wd = fixtures::worlddata;
+    // The definition files hold the stored records: the callback records
+    // the writers make, without their leading presence words (42 for a
+    // trap, 29 for a door).
+    auto stored = [](std::vector<uint8_t> record, size_t presenceWords) {
+        record.erase(record.begin(), record.begin() + std::ptrdiff_t(4 * presenceWords));
+        return record;
+    };
+    struct TrapSpec {
+        uint8_t id;
+        uint8_t triggerKind;
+        int32_t range;        // tiles
+        uint8_t shot;
+        uint8_t kind;
+        uint32_t chargeTime;  // seconds x 4096
+    };
+    // Kind 26 marks the boulder trap (what a boulder-trap objective counts).
+    constexpr TrapSpec kTraps[] = {
+        {kSampleSentryTrap, 1, 4, kSampleBolt, 1, 2048},
+        {kSamplePressureTrap, 2, 0, kSampleFireball, 2, 1024},
+        {kSampleTripwire, 3, 1, kSampleBolt, 3, 1024},
+        {kSampleBoulderTrap, 1, 5, kSampleBoulderShot, 26, 1024},
+    };
+    for (const TrapSpec& t : kTraps) {
+        fixtures::TrapDefinitionSpec spec;
+        spec.TypeId = t.id;
+        spec.OrderKey = t.id;
+        spec.TriggerKind = t.triggerKind;
+        spec.Range = t.range;
+        spec.MaxHealth = 300;
+        spec.HealthGain = 2;
+        spec.ChargeTime = t.chargeTime;
+        spec.RechargeTime = 3 * 4096;
+        spec.ShotTypeId = t.shot;
+        spec.Kind = t.kind;
+        spec.ShotOffset = {0, 0, t.shot == kSampleBoulderShot ? 0 : 1024};
+        spec.ThreatTime = 4096;
+        spec.ThreatAmount = 200;
+        content.trapTypes.push_back(stored(fixtures::WriteTrapDefinition(spec), 42));
+    }
+    struct DoorSpec {
+        uint8_t id;
+        uint16_t health;
+        uint8_t material;
+        uint8_t trap;   // whose shot the door fires, 0 for none
+    };
+    constexpr DoorSpec kDoors[] = {{kSampleWoodenDoor, 600, 1, 0}, {kSampleIronDoor, 1500, 4, kSampleSentryTrap}};
+    for (const DoorSpec& d : kDoors) {
+        fixtures::DoorDefinitionSpec spec;
+        spec.TypeId = d.id;
+        spec.OrderKey = d.id;
+        spec.MaxHealth = d.health;
+        spec.HealthGain = 2;
+        spec.MaterialKind = d.material;
+        spec.TrapType = d.trap;
+        content.doorTypes.push_back(stored(fixtures::WriteDoorDefinition(spec), 29));
+    }
+
+    // The boulder trap's shot: at its first turn it sets a boulder rolling
+    // towards its target (process 22) and ends.
+    fixtures::ShotDefinitionSpec shot;
+    shot.name = "BoulderRelease";
+    shot.typeId = kSampleBoulderShot;
+    shot.life = 1;
+    shot.size = 120;
+    shot.processId = 22;
+    shot.processEvents = 64;
+    shot.flags = 0x4;   // limited life
+    content.levelShotTypes.push_back(fixtures::ShotDefinitionRecord(shot));
+    // The boulder: two thirds of a tile wide, no obstruction of its own.
+    fixtures::ObjectDefinitionSpec boulder;
+    boulder.typeId = 74;
+    boulder.name = "Boulder";
+    boulder.values = {{13, 2730}, {14, 2730}, {15, 100}, {16, 512}, {19, 600}, {27, 0}, {31, 0x10000}};
+    boulder.animations[3] = {"SAMPLE_OBJECT_74", 1, 0};
+    content.objectTypes.push_back(fixtures::ObjectDefinitionBytes(boulder));
+
+    // The boulder's values: 600 strength, two tiles a second, a creature
+    // struck loses a quarter of its maximum health, half the speed falls
+    // with the strength, fear 100 within three tiles.
+    const int32_t values[][2] = {{157, 600}, {158, 8192}, {159, 200}, {160, 50}, {161, 100}, {162, 3}};
+    for (const auto& v : values)
+        content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+
+    auto add = [&](int32_t kind, const fixtures::RecordBytes& record) {
+        fixtures::ThingEntry entry;
+        entry.kind = kind;
+        entry.bytes = record.Bytes();
+        content.things.things.push_back(entry);
+    };
+    add(wd::kThingDoor, fixtures::DoorThing(kSampleDoorColumn, kSampleDoorRow, kSampleWoodenDoor,
+                                            uint8_t(kSampleLocalPlayer), 0));
+
+    // The files: the definitions after the shots, the level's own values
+    // after the shared ones.
+    auto& files = content.level.files;
+    auto after = [&](const std::string& listed, const std::string& name) {
+        auto found = std::find_if(files.begin(), files.end(),
+                                  [&](const fixtures::FileEntry& e) { return e.name == Listed(listed); });
+        files.insert(found == files.end() ? files.end() : found + 1, fixtures::FileEntry{0, Listed(name)});
+    };
+    after("Shots.vwd", "Doors.vwd");
+    after("Shots.vwd", "Traps.vwd");
+    after("Shots.vwd", std::string("Maps\\") + kSampleLevelName + "Shots.vwd");
+    after("GlobalVariables.vwd", std::string("Maps\\") + kSampleLevelName + "Variables.vld");
+}
+
+// The trap, door, level shot and level-value files of AddSampleTrapsAndDoors.
+void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::LevelFileSet& files)
+{
+    namespace wd = fixtures::worlddata;
+    const std::string editor = kEditorFolder;
+    files.Add(editor + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, content.trapTypes).Build());
+    files.Add(editor + "Doors.vwd", fixtures::WorldDataWriter().AddRecords(wd::kDoor, content.doorTypes).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "Shots.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kShot, content.levelShotTypes).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "Variables.vld",
+              fixtures::WorldDataWriter().AddRecords(wd::kVariables, content.levelVariables).Build());
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
@@ -481,6 +614,7 @@ SampleLevelContent MakeSampleLevelContent()
     };
     AddSampleShotTypes(content);
     AddSampleObjects(content);
+    AddSampleTrapsAndDoors(content);
     return content;
 }
 
@@ -503,6 +637,7 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
     files.Add(editor + "Objects.vwd", fixtures::WorldDataWriter().AddRecords(wd::kObject, content.objectTypes).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
+    AddSampleTrapAndDoorFiles(content, files);
     return files;
 }
 

@@ -8,11 +8,14 @@
 // A 32 x 32 cavern: a ring of indestructible rock round diggable earth, a
 // gold seam, a water pool and a lava pit, a corridor and a chamber of
 // unowned floor, and player 3's owned floor walled by its own walls, where
-// its view starts. Terrains 1 to 8; the project's own creature types
-// ("Creatures.vwd": a worker, a creature of each fight category 0 to 4, a
-// flyer, a body-leaver, a one-shot reaper and a tool) and a few of them on
-// the map; the project's own shot types ("Shots.vwd"); no rooms or triggers
-// yet. The same bytes on every run.
+// its view starts, its wooden door in the ring's one gap. Terrains 1 to 8;
+// the project's own creature types ("Creatures.vwd": a worker, a creature
+// of each fight category 0 to 4, a flyer, a body-leaver, a one-shot reaper
+// and a tool) and a few of them on the map; the project's own shot types
+// ("Shots.vwd"), trap types ("Traps.vwd"), door types ("Doors.vwd"), the
+// boulder trap's shot ("Maps/Sample1Shots.vwd") and the boulder's level
+// values ("Maps/Sample1Variables.vld"); no traps on the
+// map, no rooms or triggers yet. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -70,7 +73,33 @@ struct SampleLevelContent {
     fixtures::ThingsChunk things;                            // chunk 190 of the things file
     fixtures::MapChunk map;                                  // chunk 100 of the map file
     std::vector<std::vector<uint8_t>> objectTypes;           // chunk 240 of the object file
+    // Traps and doors: the trap and door definitions (stored records) and
+    // the level's own values of the rolling boulder.
+    std::vector<std::vector<uint8_t>> trapTypes;             // chunk 130 of the trap file
+    std::vector<std::vector<uint8_t>> doorTypes;             // chunk 140 of the door file
+    std::vector<std::vector<uint8_t>> levelVariables;        // chunk 230 of the level's own values
+    std::vector<std::vector<uint8_t>> levelShotTypes;        // chunk 260 of the level's own shot file
 };
+
+// The sample trap types by id: each fires a shot of the sample.
+enum SampleTrapType : uint8_t {
+    kSampleSentryTrap = 1,     // sees an enemy within four tiles, fires bolts
+    kSamplePressureTrap = 2,   // fires a fireball at an enemy on its tile
+    kSampleTripwire = 3,       // a trigger trap: sets off its owner's traps round it
+    kSampleBoulderTrap = 4,    // sees an enemy within five tiles, lets a boulder roll
+};
+// The sample door types by id.
+enum SampleDoorType : uint8_t {
+    kSampleWoodenDoor = 1,
+    kSampleIronDoor = 2,       // harder, and shoots bolts at enemies near it
+};
+// The shot of the boulder trap: it sets a boulder (object type 74) rolling.
+// Sample1's own ("Maps/Sample1Shots.vwd"): the shared shot file stays the
+// five above, which other levels list beside shots of their own.
+inline constexpr uint8_t kSampleBoulderShot = 9;
+// Player 3's door, in the gap of its wall ring.
+inline constexpr int32_t kSampleDoorColumn = 13;
+inline constexpr int32_t kSampleDoorRow = kSampleViewRow;
 
 // The object definitions of the sample data (the stored records): gold
 // piles (types 1 to 3), the chicken (9), the call to arms (10), a candle

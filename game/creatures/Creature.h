@@ -380,8 +380,9 @@ public:
     int32_t ExecuteTriggerAction(const TriggerAction& node);
 
     // Instance handlers: nonzero to be called again next turn, 0 when the
-    // action is complete. Instance 3 completes at once; the work, combat,
-    // spell and other handlers answer 0 until their issues.
+    // action is complete. Instance 3 completes at once; the work handlers
+    // are in InstanceWork.cpp, the combat, spell and other ones in
+    // InstanceSpell.cpp and InstanceOther.cpp.
     int32_t InstanceCompleteAtOnce() { return 0; }
     int32_t InstanceDig();
     int32_t InstanceMineGold();

@@ -37,7 +37,6 @@ namespace {
 // Type flag bits the turn reads.
 constexpr uint32_t kTypeWaterImmune = 1u << 4;
 constexpr uint32_t kTypeLavaImmune = 1u << 5;
-constexpr uint32_t kTypeFearless = 1u << 18;
 
 // Effects made at the creature.
 constexpr int32_t kEffectWaterSplash = 98;

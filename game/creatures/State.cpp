@@ -278,11 +278,13 @@ int32_t CState::Process()
     Lair = 0;
     PrisonCalculated = PrisonAvailability = 0;
     Prison = 0;
+    // Both counters come from saved games too: they count down and up in
+    // 32-bit wrap-around, so an extreme saved value cannot overflow.
     if (SuspendTime != 0) {
-        --SuspendTime;
+        SuspendTime = int32_t(uint32_t(SuspendTime) - 1u);
         return 1;
     }
-    ++Age;
+    Age = int32_t(uint32_t(Age) + 1u);
 
     int32_t raw = 0;
     GetGroup(&raw);

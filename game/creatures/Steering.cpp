@@ -40,12 +40,10 @@ CThing* ThingOfTag(uint16_t tag)
     return tag != 0 && tag < kTagTableSize ? static_cast<CThing*>(ThingTagTable[tag]) : nullptr;
 }
 
-// The object type's width in world units. The object type record does not
-// carry its width yet (the objects' own work completes it), so until then
-// no object is wide enough to be an obstacle.
-int32_t ObjectTypeWidth(const ObjectTypeData&)
+// The object type's width in world units.
+int32_t ObjectTypeWidth(const ObjectTypeData& type)
 {
-    return 0;
+    return type.Width;
 }
 
 // ceil(v / 65536) for a 16.16 value, as the queries round the far edge of

@@ -13,6 +13,7 @@
 
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/FightSupport.h"
+#include "game/creatures/InstanceCombatRules.h"
 #include "game/nav/CreatureNavigation.h"
 #include "game/nav/NavigationPath.h"
 #include "game/players/Player.h"
@@ -134,15 +135,11 @@ const CreatureSpellType* SlotSpell(const CCreature& c, int32_t slot)
 // fighting without armour, invulnerability, invisibility running.
 bool SpellCanAffect(const CreatureSpellType& spell, const CCreature& c)
 {
-    const bool fighting = c.State.GetGroup() == kStateGroupFighting;
-    switch (spell.Bytes[0]) {
-    case 1: return c.SpeedChangeTimer == 0;
-    case 2: return c.Health < (c.GetMaxHealth() >> 1);
-    case 3: return fighting && c.ArmourTimer == 0;
-    case 4: return fighting && c.InvulnerableTimer == 0;
-    case 5: return fighting && c.InvisibleTimer == 0;
-    default: return false;
-    }
+    // The creature spell conditions' table, as the cast itself tests them.
+    const int32_t kind = combatrules::SpellConditionKind(spell);
+    if (kind <= 0 || kind >= kSpellConditionCount || !SpellConditionTable[kind].Routine)
+        return false;
+    return (const_cast<CCreature&>(c).*SpellConditionTable[kind].Routine)() != 0;
 }
 
 // The turn a slot's spell is ready again: last cast + its recharge for

@@ -182,7 +182,12 @@ int32_t CDoor::Remove()
 
 int32_t CDoor::RestoreLinks()
 {
-    UpdateTileFlags(this, Blueprint ? 0 : 1);
+    // The tile's door bit comes back with a saved map; a thing block read
+    // on its own (its release cleared the bit) needs it set again.
+    if (MapElement* tile = thingmap::IsOnMap(Position) ? TileOf(Position) : nullptr)
+        tile->OwnerWord = uint16_t(tile->OwnerWord | kOwnerDoor);
+    // An open door leaves its tile passable, as its turn does while open.
+    UpdateTileFlags(this, (Blueprint || DoorOpen) ? 0 : 1);
     UpdateAppearance();
     return 1;
 }

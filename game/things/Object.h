@@ -337,6 +337,48 @@ public:
     int32_t SinkFlags[2] = {};
     uint8_t WorldSpawned = 0;           // 1 for a special the world generated
 
+    // --- The rolling boulder, state 17 (ObjectBoulder.cpp) ---
+    // Kind data of type 74: VX, VY (a direction of length 4096), Speed
+    // (world units a turn at full strength), Damage (strength used up, so
+    // Health - Damage remains), and the preferred turn at a junction
+    // (-1, 0 or +1) when travelling north or south (horizontal) and east or
+    // west (vertical).
+    int32_t BoulderVX() const { return Word(0); }
+    int32_t BoulderVY() const { return Word(1); }
+    int32_t BoulderSpeed() const { return Word(2); }
+    int32_t BoulderDamage() const { return Word(3); }
+    int8_t BoulderPreferedVertical() const { return int8_t(KindU8(16)); }
+    int8_t BoulderPreferedHorizontal() const { return int8_t(KindU8(17)); }
+    void SetBoulderDirection(int32_t vx, int32_t vy)
+    {
+        SetWord(0, vx);
+        SetWord(1, vy);
+    }
+    void SetBoulderSpeed(int32_t speed) { SetWord(2, speed); }
+    void SetBoulderDamage(int32_t damage) { SetWord(3, damage); }
+    void SetBoulderPrefered(int8_t vertical, int8_t horizontal)
+    {
+        SetKindU8(16, uint8_t(vertical));
+        SetKindU8(17, uint8_t(horizontal));
+    }
+    // Sets a new boulder going from one point towards another (the tiles of
+    // the two give the direction): Damage 0, the speed, the direction and
+    // the preferred turns from its signs.
+    void AimBoulder(int32_t speed, const CFixedVector& from, const CFixedVector& towards);
+    // The state handler: strike, roll, wear on the ground, break apart when
+    // the strength is spent. 1.
+    int32_t ProcessBoulder();
+    void BoulderHitThings();
+    void BoulderRoll();
+    // Moves by the step, stopping at the first centre line ahead; leaves
+    // what was not walked in the step. 1 and the side of that line (0 north,
+    // 1 east, 2 south, 3 west) when it stopped at one.
+    int32_t BoulderStepToCentre(int32_t& stepX, int32_t& stepY, int32_t& side);
+    // Travelling towards side: 1 when the tile ahead is obstructed and the
+    // boulder turned.
+    int32_t BoulderTurnAtWall(int32_t side);
+    void BoulderGround();
+
     // The world code's plain names for parts of the kind data and flags.
     ObjectByteField<int32_t> GoldHeld{KindData + objectdata::kGoldHeld};
     ObjectByteField<uint8_t> DialValue{KindData + 0};

@@ -824,8 +824,8 @@ int32_t Dial(CObject& o, bool up)
 int32_t DialUp(CObject& o) { return Dial(o, true); }
 int32_t DialDown(CObject& o) { return Dial(o, false); }
 
-// The boulder's own rules come with it; until then it stays put.
-int32_t Boulder(CObject&) { return 1; }
+// The rolling boulder (ObjectBoulder.cpp).
+int32_t Boulder(CObject& o) { return o.ProcessBoulder(); }
 
 struct ObjectStateDescriptor {
     int32_t Id;

@@ -612,7 +612,7 @@ int32_t RollBoulder(CShot& shot)
     const GlobalVariables* globals = GetGlobalVariables();
     boulder->Health = globals ? globals->GetU16(157) : 0;
     boulder->ModifyingPlayerId = shot.PlayerId;
-    boulder->SetSpeed(globals ? globals->GetI32(158) / GetTurnsPerSecond() : 0);
+    boulder->AimBoulder(globals ? globals->GetI32(158) / GetTurnsPerSecond() : 0, p, shot.TargetPosition);
     CObject::SetState(boulder, 17);
     SendMessage(kMessageCameraShake, 20, 10, shot.PlayerId);
     return 0;

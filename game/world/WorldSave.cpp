@@ -600,9 +600,9 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     ReadLevelStateBlock(PendingLevelState);
     // The level is read as into a new world: the game's things go first, so
     // that what the level load counts of the things it places (its
-    // specials, a level value of the checksum) is the level's alone. They
-    // go before the type tables are emptied: a thing's release reads its
-    // type record (a shot's sound and area, for one).
+    // specials, a level value of the checksum) is the level's alone, and
+    // before the type tables they release through (a door's or a trap's
+    // sound bank) are emptied.
     if (!Things.RemoveAll()) {
         LogMessage("Saved game: the things cannot be removed\n");
         return 0;

@@ -42,6 +42,7 @@ struct ArenaEvents {
 struct ArenaRun {
     std::vector<TurnRecord> records;
     int32_t reloadFailures = 0;
+    std::vector<std::string> faults;
     ArenaEvents events;
 };
 
@@ -99,7 +100,7 @@ struct ArenaWatch {
     }
 };
 
-ArenaRun RunArena(bool reloadEveryTurn)
+ArenaRun RunArena(bool reloadEveryTurn, bool saveEveryTurn = false)
 {
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
@@ -114,9 +115,11 @@ ArenaRun RunArena(bool reloadEveryTurn)
     }
     ArenaWatch watch;
     driver.SetAfterTurn([&](ScenarioDriver& d) { watch.After(d.World(), engine, run.events); });
+    driver.SetSaveAndReload(saveEveryTurn);
     driver.Run(kTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
+    run.faults = driver.SaveReloadFaults();
     return run;
 }
 
@@ -184,15 +187,30 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_GT(e.levelsRisen, 0);
     EXPECT_GT(e.knockOuts, 0);
     EXPECT_GT(e.deaths, 0);
-    // Bolts and fireballs from the sorcerers, stuns from the necromancers.
-    for (int32_t type : {1, 2, 8})
+    // Mends from the healers (their spell's condition: a friend below half
+    // health), stuns from the necromancers.
+    for (int32_t type : {6, 8})
         EXPECT_GT(e.shotTypes.count(type) ? e.shotTypes.at(type) : 0, 0) << type;
     EXPECT_EQ(reloaded.events.spellsCast, e.spellsCast);
+    // The whole game saved and read back every turn: every save loads. The
+    // save made after a load is not byte for byte the first, as the load
+    // reveals the map round the local player's creatures (the reveal flags
+    // are the machine's own and outside every checksum); and the run goes
+    // on with golden values of its own, as the first thing made after a
+    // load takes the lowest free tag (a saved game keeps no tag hint).
+    const ArenaRun saved = RunArena(false, true);
+    ASSERT_EQ(saved.records.size(), size_t(kTurns));
+    for (const std::string& fault : saved.faults)
+        EXPECT_NE(fault.find("the save after the load differs"), std::string::npos) << fault;
+    EXPECT_GT(saved.events.deaths, 0);
+    EXPECT_EQ(saved.records.back().Seed, 3231481770u);
+    EXPECT_EQ(saved.records.back().Checksum, 3272206885u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 824608108827537516ull);
     // Golden values. The front ranks see each other and close in; blows
-    // land with the angle bonus, the casters' bolts, fireballs and stuns
+    // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 3403304435u);
-    EXPECT_EQ(plain.records.back().Checksum, 3445381241u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17977068564860965361ull);
+    EXPECT_EQ(plain.records.back().Seed, 3231481770u);
+    EXPECT_EQ(plain.records.back().Checksum, 3272206976u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18341404880494785361ull);
 }

@@ -101,8 +101,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2825499819u);
-    EXPECT_EQ(plain.records.back().Checksum, 2832057379u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3230723861758635652ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2832207627u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7507377456563636467ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -87,7 +87,7 @@ protected:
             s.Id = uint8_t(i + 1);
             s.Values[0] = spells[i][0];
             s.Value208 = spells[i][1];
-            s.Bytes[0] = uint8_t(spells[i][2]);
+            s.Bytes[1] = uint8_t(spells[i][2]);   // the condition kind
             s.RechargeTime = int32_t(spells[i][3]);
         }
         world->CreatureSpellTypes.Used = uint32_t(spells.size());

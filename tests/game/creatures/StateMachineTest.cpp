@@ -130,6 +130,15 @@ TEST_F(StateMachine, ProcessSuspendsGivesUpAndStamps)
     EXPECT_EQ(c->State.Process(), 0);
     EXPECT_EQ(c->State.Age, 1);
     EXPECT_EQ(c->State.GameTickLastUpdated, int32_t(world->GetGameTurn()));
+    // Saved counters at their extremes wrap instead of overflowing.
+    c->State.SuspendTime = INT32_MIN;
+    EXPECT_EQ(c->State.Process(), 1);
+    EXPECT_EQ(c->State.SuspendTime, INT32_MAX);
+    c->State.SuspendTime = 0;
+    c->State.Age = INT32_MAX;
+    c->State.Process();
+    EXPECT_LE(c->State.Age, 0);
+    Put(c, 50);
 
     // A job row gives up: the creature is idle again in the same turn and
     // GameTickLastUpdated stays.

@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 507710338u);
-    EXPECT_EQ(plain.records.back().Checksum, 514307981u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12935519179793524983ull);
+    EXPECT_EQ(plain.records.back().Seed, 2398664814u);
+    EXPECT_EQ(plain.records.back().Checksum, 2405399440u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9358420580368569230ull);
 }

@@ -166,8 +166,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 16221514u);
-    EXPECT_EQ(plain.records.back().Checksum, 22866605u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12007525335900585199ull);
+    EXPECT_EQ(plain.records.back().Checksum, 23016719u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 718178563543923131ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

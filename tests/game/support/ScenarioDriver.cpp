@@ -7,6 +7,8 @@
 #include "fixtures/ThingBlockWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
+#include "game/world/Map.h"
+#include "game/world/MapElement.h"
 #include "game/world/WorldLog.h"
 #include "game/world/WorldSave.h"
 #include "library/ErrorReport.h"
@@ -195,6 +197,30 @@ TurnRecord ScenarioDriver::RunTurn()
     return record;
 }
 
+namespace {
+
+// Clears the reveal bit (owner word bit 13) and the seen bit (flag byte
+// bit 6) of every tile's 10-byte saved form in a saved game's map block,
+// found by its header (block version, width << 16 | height).
+void MaskMapKnowledge(std::string& saved, uint32_t width, uint32_t height)
+{
+    std::string header(size_t(kMapBlockHeaderSize), '\0');
+    const uint32_t words[2] = {kMapBlockVersion, (width << 16) + height};
+    for (size_t i = 0; i < 8; ++i)
+        header[i] = char(uint8_t(words[i / 4] >> (8 * (i % 4))));
+    const size_t at = saved.find(header);
+    const size_t tiles = size_t(width) * height;
+    if (at == std::string::npos || saved.size() < at + header.size() + tiles * kSavedElementSize)
+        return;
+    for (size_t i = 0; i < tiles; ++i) {
+        const size_t form = at + header.size() + i * kSavedElementSize;
+        saved[form + 7] = char(uint8_t(saved[form + 7]) & ~uint8_t(kOwnerRevealed >> 8));
+        saved[form + 9] = char(uint8_t(saved[form + 9]) & ~kTileSeen);
+    }
+}
+
+} // namespace
+
 std::string ScenarioDriver::SaveAndReload()
 {
     const std::string first = (std::filesystem::path(m_environment.Folder()) / "SaveReload1.sav").string();
@@ -216,6 +242,12 @@ std::string ScenarioDriver::SaveAndReload()
             if (bytes->size() >= at + 4)
                 bytes->replace(at, 4, 4, '\0');
     }
+    // The map's reveal and seen flags are the local machine's knowledge of
+    // the map, and a load reveals the map round the local player's
+    // creatures anew (through a door that has opened beside one, say): a
+    // save after the load may know more, so the flags are not compared.
+    MaskMapKnowledge(a, m_world->Map.Width, m_world->Map.Height);
+    MaskMapKnowledge(b, m_world->Map.Width, m_world->Map.Height);
     if (a == b)
         return "";
     size_t i = 0;

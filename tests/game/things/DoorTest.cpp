@@ -203,6 +203,39 @@ TEST_F(Doors, ItOpensForAlliesBesideItAndNotForEnemies)
     (void)foe;
 }
 
+// A thing block read back (without the map, whose saved tiles carry the
+// door bit) gives the door's tile its door bit again, and an open door
+// leaves its tile passable as its turn does while it stands open.
+TEST_F(Doors, AReadBackDoorRestoresItsTileBitAndAnOpenOneStaysPassable)
+{
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        CDoor* door = Door(kWoodDoor, local, 5, 5, 1);
+        CCreature* friendCreature = open ? Creature(local, Centre(5), Centre(6)) : nullptr;
+        Turns(1);
+        ASSERT_EQ(door->DoorOpen, open ? 1 : 0);
+        MemoryFile saved;
+        ASSERT_EQ(things().Save(&saved), 1);
+        ASSERT_EQ(things().RemoveAll(), 1);
+        EXPECT_FALSE(world->Map.GetMapElement(5, 5)->OwnerWord & kOwnerDoor) << "the release clears the bit";
+        ResetTagHint();
+        MemoryFile file(saved.Bytes());
+        world->Status |= kWorldReadingSavedGame;
+        ASSERT_EQ(things().Load(&file), 1);
+        world->Status &= uint8_t(~kWorldReadingSavedGame);
+        ASSERT_EQ(things().RestoreLinks(), 1);
+        ClearForcedTagId();
+        EXPECT_TRUE(world->Map.GetMapElement(5, 5)->OwnerWord & kOwnerDoor);
+        if (open)
+            EXPECT_LT(Shape(5, 5), 16) << "an open door's tile stays passable";
+        else
+            EXPECT_EQ(Shape(5, 5), uint8_t(player(local)->Number << 4));
+        ASSERT_EQ(things().RemoveAll(), 1);
+        SetNavigationTileShape(5, 5, kShapeFloor);
+        (void)friendCreature;
+    }
+}
+
 TEST_F(Doors, ALockedDoorNeverOpensAndPushesToTheNearerSide)
 {
     CDoor* door = Door(kWoodDoor, local, 5, 5, 1);

@@ -123,7 +123,7 @@ TEST(ShotSample, TheSampleShotTypesLoadWithTheLevel)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.GetNumberOfShotTypes(), 5);
+    EXPECT_EQ(world.GetNumberOfShotTypes(), 6) << "the five shots and the boulder trap's";
     const ShotTypeData* seeker = world.GetShotType(tools::kSampleSeeker);
     ASSERT_NE(seeker, nullptr);
     EXPECT_EQ(seeker->ProcessId, 28);
@@ -144,8 +144,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1376719187u);
+    EXPECT_EQ(plain.records.front().Checksum, 1376869439u);
     EXPECT_EQ(plain.records.back().Seed, 723745990u);
-    EXPECT_EQ(plain.records.back().Checksum, 730166033u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2368886716551047447ull);
+    EXPECT_EQ(plain.records.back().Checksum, 730316281u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4611659793609133417ull);
 }

@@ -1,23 +1,26 @@
-// Sample1 with traps: the level loaded, then three trap types built from
-// definitions (line of sight, pressure and a trigger trap, all firing the
-// sample's bolt), five armed traps of player 3 on its floor and two of the
-// rival's creatures standing beside them, not on them (a saved game does
-// not keep the order of a tile's thing list, which the map checksum reads
-// through the list's head). 300 turns: the per-turn records are the same
-// on every run, the thing block saved and read back after every turn saves
-// to the same bytes and draws the same seeds, and the last turn's values
-// are golden.
+// Sample1 with traps, its door and a boulder trap: player 3's wooden door
+// in its wall ring, and, placed when the level has loaded, five armed traps
+// of Sample1's trap types on its floor (a sentry, two pressure plates, a
+// tripwire and a boulder trap) and two of the rival's creatures beside
+// them. 300 turns: the sentry and the boulder trap see the
+// rival's brute at once, the boulder rolls, strikes, turns at the walls and
+// breaks apart. The run is the same on every run; with the thing block
+// saved and read back after every turn, and with the whole game saved and
+// read back after every turn (save, load and save giving the same bytes),
+// it draws the same seeds on every turn; the per-turn seeds, checksums and
+// world-log hashes are golden.
 #include <gtest/gtest.h>
 
-#include "fixtures/TrapDefinitionWriter.h"
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/support/WorldDoubles.h"
+#include "game/things/Door.h"
+#include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/things/Trap.h"
-#include "game/things/TrapTypeData.h"
 #include "game/world/World.h"
-#include "game/world/WorldTypeTable.h"
+#include "library/Settings.h"
 #include "tools/SampleLevel.h"
 
 using gametest::ScenarioDriver;
@@ -27,30 +30,34 @@ namespace {
 
 constexpr int32_t kTurns = 300;
 
+enum class Reload { None, Things, Game };
+
+struct TrapRun {
+    std::vector<TurnRecord> records;
+    int32_t reloadFailures = 0;
+    std::vector<std::string> faults;
+    int32_t traps = 0;            // at the start
+    int32_t doors = 0;
+    int32_t rivals = 0;           // the rival's creatures on player 3's floor at the start
+    int32_t turnsWithShots = 0;
+    int32_t turnsWithABoulder = 0;
+    int32_t boulderTurnFirstSeen = 0;
+    int32_t trapsLeft = 0;        // at the end
+    int32_t doorsLeft = 0;
+};
+
 int32_t Centre(int32_t tile)
 {
     return tile * 4096 + 2048;
 }
 
-void AddTraps(CWorld& world)
+// Five armed traps of player 3 on its floor (a sentry, two pressure plates,
+// a tripwire among them and a boulder trap) and two of the rival's
+// creatures beside them, not on them (a saved game does not keep the
+// order of a tile's list of things, whose head the map checksum reads),
+// fighters that can be attacked.
+void PlaceTrapsAndEnemies(CWorld& world)
 {
-    ASSERT_EQ(world.TrapTypes.Allocate(3), 1);
-    for (uint8_t kind = kTriggerLineOfSight; kind <= kTriggerContact; ++kind) {
-        fixtures::TrapDefinitionSpec spec;
-        spec.TypeId = kind;
-        spec.TriggerKind = kind;
-        spec.Range = 3;
-        spec.MaxHealth = 250;
-        spec.HealthGain = 2;
-        spec.ChargeTime = 2 * 1024;        // two turns
-        spec.RechargeTime = 3 * 4096;      // three seconds
-        spec.ShotTypeId = tools::kSampleBolt;
-        spec.ShotOffset = {0, 512, 1024};
-        spec.ThreatTime = 4096;
-        spec.ThreatAmount = 200;
-        const std::vector<uint8_t> record = fixtures::WriteTrapDefinition(spec);
-        CWorld::OnTrapDefinition(record.data(), &world);
-    }
     CPlayer* owner = world.FindLivePlayerByNumber(tools::kSampleLocalPlayer);
     CPlayer* rival = world.FindLivePlayerByNumber(tools::kSampleRival);
     ASSERT_NE(owner, nullptr);
@@ -60,78 +67,120 @@ void AddTraps(CWorld& world)
         int32_t column;
         int32_t row;
     };
-    const Placed traps[] = {{kTriggerLineOfSight, 7, 11}, {kTriggerPressure, 11, 7}, {kTriggerPressure, 12, 12},
-                            {kTriggerContact, 11, 8}, {kTriggerLineOfSight, 12, 8}};
+    const Placed traps[] = {{tools::kSampleSentryTrap, 7, 11},    {tools::kSamplePressureTrap, 11, 7},
+                            {tools::kSamplePressureTrap, 12, 12}, {tools::kSampleTripwire, 11, 8},
+                            {tools::kSampleBoulderTrap, 7, 8}};
     for (const Placed& p : traps) {
         CTrap* trap = nullptr;
         ASSERT_EQ(world.Things.CreateTrap(p.type, owner->TagId, CFixedVector{Centre(p.column), Centre(p.row), 0}, &trap),
                   1);
         CTrap::Arm(trap);
     }
-    // The rival's creatures are targets (the attackable flag, which the
-    // creature's own rules keep once they land).
-    for (const Placed& p : {Placed{tools::kSampleBrute, 10, 8}, Placed{tools::kSampleGuard, 8, 11}}) {
+    for (const Placed& p : {Placed{tools::kSampleBrute, 11, 10}, Placed{tools::kSampleGuard, 8, 12}}) {
         CCreature* creature = nullptr;
         ASSERT_EQ(world.Things.NewCreature(p.type, rival->TagId, CFixedVector{Centre(p.column), Centre(p.row), 0},
                                            &creature),
                   1);
+        creature->FlagsByte |= kCreatureFighter | kCreatureWorkerFlag;
         creature->Flags2 |= kCreatureIsAttackable;
     }
 }
 
-struct TrapRun {
-    std::vector<TurnRecord> records;
-    int32_t reloadFailures = 0;
-    int32_t traps = 0;
-    int32_t shotsSeen = 0;
-};
+int32_t CountBoulders(CWorld& world)
+{
+    int32_t count = 0;
+    for (uint16_t tag = world.Things.GetListHead(kThingObject); tag != 0;) {
+        CObject* object = LiveObjectOfTag(tag);
+        if (!object)
+            break;
+        count += object->TypeId == kObjectTypeBoulder && object->GetState() == 17 ? 1 : 0;
+        tag = object->TypeNode.Next;
+    }
+    return count;
+}
 
-TrapRun RunTraps(bool reloadEveryTurn)
+TrapRun RunTraps(Reload reload)
 {
     ScenarioDriver::Options options;
-    options.ReloadThingsEveryTurn = reloadEveryTurn;
+    options.ReloadThingsEveryTurn = reload == Reload::Things;
     options.DumpThingsInWorldLog = true;
+    gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
+    EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     TrapRun run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
-    AddTraps(driver.World());
-    run.traps = driver.World().Things.GetCount(kThingTrap);
-    for (int32_t turn = 0; turn < kTurns; ++turn) {
+    CWorld& world = driver.World();
+    PlaceTrapsAndEnemies(world);
+    run.traps = world.Things.GetCount(kThingTrap);
+    run.doors = world.Things.GetCount(kThingDoor);
+    const uint16_t rival = world.FindLivePlayerByNumber(tools::kSampleRival)->TagId;
+    for (uint16_t tag = world.Things.GetListHead(kThingCreature); tag != 0;) {
+        CCreature* creature = LiveCreatureOfTag(tag);
+        if (!creature)
+            break;
+        const int32_t column = creature->Position.x >> 12;
+        const int32_t row = creature->Position.y >> 12;
+        run.rivals += creature->PlayerId == rival && column >= 6 && column <= 12 && row >= 6 && row <= 12 ? 1 : 0;
+        tag = creature->TypeNode.Next;
+    }
+    driver.SetSaveAndReload(reload == Reload::Game);
+    for (int32_t turn = 1; turn <= kTurns; ++turn) {
         driver.RunTurn();
-        run.shotsSeen += driver.World().Things.GetCount(kThingShot) > 0 ? 1 : 0;
+        run.turnsWithShots += world.Things.GetCount(kThingShot) > 0 ? 1 : 0;
+        const int32_t boulders = CountBoulders(driver.World());
+        run.turnsWithABoulder += boulders > 0 ? 1 : 0;
+        if (boulders > 0 && run.boulderTurnFirstSeen == 0)
+            run.boulderTurnFirstSeen = turn;
     }
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
+    run.faults = driver.SaveReloadFaults();
+    run.trapsLeft = driver.World().Things.GetCount(kThingTrap);
+    run.doorsLeft = driver.World().Things.GetCount(kThingDoor);
     return run;
 }
 
 } // namespace
 
-TEST(TrapScenario, ThreeHundredTurnsWithTrapsAreTheSameWhenTheBlockIsReloadedEveryTurn)
+TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndReloadEveryTurn)
 {
-    const TrapRun plain = RunTraps(false);
-    const TrapRun again = RunTraps(false);
-    const TrapRun reloaded = RunTraps(true);
+    const TrapRun plain = RunTraps(Reload::None);
+    const TrapRun again = RunTraps(Reload::None);
+    const TrapRun things = RunTraps(Reload::Things);
+    const TrapRun game = RunTraps(Reload::Game);
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(plain.traps, 5);
-    EXPECT_GT(plain.shotsSeen, 0) << "the traps fire at the rival's creatures";
-    EXPECT_EQ(plain.records, again.records);
-    EXPECT_EQ(reloaded.reloadFailures, 0);
-    // The reloaded run draws the same seeds on every turn. Its checksums
-    // may differ for a turn where a shot and a creature share a tile: the
-    // map checksum reads each tile list's head, and the thing block does
-    // not keep the order of a tile's list (its kind sections load in a
-    // fixed order).
-    ASSERT_EQ(reloaded.records.size(), plain.records.size());
-    for (size_t i = 0; i < plain.records.size(); ++i)
-        EXPECT_EQ(reloaded.records[i].Seed, plain.records[i].Seed) << "turn " << plain.records[i].Turn;
-    // Golden values of this scenario (the traps' charge, shots, fear and
-    // regain over 300 turns).
-    EXPECT_EQ(plain.records.back().Seed, 2448053177u);
-    EXPECT_EQ(plain.records.back().Checksum, 2455233071u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2634961221734048828ull);
+    EXPECT_EQ(plain.doors, 1) << "the door stands between two walls on its owner's tile";
+    EXPECT_EQ(plain.doorsLeft, 1) << "and lives on";
+    EXPECT_EQ(plain.rivals, 2);
+    EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
+    EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
+    EXPECT_EQ(plain.turnsWithABoulder, 21) << "the boulder breaks apart";
+    EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
+
+    EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
+    EXPECT_EQ(things.reloadFailures, 0);
+    EXPECT_TRUE(game.faults.empty()) << (game.faults.empty() ? "" : game.faults.front());
+    // The reloaded runs draw the same numbers on every turn. Their
+    // checksums may differ: a saved game keeps neither the tag table's
+    // search hint (a shot made after a load takes another free tag, and the
+    // kind list heads are summed) nor the order of a tile's list of things
+    // (its head is summed).
+    ASSERT_EQ(things.records.size(), plain.records.size());
+    ASSERT_EQ(game.records.size(), plain.records.size());
+    for (size_t i = 0; i < plain.records.size(); ++i) {
+        EXPECT_EQ(things.records[i].Seed, plain.records[i].Seed) << "things, turn " << plain.records[i].Turn;
+        EXPECT_EQ(game.records[i].Seed, plain.records[i].Seed) << "game, turn " << plain.records[i].Turn;
+        if (things.records[i].Seed != plain.records[i].Seed || game.records[i].Seed != plain.records[i].Seed)
+            break;
+    }
+
+    // Golden values of this scenario.
+    EXPECT_EQ(plain.records.back().Seed, 4017966104u);
+    EXPECT_EQ(plain.records.back().Checksum, 4025238589u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16392582491275984425ull);
 }

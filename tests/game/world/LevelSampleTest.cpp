@@ -24,8 +24,9 @@ using leveltest::SignedByteSum;
 // The pinned values of Sample1.
 // The level checksum counts the nine creature records and the eight object
 // records of its things file (and the fourth player's record) and the five
-// shot definitions.
-constexpr uint32_t kSampleLevelChecksum = 0x00022b57u;
+// shot definitions; its door's record, the boulder trap's shot, the
+// boulder's level values file and the four files more in its list.
+constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -34,8 +35,10 @@ constexpr uint32_t kSampleLevelChecksum = 0x00022b57u;
 // draws count too; and the shot table's checksum since its shot types.
 // Since it gained its objects, the object table's
 // checksum, the eight objects' positions and the seed after the chicken's
-// size draw and its first wandering draws.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2359bau;
+// size draw and its first wandering draws. Since it gained traps and
+// doors, the trap and door tables, the boulder's shot and object types and
+// its door.
+constexpr uint32_t kSampleWorldChecksum = 0xaf25a4a2u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -95,6 +98,10 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
     sum += SignedByteSum(Header(int32_t(content.variables.size())));
     for (const auto& variable : content.variables)
         sum += SignedByteSum(CallbackRecord(4, variable));
+    // The level's own values file.
+    sum += SignedByteSum(Header(int32_t(content.levelVariables.size())));
+    for (const auto& variable : content.levelVariables)
+        sum += SignedByteSum(CallbackRecord(4, variable));
     sum += SignedByteSum(Header(int32_t(content.players.size())));
     for (const auto& player : content.players)
         sum += SignedByteSum(CallbackRecord(8, player, {{204, 1}}));
@@ -112,6 +119,16 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
     for (const fixtures::ThingEntry& thing : content.things.things) {
         if (thing.kind == wd::kThingObject) {
             sum += SignedByteSum(CallbackRecord(6, thing.bytes, {{8, 4}, {20, 2}}));
+            continue;
+        }
+        // Traps and doors: 5 flags; the 4 (6) bytes at 8 and the last 1 (3)
+        // not read.
+        if (thing.kind == wd::kThingTrap) {
+            sum += SignedByteSum(CallbackRecord(5, thing.bytes, {{8, 4}, {15, 1}}));
+            continue;
+        }
+        if (thing.kind == wd::kThingDoor) {
+            sum += SignedByteSum(CallbackRecord(5, thing.bytes, {{8, 6}, {17, 3}}));
             continue;
         }
         const int32_t flags = thing.kind == wd::kThingNeutralCreature ? 8
@@ -202,7 +219,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 10u);
+    EXPECT_EQ(first.size(), 14u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
 }
 
@@ -227,11 +244,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x953816b6u, 0x959c639au, 0xbacfae50f8750106ull, 1};
-    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a459ef7u, 0xf126c5240fe51134ull, 1};
+    const gametest::TurnRecord first{1, 0x953816b6u, 0x959eae82u, 0xbec511e767795af3ull, 1};
+    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a47e9e1u, 0x79738d0582d4fa5aull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x50ffa05eae1554c0ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x22741794ed57727aull);
 }
 
 } // namespace
