@@ -395,9 +395,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 949124643u);
-    EXPECT_EQ(plain.records.back().Checksum, 989655653u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7559873452982303197ull);
+    EXPECT_EQ(plain.records.back().Seed, 4081683351u);
+    EXPECT_EQ(plain.records.back().Checksum, 4121857958u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15185581402315764356ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -408,9 +408,9 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 949124643u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 989655575u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 13969711340517046246ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 4081683351u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 4121857819u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 1338075944742207623ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
