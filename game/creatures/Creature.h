@@ -172,6 +172,9 @@ struct CreatureInstanceRecord {
     uint8_t PlayCounter = 0;
 
     void Clear() { *this = CreatureInstanceRecord{}; }
+    // 1 while the turn is at most StartTime + turns (in 64 bits, so a saved
+    // start time near the top of its range cannot wrap).
+    bool StillWaiting(uint32_t turn, int64_t turns) const { return int64_t(turn) <= int64_t(StartTime) + turns; }
     void Dump() const;
 };
 

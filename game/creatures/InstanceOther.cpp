@@ -56,19 +56,6 @@ constexpr uint32_t kTypeHandSoundFlag = 1u << 8;
 constexpr int32_t kManufactureSpotX = StateData::kJobFieldsStart;
 constexpr int32_t kManufactureSpotY = StateData::kJobFieldsStart + 4;
 
-uint32_t CurrentTurn()
-{
-    const CWorld* world = GetCurrentWorld();
-    return world ? world->GetGameTurn() : 0;
-}
-
-// Still waiting: the turn is at most StartTime + turns (in 64 bits, so a
-// saved start time near the top of its range cannot wrap).
-bool Waiting(const CreatureInstanceRecord& instance, int64_t turns)
-{
-    return int64_t(CurrentTurn()) <= int64_t(instance.StartTime) + turns;
-}
-
 // The live thing of a saved tag value when it is of that kind (any kind
 // for -1); values outside 1..65535 name nothing.
 CThing* LiveThingOfKind(int32_t tag, int32_t kind)
@@ -111,7 +98,7 @@ CFixedVector EffectPointOf(const CFixedVector& position)
 
 int32_t CCreature::InstanceWaitFiveTurns()
 {
-    return Waiting(Instance, 5) ? 1 : 0;
+    return Instance.StillWaiting(fight::CurrentTurn(), 5) ? 1 : 0;
 }
 
 int32_t CCreature::InstanceInHandSound()
@@ -128,7 +115,7 @@ int32_t CCreature::InstanceInHandSound()
     const bool voiced = !(TypeData->TypeFlags & kTypeWorkerFlag) || (TypeData->TypeFlags & kTypeHandSoundFlag);
     if (restarted && voiced) {
         const int64_t soon = 20 / GetTurnsPerSecond();
-        const int64_t ahead = int64_t(State.DataTimerTick) - int64_t(CurrentTurn());
+        const int64_t ahead = int64_t(State.DataTimerTick) - int64_t(fight::CurrentTurn());
         PlaySample(ahead < soon ? kSampleHandStruggle : kSampleHandIdle);
     }
     return 1;
@@ -136,7 +123,7 @@ int32_t CCreature::InstanceInHandSound()
 
 int32_t CCreature::InstanceHitDevice()
 {
-    if (TypeData && Waiting(Instance, int64_t(TypeData->MeleeRechargeTurns) - 1))
+    if (TypeData && Instance.StillWaiting(fight::CurrentTurn(), int64_t(TypeData->MeleeRechargeTurns) - 1))
         return 1;
     CObject* device = static_cast<CObject*>(LiveThingOfKind(Instance.Data1, kThingObject));
     if (device && device->MapWhoType != kMapWhoOffMap)
@@ -146,7 +133,7 @@ int32_t CCreature::InstanceHitDevice()
 
 int32_t CCreature::InstanceManufactureStrike()
 {
-    if (TypeData && Waiting(Instance, int64_t(TypeData->MeleeRechargeTurns) - 1))
+    if (TypeData && Instance.StillWaiting(fight::CurrentTurn(), int64_t(TypeData->MeleeRechargeTurns) - 1))
         return 1;
     if (State.GetGroup() == kStateGroupManufacture) {
         const CFixedVector spot{State.Data.I32(kManufactureSpotX), State.Data.I32(kManufactureSpotY), 0};
@@ -181,7 +168,7 @@ int32_t CCreature::InstanceTorture()
     if (!deviceTile || !world)
         return 1;
     const bool details = TortureDetails();
-    const uint32_t turn = CurrentTurn();
+    const uint32_t turn = fight::CurrentTurn();
     const int64_t tps = GetTurnsPerSecond();
 
     if (deviceTile->IsRoomPlacementTile()) {
@@ -242,7 +229,7 @@ int32_t CCreature::InstanceTurnTowardsTarget()
 
 int32_t CCreature::InstanceDestroyObjectLater()
 {
-    if (Waiting(Instance, 8))
+    if (Instance.StillWaiting(fight::CurrentTurn(), 8))
         return 1;
     if (CThing* object = LiveThingOfKind(Instance.Data1, kThingObject))
         object->Kill();
@@ -267,7 +254,7 @@ int32_t CCreature::InstanceKnockedDown()
 
 int32_t CCreature::InstanceJumpToTarget()
 {
-    if (Waiting(Instance, 3))
+    if (Instance.StillWaiting(fight::CurrentTurn(), 3))
         return 1;
     RenderInfo.StateByte &= uint8_t(~kRenderVisible);
     MoveTo(Instance.Target);
@@ -277,7 +264,7 @@ int32_t CCreature::InstanceJumpToTarget()
 
 int32_t CCreature::InstanceShowAfterOneTurn()
 {
-    if (Waiting(Instance, 1))
+    if (Instance.StillWaiting(fight::CurrentTurn(), 1))
         return 1;
     RenderInfo.StateByte |= kRenderVisible;
     return 0;
@@ -285,7 +272,7 @@ int32_t CCreature::InstanceShowAfterOneTurn()
 
 int32_t CCreature::InstanceDelayedEffect()
 {
-    if (Waiting(Instance, 5))
+    if (Instance.StillWaiting(fight::CurrentTurn(), 5))
         return 1;
     CThing* thing = LiveThingOfKind(Instance.Data1, -1);
     if (thing && thing->MapWhoType != kMapWhoOffMap) {
@@ -352,7 +339,7 @@ int32_t CCreature::InstanceTypeSpecialEffect()
     const TypeEffectRow row = TypeEffectOf(TypeId);
     if (row.effect == TypeEffect::None)
         return 1;
-    const uint32_t turn = CurrentTurn();
+    const uint32_t turn = fight::CurrentTurn();
     if (int64_t(turn) - int64_t(Instance.StartTime) <= row.interval)
         return 1;
     Instance.StartTime = int32_t(turn);

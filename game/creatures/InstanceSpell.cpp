@@ -56,18 +56,6 @@ constexpr int32_t kSampleStrike = 219;
 // The shot type that flies straight into the creature named by Data2.
 constexpr uint8_t kShotTypeNoMiss = 30;
 
-uint32_t CurrentTurn()
-{
-    const CWorld* world = GetCurrentWorld();
-    return world ? world->GetGameTurn() : 0;
-}
-
-// 1 while the current turn is at most StartTime + turns.
-bool StillWaiting(const CreatureInstanceRecord& instance, int64_t turns)
-{
-    return int64_t(CurrentTurn()) <= int64_t(instance.StartTime) + turns;
-}
-
 // The live thing named by a saved 32-bit tag value, when it is of one of
 // the kinds a strike or a spell may reach; null for values outside 1..65535.
 CThing* StrikableThing(int32_t tag, bool deadBodies)
@@ -170,7 +158,7 @@ int32_t CCreature::InstanceMeleeAttack()
     else
         Flags2 &= ~kCreaturePlayInstanceAnimation;
     if (!(Flags & kCreaturePossessed) && TypeData &&
-        StillWaiting(Instance, int64_t(TypeData->MeleeRechargeTurns) - 1))
+        Instance.StillWaiting(fight::CurrentTurn(), int64_t(TypeData->MeleeRechargeTurns) - 1))
         return 1;
 
     CThing* thing = StrikableThing(Instance.Data1, true);
@@ -268,7 +256,7 @@ int32_t OpenCast(CCreature& c, uint16_t owner, bool needTarget, CShot** out, CFi
     else
         c.Flags2 &= ~kCreaturePlayInstanceAnimation;
     const bool possessed = (c.Flags & kCreaturePossessed) != 0;
-    if (!possessed && StillWaiting(c.Instance, int64_t(slot.RechargeTurns)))
+    if (!possessed && c.Instance.StillWaiting(fight::CurrentTurn(), int64_t(slot.RechargeTurns)))
         return 1;
 
     CWorld* world = GetCurrentWorld();

@@ -192,16 +192,13 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     for (int32_t type : {6, 8})
         EXPECT_GT(e.shotTypes.count(type) ? e.shotTypes.at(type) : 0, 0) << type;
     EXPECT_EQ(reloaded.events.spellsCast, e.spellsCast);
-    // The whole game saved and read back every turn: every save loads. The
-    // save made after a load is not byte for byte the first, as the load
-    // reveals the map round the local player's creatures (the reveal flags
-    // are the machine's own and outside every checksum); and the run goes
-    // on with golden values of its own, as the first thing made after a
-    // load takes the lowest free tag (a saved game keeps no tag hint).
+    // The whole game saved and read back every turn: every save loads and
+    // saves again to the same bytes, and the run goes on with golden values
+    // of its own, as the first thing made after a load takes the lowest
+    // free tag (a saved game keeps no tag hint).
     const ArenaRun saved = RunArena(false, true);
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
-    for (const std::string& fault : saved.faults)
-        EXPECT_NE(fault.find("the save after the load differs"), std::string::npos) << fault;
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 3231481770u);
     EXPECT_EQ(saved.records.back().Checksum, 3272206885u);
