@@ -1,7 +1,7 @@
 // Death, knock-down and vanishing of a creature, the raw health change that
 // leads into dying, the room rescue, the hurt notice, enraging, the one-shot
-// reaper's effect on its owner's creatures, and the knocked-out body's
-// states 216 (falling) and 217 (lying and bleeding).
+// reaper's effect on its owner's creatures, the knocked-out body's states
+// 216 (falling) and 217 (lying and bleeding), and the vanishing state 242.
 //
 // Health is in hit points; game turns are values of the world's game turn;
 // positions in world units (4096 a tile); angles in 2048ths of a turn. Every
@@ -11,6 +11,7 @@
 
 #include "game/bridge/GameMessage.h"
 #include "game/creatures/Creature.h"
+#include "game/creatures/CreatureInstance.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/jobs/JobStates.h"
 #include "game/players/Player.h"
@@ -52,6 +53,20 @@ constexpr int32_t kKnockedOutUntil = StateData::kJobFieldsStart + 4;     // game
 constexpr int32_t kKnockedOutTurns = 10;
 constexpr int32_t kPitSinkStep = 512;                                   // world units a turn
 constexpr int32_t kBodyFloorHeight = 4096;
+// Vanishing (state 242): the entrance instance plays unless the reaper's
+// final instance already runs; after six seconds the creature fades out in
+// steps of 32 (255 opaque) and is removed without a body.
+constexpr int32_t kInstanceReaperEntrance = 46;
+constexpr int32_t kInstanceReaperFinal = 47;
+constexpr int32_t kSampleVanish = 300;
+constexpr int32_t kEffectVanish = 122;
+constexpr int32_t kVanishDelaySeconds = 6;
+constexpr int32_t kVanishFadeStep = 32;
+constexpr int32_t kFadeOpaque = 255;
+// The fade value in the state's job data (one byte, 255 opaque). It decides
+// the turn of the removal, so it lives in the saved state record; the render
+// info's tint alpha, which a saved game does not keep, only shows it.
+constexpr int32_t kVanishFade = StateData::kJobFieldsStart;
 
 // The live creature a tag names, or null.
 CCreature* LiveCreature(uint16_t tag)
@@ -120,6 +135,47 @@ int32_t CCreature::BeginVanishing()
     Pilot.Stop(this);
     ForceVelocity = CFixedVector{};
     return 0;
+}
+
+template <>
+int32_t CState::spJobState<242>()
+{
+    if (!Creature)
+        return 0;
+    CCreature& c = *Creature;
+    const int32_t running = c.IsInstanceActive() ? c.Instance.Type : kInstanceNone;
+    if (Age == 1) {
+        if (running != kInstanceNone && running != kInstanceReaperFinal)
+            c.CancelInstance();
+        if (running != kInstanceReaperFinal) {
+            c.StartInstanceWithPlayCount(kInstanceReaperEntrance, 1);
+            c.PlaySample(kSampleVanish);
+        }
+        if (CWorld* world = GetCurrentWorld())
+            world->CreateEffectAt(kEffectVanish, c.PlayerId, c.Position, 0, nullptr);
+    }
+    // Drawing: the status timers clear the alpha bit every turn they find the
+    // creature neither frozen nor invisible, so the fade sets it again.
+    c.RenderInfo.DrawFlags[2] |= kDrawAlphaEnabled;
+    const int64_t fadeFrom = int64_t(kVanishDelaySeconds) * GetTurnsPerSecond();
+    if (Age < fadeFrom)
+        return 1;
+    // The fade starts from opaque: a reaper's drawing alpha is its own (the
+    // status timers pass reapers by) and a loaded game does not keep it.
+    int32_t fade = Age == fadeFrom ? kFadeOpaque : Data.U8(kVanishFade);
+    if (fade == 0) {
+        c.RenderInfo.Tint[3] = 0;
+        return 1;
+    }
+    const bool more = fade > kVanishFadeStep;
+    fade = more ? fade - kVanishFadeStep : 0;
+    Data.SetU8(kVanishFade, uint8_t(fade));
+    c.RenderInfo.Tint[3] = uint8_t(fade);
+    if (more)
+        return 1;
+    c.Flags &= ~kCreatureDeadBodyOnDestroy;
+    c.Kill();
+    return 1;
 }
 
 int32_t CCreature::ApplyHealthChange(int32_t amount)

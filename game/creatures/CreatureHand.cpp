@@ -25,7 +25,6 @@ constexpr int32_t kStateSlapped = 77;
 constexpr int32_t kStateDroppedInRoom = 67;      // the shared job state of room kind 10
 constexpr int32_t kStatePrisonSlapped = 120;     // the shared job state of room kind 11
 constexpr int32_t kStateSleeping = 83;
-constexpr int32_t kStateVanishing = 242;
 constexpr int32_t kInstanceWakeUp = 22;
 constexpr int32_t kAnimationWakeUp = 10;
 constexpr int32_t kBatFormEffect = 201;
@@ -313,10 +312,7 @@ void CCreature::Slap(int32_t angle, uint16_t player)
     };
 
     if (typeFlags & kCreatureTypeOneShotReaper) {
-        SetState(kStateVanishing);
-        FlagsByte &= uint8_t(~kFlagsCarryBits);
-        Pilot.Stop(this);
-        ForceVelocity = CFixedVector{};
+        BeginVanishing();
         return;
     }
     const int32_t state = State.CurrentState;

@@ -48,8 +48,6 @@ constexpr int32_t kStateIdle = 1;
 constexpr uint8_t kAlphaNormal = 255;
 constexpr uint8_t kAlphaFrozen = 128;
 constexpr uint8_t kAlphaInvisible = 100;
-// The third drawing-flag byte's alpha bit (the engine blends the model).
-constexpr uint8_t kDrawAlphaBit = 0x04;
 // The world's effect materials (presentation: the engine's material ids).
 constexpr int32_t kMaterialFire = 1;
 constexpr int32_t kMaterialInvisible = 2;
@@ -325,9 +323,9 @@ void CCreature::ProcessStatusTimers()
     RenderInfo.Tint[0] = RenderInfo.Tint[1] = RenderInfo.Tint[2] = 0;
     RenderInfo.Tint[3] = alpha;
     if (frozen || invisible)
-        RenderInfo.DrawFlags[2] |= kDrawAlphaBit;
+        RenderInfo.DrawFlags[2] |= kDrawAlphaEnabled;
     else
-        RenderInfo.DrawFlags[2] &= uint8_t(~kDrawAlphaBit);
+        RenderInfo.DrawFlags[2] &= uint8_t(~kDrawAlphaEnabled);
 }
 
 // --- The animation of the turn ---

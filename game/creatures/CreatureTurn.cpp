@@ -182,12 +182,10 @@ int32_t CCreature::Process()
     // 2: a one-shot reaper's time runs out (the music it raises is the
     // sound system's).
     if (reaper) {
-        if (ReaperTimer != 0 && --ReaperTimer == 0) {
-            SetState(242);
-            Flags &= ~(kCreatureInHand | kCreatureRebelActive);
-            Pilot.Stop(this);
-            ForceVelocity = CFixedVector{};
-        }
+        // Vanishing clears the fighter and worker bits of the level-data flag
+        // byte, so the fight check leaves the reaper alone while it fades.
+        if (ReaperTimer != 0 && --ReaperTimer == 0)
+            BeginVanishing();
         // Others steer round a reaper; it pushes through them.
         Pilot.is_blocker = 1;
         Pilot.ignore_blocker = 1;

@@ -11,9 +11,12 @@ int32_t CState::spJobState()
     return 0;
 }
 
-// --- The knocked-out body (game/creatures/CreatureDeath.cpp) ---
+// --- The knocked-out body and vanishing (game/creatures/CreatureDeath.cpp) ---
 // State 216 (falling) and state 217 (lying and bleeding).
 template <>
 int32_t CState::spJobState<216>();
 template <>
 int32_t CState::spJobState<217>();
+// State 242 (vanishing).
+template <>
+int32_t CState::spJobState<242>();

@@ -70,6 +70,7 @@ inline constexpr uint8_t kDrawReturnScaleToZero = 0x40;  // first byte
 inline constexpr uint8_t kDrawEffectMode1 = 0x80;        // first byte
 inline constexpr uint8_t kDrawEffectMode2 = 0x01;        // second byte
 inline constexpr uint8_t kDrawEffectMode3 = 0x02;        // second byte
+inline constexpr uint8_t kDrawAlphaEnabled = 0x04;       // third byte: draw with the tint's alpha (a fade)
 inline constexpr uint8_t kDrawCycleFinished = 0x20;      // third byte: the engine bridge clears it
 inline constexpr uint8_t kDrawOwnerKeepsScale = 0x40;    // third byte
 // Cleared whenever an animation starts.

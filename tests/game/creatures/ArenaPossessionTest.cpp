@@ -10,8 +10,8 @@
 // its own way: battles are not saved, so a reloaded fighter joins its
 // battle afresh (and the reloaded game rebuilds the navigation mesh from
 // the map, so digging shows there). Counters kept over the run show
-// knock-outs and deaths, the reaper's time running out and, once the
-// vanishing state has its handler, the reaper vanishing.
+// knock-outs and deaths, the reaper's time running out and the reaper
+// vanishing.
 //
 // The whole map is revealed and seen before the first turn, as in a game
 // without fog of war: loading a saved game reveals the map round this
@@ -253,6 +253,11 @@ struct PossessionRun {
     int32_t deaths = 0;              // creatures gone from the world without vanishing
     int64_t blowDamage = 0;          // health lost to an enemy player's blows, shots or spells
     bool reaperTimeRanOut = false;   // the reaper's timer was seen at 0 after counting
+    uint32_t reaperVanishing = 0;    // the turn the reaper was first seen in state 242
+    uint32_t reaperGone = 0;         // the turn after which the reaper's tag named nothing
+    int32_t reaperLastAlpha = -1;    // the reaper's drawing alpha on its last turn
+    int32_t bodiesWhenGone = 0;      // dead bodies made in the turn the reaper went
+    int32_t turnsPerSecond = 0;
     CFixedVector atRidge{};          // the possessed worker after its walk to the ridge
     uint32_t ridgeTurn = 0;
     bool possessedToTheEnd = false;
@@ -313,6 +318,7 @@ PossessionRun RunPossession(Mode mode)
 
     std::map<uint16_t, int32_t> health;
     bool reaperCounting = true;
+    int32_t bodies = 0;
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& w = d.World();
         const uint32_t turn = w.GetGameTurn() - 1;   // the turn that ran
@@ -333,6 +339,9 @@ PossessionRun RunPossession(Mode mode)
                 if (reaperCounting && c->ReaperTimer == 0)
                     run.reaperTimeRanOut = true;
                 reaperCounting = c->ReaperTimer != 0;
+                if (state == kStateVanishing && run.reaperVanishing == 0)
+                    run.reaperVanishing = turn;
+                run.reaperLastAlpha = c->RenderInfo.Tint[3];
             }
             auto before = health.find(c->TagId);
             CPlayer* owner = w.GetPlayer(c->PlayerId);
@@ -343,6 +352,13 @@ PossessionRun RunPossession(Mode mode)
         for (const auto& [tag, before] : health)
             if (!now.count(tag) && !run.vanishing.count(tag))
                 ++run.deaths;
+        int32_t deadBodies = 0;
+        WalkTagList<CThing>(w.Things.ThingsList[kThingDeadBody], &CThing::TypeNode, [&](CThing*) { ++deadBodies; });
+        if (run.reaperGone == 0 && health.count(reaperTag) && !now.count(reaperTag)) {
+            run.reaperGone = turn;
+            run.bodiesWhenGone = deadBodies - bodies;
+        }
+        bodies = deadBodies;
         health = std::move(now);
     });
 
@@ -364,6 +380,7 @@ PossessionRun RunPossession(Mode mode)
     }
     run.records = driver.Records();
     run.faults = driver.SaveReloadFaults();
+    run.turnsPerSecond = GetTurnsPerSecond();
     CPlayer* owner = world.GetPlayer(side);
     run.possessedToTheEnd = owner && owner->CreaturePossessed == possessedTag && IsTagAlive(possessedTag);
     return run;
@@ -373,6 +390,13 @@ PossessionRun RunPossession(Mode mode)
 const PossessionRun& PlainRun()
 {
     static const PossessionRun run = RunPossession(Mode::Plain);
+    return run;
+}
+
+// The run saved and read back whole after every turn, made once.
+const PossessionRun& ReloadedRun()
+{
+    static const PossessionRun run = RunPossession(Mode::SaveAndReload);
     return run;
 }
 
@@ -395,32 +419,40 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 4081683351u);
-    EXPECT_EQ(plain.records.back().Checksum, 4121857958u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15185581402315764356ull);
+    EXPECT_EQ(plain.records.back().Seed, 4244900750u);
+    EXPECT_EQ(plain.records.back().Checksum, 4285330531u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2803885797485828250ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
 {
-    const PossessionRun reloaded = RunPossession(Mode::SaveAndReload);
+    const PossessionRun& reloaded = ReloadedRun();
     ASSERT_EQ(reloaded.records.size(), size_t(kTurns));
     EXPECT_TRUE(reloaded.faults.empty()) << (reloaded.faults.empty() ? "" : reloaded.faults.front());
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 4081683351u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 4121857819u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 1338075944742207623ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 4244900750u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 4285330452u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 10225242806658184931ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
 {
+    // From the sixth second in the vanishing state (its 6T-th turn there)
+    // the reaper fades in steps of 32 from 255 (223, 191, .., 31, 0) and is
+    // gone in the eighth fading turn, 6T + 6 turns after its first, leaving
+    // no body.
     const PossessionRun& plain = PlainRun();
     EXPECT_TRUE(plain.reaperTimeRanOut);
-    if (plain.vanishing.empty())
-        GTEST_SKIP() << "the reaper's time runs out, but the vanishing state (242) gives up at once: its handler "
-                        "comes with the reaper's states";
     EXPECT_EQ(plain.vanishing.size(), 1u);
+    ASSERT_NE(plain.reaperVanishing, 0u);
+    ASSERT_NE(plain.reaperGone, 0u) << "the reaper never went";
+    EXPECT_EQ(plain.reaperGone - plain.reaperVanishing, uint32_t(6 * plain.turnsPerSecond + 6));
+    EXPECT_EQ(plain.reaperLastAlpha, 31);
+    EXPECT_EQ(plain.bodiesWhenGone, 0);
+    const PossessionRun& reloaded = ReloadedRun();
+    EXPECT_EQ(reloaded.reaperGone - reloaded.reaperVanishing, plain.reaperGone - plain.reaperVanishing);
 }
 
 TEST(ArenaPossession, BlowsKnockOutAndKill)

@@ -1,8 +1,9 @@
-// Dying, knock-down, vanishing, the raw health change, the reaper's
+// Dying, knock-down, vanishing (state 242), the raw health change, the reaper's
 // reactions and the knocked-out body's states 216 and 217.
 #include <gtest/gtest.h>
 
 #include "game/creatures/State.h"
+#include "game/support/WorldDoubles.h"
 #include "game/things/ThingTestSupport.h"
 #include "game/world/World.h"
 
@@ -176,6 +177,84 @@ TEST_F(Death, KnockDownAndVanishing)
     EXPECT_EQ(vanishing->State.CurrentState, 242);
     EXPECT_EQ(vanishing->FlagsByte, 0xF6);
     EXPECT_EQ(vanishing->ForceVelocity.z, 0);
+}
+
+// State 242 at four turns a second: six seconds of waiting (turns 1 to 23 of
+// the state), then the fade from opaque in steps of 32, removal without a
+// body in its eighth step (turn 31).
+TEST_F(Death, VanishingFadesAfterSixSecondsAndLeavesNoBody)
+{
+    CCreature* creature = Creature(local, Centre(3), Centre(3));
+    creature->Flags |= kCreatureDeadBodyOnDestroy;
+    creature->BeginVanishing();
+    CState& state = creature->State;
+    auto step = [&](int32_t age) {
+        state.Age = age;
+        return (state.*StateTable[242].Handler)();
+    };
+    for (int32_t age = 1; age < 24; ++age)
+        ASSERT_EQ(step(age), 1) << age;
+    EXPECT_EQ(creature->Health, 100);
+    EXPECT_NE(creature->RenderInfo.DrawFlags[2] & kDrawAlphaEnabled, 0) << "the fade is drawn";
+    const uint8_t fades[] = {223, 191, 159, 127, 95, 63, 31};
+    for (int32_t i = 0; i < 7; ++i) {
+        ASSERT_EQ(step(24 + i), 1);
+        EXPECT_EQ(creature->RenderInfo.Tint[3], fades[i]) << "turn " << 24 + i;
+        EXPECT_EQ(creature->Health, 100);
+        // A saved game keeps the fade in the state, not in the drawing alpha.
+        creature->RenderInfo.Tint[3] = 0;
+    }
+    EXPECT_EQ(step(31), 1);
+    EXPECT_EQ(creature->RenderInfo.Tint[3], 0);
+    EXPECT_TRUE(creature->IsDead());
+    EXPECT_EQ(creature->Flags & kCreatureDeadBodyOnDestroy, 0u) << "no body remains";
+}
+
+TEST_F(Death, VanishingStartsTheEntranceUnlessTheFinalInstanceRuns)
+{
+    struct Case {
+        const char* name;
+        uint8_t running;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"no instance: the entrance starts", 0, 46},
+        {"another instance is cancelled for the entrance", 17, 46},
+        {"the final instance runs on", 47, 47},
+    };
+    gametest::RecordingEngine engine;
+    driver->Manager().Engine = &engine;
+    for (const Case& c : cases) {
+        const size_t effects = engine.effects.size();
+        CCreature* creature = Creature(local, Centre(5), Centre(5));
+        creature->BeginVanishing();
+        creature->Instance.Type = c.running;
+        creature->State.Age = 1;
+        EXPECT_EQ((creature->State.*StateTable[242].Handler)(), 1) << c.name;
+        EXPECT_EQ(creature->Instance.Type, c.expected) << c.name;
+        ASSERT_EQ(engine.effects.size(), effects + 1) << c.name;
+        EXPECT_EQ(engine.effects.back(), 122) << c.name;
+        creature->Instance.Clear();
+        things().DestroyCreature(creature->TagId);
+    }
+    driver->Manager().Engine = nullptr;
+}
+
+// A one-shot reaper whose time runs out vanishes in its own turn: it leaves
+// the fight (its fighter and worker bits go), stops and starts to fade.
+TEST_F(Death, AReaperWhoseTimeEndsVanishesAndStopsFighting)
+{
+    CreatureTypeData& reaperType = world->AddCreatureType(40, 10);
+    reaperType.TypeFlags = kCreatureTypeOneShotReaper;
+    CCreature* reaper = Creature(local, Centre(8), Centre(8), 0, 40);
+    reaper->FlagsByte |= kCreatureFighter | kCreatureWorkerFlag;
+    reaper->ReaperTimer = 1;
+    reaper->ForceVelocity = CFixedVector{100, 0, 0};
+    EXPECT_EQ(reaper->Process(), 1);
+    EXPECT_EQ(reaper->ReaperTimer, 0);
+    EXPECT_EQ(reaper->State.CurrentState, 242);
+    EXPECT_EQ(reaper->FlagsByte & (kCreatureFighter | kCreatureWorkerFlag), 0);
+    EXPECT_EQ(reaper->Instance.Type, 46);
 }
 
 TEST_F(Death, NoRescueWithoutARoomOrAtLevelOne)
