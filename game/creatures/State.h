@@ -238,6 +238,9 @@ public:
     int32_t spJobState();
     // States 95, 211, 252, 260, 264 and 268: stay while an instance runs.
     int32_t spWaitForInstance();
+    // Enters state 247 (held by the possessed creature) for a worker type;
+    // 0 for any other type or when the state is refused.
+    int32_t StartBeingHeld();
     // States 59 and 109.
     int32_t spSpurRoomMate() { return SpurRoomMate(); }
     // States 67 and 120.

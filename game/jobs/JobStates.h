@@ -20,3 +20,13 @@ int32_t CState::spJobState<217>();
 // State 242 (vanishing).
 template <>
 int32_t CState::spJobState<242>();
+
+// --- A worker held and thrown by the possessed creature
+// (game/jobs/PossessionStates.cpp) ---
+// State 247 (held), 248 (thrown), 249 (sliding).
+template <>
+int32_t CState::spJobState<247>();
+template <>
+int32_t CState::spJobState<248>();
+template <>
+int32_t CState::spJobState<249>();

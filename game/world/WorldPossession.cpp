@@ -68,7 +68,6 @@ constexpr uint32_t kCreatureTypeResistsHypnosis = 1u << 9;
 constexpr uint32_t kCreatureTypeHypnotisable = 1u << 16;
 constexpr int32_t kStateEndFrozen = 218;
 constexpr int32_t kStateStunned = 131;
-constexpr int32_t kStateHeldByPossessed = 247;
 
 // Creature instances (timed actions).
 constexpr int32_t kInstanceDigWall = 1;
@@ -907,7 +906,7 @@ int32_t CWorld::CmdPossessedUse(const PlayerCommand& command)
             nearestDistance = distance;
         }
     });
-    if (nearest && nearest->State.SetState(kStateHeldByPossessed)) {
+    if (nearest && nearest->State.StartBeingHeld()) {
         player->CreatureHeldInPossession = nearest->TagId;
         nearest->Flags |= kCreatureHeldByPossessed;
         nearest->Flags &= ~kCreatureThrownByPossessed;

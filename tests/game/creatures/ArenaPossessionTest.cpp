@@ -9,9 +9,9 @@
 // run with the whole game saved and read back after every turn, which goes
 // its own way: battles are not saved, so a reloaded fighter joins its
 // battle afresh (and the reloaded game rebuilds the navigation mesh from
-// the map, so digging shows there). Counters kept over the run show
-// knock-outs and deaths, the reaper's time running out and the reaper
-// vanishing.
+// the map, so digging shows there). Counters kept over the run show the
+// fellow worker held, thrown and landing, knock-outs and deaths, the
+// reaper's time running out and the reaper vanishing.
 //
 // The whole map is revealed and seen before the first turn, as in a game
 // without fog of war: loading a saved game reveals the map round this
@@ -59,10 +59,16 @@ constexpr int32_t kReaperTile[2] = {59, 4};
 // data has no value for it, and at 0 a knocked-out creature would be dead
 // in the turn it fell.
 constexpr int32_t kKnockedOutHealth = 10;
+// Gravity (x 256 sixteenths of a world unit per turn, per turn): the level
+// data has no value for it either, and without it a thrown worker would fly
+// on and never land.
+constexpr uint8_t kGravity = 4;
 
 constexpr int32_t kStateDying = 216;
 constexpr int32_t kStateLyingDying = 217;
 constexpr int32_t kStateVanishing = 242;
+constexpr int32_t kStateThrown = 248;
+constexpr int32_t kStateSliding = 249;
 
 // Angles in 2048ths of a turn: north is towards smaller y.
 constexpr int32_t kNorth = 0;
@@ -250,6 +256,8 @@ struct PossessionRun {
     std::set<uint16_t> knockedOut;   // creatures seen dying (states 216 and 217)
     std::set<uint16_t> vanishing;    // creatures seen in state 242
     std::set<uint16_t> taken;        // creatures seen held by the possessed worker
+    std::set<uint16_t> thrown;       // creatures seen flying from its throw (state 248)
+    int32_t landedHealth = -1;       // the health of the worker it threw, sliding after landing
     int32_t deaths = 0;              // creatures gone from the world without vanishing
     int64_t blowDamage = 0;          // health lost to an enemy player's blows, shots or spells
     bool reaperTimeRanOut = false;   // the reaper's timer was seen at 0 after counting
@@ -333,6 +341,10 @@ PossessionRun RunPossession(Mode mode)
                 run.vanishing.insert(c->TagId);
             if (c->Flags & kCreatureHeldByPossessed)
                 run.taken.insert(c->TagId);
+            if (state == kStateThrown)
+                run.thrown.insert(c->TagId);
+            if (state == kStateSliding && run.taken.count(c->TagId))
+                run.landedHealth = c->Health;
             if (c->TagId == possessedTag && turn == run.ridgeTurn)
                 run.atRidge = c->Position;
             if (c->TagId == reaperTag) {
@@ -365,16 +377,24 @@ PossessionRun RunPossession(Mode mode)
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
     for (int32_t i = 0; i < kTurns; ++i) {
         // The saved game has no players block yet, so a reloaded player
-        // forgets what it possesses: it is set again from the creature's
-        // own saved Possessed flag (a plain run never needs it).
+        // forgets what it possesses and what its possessed worker holds:
+        // both are set again from the creatures' own saved Possessed and
+        // HeldByPossessed flags (a plain run never needs it).
         CPlayer* owner = world.GetPlayer(side);
         CCreature* creature =
             IsTagAlive(possessedTag) ? dynamic_cast<CCreature*>(ThingTagTable[possessedTag]) : nullptr;
         if (owner && owner->CreaturePossessed == 0 && creature && (creature->Flags & kCreaturePossessed))
             owner->CreaturePossessed = possessedTag;
-        // The same for the knocked-out health, which a reloaded level's
-        // values do not hold.
+        if (owner && owner->CreatureHeldInPossession == 0) {
+            WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+                if (static_cast<CCreature*>(thing)->Flags & kCreatureHeldByPossessed)
+                    owner->CreatureHeldInPossession = thing->TagId;
+            });
+        }
+        // The same for the knocked-out health and gravity, which a
+        // reloaded level's values do not hold.
         GetGlobalVariables()->KnockedOutHealth = kKnockedOutHealth;
+        GetGlobalVariables()->Gravity = kGravity;
         if (!driver.RunTurn().StillInGame)
             break;
     }
@@ -415,13 +435,17 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_EQ(plain.atRidge.x, Centre(kRidgeFace[0]));
     EXPECT_EQ(plain.atRidge.y, Centre(kRidgeFace[1]));
     EXPECT_EQ(plain.taken.size(), 1u);
+    // Thrown, it flies, lands clear of walls and things and loses 50 of its
+    // 75 hit points.
+    EXPECT_EQ(plain.thrown, plain.taken);
+    EXPECT_EQ(plain.landedHealth, 25);
     // Golden values. The worker's blows and the fronts' strikes and spells
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 4244900750u);
-    EXPECT_EQ(plain.records.back().Checksum, 4285330531u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2803885797485828250ull);
+    EXPECT_EQ(plain.records.back().Seed, 1174250114u);
+    EXPECT_EQ(plain.records.back().Checksum, 1214149557u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10659888438144835563ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -432,9 +456,9 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 4244900750u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 4285330452u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 10225242806658184931ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 1174250114u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 1214149491u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 2314192060573077817ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
