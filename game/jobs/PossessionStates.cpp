@@ -10,6 +10,7 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/jobs/JobStates.h"
 #include "game/players/Player.h"
+#include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/Map.h"
 #include "game/world/World.h"
@@ -28,14 +29,6 @@ constexpr int32_t kLandingDamage = 50;
 constexpr int64_t kHeldDistance = 2048;
 // The upward part of a throw.
 constexpr int32_t kThrowLift = 16384;
-
-CCreature* LiveCreatureOfTag(uint16_t tag)
-{
-    if (tag == 0 || !IsTagAlive(tag))
-        return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
-    return thing && thing->Type == kThingCreature ? static_cast<CCreature*>(thing) : nullptr;
-}
 
 int32_t Sign(int32_t v)
 {
