@@ -5,12 +5,10 @@
 // choosy about jobs) owned by players 3 and 4, in a temporary folder of its
 // own that it removes.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
+#include <functional>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
@@ -20,9 +18,6 @@
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
 #include "game/world/World.h"
-#include "library/FilePath.h"
-#include "library/ErrorReport.h"
-#include "library/LogFile.h"
 
 namespace creaturebench {
 
@@ -33,8 +28,11 @@ class CreatureBenchWorld : public CWorld {
 public:
     // name: the bench's own part of its temporary folder's name. With
     // halves, the first half of the pool belongs to player 3 and the second
-    // to player 4; otherwise they alternate.
-    CreatureBenchWorld(const char* name, bool halves)
+    // to player 4; otherwise they alternate. setUp, when given, adds to the
+    // creature type and the world once the players exist and before the
+    // creatures are made; false from it fails the world.
+    using SetUp = std::function<bool(CreatureBenchWorld&, CreatureTypeData&)>;
+    CreatureBenchWorld(const char* name, bool halves, const SetUp& setUp = nullptr) : m_folder(name)
     {
         m_type.TypeId = kType;
         m_type.MaxHealth = 200;
@@ -54,31 +52,14 @@ public:
             m_type.JobPreferences[i].JobId = uint8_t(3 + i);
         }
         m_type.JobPreferenceCount = 3;
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-" + name + "-" +
-                   std::to_string(::getpid()) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kMapSize, kMapSize) == 1 && Map.Navigation;
-        if (m_ok) {
-            for (int32_t y = 0; y < kMapSize; ++y)
-                for (int32_t x = 0; x < kMapSize; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == kMapSize - 1 || y == kMapSize - 1;
-                    Map.Navigation->SetTileShape(x, y, edge ? kShapeSolid : kShapeFloor);
-                }
-            Map.Navigation->RetriangulateWholeMap();
-        }
-        for (int32_t number = 1; m_ok && number <= 4; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        m_ok = benchworld::OpenWorld(*this, m_manager, kMapSize, 4, m_players);
+        if (m_ok)
+            benchworld::OpenFloorInsideRim(*this, kMapSize);
         GetGlobalVariables()->SetValue(88, 30);
+        // The bench's own additions to the type and the world, before the
+        // pool is filled.
+        if (m_ok && setUp)
+            m_ok = setUp(*this, m_type);
         for (int32_t i = 0; m_ok && i < kCreaturePoolSize; ++i) {
             CFixedVector at;
             at.x = (4 + (i * 7) % 120) * 4096 + 2048;
@@ -90,14 +71,7 @@ public:
                 m_creatures.push_back(creature);
         }
     }
-    ~CreatureBenchWorld() override
-    {
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
+    ~CreatureBenchWorld() override { benchworld::CloseWorld(m_manager); }
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kType ? &m_type : nullptr; }
     CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kType ? &m_type : nullptr; }
     int32_t HasCreatureType(uint8_t id) override { return id == kType ? 1 : 0; }
@@ -109,7 +83,7 @@ public:
 
 private:
     CreatureTypeData m_type;
-    std::string m_folder;
+    benchworld::BenchFolder m_folder;
     CGameManager m_manager;
     uint16_t m_players[8] = {};
     std::vector<CCreature*> m_creatures;

@@ -18,126 +18,64 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "game/creatures/Creature.h"
+#include "bench/CreatureBenchWorld.h"
 #include "fixtures/ShotDefinitionWriter.h"
+#include "game/creatures/Creature.h"
 #include "game/creatures/CreatureInstance.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/things/Shot.h"
 #include "game/things/ShotTypeData.h"
-#include "game/world/CreatureSpellType.h"
-#include "game/loop/GameManager.h"
-#include "game/players/PlayerManager.h"
 #include "game/things/ThingManager.h"
-#include "game/world/GlobalVariables.h"
-#include "game/world/Map.h"
+#include "game/world/CreatureSpellType.h"
 #include "game/world/World.h"
-#include "library/ErrorReport.h"
-#include "library/FilePath.h"
-#include "library/LogFile.h"
 
 namespace {
 
-constexpr int32_t kMapSize = 128;
-constexpr uint8_t kType = 2;
+using creaturebench::CreatureBenchWorld;
 
-class HandlerBenchWorld : public CWorld {
+// The creature benchmarks' world whose type also walks and runs, plays its
+// instances' animations, strikes and carries one spell that makes a shot.
+bool AddWeapons(CreatureBenchWorld& world, CreatureTypeData& type)
+{
+    type.MovementSpeeds[2] = 2048;
+    type.ExperiencePerLevel = 1000;
+    for (int32_t id : {1, 2, 7, 34, 38, 39, 41}) {
+        AnimationRecord& r = type.Animations[id];
+        r.Kind = id == 1 ? 6 : 1;
+        r.Flags = kAnimationPresent;
+        r.Handle = uint32_t(100 + id);
+        r.SetParameterU16(4, 12);
+    }
+    // A melee weapon and one spell slot whose spell carries shot 1.
+    type.MeleeDamage = 5;
+    type.MeleeHitEffectId = 1;
+    type.SpellSlotCount = 1;
+    type.SpellSlots[0].SpellId = 1;
+    if (world.CreatureSpellTypes.Allocate(1) != 1 || world.ShotTypes.Allocate(1) != 1)
+        return false;
+    CreatureSpellType& spell = world.CreatureSpellTypes.Records[0];
+    spell.Id = 1;
+    spell.Values[0] = 3;
+    spell.Values[1] = 10;
+    spell.Bytes[0] = 1;
+    world.CreatureSpellTypes.Used = 1;
+    fixtures::ShotDefinitionSpec bolt;
+    bolt.name = "Bolt";
+    bolt.typeId = 1;
+    bolt.life = 20;
+    bolt.speed = 1024;
+    bolt.size = 100;
+    bolt.hitKind = 2;
+    const std::vector<uint8_t> record = fixtures::ShotCallbackRecord(bolt);
+    CWorld::OnShotDefinition(record.data(), &world);
+    return world.GetShotType(1) != nullptr;
+}
+
+class HandlerBenchWorld : public CreatureBenchWorld {
 public:
-    HandlerBenchWorld()
-    {
-        m_type.TypeId = kType;
-        m_type.MaxHealth = 200;
-        m_type.Width = 400;
-        m_type.Height = 1000;
-        m_type.MovementSpeeds[0] = 1024;
-        m_type.MovementSpeeds[2] = 2048;
-        m_type.ExperiencePerLevel = 1000;
-        m_type.UnhappyThreshold = 30000;
-        for (int32_t id : {1, 2, 7, 34, 38, 39, 41}) {
-            AnimationRecord& r = m_type.Animations[id];
-            r.Kind = id == 1 ? 6 : 1;
-            r.Flags = kAnimationPresent;
-            r.Handle = uint32_t(100 + id);
-            r.SetParameterU16(4, 12);
-        }
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-handlers-" +
-                   std::to_string(::getpid()) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kMapSize, kMapSize) == 1;
-        for (int32_t number = 1; m_ok && number <= 4; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
-        // A melee weapon and one spell slot whose spell carries shot 1.
-        m_type.MeleeDamage = 5;
-        m_type.MeleeHitEffectId = 1;
-        m_type.SpellSlotCount = 1;
-        m_type.SpellSlots[0].SpellId = 1;
-        if (m_ok && CreatureSpellTypes.Allocate(1) == 1 && ShotTypes.Allocate(1) == 1) {
-            CreatureSpellType& spell = CreatureSpellTypes.Records[0];
-            spell.Id = 1;
-            spell.Values[0] = 3;
-            spell.Values[1] = 10;
-            spell.Bytes[0] = 1;
-            CreatureSpellTypes.Used = 1;
-            fixtures::ShotDefinitionSpec bolt;
-            bolt.name = "Bolt";
-            bolt.typeId = 1;
-            bolt.life = 20;
-            bolt.speed = 1024;
-            bolt.size = 100;
-            bolt.hitKind = 2;
-            const std::vector<uint8_t> record = fixtures::ShotCallbackRecord(bolt);
-            CWorld::OnShotDefinition(record.data(), this);
-            m_ok = GetShotType(1) != nullptr;
-        } else {
-            m_ok = false;
-        }
-        for (int32_t i = 0; m_ok && i < kCreaturePoolSize; ++i) {
-            CFixedVector at;
-            at.x = (4 + (i * 7) % 120) * 4096 + 2048;
-            at.y = (4 + (i * 13) % 120) * 4096 + 2048;
-            CCreature* creature = nullptr;
-            m_ok = Things.NewCreature(kType, m_players[3 + i % 2], at, &creature) == 1;
-            if (m_ok)
-                m_creatures.push_back(creature);
-        }
-    }
-    ~HandlerBenchWorld() override
-    {
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-    CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kType ? &m_type : nullptr; }
-    CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kType ? &m_type : nullptr; }
-    int32_t HasCreatureType(uint8_t id) override { return id == kType ? 1 : 0; }
-
-    bool Ok() const { return m_ok; }
-    std::vector<CCreature*>& Creatures() { return m_creatures; }
-
-private:
-    CreatureTypeData m_type;
-    std::string m_folder;
-    CGameManager m_manager;
-    uint16_t m_players[8] = {};
-    std::vector<CCreature*> m_creatures;
-    bool m_ok = false;
+    HandlerBenchWorld() : CreatureBenchWorld("handlers", false, &AddWeapons) {}
 };
 
 // Keeps a quarter of the creatures under timers that never run out.

@@ -7,14 +7,10 @@
 // Budgets: 0.8 ms a turn, 3 ms a save and 3 ms a load.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/BenchFolder.h"
 #include "fixtures/ThingBlockWriter.h"
 #include "game/loop/GameManager.h"
 #include "game/nav/NavigationSystem.h"
@@ -26,9 +22,6 @@
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
-#include "library/ErrorReport.h"
-#include "library/FilePath.h"
-#include "library/LogFile.h"
 
 namespace {
 
@@ -46,23 +39,9 @@ public:
         chicken.TurnStep = 64;
         AddType(120, 0x4 | 0x8, 21, 0);         // special, sparkling
         AddType(110, 0, 33, 0).EffectId = 5;    // candle
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-objects-" + std::to_string(::getpid()) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kSide, kSide) == 1 && Map.Navigation;
-        for (int32_t number = 1; m_ok && number <= 4; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
+        m_ok = benchworld::OpenWorld(*this, m_manager, kSide, 4, m_players);
         if (!m_ok)
             return;
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide; ++x) {
                 Map.Navigation->SetTileShape(x, y, kShapeFloor);
@@ -73,11 +52,7 @@ public:
     }
     ~ObjectBenchWorld() override
     {
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        benchworld::CloseWorld(m_manager);
     }
     int32_t HasObjectType(uint8_t id) override { return m_types.count(id) ? 1 : 0; }
     ObjectTypeData* GetObjectType(uint8_t id) override
@@ -120,7 +95,7 @@ private:
     }
 
     std::map<uint8_t, ObjectTypeData> m_types;
-    std::string m_folder;
+    benchworld::BenchFolder m_folder{"objects"};
     CGameManager m_manager;
     uint16_t m_players[8] = {};
     bool m_ok = false;

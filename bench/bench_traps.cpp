@@ -18,14 +18,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <map>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "fixtures/DoorDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
 #include "fixtures/ThingBlockWriter.h"
@@ -50,9 +47,6 @@
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "game/world/WorldTypeTable.h"
-#include "library/ErrorReport.h"
-#include "library/FilePath.h"
-#include "library/LogFile.h"
 
 namespace {
 
@@ -104,30 +98,9 @@ public:
         m_objects[kObjectTypeBoulder].Width = 2048;
         m_objects[kObjectTypeBoulder].Health = 2000;
 
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-traps-" + std::to_string(::getpid()) +
-                   "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kMapSize, kMapSize) == 1 && Map.Navigation;
-        if (m_ok) {
-            for (int32_t y = 0; y < kMapSize; ++y)
-                for (int32_t x = 0; x < kMapSize; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == kMapSize - 1 || y == kMapSize - 1;
-                    Map.Navigation->SetTileShape(x, y, edge ? kShapeSolid : kShapeFloor);
-                }
-            Map.Navigation->RetriangulateWholeMap();
-        }
-        for (int32_t number = 1; m_ok && number <= 5; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        m_ok = benchworld::OpenWorld(*this, m_manager, kMapSize, 5, m_players);
+        if (m_ok)
+            benchworld::OpenFloorInsideRim(*this, kMapSize);
         // A boulder strike takes a creature's maximum health / 8; a boulder
         // keeps its whole speed whatever its strength.
         GetGlobalVariables()->SetValue(159, 400);
@@ -188,11 +161,7 @@ public:
     }
     ~TrapBenchWorld() override
     {
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        benchworld::CloseWorld(m_manager);
     }
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kCreatureType ? &m_creature : nullptr; }
     CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kCreatureType ? &m_creature : nullptr; }
@@ -282,7 +251,7 @@ private:
     TrapTypeData m_trap;
     DoorTypeData m_door;
     std::map<uint8_t, ObjectTypeData> m_objects;
-    std::string m_folder;
+    benchworld::BenchFolder m_folder{"traps"};
     CGameManager m_manager;
     uint16_t m_players[8] = {};
     std::vector<CTrap*> m_traps;

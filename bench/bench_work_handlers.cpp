@@ -11,12 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/WorkAmounts.h"
@@ -28,9 +25,6 @@
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
-#include "library/ErrorReport.h"
-#include "library/FilePath.h"
-#include "library/LogFile.h"
 
 namespace {
 
@@ -62,20 +56,7 @@ public:
             m_terrains[id].TerrainAtFullHealth = id == kFloor ? kClaimed : id;
             m_terrains[id].TerrainAtZeroHealth = id == kRock ? kFloor : id;
         }
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/deeps-bench-work-" + std::to_string(::getpid()) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        m_ok = m_manager.AttachWorld(this) == 1 && Map.Open(this, kMapSize, kMapSize) == 1 && Map.Navigation;
-        for (int32_t number = 1; m_ok && number <= 4; ++number) {
-            uint16_t tag = 0;
-            m_ok = Players.CreatePlayer(number, &tag) == 1;
-            m_players[number] = tag;
-        }
+        m_ok = benchworld::OpenWorld(*this, m_manager, kMapSize, 4, m_players);
         if (!m_ok)
             return;
         NeutralPlayerId = m_players[2];
@@ -83,7 +64,6 @@ public:
         for (uint8_t id : {kRock, kFloor, kClaimed})
             TerrainTypeTable[id] = &m_terrains[id];
         GlobalVariables* globals = GetGlobalVariables();
-        globals->SetValue(kVariableGameTicksPerSecond, 4);
         globals->SetValue(work::kWorkAmountVariable[5], uint32_t(-6));   // dig a neutral tile
         globals->SetValue(work::kWorkAmountVariable[1], 6);              // claim a neutral floor
         globals->SetValue(work::kVariableWorkExperience, 1);
@@ -118,11 +98,7 @@ public:
         for (uint8_t id : {kRock, kFloor, kClaimed})
             if (TerrainTypeTable[id] == &m_terrains[id])
                 TerrainTypeTable[id] = nullptr;
-        if (m_manager.World)
-            m_manager.DetachWorld();
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
+        benchworld::CloseWorld(m_manager);
     }
     CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kWorkerType ? &m_type : nullptr; }
     CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kWorkerType ? &m_type : nullptr; }
@@ -164,7 +140,7 @@ public:
 private:
     CreatureTypeData m_type;
     TerrainDefinition m_terrains[4];
-    std::string m_folder;
+    benchworld::BenchFolder m_folder{"work"};
     CGameManager m_manager;
     uint16_t m_players[8] = {};
     std::vector<CCreature*> m_workers;
