@@ -26,6 +26,13 @@ inline uint32_t IntSqrt(uint32_t x)
     return static_cast<uint32_t>(_mm_cvttsd_si32(_mm_sqrt_sd(d, d)));
 }
 
+// value clamped to the signed 32-bit range: a product or sum taken in 64
+// bits and stored in a 32-bit field.
+inline int32_t SaturateToInt32(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
 // The angle 0..2047 of the direction (a, b), measured from (0, -1) and
 // growing towards (1, 0): (0, -1) is 0, (1, 0) 512, (0, 1) 1024, (-1, 0)
 // 1536. (0, 0) gives 0.

@@ -13,6 +13,7 @@
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
+#include "library/IntMath.h"
 #include "library/Random.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr int32_t kSampleLevelUp = 841;
 // and is let go.
 constexpr int32_t kVariablePitLevelCap = 192;
 constexpr int32_t kTileMask = ~4095;
-
-int32_t ClampToInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // Health x 4096 / maximum in 20.12; a creature whose maximum is 0 or less
 // counts as whole.
@@ -104,7 +100,7 @@ int32_t CCreature::DropGold()
 
 void CCreature::AddPaymentNeeded(int32_t amount)
 {
-    PaymentNeeded = ClampToInt32(std::max<int64_t>(0, int64_t(PaymentNeeded) + amount));
+    PaymentNeeded = SaturateToInt32(std::max<int64_t>(0, int64_t(PaymentNeeded) + amount));
 }
 
 int32_t CCreature::AddWageToPaymentNeeded()
@@ -122,10 +118,10 @@ int32_t CCreature::LevelUp()
         return Level;
     const int64_t fraction = HealthFraction(Health, GetMaxHealth());
     ++Level;
-    const int32_t health = ClampToInt32((fraction * GetMaxHealth()) >> 12);
+    const int32_t health = SaturateToInt32((fraction * GetMaxHealth()) >> 12);
     if (TypeData)
-        WorkModifier = ClampToInt32(int64_t(WorkModifier) + TypeData->GetWorkBonusPerLevel());
-    ChangeHealth(ClampToInt32(int64_t(health) - Health), ModifyingPlayerId, 0);
+        WorkModifier = SaturateToInt32(int64_t(WorkModifier) + TypeData->GetWorkBonusPerLevel());
+    ChangeHealth(SaturateToInt32(int64_t(health) - Health), ModifyingPlayerId, 0);
     if (CWorld* world = GetCurrentWorld())
         world->CreateEffectAt(kEffectLevelUp, PlayerId, Position, int16_t(Angle), nullptr);
     PlaySample(kSampleLevelUp);
@@ -140,8 +136,8 @@ int32_t CCreature::LevelDown()
         return Level;
     const int64_t fraction = HealthFraction(Health, GetMaxHealth());
     --Level;
-    const int32_t health = ClampToInt32((fraction * GetMaxHealth()) >> 12);
-    ChangeHealth(ClampToInt32(int64_t(health) - Health), ModifyingPlayerId, 0);
+    const int32_t health = SaturateToInt32((fraction * GetMaxHealth()) >> 12);
+    ChangeHealth(SaturateToInt32(int64_t(health) - Health), ModifyingPlayerId, 0);
     ExperiencePoints = 0;
     return Level;
 }
@@ -178,7 +174,7 @@ int32_t CCreature::AddExperiencePoints(int32_t amount)
         ExperiencePoints = int64_t(ExperiencePoints) >= loss ? int32_t(ExperiencePoints - loss) : 0;
         return ExperiencePoints;
     }
-    ExperiencePoints = ClampToInt32(int64_t(ExperiencePoints) + amount);
+    ExperiencePoints = SaturateToInt32(int64_t(ExperiencePoints) + amount);
     if (ExperiencePoints >= GetExperienceNeeded()) {
         // What goes beyond the threshold is lost.
         LevelUp();
@@ -191,6 +187,6 @@ void CCreature::AddExperienceCapped(int32_t amount)
 {
     const int32_t needed = GetExperienceNeeded();
     if (amount > 0 && int64_t(ExperiencePoints) + amount > needed)
-        amount = ClampToInt32(int64_t(needed) - ExperiencePoints);
+        amount = SaturateToInt32(int64_t(needed) - ExperiencePoints);
     AddExperiencePoints(amount);
 }

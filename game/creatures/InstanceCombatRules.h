@@ -14,11 +14,6 @@
 
 namespace combatrules {
 
-inline int32_t Saturate(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // The blow's damage after the angle bonus, the angle being the map
 // direction from victim to attacker folded to 0..1023: u = angle / 20, and
 // above 15 the damage gains u percent (toward zero).

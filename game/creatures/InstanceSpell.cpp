@@ -107,7 +107,7 @@ int32_t DamageWithAngleBonus(int32_t damage, int32_t angle)
     const int32_t u = angle / 20;
     if (u <= 15)
         return damage;
-    return Saturate(int64_t(damage) + int64_t(damage) * u / 100);
+    return SaturateToInt32(int64_t(damage) + int64_t(damage) * u / 100);
 }
 
 int32_t ScaleByAttackModifiers(int32_t damage, int32_t first, int32_t second)
@@ -117,7 +117,7 @@ int32_t ScaleByAttackModifiers(int32_t damage, int32_t first, int32_t second)
         d = d * (first + 10) * 10 / 100;
     if (second > 0)
         d = d * (int64_t(second) * 15 + 100) / 100;
-    return Saturate(d);
+    return SaturateToInt32(d);
 }
 
 CFixedVector RotateLaunchOffset(const int32_t offset[3], int32_t angle, bool possessed)
@@ -142,8 +142,8 @@ CFixedVector LeadAim(const CFixedVector& aim, const CFixedVector& from, const CF
     const uint64_t shifted = (((dx * dx) >> 12) + ((dy * dy) >> 12)) << 4;
     const int64_t d = int64_t(IntSqrt64(shifted) >> 8);
     CFixedVector led = aim;
-    led.x = Saturate(int64_t(aim.x) + (int64_t(aim.x) - last.x) * d * 3 / 2);
-    led.y = Saturate(int64_t(aim.y) + (int64_t(aim.y) - last.y) * d * 3 / 2);
+    led.x = SaturateToInt32(int64_t(aim.x) + (int64_t(aim.x) - last.x) * d * 3 / 2);
+    led.y = SaturateToInt32(int64_t(aim.y) + (int64_t(aim.y) - last.y) * d * 3 / 2);
     return led;
 }
 
@@ -275,8 +275,8 @@ int32_t OpenCast(CCreature& c, uint16_t owner, bool needTarget, CShot** out, CFi
             return 0;
     }
     const CFixedVector offset = combatrules::RotateLaunchOffset(slot.LaunchOffset, c.Angle, possessed);
-    *launch = CFixedVector{combatrules::Saturate(int64_t(c.Position.x) + offset.x), combatrules::Saturate(int64_t(c.Position.y) + offset.y),
-                           combatrules::Saturate(int64_t(c.Position.z) + offset.z)};
+    *launch = CFixedVector{SaturateToInt32(int64_t(c.Position.x) + offset.x), SaturateToInt32(int64_t(c.Position.y) + offset.y),
+                           SaturateToInt32(int64_t(c.Position.z) + offset.z)};
     CShot* shot = nullptr;
     if (!manager->CreateShot(shotType, owner, *launch, c.Angle, &shot, 0) || !shot)
         return 0;
@@ -345,7 +345,7 @@ int32_t CCreature::InstanceRangedAttack()
         return opened;
     shot->TargetThing = target->TagId;
     CFixedVector aim = target->Position;
-    aim.z = combatrules::Saturate(int64_t(aim.z) + target->GetHeight() / 2);
+    aim.z = SaturateToInt32(int64_t(aim.z) + target->GetHeight() / 2);
     const CFixedVector* last = target->GetLastPosition();
     aim = combatrules::LeadAim(aim, Position, last ? *last : target->Position);
     shot->SetTargetPosition(aim);

@@ -34,6 +34,7 @@
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
+#include "library/IntMath.h"
 #include "library/Settings.h"
 
 namespace {
@@ -58,11 +59,6 @@ constexpr int32_t kGameModePetDungeon = 4;
 // Players above this number (the hero side 1 and the neutral player 2) are
 // the domains that score in a pet-dungeon game.
 constexpr uint8_t kLastNonScoringPlayerNumber = 2;
-
-int32_t ClampToInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // The last step of every work handler once its tile test fails: the swing
 // stops looping and the handler is called again until the animation has
@@ -109,7 +105,7 @@ int32_t CCreature::GetWorkAmount(int32_t k, int32_t withPossession) const
     int64_t amount = (int64_t(WorkModifier) + WorkEnhancement) * work::GetWorkAmount(k) >> 12;
     if (withPossession && IsPossessed(*this) && TypeData)
         amount *= TypeData->GetPossessedWorkRate(*this);
-    return ClampToInt32(amount);
+    return SaturateToInt32(amount);
 }
 
 void CCreature::GainWorkExperience()
@@ -147,7 +143,7 @@ int32_t CCreature::InstanceDig()
     } else {
         // Other diggers: no possession factor, and nothing at all while the
         // game protects the players' walls.
-        amount = ClampToInt32((int64_t(WorkModifier) + WorkEnhancement) * work::GetWorkAmount(13) *
+        amount = SaturateToInt32((int64_t(WorkModifier) + WorkEnhancement) * work::GetWorkAmount(13) *
                                   kNonWorkerDigFactor >>
                               12);
         if (GetSettings().Game.ImpenetrableWalls != 0)
@@ -198,7 +194,7 @@ int32_t CCreature::InstanceMineGold()
 
     if (gold != 0) {
         if (CPlayer* player = world ? world->GetPlayer(PlayerId) : nullptr)
-            player->GoldMined = ClampToInt32(int64_t(player->GoldMined) + gold);
+            player->GoldMined = SaturateToInt32(int64_t(player->GoldMined) + gold);
         // The creature takes what fits under its cap; the rest falls in a
         // pile where it stands.
         const int64_t cap = TypeData ? TypeData->GetMaxGold(Level) : 0;
@@ -208,7 +204,7 @@ int32_t CCreature::InstanceMineGold()
             AddGold(int32_t(taken));
         const int64_t rest = gold - taken;
         if (rest > 0 && OpenMap)
-            OpenMap->AddToPileAt(Position, ClampToInt32(rest));
+            OpenMap->AddToPileAt(Position, SaturateToInt32(rest));
     }
     return tile->IsNeutralSpecialWall() ? 0 : FinishSwing(RenderInfo, false);
 }
@@ -371,7 +367,7 @@ int32_t CCreature::InstanceDestroyRoomTile()
     const int32_t roomsBefore = hero && owner ? owner->GetNumberOfRoomsOfType(roomType) : 0;
 
     world->Rooms.FindRoomsAroundArea(column, row, column, row);
-    const int32_t amount = hero ? ClampToInt32(kHeroDestroyFactor * work::GetWorkAmount(10)) : GetWorkAmount(10, 0);
+    const int32_t amount = hero ? SaturateToInt32(kHeroDestroyFactor * work::GetWorkAmount(10)) : GetWorkAmount(10, 0);
     ChangeWorkTileHealth(amount);
     world->Rooms.UpdateRoomsInArea(column, row, column, row);
 

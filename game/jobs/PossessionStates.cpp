@@ -47,11 +47,6 @@ int32_t IsOtherFriendlyTarget(CThing* searcher, CThing* candidate, int32_t user)
     return candidate != searcher ? IsFriendlyTarget(searcher, candidate, user) : 0;
 }
 
-int32_t Saturate(int64_t v)
-{
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 int32_t CState::StartBeingHeld()
@@ -73,7 +68,7 @@ int32_t CState::spJobState<247>()
         // throw is tried again next turn while the flag stays.
         if (SetState(kStateThrown)) {
             const int32_t d = c.ThrownDirection & 2047;
-            c.AddForceVelocity(CFixedVector{Saturate(2 * int64_t(SineOf(d))), Saturate(-2 * int64_t(CosineOf(d))),
+            c.AddForceVelocity(CFixedVector{SaturateToInt32(2 * int64_t(SineOf(d))), SaturateToInt32(-2 * int64_t(CosineOf(d))),
                                             kThrowLift});
             // The throw itself is no wall hit: the thrown state compares
             // each turn's velocity with the last one it saw.
@@ -89,9 +84,9 @@ int32_t CState::spJobState<247>()
         // the possession view), unseen.
         const int32_t g = possessed->Angle & 2047;
         const int32_t height = possessed->TypeData ? possessed->TypeData->ViewHeight : 0;
-        const CFixedVector at{Saturate(int64_t(possessed->Position.x) + ((SineOf(g) * kHeldDistance) >> 16)),
-                              Saturate(int64_t(possessed->Position.y) - ((CosineOf(g) * kHeldDistance) >> 16)),
-                              Saturate(int64_t(possessed->Position.z) + height)};
+        const CFixedVector at{SaturateToInt32(int64_t(possessed->Position.x) + ((SineOf(g) * kHeldDistance) >> 16)),
+                              SaturateToInt32(int64_t(possessed->Position.y) - ((CosineOf(g) * kHeldDistance) >> 16)),
+                              SaturateToInt32(int64_t(possessed->Position.z) + height)};
         c.MoveTo(at);
         c.RenderInfo.StateByte &= uint8_t(~kRenderVisible);
         return 1;
@@ -120,14 +115,14 @@ int32_t CState::spJobState<248>()
     const CFixedVector velocity = c.ForceVelocity;
     if (Sign(velocity.x) != Sign(c.OldForceVelocity.x) || Sign(velocity.y) != Sign(c.OldForceVelocity.y)) {
         c.WallHitFlipIt = int32_t(Random(2000, &World->GameSeed, "PossessionStates", __LINE__)) - 1000;
-        c.DamageFromWallHit = Saturate(int64_t(c.DamageFromWallHit) + c.Health);
+        c.DamageFromWallHit = SaturateToInt32(int64_t(c.DamageFromWallHit) + c.Health);
     }
     // 3.
     c.OldForceVelocity = velocity;
     // 4: landed.
     if (world && c.Position.z == world->GetFloorHeightAtPoint(c.Position)) {
         world->CreateEffectAt(kEffectLanding, c.PlayerId, c.Position, int16_t(c.Angle), nullptr);
-        c.ChangeHealth(Saturate(-int64_t(kLandingDamage) - c.DamageFromWallHit), c.PlayerId, 0);
+        c.ChangeHealth(SaturateToInt32(-int64_t(kLandingDamage) - c.DamageFromWallHit), c.PlayerId, 0);
         if (c.Health > 0)
             SetState(kStateSliding);
         return 1;
@@ -145,7 +140,7 @@ int32_t CState::spJobState<248>()
     if (hit && !(owner && hit->TagId == owner->CreaturePossessed) && hit->IsPhysical()) {
         CPhysicalThing& other = *static_cast<CPhysicalThing*>(hit);
         other.ChangeHealth(-(s >> 6), c.PlayerId, 0);
-        c.DamageFromWallHit = Saturate(int64_t(c.DamageFromWallHit) + c.Health);
+        c.DamageFromWallHit = SaturateToInt32(int64_t(c.DamageFromWallHit) + c.Health);
         const int32_t a = IntArcTan2(c.Position.x - other.Position.x, c.Position.y - other.Position.y) & 2047;
         c.AddForceVelocity(CFixedVector{int32_t((int64_t(s) * SineOf(a)) >> 16),
                                         int32_t(-((int64_t(s) * CosineOf(a)) >> 16)), 0});

@@ -81,11 +81,6 @@ constexpr int32_t kVariableFearRadius = 162;        // 16-bit, tiles
 // The most things a strike looks at in the nine tiles.
 constexpr int32_t kMostStruck = 512;
 
-int32_t Saturate(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 uint32_t Global(int32_t id)
 {
     const GlobalVariables* globals = GetGlobalVariables();
@@ -182,7 +177,7 @@ void CObject::BoulderHitThings()
 
     // The strength left, never below 0.
     auto budget = [this]() { return std::max<int64_t>(0, int64_t(Health) - BoulderDamage()); };
-    auto addDamage = [this](int64_t amount) { SetBoulderDamage(Saturate(int64_t(BoulderDamage()) + amount)); };
+    auto addDamage = [this](int64_t amount) { SetBoulderDamage(SaturateToInt32(int64_t(BoulderDamage()) + amount)); };
     // A hit of at most limit on a thing that is not a creature: a target
     // that would fall to 0 or below is killed and only its health counts.
     auto hit = [&](CPhysicalThing& target, int64_t limit) {
@@ -281,7 +276,7 @@ void CObject::BoulderRoll()
     const int64_t falling = int64_t((s * p) / 100u) * left / Health;
     const int64_t kept = int64_t(((100u - p) * s * 5u) / 100u);
     const int64_t v = std::min<int64_t>(falling + kept, INT32_MAX);
-    RenderInfo.FrameChange = Saturate((v * 4096) / 12868);
+    RenderInfo.FrameChange = SaturateToInt32((v * 4096) / 12868);
 
     // Walls ahead of a boulder that stands on a centre line.
     if ((Position.y & 4095) == 2048) {
@@ -300,8 +295,8 @@ void CObject::BoulderRoll()
     // The step, line by line. Each pass walks at least one unit or ends the
     // step, and a step never leaves the map, so the loop is bounded by the
     // map's width in tiles.
-    int32_t sx = Saturate((v * BoulderVX()) >> 12);
-    int32_t sy = Saturate((v * BoulderVY()) >> 12);
+    int32_t sx = SaturateToInt32((v * BoulderVX()) >> 12);
+    int32_t sy = SaturateToInt32((v * BoulderVY()) >> 12);
     while (sx != 0 || sy != 0) {
         int32_t side = 0;
         if (!BoulderStepToCentre(sx, sy, side))
@@ -316,7 +311,7 @@ void CObject::BoulderRoll()
     const int32_t full = TypeData ? TypeData->Health : 0;
     const int64_t fear = Global(kVariableFear) & 0xFFFFu;
     const int64_t amount = (Health != 0 && full != 0) ? fear * Health / full : fear;
-    ScareEnemiesInRange(PlayerId, Saturate(amount), int32_t(Global(kVariableFearRadius) & 0xFFFFu) * 4096);
+    ScareEnemiesInRange(PlayerId, SaturateToInt32(amount), int32_t(Global(kVariableFearRadius) & 0xFFFFu) * 4096);
 
     Angle = LastAngle = uint16_t(IntArcTan2(BoulderVX(), BoulderVY()) & 2047);
 }
@@ -416,7 +411,7 @@ int32_t CObject::BoulderTurnAtWall(int32_t side)
         vx = 0;
     }
     SetBoulderDirection(vx, vy);
-    SetBoulderDamage(Saturate(int64_t(BoulderDamage()) + Health / 10));
+    SetBoulderDamage(SaturateToInt32(int64_t(BoulderDamage()) + Health / 10));
     GameMessage message;
     message.Param1 = 20;
     message.Param2 = 50;
@@ -443,8 +438,8 @@ void CObject::BoulderGround()
         const CRoom* room = element->GetRoom();
         if (flags & kTerrainLava) {
             wear(full / 6u);
-            const CFixedVector at{Saturate(int64_t(Position.x) + BoulderVX() / 2),
-                                  Saturate(int64_t(Position.y) + BoulderVY() / 2), std::max(floor, 3072)};
+            const CFixedVector at{SaturateToInt32(int64_t(Position.x) + BoulderVX() / 2),
+                                  SaturateToInt32(int64_t(Position.y) + BoulderVY() / 2), std::max(floor, 3072)};
             Effect(kEffectLavaSplash, PlayerId, at, 0);
             Sample(*this, kSampleLava);
             RenderInfo.DrawFlags[1] |= kDrawOnLava;

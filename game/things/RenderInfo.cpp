@@ -6,6 +6,7 @@
 #include "game/things/ThingManager.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
+#include "library/IntMath.h"
 #include "library/Log.h"
 #include "library/Random.h"
 
@@ -28,11 +29,6 @@ bool FixedDivide(int64_t a, int64_t b, int64_t& out)
 int64_t FixedMultiply(int64_t a, int64_t b)
 {
     return (a * b) / kOne;
-}
-
-int32_t ClampToInt32(int64_t v)
-{
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
 }
 
 // A scale stays a sign-extended 16-bit value.
@@ -274,7 +270,7 @@ void CRenderInfo::SetFrameSpeed(int32_t speed)
                 change = FixedMultiply(change, factor);
         }
     }
-    FrameChange = ClampToInt32(std::min<int64_t>(change, kFrameChangeCap));
+    FrameChange = SaturateToInt32(std::min<int64_t>(change, kFrameChangeCap));
     PhaseStep = std::min(PhaseStep, kFrameChangeCap);
     Speed = speed;
 }
@@ -290,7 +286,7 @@ void CRenderInfo::CarryOvershoot(int32_t fromCount, int32_t toCount)
     // Nearly overshoot x fromCount / toCount; a zero divisor carries 0.
     if (FixedDivide(int64_t(toCount) * kOne, m, to) && FixedDivide(int64_t(fromCount) * kOne, m, from) &&
         FixedDivide(to, from, ratio) && FixedDivide(int64_t(CurrentFrame) - kOne, ratio, carried))
-        CurrentFrame = ClampToInt32(carried);
+        CurrentFrame = SaturateToInt32(carried);
     else
         CurrentFrame = 0;
 }
@@ -309,7 +305,7 @@ void CRenderInfo::UpdateFrames()
         if (FrameChange == 0 && !untilEnd)
             return;
         LastFrame = CurrentFrame;
-        CurrentFrame = ClampToInt32(int64_t(CurrentFrame) + (untilEnd ? AnimateUntilEndFrameChange : FrameChange));
+        CurrentFrame = SaturateToInt32(int64_t(CurrentFrame) + (untilEnd ? AnimateUntilEndFrameChange : FrameChange));
         if (CurrentFrame < kOne)
             return;
         DrawFlags[2] |= kDrawCycleFinished;

@@ -21,8 +21,6 @@
 
 namespace {
 
-using shotmath::Saturate;
-
 int32_t Product16(int64_t value, int32_t table)
 {
     return int32_t((value * table) >> 16);
@@ -175,9 +173,9 @@ void CShot::LaunchTowards(const CFixedVector& point)
     const int64_t speed = int64_t(TypeData ? TypeData->Speed : 0) * 16;
     const int64_t dx = int64_t(point.x) - Position.x;
     const int64_t dy = int64_t(point.y) - Position.y;
-    const int32_t yaw = IntArcTan2(Saturate(dx), Saturate(dy)) & 2047;
+    const int32_t yaw = IntArcTan2(SaturateToInt32(dx), SaturateToInt32(dy)) & 2047;
     const int64_t h = int64_t(shotmath::IntSqrt64(uint64_t(shotmath::DistanceSquared(dx, dy))));
-    const int32_t pitch = IntArcTan2(Saturate(h * 64), Saturate(int64_t(Position.z) - point.z));
+    const int32_t pitch = IntArcTan2(SaturateToInt32(h * 64), SaturateToInt32(int64_t(Position.z) - point.z));
     CFixedVector v;
     v.x = Product16(speed, SineOf(yaw));
     v.y = -Product16(speed, CosineOf(yaw));

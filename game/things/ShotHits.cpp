@@ -20,6 +20,7 @@
 #include "game/things/ThingMapAccess.h"
 #include "game/world/Map.h"
 #include "game/world/World.h"
+#include "library/IntMath.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -219,16 +220,16 @@ void CShot::TestHit()
         CThing* found = SearchHitRow(row);
         Position = start;
         if (found) {
-            ForceVelocity = CFixedVector{shotmath::Saturate(acc[0]), shotmath::Saturate(acc[1]),
-                                         shotmath::Saturate(acc[2])};
+            ForceVelocity = CFixedVector{SaturateToInt32(acc[0]), SaturateToInt32(acc[1]),
+                                         SaturateToInt32(acc[2])};
             break;
         }
         for (int32_t axis = 0; axis < 3; ++axis)
             acc[axis] += step[axis];
         CFixedVector next;
-        next.x = shotmath::Saturate(int64_t(start.x) + acc[0] / 16);
-        next.y = shotmath::Saturate(int64_t(start.y) + acc[1] / 16);
-        next.z = shotmath::Saturate(int64_t(start.z) + acc[2] / 16);
+        next.x = SaturateToInt32(int64_t(start.x) + acc[0] / 16);
+        next.y = SaturateToInt32(int64_t(start.y) + acc[1] / 16);
+        next.z = SaturateToInt32(int64_t(start.z) + acc[2] / 16);
         if (world->IsPointOnMap(next))
             probe = next;
     }
@@ -263,7 +264,7 @@ void CShot::DamageThing(CThing* thing, uint16_t player)
         return;
     }
     if (damage > 0)
-        target->ChangeHealth(-shotmath::Saturate(damage), player, 0);
+        target->ChangeHealth(-SaturateToInt32(damage), player, 0);
 }
 
 // --- Area damage ---
@@ -283,7 +284,7 @@ void CShot::DamageAroundSquare()
         if (thing->Type == kThingCreature) {
             CCreature* creature = static_cast<CCreature*>(thing);
             if (creature->PlayerId != PlayerId && creature->InvulnerableTimer == 0)
-                creature->ChangeHealth(shotmath::Saturate(-int64_t(Data1)), PlayerId, 0);
+                creature->ChangeHealth(SaturateToInt32(-int64_t(Data1)), PlayerId, 0);
         } else if (IsObjectOfType(thing, kObjectTypeBoulder)) {
             static_cast<CPhysicalThing*>(thing)->ChangeHealth(-(Data1 / 2), PlayerId, 0);
         }
@@ -327,7 +328,7 @@ void CShot::ApplyAreaDamage()
             if (base == 0 || d2 >= r * r / 4096)
                 continue;
             const int64_t d = int64_t(shotmath::IntSqrt64(uint64_t(d2) * 4096));
-            target->ChangeHealth(-shotmath::Saturate(base * (r - d) / r), PlayerId, 0);
+            target->ChangeHealth(-SaturateToInt32(base * (r - d) / r), PlayerId, 0);
         }
         return;
     }
@@ -353,9 +354,9 @@ void CShot::ApplyAreaDamage()
                 continue;
             if (thing->Type == kThingCreature) {
                 if (static_cast<CCreature*>(thing)->InvulnerableTimer == 0)
-                    static_cast<CCreature*>(thing)->ChangeHealth(-shotmath::Saturate(damage), PlayerId, 0);
+                    static_cast<CCreature*>(thing)->ChangeHealth(-SaturateToInt32(damage), PlayerId, 0);
             } else if (thing->Type == kThingDoor || thing->Type == kThingObject) {
-                static_cast<CPhysicalThing*>(thing)->ChangeHealth(-shotmath::Saturate(damage), PlayerId, 0);
+                static_cast<CPhysicalThing*>(thing)->ChangeHealth(-SaturateToInt32(damage), PlayerId, 0);
             }
         }
         return;
@@ -367,7 +368,7 @@ void CShot::ApplyAreaDamage()
                 MapElement* tile = map->GetMapElement(uint32_t(x), uint32_t(y));
                 if (!tile->IsDestructibleSolid())
                     continue;
-                const int32_t amount = shotmath::Saturate(-int64_t(Data1));
+                const int32_t amount = SaturateToInt32(-int64_t(Data1));
                 tile->ChangeHealth(&amount, tile->GetOwnerTag());
             }
         }
@@ -386,7 +387,7 @@ void BounceShotOnFloor(CShot* shot)
     // falling speed, each later one takes two thirds of the one before.
     const int64_t s = shot->LastBounceSpeed;
     const int64_t v = s != 0 ? 2 * s / 3 : -2 * int64_t(shot->ForceVelocity.z) / 3;
-    shot->ForceVelocity.z = shotmath::Saturate(v);
+    shot->ForceVelocity.z = SaturateToInt32(v);
     shot->LastBounceSpeed = v != 0 ? shot->ForceVelocity.z : -1;
     shot->PlaySample(kShotSampleBounce);
 }

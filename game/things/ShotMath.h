@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "library/IntMath.h"
 
 namespace shotmath {
 
@@ -39,11 +38,6 @@ inline uint64_t IntSqrt64(uint64_t x)
     while (r < 0xFFFFFFFFull && (r + 1) * (r + 1) <= x)
         ++r;
     return r;
-}
-
-inline int32_t Saturate(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 } // namespace shotmath

@@ -25,7 +25,6 @@
 namespace {
 
 using shotmath::DistanceSquared;
-using shotmath::Saturate;
 
 ShotProcessRecord g_table[kShotProcessTableSize];
 
@@ -94,7 +93,7 @@ uint32_t TypeFlagsOf(const CCreature* creature)
 
 void ChangeHealth(CPhysicalThing* thing, int64_t amount, uint16_t player)
 {
-    thing->ChangeHealth(Saturate(amount), player, 0);
+    thing->ChangeHealth(SaturateToInt32(amount), player, 0);
 }
 
 void CreateEffect(int32_t effect, uint16_t player, const CFixedVector& at)
@@ -268,7 +267,7 @@ int32_t SummonCreatures(CShot& shot)
             point.x = p.x + ox / 16;
             point.y = p.y + oy / 16;
         }
-        point.z = Saturate(int64_t(p.z) + 32);
+        point.z = SaturateToInt32(int64_t(p.z) + 32);
         CCreature* creature = nullptr;
         if (!manager->NewCreature(type, owner, point, &creature) || !creature)
             continue;
@@ -277,7 +276,7 @@ int32_t SummonCreatures(CShot& shot)
             creature->Angle = uint16_t(Draw(2048, __LINE__) & 2047);
             creature->SetState(kStateSummoned);
             creature->SetScale(4096);
-            creature->MoveTo(CFixedVector{p.x, p.y, Saturate(int64_t(p.z) + 2048)});
+            creature->MoveTo(CFixedVector{p.x, p.y, SaturateToInt32(int64_t(p.z) + 2048)});
             CPlayer* player = creature->GetOwner();
             if (player && player->GetNumberOfCreaturesOfType(1) == 20)
                 world->MessageQueue.AddMessage(kPlayerMessageWorkerLimit, creature->PlayerId, 27, 0, 1);
@@ -312,7 +311,7 @@ int32_t CreateObjectAtTarget(CShot& shot)
         // one tile further along x.
         const MapElement* tile = world->Map.GetMapElement(uint32_t(point.x >> 12), uint32_t(point.y >> 12));
         if (tile->IsRoomOfType(5) && (thingmap::TileShape(point.x >> 12, point.y >> 12) & 3))
-            point.x = Saturate(int64_t(point.x) + 4096);
+            point.x = SaturateToInt32(int64_t(point.x) + 4096);
     }
     if (!world->IsPointOnMap(point))
         return 0;
@@ -391,7 +390,7 @@ int32_t TransferManaAndHeal(CShot& shot)
     if (CPlayer* gainer = creature->GetOwner())
         gainer->AddMana(shot.Data1);
     if (CPlayer* loser = shot.GetOwner())
-        loser->AddMana(Saturate(-int64_t(shot.Data1)));
+        loser->AddMana(SaturateToInt32(-int64_t(shot.Data1)));
     const int64_t room = int64_t(ScaledMaxHealth(creature)) - creature->Health;
     const int64_t heal = std::min<int64_t>(shot.Data2, room);
     if (heal > 0)
@@ -698,7 +697,7 @@ int32_t HomeOnTarget(CShot& shot)
     const int64_t speed = int64_t(shot.TypeData ? shot.TypeData->Speed : 0) * 16;
     const int64_t dx = int64_t(target->Position.x) - shot.Position.x;
     const int64_t dy = int64_t(target->Position.y) - shot.Position.y;
-    const int32_t yaw = IntArcTan2(Saturate(dx), Saturate(dy)) & 2047;
+    const int32_t yaw = IntArcTan2(SaturateToInt32(dx), SaturateToInt32(dy)) & 2047;
     int32_t pitch = 0;
     if (target->Type == kThingCreature || target->Type == kThingObject) {
         int64_t height = 0;
@@ -709,7 +708,7 @@ int32_t HomeOnTarget(CShot& shot)
         }
         // Object types carry no height yet: an object is aimed at its base.
         const int64_t dz = std::llabs(int64_t(shot.Position.z) - target->Position.z - height / 2);
-        pitch = IntArcTan2(Saturate(DistanceSquared(dx, dy)), Saturate(dz));
+        pitch = IntArcTan2(SaturateToInt32(DistanceSquared(dx, dy)), SaturateToInt32(dz));
     }
     if ((world->GetGameTurn() & 7) == 0) {
         shot.ForceVelocity.x = int32_t((speed * SineOf(yaw)) >> 16);
@@ -850,7 +849,7 @@ int32_t SummonCreature(CShot& shot)
     if (!manager->NewCreature(type, shot.PlayerId, p, &creature) || !creature)
         return 0;
     if (TypeFlagsOf(creature) & kTypeWorker) {
-        creature->MoveTo(CFixedVector{p.x, p.y, Saturate(int64_t(p.z) + 2048)});
+        creature->MoveTo(CFixedVector{p.x, p.y, SaturateToInt32(int64_t(p.z) + 2048)});
     } else if (type == kCreatureTypeSkeleton) {
         CCreature* caster = CShot::LiveCreature(shot.CastByThingId);
         if (caster && caster->TypeId == kCreatureTypeSkeletonCaller) {

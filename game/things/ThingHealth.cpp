@@ -28,11 +28,6 @@ constexpr int32_t kStateNoDamageDeath = 242;
 constexpr int32_t kStateIdle = 1;
 constexpr uint8_t kCreatureTypeWorkerImp = 1;
 
-int32_t Saturate(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // Whether one of the creature's 16 recorded attackers is a living creature
 // other than a worker.
 bool HasLivingAttacker(const CCreature& creature)
@@ -114,7 +109,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
     auto showHealth = [&]() {
         if (Type == kThingCreature || Type == kThingDoor || Type == kThingTrap) {
             const int64_t until = int64_t(world ? world->GetGameTurn() : 0) + (3 * int64_t(turnsPerSecond)) / 4;
-            ShowHealthUntil = DamagedUntil = Saturate(until);
+            ShowHealthUntil = DamagedUntil = SaturateToInt32(until);
         }
     };
 
@@ -127,11 +122,11 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
         const uint32_t flags = object->TypeData ? object->TypeData->Flags : 0;
         if (amount < 0 && !(flags & kObjectTypeDamageable))
             return Health;
-        Health = Saturate(int64_t(Health) + amount);
+        Health = SaturateToInt32(int64_t(Health) + amount);
         return Health;
     }
     if (Type != kThingCreature) {
-        Health = Saturate(int64_t(Health) + amount);
+        Health = SaturateToInt32(int64_t(Health) + amount);
         showHealth();
         return Health;
     }
@@ -143,7 +138,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
     if (amount > 0) {
         const int64_t maximum = creature.GetMaxHealth();
         if (int64_t(Health) + amount > maximum) {
-            amount = Saturate(maximum - Health);
+            amount = SaturateToInt32(maximum - Health);
             if (amount == 0)
                 return Health;
         }
@@ -183,7 +178,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
             factor = 0;
     }
     const int64_t delta = int64_t(factor) * amount / kFactorOne;
-    Health = Saturate(int64_t(Health) + delta);
+    Health = SaturateToInt32(int64_t(Health) + delta);
 
     if (!creature.IsDying() && Health <= 0 && (typeFlags & kCreatureTypeKnockOut) && !possessed) {
         if (creature.CarryingId != 0)
@@ -197,7 +192,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
             spared = creature.WillDieInstantly() != 0;
         if (!spared) {
             const GlobalVariables* globals = GetGlobalVariables();
-            Health = Saturate(int64_t(globals ? globals->KnockedOutHealth : 0) * turnsPerSecond);
+            Health = SaturateToInt32(int64_t(globals ? globals->KnockedOutHealth : 0) * turnsPerSecond);
             creature.BeginDying();
             HandOverParty(creature);
         }

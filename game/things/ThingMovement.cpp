@@ -27,11 +27,6 @@ int32_t Wrap(int64_t value)
     return int32_t(uint32_t(uint64_t(value)));
 }
 
-int32_t Clamp32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 uint8_t ShapeUnder(const CFixedVector& p)
 {
     return thingmap::TileShape(p.x >> 12, p.y >> 12);
@@ -92,7 +87,7 @@ int32_t CMovingThing::Move()
 
     int32_t n = int32_t(IntVectorLength(v.x, v.y, v.z) >> kSubStepShift) + 1;
     n = std::min(n, kMaxSubSteps);
-    const int32_t targetZ = Clamp32(int64_t(Position.z) + v.z);
+    const int32_t targetZ = SaturateToInt32(int64_t(Position.z) + v.z);
     const bool isCreature = Type == kThingCreature;
     CFixedVector start = Position;
     CFixedVector last = start;
@@ -100,9 +95,9 @@ int32_t CMovingThing::Move()
 
     for (int32_t i = 1; i <= n;) {
         CFixedVector p;
-        p.x = Clamp32(int64_t(start.x) + int64_t(v.x) * i / n / 16);
-        p.y = Clamp32(int64_t(start.y) + int64_t(v.y) * i / n / 16);
-        p.z = Clamp32(int64_t(start.z) + int64_t(v.z) * i / n / 16);
+        p.x = SaturateToInt32(int64_t(start.x) + int64_t(v.x) * i / n / 16);
+        p.y = SaturateToInt32(int64_t(start.y) + int64_t(v.y) * i / n / 16);
+        p.z = SaturateToInt32(int64_t(start.z) + int64_t(v.z) * i / n / 16);
 
         bool offMap = !thingmap::IsOnMap(p);
         if (!offMap && isCreature && ShapeUnder(Position) != kShapeCreatureBarrier &&
@@ -151,7 +146,7 @@ int32_t CMovingThing::Move()
         // A bounce: whether x or y was blocked is told by the point that
         // keeps x and takes this sub-step's y offset.
         CFixedVector test = Position;
-        test.y = Clamp32(int64_t(Position.y) + (int64_t(p.y) - start.y));
+        test.y = SaturateToInt32(int64_t(Position.y) + (int64_t(p.y) - start.y));
         if (IsPositionUnblocked(test) && (inDoor || !thingmap::IsInBlockingDoorFrame(test))) {
             ForceVelocity.x = -(ForceVelocity.x / 2);
             v.x = -(v.x / 2);

@@ -35,6 +35,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
 #include "library/ByteStream.h"
+#include "library/IntMath.h"
 #include "library/Log.h"
 #include "library/Random.h"
 #include "library/Settings.h"
@@ -106,11 +107,6 @@ constexpr int32_t kGoldPercentageRow = 6;
 // The creature type whose level health is set without the usual caps.
 constexpr uint8_t kCreatureTypeRawHealth = 28;
 
-int32_t ClampToInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // What the three creature kinds share.
 struct CreatureRecord {
     int32_t column = 0;
@@ -149,17 +145,17 @@ CCreature* PlaceCreature(CWorld* world, const CreatureRecord& record, uint16_t o
     // level: first to 1, then up to the share.
     const CreatureTypeData* type = creature->TypeData;
     const int64_t maxHealth = ScaleByLevelPercentage(type ? type->MaxHealth : 0, creature->Level, kHealthPercentageRow);
-    const int32_t health = ClampToInt32(int64_t(record.healthPercent) * maxHealth / 100);
+    const int32_t health = SaturateToInt32(int64_t(record.healthPercent) * maxHealth / 100);
     if (hero && record.type == kCreatureTypeRawHealth) {
         creature->AddHealthRaw(1 - creature->Health);
-        creature->AddHealthRaw(ClampToInt32(int64_t(health) - 1));
+        creature->AddHealthRaw(SaturateToInt32(int64_t(health) - 1));
     } else {
         creature->ChangeHealth(1 - creature->Health, owner, 0);
-        creature->ChangeHealth(ClampToInt32(int64_t(health) - 1), owner, 0);
+        creature->ChangeHealth(SaturateToInt32(int64_t(health) - 1), owner, 0);
     }
     creature->DamagedUntil = 0;
     const int64_t maxGold = ScaleByLevelPercentage(type ? type->MaxGold : 0, creature->Level, kGoldPercentageRow);
-    creature->AddGold(ClampToInt32(int64_t(record.goldPercent) * maxGold / 100));
+    creature->AddGold(SaturateToInt32(int64_t(record.goldPercent) * maxGold / 100));
     creature->SetTriggerRoot(record.triggerRoot);
     return creature;
 }
@@ -733,7 +729,7 @@ int32_t CWorld::OnRoomSettings(const uint8_t* record, void* user)
     switch (v.U8(18)) {
     case kRoomSettingHealth:
         if (value != 100)
-            room->ChangeHealth(room->Owner, ClampToInt32(-int64_t(100 - value) * room->GetFullHealth() / 100));
+            room->ChangeHealth(room->Owner, SaturateToInt32(-int64_t(100 - value) * room->GetFullHealth() / 100));
         break;
     case kRoomSettingValue:
         room->SetLevelValue(value);

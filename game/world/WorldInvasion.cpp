@@ -11,6 +11,7 @@
 
 #include "game/things/ActionPoint.h"
 #include "game/world/TriggerInternal.h"
+#include "library/IntMath.h"
 #include "library/Log.h"
 #include "library/Random.h"
 
@@ -52,11 +53,6 @@ constexpr int32_t kGoldPercentageRow = 6;
 // The creature flag bits (FlagsByte).
 constexpr uint8_t kFlagsLeader = 0x02;
 constexpr uint8_t kFlagsFollower = 0x04;
-
-int32_t ClampToInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 } // namespace
 
@@ -237,11 +233,11 @@ int32_t CWorld::StartPartyInvasion(int32_t party, uint8_t actionPointId, int32_t
             (int32_t(uint8_t(recordLevel - 1)) + (repeated ? InvasionPartyCount[party] : 0)) % 10;
         const CreatureTypeData* typeData = creature->TypeData;
         const int64_t maxGold = ScaleByLevelPercentage(typeData ? typeData->MaxGold : 0, recordLevel, kGoldPercentageRow);
-        creature->AddGold(ClampToInt32(int64_t(member.GoldPercent()) * maxGold / 100));
+        creature->AddGold(SaturateToInt32(int64_t(member.GoldPercent()) * maxGold / 100));
         const int64_t maxHealth =
             ScaleByLevelPercentage(typeData ? typeData->MaxHealth : 0, recordLevel, kHealthPercentageRow);
         const int64_t health = int64_t(member.HealthPercent()) * maxHealth / 100;
-        creature->ChangeHealth(ClampToInt32(health - creature->Health), GoodPlayerId, 0);
+        creature->ChangeHealth(SaturateToInt32(health - creature->Health), GoodPlayerId, 0);
         for (int32_t i = 0; i < levelUps; ++i)
             creature->LevelUp();
         creature->DamagedUntil = 0;
