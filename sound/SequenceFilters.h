@@ -91,7 +91,7 @@ private:
     float m_step = 0.0f;         // gain per sample
     float m_newGain = 0.0f;
     float m_previousGain = 1.0f;
-    bool m_plain = false;        // no length to cross over: mixed as the plain overlap
+    bool m_plain = true;         // no length to cross over (yet): mixed as the plain overlap
 };
 
 class QvEndNotifyFilter : public QvAudioSource {
