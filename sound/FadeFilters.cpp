@@ -3,28 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/SampleMath.h"
 #include "sound/VoiceDescriptor.h"
 
 DEEPS_DEFINE_SOURCE_POOL(QvFadeInFilter)
 DEEPS_DEFINE_SOURCE_POOL(QvFadeOutFilter)
 
-namespace SampleMath {
-
-int32_t Scale(int32_t sample, float gain)
-{
-    return int32_t(std::lrint(float(sample) * gain));
-}
-
-void Ramp(uint8_t* samples, uint32_t count, float& gain, float step)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* p = samples + 2 * size_t(i);
-        Store(p, Scale(Load(p), gain > 0.0f ? gain : 0.0f));
-        gain += step;
-    }
-}
-
-} // namespace SampleMath
 
 // ---------------------------------------------------------------------------
 
@@ -48,7 +32,8 @@ int32_t QvFadeInFilter::Read(void* buffer, uint32_t wanted, uint32_t* delivered,
     const int32_t result = m_inner->Read(buffer, wanted, delivered, flags);
     const uint32_t k = std::min(*delivered, m_fadeLength - std::min(m_done, m_fadeLength));
     m_done += k;
-    SampleMath::Ramp(static_cast<uint8_t*>(buffer), k / 2, m_gain, m_step);
+    SampleMath::Ramp(static_cast<uint8_t*>(buffer), k / 2, 0.0f, m_step, m_scaled);
+    m_scaled += k / 2;
     if (m_done >= m_fadeLength || result == 1)
         Finish();
     return result;
@@ -94,10 +79,15 @@ int32_t QvFadeOutFilter::Read(void* buffer, uint32_t wanted, uint32_t* delivered
     const uint32_t skip = m_fadeStart > m_delivered ? m_fadeStart - m_delivered : 0;
     const int32_t result = m_inner->Read(buffer, wanted, delivered, flags);
     // Only the bytes the inner delivered are scaled.
-    if (*delivered > skip)
-        SampleMath::Ramp(static_cast<uint8_t*>(buffer) + skip, (*delivered - skip) / 2, m_gain, m_step);
+    if (*delivered > skip) {
+        const uint32_t count = (*delivered - skip) / 2;
+        SampleMath::Ramp(static_cast<uint8_t*>(buffer) + skip, count, 1.0f, m_step, m_scaled);
+        m_scaled += count;
+    }
     m_delivered += *delivered;
-    if (result != 0 || !(m_gain > 0.0f)) {
+    // The gain the next sample would get.
+    const float gain = float(m_scaled) * m_step + 1.0f;
+    if (result != 0 || !(gain > 0.0f)) {
         m_fading = false;
         return result < 0 ? result : 1;
     }

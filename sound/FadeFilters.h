@@ -20,8 +20,8 @@ public:
 
 private:
     uint32_t m_fadeLength = 0; // bytes
-    float m_step = 0.0f;       // gain per sample
-    float m_gain = 0.0f;
+    float m_step = 0.0f;       // gain per sample; the gain starts at 0
+    uint32_t m_scaled = 0;     // samples of the fade scaled
     uint32_t m_done = 0;       // bytes of the fade delivered
 };
 
@@ -38,8 +38,8 @@ public:
 
 private:
     uint32_t m_fadeLength = 0; // bytes
-    float m_step = 0.0f;       // gain per sample (negative)
-    float m_gain = 1.0f;
+    float m_step = 0.0f;       // gain per sample (negative); the gain starts at 1
+    uint32_t m_scaled = 0;     // samples of the fade scaled
     bool m_fading = false;
     uint32_t m_delivered = 0;  // bytes delivered so far
     uint32_t m_fadeStart = 0;  // bytes into the data

@@ -2,9 +2,7 @@
 // QvForwardingFilter: the base of the filters that answer for the leaf below
 // them (fades, loops, loop regions, start offsets): the sample rate, rewind
 // and the leaf's fields are handed to the inner source (0 without one).
-// SampleMath: the 16-bit sample arithmetic that the fades and mixes share.
 #include <cstdint>
-#include <cstring>
 
 #include "sound/AudioSource.h"
 
@@ -42,27 +40,3 @@ public:
     uint32_t GetBitsPerSample() override { return m_inner ? m_inner->GetBitsPerSample() : 0; }
     uint32_t GetChannels() override { return m_inner ? m_inner->GetChannels() : 0; }
 };
-
-namespace SampleMath {
-
-inline int32_t Load(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-inline void Store(uint8_t* p, int32_t v)
-{
-    const int16_t s = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-    std::memcpy(p, &s, 2);
-}
-
-// A sample times a gain, rounded to the nearest integer (ties to even).
-int32_t Scale(int32_t sample, float gain);
-
-// Multiplies count 16-bit samples by the gain, which moves by step after
-// each sample; a gain below 0 counts as 0.
-void Ramp(uint8_t* samples, uint32_t count, float& gain, float step);
-
-} // namespace SampleMath

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "sound/ForwardingFilter.h"
+#include "sound/SampleMath.h"
 #include "sound/VoiceDescriptor.h"
 
 DEEPS_DEFINE_SOURCE_POOL(QvSequenceFilter)
@@ -115,10 +115,7 @@ int32_t QvOverlapFilter::TakeNextSource()
 
 void QvOverlapFilter::MixInto(uint8_t* dest, const uint8_t* side, uint32_t samples)
 {
-    for (uint32_t i = 0; i < samples; ++i) {
-        uint8_t* p = dest + 2 * size_t(i);
-        SampleMath::Store(p, SampleMath::Load(p) + SampleMath::Load(side + 2 * size_t(i)));
-    }
+    SampleMath::Mix(dest, side, samples);
 }
 
 int32_t QvOverlapFilter::EndOverlap()
@@ -265,15 +262,8 @@ void QvCrossfadeFilter::MixInto(uint8_t* dest, const uint8_t* side, uint32_t sam
         QvOverlapFilter::MixInto(dest, side, samples);
         return;
     }
-    for (uint32_t i = 0; i < samples; ++i) {
-        uint8_t* p = dest + 2 * size_t(i);
-        const float previousGain = std::clamp(m_previousGain, 0.0f, 1.0f);
-        const float newGain = std::clamp(m_newGain, 0.0f, 1.0f);
-        SampleMath::Store(p, SampleMath::Scale(SampleMath::Load(p), previousGain) +
-                                 SampleMath::Scale(SampleMath::Load(side + 2 * size_t(i)), newGain));
-        m_previousGain -= m_step;
-        m_newGain += m_step;
-    }
+    SampleMath::CrossMix(dest, side, samples, m_step, m_mixed);
+    m_mixed += samples;
 }
 
 // ---------------------------------------------------------------------------

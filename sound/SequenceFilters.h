@@ -88,9 +88,8 @@ public:
     float Step() const { return m_step; }
 
 private:
-    float m_step = 0.0f;         // gain per sample
-    float m_newGain = 0.0f;
-    float m_previousGain = 1.0f;
+    float m_step = 0.0f;         // gain per sample: the new part's rises from 0, the previous one's falls from 1
+    uint32_t m_mixed = 0;        // samples crossfaded so far
     bool m_plain = true;         // no length to cross over (yet): mixed as the plain overlap
 };
 

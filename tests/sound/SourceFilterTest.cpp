@@ -331,13 +331,13 @@ TEST(SourceFilterTest, StartOffsetsLandOnWholeFrames)
 // ---------------------------------------------------------------------------
 // Fades.
 
-// The samples of data from sample first on, times a gain that starts at
-// gain and moves by step per sample, for count samples.
-void RampExpected(Bytes& data, size_t first, size_t count, float gain, float step)
+// The samples of data from sample first on, for count samples, times the
+// gain start + k x step of the k-th (below 0 taken as 0).
+void RampExpected(Bytes& data, size_t first, size_t count, float start, float step)
 {
-    for (size_t i = first; i < first + count; ++i) {
-        PutSample(data, i, int32_t(std::lrint(float(SampleAt(data, i)) * (gain > 0.0f ? gain : 0.0f))));
-        gain += step;
+    for (size_t k = 0; k < count; ++k) {
+        const float gain = std::max(float(k) * step + start, 0.0f);
+        PutSample(data, first + k, int32_t(std::lrint(float(SampleAt(data, first + k)) * gain)));
     }
 }
 
@@ -629,14 +629,12 @@ TEST(SourceFilterTest, ACrossfadeCrossesTheGainsOverTheOverlap)
     const Bytes a = EntryData(file, 1), b = EntryData(file, 2);
     // 4,000 bytes: 2,000 samples, a step of 1/2,000 per sample.
     Bytes expected = OverlapExpected(a, b, 16000);
-    float previousGain = 1.0f, newGain = 0.0f;
     const float step = 1.0f / 2000.0f;
-    for (size_t i = 0; i < 2000; ++i) {
-        const size_t at = 8000 + i;
-        PutSample(expected, at, int32_t(std::lrint(float(SampleAt(a, at)) * previousGain)) +
-                                    int32_t(std::lrint(float(SampleAt(b, i)) * newGain)));
-        previousGain -= step;
-        newGain += step;
+    for (size_t k = 0; k < 2000; ++k) {
+        const size_t at = 8000 + k;
+        const float t = float(k) * step;
+        PutSample(expected, at, int32_t(std::lrint(float(SampleAt(a, at)) * std::clamp(1.0f - t, 0.0f, 1.0f))) +
+                                    int32_t(std::lrint(float(SampleAt(b, k)) * std::clamp(t, 0.0f, 1.0f))));
     }
     for (bool streamed : {true, false}) {
         Provider provider;
@@ -820,7 +818,7 @@ TEST(SourceFilterTest, FixtureChainsGiveTheirGoldenBytesStreamedAndMapped)
              VoiceDescriptor d = descriptor(kVoiceFadeLength);
              return Chain(fixtures::MakeLeaf(bank.Kind(s), 1), {new QvFadeOutFilter, new QvFadeInFilter}, &d);
          },
-         0x22ed8371d4516287ull, 24000},
+         0x5c965d5c773b89caull, 24000},
         {"sequence of two parts",
          [&](bool s, Provider& p) {
              VoiceDescriptor d = descriptor(kVoiceSequenceOwner | kVoiceHandle);
@@ -837,7 +835,7 @@ TEST(SourceFilterTest, FixtureChainsGiveTheirGoldenBytesStreamedAndMapped)
         {"overlap",
          [&](bool s, Provider& p) { return OverlapChain(bank, s, new QvOverlapFilter, 5000, p, 1, 2); }, 0xe6f59415ea1d1ff8ull, 37000},
         {"crossfade",
-         [&](bool s, Provider& p) { return OverlapChain(bank, s, new QvCrossfadeFilter, 5000, p, 1, 2); }, 0x12d506216481260bull, 37000},
+         [&](bool s, Provider& p) { return OverlapChain(bank, s, new QvCrossfadeFilter, 5000, p, 1, 2); }, 0x1b48e3aefa34bd0aull, 37000},
     };
     for (const Golden& g : goldens) {
         std::vector<Bytes> outs;
