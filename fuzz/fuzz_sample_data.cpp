@@ -5,6 +5,7 @@
 // the same bytes from both, with read flags bit 0 set and clear, within a
 // bounded number of reads and never past the file.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -148,8 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const std::vector<uint8_t> streamed =
                     Run(bank.streamed, index, second, kind, flags, chunk, param, clock);
                 const std::vector<uint8_t> mapped = Run(bank.mapped, index, second, kind, flags, chunk, param, clock);
-                if (streamed != mapped)
+                if (streamed != mapped) {
+                    size_t at = 0;
+                    while (at < streamed.size() && at < mapped.size() && streamed[at] == mapped[at]) ++at;
+                    std::fprintf(stderr, "DIFF index %u kind %d flags %u chunk %u param %u sizes %zu %zu at %zu\n", index, kind, flags, chunk, param, streamed.size(), mapped.size(), at);
                     std::abort();
+                }
             }
     return 0;
 }

@@ -199,6 +199,9 @@ int32_t QvOverlapFilter::OverlapRead(uint8_t* buffer, uint32_t wanted, uint32_t*
     const bool hadNew = m_inner != nullptr;
     uint32_t newBytes = 0;
     if (m_inner && wanted > skip) {
+        // A silent source reports its bytes without writing them: they must
+        // read as silence here, not as what the side buffer held before.
+        std::memset(m_side, 0, wanted - skip);
         const int32_t result = m_inner->Read(m_side, wanted - skip, &newBytes, flags);
         if (result != 0) {
             QvAudioSource* ended = m_inner;

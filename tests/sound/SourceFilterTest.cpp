@@ -565,6 +565,36 @@ TEST(SourceFilterTest, AnOverlapMixesTheNextPartInBeforeTheEnd)
         }
 }
 
+TEST(SourceFilterTest, ASilentNextPartMixesAsSilence)
+{
+    const Bytes file = fixtures::WriteSampleData({fixtures::PcmEntry(22050, 16, 1, 3000, 1),
+                                                  fixtures::PcmEntry(22050, 16, 1, 3000, 2), fixtures::SilentEntry(6000)});
+    OpenedBank bank(file);
+    const Bytes a = EntryData(file, 1);
+    for (bool crossfade : {false, true}) {
+        SCOPED_TRACE(crossfade ? "crossfade" : "overlap");
+        auto make = [crossfade]() -> QvAudioSource* {
+            return crossfade ? new QvCrossfadeFilter : new QvOverlapFilter;
+        };
+        // A PCM part first: the freed filter's side buffer held its samples
+        // (its memory is likely the next filter's).
+        Provider first;
+        fixtures::ChainRoot* root = OverlapChain(bank, false, make(), 0, first, 1, 2);
+        fixtures::ReadOut(root, 9216, kReadEndAtOnce, 10);
+        root->Release();
+        // A silent part adds nothing: the silent source writes nothing.
+        Provider provider;
+        root = OverlapChain(bank, false, make(), 0, provider, 1, 3);
+        Bytes expected = a;
+        if (crossfade)
+            RampExpected(expected, 0, 3000, 1.0f, -1.0f / 3000.0f);
+        const Bytes out = fixtures::ReadOut(root, 9216, kReadEndAtOnce, 10);
+        ASSERT_EQ(out.size(), 6000u);
+        EXPECT_EQ(Slice(out, 0, 6000), expected);
+        root->Release();
+    }
+}
+
 TEST(SourceFilterTest, APreviousPartThatEndsBeforeTheOverlapPointMixesNothing)
 {
     // The first part starts 1,800 bytes in: it ends 1,300 bytes before its
