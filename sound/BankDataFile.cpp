@@ -171,9 +171,8 @@ int32_t* QvBankDataFile::PlaySoundFontNote(int32_t* result, const VoiceDescripto
 
 void QvBankDataFile::ReportBadFile(const char* what, uint32_t index)
 {
-    if (m_reported)
+    if (m_reported.exchange(true))
         return;
-    m_reported = true;
     LogMessage("Sample data \"%s\": %s (entry %u)\n", m_name.c_str(), what, index);
 }
 
@@ -214,7 +213,7 @@ int32_t* QvStreamedBankFile::Open(int32_t* result, const char* fileName, int32_t
     m_fd = fd;
     m_fileSize = size;
     m_name = fileName;
-    m_reported = false;
+    m_reported.store(false);
     uint8_t word[4] = {};
     if (ReadFileAt(fd, word, 4, 0) != 4) {
         ReportBadFile("no entry count", 0);
@@ -297,7 +296,7 @@ int32_t* QvMappedBankFile::Open(int32_t* result, const char* fileName, int32_t)
     if (fd < 0)
         return result;
     m_name = fileName;
-    m_reported = false;
+    m_reported.store(false);
     if (size < 4) {
         ::close(fd);
         ReportBadFile("no entry count", 0);

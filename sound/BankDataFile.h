@@ -94,7 +94,7 @@ protected:
     uint32_t m_count = 0;
     uint64_t m_fileSize = 0;
     bool m_open = false;
-    bool m_reported = false;
+    std::atomic<bool> m_reported{false}; // the file's fault has been logged
     std::string m_name;
 
 private:
