@@ -16,6 +16,18 @@
 #include "sound/SequenceFilters.h"
 #include "sound/SilentSources.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_ASAN 1
+#endif
+#ifdef SOUND_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using fixtures::OpenedBank;
@@ -230,11 +242,18 @@ TEST(SampleSourceTest, EachClassReusesItsOwnObjectsAndTheOverlapsBypassThePool)
     QvAudioSource* first = new QvLoopFilter;
     const void* address = first;
     first->Release();
+#ifdef SOUND_TEST_ASAN
+    EXPECT_TRUE(__asan_address_is_poisoned(address)) << "a source on the free list is poisoned";
+    EXPECT_TRUE(__asan_address_is_poisoned(static_cast<const uint8_t*>(address) + sizeof(QvLoopFilter) - 1));
+#endif
     const uint64_t fromHeap = QvLoopFilter::Pool().HeapAllocations();
     const size_t waiting = QvLoopFilter::Pool().FreeCount();
     EXPECT_GE(waiting, 1u);
     QvAudioSource* second = new QvLoopFilter;
     EXPECT_EQ(static_cast<const void*>(second), address) << "the freed object comes back";
+#ifdef SOUND_TEST_ASAN
+    EXPECT_FALSE(__asan_address_is_poisoned(address));
+#endif
     EXPECT_EQ(QvLoopFilter::Pool().FreeCount(), waiting - 1);
     second->Release();
     EXPECT_EQ(QvLoopFilter::Pool().HeapAllocations(), fromHeap);
