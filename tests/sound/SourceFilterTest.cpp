@@ -514,11 +514,6 @@ Bytes OverlapExpected(const Bytes& a, const Bytes& b, size_t point)
     return out;
 }
 
-struct OverlapRun {
-    Provider provider;
-    fixtures::ChainRoot* root = nullptr;
-};
-
 fixtures::ChainRoot* OverlapChain(OpenedBank& bank, bool streamed, QvAudioSource* filter, uint32_t length,
                                   Provider& provider, uint32_t first = 1, uint32_t second = 2)
 {
