@@ -122,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t count = bank.mapped->GetEntryCount();
     if (bank.streamed->GetEntryCount() != count)
         std::abort();
-    const uint32_t headers = count < 64 ? count + 1 : 64;
-    for (uint32_t i = 0; i <= headers; ++i) {
+    // Every index, 0 and one past the count included (the count is bounded
+    // by the file's size).
+    for (uint32_t i = 0; i <= count + 1; ++i) {
         uint8_t copy[kEntryHeaderSize] = {};
         const uint8_t* streamedHeader = copy;
         const uint8_t* mappedHeader = nullptr;
