@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -271,6 +272,44 @@ TEST(SampleSourceTest, EachClassReusesItsOwnObjectsAndTheOverlapsBypassThePool)
     crossfade->Release();
     EXPECT_EQ(QvSequenceFilter::Pool().FreeCount(), sequences);
     EXPECT_EQ(QvSequenceFilter::Pool().HeapAllocations(), sequenceHeap);
+}
+
+TEST(SampleSourceTest, PoolsAndAStreamedBankServeSeveralThreadsAtOnce)
+{
+    // One thread plays a streamed entry while another reads headers of the
+    // same file and a third makes and releases sources of the same classes.
+    const std::vector<uint8_t> bytes = fixtures::WriteSampleData(
+        {fixtures::PcmEntry(22050, 16, 2, 40000, 1), fixtures::PcmEntry(11025, 8, 1, 300, 2), fixtures::SilentEntry(9)});
+    OpenedBank bank(bytes);
+    std::vector<uint8_t> played;
+    std::thread player([&] {
+        fixtures::ChainRoot* root = fixtures::MakeRoot(fixtures::MakeLeaf(bank.streamed, 1));
+        played = fixtures::ReadOut(root, 4096, kReadEndAtOnce, 1000);
+        root->Release();
+    });
+    std::thread headers([&] {
+        for (int i = 0; i < 2000; ++i)
+            EXPECT_EQ(bank.streamed->GetEntryDurationMs(2), 27);
+    });
+    std::thread churn([&] {
+        for (int i = 0; i < 2000; ++i) {
+            QvAudioSource* a = fixtures::MakeLeaf(bank.streamed, 3);
+            QvAudioSource* b = fixtures::MakeLeaf(bank.streamed, 2);
+            a->Release();
+            b->Release();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        QvAudioSource* a = fixtures::MakeLeaf(bank.mapped, 3);
+        QvAudioSource* b = fixtures::MakeLeaf(bank.mapped, 2);
+        b->Release();
+        a->Release();
+    }
+    player.join();
+    headers.join();
+    churn.join();
+    EXPECT_EQ(played, EntryData(bytes, 1));
+    EXPECT_EQ(bank.streamed->ReferenceCount(), 1);
 }
 
 } // namespace
