@@ -327,12 +327,17 @@ void EngineFree(void* p)
     g_heap.bytesInUse -= block->size;
     --g_heap.blocksInUse;
     block->used = 0;
+    // Only the freed payload and the headers that a merge swallows need
+    // poisoning: a free neighbour's payload is poisoned already.
+    uint8_t* poisonFrom = Bytes(block) + kEngineBlockHeaderBytes;
+    uint8_t* poisonTo = Bytes(block) + block->size;
     if (!block->lastInChunk) {
         EngineBlockHeader* next = NextPhysical(block);
         if (!next->used) {
             Unlink(next);
             block->size += next->size;
             block->lastInChunk = next->lastInChunk;
+            poisonTo += kEngineBlockHeaderBytes;
         }
     }
     EngineBlockHeader* previous = block->previousPhysical;
@@ -340,12 +345,13 @@ void EngineFree(void* p)
         Unlink(previous);
         previous->size += block->size;
         previous->lastInChunk = block->lastInChunk;
+        poisonFrom = Bytes(block);
         block = previous;
     }
     if (!block->lastInChunk)
         NextPhysical(block)->previousPhysical = block;
     Push(block);
-    Poison(Bytes(block) + kEngineBlockHeaderBytes, block->size - kEngineBlockHeaderBytes);
+    Poison(poisonFrom, size_t(poisonTo - poisonFrom));
 }
 
 bool PurgeEngineCaches()

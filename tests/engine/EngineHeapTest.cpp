@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,9 @@ const EngineBlockHeader* NextBlock(const EngineBlockHeader* block)
 // Walks every chunk and every free list and answers what is wrong, or "".
 std::string CheckHeap(uint64_t expectBlocksInUse)
 {
-    std::set<const EngineBlockHeader*> freeByWalk;
+    static std::vector<const EngineBlockHeader*> freeByWalk, freeByList;
+    freeByWalk.clear();
+    freeByList.clear();
     uint64_t used = 0, usedBytes = 0, total = 0;
     for (int c = 0; c < EngineHeapChunkCount(); ++c) {
         const EngineBlockHeader* block = EngineHeapChunkFirstBlock(c);
@@ -71,7 +72,12 @@ std::string CheckHeap(uint64_t expectBlocksInUse)
                     return "two free blocks adjacent";
                 if (block->sizeClass != EngineHeapFloorClass(block->size))
                     return "free block not in its floor class";
-                freeByWalk.insert(block);
+                freeByWalk.push_back(block);
+#if HEAP_TEST_ASAN
+                const auto* payload = reinterpret_cast<const uint8_t*>(block) + 32;
+                if (!__asan_address_is_poisoned(payload) || !__asan_address_is_poisoned(payload + block->size - 33))
+                    return "free payload not poisoned";
+#endif
             }
             if (block->lastInChunk)
                 break;
@@ -82,7 +88,6 @@ std::string CheckHeap(uint64_t expectBlocksInUse)
             return "blocks do not tile their chunk";
         total += covered;
     }
-    std::set<const EngineBlockHeader*> freeByList;
     for (int c = 0; c < kEngineHeapClasses; ++c) {
         const EngineBlockHeader* previous = nullptr;
         for (const EngineBlockHeader* block = EngineHeapFreeListHead(c); block; block = block->nextFree) {
@@ -90,11 +95,13 @@ std::string CheckHeap(uint64_t expectBlocksInUse)
                 return "free list " + std::to_string(c) + " damaged";
             if (c > EngineHeapHighestClass())
                 return "free block above the highest class";
-            if (!freeByList.insert(block).second)
-                return "block listed twice";
+            freeByList.push_back(block);
             previous = block;
         }
     }
+    // Each free block of the chunks once in the lists, and nothing else.
+    std::sort(freeByWalk.begin(), freeByWalk.end());
+    std::sort(freeByList.begin(), freeByList.end());
     if (freeByList != freeByWalk)
         return "free lists and chunks disagree";
     const EngineHeapStatistics statistics = GetEngineHeapStatistics();
@@ -298,6 +305,9 @@ TEST_F(EngineHeapTest, RandomAllocationsKeepEveryInvariant)
                 n = rng() % 6000;
             auto* p = static_cast<uint8_t*>(EngineAlloc(n));
             ASSERT_NE(p, nullptr);
+#if HEAP_TEST_ASAN
+            ASSERT_EQ(__asan_region_is_poisoned(p, n), nullptr) << "step " << step;
+#endif
             ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
             const uint8_t fill = static_cast<uint8_t>(step);
             std::memset(p, fill, n);
