@@ -33,9 +33,24 @@ bool SameName(const char* a, const char* b)
 
 uint8_t CEngineNameTable::Hash(const char* name)
 {
+    uint32_t check;
+    return Hashes(name, &check);
+}
+
+uint8_t CEngineNameTable::Hashes(const char* name, uint32_t* check)
+{
+    // File names that share a folder differ in a few characters, so their
+    // byte sums crowd into a few buckets; the check hash (FNV-1a of the
+    // folded bytes) tells most of a bucket's names apart without comparing
+    // their text.
     uint32_t sum = 0;
-    for (; *name; ++name)
-        sum += Fold(*name);
+    uint32_t fnv = 2166136261u;
+    for (; *name; ++name) {
+        const uint8_t byte = Fold(*name);
+        sum += byte;
+        fnv = (fnv ^ byte) * 16777619u;
+    }
+    *check = fnv;
     return static_cast<uint8_t>(sum);
 }
 
@@ -74,12 +89,14 @@ int32_t CEngineNameTable::Add(const char* name, void* value)
     if (!copy)
         return -1;
     std::memcpy(copy, name, length + 1);
-    const uint8_t bucket = Hash(name);
+    uint32_t check;
+    const uint8_t bucket = Hashes(name, &check);
     const int32_t index = m_count++;
     Item* item = new (&m_items[index]) Item;
     item->name = copy;
     item->value = value;
     item->next = m_heads[bucket];
+    item->check = check;
     m_heads[bucket] = index;
     return index;
 }
@@ -88,8 +105,9 @@ int32_t CEngineNameTable::Find(const char* name) const
 {
     if (!name)
         return -1;
-    for (int32_t index = m_heads[Hash(name)]; index >= 0; index = m_items[index].next)
-        if (SameName(m_items[index].name, name))
+    uint32_t check;
+    for (int32_t index = m_heads[Hashes(name, &check)]; index >= 0; index = m_items[index].next)
+        if (m_items[index].check == check && SameName(m_items[index].name, name))
             return index;
     return -1;
 }

@@ -15,6 +15,7 @@ public:
         char* name = nullptr;   // a copy, NUL-terminated
         void* value = nullptr;
         int32_t next = -1;      // next item of the same bucket; -1 ends
+        uint32_t check = 0;     // a 32-bit hash of the folded name, compared before the name
     };
 
     CEngineNameTable() { Init(); }
@@ -43,6 +44,10 @@ public:
     // The bucket of a name: the sum of its folded bytes, taken unsigned,
     // modulo 256.
     static uint8_t Hash(const char* name);
+
+private:
+    // The bucket and the check hash of a name in one pass.
+    static uint8_t Hashes(const char* name, uint32_t* check);
 
 private:
     int32_t m_heads[kBuckets];
