@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "library/Log.h"
 #include "library/RegistryKey.h"
 #include "library/SettingsKeys.h"
 
@@ -45,6 +46,17 @@ int32_t EngineHeapMegabytesForMemory(uint64_t bytes)
     if (bytes > 67108864ull)
         return 64;
     return 32;
+}
+
+uint64_t CGameSettings::GetEngineHeapBytes() const
+{
+    int32_t megabytes = EngineHeapMegabytes;
+    if (megabytes < 1 || megabytes > 1024) {
+        const int32_t fallback = EngineHeapMegabytesForMemory(GetSettingsPhysicalMemory());
+        LogMessage("Engine heap size %d MB is outside 1 to 1024: %d MB taken\n", megabytes, fallback);
+        megabytes = fallback;
+    }
+    return uint64_t(megabytes) * 1024u * 1024u;
 }
 
 CGameSettings::CGameSettings()

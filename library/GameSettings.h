@@ -67,6 +67,10 @@ public:
     const char16_t* GetLevelName() const { return LevelName; }
     const char16_t* GetSavedGameName() const { return SavedGameName; }
 
+    // The engine heap in bytes: EngineHeapMegabytes when it lies in 1 to
+    // 1,024, else (with one log line) the default for this machine's memory.
+    uint64_t GetEngineHeapBytes() const;
+
     // Image-file kinds: 3 tries ".png" before ".444", 10 ".444" before ".png".
     int32_t GetArtFileKinds() const { return 3; }
     int32_t GetGameArtFileKinds() const { return ArtPatching ? 3 : 10; }
@@ -137,7 +141,7 @@ public:
     int32_t ExitRequested = 0;
     int32_t ComputerPlayerKinds[kPlayerSlots] = {}; // 255 human, 9 closed, else a computer player kind
     uint8_t CustomGameByte = 0;
-    int32_t EngineHeapMegabytes = 18;
+    int32_t EngineHeapMegabytes = 18; // 1 to 1,024
     int32_t ArtPatching = 0;
     char16_t PlayerNames[kPlayerSlots][kPlayerNameLength] = {};
     int32_t LogOutOfSync = 0;

@@ -7,6 +7,35 @@ void CFloatVector::Add(CFloatVector& out, const CFloatVector& other) const
     out.z = z + other.z;
 }
 
+CFloatVector& CFloatVector::CopyFrom(const CFloatVector& source)
+{
+    x = source.x;
+    y = source.y;
+    z = source.z;
+    return *this;
+}
+
+void CFloatVector::Assign(const CFloatVector& source)
+{
+    x = source.x;
+    y = source.y;
+    z = source.z;
+}
+
+void CFloatVector::Subtract(CFloatVector& out, const CFloatVector& other) const
+{
+    out.x = x - other.x;
+    out.y = y - other.y;
+    out.z = z - other.z;
+}
+
+void CFloatVector::Scale(CFloatVector& out, float factor) const
+{
+    out.x = x * factor;
+    out.y = y * factor;
+    out.z = z * factor;
+}
+
 void LerpVector3(CFloatVector& out, const CFloatVector& a, const CFloatVector& b, float t)
 {
     out.x = a.x + (b.x - a.x) * t;

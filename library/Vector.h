@@ -9,8 +9,15 @@ struct CFloatVector {
     float y = 0.0f;
     float z = 0.0f;
 
+    // Copies x, y and z and answers this vector.
+    CFloatVector& CopyFrom(const CFloatVector& source);
+    void Assign(const CFloatVector& source);
     // out = this + other, component by component.
     void Add(CFloatVector& out, const CFloatVector& other) const;
+    // out = this - other, component by component.
+    void Subtract(CFloatVector& out, const CFloatVector& other) const;
+    // out = this x factor.
+    void Scale(CFloatVector& out, float factor) const;
 };
 
 // out = a + (b - a) x t for each component.
