@@ -1025,7 +1025,8 @@ struct ZKRPlay::Impl {
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             if (role == Role::Host) {
-                if (index < int(conns.size()) && conns[index].used && conns[index].connectId == e.peer->connectID) {
+                // ENet has already reset the peer (its connect id is 0).
+                if (index < int(conns.size()) && conns[index].used) {
                     if (conns[index].number >= 0) HostRemovePlayer(conns[index].number, false);
                     conns[index] = Conn{};
                 }
@@ -1343,13 +1344,13 @@ uint32_t ZKRPlay::CreateSession(uint32_t* playerNumber, const char16_t* sessionN
         h->maximumPacketSize = kGuaranteedHeader + kZKRPlayMaxMessage;
         h->intercept = &Impl::InterceptThunk;
         d.host = h;
+        d.ResetSession();
+        d.role = Role::Host;
+        d.loopbackOnly = loopback;
+        d.conns.assign(kHostConnections, Conn{});
+        d.newPlayers = true;
     });
     if (result != ZKRPLAY_OK) return result;
-    d.ResetSession();
-    d.role = Role::Host;
-    d.loopbackOnly = loopback;
-    d.conns.assign(kHostConnections, Conn{});
-    d.newPlayers = true;
     Put32(d.desc + SessionDescOffset::Version, Get32(record + SessionCreateOffset::Version));
     for (size_t i = 0; i < 16; ++i) d.desc[SessionDescOffset::Instance + i] = uint8_t(d.idRandom());
     Put32(d.desc + SessionDescOffset::MaxPlayers, maximum);
@@ -1393,17 +1394,18 @@ uint32_t ZKRPlay::JoinSession(const uint8_t* sessionDesc, uint32_t* playerNumber
                 result = ZKRPLAY_ERROR;
                 return;
             }
+            // The state is in place before the network thread can see the
+            // connection made.
             d.host = h;
+            d.ResetSession();
+            d.role = Role::Joining;
+            d.loopbackOnly = IsLoopback(target.host);
+            std::memcpy(d.desc, sessionDesc, kSessionDescSize);
+            std::memcpy(d.joinRecordVersion, record + SessionCreateOffset::Version, 4);
+            CopyLocalName(playerName, kZKRPlayNameChars, d.joinName);
+            d.joinDeadline = NowMs() + kJoinTimeoutMs;
         });
         if (result != ZKRPLAY_CONNECTING) return result;
-        d.ResetSession();
-        d.role = Role::Joining;
-        d.loopbackOnly = IsLoopback(target.host);
-        std::memcpy(d.desc, sessionDesc, kSessionDescSize);
-        std::memcpy(d.joinRecordVersion, record + SessionCreateOffset::Version, 4);
-        CopyLocalName(playerName, kZKRPlayNameChars, d.joinName);
-        d.joinDeadline = NowMs() + kJoinTimeoutMs;
-        d.Wake();
     }
     if (d.role == Role::Joined) {
         *playerNumber = uint32_t(d.localNumber);
