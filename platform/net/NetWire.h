@@ -15,6 +15,7 @@
 //  9 Chat        chat        u8 sender, u16 destination, u16 count, count x u16 (both ways)
 // 10 Ack         control     u8 origin, u32 sequence                      (joiner -> host)
 // 11 Result      control     u32 sequence, u8 status, u8 count, count x u32 id (host -> joiner)
+// 12 Bundle      any         (u16 length, message) two or more times
 //
 // The sender byte of a message from a joiner is never believed: the host
 // writes the number it gave that connection over it.
@@ -41,7 +42,13 @@ enum Kind : uint8_t {
     kChat = 9,
     kAck = 10,
     kResult = 11,
+    kBundle = 12,
 };
+
+// A bundle carries two or more messages of one channel in one packet, in
+// their order: after the kind, each as u16 length and its bytes. It is at
+// most kBundleLimit bytes, below one datagram, and never holds a bundle.
+constexpr size_t kBundleLimit = 1200;
 
 enum Channel : uint8_t {
     kControlChannel = 0,

@@ -149,8 +149,9 @@ struct Out {
     int peer;
     uint32_t connectId;
     uint8_t channel;
-    ENetPacket* packet;    // null for a disconnect
+    bool disconnect;
     uint32_t disconnectReason;
+    std::vector<uint8_t> bytes;
 };
 
 // A guaranteed message the host tracks until every addressee holds it.
@@ -185,6 +186,7 @@ struct ZKRPlay::Impl {
     std::thread dispatchThread;
     std::atomic<bool> stopNet{false};
     int wakeFd = -1;
+    std::atomic<bool> wakePending{false};
     std::atomic<std::thread::id> dispatchId{};
 
     // Session state, under lock.
@@ -236,7 +238,7 @@ struct ZKRPlay::Impl {
     std::condition_variable dispatchWake;
     std::deque<Item> ready;
     std::multimap<std::chrono::steady_clock::time_point, Item> delayed;
-    bool stopDispatch = false;
+    std::atomic<bool> stopDispatch{false};
     bool faultsOn = false;
     ZKRPlayDataFaults faults;
     NetFaultDice dice;
@@ -256,11 +258,13 @@ struct ZKRPlay::Impl {
     }
 
     // ---- dispatch ------------------------------------------------------
+    // The dispatch thread sleeps only with nothing ready, so only the item
+    // that ends that needs to wake it.
     void Post(Item&& item)
     {
         std::lock_guard<std::mutex> guard(dispatchLock);
         ready.push_back(std::move(item));
-        dispatchWake.notify_one();
+        if (ready.size() == 1) dispatchWake.notify_one();
     }
 
     // Plain data passes the test faults, when they are on and the session
@@ -274,7 +278,7 @@ struct ZKRPlay::Impl {
         std::lock_guard<std::mutex> guard(dispatchLock);
         if (!faultsOn || !loopbackOnly) {
             ready.push_back(std::move(item));
-            dispatchWake.notify_one();
+            if (ready.size() == 1) dispatchWake.notify_one();
             return;
         }
         if (dice.Chance(faults.lossPerMille)) return;
@@ -309,10 +313,15 @@ struct ZKRPlay::Impl {
                     dispatchWake.wait_until(guard, delayed.begin()->first);
                 continue;
             }
-            Item item = std::move(ready.front());
-            ready.pop_front();
+            // Everything ready is taken at once and delivered in order
+            // without the lock; the queue stays open to the network thread.
+            std::deque<Item> batch;
+            batch.swap(ready);
             guard.unlock();
-            Deliver(item);
+            for (Item& item : batch) {
+                if (stopDispatch.load()) break;
+                Deliver(item);
+            }
             guard.lock();
         }
     }
@@ -386,17 +395,16 @@ struct ZKRPlay::Impl {
     }
 
     // ---- sending (under lock) -----------------------------------------
+    // One wake-up at a time: sends that come while one is pending ride on it.
     void Wake()
     {
         uint64_t one = 1;
-        if (wakeFd >= 0) (void)!write(wakeFd, &one, sizeof one);
+        if (wakeFd >= 0 && !wakePending.exchange(true)) (void)!write(wakeFd, &one, sizeof one);
     }
 
     void SendTo(int peer, uint32_t connectId, const uint8_t* bytes, size_t length)
     {
-        ENetPacket* packet = enet_packet_create(bytes, length, ENET_PACKET_FLAG_RELIABLE);
-        if (!packet) return;
-        outgoing.push_back({peer, connectId, ChannelOf(bytes[0]), packet, 0});
+        outgoing.push_back({peer, connectId, ChannelOf(bytes[0]), false, 0, std::vector<uint8_t>(bytes, bytes + length)});
     }
 
     // To a player number: on the host, that player's connection; on a
@@ -414,7 +422,7 @@ struct ZKRPlay::Impl {
 
     void Disconnect(int conn, uint32_t reason)
     {
-        outgoing.push_back({conn, conns[conn].connectId, 0, nullptr, reason});
+        outgoing.push_back({conn, conns[conn].connectId, 0, true, reason, {}});
     }
 
     // ---- records --------------------------------------------------------
@@ -874,6 +882,38 @@ struct ZKRPlay::Impl {
     void Receive(int conn, uint8_t channel, uint8_t* m, size_t length)
     {
         const bool fromHost = role != Role::Host;
+        if (length >= 1 && m[0] == kBundle) {
+            // The lengths must tile the bundle exactly before any of it is
+            // taken; each message in it is then checked on its own.
+            size_t at = 1, count = 0;
+            while (at + 2 <= length) {
+                const size_t inner = Get16(m + at);
+                if (inner == 0 || inner > length - at - 2) break;
+                at += 2 + inner;
+                ++count;
+            }
+            if (at != length || count < 2) {
+                LogBad(fromHost ? 0 : uint64_t(conn) + 1, "bad bundle", length);
+                return;
+            }
+            const int numberBefore = role == Role::Host ? conns[conn].number : -1;
+            for (at = 1; at < length; at += 2 + Get16(m + at)) {
+                if (m[at + 2] == kBundle) {
+                    LogBad(fromHost ? 0 : uint64_t(conn) + 1, "bundle in a bundle", length);
+                    continue;
+                }
+                ReceiveOne(conn, channel, m + at + 2, Get16(m + at));
+                // A message may end this machine's part in the session.
+                if (role == Role::None || (numberBefore >= 0 && conns[conn].number != numberBefore)) return;
+            }
+            return;
+        }
+        ReceiveOne(conn, channel, m, length);
+    }
+
+    void ReceiveOne(int conn, uint8_t channel, uint8_t* m, size_t length)
+    {
+        const bool fromHost = role != Role::Host;
         if (const char* bad = CheckMessage(m, length, channel, fromHost)) {
             LogBad(fromHost ? 0 : uint64_t(conn) + 1, bad, length);
             return;
@@ -981,18 +1021,67 @@ struct ZKRPlay::Impl {
     }
 
     // ---- the network thread ---------------------------------------------
+    // Sends what is queued. Small messages for one peer and channel ride
+    // together in bundles of at most kBundleLimit bytes, in their order, so
+    // that a burst costs ENet a few commands rather than one per message.
     void FlushOutgoing()
     {
-        for (Out& o : outgoing) {
+        struct Open {
+            int peer;
+            uint8_t channel;
+            std::vector<uint8_t> bundle;
+            size_t count = 0;
+            std::vector<uint8_t> single;
+        };
+        std::vector<Open> open;
+        auto peerOf = [&](const Out& o) -> ENetPeer* {
             ENetPeer* peer = (host && o.peer >= 0 && size_t(o.peer) < host->peerCount) ? &host->peers[o.peer] : nullptr;
             const bool live = peer && peer->state == ENET_PEER_STATE_CONNECTED &&
                               (role != Role::Host || peer->connectID == o.connectId);
-            if (o.packet) {
-                if (!live || enet_peer_send(peer, o.channel, o.packet) < 0) enet_packet_destroy(o.packet);
-            } else if (live) {
+            return live ? peer : nullptr;
+        };
+        auto send = [&](ENetPeer* peer, uint8_t channel, const uint8_t* bytes, size_t length) {
+            ENetPacket* packet = enet_packet_create(bytes, length, ENET_PACKET_FLAG_RELIABLE);
+            if (packet && enet_peer_send(peer, channel, packet) < 0) enet_packet_destroy(packet);
+        };
+        auto finish = [&](Open& b) {
+            ENetPeer* peer = &host->peers[b.peer];
+            if (b.count == 1)
+                send(peer, b.channel, b.single.data(), b.single.size());
+            else if (b.count > 1)
+                send(peer, b.channel, b.bundle.data(), b.bundle.size());
+            b.bundle.assign(1, kBundle);
+            b.single.clear();
+            b.count = 0;
+        };
+        for (Out& o : outgoing) {
+            ENetPeer* peer = peerOf(o);
+            if (!peer) continue;
+            if (o.disconnect) {
+                for (Open& b : open)
+                    if (b.peer == o.peer) finish(b);
                 enet_peer_disconnect_later(peer, o.disconnectReason);
+                continue;
             }
+            Open* b = nullptr;
+            for (Open& candidate : open)
+                if (candidate.peer == o.peer && candidate.channel == o.channel) b = &candidate;
+            if (!b) {
+                open.push_back({o.peer, o.channel, std::vector<uint8_t>(1, kBundle), 0, {}});
+                b = &open.back();
+            }
+            if (b->bundle.size() + 2 + o.bytes.size() > kBundleLimit) finish(*b);
+            if (1 + 2 + o.bytes.size() > kBundleLimit) {
+                send(peer, o.channel, o.bytes.data(), o.bytes.size());
+                continue;
+            }
+            const size_t at = b->bundle.size();
+            b->bundle.resize(at + 2 + o.bytes.size());
+            Put16(b->bundle.data() + at, uint32_t(o.bytes.size()));
+            std::memcpy(b->bundle.data() + at + 2, o.bytes.data(), o.bytes.size());
+            if (b->count++ == 0) b->single = std::move(o.bytes);
         }
+        for (Open& b : open) finish(b);
         outgoing.clear();
     }
 
@@ -1078,7 +1167,10 @@ struct ZKRPlay::Impl {
             guard.unlock();
             poll(fds, count, 5);
             uint64_t drained;
-            if (fds[0].revents & POLLIN) (void)!read(wakeFd, &drained, sizeof drained);
+            if (fds[0].revents & POLLIN) {
+                wakePending = false;
+                (void)!read(wakeFd, &drained, sizeof drained);
+            }
             guard.lock();
             std::vector<std::function<void()>> run;
             run.swap(jobs);
@@ -1090,8 +1182,6 @@ struct ZKRPlay::Impl {
                 FlushOutgoing();
                 enet_host_flush(host);
             } else {
-                for (Out& o : outgoing)
-                    if (o.packet) enet_packet_destroy(o.packet);
                 outgoing.clear();
             }
             if (querySocket != ENET_SOCKET_NULL) ReadAnswers();
@@ -1130,8 +1220,6 @@ struct ZKRPlay::Impl {
                 if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
         enet_host_destroy(host);
         host = nullptr;
-        for (Out& o : outgoing)
-            if (o.packet) enet_packet_destroy(o.packet);
         outgoing.clear();
     }
 

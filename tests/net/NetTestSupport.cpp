@@ -23,6 +23,8 @@ void RecordLog(const char* line)
 
 } // namespace
 
+const ZKRGuid kTestApplication = {{'d', 'e', 'e', 'p', 's', '-', 't', 'e', 's', 't', 0, 0, 0, 0, 0, 1}};
+
 bool WaitFor(const std::function<bool()>& predicate, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -60,8 +62,7 @@ Machine::Machine(uint16_t port, const char* address)
     EXPECT_EQ(m_play.CreateNetworkAddress(&element, 1, nullptr, &size), ZKRPLAY_BUFFERTOOSMALL);
     std::vector<uint8_t> buffer(size);
     EXPECT_EQ(m_play.CreateNetworkAddress(&element, 1, buffer.data(), &size), ZKRPLAY_OK);
-    static const ZKRGuid application = {{'d', 'e', 'e', 'p', 's', '-', 't', 'e', 's', 't', 0, 0, 0, 0, 0, 1}};
-    EXPECT_NE(m_play.SetupConnection(buffer.data(), &application, this), 0);
+    EXPECT_NE(m_play.SetupConnection(buffer.data(), &kTestApplication, this), 0);
 }
 
 Machine::~Machine()
@@ -97,6 +98,13 @@ uint32_t Machine::Join(Machine& host, const char* name, uint32_t version)
 {
     const std::vector<uint8_t> desc = DescOf(host);
     return JoinDesc(desc.data(), name, version);
+}
+
+uint32_t Machine::JoinThrough(Machine& host, uint16_t port, const char* name)
+{
+    std::vector<uint8_t> desc = DescOf(host);
+    Put32(desc.data() + SessionDescOffset::HostPort, port);
+    return JoinDesc(desc.data(), name);
 }
 
 uint32_t Machine::JoinDesc(const uint8_t* desc, const char* name, uint32_t version)

@@ -27,6 +27,9 @@ constexpr int kWaitMs = 20000;
 // answer.
 bool WaitFor(const std::function<bool()>& predicate, int timeoutMs = kWaitMs);
 
+// The application identifier every test machine sets up with.
+extern const ZKRGuid kTestApplication;
+
 // A 16-bit text from ASCII.
 std::u16string Wide(const char* text);
 
@@ -50,6 +53,9 @@ public:
     ~Machine();
 
     ZKRPlay& Play() { return m_play; }
+    // Connects to a session (hosted or joined) through another port, such
+    // as a relay's, and joins it.
+    uint32_t JoinThrough(Machine& host, uint16_t port, const char* name = "Joiner");
 
     // Hosts a session; its port goes to Port().
     void Host(uint32_t maxPlayers = 8, uint32_t version = 0x10002, const char* name = "Den");
