@@ -622,7 +622,7 @@ struct ZKRPlay::Impl {
         Conn& c = conns[conn];
         char16_t name[kZKRPlayNameChars];
         if (!CleanName(m + 21, kZKRPlayNameChars, name)) {
-            LogBad(conn, "join name not ended", kJoinSize);
+            LogBad(uint64_t(conn) + 1, "join name not ended", kJoinSize);
             return;
         }
         uint8_t reason = 0;
@@ -669,7 +669,7 @@ struct ZKRPlay::Impl {
         const uint8_t kind = m[0];
         if (kind == kJoin) {
             if (c.number >= 0) {
-                LogBad(conn, "join from a joined player", length);
+                LogBad(uint64_t(conn) + 1, "join from a joined player", length);
                 return;
             }
             ++counters.messagesReceived;
@@ -677,7 +677,7 @@ struct ZKRPlay::Impl {
             return;
         }
         if (c.number < 0) {
-            LogBad(conn, "message before joining", length);
+            LogBad(uint64_t(conn) + 1, "message before joining", length);
             return;
         }
         ++counters.messagesReceived;
