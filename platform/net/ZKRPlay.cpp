@@ -68,6 +68,7 @@ constexpr uint32_t kPeerTimeoutMs = 40000;
 constexpr uint32_t kJoinTimeoutMs = 10000;
 constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
+constexpr int kDirectGapUs = 200;
 
 // A name from outside: at most chars-1 characters, control characters
 // replaced; false when no terminator comes within the field.
@@ -187,6 +188,7 @@ struct ZKRPlay::Impl {
     std::atomic<bool> stopNet{false};
     int wakeFd = -1;
     std::atomic<bool> wakePending{false};
+    std::chrono::steady_clock::time_point lastDirectSend{};
     std::atomic<std::thread::id> dispatchId{};
 
     // Session state, under lock.
@@ -395,6 +397,23 @@ struct ZKRPlay::Impl {
     }
 
     // ---- sending (under lock) -----------------------------------------
+    // Sends from the calling thread (under lock, so never beside the
+    // network thread's own use of ENet): a lone message goes out at once,
+    // without waking the network thread; in a burst, the messages after
+    // the first within kDirectGapUs are left to the network thread, which
+    // bundles them.
+    void SendNow()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (host && now - lastDirectSend >= std::chrono::microseconds(kDirectGapUs)) {
+            lastDirectSend = now;
+            FlushOutgoing();
+            enet_host_flush(host);
+            return;
+        }
+        Wake();
+    }
+
     // One wake-up at a time: sends that come while one is pending ride on it.
     void Wake()
     {
@@ -464,7 +483,7 @@ struct ZKRPlay::Impl {
 
     // Reads a player table from the host into players; false (and nothing
     // changed) when it is malformed.
-    bool ReadPlayers(const uint8_t* in)
+    bool ReadPlayers(const uint8_t* in, int mustHold)
     {
         Player next[kZKRPlayMaxPlayers];
         for (int n = 0; n < kZKRPlayMaxPlayers; ++n) {
@@ -476,7 +495,7 @@ struct ZKRPlay::Impl {
             next[n].present = true;
             next[n].id = Get32(e + PlayerInfoOffset::Id);
         }
-        if (!next[0].present) return false;
+        if (!next[0].present || !next[mustHold].present) return false;
         for (int n = 0; n < kZKRPlayMaxPlayers; ++n) players[n] = next[n];
         return true;
     }
@@ -767,7 +786,7 @@ struct ZKRPlay::Impl {
             const uint8_t number = m[1];
             uint8_t newDesc[kSessionDescSize];
             if (number == 0 || number >= kZKRPlayMaxPlayers || !CheckDesc(m + 6, newDesc) ||
-                !ReadPlayers(m + 6 + kSessionDescSize) || !players[number].present) {
+                !ReadPlayers(m + 6 + kSessionDescSize, number)) {
                 LogBad(0, "bad accept", length);
                 return;
             }
@@ -781,7 +800,7 @@ struct ZKRPlay::Impl {
         if (role != Role::Joined) return;
         switch (kind) {
         case kPlayers:
-            if (!ReadPlayers(m + 1) || !players[localNumber].present) {
+            if (!ReadPlayers(m + 1, localNumber)) {
                 LogBad(0, "bad player table", length);
                 return;
             }
@@ -796,11 +815,12 @@ struct ZKRPlay::Impl {
             break;
         }
         case kLeft:
-            if (m[1] == 0 || int(m[1]) == localNumber) {
+            if (m[1] == 0 || int(m[1]) == localNumber || !players[m[1]].present ||
+                players[m[1]].id != Get32(m + 2)) {
                 LogBad(0, "bad player left", length);
                 return;
             }
-            if (players[m[1]].present && players[m[1]].id == Get32(m + 2)) players[m[1]] = Player{};
+            players[m[1]] = Player{};
             PostSimple(ZKRPLAY_EVENT_PLAYERLEFT, m[1], Get32(m + 2));
             break;
         case kData:
@@ -1568,7 +1588,7 @@ uint32_t ZKRPlay::SetSessionDesc(const uint8_t* sessionDesc, uint32_t size)
     std::memcpy(message + 1, d.desc, kSessionDescSize);
     for (int n = 1; n < kZKRPlayMaxPlayers; ++n)
         if (d.players[n].present) d.SendToNumber(n, message, sizeof message);
-    d.Wake();
+    d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1614,7 +1634,7 @@ uint32_t ZKRPlay::DumpPlayer(uint32_t number)
     if (number == 0) return ZKRPLAY_ERROR;
     if (number >= kZKRPlayMaxPlayers || !d.players[number].present) return ZKRPLAY_INVALIDPLAYER;
     d.HostRemovePlayer(int(number), true);
-    d.Wake();
+    d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1673,7 +1693,7 @@ uint32_t ZKRPlay::SendData(uint32_t destination, const void* bytes, uint32_t len
         d.localPending[sequence] = std::move(p);
         d.SendTo(0, 0, message.data(), message.size());
     }
-    d.Wake();
+    d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1706,7 +1726,7 @@ uint32_t ZKRPlay::SendChat(uint32_t destination, const char16_t* text, uint32_t,
             d.SendTo(0, 0, message.data(), message.size());
         }
     }
-    d.Wake();
+    d.SendNow();
     return ZKRPLAY_OK;
 }
 
