@@ -69,6 +69,10 @@ constexpr uint32_t kJoinTimeoutMs = 10000;
 constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
 constexpr int kDirectGapUs = 200;
+// Guaranteed messages the host tracks at once; past this the oldest fails
+// for those that never acknowledged it, so a peer that withholds its
+// acknowledgements cannot grow the table without end.
+constexpr size_t kMaxPending = 1024;
 
 // A name from outside: at most chars-1 characters, control characters
 // replaced; false when no terminator comes within the field.
@@ -157,6 +161,7 @@ struct Out {
 
 // A guaranteed message the host tracks until every addressee holds it.
 struct Pending {
+    uint64_t order = 0;  // when it was taken, to find the oldest
     uint8_t waiting = 0; // player mask
     std::vector<uint32_t> failed;
     std::vector<uint8_t> data; // kept only when the host sent it
@@ -174,8 +179,9 @@ thread_local ZKRPlay::Impl* t_interceptOwner = nullptr;
 
 struct ZKRPlay::Impl {
     // Set once by StartupNetwork / SetupConnection.
-    ZKRPlayEventCallback callback = nullptr;
-    void* context = nullptr;
+    // Read by the dispatch thread without the lock.
+    std::atomic<ZKRPlayEventCallback> callback{nullptr};
+    std::atomic<void*> context{nullptr};
     bool started = false;
     bool connectionSet = false;
     ZKRGuid application{};
@@ -207,6 +213,7 @@ struct ZKRPlay::Impl {
     uint32_t nextId = 1;
     std::vector<Conn> conns;
     std::map<std::pair<uint8_t, uint32_t>, Pending> pending;
+    uint64_t nextPendingOrder = 0;
     std::map<uint32_t, LocalPending> localPending;
     uint32_t nextSequence = 1;
     uint32_t joinResult = 0;
@@ -334,6 +341,8 @@ struct ZKRPlay::Impl {
             item.sessionCallback(item.bytes.data(), item.sessionContext);
             return;
         }
+        const ZKRPlayEventCallback callback = this->callback.load();
+        void* const context = this->context.load();
         if (!callback) return;
         switch (item.event) {
         case ZKRPLAY_EVENT_DATA:
@@ -583,6 +592,22 @@ struct ZKRPlay::Impl {
         SendToNumber(key.first, result, kResultHeader + 4 * count);
     }
 
+    void TrackPending(const std::pair<uint8_t, uint32_t>& key, Pending&& p)
+    {
+        if (pending.size() >= kMaxPending) {
+            auto oldest = std::min_element(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+                return a.second.order < b.second.order;
+            });
+            for (int n = 0; n < kZKRPlayMaxPlayers; ++n)
+                if (oldest->second.waiting & (1u << n)) oldest->second.failed.push_back(players[n].id);
+            Log("Network: a guaranteed message was never acknowledged by all its addressees");
+            CompletePending(oldest->first, oldest->second);
+            pending.erase(oldest);
+        }
+        p.order = nextPendingOrder++;
+        pending[key] = std::move(p);
+    }
+
     void AckPending(uint8_t origin, uint32_t sequence, int number)
     {
         auto it = pending.find({origin, sequence});
@@ -734,7 +759,7 @@ struct ZKRPlay::Impl {
             if (p.waiting == 0)
                 CompletePending(key, p);
             else
-                pending[key] = std::move(p);
+                TrackPending(key, std::move(p));
         } else if (mask & 1u) {
             if (kind == kData)
                 PostData(uint32_t(sender), m + kDataHeader, length - kDataHeader);
@@ -1682,7 +1707,7 @@ uint32_t ZKRPlay::SendData(uint32_t destination, const void* bytes, uint32_t len
         Pending p;
         p.waiting = others;
         p.data.assign(data, data + length);
-        d.pending[{uint8_t(0), sequence}] = std::move(p);
+        d.TrackPending({uint8_t(0), sequence}, std::move(p));
         for (int n = 1; n < kZKRPlayMaxPlayers; ++n)
             if (others & (1u << n)) d.SendToNumber(n, message.data(), message.size());
     } else {

@@ -360,3 +360,29 @@ TEST(NetRefusals, QueryAnswersAreLimitedPerAddress)
     for (const auto& answer : answers) EXPECT_GE(Get32(answer.data() + 4), 200u);
     close(s);
 }
+
+// A joiner that never acknowledges guaranteed messages cannot grow the
+// host's table of them without end: past 1,024 the oldest fails for it.
+TEST(NetRefusals, UnacknowledgedGuaranteedMessagesAreBounded)
+{
+    Machine host;
+    host.Host();
+    RawPeer raw(host.Port());
+    ASSERT_TRUE(raw.Connected());
+    const int number = raw.Join(host);
+    ASSERT_EQ(number, 1);
+    uint8_t entry[kPlayerInfoEntrySize];
+    ASSERT_EQ(host.Play().GetPlayerDesc(entry, 1), ZKRPLAY_OK);
+    const uint32_t rawId = Get32(entry + PlayerInfoOffset::Id);
+    for (uint32_t i = 0; i < 1025; ++i) {
+        const uint8_t bytes[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
+        ASSERT_EQ(host.Play().SendData(1, bytes, 4, ZKRPLAY_SEND_GUARANTEED, nullptr), ZKRPLAY_OK);
+    }
+    ASSERT_TRUE(host.WaitCount(ZKRPLAY_EVENT_GUARANTEED, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<Event> results = host.EventsOf(ZKRPLAY_EVENT_GUARANTEED);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, ZKRPLAY_GUARANTEED_FAILED);
+    EXPECT_EQ(results[0].failed, std::vector<uint32_t>{rawId});
+    EXPECT_EQ(results[0].bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
+}
