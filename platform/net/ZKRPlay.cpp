@@ -1655,8 +1655,8 @@ uint32_t ZKRPlay::DumpPlayer(uint32_t number)
 {
     Impl& d = *m_impl;
     std::lock_guard<std::mutex> guard(d.lock);
-    if (d.role != Role::Host) return ZKRPLAY_NOTHOST;
-    if (number == 0) return ZKRPLAY_ERROR;
+    // Only the host drops players, and never itself.
+    if (d.role != Role::Host || number == 0) return ZKRPLAY_ERROR;
     if (number >= kZKRPlayMaxPlayers || !d.players[number].present) return ZKRPLAY_INVALIDPLAYER;
     d.HostRemovePlayer(int(number), true);
     d.SendNow();

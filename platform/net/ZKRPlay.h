@@ -242,6 +242,8 @@ public:
     // 2 with the entry when the player exists, else 64.
     uint32_t GetPlayerDesc(uint8_t* entry, uint32_t number);
     uint32_t EnableNewPlayers(int32_t enable);
+    // On the host only: 2 dropped (it gets event 12, the others event 2),
+    // 64 no such player, 32 on a joiner or for the host itself.
     uint32_t DumpPlayer(uint32_t number);
 
     uint32_t SendData(uint32_t destination, const void* bytes, uint32_t length, uint32_t flags,

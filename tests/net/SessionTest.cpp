@@ -132,6 +132,17 @@ TEST(NetSession, CreateSearchJoinAndPlayerRecords)
     size = 10;
     EXPECT_EQ(joiner.Play().GetSessionDesc(desc.data(), &size), ZKRPLAY_BUFFERTOOSMALL);
     EXPECT_EQ(size, kSessionDescSize);
+    // What the host sets later reaches the joined machine; a joiner sets
+    // nothing.
+    Put32(desc.data() + SessionDescOffset::UserWords, 0xBEEF);
+    EXPECT_EQ(joiner.Play().SetSessionDesc(desc.data(), kSessionDescSize), ZKRPLAY_NOTHOST);
+    ASSERT_EQ(host.Play().SetSessionDesc(desc.data(), kSessionDescSize), ZKRPLAY_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<uint8_t> seen(kSessionDescSize);
+        uint32_t n = kSessionDescSize;
+        return joiner.Play().GetSessionDesc(seen.data(), &n) == ZKRPLAY_OK &&
+               Get32(seen.data() + SessionDescOffset::UserWords) == 0xBEEF;
+    }));
 }
 
 TEST(NetSession, RepeatedSearchAnswersUntilStopped)
@@ -361,7 +372,7 @@ TEST(NetSession, DumpPlayerActsOnlyOnTheHost)
     ASSERT_EQ(a.Join(host), ZKRPLAY_OK);
     ASSERT_EQ(b.Join(host), ZKRPLAY_OK);
     const uint32_t bId = b.Id();
-    EXPECT_EQ(a.Play().DumpPlayer(2), ZKRPLAY_NOTHOST);
+    EXPECT_EQ(a.Play().DumpPlayer(2), ZKRPLAY_ERROR);
     EXPECT_EQ(host.Play().DumpPlayer(0), ZKRPLAY_ERROR);
     EXPECT_EQ(host.Play().DumpPlayer(6), ZKRPLAY_INVALIDPLAYER);
     EXPECT_EQ(host.Play().DumpPlayer(2), ZKRPLAY_OK);
