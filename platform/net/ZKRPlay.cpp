@@ -388,7 +388,7 @@ struct ZKRPlay::Impl {
         item.event = ZKRPLAY_EVENT_CHAT;
         item.a1 = sender;
         item.bytes.resize((chars + 1) * 2);
-        std::memcpy(item.bytes.data(), text, chars * 2); // char16_t in memory, zero-ended
+        if (chars) std::memcpy(item.bytes.data(), text, chars * 2); // char16_t in memory, zero-ended
         item.bytes[chars * 2] = item.bytes[chars * 2 + 1] = 0;
         Post(std::move(item));
     }
