@@ -203,6 +203,7 @@ struct ZKRPlay::Impl {
     ENetSocket querySocket = ENET_SOCKET_NULL;
     std::vector<std::function<void()>> jobs;
     std::vector<Out> outgoing;
+    std::vector<Item> posts;
     Role role = Role::None;
     bool loopbackOnly = false;
     uint8_t desc[kSessionDescSize] = {};
@@ -267,41 +268,52 @@ struct ZKRPlay::Impl {
     }
 
     // ---- dispatch ------------------------------------------------------
-    // The dispatch thread sleeps only with nothing ready, so only the item
-    // that ends that needs to wake it.
-    void Post(Item&& item)
-    {
-        std::lock_guard<std::mutex> guard(dispatchLock);
-        ready.push_back(std::move(item));
-        if (ready.size() == 1) dispatchWake.notify_one();
-    }
+    // Events are gathered under the lock while a pass of the network
+    // thread or one call runs, and handed to the dispatch thread together
+    // by FlushPosts: one hand-over and at most one wake-up per pass.
+    void Post(Item&& item) { posts.push_back(std::move(item)); }
 
-    // Plain data passes the test faults, when they are on and the session
-    // is on the loopback only.
     void PostData(uint32_t sender, const uint8_t* bytes, size_t length)
     {
         Item item;
         item.event = ZKRPLAY_EVENT_DATA;
         item.a1 = sender;
         item.bytes.assign(bytes, bytes + length);
+        posts.push_back(std::move(item));
+    }
+
+    // Plain data passes the test faults here, in the order it came, when
+    // they are on and the session is on the loopback only.
+    void FlushPosts()
+    {
+        if (posts.empty()) return;
         std::lock_guard<std::mutex> guard(dispatchLock);
-        if (!faultsOn || !loopbackOnly) {
-            ready.push_back(std::move(item));
-            if (ready.size() == 1) dispatchWake.notify_one();
-            return;
+        const bool wasIdle = ready.empty();
+        bool delayedSome = false;
+        for (Item& item : posts) {
+            if (item.event != ZKRPLAY_EVENT_DATA || !faultsOn || !loopbackOnly) {
+                ready.push_back(std::move(item));
+                continue;
+            }
+            if (dice.Chance(faults.lossPerMille)) continue;
+            const int copies = dice.Chance(faults.duplicatePerMille) ? 2 : 1;
+            for (int i = 0; i < copies; ++i) {
+                uint32_t delay = dice.Range(faults.delayMinMs, faults.delayMaxMs);
+                if (dice.Chance(faults.reorderPerMille)) delay += faults.delayMaxMs + dice.Range(1, 10);
+                Item copy = (i + 1 < copies) ? item : std::move(item);
+                if (delay == 0) {
+                    ready.push_back(std::move(copy));
+                } else {
+                    delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
+                                    std::move(copy));
+                    delayedSome = true;
+                }
+            }
         }
-        if (dice.Chance(faults.lossPerMille)) return;
-        const int copies = dice.Chance(faults.duplicatePerMille) ? 2 : 1;
-        for (int i = 0; i < copies; ++i) {
-            uint32_t delay = dice.Range(faults.delayMinMs, faults.delayMaxMs);
-            if (dice.Chance(faults.reorderPerMille)) delay += faults.delayMaxMs + dice.Range(1, 10);
-            Item copy = (i + 1 < copies) ? item : std::move(item);
-            if (delay == 0)
-                ready.push_back(std::move(copy));
-            else
-                delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), std::move(copy));
-        }
-        dispatchWake.notify_one();
+        posts.clear();
+        // The dispatch thread sleeps only with nothing ready (or until the
+        // first delayed item is due).
+        if ((wasIdle && !ready.empty()) || delayedSome) dispatchWake.notify_one();
     }
 
     void DispatchLoop()
@@ -413,6 +425,7 @@ struct ZKRPlay::Impl {
     // bundles them.
     void SendNow()
     {
+        FlushPosts();
         const auto now = std::chrono::steady_clock::now();
         if (host && now - lastDirectSend >= std::chrono::microseconds(kDirectGapUs)) {
             lastDirectSend = now;
@@ -1231,6 +1244,7 @@ struct ZKRPlay::Impl {
             }
             if (querySocket != ENET_SOCKET_NULL) ReadAnswers();
             Periodic();
+            FlushPosts();
         }
     }
 
@@ -1349,6 +1363,7 @@ void ZKRPlay::ShutdownNetwork()
     d.dispatchThread.join();
     d.ready.clear();
     d.delayed.clear();
+    d.posts.clear();
     close(d.wakeFd);
     d.wakeFd = -1;
     d.started = false;
@@ -1796,5 +1811,6 @@ void ZKRPlay::InjectForTest(uint32_t number, uint8_t channel, const uint8_t* byt
     } else if (d.role == Role::Joining || d.role == Role::Joined) {
         d.Receive(0, channel, copy.data(), copy.size());
     }
+    d.FlushPosts();
     d.Wake();
 }
