@@ -38,6 +38,21 @@ bool operator==(const ZKRGuid& a, const ZKRGuid& b) { return std::memcmp(a.bytes
 
 const ZKRGuid MPAID_INet = {{0x6d, 0x70, 0x61, 0x69, 0x64, 0x2d, 0x69, 0x6e, 0x65, 0x74, 0x2d, 0x64, 0x65, 0x65, 0x70, 0x73}};
 const ZKRGuid MPAID_MODEM = {{0x6d, 0x70, 0x61, 0x69, 0x64, 0x2d, 0x6d, 0x6f, 0x64, 0x6d, 0x2d, 0x64, 0x65, 0x65, 0x70, 0x73}};
+namespace {
+constexpr ZKRGuid DirectPlayType(uint8_t kind)
+{
+    return {{'d', 'p', 'a', 'i', 'd', '-', 't', 'y', 'p', 'e', '-', 'd', 'e', 'e', 'p', kind}};
+}
+} // namespace
+const ZKRGuid DPAID_ServiceProvider = DirectPlayType(1);
+const ZKRGuid DPAID_INet = DirectPlayType(2);
+const ZKRGuid DPAID_INetW = DirectPlayType(3);
+const ZKRGuid DPAID_Phone = DirectPlayType(4);
+const ZKRGuid DPAID_PhoneW = DirectPlayType(5);
+const ZKRGuid DPAID_Modem = DirectPlayType(6);
+const ZKRGuid DPAID_ModemW = DirectPlayType(7);
+const ZKRGuid DPAID_ComPort = DirectPlayType(8);
+const ZKRGuid DPSPGUID_MODEM = DirectPlayType(9);
 const ZKRGuid ZKRPLAY_SERVICE_INTERNET = {{0x7a, 0x6b, 0x72, 0x2d, 0x73, 0x76, 0x63, 0x2d, 0x69, 0x6e, 0x65, 0x74, 0x2d, 0x64, 0x70, 0x73}};
 
 namespace {
@@ -69,6 +84,7 @@ constexpr uint32_t kJoinTimeoutMs = 10000;
 constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
 constexpr int kDirectGapUs = 200;
+constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
 // Guaranteed messages the host tracks at once; past this the oldest fails
 // for those that never acknowledged it, so a peer that withholds its
 // acknowledgements cannot grow the table without end.
@@ -1385,12 +1401,26 @@ uint32_t ZKRPlay::CreateNetworkAddress(const NetworkAddressElement* elements, in
 {
     if (!size || count < 0 || (count > 0 && !elements)) return ZKRPLAY_INVALIDPARAMS;
     const MpaidINetRecord* inet = nullptr;
-    for (int32_t i = 0; i < count; ++i)
-        if (elements[i].type == MPAID_INet && elements[i].data && elements[i].size >= 10)
-            inet = static_cast<const MpaidINetRecord*>(elements[i].data);
+    const char16_t* text = nullptr;
+    uint32_t limit = 0;
+    uint16_t port = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const NetworkAddressElement& e = elements[i];
+        if (!e.data) continue;
+        if (e.type == MPAID_INet && e.size >= 10) {
+            inet = static_cast<const MpaidINetRecord*>(e.data);
+            text = inet->address;
+            limit = inet->length;
+            port = inet->port;
+        } else if ((e.type == DPAID_INet || e.type == DPAID_INetW) && !inet) {
+            text = static_cast<const char16_t*>(e.data);
+            limit = e.size / 2;
+            port = kDefaultPort;
+        }
+    }
     uint32_t chars = 0;
-    if (inet && inet->address)
-        while (chars < inet->length && chars < kMaxAddressChars && inet->address[chars]) ++chars;
+    if (text)
+        while (chars < limit && chars < kMaxAddressChars && text[chars]) ++chars;
     const uint32_t needed = 12 + 2 * chars;
     if (!buffer || *size < needed) {
         *size = needed;
@@ -1398,9 +1428,9 @@ uint32_t ZKRPlay::CreateNetworkAddress(const NetworkAddressElement* elements, in
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     Put32(out, kAddressTag);
-    Put32(out + 4, inet ? inet->port : 0);
+    Put32(out + 4, port);
     Put32(out + 8, chars);
-    for (uint32_t i = 0; i < chars; ++i) Put16(out + 12 + 2 * i, inet->address[i]);
+    for (uint32_t i = 0; i < chars; ++i) Put16(out + 12 + 2 * i, text[i]);
     *size = needed;
     return ZKRPLAY_OK;
 }

@@ -62,6 +62,19 @@ struct ZKRGuid {
 extern const ZKRGuid MPAID_INet;
 extern const ZKRGuid MPAID_MODEM;
 extern const ZKRGuid ZKRPLAY_SERVICE_INTERNET;
+// DirectPlay's address data types and modem service, as the program's own
+// 16-byte values (no DirectPlay exists here). A DPAID_INet element (the
+// address as zero-ended 16-bit text) serves as the address when no
+// MPAID_INet element is given.
+extern const ZKRGuid DPAID_ServiceProvider;
+extern const ZKRGuid DPAID_INet;
+extern const ZKRGuid DPAID_INetW;
+extern const ZKRGuid DPAID_Phone;
+extern const ZKRGuid DPAID_PhoneW;
+extern const ZKRGuid DPAID_Modem;
+extern const ZKRGuid DPAID_ModemW;
+extern const ZKRGuid DPAID_ComPort;
+extern const ZKRGuid DPSPGUID_MODEM;
 
 // The description of a connection service handed to the service callback.
 struct ZKRPlayServiceDesc {

@@ -73,6 +73,18 @@ TEST(NetSession, ServiceAndAddressRecords)
     const std::vector<uint8_t> record = CreateRecord(1, 8);
     EXPECT_EQ(play.CreateSession(&number, u"S", u"H", record.data(), 4), ZKRPLAY_ERROR);
     EXPECT_NE(play.SetupConnection(buffer.data(), nullptr, nullptr), 0);
+    // DirectPlay's Internet address text serves when the library's own
+    // record is missing; a modem element is passed over.
+    const std::u16string text = u"127.0.0.1";
+    const NetworkAddressElement plain[3] = {{ZKRPLAY_SERVICE_INTERNET, 16, &ZKRPLAY_SERVICE_INTERNET},
+                                            {DPAID_Modem, 4, u"mdm"},
+                                            {DPAID_INet, uint32_t(text.size() * 2 + 2), text.c_str()}};
+    uint32_t plainSize = 0;
+    EXPECT_EQ(play.CreateNetworkAddress(plain, 3, nullptr, &plainSize), ZKRPLAY_BUFFERTOOSMALL);
+    EXPECT_EQ(plainSize, size);
+    std::vector<uint8_t> plainBuffer(plainSize);
+    EXPECT_EQ(play.CreateNetworkAddress(plain, 3, plainBuffer.data(), &plainSize), ZKRPLAY_OK);
+    EXPECT_NE(play.SetupConnection(plainBuffer.data(), nullptr, nullptr), 0);
     // An address buffer that is not one of ours is refused.
     std::vector<uint8_t> junk(buffer.size(), 0xAB);
     EXPECT_EQ(play.SetupConnection(junk.data(), nullptr, nullptr), 0);
