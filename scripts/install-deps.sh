@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libsdl2-dev
+  zlib1g-dev libpng-dev libsdl2-dev libenet-dev
   libfreetype-dev fonts-dejavu-core
   librecast-dev
   xvfb xauth xdotool x11-apps locales
