@@ -164,14 +164,17 @@ int32_t LoadArtToSurface(int32_t* result, QvScreenSurface& surface, CFileManager
     loader->ReadHeader(&read, &file, &header);
     if (read != 0)
         return Answer(result, -1);
+    const char* base = files.GetBasePath();
+    if (!base)
+        base = "";
     if (CreateOffscreenSurface(header.width, header.height, 0x800, surface) != 0) {
         std::snprintf(LastErrorText, sizeof LastErrorText, "LoadArtToSurface failed on CreateSurface!! (%s%s)",
-                      files.GetBasePath(), name);
+                      base, name);
         return Answer(result, -1);
     }
     if (LockScreenSurface(surface, nullptr) != 0) {
         std::snprintf(LastErrorText, sizeof LastErrorText, "Failed to lock surface for load of '%s%s'",
-                      files.GetBasePath(), name);
+                      base, name);
         ReleaseScreenSurface(surface);
         return Answer(result, -1);
     }
