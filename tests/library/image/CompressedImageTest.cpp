@@ -634,3 +634,27 @@ TEST(CompressedImageRoundTrip, RandomImagesStayWithinTheBound)
 }
 
 } // namespace
+
+#include "fixtures/ImageCorpus.h"
+
+namespace {
+
+// The fuzz seeds decode, but for the one cut short.
+TEST(CompressedImageDecode, FuzzSeedsBehave)
+{
+    for (const auto& [name, bytes] : fixtures::MakeCompressedImageSeeds()) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(bytes.size(), 24u);
+        const auto mask = [&](int i) {
+            return uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 | uint32_t(bytes[4 * i + 2]) << 16 |
+                   uint32_t(bytes[4 * i + 3]) << 24;
+        };
+        const std::vector<uint8_t> data(bytes.begin() + 16, bytes.end());
+        const int width = data[0] | data[1] << 8;
+        const int height = data[2] | data[3] << 8;
+        const Decoded d = Decode(data, Masks{mask(0), mask(1), mask(2), mask(3)}, width, height);
+        EXPECT_EQ(d.result, name.find("cut") != std::string::npos ? -1 : 0);
+    }
+}
+
+} // namespace

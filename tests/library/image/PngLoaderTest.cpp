@@ -275,3 +275,24 @@ TEST(PngLoader, SignatureTest)
 }
 
 } // namespace
+
+#include "fixtures/ImageCorpus.h"
+
+namespace {
+
+// The fuzz seeds load, but for the truncated one.
+TEST(PngLoader, FuzzSeedsBehave)
+{
+    imagetest::ImageFolder folder;
+    for (const auto& [name, bytes] : fixtures::MakePngSeeds()) {
+        SCOPED_TRACE(name);
+        folder.Write(name + ".png", bytes);
+        QvSurface surface;
+        int32_t result = 0;
+        LoadArtToBuffer(&result, surface, &PixelFormatRGB565, folder.files, name.c_str(), 1);
+        EXPECT_EQ(result, name.find("truncated") != std::string::npos ? -1 : 0);
+        surface.Free();
+    }
+}
+
+} // namespace
