@@ -8,6 +8,14 @@
 #include <cmath>
 #include <cstring>
 
+// The transform's lanes and the pixel loops are written to run in vector
+// registers; g++ at -O2 only vectorises loops that need no run-time checks,
+// so this file asks it to weigh the cost as it does at -O3. The arithmetic
+// is the same IEEE single-precision and integer arithmetic either way.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("vect-cost-model=dynamic")
+#endif
+
 #include "library/Log.h"
 #include "library/image/CompressedImage.h"
 #include "library/image/CompressedImageTables.h"
@@ -69,24 +77,31 @@ struct BitReader {
     uint64_t position = 0;
     bool damaged = false;
 
-    // Word index of the stream; bytes past the end read as 0.
-    uint32_t Word(uint64_t index) const
+    // The 64 bits from word index on, near the end of the stream: bytes
+    // past the end read as 0.
+    __attribute__((noinline)) uint64_t TailWindow(uint64_t index) const
     {
-        const uint64_t at = index * 4;
-        if (at + 4 <= bytes)
-            return uint32_t(stream[at]) | uint32_t(stream[at + 1]) << 8 | uint32_t(stream[at + 2]) << 16 |
-                   uint32_t(stream[at + 3]) << 24;
-        uint32_t value = 0;
-        for (uint64_t i = 0; i < 4 && at + i < bytes; ++i)
-            value |= uint32_t(stream[at + i]) << (8 * i);
-        return value;
+        uint64_t window = 0;
+        for (uint64_t i = 0; i < 8; ++i) {
+            const uint64_t at = index * 4 + (i < 4 ? 3 - i : 7 - (i - 4));
+            const uint64_t byte = at < bytes ? stream[at] : 0;
+            window |= byte << (8 * (7 - i));
+        }
+        return window;
     }
     // The next 32 bits, first bit most significant, through a 64-bit window
     // of two adjacent words.
-    uint32_t Peek32() const
+    __attribute__((always_inline)) uint32_t Peek32() const
     {
         const uint64_t word = position >> 5;
-        const uint64_t window = uint64_t(Word(word)) << 32 | Word(word + 1);
+        uint64_t window;
+        if ((word + 2) * 4 <= bytes) {
+            uint32_t pair[2];
+            std::memcpy(pair, stream + word * 4, 8); // two little-endian words
+            window = uint64_t(pair[0]) << 32 | pair[1];
+        } else {
+            window = TailWindow(word);
+        }
         return uint32_t((window << (position & 31)) >> 32);
     }
     uint32_t Peek(int32_t n) const { return Peek32() >> (32 - n); }
@@ -158,72 +173,95 @@ struct DecoderState {
     const CodeTables* codes = nullptr;
     const int32_t* q = nullptr;
     int32_t coefficients[64] = {};
-    int32_t intermediate[64] = {};
     int32_t samples[4][64] = {}; // 16.16 per plane
     uint8_t keyMask[8] = {};     // one byte per row, bit 7 = column 0
 };
 DecoderState g_decoder;
 
-int32_t SaturateToInt32(float value)
+// Truncates toward zero, held within the 32-bit range (the largest float
+// below 2^31 is 2^31 - 128). The inputs are finite: sums of integers.
+inline int32_t SaturateToInt32(float value)
 {
-    if (!(value > -2147483648.0f))
-        return value != value ? 0 : INT32_MIN;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    return int32_t(value);
+    return int32_t(std::min(std::max(value, -2147483648.0f), 2147483520.0f));
 }
 
 constexpr float kC2M6 = 0.54119611f; // cos(pi/8) - cos(3pi/8)
 constexpr float kC2P6 = 1.30656302f; // cos(pi/8) + cos(3pi/8)
 constexpr float kC6 = 0.38268343f;   // cos(3pi/8)
 
-// t / sqrt(2) as 2 x floor(t x 1518500250 / 2^32).
+// t / sqrt(2) as 2 x floor(t x 1518500250 / 2^32), t signed: the high word
+// of the unsigned product, less the constant when t is negative (the
+// two's-complement correction), which vectorises where a signed 64-bit
+// product does not.
+constexpr uint32_t kHalfRootFactor = 1518500250u; // 2^31 / sqrt(2), rounded
 inline uint32_t HalfRoot(uint32_t t)
 {
-    const int64_t product = int64_t(int32_t(t)) * 1518500250;
-    return uint32_t(product >> 32) * 2u;
+    const uint32_t high = uint32_t((uint64_t(t) * kHalfRootFactor) >> 32);
+    return (high - (int32_t(t) < 0 ? kHalfRootFactor : 0u)) * 2u;
 }
 
-// The 8-point inverse transform; in and out step by stride entries.
-inline void Inverse8(const int32_t* in, int32_t* out, int32_t stride)
+// Eight 8-point inverse transforms side by side: lane j takes input k from
+// in[8k + j] and gives output k to out[8k + j]. One straight-line body per
+// lane, so the compiler can run the lanes in vector registers.
+inline void Inverse8Lanes(const int32_t* __restrict in, int32_t* __restrict out)
 {
-    const uint32_t x0 = uint32_t(in[0]);
-    const uint32_t x1 = uint32_t(in[stride]);
-    const uint32_t x2 = uint32_t(in[2 * stride]);
-    const uint32_t x3 = uint32_t(in[3 * stride]);
-    const uint32_t x4 = uint32_t(in[4 * stride]);
-    const uint32_t x5 = uint32_t(in[5 * stride]);
-    const uint32_t x6 = uint32_t(in[6 * stride]);
-    const uint32_t x7 = uint32_t(in[7 * stride]);
+    for (int32_t j = 0; j < 8; ++j) {
+        const uint32_t x0 = uint32_t(in[j]);
+        const uint32_t x1 = uint32_t(in[8 + j]);
+        const uint32_t x2 = uint32_t(in[16 + j]);
+        const uint32_t x3 = uint32_t(in[24 + j]);
+        const uint32_t x4 = uint32_t(in[32 + j]);
+        const uint32_t x5 = uint32_t(in[40 + j]);
+        const uint32_t x6 = uint32_t(in[48 + j]);
+        const uint32_t x7 = uint32_t(in[56 + j]);
 
-    const uint32_t z13 = x3 + x5;
-    const uint32_t z10 = x5 - x3;
-    const uint32_t z11 = x1 + x7;
-    const uint32_t z12 = x1 - x7;
-    const uint32_t r0 = z11 + z13;
-    const float f10 = float(int32_t(z10));
-    const float f12 = float(int32_t(z12));
-    const float f = kC6 * (f10 + f12);
-    const uint32_t a = uint32_t(SaturateToInt32(kC2M6 * f10 + f));
-    const uint32_t b = uint32_t(SaturateToInt32(kC2P6 * f12 - f));
-    const uint32_t h = HalfRoot(z11 - z13);
-    const uint32_t p = a + h;
-    const uint32_t q = h + b;
-    const uint32_t r = b + r0;
+        const uint32_t z13 = x3 + x5;
+        const uint32_t z10 = x5 - x3;
+        const uint32_t z11 = x1 + x7;
+        const uint32_t z12 = x1 - x7;
+        const uint32_t r0 = z11 + z13;
+        const float f10 = float(int32_t(z10));
+        const float f12 = float(int32_t(z12));
+        const float f = kC6 * (f10 + f12);
+        const uint32_t a = uint32_t(SaturateToInt32(kC2M6 * f10 + f));
+        const uint32_t b = uint32_t(SaturateToInt32(kC2P6 * f12 - f));
+        const uint32_t h = HalfRoot(z11 - z13);
+        const uint32_t p = a + h;
+        const uint32_t q = h + b;
+        const uint32_t r = b + r0;
 
-    const uint32_t e = x0 + x4;
-    const uint32_t o = x0 - x4;
-    const uint32_t g = HalfRoot(x2 - x6);
-    const uint32_t k = x2 + x6 + g;
+        const uint32_t e = x0 + x4;
+        const uint32_t o = x0 - x4;
+        const uint32_t g = HalfRoot(x2 - x6);
+        const uint32_t k = x2 + x6 + g;
 
-    out[0] = int32_t((k + e) + r);
-    out[7 * stride] = int32_t((k + e) - r);
-    out[stride] = int32_t((g + o) + q);
-    out[6 * stride] = int32_t((g + o) - q);
-    out[2 * stride] = int32_t((o - g) + p);
-    out[5 * stride] = int32_t((o - g) - p);
-    out[3 * stride] = int32_t((e - k) + a);
-    out[4 * stride] = int32_t((e - k) - a);
+        out[j] = int32_t((k + e) + r);
+        out[56 + j] = int32_t((k + e) - r);
+        out[8 + j] = int32_t((g + o) + q);
+        out[48 + j] = int32_t((g + o) - q);
+        out[16 + j] = int32_t((o - g) + p);
+        out[40 + j] = int32_t((o - g) - p);
+        out[24 + j] = int32_t((e - k) + a);
+        out[32 + j] = int32_t((e - k) - a);
+    }
+}
+
+inline void Transpose8(const int32_t* in, int32_t* out)
+{
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c)
+            out[8 * c + r] = in[8 * r + c];
+}
+
+// Both passes: coefficients (8v + u) to samples (8y + x).
+inline void InverseDct(const int32_t* coefficients, int32_t* samples)
+{
+    int32_t intermediate[64]; // m(u, y) at 8y + u
+    int32_t work[64];
+    Inverse8Lanes(coefficients, intermediate); // lane u: the column over v
+    Transpose8(intermediate, work);            // m(u, y) at 8u + y
+    Inverse8Lanes(work, intermediate);         // lane y: the row over u; sample (x, y) at 8x + y
+    Transpose8(intermediate, samples);
 }
 
 // One plane block into samples; false when the stream is damaged.
@@ -316,8 +354,7 @@ bool DecodePlane(int32_t plane, bool yuv)
     }
     if (bits.damaged)
         return false;
-    InverseDctColumns(block, d.intermediate);
-    InverseDctRows(d.intermediate, d.samples[plane]);
+    InverseDct(block, d.samples[plane]);
     return true;
 }
 
@@ -337,14 +374,6 @@ bool DecodeMacroblockPlanes(bool yuv)
     return !d.bits.damaged;
 }
 
-inline uint32_t AlphaOf(int32_t index)
-{
-    const DecoderState& d = g_decoder;
-    if (!d.alphaPlane)
-        return g_colour.alphaMask;
-    return Pack(3, d.samples[3][index] >> 16); // truncated, not rounded
-}
-
 inline int32_t Rounded(int32_t sample)
 {
     return int32_t(uint32_t(sample) + 32768u) >> 16;
@@ -357,28 +386,42 @@ inline void Store(uint8_t* row, int32_t column, uint32_t value)
     std::memcpy(row + size_t(column) * sizeof(Pixel), &pixel, sizeof(Pixel));
 }
 
-template <typename Pixel>
-int32_t DecodeRgbBlock(uint8_t* destination, int32_t pitch, int32_t columns, int32_t rows)
+// The table index of each sample of a plane: (value >> 16) + 384, held
+// within the table. Straight-line loops over all 64 samples, which the
+// compiler can vectorise.
+inline int32_t TableIndex(int32_t shifted)
 {
-    if (!DecodeMacroblockPlanes(false))
-        return -1;
+    return std::min(std::max(shifted + kTableBias, 0), kTableSize - 1);
+}
+
+// Packs the pixels from the channels' table indices; a key pixel (its mask
+// bit set) is key instead.
+template <typename Pixel>
+void WritePixels(uint8_t* destination, int32_t pitch, int32_t columns, int32_t rows, const int32_t* red,
+                 const int32_t* green, const int32_t* blue, const uint8_t* keyMask, uint32_t key)
+{
     const DecoderState& d = g_decoder;
-    const uint32_t key = sizeof(Pixel) == 2 ? (d.keyColour | g_colour.alphaMask) : d.keyColour;
+    const uint32_t* redTable = g_colour.table[0];
+    const uint32_t* greenTable = g_colour.table[1];
+    const uint32_t* blueTable = g_colour.table[2];
+    uint32_t alpha[64];
+    if (d.alphaPlane) {
+        for (int32_t i = 0; i < 64; ++i)
+            alpha[i] = g_colour.table[3][TableIndex(d.samples[3][i] >> 16)]; // truncated, not rounded
+    } else {
+        std::fill(alpha, alpha + 64, g_colour.alphaMask);
+    }
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t* row = destination + int64_t(y) * pitch;
-        const uint8_t mask = d.keyMask[y];
+        const uint8_t mask = keyMask ? keyMask[y] : 0;
         for (int32_t x = 0; x < columns; ++x) {
             const int32_t i = 8 * y + x;
-            uint32_t value;
+            uint32_t value = redTable[red[i]] | greenTable[green[i]] | blueTable[blue[i]] | alpha[i];
             if (mask & (0x80 >> x))
                 value = key;
-            else
-                value = Pack(0, Rounded(d.samples[0][i])) | Pack(1, Rounded(d.samples[1][i])) |
-                        Pack(2, Rounded(d.samples[2][i])) | AlphaOf(i);
             Store<Pixel>(row, x, value);
         }
     }
-    return 0;
 }
 
 template <typename Pixel>
@@ -387,22 +430,38 @@ int32_t DecodeYuvBlock(uint8_t* destination, int32_t pitch, int32_t columns, int
     if (!DecodeMacroblockPlanes(true))
         return -1;
     const DecoderState& d = g_decoder;
-    for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* row = destination + int64_t(y) * pitch;
-        for (int32_t x = 0; x < columns; ++x) {
-            const int32_t i = 8 * y + x;
-            const float y1 = 1.169f * float(int32_t(uint32_t(d.samples[0][i]) - 16u * 65536u));
-            const float cb = float(int32_t(uint32_t(d.samples[1][i]) - 128u * 65536u));
-            const float cr = float(int32_t(uint32_t(d.samples[2][i]) - 128u * 65536u));
-            const float red = y1 + 1.602f * cr;
-            const float green = y1 + (-0.391f * cb - 0.813f * cr);
-            const float blue = y1 + 2.025f * cb;
-            const uint32_t value = Pack(0, SaturateToInt32(red + 32776.0f) >> 16) |
-                                   Pack(1, SaturateToInt32(green + 32776.0f) >> 16) |
-                                   Pack(2, SaturateToInt32(blue + 32776.0f) >> 16) | AlphaOf(i);
-            Store<Pixel>(row, x, value);
-        }
+    int32_t red[64];
+    int32_t green[64];
+    int32_t blue[64];
+    for (int32_t i = 0; i < 64; ++i) {
+        const float y1 = 1.169f * float(int32_t(uint32_t(d.samples[0][i]) - 16u * 65536u));
+        const float cb = float(int32_t(uint32_t(d.samples[1][i]) - 128u * 65536u));
+        const float cr = float(int32_t(uint32_t(d.samples[2][i]) - 128u * 65536u));
+        red[i] = TableIndex(SaturateToInt32(y1 + 1.602f * cr + 32776.0f) >> 16);
+        green[i] = TableIndex(SaturateToInt32(y1 + (-0.391f * cb - 0.813f * cr) + 32776.0f) >> 16);
+        blue[i] = TableIndex(SaturateToInt32(y1 + 2.025f * cb + 32776.0f) >> 16);
     }
+    WritePixels<Pixel>(destination, pitch, columns, rows, red, green, blue, nullptr, 0);
+    return 0;
+}
+
+template <typename Pixel>
+int32_t DecodeRgbBlock(uint8_t* destination, int32_t pitch, int32_t columns, int32_t rows)
+{
+    if (!DecodeMacroblockPlanes(false))
+        return -1;
+    const DecoderState& d = g_decoder;
+    int32_t red[64];
+    int32_t green[64];
+    int32_t blue[64];
+    for (int32_t i = 0; i < 64; ++i) {
+        red[i] = TableIndex(Rounded(d.samples[0][i]));
+        green[i] = TableIndex(Rounded(d.samples[1][i]));
+        blue[i] = TableIndex(Rounded(d.samples[2][i]));
+    }
+    // Key pixels carry every alpha bit at 16 bits, none at 32.
+    const uint32_t key = sizeof(Pixel) == 2 ? (d.keyColour | g_colour.alphaMask) : d.keyColour;
+    WritePixels<Pixel>(destination, pitch, columns, rows, red, green, blue, d.keyMasks ? d.keyMask : nullptr, key);
     return 0;
 }
 
@@ -425,22 +484,16 @@ int32_t CompressedImageOutputDepth()
 
 void InverseDctColumns(const int32_t coefficients[64], int32_t intermediate[64])
 {
-    for (int32_t u = 0; u < 8; ++u) {
-        const int32_t* in = coefficients + u;
-        int32_t* out = intermediate + u;
-        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            for (int32_t y = 0; y < 8; ++y)
-                out[8 * y] = in[0];
-            continue;
-        }
-        Inverse8(in, out, 8);
-    }
+    Inverse8Lanes(coefficients, intermediate);
 }
 
 void InverseDctRows(const int32_t intermediate[64], int32_t samples[64])
 {
-    for (int32_t y = 0; y < 8; ++y)
-        Inverse8(intermediate + 8 * y, samples + 8 * y, 1);
+    int32_t work[64];
+    int32_t transposed[64];
+    Transpose8(intermediate, work);
+    Inverse8Lanes(work, transposed);
+    Transpose8(transposed, samples);
 }
 
 int32_t DecodeRgbBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int32_t rows)

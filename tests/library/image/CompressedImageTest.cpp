@@ -642,7 +642,9 @@ namespace {
 // The fuzz seeds decode, but for the one cut short.
 TEST(CompressedImageDecode, FuzzSeedsBehave)
 {
-    for (const auto& [name, bytes] : fixtures::MakeCompressedImageSeeds()) {
+    for (const auto& seed : fixtures::MakeCompressedImageSeeds()) {
+        const std::string& name = seed.first;
+        const std::vector<uint8_t>& bytes = seed.second;
         SCOPED_TRACE(name);
         ASSERT_GT(bytes.size(), 24u);
         const auto mask = [&](int i) {
