@@ -80,8 +80,16 @@ int32_t QvGraphicFileLoader::ReadHeader(int32_t* result, QvDiscFile* file, QvSur
 {
     if (!file || file->Seek(0, kSeekSet) != 0)
         return Answer(result, -1);
+    // Through a read buffer too: a header can be read a few bytes at a time
+    // (a PNG palette three bytes per entry), each a system call unbuffered.
+    QvDiscFile wrapper;
+    int32_t wrapped = -1;
+    WrapFileInReadBuffer(&wrapped, wrapper, *file, kReadBufferBytes);
+    if (wrapped != 0 || wrapper.Seek(0, kSeekSet) != 0)
+        return Answer(result, -1);
     int32_t read = -1;
-    ReadHeaderFrom(&read, file, &Header);
+    ReadHeaderFrom(&read, &wrapper, &Header);
+    wrapper.Close();
     if (read != 0)
         return Answer(result, -1);
     if (info)

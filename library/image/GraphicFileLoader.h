@@ -46,8 +46,8 @@ public:
     // Signature test at the file's current position.
     virtual bool IsOwnFormat(FileSystem::QvFile* file) = 0;
 
-    // Seeks to 0 and reads the header; on success copies it into info when
-    // given.
+    // Reads the header from offset 0 (through a 1,024-byte read buffer); on
+    // success copies it into info when given.
     int32_t ReadHeader(int32_t* result, QvDiscFile* file, QvSurface* info);
     // Decodes the file (through a 1,024-byte read buffer, from offset 0)
     // into destination, whose pixels, format, size and pitch the caller

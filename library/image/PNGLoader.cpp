@@ -49,6 +49,7 @@ struct PngRead {
     PixelConverter* converter = nullptr;
     png_bytep* rows = nullptr;   // malloc'd row pointers of the direct path
     png_bytep rowBuffer = nullptr; // malloc'd row of the converting path
+    uint8_t* passRow = nullptr;    // malloc'd: an interlaced pass's row in the destination's format
 };
 
 // Checks the signature and creates both structures; false (logged) when the
@@ -84,6 +85,8 @@ void ClosePng(PngRead& read)
     read.rows = nullptr;
     std::free(read.rowBuffer);
     read.rowBuffer = nullptr;
+    std::free(read.passRow);
+    read.passRow = nullptr;
     if (read.converter)
         read.converter->Reset();
 }
@@ -213,20 +216,28 @@ int32_t DecodePngImage(PngRead* read)
         static const int32_t kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
         if (!sameFormat)
             read->converter->SetFormats(destination.format, header.format, read->loader->Palette, 1);
+        read->passRow = static_cast<uint8_t*>(std::malloc(size_t(width) * std::max<size_t>(destinationBytes, 1)));
+        if (!read->passRow) {
+            LogMessage("PNG: out of memory\n");
+            return -1;
+        }
         for (int pass = 0; pass < 7; ++pass) {
             if (kStartX[pass] >= width || kStartY[pass] >= height)
                 continue;
+            const int32_t passWidth = (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass];
             for (int32_t y = kStartY[pass]; y < height; y += kStepY[pass]) {
                 // Without interlace handling libpng gives the pass's pixels
-                // packed from the start of the row.
+                // packed from the start of the row; they are converted as
+                // one run, then placed at their columns.
                 png_read_row(reader, read->rowBuffer, nullptr);
                 if (y >= destination.height)
                     continue;
+                PutPixels(*read, sameFormat, read->passRow, read->rowBuffer, passWidth);
                 uint8_t* row = destination.data + int64_t(y) * destination.pitch;
-                const uint8_t* source = read->rowBuffer;
+                const uint8_t* source = read->passRow;
                 for (int32_t x = kStartX[pass]; x < width && x < destination.width; x += kStepX[pass]) {
-                    PutPixels(*read, sameFormat, row + size_t(x) * destinationBytes, source, 1);
-                    source += pixelBytes;
+                    std::memcpy(row + size_t(x) * destinationBytes, source, destinationBytes);
+                    source += destinationBytes;
                 }
             }
         }
