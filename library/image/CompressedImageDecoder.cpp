@@ -253,12 +253,19 @@ inline void Transpose8(const int32_t* in, int32_t* out)
             out[8 * c + r] = in[8 * r + c];
 }
 
-// Both passes: coefficients (8v + u) to samples (8y + x).
-inline void InverseDct(const int32_t* coefficients, int32_t* samples)
+// Both passes: coefficients (8v + u) to samples (8y + x). With only
+// vertical frequency 0 present every column's outputs equal its first
+// input, exactly, so the first pass is a copy.
+inline void InverseDct(const int32_t* coefficients, int32_t* samples, bool firstRowOnly)
 {
     int32_t intermediate[64]; // m(u, y) at 8y + u
     int32_t work[64];
-    Inverse8Lanes(coefficients, intermediate); // lane u: the column over v
+    if (firstRowOnly) {
+        for (int32_t y = 0; y < 8; ++y)
+            std::memcpy(intermediate + 8 * y, coefficients, 8 * sizeof(int32_t));
+    } else {
+        Inverse8Lanes(coefficients, intermediate); // lane u: the column over v
+    }
     Transpose8(intermediate, work);            // m(u, y) at 8u + y
     Inverse8Lanes(work, intermediate);         // lane y: the row over u; sample (x, y) at 8x + y
     Transpose8(intermediate, samples);
@@ -314,6 +321,7 @@ bool DecodePlane(int32_t plane, bool yuv)
     std::memset(block, 0, sizeof d.coefficients);
     block[0] = int32_t(dc * 65536u);
     const CodeTables& codes = *d.codes;
+    uint32_t rowsUsed = 0; // bit v: a coefficient of vertical frequency v was placed
     for (int32_t k = 0;;) {
         const uint32_t peek = bits.Peek(16);
         CodeEntry entry = codes.primary[peek >> 8];
@@ -351,10 +359,16 @@ bool DecodePlane(int32_t plane, bool yuv)
         }
         const int32_t at = kCompressedZigZag[k];
         block[at] = level * d.q[at];
+        rowsUsed |= 1u << (at >> 3);
     }
     if (bits.damaged)
         return false;
-    InverseDct(block, d.samples[plane]);
+    if (rowsUsed == 0) {
+        // DC alone: every output of the transform is the DC, exactly.
+        std::fill(d.samples[plane], d.samples[plane] + 64, block[0]);
+        return true;
+    }
+    InverseDct(block, d.samples[plane], rowsUsed == 1);
     return true;
 }
 
