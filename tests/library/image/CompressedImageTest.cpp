@@ -202,15 +202,48 @@ TEST(CompressedImageDecode, YuvDcPredictorsAndStudioRange)
                                           .DcDifference(0).EndOfBlock()
                                           .DcDifference(0).EndOfBlock()
                                           .Finish();
-    const Decoded d = Decode(data, kArgb8888, 16, 1);
-    ASSERT_EQ(d.result, 0);
-    for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(d.At(x, 0), 0xFF000000u) << x;
-        EXPECT_EQ(d.At(x + 8, 0), 0xFFFFFFFFu) << x; // 1.169 x 219 = 256.01 packs as 255
+    struct Case {
+        Masks masks;
+        uint32_t black, white;
+    } cases[] = {
+        {kArgb8888, 0xFF000000u, 0xFFFFFFFFu}, // 1.169 x 219 = 256.01 packs as 255
+        {kRgb565, 0x0000u, 0xFFFFu},
+        {kArgb1555, 0x8000u, 0xFFFFu}, // no alpha plane: the alpha bit everywhere
+    };
+    for (const Case& c : cases) {
+        const Decoded d = Decode(data, c.masks, 16, 1);
+        ASSERT_EQ(d.result, 0);
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(d.At(x, 0), c.black) << x;
+            EXPECT_EQ(d.At(x + 8, 0), c.white) << x;
+        }
     }
+    const Decoded d = Decode(data, kArgb8888, 16, 1);
     // The predictors start at 0 for every image: the same data decodes the same.
     const Decoded again = Decode(data, kArgb8888, 16, 1);
     EXPECT_EQ(again.bytes, d.bytes);
+}
+
+TEST(CompressedImageDecode, OneBitAlphaFromTheAlphaPlane)
+{
+    // Alpha samples 127 then 128: the 1555 alpha bit is set from 128 on.
+    const std::vector<uint8_t> data = CompressedImageWriter(16, 1, kYuvNoKeys | kAlpha)
+                                          .DcDifference(16).EndOfBlock()
+                                          .DcDifference(128).EndOfBlock()
+                                          .DcDifference(128).EndOfBlock()
+                                          .DcDifference(127).EndOfBlock()
+                                          .DcDifference(0).EndOfBlock()
+                                          .DcDifference(0).EndOfBlock()
+                                          .DcDifference(0).EndOfBlock()
+                                          .DcDifference(1).EndOfBlock()
+                                          .Finish();
+    const Decoded d = Decode(data, kArgb1555, 16, 1);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.At(0, 0), 0x0000u);
+    EXPECT_EQ(d.At(8, 0), 0x8000u);
+    const Decoded wide = Decode(data, kArgb8888, 16, 1);
+    EXPECT_EQ(wide.At(7, 0), 0x7F000000u);
+    EXPECT_EQ(wide.At(15, 0), 0x80000000u);
 }
 
 // One coefficient per plane after a DC: the samples follow the inverse
