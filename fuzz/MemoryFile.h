@@ -18,6 +18,8 @@ public:
         if (count <= 0)
             return 0;
         const int32_t n = std::min(count, m_size - m_position);
+        if (n <= 0)
+            return 0;
         std::memcpy(buffer, m_data + m_position, size_t(n));
         m_position += n;
         return n;
