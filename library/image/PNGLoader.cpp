@@ -180,12 +180,20 @@ int32_t DecodePngImage(PngRead* read)
     const int32_t height = header.height;
     const size_t pixelBytes = header.format.BytesPerPixel();
     const bool sameFormat = header.format.Equals(destination.format) != 0;
-    const bool direct = sameFormat && width <= destination.width && height <= destination.height;
+    const bool fits = width <= destination.width && height <= destination.height;
+    // RGB888 into ARGB8888, the common load: libpng appends the opaque alpha
+    // byte itself and writes straight into the rows, the same pixels the
+    // converter would make.
+    const bool opaqueFill = fits && header.format.Equals(PixelFormatRGB888) && destination.format.Equals(PixelFormatARGB8888);
+    const bool direct = (sameFormat && fits) || opaqueFill;
+    if (opaqueFill)
+        png_set_filler(reader, 0xFF, PNG_FILLER_AFTER);
     if (direct)
         png_set_interlace_handling(reader); // else libpng's read of a whole image warns on interlaced files
     png_read_update_info(reader, info);
     const size_t rowBytes = png_get_rowbytes(reader, info);
-    if (pixelBytes == 0 || rowBytes != size_t(width) * pixelBytes) {
+    const size_t directBytes = opaqueFill ? 4 : pixelBytes;
+    if (pixelBytes == 0 || rowBytes != size_t(width) * (direct ? directBytes : pixelBytes)) {
         LogMessage("PNG: unexpected row size %zu for %d pixels\n", rowBytes, width);
         return -1;
     }
