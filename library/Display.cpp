@@ -1,6 +1,8 @@
 #include "library/Display.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "library/CodePage.h"
@@ -174,19 +176,38 @@ uint8_t FindNearestPaletteColour(const QvPaletteEntry* palette, uint8_t red, uin
 {
     if (!palette)
         return 0;
-    int32_t best = 0;
-    int32_t bestDistance = INT32_MAX;
+    // Nearest by squared distance; the first exact match wins at once.
+    int32_t squared[256];
+    int32_t least = 0x1000000;
     for (int32_t i = 0; i < 256; ++i) {
         const int32_t dr = int32_t(palette[i].red) - red;
         const int32_t dg = int32_t(palette[i].green) - green;
         const int32_t db = int32_t(palette[i].blue) - blue;
-        const int32_t distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
-            bestDistance = distance;
+        squared[i] = dr * dr + dg * dg + db * db;
+        if (squared[i] == 0)
+            return uint8_t(i);
+        least = std::min(least, squared[i]);
+    }
+    // Equally near entries: the least sum of absolute differences, then the
+    // least weighted brightness 2R^2 + 2G^2 + B^2 of the entry itself, then
+    // the lowest index.
+    int32_t best = -1;
+    int32_t bestAbsolute = INT32_MAX;
+    int32_t bestBrightness = INT32_MAX;
+    for (int32_t i = 0; i < 256; ++i) {
+        if (squared[i] != least)
+            continue;
+        const QvPaletteEntry& entry = palette[i];
+        const int32_t absolute = std::abs(int32_t(entry.red) - red) + std::abs(int32_t(entry.green) - green) +
+                                 std::abs(int32_t(entry.blue) - blue);
+        const int32_t brightness = 2 * entry.red * entry.red + 2 * entry.green * entry.green + entry.blue * entry.blue;
+        if (absolute < bestAbsolute || (absolute == bestAbsolute && brightness < bestBrightness)) {
             best = i;
+            bestAbsolute = absolute;
+            bestBrightness = brightness;
         }
     }
-    return uint8_t(best);
+    return uint8_t(best < 0 ? 0 : best);
 }
 
 void SetStandardColours(QvStandardColour colours[kStandardColours], const QvPaletteEntry* palette)

@@ -33,7 +33,9 @@ enum StandardColour : int32_t { kColourRed, kColourGreen, kColourBlue, kColourBl
 // Red, green, blue, black and white with alpha 255 and, with a palette, the
 // index of each one's nearest palette colour (0 without one).
 void SetStandardColours(QvStandardColour colours[kStandardColours], const QvPaletteEntry* palette);
-// The index of the palette entry nearest to (red, green, blue).
+// The index of the palette entry nearest to (red, green, blue) by squared
+// distance; ties go to the least sum of absolute differences, then to the
+// entry with the least 2R^2 + 2G^2 + B^2, then to the lowest index.
 uint8_t FindNearestPaletteColour(const QvPaletteEntry* palette, uint8_t red, uint8_t green, uint8_t blue);
 // The colour of entry index of the current palette (the screen's library
 // palette), alpha 255, with index as its palette index.

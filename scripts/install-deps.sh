@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libsdl2-dev libenet-dev
   libfreetype-dev fonts-dejavu-core
-  librecast-dev
+  librecast-dev libturbojpeg0-dev
   xvfb xauth xdotool x11-apps locales
 )
 

@@ -2,7 +2,7 @@
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
-// folder and the sample level "Sample1". The language folder's fonts
+// folder, the sample level "Sample1" and the front-end pictures. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
 // another folder is given.
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/ArenaLevel.h"
+#include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }
-    if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0) {
+    if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
+        tools::WriteFrontEndWad(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

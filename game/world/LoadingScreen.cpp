@@ -16,6 +16,7 @@
 #include "library/gfx/Font.h"
 #include "library/gfx/ScreenSurface.h"
 #include "library/gfx/TextRender.h"
+#include "library/image/GraphicFileLoader.h"
 
 namespace {
 
@@ -24,7 +25,14 @@ constexpr int32_t kMultiplayerMode = 3;
 constexpr int32_t kFrontEndSceneMode = 5;
 constexpr int32_t kNameTextBytes = 512;
 
-LoadingPictureLoader g_pictureLoader = nullptr;
+// The default picture loader: the art loader over the front-end files.
+int32_t LoadFrontEndPicture(QvScreenSurface& surface, const char* name, int32_t fileKinds)
+{
+    int32_t result = -1;
+    return LoadArtToSurface(&result, surface, GetSettings().Paths.FrontEndFiles, name, uint32_t(fileKinds));
+}
+
+LoadingPictureLoader g_pictureLoader = LoadFrontEndPicture;
 CLoadingSession* g_session = nullptr;
 // The world whose loading callback is installed: the callbacks' 32-bit user
 // value cannot carry a pointer.

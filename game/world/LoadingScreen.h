@@ -4,14 +4,13 @@
 // from the loading callback; in a multiplayer game one bar per player,
 // fed by the other machines' loading stages (0 to 33).
 //
-// Two services come from subsystems not in this tree yet and are reached
-// through what those subsystems install:
-// - the picture loader (the image loaders' LoadArtToSurface): without one
-//   every picture is missing, which leaves the screen as it is;
-// - the network session: the players present (at most 8, with names), the
-//   loading stage the turn source holds for each, and the periodic message
-//   that sends this machine's stage. Without one a multiplayer load shows
-//   no bars.
+// The picture comes from the image loaders (LoadArtToSurface over the
+// front-end files) unless a test installs another loader; a picture that
+// cannot be had leaves the screen as it is. The network session is reached
+// through what its subsystem installs: the players present (at most 8, with
+// names), the loading stage the turn source holds for each, and the
+// periodic message that sends this machine's stage. Without one a
+// multiplayer load shows no bars.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +29,8 @@ inline constexpr uint32_t kLoadingBarColour = 0xFFFF6E00u;
 // the extensions tried) into the surface, created at the image's size. 0
 // on success, -1 when the picture cannot be had.
 using LoadingPictureLoader = int32_t (*)(QvScreenSurface& surface, const char* name, int32_t fileKinds);
+// Null turns pictures off; the default is LoadArtToSurface over the
+// front-end files.
 void SetLoadingPictureLoader(LoadingPictureLoader loader);
 LoadingPictureLoader GetLoadingPictureLoader();
 

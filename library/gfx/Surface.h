@@ -55,6 +55,8 @@ struct QvPixelFormat {
 
 // The library's standard formats. Constant-initialised, so they are valid
 // before any static constructor runs.
+// 8-bit indices into a 256-entry palette: no masks.
+inline constexpr QvPixelFormat PixelFormat8Palette{0, 0, 0, 0, 8, 1};
 inline constexpr QvPixelFormat PixelFormatARGB1555{0x7C00, 0x3E0, 0x1F, 0x8000, 16, 0};
 inline constexpr QvPixelFormat PixelFormatRGB555{0x7C00, 0x3E0, 0x1F, 0, 16, 0};
 inline constexpr QvPixelFormat PixelFormatRGB565{0xF800, 0x7E0, 0x1F, 0, 16, 0};

@@ -1,9 +1,11 @@
 // Loading screens on a headless 640 x 480 display: the single-player bar's
 // rectangle and colour at stages 33 and 0, four players' bars in their
 // colours with peers' stages kept to 0..33, the picture names, and a
-// missing picture that leaves the screen as it was.
+// missing picture that leaves the screen as it was, and the default loader
+// showing a picture from the front-end files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "game/loop/LocalCommunication.h"
 #include "game/world/LoadingScreen.h"
 #include "game/world/World.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/TempDir.h"
+#include "library/DiscFileStorage.h"
 #include "library/Display.h"
 #include "library/DisplayDevice.h"
 #include "library/Settings.h"
@@ -79,6 +84,7 @@ protected:
         video.ScreenDepth = 32;
         video.ScreenWindowed = 0;
         m_savedMode = GetSettings().Game.GameMode;
+        m_savedLoader = GetLoadingPictureLoader();
         for (int32_t n = 0; n < 8; ++n)
             m_savedColours[n] = PlayerColours[n][0];
         ASSERT_EQ(GetDisplay().Open(), 1);
@@ -87,7 +93,7 @@ protected:
     void TearDown() override
     {
         SetLoadingSession(nullptr);
-        SetLoadingPictureLoader(nullptr);
+        SetLoadingPictureLoader(m_savedLoader);
         m_world.EndLoadingProgress();
         GetDisplay().Close();
         ResetDisplayDeviceTable();
@@ -136,6 +142,7 @@ protected:
     CWorld m_world;
     int32_t m_savedVideo[4] = {};
     int32_t m_savedMode = 0;
+    LoadingPictureLoader m_savedLoader = nullptr;
     uint32_t m_savedColours[8] = {};
 };
 
@@ -293,6 +300,34 @@ TEST_F(LoadingScreenTest, MissingPictureLeavesTheScreen)
     EXPECT_EQ(m_world.LoadingScreenLoaded, 0);
     GetDisplay().SwapScreen();
     EXPECT_EQ(Frame().pixels, before.pixels);
+}
+
+// By default the picture is the art file of that name among the front-end
+// files, loaded into the display's format and shown.
+TEST_F(LoadingScreenTest, DefaultLoaderShowsTheFrontEndPicture)
+{
+    fixtures::TempDir dir;
+    std::filesystem::create_directories(dir.File("LoadingScreen"));
+    fixtures::PngImage image;
+    image.width = 640;
+    image.height = 480;
+    image.colourType = 2;
+    for (int32_t i = 0; i < 640 * 480; ++i)
+        image.samples.insert(image.samples.end(), {0x20, 0x40, 0x60});
+    const std::vector<uint8_t> png = fixtures::EncodePng(image);
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.File("LoadingScreen/LoadingScreen640x480.png"), png.data(), png.size()));
+    CFileManager& files = GetSettings().Paths.FrontEndFiles;
+    files.UnmountAll();
+    QvDiscFileStorage storage;
+    int32_t result = -1;
+    ASSERT_EQ(storage.Open(&result, dir.Path().c_str()), 0);
+    files.Mount(&result, storage);
+    GetSettings().Game.GameMode = 1;
+    m_world.ShowLoadingScreen();
+    EXPECT_EQ(m_world.LoadingScreenLoaded, 1);
+    EXPECT_EQ(At(Frame(), 320, 100), 0x204060u);
+    m_world.FreeLoadingScreen();
+    files.UnmountAll();
 }
 
 } // namespace
