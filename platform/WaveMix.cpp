@@ -34,6 +34,7 @@ struct Channel {
     size_t index = 0;       // the frame s0
     uint32_t fraction = 0;  // 16-bit fraction between s0 and s1
     bool dataEnded = false; // the fill callback said nothing follows
+    bool frequencyKept = false; // set while stopped: the next play keeps it
     // Q15 gains: current, ramp start and target, and the ramp's progress.
     int32_t gain[2] = {0, 0};
     int32_t rampStart[2] = {0, 0};
@@ -402,7 +403,9 @@ int32_t QSWaveMixPlayEx(QMixHandle mixer, int32_t channel, uint32_t, QMixWave wa
         Channel& c = s.channels[static_cast<size_t>(channel)];
         ResetStream(c);
         c.state.wave = wave;
-        c.state.frequency = it->second.format.samplesPerSec;
+        if (!c.frequencyKept)
+            c.state.frequency = it->second.format.samplesPerSec;
+        c.frequencyKept = false;
         c.state.paused = false;
         c.state.playing = true;
         Retarget(s, c, true);
@@ -443,7 +446,10 @@ int32_t QSWaveMixSetFrequency(QMixHandle mixer, int32_t channel, uint32_t flags,
 {
     if (hz == 0 || hz > 16 * 4 * kMixRate)
         return 1;
-    return WithChannels(mixer, channel, flags, [&](Session&, Channel& c) { c.state.frequency = hz; });
+    return WithChannels(mixer, channel, flags, [&](Session&, Channel& c) {
+        c.state.frequency = hz;
+        c.frequencyKept = !c.state.playing;
+    });
 }
 
 int32_t QSWaveMixSetPanRate(QMixHandle mixer, int32_t channel, uint32_t flags, uint32_t ms)

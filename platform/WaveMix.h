@@ -8,7 +8,8 @@
 // 44,100 Hz, stereo, 16-bit. A channel plays one wave: a stream whose fill
 // callback is called for one buffer (the record's buffer size) at a time,
 // and is played at its frequency (its format's rate until SetFrequency sets
-// another). The arithmetic is integer, so that a test predicts the output
+// another; a frequency set while the channel is stopped holds for its next
+// play, so that a pitch applied before a voice starts is heard). The arithmetic is integer, so that a test predicts the output
 // exactly:
 // - position: 16.16 fixed point in source frames, step = (frequency << 16)
 //   / 44100 (truncated); a sample is s0 + (((s1 - s0) * fraction) >> 16),
