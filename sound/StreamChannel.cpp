@@ -84,6 +84,10 @@ int32_t StreamChannel::Read(void* buffer, uint32_t wanted, uint32_t* delivered, 
 
 void StreamChannel::Refill()
 {
+    // The hand-over happens under the channel's lock, so that Activate
+    // (which resets block-ready under it) never sees a block of the chain
+    // it replaced arrive after its reset.
+    platform::CriticalSectionLock lock(m_lock);
     uint32_t delivered = 0;
     uint32_t readFlags = 0;
     const int32_t ended = Read(m_block, kStreamBlockBytes, &delivered, &readFlags);

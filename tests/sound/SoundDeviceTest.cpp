@@ -533,3 +533,80 @@ TEST(SoundDeviceTest, TheMixerDriverMapsAxesAndRefusesPositionsThatAreNotNumbers
 }
 
 } // namespace
+
+namespace {
+
+// Next parts on demand (at most a fixed number), and the ends counted.
+struct Parts : SoundProvider {
+    SoundDevice* device = nullptr;
+    uint32_t source = 0;
+    std::atomic<int> parts{0};
+    std::atomic<int> attached{0};
+    std::atomic<int> done{0};
+    void NextPart(uint32_t chainId, uint32_t) override
+    {
+        if (parts.fetch_add(1) >= 300)
+            return;
+        VoiceDescriptor v;
+        v.sampleNumber = 1;
+        v.sourceHandle = source;
+        v.flags = kVoiceSampleNumber | kVoiceSourceHandle;
+        if (device->StartVoice(chainId, &v))
+            attached.fetch_add(1);
+    }
+    void DeviceDone(uint32_t, uint32_t, int32_t) override { done.fetch_add(1); }
+};
+
+TEST(SoundDeviceTest, PlaysStealsStopsAndNextPartsWhileAnotherThreadRenders)
+{
+    Rig rig({Mono16(Wave(2000, 8), 44100), Mono16(Wave(30000, 9), 22050)});
+    Parts parts;
+    parts.device = rig.device;
+    parts.source = rig.source;
+    const platform::QMixHandle mixer = static_cast<QvQMixerDriver*>(rig.device->Driver())->Mixer();
+    std::atomic<bool> stop{false};
+    std::thread renderer([&] {
+        while (!stop.load()) {
+            rig.clock.AdvanceMilliseconds(5);
+            platform::QSWaveMixPump(mixer);
+        }
+    });
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 13) % n;
+    };
+    int queued = 0;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 400; ++i) {
+        VoiceDescriptor v = rig.Voice(1 + next(2), int32_t(next(10)), &parts);
+        v.flags |= kVoiceSequenceOwner;
+        v.sequenceOwner = &parts;
+        const uint32_t queuedId = rig.device->QueueVoice(0, &v);
+        if (!queuedId)
+            continue;
+        ++queued;
+        ASSERT_NE(rig.device->StartVoice(queuedId, &v), 0u);
+        int32_t result = -1;
+        rig.device->Activate(&result, queuedId);
+        ids.push_back(queuedId);
+        if (next(3) == 0) {
+            rig.device->Control(&result, ids[next(uint32_t(ids.size()))], kControlStop, kScopeChannel);
+        }
+        VoiceDescriptor change;
+        change.flags = kVoiceVolume | kVoicePitch;
+        change.volume = int32_t(next(128));
+        change.pitch = int32_t(next(200)) - 100;
+        rig.device->ApplyVoice(&result, ids[next(uint32_t(ids.size()))], &change);
+        if (i % 50 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    renderer.join();
+    rig.device->ReleaseDriver();
+    // Every voice that got a channel heard its end exactly once.
+    EXPECT_EQ(parts.done.load(), queued);
+    EXPECT_GT(queued, 12);
+}
+
+} // namespace
