@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "library/Log.h"
+#include "sound/A3DDriver.h"
 #include "sound/BankDataFile.h"
 #include "sound/QMixerDriver.h"
 #include "sound/SoundDriver.h"
@@ -59,21 +60,25 @@ int32_t* SoundDevice::Reopen(int32_t* result, SoundOpenDescriptor* descriptor)
 
 bool SoundDevice::OpenDriver(SoundOpenDescriptor* descriptor)
 {
-    // The 3-D library does not exist on this platform, so its driver never
-    // opens: the mixer driver is the one tried.
+    // The 3-D driver first; where its library is absent (always, on this
+    // platform) the mixer driver.
     QvDriverSettings settings;
     settings.channelCount = m_table->Count();
     settings.flags = descriptor->options;
-    auto* driver = new QvQMixerDriver;
-    int32_t opened = -1;
-    driver->Open(&opened, &settings);
-    if (opened != 0) {
-        driver->Close();
+    QvSoundDriver* candidates[2] = {new QvA3DDriver(m_table), new QvQMixerDriver};
+    for (QvSoundDriver* driver : candidates) {
+        int32_t opened = -1;
+        if (!m_driver) {
+            driver->Open(&opened, &settings);
+            if (opened == 0) {
+                m_driver = driver;
+                continue;
+            }
+            driver->Close();
+        }
         delete driver;
-        return false;
     }
-    m_driver = driver;
-    return true;
+    return m_driver != nullptr;
 }
 
 void SoundDevice::ApplyDescriptor(SoundOpenDescriptor* d)
