@@ -344,8 +344,14 @@ int32_t QSWaveMixCloseSession(QMixHandle mixer)
         s = it->second;
         g_sessions.erase(it);
     }
-    std::lock_guard<std::recursive_mutex> lock(s->lock);
-    s->sink.reset(); // finishes the file, stops the SDL thread
+    // The sink is destroyed without the session's lock: the SDL sink's
+    // thread takes that lock to render, and is joined here.
+    std::unique_ptr<WaveMixSink> sink;
+    {
+        std::lock_guard<std::recursive_mutex> lock(s->lock);
+        sink = std::move(s->sink);
+    }
+    sink.reset(); // finishes the file, stops the SDL thread
     return 0;
 }
 

@@ -170,6 +170,11 @@ int32_t WaveMixDistanceGain(float distance, const QMixDistanceMapping& mapping);
 // The Q15 gain of a volume 0..32767.
 int32_t WaveMixVolumeGain(int32_t volume);
 
+// How long a fill callback may wait for its data on the calling thread, in
+// ms: one period on the SDL mixer thread, 5,000 on the threads that pump the
+// headless sinks.
+uint32_t WaveMixFillWaitMs();
+
 // Where the mixer's log lines go (stderr when null).
 void SetWaveMixLogHook(void (*hook)(const char* line));
 

@@ -10,7 +10,7 @@ namespace {
 
 int32_t FillThunk(void* user, uint8_t* buffer, uint32_t bytes)
 {
-    return static_cast<StreamChannel*>(user)->Fill(buffer, bytes, kHeadlessFillWaitMs);
+    return static_cast<StreamChannel*>(user)->Fill(buffer, bytes, WaveMixFillWaitMs());
 }
 
 bool Finite3(const float* v)

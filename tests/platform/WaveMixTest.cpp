@@ -299,3 +299,38 @@ TEST(WaveMixTest, AHeadlessSessionWithoutAFileUsesTheNullSink)
 }
 
 } // namespace
+
+namespace {
+
+// SDL's dummy audio driver stands in for a sound card: the session opens
+// its SDL sink, whose thread renders through the fill callbacks, and closes
+// without waiting on itself. (Its pace is SDL's: nothing here is timed.)
+TEST(WaveMixTest, AWindowedSessionOpensAndClosesTheSdlSink)
+{
+    const char* headless = std::getenv("DEEPS_HEADLESS");
+    const std::string saved = headless ? headless : "";
+    unsetenv("DEEPS_HEADLESS");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    QMixConfig config;
+    config.words[0] = sizeof(QMixConfig);
+    const QMixHandle mixer = QSWaveMixInitEx(&config);
+    unsetenv("SDL_AUDIODRIVER");
+    if (headless)
+        setenv("DEEPS_HEADLESS", saved.c_str(), 1);
+    if (!mixer)
+        GTEST_SKIP() << "no SDL audio in this build";
+    ASSERT_EQ(QSWaveMixOpenChannel(mixer, 2, 2), 0);
+    TestStream stream;
+    stream.samples.assign(100000, 100);
+    QMixWaveFormat format;
+    format.channels = 1;
+    format.bitsPerSample = 16;
+    format.samplesPerSec = 22050;
+    QMixStreamRecord record{&format, 9216, &TestStream::Fill, &stream, 0};
+    const QMixWave wave = QSWaveMixOpenWaveEx(mixer, &record, 17);
+    ASSERT_EQ(QSWaveMixPlayEx(mixer, 0, 32, wave, 0, nullptr), 0);
+    EXPECT_EQ(QSWaveMixPump(mixer), 0); // nothing to do: SDL's thread renders
+    EXPECT_EQ(QSWaveMixCloseSession(mixer), 0);
+}
+
+} // namespace
