@@ -171,12 +171,15 @@ StreamChannel* SoundDevice::LiveChannel(uint32_t id)
     return channel->FindLocked(id) ? channel : nullptr;
 }
 
-int32_t SoundDevice::EffectiveVolume(const StreamChannel& channel)
+int32_t SoundDevice::EffectiveVolume(StreamChannel& channel)
 {
-    float volume = float(channel.volume);
-    for (int32_t bit = 0; bit < 4 && bit < channel.categoryCount; ++bit)
-        if ((channel.categoryMask & (1u << bit)) && channel.categoryVolumes)
-            volume *= channel.categoryVolumes[bit];
+    float volume = float(channel.volume.load());
+    const float* volumes = channel.categoryVolumes.load();
+    const int32_t count = channel.categoryCount.load();
+    const uint32_t mask = channel.categoryMask.load();
+    for (int32_t bit = 0; bit < 4 && bit < count; ++bit)
+        if ((mask & (1u << bit)) && volumes)
+            volume *= volumes[bit];
     return int32_t(std::lround(volume));
 }
 
@@ -379,8 +382,8 @@ int32_t* SoundDevice::ApplyVoice(int32_t* result, uint32_t id, VoiceDescriptor* 
         m_driver->SetChannelVolume(&r, index, volume < 0 ? 0 : volume > 127 ? 127 : volume);
     }
     if (f & kVoiceFade) {
-        channel->volume = voice->fade * channel->volume / 100;
-        if (channel->volume == 0)
+        channel->volume = voice->fade * channel->volume.load() / 100;
+        if (channel->volume.load() == 0)
             return result; // faded out: the voice ends
         const int32_t volume = EffectiveVolume(*channel);
         m_driver->SetChannelVolume(&r, index, volume < 0 ? 0 : volume > 127 ? 127 : volume);

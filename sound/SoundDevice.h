@@ -89,7 +89,7 @@ public:
     // The channel an id names while a source of its chain carries the id.
     StreamChannel* LiveChannel(uint32_t id);
     // Voice volume x the category volumes, rounded.
-    static int32_t EffectiveVolume(const StreamChannel& channel);
+    static int32_t EffectiveVolume(StreamChannel& channel);
 
 protected:
     ~SoundDevice() override;

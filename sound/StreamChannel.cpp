@@ -57,8 +57,9 @@ void StreamChannel::StoreHeader(const uint8_t* header)
     m_header = ParseEntryHeader(header);
 }
 
-QvFormatRecord StreamChannel::FormatRecord() const
+QvFormatRecord StreamChannel::FormatRecord()
 {
+    platform::CriticalSectionLock lock(m_lock);
     QvFormatRecord record;
     record.sampleRate = m_header.sampleRate;
     record.bitsPerSample = m_header.bitsPerSample == 16 ? 16 : 8;
@@ -104,6 +105,9 @@ int32_t StreamChannel::Fill(uint8_t* buffer, uint32_t bytes, uint32_t timeoutMs)
             LogMessage("Sound channel %u: no data within %u ms, playing silence\n", m_index, timeoutMs);
         return 1; // the block is still coming: keep the channel
     }
+    // The copy is made under the channel's lock, so that a refill that an
+    // activation asks for meanwhile never writes the block under it.
+    platform::CriticalSectionLock lock(m_lock);
     const uint32_t copied = bytes < kStreamBlockBytes ? bytes : kStreamBlockBytes;
     std::memcpy(buffer, m_block, copied);
     if (bytes > copied)

@@ -70,27 +70,33 @@ public:
 
     // The format the driver plays: the stored rate, the header's bits and
     // stereo flag.
-    QvFormatRecord FormatRecord() const;
+    QvFormatRecord FormatRecord();
     uint32_t ModeWord() const { return mode; }
     uint32_t BufferSize() const { return kStreamBlockBytes; }
 
     // The header copy and the stored rate (set by each chain build).
     void StoreHeader(const uint8_t* header);
     const SampleEntryHeader& Header() const { return m_header; }
-    uint32_t StoredRate() const { return m_header.sampleRate; }
+    uint32_t StoredRate()
+    {
+        platform::CriticalSectionLock lock(m_lock);
+        return m_header.sampleRate;
+    }
     void SetStoredRate(uint32_t hz) { m_header.sampleRate = static_cast<uint16_t>(hz); }
     bool HalfRate() const { return m_halfRate; }
     void SetHalfRate(bool on) { m_halfRate = on; }
 
+    // Written when a chain starts (on the stream thread for a next part),
+    // read by the game thread and the driver: atomics.
     std::atomic<bool> stolen{false};
-    uint32_t mode = 0;  // the descriptor's mode word
-    uint32_t flags = 0; // the descriptor's flag word
-    int32_t priority = 0;
-    int32_t volume = 100; // percent
-    const void* sampleRecord = nullptr;
-    const float* categoryVolumes = nullptr;
-    int32_t categoryCount = 0;
-    uint32_t categoryMask = 0;
+    std::atomic<uint32_t> mode{0};  // the descriptor's mode word
+    std::atomic<uint32_t> flags{0}; // the descriptor's flag word
+    std::atomic<int32_t> priority{0};
+    std::atomic<int32_t> volume{100}; // percent
+    std::atomic<const void*> sampleRecord{nullptr};
+    std::atomic<const float*> categoryVolumes{nullptr};
+    std::atomic<int32_t> categoryCount{0};
+    std::atomic<uint32_t> categoryMask{0};
 
     const uint8_t* Block() const { return m_block; }
     bool MoreData() const { return m_more.load(std::memory_order_acquire); }
