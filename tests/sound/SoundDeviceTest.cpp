@@ -4,6 +4,7 @@
 // reopen, ids; the factory's chains; the mixer driver's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -607,6 +608,50 @@ TEST(SoundDeviceTest, PlaysStealsStopsAndNextPartsWhileAnotherThreadRenders)
     // Every voice that got a channel heard its end exactly once.
     EXPECT_EQ(parts.done.load(), queued);
     EXPECT_GT(queued, 12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundDeviceTest, AReopenedMixerNeverFreesTheClosedSessionsWaves)
+{
+    OpenDriver d(4);
+    platform::Event refill0(true, false);
+    platform::Event refill1(true, false);
+    StreamChannel first(0, &refill0);
+    StreamChannel second(1, &refill1);
+    uint8_t header[kEntryHeaderSize] = {};
+    header[24] = 0x22; // 22,050 Hz
+    header[25] = 0x56;
+    header[26] = 16;
+    first.StoreHeader(header);
+    second.StoreHeader(header);
+    int32_t result = -1;
+    ASSERT_EQ(*d.driver.PlayChannel(&result, &first, 0), 0);
+    ASSERT_EQ(*d.driver.SetSampleRate(&result, 0x200), 0); // a new session
+    ASSERT_EQ(*d.driver.PlayChannel(&result, &second, 1), 0);
+    // Channel 0 plays again: the wave it held belonged to the closed
+    // session, and must not be taken for the new session's wave of the same
+    // number, which channel 1 plays.
+    ASSERT_EQ(*d.driver.PlayChannel(&result, &first, 0), 0);
+    EXPECT_TRUE(d.Channel(1).playing);
+    EXPECT_NE(d.Channel(1).wave, 0u);
+    EXPECT_NE(d.Channel(0).wave, d.Channel(1).wave);
+}
+
+TEST(SoundDeviceTest, AFillRequestWithoutItsBlockPlaysSilenceAndKeepsTheChannel)
+{
+    platform::Event refill(true, false);
+    StreamChannel channel(2, &refill);
+    std::vector<uint8_t> buffer(9216, 0xAB);
+    EXPECT_EQ(channel.Fill(buffer.data(), 9216, 0), 1); // no block yet: silence, still playing
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 9216);
+    // A refill without a chain hands over a silent block that ends it.
+    channel.Refill();
+    std::fill(buffer.begin(), buffer.end(), 0xAB);
+    EXPECT_EQ(channel.Fill(buffer.data(), 9216, 0), 0);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 9216);
 }
 
 } // namespace
