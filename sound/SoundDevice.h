@@ -108,5 +108,5 @@ private:
     QvSoundDriver* m_driver = nullptr;
     std::mutex m_sourcesLock;
     std::vector<QvBankDataFile*> m_sources; // grown 10 slots at a time
-    uint32_t m_flags = 0;
+    std::atomic<uint32_t> m_flags{0}; // read by the stream thread when a next part starts
 };
