@@ -10,7 +10,7 @@
 
 namespace {
 
-struct CountingStream : QvStreamRefill {
+struct CountingStream final : QvStreamRefill {
     QvStreamEventSet* set = nullptr;
     uint32_t index = 0;
     int refills = 0;
