@@ -655,3 +655,56 @@ TEST(SoundDeviceTest, AFillRequestWithoutItsBlockPlaysSilenceAndKeepsTheChannel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoundDeviceTest, CategoryVolumesScaleVoicesAndControlsReachTheirScope)
+{
+    Rig rig({Mono16(Wave(40000, 10), 22050)}, 3);
+    const float volumes[4] = {0.5f, 0.25f, 1.0f, 0.8f};
+    VoiceCategoryData music{volumes, 4, 0x1 | 0x2}; // 0.5 x 0.25
+    VoiceCategoryData effects{volumes, 4, 0x8};     // 0.8
+    auto* driver = static_cast<QvQMixerDriver*>(rig.device->Driver());
+    auto mixerChannel = [&](uint32_t c) {
+        platform::QMixChannelState state;
+        EXPECT_TRUE(platform::QSWaveMixQueryChannel(driver->Mixer(), int32_t(c), &state));
+        return state;
+    };
+    std::vector<uint32_t> ids;
+    for (const VoiceCategoryData* data : {&music, &effects}) {
+        VoiceDescriptor v = rig.Voice(1);
+        v.flags |= kVoiceCategoryData;
+        v.categoryData = data;
+        ids.push_back(rig.Start(v));
+        ASSERT_NE(ids.back(), 0u);
+        int32_t result = -1;
+        VoiceDescriptor change;
+        change.flags = kVoiceVolume;
+        change.volume = 100;
+        ASSERT_EQ(*rig.device->ApplyVoice(&result, ids.back(), &change), 0);
+        ASSERT_EQ(*rig.device->Activate(&result, ids.back()), 0);
+    }
+    EXPECT_EQ(mixerChannel(0).volume, 13 * 258); // 100 x 0.125 = 12.5, rounded
+    EXPECT_EQ(mixerChannel(1).volume, 80 * 258);
+    // A fade to nothing fails, which ends the voice.
+    int32_t result = 0;
+    VoiceDescriptor fade;
+    fade.flags = kVoiceFade;
+    fade.fade = 50;
+    EXPECT_EQ(*rig.device->ApplyVoice(&result, ids[1], &fade), 0);
+    EXPECT_EQ(mixerChannel(1).volume, 40 * 258); // 50 percent kept, x 0.8
+    fade.fade = 0;
+    EXPECT_EQ(*rig.device->ApplyVoice(&result, ids[1], &fade), -1);
+    // Pause the music category only, then everything resumes.
+    EXPECT_EQ(*rig.device->Control(&result, 0x2, kControlPause, kScopeAll | kScopeCategory), 0);
+    EXPECT_TRUE(mixerChannel(0).paused);
+    EXPECT_FALSE(mixerChannel(1).paused);
+    EXPECT_EQ(*rig.device->Control(&result, 0, kControlResume, kScopeAll), 0);
+    EXPECT_FALSE(mixerChannel(0).paused);
+    EXPECT_EQ(*rig.device->Control(&result, 0, 4, kScopeAll), -1); // no such action
+    EXPECT_EQ(*rig.device->Control(&result, 0, kControlStop, kScopeAll), 0);
+    EXPECT_EQ(rig.device->LiveChannel(ids[0]), nullptr);
+    EXPECT_EQ(rig.device->LiveChannel(ids[1]), nullptr);
+}
+
+} // namespace
