@@ -18,11 +18,13 @@ StreamChannel::~StreamChannel()
 
 uint32_t StreamChannel::NextId()
 {
+    platform::CriticalSectionLock lock(m_lock);
     m_serial = (m_serial + 1) & kChannelSerialMask;
     if (m_serial == 0)
         m_serial = 1; // id 0 asks for a new channel
-    m_currentId = (m_index << kChannelIndexShift) + m_serial;
-    return m_currentId;
+    const uint32_t id = (m_index << kChannelIndexShift) + m_serial;
+    m_currentId.store(id, std::memory_order_release);
+    return id;
 }
 
 QvAudioSource* StreamChannel::FindLocked(uint32_t id)

@@ -59,9 +59,13 @@ public:
     // The next id of this channel (the serial goes up, within 26 bits,
     // skipping 0).
     uint32_t NextId();
-    uint32_t CurrentId() const { return m_currentId; }
+    uint32_t CurrentId() const { return m_currentId.load(std::memory_order_acquire); }
     // Sets the serial the next id counts on from (tests reach the wrap).
-    void SeedSerial(uint32_t serial) { m_serial = serial & kChannelSerialMask; }
+    void SeedSerial(uint32_t serial)
+    {
+        platform::CriticalSectionLock lock(m_lock);
+        m_serial = serial & kChannelSerialMask;
+    }
     uint32_t Index() const { return m_index; }
 
     platform::CriticalSection& Lock() { return m_lock; }
@@ -104,7 +108,7 @@ public:
 private:
     uint32_t m_index;
     uint32_t m_serial = 0;
-    uint32_t m_currentId = 0;
+    std::atomic<uint32_t> m_currentId{0}; // read by the game thread while a next part starts
     platform::CriticalSection m_lock;
     std::unique_ptr<uint8_t[]> m_allocation;
     uint8_t* m_block = nullptr;
