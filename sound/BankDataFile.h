@@ -53,7 +53,8 @@ SampleEntryHeader ParseEntryHeader(const uint8_t* header);
 
 class QvBankDataFile : public QvRefCounted {
 public:
-    // The file holds a reference on the sound device (none in tests).
+    // The file holds a reference on device for its life (null: none; the
+    // sound device passes none, since it holds the files' references).
     explicit QvBankDataFile(QvRefCounted* device);
 
     // fileName: the path as the program writes it. 0 or -1 through *result.

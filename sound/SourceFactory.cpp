@@ -1,0 +1,145 @@
+#include "sound/SourceFactory.h"
+
+#include "sound/BankDataFile.h"
+#include "sound/FadeFilters.h"
+#include "sound/LoopFilters.h"
+#include "sound/PcmSources.h"
+#include "sound/SequenceFilters.h"
+#include "sound/SilentSources.h"
+#include "sound/StreamChannel.h"
+#include "sound/VoiceDescriptor.h"
+
+namespace SourceFactory {
+
+QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* device)
+{
+    QvBankDataFile* file = nullptr;
+    if (kind == kBankStreamed)
+        file = new QvStreamedBankFile(device);
+    else if (kind == kBankMapped)
+        file = new QvMappedBankFile(device);
+    if (!file)
+        return nullptr;
+    int32_t result = -1;
+    file->Open(&result, path, 0);
+    if (result != 0) {
+        file->Release();
+        return nullptr;
+    }
+    return file;
+}
+
+namespace {
+
+// The leaf for the entry; null for the coded entries whose decoders are
+// not part of this build (MPEG, float block) and for SoundFont entries,
+// which play as notes and build no chain.
+QvAudioSource* MakeLeaf(QvBankDataFile* file, const uint8_t* header, uint32_t index, StreamChannel* channel,
+                        const VoiceDescriptor* descriptor)
+{
+    const SampleEntryHeader fields = ParseEntryHeader(header);
+    const uint32_t halfRate = channel->HalfRate() ? channel->StoredRate() / 2 : 0;
+    if (fields.format & kEntryMpeg)
+        return nullptr;
+    if (fields.format & kEntryFloatBlock)
+        return nullptr;
+    if (fields.format & kEntrySilent) {
+        if (halfRate)
+            return new QvSilentScaledSource(file, header, halfRate);
+        return new QvSilentSource(file, header);
+    }
+    if (fields.format & kEntrySoundFont) {
+        int32_t ignored = -1;
+        file->PlaySoundFontNote(&ignored, descriptor);
+        return nullptr;
+    }
+    if (halfRate)
+        return new QvPcmHalfRateSource(file, header, halfRate, index);
+    if (file->IsStreamed())
+        return new QvPcmFileSource(file, header, index);
+    return new QvPcmMemorySource(file, header);
+}
+
+QvAudioSource* Wrap(QvAudioSource* filter, QvAudioSource* inner)
+{
+    filter->SetInner(inner);
+    return filter;
+}
+
+} // namespace
+
+QvAudioSource* BuildChain(StreamChannel* channel, VoiceDescriptor* descriptor, uint32_t id,
+                          SoundSourceLookup* sources)
+{
+    if (!channel || !descriptor || !sources)
+        return nullptr;
+    QvBankDataFile* file = sources->AcquireSource(descriptor->sourceHandle);
+    if (!file)
+        return nullptr;
+    uint8_t copy[kEntryHeaderSize] = {};
+    const uint8_t* header = copy;
+    int32_t result = -1;
+    file->ReadEntryHeader(&result, &header, descriptor->sampleNumber);
+    if (result != 0 || ParseEntryHeader(header).dataLength == 0) {
+        file->Release();
+        channel->ReleaseChain();
+        return nullptr;
+    }
+    channel->StoreHeader(header);
+    QvAudioSource* top = MakeLeaf(file, header, descriptor->sampleNumber, channel, descriptor);
+    file->Release(); // the leaf holds its own reference
+    if (!top)
+        return nullptr;
+
+    if (descriptor->flags & kVoiceStartOffset) {
+        auto* offset = new QvStartOffsetFilter;
+        offset->SetInner(top);
+        offset->MoveToOffset(descriptor->startOffsetMs);
+        offset->Finish(); // without an outer: only deleted, the leaf stays
+        top->SetOuter(nullptr);
+    }
+    if ((descriptor->flags & kVoiceLoopCount) && descriptor->loopCount > 1) {
+        const SampleEntryHeader fields = ParseEntryHeader(header);
+        if (fields.loopStart != 0 && fields.loopEnd != 0)
+            top = Wrap(new QvLoopRegionFilter(header), top);
+        else
+            top = Wrap(new QvLoopFilter, top);
+    }
+    if (descriptor->mode & kModeCrossfade)
+        top = Wrap(new QvCrossfadeFilter, top);
+    else if (descriptor->mode & kModeOverlap)
+        top = Wrap(new QvOverlapFilter, top);
+    if (descriptor->mode & kModeFadeIn) {
+        top = Wrap(new QvFadeInFilter, top);
+        descriptor->mode &= ~uint32_t(kModeFadeIn);
+    }
+    if (descriptor->mode & kModeFadeOut)
+        top = Wrap(new QvFadeOutFilter, top);
+    if ((descriptor->flags & kVoiceSequenceOwner) && !(descriptor->mode & (kModeOverlap | kModeCrossfade)))
+        top = Wrap(new QvSequenceFilter, top);
+
+    top->SetId(id);
+    top->Open(&result, descriptor);
+    if (result != 0) {
+        top->Release();
+        return nullptr;
+    }
+    descriptor->flags &= ~uint32_t(kVoiceSourceHandle | kVoiceLoopCount | kVoiceSampleNumber);
+    return top;
+}
+
+QvAudioSource* BuildNotifyChain(VoiceDescriptor* descriptor)
+{
+    if (!descriptor || !(descriptor->flags & kVoiceCallbackOwner))
+        return nullptr;
+    QvAudioSource* filter = new QvEndNotifyFilter;
+    int32_t result = -1;
+    filter->Open(&result, descriptor);
+    if (result != 0) {
+        filter->Release();
+        return nullptr;
+    }
+    return filter;
+}
+
+} // namespace SourceFactory
