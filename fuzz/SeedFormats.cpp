@@ -1,0 +1,13 @@
+#include "SeedFormats.h"
+
+namespace fuzzing {
+
+std::vector<Seed> MakeSeeds()
+{
+    std::vector<Seed> seeds;
+    AddSettingsSeeds(seeds);
+    AddMemInfoSeeds(seeds);
+    return seeds;
+}
+
+} // namespace fuzzing
