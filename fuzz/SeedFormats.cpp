@@ -7,6 +7,7 @@ std::vector<Seed> MakeSeeds()
     std::vector<Seed> seeds;
     AddSettingsSeeds(seeds);
     AddMemInfoSeeds(seeds);
+    AddSettingsBlockSeeds(seeds);
     return seeds;
 }
 

@@ -19,5 +19,6 @@ std::vector<Seed> MakeSeeds();
 // By target.
 void AddSettingsSeeds(std::vector<Seed>& seeds);
 void AddMemInfoSeeds(std::vector<Seed>& seeds);
+void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
 
 } // namespace fuzzing
