@@ -8,6 +8,7 @@ std::vector<Seed> MakeSeeds()
     AddSettingsSeeds(seeds);
     AddMemInfoSeeds(seeds);
     AddSettingsBlockSeeds(seeds);
+    AddResourceSeeds(seeds);
     return seeds;
 }
 

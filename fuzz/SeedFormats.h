@@ -20,5 +20,6 @@ std::vector<Seed> MakeSeeds();
 void AddSettingsSeeds(std::vector<Seed>& seeds);
 void AddMemInfoSeeds(std::vector<Seed>& seeds);
 void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
+void AddResourceSeeds(std::vector<Seed>& seeds);
 
 } // namespace fuzzing
