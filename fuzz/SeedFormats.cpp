@@ -9,6 +9,7 @@ std::vector<Seed> MakeSeeds()
     AddMemInfoSeeds(seeds);
     AddSettingsBlockSeeds(seeds);
     AddResourceSeeds(seeds);
+    AddScriptedLevelSeeds(seeds);
     return seeds;
 }
 

@@ -21,5 +21,8 @@ void AddSettingsSeeds(std::vector<Seed>& seeds);
 void AddMemInfoSeeds(std::vector<Seed>& seeds);
 void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
 void AddResourceSeeds(std::vector<Seed>& seeds);
+void AddScriptedLevelSeeds(std::vector<Seed>& seeds);
+// False when a made seed failed its own check (reported on stderr).
+bool ScriptedLevelSeedsOk();
 
 } // namespace fuzzing

@@ -34,15 +34,20 @@ void Write(const std::string& format, const std::string& name, const std::vector
 
 } // namespace
 
+// The shared set-up (FuzzSetup.cpp): logs, registry and temporary files in
+// a private folder removed at exit.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: deeps_fuzz_seeds <corpus folder>\n");
         return 2;
     }
-    g_root = argv[1];
+    g_root = std::filesystem::absolute(argv[1]);
+    LLVMFuzzerInitialize(&argc, &argv);
     for (const fuzzing::Seed& seed : fuzzing::MakeSeeds())
         Write(seed.format, seed.name, seed.bytes);
     std::printf("wrote %d seeds\n", g_written);
-    return g_failed ? 1 : 0;
+    return g_failed || !fuzzing::ScriptedLevelSeedsOk() ? 1 : 0;
 }
