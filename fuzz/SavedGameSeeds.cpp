@@ -101,6 +101,57 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
             readerManager.DetachWorld();
             seeds.push_back({"saved_game", name, bytes});
         }
+        // The level-state blocks of both, each followed by 20 turns.
+        for (const auto& [name, bytes] : saves) {
+            std::vector<uint8_t> block(bytes.begin() + kSavedGameLevelStateAt,
+                                       bytes.begin() + kSavedGameLevelStateAt + kLevelStateBlockSize);
+            block.push_back(20);
+            seeds.push_back({"level_state", name.substr(0, name.size() - 4), block});
+        }
+    }
+
+    // Level-state blocks laid out field by field, with values no game
+    // writes: a local player that is no player, timed areas reversed, off
+    // the map and at the limits, a pending event of every field's largest
+    // value, a full count of specials due now, type and room ids past every
+    // table, a score set, a time limit about to run out.
+    {
+        auto block = [](uint16_t localPlayer, int32_t areaValue, uint8_t eventKind, uint8_t reaper, uint8_t room,
+                        int32_t timeLimit, uint8_t turns) {
+            ByteWriter out;
+            out.U16(localPlayer);
+            for (int32_t area = 0; area < 4; ++area) {
+                out.I32(area == 0 ? areaValue : 3);
+                out.I32(area == 1 ? -areaValue : 4);
+                out.I32(area == 2 ? areaValue : 2);
+                out.I32(area == 3 ? 0x7FFFFFFF : 1);
+            }
+            for (uint8_t key : {1, 5, 255, 0})
+                out.U8(key);
+            for (uint16_t counter : {0, 1, 0xFFFF, 7})
+                out.U16(counter);
+            out.U8(eventKind);
+            out.U8(0xFF);           // event value
+            out.U32(0xFFFFFFFF);    // duration, seconds
+            out.U32(12345);         // start time
+            out.U32(0);             // the next special: now
+            out.U8(255);            // specials on the level
+            out.U8(reaper);
+            out.U8(0xFF);           // level option byte
+            out.I32(-1);            // score
+            out.I32(1);             // score set
+            out.I32(timeLimit);
+            out.I32(-5);            // non-unique descriptors
+            out.I32(1);             // continual hero invasion
+            out.U16(localPlayer);   // special information's player
+            out.I32(0x7FFFFFFF);    // maximum slaps
+            out.U8(room);
+            out.U8(turns);
+            return out.Take();
+        };
+        seeds.push_back({"level_state", "no_player_areas_off_the_map", block(0xFFFF, -40, 3, 255, 200, 2, 12)});
+        seeds.push_back({"level_state", "local_player_3_limits", block(3, 0x7FFFFFFF, 255, 9, 5, 1, 32)});
+        seeds.push_back({"level_state", "every_event_kind", block(1, 8, 200, 0, 0, -1, 8)});
     }
 
     // Commands on the scripted level: packets that run turns in which its
