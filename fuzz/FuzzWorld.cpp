@@ -83,9 +83,12 @@ fixtures::TriggersChunk ScriptedTriggers()
 
 } // namespace
 
-fixtures::LevelFileSet MakeScriptedLevelFiles()
+ScriptedLevelContent MakeScriptedLevelContent()
 {
-    tools::SampleLevelContent content = tools::MakeSampleLevelContent();
+    ScriptedLevelContent scripted;
+    scripted.level = tools::MakeSampleLevelContent();
+    scripted.triggers = ScriptedTriggers();
+    tools::SampleLevelContent& content = scripted.level;
     const std::string name = kScriptedLevelName;
     const std::string sample = tools::kSampleLevelName;
     // The level's own players, map, things and triggers; every other file
@@ -139,14 +142,21 @@ fixtures::LevelFileSet MakeScriptedLevelFiles()
     add(wd::kThingRoomSettings, fixtures::RoomSettingsThing(8, 8, 2, 50, 12, 0));
     add(wd::kThingRoomSettings, fixtures::RoomSettingsThing(9, 10, 1, 20, 3, 1));
     add(wd::kThingCameraMode, std::vector<uint8_t>(size_t(wd::ThingSizeOf(wd::kThingCameraMode)), 0));
+    return scripted;
+}
 
+fixtures::LevelFileSet MakeScriptedLevelFiles()
+{
+    const ScriptedLevelContent scripted = MakeScriptedLevelContent();
+    const tools::SampleLevelContent& content = scripted.level;
+    const std::string name = kScriptedLevelName;
     const std::string maps = "data/editor/Maps/" + name;
     fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(content.level).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, content.players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(ScriptedTriggers()).Build());
+    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(scripted.triggers).Build());
     return files;
 }
 

@@ -28,6 +28,7 @@
 #include "fixtures/WorldDataWriter.h"
 #include "game/players/PlayerManager.h"
 #include "game/world/GlobalVariables.h"
+#include "tools/SampleLevel.h"
 
 class CWorld;
 
@@ -38,6 +39,13 @@ inline constexpr const char* kScriptedLevelName = "Scripted1";
 inline constexpr const char* kCorpusBuildText = "Jan  2 2026"
                                                 "03:04:05";
 
+// What Scripted1's own files hold (its definitions are Sample1's).
+struct ScriptedLevelContent {
+    tools::SampleLevelContent level;     // its main file, players, map and things
+    fixtures::TriggersChunk triggers;
+};
+ScriptedLevelContent MakeScriptedLevelContent();
+// Sample1's files and Scripted1's, by path below the install folder.
 fixtures::LevelFileSet MakeScriptedLevelFiles();
 
 class FuzzInstall {

@@ -10,6 +10,7 @@ std::vector<Seed> MakeSeeds()
     AddSettingsBlockSeeds(seeds);
     AddResourceSeeds(seeds);
     AddScriptedLevelSeeds(seeds);
+    AddLevelSeeds(seeds);
     return seeds;
 }
 
