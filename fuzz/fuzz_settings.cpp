@@ -19,6 +19,10 @@
 //   byte   the value's type
 //   2      the value's size n (little-endian; at most 2048 used)
 //   n      the value's bytes (cut at the input's end)
+//
+// Every registry change is flushed to the disc before it is renamed into
+// place, so inputs with bit 0 set run at the disc's pace: fuzz with TMPDIR
+// on a memory file system (TMPDIR=/dev/shm) to keep them fast.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
