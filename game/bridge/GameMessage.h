@@ -29,8 +29,11 @@ inline int32_t PackTileWord(int32_t column, int32_t row)
     return int32_t((uint32_t(uint16_t(row)) << 16) | uint16_t(column));
 }
 // A rectangle's size word, both bounds inclusive:
-// ((bottom - top + 1) << 16) | (right - left + 1).
+// ((bottom - top + 1) << 16) | (right - left + 1). Only the low 16 bits of
+// each size are kept, so the sizes are taken modulo 2^32: a saved game's or
+// a level's rectangle may span more than a 32-bit size holds.
 inline int32_t PackSizeWord(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    return PackTileWord(right - left + 1, bottom - top + 1);
+    return PackTileWord(int32_t(uint32_t(right) - uint32_t(left) + 1u),
+                        int32_t(uint32_t(bottom) - uint32_t(top) + 1u));
 }

@@ -65,7 +65,10 @@ void CWorld::RunLevelTimeLimit()
 {
     if (LevelTimeLimit == 0)
         return;
-    if (--LevelTimeLimit != 0)
+    // Turns left; a saved game or a trigger may give any 32-bit value, so
+    // the count wraps rather than overflowing below the smallest.
+    LevelTimeLimit = int32_t(uint32_t(LevelTimeLimit) - 1u);
+    if (LevelTimeLimit != 0)
         return;
     LevelOptionByte |= kLevelOptionTimeUp;
     int32_t mode = GetSettings().Game.GameMode;

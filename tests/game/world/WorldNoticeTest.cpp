@@ -16,6 +16,11 @@ TEST(WorldNotices, PackedWordsAreRowHighColumnLowAndInclusiveSizes)
     EXPECT_EQ(PackTileWord(0xFFFF, 0x7FFF), int32_t(0x7FFFFFFF));
     EXPECT_EQ(PackSizeWord(2, 4, 4, 5), (2 << 16) | 3) << "a 3 x 2 area";
     EXPECT_EQ(PackSizeWord(7, 7, 7, 7), (1 << 16) | 1);
+    // Rectangles a saved game's timed areas or a level's action points can
+    // give: the sizes overflow 32 bits and keep their low 16 bits.
+    EXPECT_EQ(PackSizeWord(-2147483647, 0, 1, 0), (1 << 16) | 1);
+    EXPECT_EQ(PackSizeWord(0, -2147483647 - 1, 0, 2147483647), int32_t(0x00000001));
+    EXPECT_EQ(PackSizeWord(2147483647, 5, -2147483647 - 1, 4), 2) << "right before left, bottom above top";
 }
 
 TEST(WorldNotices, WithoutAnEngineEveryNoticeAnswersOne)

@@ -215,6 +215,15 @@ TEST_F(WorldTurn, TimeLimitOutsideSkirmishAndMultiplayerOnlySetsTheBit)
     EXPECT_EQ(Player(local)->Status, kPlayerStatusPlaying);
 }
 
+TEST_F(WorldTurn, TheSmallestTimeLimitWrapsInsteadOfOverflowing)
+{
+    // A saved game's or a trigger's value: counted down as 32-bit turns.
+    world->LevelTimeLimit = INT32_MIN;
+    driver->RunTurn();
+    EXPECT_EQ(world->LevelTimeLimit, INT32_MAX);
+    EXPECT_EQ(world->IsLevelTimeUp(), 0);
+}
+
 TEST_F(FrontEndTurn, TheFrontEndSceneRunsItsTurns)
 {
     world->LevelTimeLimit = 3;

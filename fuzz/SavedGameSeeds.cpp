@@ -1,0 +1,173 @@
+// Seeds of fuzz_saved_game and fuzz_world_commands on the scripted level:
+// saved games of "Scripted1" written by the game itself (right after the
+// load, and after turns in which its trigger trees fired), each checked to
+// read back through the saved-game reader; and command records for it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FuzzWorld.h"
+#include "SeedFormats.h"
+#include "game/loop/GameManager.h"
+#include "game/loop/TurnPacket.h"
+#include "game/world/Tag.h"
+#include "game/world/World.h"
+#include "game/world/WorldSave.h"
+#include "library/ByteStream.h"
+#include "library/Settings.h"
+
+namespace fuzzing {
+
+namespace {
+
+bool g_ok = true;
+
+std::vector<uint8_t> Saved(CWorld& world)
+{
+    SavedGameBuffer file;
+    if (!world.WriteSavedGame(&file)) {
+        std::fprintf(stderr, "the scripted level does not save\n");
+        g_ok = false;
+    }
+    return file.Bytes();
+}
+
+// 18-byte command records: Param1, Param2, Param3, Type, player tag field.
+struct Commands {
+    std::vector<uint8_t> bytes;
+    explicit Commands(uint8_t options) { bytes.push_back(options); }
+    Commands& Add(int32_t type, int32_t p1, int32_t p2, int32_t p3, uint16_t player)
+    {
+        ByteWriter out;
+        out.I32(p1);
+        out.I32(p2);
+        out.I32(p3);
+        out.I32(type);
+        out.U16(player);
+        const std::vector<uint8_t>& record = out.Data();
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        return *this;
+    }
+};
+
+} // namespace
+
+void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
+{
+    FuzzInstall install("deeps-fuzz-seeds-");
+    if (!install.Ready()) {
+        std::fprintf(stderr, "the scripted level cannot be written\n");
+        return;
+    }
+    GetSettings().Game.GameMode = 1;
+    GetSettings().Game.SetLevelName(u"Scripted1");   // the name a saved game carries
+    {
+        CWorld world;
+        CGameManager manager;
+        ResetTagHint();
+        manager.GameTurn = 1;
+        manager.TurnsPerSecond = 4;
+        if (manager.AttachWorld(&world) != 1 || !world.LoadLevel(kScriptedLevelName)) {
+            std::fprintf(stderr, "the scripted level does not load\n");
+            g_ok = false;
+            return;
+        }
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> saves;
+        saves.push_back({"scripted_turn1.sav", Saved(world)});
+        for (int32_t turn = 0; turn < 12; ++turn) {
+            TurnPacket packet;
+            packet.GameTurn = manager.GameTurn;
+            world.ProcessGameTurn(packet);
+            ++manager.GameTurn;
+        }
+        saves.push_back({"scripted_turn13_triggers_fired.sav", Saved(world)});
+        manager.DetachWorld();
+
+        // Each must read back through the reader the target fuzzes.
+        for (const auto& [name, bytes] : saves) {
+            CWorld reader;
+            CGameManager readerManager;
+            ResetTagHint();
+            const std::string path = (install.Root() / "seed.sav").string();
+            if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(bytes.data(), 1, bytes.size(), out);
+                std::fclose(out);
+            }
+            if (readerManager.AttachWorld(&reader) != 1 || !reader.ReadSavedGame(path.c_str())) {
+                std::fprintf(stderr, "%s does not read back\n", name.c_str());
+                g_ok = false;
+            }
+            readerManager.DetachWorld();
+            seeds.push_back({"saved_game", name, bytes});
+        }
+        // The level-state blocks of both, each followed by 20 turns.
+        for (const auto& [name, bytes] : saves) {
+            std::vector<uint8_t> block(bytes.begin() + kSavedGameLevelStateAt,
+                                       bytes.begin() + kSavedGameLevelStateAt + kLevelStateBlockSize);
+            block.push_back(20);
+            seeds.push_back({"level_state", name.substr(0, name.size() - 4), block});
+        }
+    }
+
+    // Level-state blocks laid out field by field, with values no game
+    // writes: a local player that is no player, timed areas reversed, off
+    // the map and at the limits, a pending event of every field's largest
+    // value, a full count of specials due now, type and room ids past every
+    // table, a score set, a time limit about to run out.
+    {
+        auto block = [](uint16_t localPlayer, int32_t areaValue, uint8_t eventKind, uint8_t reaper, uint8_t room,
+                        int32_t timeLimit, uint8_t turns) {
+            ByteWriter out;
+            out.U16(localPlayer);
+            for (int32_t area = 0; area < 4; ++area) {
+                out.I32(area == 0 ? areaValue : 3);
+                out.I32(area == 1 ? -areaValue : 4);
+                out.I32(area == 2 ? areaValue : 2);
+                out.I32(area == 3 ? 0x7FFFFFFF : 1);
+            }
+            for (uint8_t key : {1, 5, 255, 0})
+                out.U8(key);
+            for (uint16_t counter : {0, 1, 0xFFFF, 7})
+                out.U16(counter);
+            out.U8(eventKind);
+            out.U8(0xFF);           // event value
+            out.U32(0xFFFFFFFF);    // duration, seconds
+            out.U32(12345);         // start time
+            out.U32(0);             // the next special: now
+            out.U8(255);            // specials on the level
+            out.U8(reaper);
+            out.U8(0xFF);           // level option byte
+            out.I32(-1);            // score
+            out.I32(1);             // score set
+            out.I32(timeLimit);
+            out.I32(-5);            // non-unique descriptors
+            out.I32(1);             // continual hero invasion
+            out.U16(localPlayer);   // special information's player
+            out.I32(0x7FFFFFFF);    // maximum slaps
+            out.U8(room);
+            out.U8(turns);
+            return out.Take();
+        };
+        seeds.push_back({"level_state", "no_player_areas_off_the_map", block(0xFFFF, -40, 3, 255, 200, 2, 12)});
+        seeds.push_back({"level_state", "local_player_3_limits", block(3, 0x7FFFFFFF, 255, 9, 5, 1, 32)});
+        seeds.push_back({"level_state", "every_event_kind", block(1, 8, 200, 0, 0, -1, 8)});
+    }
+
+    // Commands on the scripted level: packets that run turns in which its
+    // triggers fire, and aimed commands at its players.
+    {
+        Commands turns(0x01);
+        for (int32_t i = 0; i < 40; ++i)
+            turns.Add(0, 0, 0, 0, 0x8000);
+        seeds.push_back({"world_commands", "scripted_turns", turns.bytes});
+        Commands aimed(0x05);
+        for (int32_t type : {12, 14, 20, 41, 57, 77, 102, 110, 131})
+            aimed.Add(type, 20, 12, 1, uint16_t(type % 4));
+        seeds.push_back({"world_commands", "scripted_aimed", aimed.bytes});
+    }
+}
+
+bool ScriptedLevelSeedsOk() { return g_ok; }
+
+} // namespace fuzzing

@@ -1,0 +1,17 @@
+#include "SeedFormats.h"
+
+namespace fuzzing {
+
+std::vector<Seed> MakeSeeds()
+{
+    std::vector<Seed> seeds;
+    AddSettingsSeeds(seeds);
+    AddMemInfoSeeds(seeds);
+    AddSettingsBlockSeeds(seeds);
+    AddResourceSeeds(seeds);
+    AddScriptedLevelSeeds(seeds);
+    AddLevelSeeds(seeds);
+    return seeds;
+}
+
+} // namespace fuzzing

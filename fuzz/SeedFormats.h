@@ -1,0 +1,29 @@
+#pragma once
+// The made seeds of the fuzz targets, by target format and file name (see
+// SeedMaker.cpp). Each target's input layout is described at the top of
+// its fuzz_<format>.cpp; the encoders here follow those descriptions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzzing {
+
+struct Seed {
+    std::string format;   // the target's format: fuzz_<format>, fuzz/corpus/<format>/
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Seed> MakeSeeds();
+
+// By target.
+void AddSettingsSeeds(std::vector<Seed>& seeds);
+void AddMemInfoSeeds(std::vector<Seed>& seeds);
+void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
+void AddResourceSeeds(std::vector<Seed>& seeds);
+void AddScriptedLevelSeeds(std::vector<Seed>& seeds);
+void AddLevelSeeds(std::vector<Seed>& seeds);
+// False when a made seed failed its own check (reported on stderr).
+bool ScriptedLevelSeedsOk();
+
+} // namespace fuzzing
