@@ -78,11 +78,15 @@ fi
 
 # The test of number formatting under a locale with a decimal comma needs
 # one: compiled into the build folder from the locales package's sources.
-if [ ! -d build/locale/de_DE.UTF-8 ] && command -v localedef >/dev/null 2>&1 &&
-  [ -f /usr/share/i18n/locales/de_DE ]; then
-  mkdir -p build/locale
-  localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 || true
-fi
+# (When it cannot be made, that test says so and is skipped.)
+make_locale() {
+  if [ ! -d build/locale/de_DE.UTF-8 ] && command -v localedef >/dev/null 2>&1 &&
+    [ -f /usr/share/i18n/locales/de_DE ]; then
+    mkdir -p build/locale
+    localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 || true
+  fi
+}
+step "locale with a decimal comma" make_locale
 if [ -d build/locale/de_DE.UTF-8 ]; then
   export LOCPATH=$PWD/build/locale
 fi
