@@ -7,12 +7,9 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 jobs=${DEEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Ninja when the build folder is new; an existing one keeps its generator.
-generator=()
-if [ ! -f build/CMakeCache.txt ] && command -v ninja >/dev/null 2>&1; then
-  generator=(-GNinja)
-fi
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The same configuration as ./test.sh's first one: either script after the
+# other rebuilds nothing.
+./scripts/configure.sh build
 cmake --build build -j "$jobs" --target deeps deeps_makedata
 
 # The program reads its data from its own folder.

@@ -13,32 +13,34 @@
 #   DEEPS_SKIP_SANITIZE=1 ./test.sh   the first configuration only
 #   DEEPS_JOBS=N ./test.sh            N compiler and test processes (default: nproc)
 #   DEEPS_KEEP_TMPDIR=1 ./test.sh     tests keep TMPDIR (otherwise a folder in /dev/shm)
-set -euo pipefail
-cd "$(dirname "$0")"
-
-./scripts/install-deps.sh
+#
+# Every step runs even when an earlier one failed (a failing g++ test must
+# not hide the sanitizer configuration's results); the table of the steps'
+# times is printed at the end in any case, and the script then exits with 1
+# naming the steps that failed.
+set -uo pipefail
+cd "$(dirname "$0")" || exit 1
 
 jobs=${DEEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 started=$SECONDS
 timings=()
+failed=()
 
-# Runs a step and notes how long it took.
+# Runs a step and notes how long it took and whether it failed.
 step() {
   local name=$1
   shift
   echo "== $name"
-  local t0=$SECONDS
-  "$@"
-  timings+=("$(printf '%5d s  %s' $((SECONDS - t0)) "$name")")
+  local t0=$SECONDS status=ok
+  if ! "$@"; then
+    status=FAILED
+    failed+=("$name")
+    echo "== $name: FAILED"
+  fi
+  timings+=("$(printf '%5d s  %-6s  %s' $((SECONDS - t0)) "$status" "$name")")
 }
 
-# Ninja schedules the whole build as one graph; a build folder keeps the
-# generator it was made with.
-generator() {
-  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
-    echo "-GNinja"
-  fi
-}
+step "install missing packages" ./scripts/install-deps.sh
 
 # The test programs that hold real-display tests (the foundation's: the
 # screen, input under X and the assertion box), run directly (not through
@@ -47,10 +49,13 @@ generator() {
 # running them again there would only double their time.
 display_tests() {
   local dir=$1
-  if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xdotool >/dev/null 2>&1; then
-    echo "display tests skipped: xvfb-run or xdotool is not installed (scripts/install-deps.sh installs both)"
-    return 0
-  fi
+  local tool
+  for tool in xvfb-run xdotool xwininfo; do
+    if ! command -v $tool >/dev/null 2>&1; then
+      echo "display tests skipped: $tool is not installed (scripts/install-deps.sh installs it)"
+      return 0
+    fi
+  done
   local programs=("$dir"/tests/deeps_tests_platform "$dir"/tests/deeps_tests_library "$dir"/tests/deeps_tests_gfx)
   xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1 bash -c '
     failed=0
@@ -60,13 +65,6 @@ display_tests() {
       "$program" --gtest_brief=1 || failed=1
     done
     exit $failed' display-tests "${programs[@]}"
-}
-
-configure() {
-  local dir=$1
-  shift
-  # shellcheck disable=SC2046
-  cmake -S . -B "$dir" $(generator "$dir") "$@" >/dev/null
 }
 
 # Temporary files of the tests on a RAM-backed folder when the machine has
@@ -80,11 +78,15 @@ fi
 
 # The test of number formatting under a locale with a decimal comma needs
 # one: compiled into the build folder from the locales package's sources.
-if [ ! -d build/locale/de_DE.UTF-8 ] && command -v localedef >/dev/null 2>&1 &&
-  [ -f /usr/share/i18n/locales/de_DE ]; then
-  mkdir -p build/locale
-  localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 || true
-fi
+# (When it cannot be made, that test says so and is skipped.)
+make_locale() {
+  if [ ! -d build/locale/de_DE.UTF-8 ] && command -v localedef >/dev/null 2>&1 &&
+    [ -f /usr/share/i18n/locales/de_DE ]; then
+    mkdir -p build/locale
+    localedef -i de_DE -f UTF-8 build/locale/de_DE.UTF-8 || true
+  fi
+}
+step "locale with a decimal comma" make_locale
 if [ -d build/locale/de_DE.UTF-8 ]; then
   export LOCPATH=$PWD/build/locale
 fi
@@ -93,15 +95,15 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-step "configure (g++, RelWithDebInfo)" configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+# The same configuration as ./run.sh's, so that one after the other rebuilds
+# nothing.
+step "configure (g++, RelWithDebInfo)" ./scripts/configure.sh build
 step "build (g++, RelWithDebInfo)" cmake --build build -j "$jobs" --target all benchmarks
 step "tests (g++)" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 step "display tests (g++)" display_tests build
 
 if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
-  step "configure (clang, ASan + UBSan)" configure build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DDEEPS_SANITIZE=ON -DDEEPS_BENCHMARKS=OFF
+  step "configure (clang, ASan + UBSan)" ./scripts/configure.sh build-sanitize
   step "build (clang, ASan + UBSan)" cmake --build build-sanitize -j "$jobs"
   step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
   step "display tests (clang, ASan + UBSan)" display_tests build-sanitize
@@ -109,4 +111,10 @@ fi
 
 echo "== time taken ($jobs jobs)"
 printf '%s\n' "${timings[@]}"
-printf '%5d s  total\n' $((SECONDS - started))
+printf '%5d s          total\n' $((SECONDS - started))
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed steps:"
+  printf '   %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "== every step passed"

@@ -4,17 +4,20 @@
 set -euo pipefail
 
 # clang builds the sanitizer configuration and the libFuzzer targets (its
-# sanitizer and libFuzzer run-times are in libclang-rt-14-dev); Xvfb, xauth
-# (for xvfb-run), xdotool and xwd (x11-apps) let ./test.sh run the tests of
-# the real SDL2 window and input on a virtual display; the locales package's
-# sources give ./test.sh a locale with a decimal comma for one test.
+# sanitizer and libFuzzer run-times are in libclang-rt-14-dev); ccache and
+# mold make builds faster (the build uses them when present); Xvfb, xauth
+# (for xvfb-run), xdotool, xwd (x11-apps), xwininfo (x11-utils) and the X
+# core fonts that SDL's message box draws with (xfonts-base) let ./test.sh
+# run the tests of the real SDL2 window, input and boxes on a virtual
+# display; the locales package's sources give ./test.sh a locale with a
+# decimal comma for one test.
 packages=(
-  g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config
+  g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libsdl2-dev libenet-dev
   libfreetype-dev fonts-dejavu-core
   librecast-dev libturbojpeg0-dev
-  xvfb xauth xdotool x11-apps locales
+  xvfb xauth xdotool x11-apps x11-utils xfonts-base locales
 )
 
 missing=()
@@ -25,9 +28,16 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
   sudo_cmd=""
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "scripts/install-deps.sh: these packages are missing, and installing them needs root or sudo:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo_cmd="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -342,9 +342,10 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
 
 int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    if (!MakeArenaLevelFiles().WriteAll(installFolder.string())) {
+    std::string failed;
+    if (!MakeArenaLevelFiles().WriteAll(installFolder.string(), &failed)) {
         if (why)
-            *why = "cannot write the arena level below " + installFolder.string();
+            *why = "cannot write the arena level at " + failed;
         return 1;
     }
     return 0;

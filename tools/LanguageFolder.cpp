@@ -162,6 +162,15 @@ bool MakeStringTable(uint32_t id, const std::vector<WordingEntry>& texts, std::v
 int32_t MakeEnglishLanguageFolder(const std::filesystem::path& folder, const std::string& fontFolder,
                                   std::string* why)
 {
+    // The fonts first: a font folder without them must leave nothing behind.
+    GlyphRasteriser regular;
+    GlyphRasteriser bold;
+    std::string base = fontFolder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    if (!regular.Open(base + "DejaVuSans.ttf", why) || !bold.Open(base + "DejaVuSans-Bold.ttf", why))
+        return -1;
+
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -189,13 +198,6 @@ int32_t MakeEnglishLanguageFolder(const std::filesystem::path& folder, const std
         entries.push_back({id, kKindStringTable, name});
     }
 
-    GlyphRasteriser regular;
-    GlyphRasteriser bold;
-    std::string base = fontFolder;
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    if (!regular.Open(base + "DejaVuSans.ttf", why) || !bold.Open(base + "DejaVuSans-Bold.ttf", why))
-        return -1;
     for (const FontFaceSpec& spec : kFontFaces) {
         GlyphRasteriser& rasteriser = spec.bold ? bold : regular;
         fixtures::F4pmFont font;

@@ -16,18 +16,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
+    // An empty folder name would put the data into the current folder.
+    if ((argc != 2 && argc != 3) || !*argv[1] || (argc == 3 && !*argv[2])) {
         std::fprintf(stderr, "usage: deeps_makedata <install folder> [font folder]\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
     const std::string fontFolder = argc == 3 ? argv[2] : tools::kDefaultFontFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(root / "data", ec);
-    if (ec) {
-        std::fprintf(stderr, "deeps_makedata: cannot create %s: %s\n", (root / "data").c_str(), ec.message().c_str());
-        return 1;
-    }
+    // The language folder's maker creates the folders (data/ with them) once
+    // it has the fonts, so a bad font folder leaves nothing behind.
     const std::filesystem::path english = root / "data" / "Text" / "English";
     std::string why;
     if (tools::MakeEnglishLanguageFolder(english, fontFolder, &why) != 0) {

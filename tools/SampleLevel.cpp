@@ -643,9 +643,10 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
 
 int WriteSampleLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    if (!MakeSampleLevelFiles().WriteAll(installFolder.string())) {
+    std::string failed;
+    if (!MakeSampleLevelFiles().WriteAll(installFolder.string(), &failed)) {
         if (why)
-            *why = "cannot write the sample level below " + installFolder.string();
+            *why = "cannot write the sample level at " + failed;
         return 1;
     }
     return 0;

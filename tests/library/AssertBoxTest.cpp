@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include "fixtures/LogCapture.h"
+#include "fixtures/TempDir.h"
 #include "platform/Window.h"
 
 #if defined(__has_feature)
@@ -109,33 +112,49 @@ TEST_F(AssertBoxTest, HeadlessNobodyIsAskedAndTheAnswerIsIgnore)
     EXPECT_EQ(m_log.CountLines("ASSERT: a.cpp(1): headless"), 1);
 }
 
-// A real box on an X display (DEEPS_TEST_DISPLAY=1 under Xvfb): Return
-// takes the default button, Ignore.
+// A real box on an X display (DEEPS_TEST_DISPLAY=1 under Xvfb): the box
+// appears, the user presses Return, and that takes the default button,
+// Ignore. SDL draws the box with an X core font (Debian's xfonts-base); the
+// user finds it with xwininfo (x11-utils) and answers with xdotool.
 TEST(AssertBoxDisplayTest, ARealBoxAnswersIgnoreOnReturn)
 {
     const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
     const char* display = std::getenv("DISPLAY");
     if (!wanted || std::strcmp(wanted, "1") != 0 || !display || !*display)
         GTEST_SKIP() << "set DEEPS_TEST_DISPLAY=1 with a DISPLAY to run";
+    ASSERT_EQ(std::system("command -v xwininfo >/dev/null && command -v xdotool >/dev/null"), 0)
+        << "xwininfo (x11-utils) and xdotool are needed to answer the box";
     if (!platform::SelectDisplayBackend(platform::DisplayBackend::Sdl))
         GTEST_SKIP() << "SDL2 cannot open the display";
     const char* headless = std::getenv("DEEPS_HEADLESS");
     const std::string saved = headless ? headless : "";
     setenv("DEEPS_HEADLESS", "0", 1);
     fixtures::LogCapture log;
-    // The user: waits for the box (found by its title; the box has no
-    // window class that xdotool's search would take), gives it the focus and
-    // presses Return.
-    std::thread user([] {
-        std::system("for i in $(seq 200); do "
-                    "w=$(xwininfo -root -tree 2>/dev/null | grep '\"Library ASSERT!\"' | awk '{print $1}'); "
-                    "[ -n \"$w\" ] && break; sleep 0.1; done; "
-                    "xdotool windowfocus --sync $w key Return >/dev/null 2>&1");
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(LibraryAssertBox("ASSERT: box.cpp(7): shown on the display\n"), 0);
+    // Made once the box has returned, so that the user stops looking for a
+    // box that did not appear.
+    fixtures::TempDir marks;
+    const std::string returned = marks.File("box-returned");
+    // The user: waits for the box (found by its title; the box has no window
+    // class that xdotool's search would take), gives it the focus and presses
+    // Return (again while that fails). Exit status 0 only when the box was
+    // found and answered; the count of rounds only bounds the search.
+    const std::string script =
+        "while [ ! -e '" + returned + "' ]; do "
+        "w=$(xwininfo -root -tree 2>/dev/null | grep '\"Library ASSERT!\"' | awk '{print $1}' | head -n 1); "
+        "[ -n \"$w\" ] && xdotool windowfocus --sync $w key Return >/dev/null 2>&1 && exit 0; "
+        "n=$((n + 1)); [ $n -ge 3000 ] && exit 3; sleep 0.1; done; exit 4";
+    int userStatus = -1;
+    std::thread user([&] { userStatus = std::system(script.c_str()); });
+    const uint32_t boxes = platform::MessageBoxCount();
+    const int32_t answer = LibraryAssertBox("ASSERT: box.cpp(7): shown on the display\n");
+    if (std::FILE* mark = std::fopen(returned.c_str(), "w"))
+        std::fclose(mark);
     user.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    const int userExit = userStatus == -1 ? -1 : WEXITSTATUS(userStatus);
+    EXPECT_EQ(userExit, 0) << "the box did not appear on the display or was not answered "
+                                "(4: it returned unanswered, as it does without an X core font; 3: never seen)";
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(platform::MessageBoxCount(), boxes + 1);
     setenv("DEEPS_HEADLESS", saved.empty() ? "1" : saved.c_str(), 1);
     EXPECT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Headless));
 }

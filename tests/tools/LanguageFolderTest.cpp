@@ -1,6 +1,8 @@
+#include "tools/ArenaLevel.h"
 #include "tools/EnglishWording.h"
 #include "tools/LanguageEncoding.h"
 #include "tools/LanguageFolder.h"
+#include "tools/SampleLevel.h"
 
 #include "library/CharMap.h"
 #include "library/ResourceIndex.h"
@@ -288,6 +290,22 @@ TEST(LanguageFolder, MissingFontsFailWithAReason)
     std::string why;
     EXPECT_EQ(tools::MakeEnglishLanguageFolder(fs::path(dir.Path()) / "English", dir.Path() + "nofonts", &why), -1);
     EXPECT_NE(why.find("nofonts"), std::string::npos) << why;
+    // Nothing is made before the fonts are found.
+    EXPECT_FALSE(fs::exists(fs::path(dir.Path()) / "English"));
+}
+
+// A level that cannot be written names the file or folder that failed: here
+// a file stands where the levels' folder "data" must go.
+TEST(SampleLevels, AWriteFailureNamesThePath)
+{
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteFileBytes(dir.File("data"), "x", 1));
+    using Writer = int (*)(const fs::path&, std::string*);
+    for (Writer write : {Writer(&tools::WriteSampleLevel), Writer(&tools::WriteArenaLevel)}) {
+        std::string why;
+        EXPECT_NE(write(fs::path(dir.Path()), &why), 0);
+        EXPECT_NE(why.find(dir.Path() + "data"), std::string::npos) << why;
+    }
 }
 
 } // namespace

@@ -9,10 +9,11 @@
 
 namespace looptest {
 
-// Sends the message log to a temporary folder for one test and reads it back.
+// Sends the message log to a temporary folder for one test and reads it back;
+// the folder set before (the test program's private one) comes back after.
 class LogCapture {
 public:
-    LogCapture()
+    LogCapture() : m_savedFolder(GetLogDirectory())
     {
         g_LibraryLogs.CloseLogs();
         SetLogDirectory(m_dir.Path().c_str());
@@ -20,7 +21,7 @@ public:
     ~LogCapture()
     {
         g_LibraryLogs.CloseLogs();
-        SetLogDirectory(nullptr);
+        SetLogDirectory(m_savedFolder.c_str());
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -45,6 +46,7 @@ public:
     }
 
 private:
+    std::string m_savedFolder;
     fixtures::TempDir m_dir;
 };
 

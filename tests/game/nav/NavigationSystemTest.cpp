@@ -59,6 +59,7 @@ TEST(NavigationSystem, IsTileShapeBlockedMeansADoor)
 TEST(NavigationSystem, DumpWritesItsLinesToTheWorldLog)
 {
     fixtures::TempDir dir;
+    const std::string savedLogFolder = GetLogDirectory();
     g_LibraryLogs.CloseLogs();
     SetLogDirectory(dir.Path().c_str());
     NavigationSystem nav;
@@ -66,7 +67,7 @@ TEST(NavigationSystem, DumpWritesItsLinesToTheWorldLog)
     nav.SetTileShape(0, 0, 8);
     nav.Dump();
     g_LibraryLogs.CloseLogs();
-    SetLogDirectory(nullptr);
+    SetLogDirectory(savedLogFolder.c_str());
     std::string text;
     ASSERT_TRUE(fixtures::ReadFileBytes(dir.File("MESSAGE.LOG"), text));
     EXPECT_NE(text.find("  NavigationSystem:\n    Opened 1\n    NavigationSystemMap Checksum 28\n"

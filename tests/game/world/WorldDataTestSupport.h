@@ -146,16 +146,18 @@ private:
 class WorldDataTest : public ::testing::Test {
 protected:
     fixtures::TempDir dir;
+    std::string savedLogFolder;
 
     void SetUp() override
     {
+        savedLogFolder = GetLogDirectory();
         g_LibraryLogs.CloseLogs();
         SetLogDirectory(dir.Path().c_str());
     }
     void TearDown() override
     {
         g_LibraryLogs.CloseLogs();
-        SetLogDirectory(nullptr);
+        SetLogDirectory(savedLogFolder.c_str());
     }
 
     std::string Write(const std::string& name, const fixtures::WorldDataWriter& writer)
