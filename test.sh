@@ -4,7 +4,9 @@
 #   1. g++, RelWithDebInfo (build/): the program, the tools, the test
 #      programs, the fuzz targets (corpus runs) and the benchmarks;
 #   2. clang, Debug with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-sanitize/), the fuzz targets built as libFuzzer binaries.
+#      (build-sanitize/), the fuzz targets built as libFuzzer binaries;
+#      then clang with ThreadSanitizer (build-tsan/) for the test programs
+#      of the threaded parts: platform, sound and net.
 # In each, CTest runs every test; then, when xvfb-run and xdotool are
 # installed, every test program runs once more directly (as a developer would
 # run it) on a virtual X display with DEEPS_TEST_DISPLAY=1, which adds the
@@ -107,6 +109,15 @@ if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
   step "build (clang, ASan + UBSan)" cmake --build build-sanitize -j "$jobs"
   step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
   step "display tests (clang, ASan + UBSan)" display_tests build-sanitize
+
+  # The threaded parts (the network stand-in, the sound device's stream and
+  # mixer threads, the platform's threads and events) once more under
+  # ThreadSanitizer: only their own test programs are built.
+  step "configure (clang, ThreadSanitizer)" ./scripts/configure.sh build-tsan
+  step "build (clang, ThreadSanitizer)" cmake --build build-tsan -j "$jobs" \
+    --target deeps_tests_platform deeps_tests_sound deeps_tests_net
+  step "tests (clang, ThreadSanitizer)" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+    --timeout 900 -L '^(platform|sound|net)$'
 fi
 
 echo "== time taken ($jobs jobs)"

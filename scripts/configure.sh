@@ -4,6 +4,7 @@
 # configured again from scratch by CMake, so the two scripts must agree.
 #   scripts/configure.sh build            g++, RelWithDebInfo
 #   scripts/configure.sh build-sanitize   clang, Debug, ASan + UBSan
+#   scripts/configure.sh build-tsan       clang, Debug, ThreadSanitizer
 # Ninja when the folder is new (an existing folder keeps its generator).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +16,12 @@ case $dir in
   build-sanitize)
     options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
       -DDEEPS_SANITIZE=ON -DDEEPS_BENCHMARKS=OFF) ;;
+  build-tsan)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      -DDEEPS_BENCHMARKS=OFF -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread
+      -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread) ;;
   *)
-    echo "scripts/configure.sh: unknown build folder '$dir' (build or build-sanitize)" >&2
+    echo "scripts/configure.sh: unknown build folder '$dir' (build, build-sanitize or build-tsan)" >&2
     exit 2 ;;
 esac
 generator=()
