@@ -14,6 +14,16 @@ public:
     // connected); null while none is.
     CEngineInterface* FrontInterface = nullptr;
 
+    // Every resource a level names counts as loaded (handle 0) until the
+    // engine reads meshes and textures, so a game starts and plays; the
+    // definitions' own values (animation lengths and the like) are kept
+    // as with a real engine.
+    int32_t LoadResourceByName(const char*, int32_t, uint32_t, uint32_t* handle, int32_t, int32_t)
+    {
+        if (handle)
+            *handle = 0;
+        return 1;
+    }
     // 0: nothing is drawn yet.
     int32_t BeginFrame() { return 0; }
 };

@@ -20,6 +20,17 @@ void CBridge::Disconnect()
     m_engine = nullptr;
 }
 
+int32_t CBridge::LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle,
+                                    int32_t preload, int32_t reserved)
+{
+    if (!m_engine) {
+        if (handle)
+            *handle = 0;
+        return 0;
+    }
+    return m_engine->LoadResourceByName(name, kind, flags, handle, preload, reserved);
+}
+
 int32_t CBridge::BeginFrame()
 {
     return m_engine ? m_engine->BeginFrame() : 0;

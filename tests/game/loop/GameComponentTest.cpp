@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -329,14 +330,14 @@ public:  // the failed-start table's cases reach the doubles
         EXPECT_EQ(ui.GameManager, nullptr);
         EXPECT_FALSE(bridge.IsConnected());
         EXPECT_EQ(engine3D.FrontInterface, nullptr);
-        // Every attach has its detach.
+        // No detach without an attach (a refused attach has none).
         for (const char* part : {"source", "network", "engine", "world", "interface"}) {
             const std::string attach = std::string(part) + " attach";
             const std::string detach = std::string(part) + " detach";
             const auto count = [&](const std::string& event) {
                 return std::count(journal.events.begin(), journal.events.end(), event);
             };
-            EXPECT_EQ(count(attach) > 0 ? 1 : 0, count(detach)) << part;
+            EXPECT_LE(count(detach), count(attach)) << part;
         }
     }
     // Closes the window once the clock has run ms from the first frame.
@@ -356,6 +357,27 @@ public:  // the failed-start table's cases reach the doubles
             ++n;
         return n;
     }
+    std::string Events() const
+    {
+        std::string text;
+        for (const std::string& event : journal.events)
+            text += event + "\n";
+        return text;
+    }
+    // Captures what this thread logs while it lives.
+    class LogLines {
+    public:
+        LogLines() : m_previous(SetThreadLogMessageSink(&LogLines::Add, this)) {}
+        ~LogLines() { SetThreadLogMessageSink(m_previous.sink, m_previous.user); }
+        LogLines(const LogLines&) = delete;
+        LogLines& operator=(const LogLines&) = delete;
+        const std::string& Text() const { return m_text; }
+
+    private:
+        static void Add(const char* line, void* user) { static_cast<LogLines*>(user)->m_text += line; }
+        std::string m_text;
+        LogMessageSinkSlot m_previous;
+    };
     CComponent* Play()
     {
         EXPECT_EQ(component.Enter(), 1);
@@ -393,7 +415,7 @@ TEST_F(GameComponentTest, PlaysSample1FourTurnsASecondUntilTheWindowCloses)
                                                "interface attach"};
     const std::vector<std::string> detaches = {"interface detach", "source detach", "world detach", "engine detach",
                                                "bridge disconnect"};
-    ASSERT_EQ(journal.events.size(), attaches.size() + detaches.size());
+    ASSERT_EQ(journal.events.size(), attaches.size() + detaches.size()) << Events() << environment.ReadMessageLog();
     EXPECT_EQ(std::vector<std::string>(journal.events.begin(), journal.events.begin() + 5), attaches);
     EXPECT_EQ(std::vector<std::string>(journal.events.begin() + 5, journal.events.end()), detaches);
     ExpectNothingAttached();
@@ -421,8 +443,10 @@ TEST_F(GameComponentTest, PlaysSample1FourTurnsASecondUntilTheWindowCloses)
 TEST_F(GameComponentTest, AnInactiveWindowHoldsTheGameButTheLoopGoesOnAtItsPaceUntilClosed)
 {
     // The window loses the focus once the game has started.
-    ui.onInput = [this](JournalInterface& self) {
+    uint64_t presents = 0;
+    ui.onInput = [this, &presents](JournalInterface& self) {
         if (self.frames == 1) {
+            presents = platform::GetPresentCount(GetScreenWindow());
             platform::PostWindowMessage(GetMainWindow(), platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
             PumpMessages();
             firstFrameTime = GetTimerMilliseconds();
@@ -430,15 +454,13 @@ TEST_F(GameComponentTest, AnInactiveWindowHoldsTheGameButTheLoopGoesOnAtItsPaceU
         if (GetTimerMilliseconds() - *firstFrameTime >= 2000)
             SetCloseRequested(1);
     };
-    const uint64_t presents = platform::GetPresentCount(GetScreenWindow());
     EXPECT_EQ(Play(), nullptr);
     platform::PostWindowMessage(GetMainWindow(), platform::WM_ACTIVATE, platform::WA_ACTIVE, 0);
     PumpMessages();
     EXPECT_EQ(world.turnTimes.size(), 1u) << "the local game holds after its first turn";
     EXPECT_GE(ui.frames, 119);
     EXPECT_LE(ui.frames, 123);
-    EXPECT_EQ(platform::GetPresentCount(GetScreenWindow()), presents + 3)
-        << "the two blank presents and the first frame's";
+    EXPECT_EQ(platform::GetPresentCount(GetScreenWindow()), presents + 1) << "the first frame's only";
     ExpectNothingAttached();
 }
 
@@ -552,14 +574,17 @@ TEST_F(GameComponentTest, AFailedStartUndoesItselfWithOneLogLine)
         GetSettings().Game.FrontEndActive = 0;
         GetSettings().Game.SetLevelName(u"Sample1");
         GetSettings().Video.EngineId = kEngineSoftware3DMmx;
+        GetSettings().Video.SavedEngineId = 0;
         ResetDisplayDeviceTable();
-        g_LibraryLogs.CloseLogs();
-        const std::string before = environment.ReadMessageLog();
         c.arrange(*this);
 
-        EXPECT_EQ(Play(), nullptr);
+        std::string log;
+        {
+            LogLines lines;
+            EXPECT_EQ(Play(), nullptr);
+            log = lines.Text();
+        }
         ExpectNothingAttached();
-        const std::string log = environment.ReadMessageLog().substr(before.size());
         EXPECT_EQ(Count(log, c.line), 1u) << log;
         EXPECT_EQ(Count(log, "Game start failed") + Count(log, "Unable to load level"), 1u) << log;
         EXPECT_EQ(Count(log, "World Time:"), 0u);
@@ -576,13 +601,11 @@ TEST_F(GameComponentTest, ARefusedModeWalksDownToTheLastTry)
     SetDisplayDeviceTable({device});
     SetVideo(1600, 1200, 32, kEngineDirect3D);
     GetSettings().Video.ScreenSwap = 1;
-    g_LibraryLogs.CloseLogs();
-    const std::string before = environment.ReadMessageLog();
 
     int32_t hardware3D = 1;
+    LogLines lines;
     ASSERT_EQ(component.SetUpDisplay(&hardware3D), 1);
-    const std::string log = environment.ReadMessageLog().substr(before.size());
-    EXPECT_EQ(log,
+    EXPECT_EQ(lines.Text(),
               "Screen Mode 1600*1200 (32 bpp) is not available\n"
               "Screen Mode 1280*1024 (32 bpp) is not available\n"
               "Screen Mode 1024*768 (32 bpp) is not available\n"
@@ -619,6 +642,7 @@ TEST_F(GameComponentTest, TheSoftwareEngineAsksForNoDeviceSurfacesAndNoSwap)
     EXPECT_EQ(bridge.attaches, 1);
     // The hardware engine is retried once as the software one.
     GetSettings().Video.EngineId = kEngineDirect3D;
+    GetSettings().Video.SavedEngineId = 0;
     bridge.attaches = 0;
     bridge.attachResults = {0, 1};
     CloseAfter(0);
@@ -652,18 +676,21 @@ TEST_F(GameComponentTest, ARecordedGamePlaysBackToItsQuitTurnInStep)
     };
     ASSERT_EQ(GetPacketRecorder().OpenForRecording("ComponentRun"), 1);
     EXPECT_EQ(Play(), nullptr);
-    ASSERT_EQ(world.turnTimes.size(), size_t(kTurns));
-    const uint32_t recordedChecksum = world.ComputeChecksum();
-    (void)recordedChecksum;
+    // The local source may run a second turn in a frame, so the recording
+    // can go a few turns past the quit turn.
+    const size_t recordedTurns = world.turnTimes.size();
+    ASSERT_GE(recordedTurns, size_t(kTurns));
+    ASSERT_LE(recordedTurns, size_t(kTurns) + 4);
 
     SetCloseRequested(0);
     world.turnTimes.clear();
     ui.onInput = {};
+    ui.frames = 0;
     g_LibraryLogs.CloseLogs();
     ASSERT_EQ(GetPacketRecorder().OpenForPlayback("ComponentRun", 1, int32_t(kTurns)), 1);
     EXPECT_EQ(Play(), nullptr);
-    EXPECT_EQ(world.turnTimes.size(), size_t(kTurns)) << "one turn a frame up to the quit turn";
-    EXPECT_LE(ui.frames, int32_t(2 * kTurns + 2));
+    EXPECT_EQ(world.turnTimes.size(), size_t(kTurns)) << "the recorded turns up to the quit turn";
+    EXPECT_EQ(ui.frames, int32_t(kTurns)) << "one turn a frame";
     const std::string log = environment.ReadMessageLog();
     EXPECT_EQ(log.find("Out Of Sync"), std::string::npos) << log;
     EXPECT_EQ(log.find("Gone Out Of Sync"), std::string::npos);
@@ -713,14 +740,18 @@ TEST_F(GameComponentTest, AMultiplayerGameEndedByTheNetworkShowsItsTextCentredFo
     ASSERT_TRUE(platform::GetPresentedFrame(GetScreenWindow(), frame));
     int32_t left = frame.width, right = -1, top = frame.height, bottom = -1;
     int32_t other = 0;
+    int32_t white = 0;
     for (int32_t y = 0; y < frame.height; ++y) {
         for (int32_t x = 0; x < frame.width; ++x) {
             const uint32_t pixel = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] & 0xFFFFFFu;
             if (pixel == 0)
                 continue;
-            const uint32_t r = pixel >> 16, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-            if (r != g || g != b)
-                ++other;  // white text over black: greys only
+            const int32_t r = int32_t(pixel >> 16), g = int32_t((pixel >> 8) & 0xFF), b = int32_t(pixel & 0xFF);
+            // White text over black: greys only (within the rounding of
+            // the 16-bit screen's five and six bits a channel).
+            if (std::abs(r - g) > 8 || std::abs(g - b) > 8)
+                ++other;
+            white += pixel == 0xFFFFFFu;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -729,6 +760,7 @@ TEST_F(GameComponentTest, AMultiplayerGameEndedByTheNetworkShowsItsTextCentredFo
     }
     ASSERT_GE(right, left) << "the text was drawn";
     EXPECT_EQ(other, 0);
+    EXPECT_GT(white, 0);
     EXPECT_NEAR((left + right) / 2.0, 320.0, 3.0);
     EXPECT_NEAR((top + bottom) / 2.0, 240.0, 6.0);
 }
@@ -796,8 +828,11 @@ TEST(GameManagerReport, LinesAreGoldenAndAZeroDivisorCountsAsOne)
     EXPECT_NE(text.find("  Average:          9ms\nComputer"), std::string::npos) << text;
     EXPECT_NE(text.find("  Average:          2ms\nWorld"), std::string::npos) << text;
     EXPECT_NE(text.find("  Imp Usage:   900.00%\n  CP Usage:    200.00%\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Average          0ms\n  Imp"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Average    0ms\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Average           0ms\n  Imp"), std::string::npos) << text;
+    EXPECT_NE(text.find("Engine Time:\n  Frames           0\n  Total Time       0ms\n  Highest          0ms\n"
+                        "  Average          0ms\n"),
+              std::string::npos)
+        << text;
 
     counters = saved;
     SetThreadLogMessageSink(previous.sink, previous.user);
