@@ -86,7 +86,7 @@ public:
         return attachResults.empty() ? 1 : Take(attachResults);
     }
     void Detach() override { m_journal->Add("engine detach"); }
-    CCamera* GetCamera() override { return &camera; }
+    CCamera* GetCamera() override { return hasCamera ? &camera : nullptr; }
     void SetViewPlayerId(uint16_t id) override { viewPlayer = id; }
 
     static int32_t Take(std::vector<int32_t>& results)
@@ -101,6 +101,7 @@ public:
     int32_t attaches = 0;
     uint16_t viewPlayer = 0;
     CCamera camera;
+    bool hasCamera = true;
 
 private:
     Journal* m_journal;
@@ -389,6 +390,7 @@ public:  // the failed-start table's cases reach the doubles
     gametest::WorldEnvironment environment;
     std::optional<platform::ManualClock> clock;
     std::optional<uint32_t> firstFrameTime;
+    bool saved = false;
     Journal journal;
     JournalBridge bridge{&journal};
     CPCEngineInterface engine3D;
@@ -438,6 +440,39 @@ TEST_F(GameComponentTest, PlaysSample1FourTurnsASecondUntilTheWindowCloses)
     EXPECT_EQ(bridge.camera.Position.x, 0);
     EXPECT_EQ(component.Manager.Running, 0) << "the report was written";
     EXPECT_EQ(Count(environment.ReadMessageLog(), "World Time:\n"), 1u);
+}
+
+TEST_F(GameComponentTest, ASavedGamePlaysOnFromItsTurn)
+{
+    // A game saved at its tenth game turn (the camera's block of a saved
+    // game comes with the camera: without one it is skipped).
+    bridge.hasCamera = false;
+    ui.onInput = [this](JournalInterface& self) {
+        if (self.GameManager->GameTurn == 10 && !saved) {
+            const std::string path = std::string(GetSettings().Paths.SavePath) + "Ten.sav";
+            saved = world.SaveGame(path.c_str()) == 1;
+            SetCloseRequested(1);
+        }
+    };
+    EXPECT_EQ(Play(), nullptr);
+    ASSERT_TRUE(saved);
+
+    SetCloseRequested(0);
+    journal.events.clear();
+    world.turnTimes.clear();
+    uint32_t firstTurn = 0;
+    ui.onInput = [this, &firstTurn](JournalInterface& self) {
+        if (!firstTurn)
+            firstTurn = self.GameManager->GameTurn;
+        if (self.GameManager->GameTurn >= 20)
+            SetCloseRequested(1);
+    };
+    GetSettings().Game.SetSavedGameName(u"Ten.sav");
+    EXPECT_EQ(Play(), nullptr);
+    EXPECT_EQ(firstTurn, 10u);
+    EXPECT_GE(world.turnTimes.size(), 10u);
+    EXPECT_EQ(journal.IndexOf("interface attach"), 4) << Events();
+    ExpectNothingAttached();
 }
 
 TEST_F(GameComponentTest, AnInactiveWindowHoldsTheGameButTheLoopGoesOnAtItsPaceUntilClosed)
