@@ -461,7 +461,7 @@ TEST_F(GameComponentTest, ASavedGamePlaysOnFromItsTurn)
     journal.events.clear();
     world.turnTimes.clear();
     uint32_t firstTurn = 0;
-    ui.onInput = [this, &firstTurn](JournalInterface& self) {
+    ui.onInput = [&firstTurn](JournalInterface& self) {
         if (!firstTurn)
             firstTurn = self.GameManager->GameTurn;
         if (self.GameManager->GameTurn >= 20)
