@@ -1,10 +1,12 @@
 #include "platform/Clock.h"
+#include "platform/Sleep.h"
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
 #include <sys/time.h>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -12,6 +14,7 @@ namespace {
 std::mutex g_overrideLock;
 std::function<uint64_t()> g_clockOverride;
 std::function<LocalDateTime()> g_localOverride;
+std::function<void(uint32_t)> g_sleepOverride;
 
 uint64_t RealMicroseconds()
 {
@@ -61,6 +64,25 @@ LocalDateTime LocalNow()
     return out;
 }
 
+void SleepMilliseconds(uint32_t ms)
+{
+    std::function<void(uint32_t)> fn;
+    {
+        std::lock_guard<std::mutex> lock(g_overrideLock);
+        fn = g_sleepOverride;
+    }
+    if (fn)
+        fn(ms);
+    else if (ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetSleepOverride(std::function<void(uint32_t)> sleep)
+{
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    g_sleepOverride = std::move(sleep);
+}
+
 void SetClockOverride(std::function<uint64_t()> microseconds)
 {
     std::lock_guard<std::mutex> lock(g_overrideLock);
@@ -82,10 +104,12 @@ ManualClock::ManualClock(uint64_t startMicroseconds) : m_state(new State)
     m_state->now.store(startMicroseconds);
     State* state = m_state;
     SetClockOverride([state] { return state->now.load(); });
+    SetSleepOverride([state](uint32_t ms) { state->now += uint64_t(ms) * 1000u; });
 }
 
 ManualClock::~ManualClock()
 {
+    SetSleepOverride({});
     SetClockOverride({});
     delete m_state;
 }

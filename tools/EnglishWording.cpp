@@ -116,6 +116,10 @@ const std::vector<WordingEntry> kBaseTexts = {
     {1725, "Full Stop"},
     {1726, "Comma"},
 
+    // Why a network game ended, shown after it.
+    {2077, "The connection to the game was lost."},
+    {2113, "The host has stopped responding."},
+
     // Keys of Japanese keyboards, then F13 to F15.
     {2849, "Kana"},
     {2850, "Convert"},

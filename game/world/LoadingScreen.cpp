@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "game/loop/CommunicationInterface.h"
 #include "game/loop/GameManager.h"
@@ -17,6 +15,7 @@
 #include "library/gfx/ScreenSurface.h"
 #include "library/gfx/TextRender.h"
 #include "library/image/GraphicFileLoader.h"
+#include "platform/Sleep.h"
 
 namespace {
 
@@ -354,7 +353,7 @@ int32_t CWorld::WaitForPlayersToLoad()
     }
     // The last progress messages reach the other machines before the
     // game starts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    platform::SleepMilliseconds(1000);
     EndLoadingProgress();
     return answer;
 }

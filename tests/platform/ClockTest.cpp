@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Sleep.h"
+
 TEST(Clock, ManualClockReplacesAndRestoresTheMonotonicClock)
 {
     {
@@ -14,6 +16,22 @@ TEST(Clock, ManualClockReplacesAndRestoresTheMonotonicClock)
     uint64_t a = platform::MonotonicMicroseconds();
     uint64_t b = platform::MonotonicMicroseconds();
     EXPECT_LE(a, b);
+}
+
+TEST(Clock, AManualClockServesASleepByMovingOn)
+{
+    {
+        platform::ManualClock clock(1000);
+        platform::SleepMilliseconds(5000);
+        EXPECT_EQ(platform::MonotonicMicroseconds(), 5001000u);
+        platform::SleepMilliseconds(0);
+        EXPECT_EQ(platform::MonotonicMicroseconds(), 5001000u);
+    }
+    // Without one the wait is real (and 0 is none).
+    const uint64_t before = platform::MonotonicMicroseconds();
+    platform::SleepMilliseconds(0);
+    platform::SleepMilliseconds(2);
+    EXPECT_GE(platform::MonotonicMicroseconds() - before, 2000u);
 }
 
 TEST(Clock, LocalTimeOverride)

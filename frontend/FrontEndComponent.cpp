@@ -1,0 +1,38 @@
+#include "frontend/FrontEndComponent.h"
+
+#include "library/Log.h"
+
+int CFrontEndComponent::Init()
+{
+    return 1;
+}
+
+int CFrontEndComponent::Enter()
+{
+    ClearExit();
+    LogMessage("Front end not available\n");
+    return 0;
+}
+
+CComponent* CFrontEndComponent::Run()
+{
+    return nullptr;
+}
+
+CFrontEndComponent& GetFrontEndComponent()
+{
+    static CFrontEndComponent component;
+    return component;
+}
+
+namespace {
+
+// Registered before main runs, whenever the program links the front end.
+[[maybe_unused]] const bool g_registered = [] {
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    RegisterComponent(kFrontEndComponent, &frontEnd);
+    SetFrontEndScene(&frontEnd);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "game/loop/GameEndText.h"
+
+int32_t GameEndTextId = 0;
