@@ -5,6 +5,11 @@ void CCamera::SetPosition(const CFixedVector& point)
     Position = point;
 }
 
+void CCamera::SetMode(int32_t mode, int32_t /*transition*/)
+{
+    Mode = mode;
+}
+
 CFixedVector CCamera::GetViewPosition() const
 {
     // Added as unsigned so that a far-off offset wraps instead of

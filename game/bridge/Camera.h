@@ -14,6 +14,9 @@ class CCamera {
 public:
     // Places the camera at a point (world units).
     void SetPosition(const CFixedVector& point);
+    // Switches to a camera mode (1..18); transition 0 switches at once.
+    // Only the mode is kept until the camera's modes are built.
+    void SetMode(int32_t mode, int32_t transition);
     // Where the camera sees from: Position + ViewOffset, component by
     // component (world units). The sound listener and the view positions
     // of packet recordings use it.

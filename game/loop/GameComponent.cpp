@@ -16,7 +16,6 @@
 #include "game/loop/LocalCommunication.h"
 #include "game/loop/NetworkCommunication.h"
 #include "game/loop/PacketRecorder.h"
-#include "game/loop/PerformanceReport.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
@@ -458,7 +457,7 @@ void CGameComponent::EndGame()
     if (!game.FrontEnd2D) {
         if (CCamera* camera = Bridge().GetCamera()) {
             camera->SetPosition(CFixedVector{});
-            camera->Mode = kCameraModeAfterGame;
+            camera->SetMode(kCameraModeAfterGame, 0);
         }
     }
     if (!game.FrontEndActive)
@@ -468,7 +467,7 @@ void CGameComponent::EndGame()
         Manager.DetachWorld();
         Manager.DetachEngine();
         Bridge().Disconnect();
-        WritePerformanceReport(Manager);
+        Manager.WritePerformanceReport();
     }
     SpriteBank.Free();
     if (game.FrontEndActive) {

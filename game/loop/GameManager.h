@@ -101,6 +101,13 @@ public:
     // its quit turn, or a resync failed.
     int32_t RunFrame(int32_t active);
 
+    // At the end of a game: Running = 0, then the timing counters of the
+    // game to the message log (calls, total, highest and average times of
+    // the navigation, the workers, the computer player, the world turns
+    // and the engine frames; the workers' and computer player's shares of
+    // the world time). An average of nothing counts as over 1.
+    void WritePerformanceReport();
+
     // The camera's view position (world units), (0, 0, 0) without an
     // engine interface or camera: the sound listener and the view position
     // recorded with each turn.

@@ -1,5 +1,4 @@
-#include "game/loop/PerformanceReport.h"
-
+// The performance report of a game, written when the game ends.
 #include "game/loop/GameManager.h"
 #include "game/loop/PerformanceCounters.h"
 #include "library/Log.h"
@@ -20,9 +19,9 @@ double Share(int32_t part, int32_t total)
 
 } // namespace
 
-void WritePerformanceReport(CGameManager& manager)
+void CGameManager::WritePerformanceReport()
 {
-    manager.Running = 0;
+    Running = 0;
     const PerformanceCounters& c = GetPerformanceCounters();
     const TimingCounter& world = c.WorldTurns;
     const TimingCounter& engine = c.EngineFrames;

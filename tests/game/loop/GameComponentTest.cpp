@@ -24,7 +24,6 @@
 #include "game/loop/LocalCommunication.h"
 #include "game/loop/PacketRecorder.h"
 #include "game/loop/PerformanceCounters.h"
-#include "game/loop/PerformanceReport.h"
 #include "game/loop/ResyncSave.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/support/WorldDoubles.h"
@@ -823,7 +822,7 @@ TEST(GameManagerReport, LinesAreGoldenAndAZeroDivisorCountsAsOne)
         counters.WorldTurns.Add(ms, kLongWorldTurnMs);
     for (uint32_t ms : {5u, 6u, 7u})
         counters.EngineFrames.Add(ms);
-    WritePerformanceReport(manager);
+    manager.WritePerformanceReport();
     EXPECT_EQ(manager.Running, 0);
     EXPECT_EQ(text,
               "Navigation:\n"
@@ -858,7 +857,7 @@ TEST(GameManagerReport, LinesAreGoldenAndAZeroDivisorCountsAsOne)
     counters.NavigationCalls = 5;
     counters.ImpTotalTime = 9;
     counters.ComputerPlayerTotalTime = 2;
-    WritePerformanceReport(manager);
+    manager.WritePerformanceReport();
     EXPECT_NE(text.find("  Average:          5ms\nImps:"), std::string::npos) << text;
     EXPECT_NE(text.find("  Average:          9ms\nComputer"), std::string::npos) << text;
     EXPECT_NE(text.find("  Average:          2ms\nWorld"), std::string::npos) << text;
