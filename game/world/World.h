@@ -421,8 +421,8 @@ public:
     uint16_t FindTargetInSightSimple(CCreature* creature, const CFixedVector& viewPoint,
                                      const int16_t angles[3]) override;
 
-    // CWorld's own positions: 223 (saved games) answers 0 until its issue
-    // lands; 224 and 225 answer from the tile map (WorldMapQueries.cpp);
+    // CWorld's own positions: 223 reads a saved game (WorldSave.cpp); 224
+    // and 225 answer from the tile map (WorldMapQueries.cpp);
     // 226-229 forward to the engine interface (WorldNotices.cpp).
     /* 223 */ virtual int32_t ReadSavedGame(const char* fileName);
     /* 224 */ virtual int32_t IsTileObstructed(int32_t x, int32_t y);
