@@ -107,11 +107,11 @@ int32_t SeparationTableEntry(int32_t otherClass, int32_t selfClass)
     return kSeparationTable[std::clamp(otherClass, 1, 5) - 1][std::clamp(selfClass, 1, 5) - 1];
 }
 
-int32_t GetCreatureSeparationValue(const CCreature&)
+int32_t GetCreatureSeparationValue(const CCreature& creature)
 {
-    // The creature type record does not carry its separation value yet (the
-    // type data's own work adds it); until then every type is of class 1.
-    return 4096;
+    // A creature without type data pushes and is pushed as the lightest
+    // class.
+    return creature.TypeData ? int32_t(creature.TypeData->Property58) : 4096;
 }
 
 int32_t GetSeparationClass(const CCreature& creature)

@@ -217,17 +217,20 @@ int32_t CCreature::RestoreLinks()
     if (Flags & kCreatureInHand)
         RemoveFromMapWho();
     // A saved game keeps no record address: the render info gets back the
-    // record of the animation id it saved, so that its frames go on.
-    if (TypeData && RenderInfo.AnimationId != 0)
-        RenderInfo.RestoreAnimation(&TypeData->GetAnimation(RenderInfo.AnimationId));
+    // record of the animation id it saved, so that its frames go on; in the
+    // bat or chicken form that is the form's look, which plays as id 1.
+    if (TypeData && RenderInfo.AnimationId != 0) {
+        const AnimationRecord* form = RenderInfo.AnimationId == 1 ? GetFormAnimation() : nullptr;
+        RenderInfo.RestoreAnimation(form ? form : &TypeData->GetAnimation(RenderInfo.AnimationId));
+    }
     return 1;
 }
 
 // --- Operations of the later issues ---
 
-int32_t CCreature::PlanPathTo(const CFixedVector&, int32_t)
+int32_t CCreature::PlanPathTo(const CFixedVector& target, int32_t movementFlags)
 {
-    return 0;
+    return Pilot.PlanPathTo(this, target, movementFlags);
 }
 
 void CCreature::TakeObjectGift(int32_t, int32_t, const CFixedVector&) {}

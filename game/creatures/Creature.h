@@ -101,6 +101,7 @@ inline constexpr uint32_t kCreatureTypeKnockOut = 1u << 15;     // leaves a dead
 inline constexpr uint32_t kCreatureTypeCountsKills = 1u << 8;
 inline constexpr uint32_t kCreatureTypeFixedHealth = 1u << 22;
 inline constexpr uint32_t kCreatureTypeDeathEscape = 1u << 23;
+inline constexpr uint32_t kCreatureTypeRevealsTraps = 1u << 26;
 inline constexpr uint32_t kCreatureTypeSubstitute = 1u << 27;
 // Spell slots of a creature (a fourth slot of the possession commands calls
 // a follower instead).
@@ -332,6 +333,11 @@ public:
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
     int32_t GetSpeedForMovementMode(int32_t mode) const;
     void UpdateAnimation();
+    // The look of the bat or chicken form that the animation choice gives
+    // the creature now (the main animation of object type 12 or 9), or null
+    // when it is in neither form, a choice above the forms wins, or the
+    // object type has no such animation.
+    const AnimationRecord* GetFormAnimation() const;
     void ProcessStatusTimers();
     int32_t ProcessInstance();
     int32_t ProcessFight();
@@ -339,7 +345,7 @@ public:
     void ClearAttackerLists();
     void StopNavigation();
     // The creature's pilot plans a path to a point (world units) with the
-    // movement flags; nonzero when one was found (0 until the pilot lands).
+    // movement flags; nonzero when one was found.
     int32_t PlanPathTo(const CFixedVector& target, int32_t movementFlags);
     // Whether the slot (0..2) holds a spell whose recharge has passed, and
     // whether the melee recharge has passed.

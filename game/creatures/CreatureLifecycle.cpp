@@ -25,6 +25,7 @@ constexpr uint8_t kOptionQuietRelease = 0x40;
 constexpr uint8_t kOptionNoDeathCry = 0x80;
 constexpr int32_t kShatterEffect = 260;
 constexpr int32_t kSampleReaperArrives = 251;
+constexpr int32_t kSampleHeroArrives = 224;
 
 bool ReadingSavedGame(const CWorld* world)
 {
@@ -225,12 +226,18 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     Pilot.max_speed = GetSpeed() * 16;
     Pilot.radius = uint16_t((GetWidth() / 2) * 16);
     Pilot.SetPositionAndVelocity(Position.x, Position.y, 0, 0);
-    // 20: the arrival sound (presentation) of a one-shot reaper. A hero's
-    // arrival sound on an objective tile waits for the map to keep that
-    // tile flag apart from its settled flag.
+    // 20: the arrival sound (presentation) of a one-shot reaper, or of a
+    // hero made in play on an objective tile (the tile flag byte's bit 5,
+    // as the map keeps it).
     SoundHandle = 0;
-    if (!loading && (typeFlags & kCreatureTypeOneShotReaper))
+    if (!loading && (typeFlags & kCreatureTypeOneShotReaper)) {
         PlaySample(kSampleReaperArrives);
+    } else if (!loading && world && player == GoodPlayerId && player != 0 && turn > 1 &&
+               !(world->GetLevelOptionByte() & kLevelOptionQuiet)) {
+        const MapElement* element = world->GetMapElementAtPoint(Position);
+        if (element && (element->FlagByte & kTileObjective))
+            PlaySample(kSampleHeroArrives);
+    }
 }
 
 uint16_t CCreature::ChooseNameIndex()

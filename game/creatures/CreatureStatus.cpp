@@ -18,6 +18,7 @@
 #include "game/creatures/CreatureInstance.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
@@ -338,16 +339,37 @@ int32_t RunningInstanceAnimation(const CCreature& creature)
     return NoInstanceRuns(creature.Instance) ? 0 : creature.GetInstanceAnimationId();
 }
 
-// The main animation record of an object type (the bat's and the chicken's
-// looks), or null. The object types carry no animation records yet: a
-// creature turned into a bat or a chicken then has no look (its render
-// info is reset) until they do.
-const AnimationRecord* ObjectTypeAnimation(uint8_t)
+// The object types whose main animations are the bat's and the chicken's
+// looks.
+constexpr uint8_t kObjectTypeBat = 12;
+constexpr uint8_t kObjectTypeChickenLook = 9;
+
+// The main animation record of an object type, or null when the level has
+// no such type or the type has no main animation.
+const AnimationRecord* ObjectTypeAnimation(uint8_t objectType)
 {
-    return nullptr;
+    CWorld* world = World();
+    const ObjectTypeData* type = world ? world->GetObjectType(objectType) : nullptr;
+    const AnimationRecord* record = type ? type->GetMainAnimation() : nullptr;
+    return IsAnimationPresent(record) ? record : nullptr;
 }
 
 } // namespace
+
+const AnimationRecord* CCreature::GetFormAnimation() const
+{
+    if (!TypeData || IsDying())
+        return nullptr;
+    if ((TypeData->TypeFlags & kCreatureTypeWorker) && State.CurrentState == kStateWorkerTask)
+        return nullptr;
+    if ((TypeData->TypeFlags & kCreatureTypeOneShotReaper) && (Flags2 & kCreatureReaperComplete))
+        return nullptr;
+    if (Flags & kCreatureVampireIsBat)
+        return ObjectTypeAnimation(kObjectTypeBat);
+    if (ChickenTimer != 0)
+        return ObjectTypeAnimation(kObjectTypeChickenLook);
+    return nullptr;
+}
 
 void CCreature::UpdateAnimation()
 {
@@ -409,11 +431,11 @@ void CCreature::UpdateAnimation()
         once = true;
     } else if (Flags & kCreatureVampireIsBat) {
         id = 1;
-        record = ObjectTypeAnimation(12);
+        record = ObjectTypeAnimation(kObjectTypeBat);
         objectLook = true;
     } else if (ChickenTimer != 0) {
         id = 1;
-        record = ObjectTypeAnimation(9);
+        record = ObjectTypeAnimation(kObjectTypeChickenLook);
         objectLook = true;
         speed = int32_t(std::min<int64_t>(int64_t(std::abs(pilotVx)) + std::abs(pilotVy), 4096 * 16));
     } else if (Flags & kCreatureBeingElectrocuted) {
@@ -462,8 +484,9 @@ void CCreature::UpdateAnimation()
     // 6: start it when it is new.
     if (!record) {
         if (objectLook || !type.HasAnimation(id)) {
-            // No look: the id goes with the record, so that a saved game,
-            // which keeps only the id, does not bring a record back.
+            // No look (a form whose object type has no animation, or an id
+            // the type lacks): the id goes with the record, so that a saved
+            // game, which keeps only the id, does not bring a record back.
             RenderInfo.Reset();
             RenderInfo.AnimationId = 0;
             return;

@@ -102,6 +102,37 @@ bool IsGoldObject(const CObject& object)
     return object.TypeId >= 1 && object.TypeId <= 3;
 }
 
+// The nine tiles of a 3 x 3 block, in the order the traps are searched.
+constexpr int32_t kBlockOffsets[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, 0}};
+constexpr uint32_t kRevealedTrapFightCounter = 10;
+
+// Every hidden trap of an enemy on the 3 x 3 tiles round the creature is
+// revealed; each one sets the creature's fight process counter to 10.
+void RevealTrapsAround(CCreature& creature, CWorld& world, CPlayer* owner)
+{
+    if (!owner)
+        return;
+    const int32_t column = creature.Position.x >> 12;
+    const int32_t row = creature.Position.y >> 12;
+    for (const auto& offset : kBlockOffsets) {
+        const int32_t x = column + offset[0];
+        const int32_t y = row + offset[1];
+        if (!world.Map.IsTileOnMap(x, y))
+            continue;
+        MapElement* tile = world.Map.GetMapElement(uint32_t(x), uint32_t(y));
+        WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
+            if (thing->Type != kThingTrap)
+                return;
+            CTrap* trap = static_cast<CTrap*>(thing);
+            if (!trap->IsInvisible() || !owner->IsEnemyOf(trap->PlayerId))
+                return;
+            trap->Reveal();
+            creature.Flags = (creature.Flags & ~kCreatureFightProcessCounter) |
+                             (kRevealedTrapFightCounter << kCreatureFightProcessCounterShift);
+        });
+    }
+}
+
 uint8_t RoomTypeOf(MapElement* element)
 {
     if (!element || element->GetRoomTag() == 0)
@@ -549,10 +580,23 @@ int32_t CCreature::Process()
         Pilot.ignore_blocker = 1;
     }
 
-    // 32: what a new tile shows (revealing traps joins with the traps
-    // issue; the objective-tile flag with the map's objective flag).
-    if (tileChanged && terrain && terrain->Id == 3)
-        MakeEffect(world, kEffectSteamTile, PlayerId, CFixedVector{Position.x, Position.y, 4096});
+    // 32: what a new tile shows.
+    if (tileChanged) {
+        if (terrain && terrain->Id == 3)
+            MakeEffect(world, kEffectSteamTile, PlayerId, CFixedVector{Position.x, Position.y, 4096});
+        if (typeFlags & kCreatureTypeRevealsTraps)
+            RevealTrapsAround(*this, *world, owner);
+        // The objective bit is the tile flag byte's bit 5, as the map keeps
+        // it.
+        if (element && (element->FlagByte & kTileObjective) && !(Flags2 & kCreatureEnteredObjectiveTile)) {
+            Flags2 |= kCreatureEnteredObjectiveTile;
+            for (int32_t i = 0; i < kLevelObjectiveCount; ++i) {
+                LevelObjective* record = world->GetLevelObjectiveForUpdate(i);
+                if (record && record->Objective == TagId)
+                    record->Reached = 1;
+            }
+        }
+    }
 
     // 33: gravity, landing and the velocities.
     Move();

@@ -21,6 +21,8 @@
 #include "game/things/Door.h"
 #include "game/things/DoorTypeData.h"
 #include "game/things/Object.h"
+#include "game/things/ShotTypeData.h"
+#include "game/things/Trap.h"
 #include "game/world/CreatureSpellType.h"
 #include "game/world/World.h"
 
@@ -30,12 +32,18 @@ constexpr int32_t kStateStartFighting = 199;
 constexpr uint8_t kHeartRoomType = 5;
 constexpr uint8_t kHeartObjectType = 94;
 constexpr uint32_t kSpellRanged = 1u << 0;
+constexpr uint32_t kSpellByShot = 1u << 1;
 constexpr uint32_t kSpellSupport = 1u << 2;
 constexpr uint32_t kSpellCreaturesOnly = 1u << 3;
 constexpr uint32_t kSpellOnSelf = 1u << 7;
 constexpr uint32_t kDoorTypeHidden = 0x20;
 constexpr int64_t kNoDistance = INT64_MAX;
 constexpr uint16_t kWithdrawing = 60000;
+// The hit kind of a shot type whose hits find dead bodies.
+constexpr uint8_t kShotHitsDeadBodies = 4;
+// A worker type takes a trap only below this squared distance (world
+// units, >> 12).
+constexpr int64_t kWorkerTrapReach = 2048;
 
 // The limits of a search, fixed from the searcher's type: H the sight
 // limit, G the path limit; S and P the candidate tests' working limits (a
@@ -492,13 +500,16 @@ int32_t CCreature::SelectAVictim()
                     v = i;
                     u = range;
                 }
+            } else if (flags & kSpellByShot) {
+                // A spell carried by a shot whose hits find dead bodies.
+                const ShotTypeData* shot = world ? world->GetShotType(combatrules::SpellShotType(*spell)) : nullptr;
+                if (shot && shot->GetHitKind() == kShotHitsDeadBodies) {
+                    w = i;
+                    lRange = range;
+                }
             }
-            // A spell carried by a shot whose type targets dead bodies would
-            // become the dead-body spell; shot types carry no target kind
-            // yet, so there is none.
         }
     }
-    (void)w;
 
     // 3. An ordered target.
     uint16_t a = 0;
@@ -528,7 +539,20 @@ int32_t CCreature::SelectAVictim()
     }
 
     if (!ordered) {
-        // 4.1 Dead bodies: none are searched until dead bodies land.
+        // 4.1 A dead body for the dead-body spell: the nearest in sight of
+        // the bodies the neutral player keeps.
+        if (w >= 0 && world) {
+            if (const CPlayer* neutral = world->GetPlayer(NeutralPlayerId)) {
+                WalkTagList<CThing>(neutral->ThingsOwnedList[kThingDeadBody], &CThing::PlayerNode,
+                                    [&](CThing* body) {
+                                        const int64_t d = GetDistanceSquaredTo(body->Position);
+                                        if (d < h && d <= l.H && fight::IsLineClear(Position, body->Position, 0)) {
+                                            a = body->TagId;
+                                            h = d;
+                                        }
+                                    });
+            }
+        }
         // 4.2 The creature's own attackers.
         uint16_t b = 0;
         for (int32_t i = 0; i < 8; ++i) {
@@ -578,7 +602,27 @@ int32_t CCreature::SelectAVictim()
             !(v >= 0 && fight::IsLineClear(Position, c->Position, 0)))
             a = 0;
     }
-    // 6. Traps: none are searched until traps land.
+    // 6. The nearest enemy trap in sight that is neither hidden nor a
+    // blueprint; a worker type only takes one within half a tile.
+    if (!fight::LiveThing(a) && TurncoatTimer == 0 && world) {
+        const bool workerType = (typeFlags & kCreatureTypeWorker) != 0;
+        WalkTagList<CPlayer>(world->Players.AllocatedList, &CPlayer::PlayerManagerNode, [&](CPlayer* player) {
+            if (!player->IsEnemyOf(l.Side))
+                return;
+            WalkTagList<CThing>(player->ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
+                const CTrap* trap = static_cast<const CTrap*>(thing);
+                if (trap->IsInvisible() || trap->Blueprint)
+                    return;
+                const int64_t d = GetDistanceSquaredTo(trap->Position);
+                if (workerType && d >= kWorkerTrapReach)
+                    return;
+                if (d < h && d <= l.H && fight::IsLineClear(Position, trap->Position, 0)) {
+                    a = trap->TagId;
+                    h = d;
+                }
+            });
+        });
+    }
     // 7. Hearts.
     const CCreature* chosenCreature = fight::LiveCreature(a);
     if (TurncoatTimer == 0 && !(typeFlags & kTypeSpecificTargets) && TypeId != kWorkerTypeId && world &&

@@ -85,8 +85,26 @@ bool NavigationSystemMap::RetriangulatePartial(int32_t x0, int32_t y0, int32_t x
     }
     if (uniform) {
         if (!InsertRectangle(x0, y0, x1, y1, first)) return false;
-    } else if (!Decompose(x0, y0, x1, y1, false)) {
-        return false;
+    } else {
+        if (!Decompose(x0, y0, x1, y1, false)) return false;
+        // The decomposition constrained the sides of its rectangles: release
+        // every edge of a triangle inside the area except those on the
+        // area's own boundary, which the clean-up below releases.
+        auto inside = [&](const NavPoint& p) { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; };
+        auto onBoundary = [&](const NavPoint& a, const NavPoint& b) {
+            return (a.x == b.x && (a.x == x0 || a.x == x1)) || (a.y == b.y && (a.y == y0 || a.y == y1));
+        };
+        for (int32_t t = 0; t < m_triangleHighWater; ++t) {
+            if (!IsTriangleLive(t)) continue;
+            NavTriangle& tri = m_triangles[t];
+            if ((tri.EdgeFlags >> 3) == 0) continue;
+            const NavPoint* corners[3] = {&m_points[tri.Vertex[0]], &m_points[tri.Vertex[1]], &m_points[tri.Vertex[2]]};
+            if (!inside(*corners[0]) || !inside(*corners[1]) || !inside(*corners[2])) continue;
+            for (int e = 0; e < 3; ++e) {
+                if (!onBoundary(*corners[e], *corners[Next(e)]))
+                    tri.EdgeFlags = static_cast<uint8_t>(tri.EdgeFlags & ~(8 << e));
+            }
+        }
     }
     RunFlipPass(x0, y0, x1, y1);
     // Release the boundary, then remove the boundary vertices that no longer
@@ -211,6 +229,12 @@ bool NavigationSystemMap::Decompose(int32_t x0, int32_t y0, int32_t x1, int32_t 
         if (wholeMap && shape == 0) continue;
         const int32_t rx0 = x0 + best, rx1 = x0 + best + width;
         if (!InsertRectangle(rx0, row, rx1, row + height, shape)) return false;
+        // Inside a partial area the triangles not yet covered keep the bytes
+        // of the mesh before the change. A flip or a later side's insertion
+        // across this rectangle's sides would give its triangles such a
+        // stale byte, or stretch them over tiles of another byte: its sides
+        // stay constrained until the whole area is filled.
+        if (!wholeMap && !WalkBoundary(rx0, row, rx1, row + height, kConstrain)) return false;
         RunFlipPass(rx0, row, rx1, row + height);
     }
 }

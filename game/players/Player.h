@@ -212,8 +212,9 @@ public:
 
     // --- What the fight code asks of a player ---
     // The sum of the level-scaled threat of the player's creatures within
-    // radius world units of the position (planar squared distance, 64-bit);
-    // with traps set, its traps' threat too (none until the traps land).
+    // radius world units of the position (planar squared distance, 64-bit).
+    // Every caller passes withTraps 0; which trap value would count with it
+    // set belongs to the players' own work, so none is added yet.
     int32_t GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps);
     // A random room of any type but 8, 17 and 22: the rooms issue chooses
     // it; none until then (no Random is drawn).
@@ -328,9 +329,9 @@ public:
     }
     // 1 when the amount is 0 or CurrentMana is at least the amount.
     int32_t HasEnoughMana(int32_t amount) const { return amount == 0 || CurrentMana >= amount ? 1 : 0; }
-    // The work bonus and speed bonus bytes (points; 0 none).
-    int32_t GetWorkBonus() const { return 0; }
-    int32_t GetSpeedBonus() const { return 0; }
+    // The work bonus and speed bonus bytes (points; 0 or below: none).
+    int32_t GetWorkBonus() const { return WorkBonus; }
+    int32_t GetSpeedBonus() const { return SpeedBonus; }
     int32_t GetDiscoInfernoCount() const { return 0; }
     void AddOneShotManaGain(int32_t) {}
 
@@ -377,10 +378,14 @@ public:
 
     // --- What the strike and per-type effect instances ask of a player ---
     // The two attack-modifier bytes (which 0 or 1) that scale a melee blow's
-    // damage; the players issue keeps them, none (0) until then.
+    // damage; 0 for any other index.
     int32_t GetAttackModifier(int32_t which) const
     {
-        (void)which;
-        return 0;
+        return which == 0 || which == 1 ? AttackModifiers[which] : 0;
     }
+    // The player's bonus bytes: work and speed bonus points (signed) and the
+    // two attack modifiers. Nothing raises them yet; they start at 0.
+    int8_t WorkBonus = 0;
+    int8_t SpeedBonus = 0;
+    uint8_t AttackModifiers[2] = {};
 };

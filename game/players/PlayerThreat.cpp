@@ -6,7 +6,7 @@
 
 int32_t CPlayer::GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps)
 {
-    // Traps count once the traps carry a threat value; none until then.
+    // Every caller passes withTraps 0 (see the declaration).
     (void)withTraps;
     const int64_t limit = int64_t(radius) * (radius >> 12);
     int64_t sum = 0;

@@ -9,6 +9,7 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
 #include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/Shot.h"
 #include "game/things/ShotMath.h"
 #include "game/things/ShotTypeData.h"
@@ -705,8 +706,9 @@ int32_t HomeOnTarget(CShot& shot)
             const CCreature* creature = static_cast<const CCreature*>(target);
             if (creature->TypeData)
                 height = GetLevelScaled(creature->TypeData->Height, kLevelTableHeight, creature->Level);
+        } else if (const ObjectTypeData* type = static_cast<const CObject*>(target)->TypeData) {
+            height = type->Height;
         }
-        // Object types carry no height yet: an object is aimed at its base.
         const int64_t dz = std::llabs(int64_t(shot.Position.z) - target->Position.z - height / 2);
         pitch = IntArcTan2(SaturateToInt32(DistanceSquared(dx, dy)), SaturateToInt32(dz));
     }

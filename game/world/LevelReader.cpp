@@ -467,8 +467,8 @@ int32_t CWorld::OnPlayerCreature(const uint8_t* record, void* user)
     CCreature* creature = PlaceCreature(world, fields, owner, false, "player");
     if (!creature)
         return 1;
-    // A new creature's anger record is empty: the level's anger is its
-    // only entry.
+    // The level's anger is the creature's only anger.
+    creature->State.Anger.ClearAll();
     creature->State.AddAnger(5, anger, 9);
     ApplyCreatureFlags(creature, fields.flags, false);
     ApplyDyingFlag(creature, owner);

@@ -327,10 +327,11 @@ void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t 
         element->MarkChanged();
     // 10. The object that stands for a tile of terrain 31 or 32.
     if (!loading && (terrain == kTerrainClaimedSpecial31 || terrain == kTerrainClaimedSpecial32)) {
+        // Made in play, the object keeps its death-effect bit; only the
+        // level's finishing pass clears it on the objects the level placed.
         CObject* object = nullptr;
         const uint8_t type = terrain == kTerrainClaimedSpecial31 ? kObjectOfTerrain31 : kObjectOfTerrain32;
-        if (World->Things.CreateObject(type, newOwner, TileCentre(column, row, 0), &object) && object)
-            object->ObjectFlags &= uint8_t(~1u);
+        World->Things.CreateObject(type, newOwner, TileCentre(column, row, 0), &object);
         if (newOwner != oldOwner) {
             World->MessageQueue.AddMessage(kMessageSpecialTileGained, newOwner, kMessageSpecialTileData, 0, 1);
             World->MessageQueue.AddMessage(kMessageSpecialTileLost, oldOwner, kMessageSpecialTileData, 0, 1);

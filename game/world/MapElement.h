@@ -91,6 +91,9 @@ inline constexpr uint16_t kOwnerDoor = 0x8000;           // set and cleared by d
 inline constexpr uint8_t kTileDoorFlag = 0x01;
 inline constexpr uint8_t kTileRoomCounterMask = 0x1E;    // bits 1-4
 inline constexpr uint8_t kTileSettled = 0x20;
+// The same bit as the creatures and objects read it: a tile of a level
+// objective.
+inline constexpr uint8_t kTileObjective = kTileSettled;
 inline constexpr uint8_t kTileSeen = 0x40;               // per machine
 
 // A room tile whose eight neighbours all belong to its room.

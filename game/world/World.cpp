@@ -8,6 +8,7 @@
 #include "game/loop/TurnPacket.h"
 #include "game/players/Player.h"
 #include "game/things/ObjectSounds.h"
+#include "game/world/WorldSave.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/Settings.h"
@@ -26,7 +27,6 @@ CWorld* g_currentWorld = nullptr;
 GlobalVariables g_globalValues;
 
 // The folder of saved games, below the install path.
-constexpr const char* kSaveFolder = "Data\\Save";
 
 } // namespace
 
@@ -201,10 +201,9 @@ int32_t CWorld::Attach()
 {
     int32_t result = 0;
     SetCursorImage(&result, nullptr, nullptr, nullptr);
-    if (!DiscIsDirectory(kSaveFolder)) {
-        if (DiscCreateDirectory(&result, kSaveFolder) != 0)
-            return 0;
-    }
+    // The folder the saved games are written to.
+    if (!MakeSaveFolder(GetSettings().Paths.SavePath))
+        return 0;
     CSettings& settings = GetSettings();
     if (settings.Game.GameMode != 5 && settings.Game.GameMode != 6)
         settings.Player.ClearSlotRecords();

@@ -95,6 +95,9 @@ inline constexpr uint8_t kLevelOptionAnger = 0x01;
 inline constexpr uint8_t kLevelOptionAllMessages = 0x02;
 inline constexpr uint8_t kLevelOptionBit2 = 0x04;
 inline constexpr uint8_t kLevelOptionTimeUp = 0x08;
+// Quiets a creature's arrival and leaving: no hero arrival sound, among
+// others.
+inline constexpr uint8_t kLevelOptionQuiet = 0x40;
 
 // A command handler: a world operation given the command record; nonzero
 // when done, 0 when refused.
@@ -418,8 +421,8 @@ public:
     uint16_t FindTargetInSightSimple(CCreature* creature, const CFixedVector& viewPoint,
                                      const int16_t angles[3]) override;
 
-    // CWorld's own positions: 223 (saved games) answers 0 until its issue
-    // lands; 224 and 225 answer from the tile map (WorldMapQueries.cpp);
+    // CWorld's own positions: 223 reads a saved game (WorldSave.cpp); 224
+    // and 225 answer from the tile map (WorldMapQueries.cpp);
     // 226-229 forward to the engine interface (WorldNotices.cpp).
     /* 223 */ virtual int32_t ReadSavedGame(const char* fileName);
     /* 224 */ virtual int32_t IsTileObstructed(int32_t x, int32_t y);
@@ -623,12 +626,12 @@ public:
     uint8_t GetLevelOptionByte() const { return LevelOptionByte; }
 
     // --- What the per-type creature effects ask of the world ---
-    // A disturbance at a point (world units) lasting turns game turns with
-    // a strength in 4096ths. Declared: nothing is disturbed until the world
-    // keeps disturbances.
-    void AddDisturbance(const CFixedVector& point, int32_t turns, int32_t strength)
+    // A disturbance at a point (world units) lasting turns game turns over
+    // a radius in world units: a tremor there (both kept to 16 bits, the
+    // radius then to 20480).
+    void AddDisturbance(const CFixedVector& point, int32_t turns, int32_t radius)
     {
-        (void)point, (void)turns, (void)strength;
+        AddTremor(point.x, point.y, uint16_t(turns), uint32_t(uint16_t(radius)));
     }
 
     // --- Level load (WorldLevelLoad.cpp) ---

@@ -84,8 +84,10 @@ int32_t CWorld::ReloadLevel()
     CPlayerInterface* playerInterface = PlayerInterfaceOf(*this);
     if (playerInterface)
         playerInterface->SetFlagBit0(0);
-    // The loading-screen picture is shown and freed here once the loading
-    // screens land with the saved games.
+    // The picture stays on the screen while the level reads; its surface
+    // is not needed for that.
+    ShowLoadingScreen();
+    FreeLoadingScreen();
     if (ResearchOrder.IsOpen())
         ResearchOrder.Close();
     Things.Shutdown();

@@ -58,6 +58,10 @@ public:
 
     WorldDataResult ReadFile()
     {
+        // A world data file holds at least one chunk: a file that ends
+        // before its first chunk header, an empty one too, is none.
+        if (m_fileSize <= 0)
+            return WorldDataResult::ShortRead;
         while (Tell() < m_fileSize) {
             WorldDataResult result = ReadChunk();
             if (result != WorldDataResult::Ok)

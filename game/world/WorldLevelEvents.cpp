@@ -5,6 +5,7 @@
 #include "game/players/Player.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/Object.h"
+#include "game/world/UmbrexSpellType.h"
 #include "library/Random.h"
 #include "library/Settings.h"
 #include "library/gfx/SystemServices.h"
@@ -18,6 +19,8 @@ constexpr int32_t kSampleTremorShake = 748;
 constexpr int32_t kEffectTremorDust = 43;
 constexpr int32_t kTremorSoundHeight = 8192;
 constexpr uint8_t kTremorWallTerrain = 9;
+// The Umbrex spell type whose sound bank holds the tremor samples.
+constexpr uint8_t kTremorSpellType = 8;
 
 // The nine tiles of a 3 x 3 block, in the order the tremors try them.
 constexpr int32_t kBlockOffsets[9][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, 0}};
@@ -32,25 +35,33 @@ constexpr uint32_t kSpecialForbiddenTerrainFlags = 0x1u | 0x80u | 0x100u;
 
 } // namespace
 
-// The sound bank of the tremor samples: the bank of Umbrex spell type 8.
-// Bank 0 (no sound) until the Umbrex spell records exist, and whenever the
-// type is missing.
+// The sound bank of the tremor samples: the bank of Umbrex spell type 8, or
+// bank 0 (no sound) when the level has no such type.
 SoundBankHandle CWorld::GetTremorSoundBank()
 {
-    return 0;
+    const UmbrexSpellType* type = GetUmbrexSpellType(kTremorSpellType);
+    return type ? type->SoundBank : 0;
 }
 
-// The flag word of the terrain of a tile; 0 until the terrain records exist.
-uint32_t CWorld::GetTerrainFlagsAtTile(int32_t, int32_t)
+// The flag word of the terrain of a tile (kTerrain* bits); 0 off the map.
+uint32_t CWorld::GetTerrainFlagsAtTile(int32_t x, int32_t y)
 {
-    return 0;
+    if (!Map.IsTileOnMap(uint32_t(x), uint32_t(y)))
+        return 0;
+    return Map.GetMapElement(uint32_t(x), uint32_t(y))->GetTerrain().Flags;
 }
 
 int32_t CWorld::SetTimedArea(uint8_t key, uint16_t turns)
 {
+    // An id that already has an area takes that area again, wherever a free
+    // one lies before it: one id never holds two areas, so one clear ends it.
     int32_t index = -1;
     for (int32_t i = 0; i < kTimedAreaCount && index < 0; ++i) {
-        if (turns != 0 ? (TimedAreaKeys[i] == 0 || TimedAreaKeys[i] == key) : TimedAreaKeys[i] == key)
+        if (TimedAreaKeys[i] == key)
+            index = i;
+    }
+    for (int32_t i = 0; i < kTimedAreaCount && index < 0 && turns != 0; ++i) {
+        if (TimedAreaKeys[i] == 0)
             index = i;
     }
     if (index < 0)

@@ -15,6 +15,7 @@
 #include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
+#include "library/DiscFile.h"
 #include "library/FilePath.h"
 #include "library/Log.h"
 #include "library/Settings.h"
@@ -167,6 +168,26 @@ bool BuildQuickSavePath(const char* saveFolder, int32_t gameMode, std::string& o
         return false;
     out = path;
     return true;
+}
+
+bool MakeSaveFolder(const char* folder)
+{
+    if (!folder || folder[0] == 0 || DiscIsDirectory(folder))
+        return true;
+    // Each missing folder from the top down: a fresh install has no save
+    // folder, and an install path may be given before its data folder is.
+    const std::string path = folder;
+    for (size_t end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '\\' && path[end] != '/')
+            continue;
+        const std::string part = path.substr(0, end);
+        int32_t result = 0;
+        if (!DiscIsDirectory(part.c_str()) && DiscCreateDirectory(&result, part.c_str()) != 0) {
+            LogMessage("The save folder %s cannot be made\n", folder);
+            return false;
+        }
+    }
+    return DiscIsDirectory(folder) != 0;
 }
 
 void SetFrontEndLevelNameHook(FrontEndLevelNameHook hook)
@@ -383,11 +404,8 @@ int32_t CWorld::SaveGame(const char* fileName)
 int32_t CWorld::QuickSave()
 {
     const char* folder = GetSettings().Paths.SavePath;
-    int32_t result = 0;
-    if (!DiscIsDirectory(folder) && DiscCreateDirectory(&result, folder) != 0) {
-        LogMessage("Quick save: the save folder %s cannot be made\n", folder);
+    if (!MakeSaveFolder(folder))
         return 0;
-    }
     std::string path;
     if (!BuildQuickSavePath(folder, GetSettings().Game.GameMode, path))
         return 0;
@@ -426,6 +444,35 @@ int32_t CWorld::LoadSavedGame(const char* fileName)
     return WaitForPlayersToLoad();
 }
 
+namespace {
+
+// Set once a load has begun to replace the running game with the file's:
+// from then on a refusal cannot give the old game back.
+bool g_loadReplacesGame = false;
+
+// What a refusal leaves once the running game was given up: no players,
+// things, rooms, map, triggers or messages, rather than a part of the file
+// that could go on playing. The caller abandons the game.
+void EmptyRefusedGame(CWorld& world)
+{
+    world.ReleaseResearchOrder();
+    world.Things.RemoveAll();
+    world.Rooms.Reset();
+    world.Map.Close();
+    world.Players.Reset();
+    world.MessageQueue.Shutdown();
+    world.MessageQueue.Init(&world);
+    world.ReleaseTriggers();
+    for (InvasionParty& party : world.InvasionParties)
+        party = InvasionParty{};
+    std::memset(world.InvasionPartyCount, 0, sizeof world.InvasionPartyCount);
+    world.ClearTremorsAndBattles();
+    world.PendingLevelStateValid = 0;
+    LogMessage("Saved game: refused after the game was replaced; the game is emptied\n");
+}
+
+} // namespace
+
 int32_t CWorld::ReadSavedGame(const char* fileName)
 {
     GetSpeechSystem().StopAndFlush();
@@ -453,14 +500,21 @@ int32_t CWorld::ReadSavedGame(const char* fileName)
     const uint8_t before = Status & uint8_t(kWorldLoadingLevel | kWorldReadingSavedGame);
     Status |= uint8_t(kWorldLoadingLevel | kWorldReadingSavedGame);
     SavedGameBuffer file(std::move(bytes));
+    g_loadReplacesGame = false;
     if (!ReadSavedGameFile(&file)) {
+        if (g_loadReplacesGame)
+            EmptyRefusedGame(*this);
+        g_loadReplacesGame = false;
         Status = uint8_t((Status & ~(kWorldLoadingLevel | kWorldReadingSavedGame)) | before);
         return 0;
     }
+    g_loadReplacesGame = false;
     const int32_t finished = FinishSavedGameLoad();
     Status &= uint8_t(~(kWorldLoadingLevel | kWorldReadingSavedGame));
-    if (!finished)
+    if (!finished) {
+        EmptyRefusedGame(*this);
         return 0;
+    }
     if (GameManager)
         GameManager->SetPaused(0);
     return 1;
@@ -593,6 +647,7 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     settings.Game.SetLevelName(wideName);
     if (g_frontEndLevelName)
         g_frontEndLevelName(wideName);
+    g_loadReplacesGame = true;
     if (!Players.Reset())
         return 0;
     std::memcpy(PendingLevelState, prologue.LevelState, sizeof PendingLevelState);

@@ -101,6 +101,10 @@ void SetSavedGameBuildText(const char* text);
 // (mode 4) or "Skirmish" (mode 2), then "QuickSave.QSAV". False when it
 // does not fit.
 bool BuildQuickSavePath(const char* saveFolder, int32_t gameMode, std::string& out);
+// Makes the saved games' folder, and any folder above it that is missing;
+// an empty name is the base folder, which exists. true when the folder is
+// there afterwards; otherwise one log line.
+bool MakeSaveFolder(const char* folder);
 
 // The front end's current-level name, which a saved game's level name
 // replaces. The front end installs its setter; null (the default) keeps

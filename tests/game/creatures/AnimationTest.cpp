@@ -67,6 +67,51 @@ TEST_F(AnimationTest, StandingWalkingAndTheMovementModes)
     EXPECT_EQ(still->RenderInfo.AnimationId, 39);
 }
 
+TEST_F(AnimationTest, TheBatAndChickenFormsTakeTheirObjectTypesMainAnimation)
+{
+    auto look = [&](uint8_t objectType, uint32_t handle) {
+        world->AddObjectType(objectType);
+        AnimationRecord& r = world->objectTypes[objectType].Animations[kObjectMainAnimation];
+        r.Kind = 1;
+        r.Flags = kAnimationPresent;
+        r.Handle = handle;
+        r.SetParameterU16(4, 8);
+        return &r;
+    };
+    const AnimationRecord* bat = look(12, 512);
+    const AnimationRecord* chicken = look(9, 509);
+
+    CCreature* b = Standing();
+    b->Flags |= kCreatureVampireIsBat;
+    b->UpdateAnimation();
+    EXPECT_EQ(b->RenderInfo.AnimationId, 1);
+    EXPECT_EQ(b->RenderInfo.Animation, bat);
+    EXPECT_EQ(b->RenderInfo.AnimationResource, 512u);
+    CCreature* c = Standing();
+    c->ChickenTimer = 10;
+    c->Pilot.vel = {20000, 0};  // a running chicken's look plays
+    c->UpdateAnimation();
+    EXPECT_EQ(c->RenderInfo.AnimationId, 1);
+    EXPECT_EQ(c->RenderInfo.Animation, chicken);
+
+    // A read-back game keeps only the id: the form's look comes back, not
+    // the type's own animation 1.
+    c->RenderInfo.Animation = nullptr;
+    c->RestoreLinks();
+    EXPECT_EQ(c->RenderInfo.Animation, chicken);
+    c->RenderInfo.CurrentFrame = 1234;
+    c->UpdateAnimation();
+    EXPECT_GE(c->RenderInfo.CurrentFrame, 1234) << "the look goes on, not started again";
+
+    // A form whose object type has no main animation has no look.
+    world->objectTypes[12].Animations[kObjectMainAnimation].Flags = 0;
+    CCreature* none = Standing();
+    none->Flags |= kCreatureVampireIsBat;
+    none->UpdateAnimation();
+    EXPECT_EQ(none->RenderInfo.AnimationId, 0);
+    EXPECT_EQ(none->RenderInfo.Animation, nullptr);
+}
+
 TEST_F(AnimationTest, DraggingAndSleepingHaveTheirOwnAnimations)
 {
     CCreature* c = Standing();

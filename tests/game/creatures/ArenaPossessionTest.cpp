@@ -443,9 +443,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 1174250114u);
-    EXPECT_EQ(plain.records.back().Checksum, 1214149557u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10659888438144835563ull);
+    EXPECT_EQ(plain.records.back().Seed, 2880675706u);
+    EXPECT_EQ(plain.records.back().Checksum, 2918362605u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12352517245787190067ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -456,9 +456,9 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     EXPECT_TRUE(reloaded.possessedToTheEnd);
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 1174250114u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 1214149491u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 2314192060573077817ull);
+    EXPECT_EQ(reloaded.records.back().Seed, 2880675706u);
+    EXPECT_EQ(reloaded.records.back().Checksum, 2918362535u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 7688142823395558233ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)

@@ -200,14 +200,14 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
-    EXPECT_EQ(saved.records.back().Seed, 3231481770u);
-    EXPECT_EQ(saved.records.back().Checksum, 3272206885u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 824608108827537516ull);
+    EXPECT_EQ(saved.records.back().Seed, 1042168705u);
+    EXPECT_EQ(saved.records.back().Checksum, 1082098477u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14341791333804819299ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 3231481770u);
-    EXPECT_EQ(plain.records.back().Checksum, 3272206976u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18341404880494785361ull);
+    EXPECT_EQ(plain.records.back().Seed, 1042168705u);
+    EXPECT_EQ(plain.records.back().Checksum, 1082098825u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17306431807629367643ull);
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "game/things/Object.h"
+#include "game/support/WorldDoubles.h"
 #include "game/things/ThingTestSupport.h"
 
 using namespace thingtest;
@@ -241,4 +242,50 @@ TEST_F(Lifecycle, LevelDialsRaiseTheToolsReplacement)
     EXPECT_EQ(replacement->Level, 10) << "9 from the dial at 0, 2 more stop at 10";
     for (CObject* dial : {&dialAtZero, &dialAtThree})
         dial->Release();
+}
+
+// A hero made in play on a tile whose flag byte has bit 5 (the objective
+// flag, the map's settled bit) is heard arriving: sample 224 at its place.
+// Not in the first turn, not for another player, not off such a tile and
+// not while the level option's bit 6 is set.
+TEST_F(Lifecycle, AHeroMadeInPlayOnAnObjectiveTileIsHeardArriving)
+{
+    gametest::RecordingSound sound;
+    gametest::SoundSystemGuard guard(&sound);
+    world->creatureTypes[kSoldier].SoundBank = 5;
+    world->Map.GetMapElement(3, 3)->FlagByte |= kTileObjective;
+    world->Map.GetMapElement(4, 4)->FlagByte &= uint8_t(~kTileObjective);
+    struct Case {
+        const char* name;
+        uint16_t owner;
+        uint32_t turn;
+        int32_t tile;
+        bool quiet;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"a hero in play", hero, 5, 3, false, true},
+        {"in the first turn", hero, 1, 3, false, false},
+        {"another player", local, 5, 3, false, false},
+        {"an unflagged tile", hero, 5, 4, false, false},
+        {"level option bit 6", hero, 5, 3, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        driver->Manager().GameTurn = k.turn;
+        const uint8_t option = world->LevelOptionByte;
+        if (k.quiet)
+            world->LevelOptionByte = uint8_t(option | kLevelOptionQuiet);
+        sound.played.clear();
+        CCreature* c = Make(k.owner, k.tile);
+        world->LevelOptionByte = option;
+        ASSERT_NE(c, nullptr);
+        const bool heard = !sound.played.empty() && sound.played.back().sample == 224;
+        EXPECT_EQ(heard, k.heard);
+        if (heard) {
+            EXPECT_EQ(sound.played.back().bank, 5u);
+            EXPECT_EQ(sound.played.back().x, Centre(3));
+        }
+        things().DestroyThing(c);
+    }
 }

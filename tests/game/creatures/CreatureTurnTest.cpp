@@ -6,6 +6,8 @@
 
 #include "game/creatures/CreatureTurnTestSupport.h"
 #include "game/things/Object.h"
+#include "game/things/Trap.h"
+#include "game/things/TrapTypeData.h"
 #include "library/Settings.h"
 
 using namespace creatureturntest;
@@ -308,4 +310,61 @@ TEST_F(CreatureTurn, AWorkerPicksUpGoldUpToItsMaximumAndNoMore)
             things().DestroyThing(gold);
         column += 2;
     }
+}
+
+// A creature that comes onto a tile whose flag byte has bit 5 (the map's
+// settled bit, read here as the objective flag) enters its objective tile
+// once and reaches the objective that names it; a type that reveals traps
+// shows the hidden traps of its enemies on the 3 x 3 tiles round it.
+TEST_F(CreatureTurn, ANewTileShowsTheObjectiveFlagAndHiddenEnemyTraps)
+{
+    world->Map.GetMapElement(4, 4)->FlagByte |= kTileObjective;
+    world->Map.GetMapElement(8, 8)->FlagByte &= uint8_t(~kTileObjective);
+    CCreature* c = Creature(local, Centre(4), Centre(4));
+    CCreature* other = Creature(local, Centre(8), Centre(8));
+    world->SetLevelObjective(2, c->TagId, 1);
+    world->SetLevelObjective(3, other->TagId, 1);
+    for (CCreature* k : {c, other}) {
+        k->LastPosition = k->Position;
+        k->LastPosition.x -= 4096;   // it came from the tile to the west
+        k->Process();
+    }
+    EXPECT_NE(c->Flags2 & kCreatureEnteredObjectiveTile, 0u);
+    EXPECT_EQ(world->GetLevelObjective(2)->Reached, 1);
+    EXPECT_EQ(other->Flags2 & kCreatureEnteredObjectiveTile, 0u) << "an unflagged tile";
+    EXPECT_EQ(world->GetLevelObjective(3)->Reached, 0);
+
+    constexpr uint8_t kTrapType = 3;
+    world->TrapTypes.Allocate(1);
+    world->TrapTypes.Records[0].TypeId = kTrapType;
+    world->TrapTypes.Records[0].MaxHealth = 100;
+    world->TrapTypes.Used = 1;
+    auto hidden = [&](uint16_t owner, int32_t x, int32_t y) {
+        CTrap* trap = nullptr;
+        EXPECT_EQ(things().CreateTrap(kTrapType, owner, CFixedVector{Centre(x), Centre(y), 0}, &trap), 1);
+        trap->SetInvisible(1);
+        return trap;
+    };
+    CTrap* near = hidden(enemy, 11, 9);
+    CTrap* own = hidden(local, 9, 10);
+    CTrap* far = hidden(enemy, 12, 10);
+    struct Case {
+        bool reveals;
+        bool shown;
+    };
+    for (const Case& k : {Case{false, false}, Case{true, true}}) {
+        Type(kSoldier).TypeFlags = k.reveals ? kCreatureTypeRevealsTraps : 0u;
+        CCreature* seer = Creature(local, Centre(10), Centre(10));
+        seer->LastPosition = seer->Position;
+        seer->LastPosition.y += 4096;
+        seer->Process();
+        EXPECT_EQ(near->IsInvisible() == 0, k.shown);
+        if (k.shown) {
+            EXPECT_EQ(seer->GetFightProcessCounter(), 10u);
+        }
+        things().DestroyThing(seer);
+    }
+    EXPECT_EQ(own->IsInvisible(), 1) << "its own side's trap";
+    EXPECT_EQ(far->IsInvisible(), 1) << "two tiles away";
+    Type(kSoldier).TypeFlags = 0;
 }

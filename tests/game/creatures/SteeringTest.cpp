@@ -150,6 +150,43 @@ TEST_F(SteeringTest, SeparationPushesOverlappingCreaturesApart)
     }
 }
 
+TEST_F(SteeringTest, TheSeparationClassComesFromTheTypesProperty58)
+{
+    constexpr uint8_t kHeavy = 6;
+    CreatureTypeData& heavy = world->AddCreatureType(kHeavy, 10);
+    heavy.Width = 400;
+    heavy.Height = 1000;
+    heavy.TurnRate = 1024;
+    struct Case {
+        uint16_t property58;
+        int32_t cls;
+    };
+    const Case cases[] = {{0, 1}, {4096, 1}, {8192, 2}, {12288, 3}, {20480, 5}};
+    for (const Case& c : cases) {
+        heavy.Property58 = c.property58;
+        CCreature* creature = Place(Mid(5), Mid(5), 0, kHeavy);
+        EXPECT_EQ(GetCreatureSeparationValue(*creature), int32_t(c.property58)) << c.property58;
+        EXPECT_EQ(GetSeparationClass(*creature), c.cls) << c.property58;
+        things().DestroyCreature(creature->TagId);
+    }
+
+    // A class-1 walker is pushed harder by a class-5 creature than by one
+    // of its own class: the share is the other's class over the sum.
+    world->creatureTypes[kWalker].Property58 = 4096;
+    heavy.Property58 = 20480;
+    SteerVector pushes[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        CCreature* self = Place(Mid(5), Mid(5));
+        CCreature* other = Place(Mid(5) - 13107, Mid(5), 0, i == 0 ? kWalker : kHeavy);
+        pushes[i] = Force(Named("separation"), self->Pilot, self);
+        things().DestroyCreature(self->TagId);
+        things().DestroyCreature(other->TagId);
+    }
+    EXPECT_EQ(pushes[0], (SteerVector{8314256, 0})) << "equal classes: a half share";
+    EXPECT_GT(pushes[1].x, pushes[0].x);
+    EXPECT_EQ(pushes[1].y, 0);
+}
+
 TEST_F(SteeringTest, SeparationKeepsAwayFromTheCreatureToAvoid)
 {
     CCreature* self = Place(Mid(5), Mid(5));

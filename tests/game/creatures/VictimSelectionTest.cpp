@@ -5,6 +5,10 @@
 #include <climits>
 
 #include "game/creatures/FightTestSupport.h"
+#include "game/things/DeadBody.h"
+#include "game/things/ShotTypeData.h"
+#include "game/things/Trap.h"
+#include "game/things/TrapTypeData.h"
 
 using namespace fighttest;
 
@@ -131,6 +135,74 @@ TEST_F(VictimTest, ASelectedEnemyIsEngagedInMeleeWithinATileAndByASpellFarther)
     EXPECT_EQ(brawler->Fight.Attacking, foe->TagId);
     EXPECT_EQ(brawler->Fight.GetAttackType(), CCreature::kAttackMeleeCreature);
     EXPECT_EQ(foe->Fight.MeleeAttackers[0], brawler->TagId);
+}
+
+TEST_F(VictimTest, TheNearestEnemyTrapThatIsNeitherHiddenNorABlueprintIsAVictim)
+{
+    constexpr uint8_t kTrapType = 3;
+    world->TrapTypes.Allocate(1);
+    world->TrapTypes.Records[0].TypeId = kTrapType;
+    world->TrapTypes.Records[0].MaxHealth = 100;
+    world->TrapTypes.Used = 1;
+    auto trapAt = [&](uint16_t owner, int32_t x, int32_t y, bool hidden, bool blueprint) {
+        CTrap* trap = nullptr;
+        EXPECT_EQ(things().CreateTrap(kTrapType, owner, CFixedVector{Centre(x), Centre(y), 0}, &trap), 1);
+        trap->SetInvisible(hidden ? 1 : 0);
+        trap->Blueprint = blueprint ? 1 : 0;
+        return trap;
+    };
+    CCreature* c = At(local, 4, 4);
+    trapAt(local, 4, 5, false, false);    // its own side's
+    trapAt(enemy, 5, 4, true, false);     // hidden
+    trapAt(enemy, 4, 3, false, true);     // a blueprint
+    CTrap* visible = trapAt(enemy, 7, 4, false, false);
+    trapAt(enemy, 4, 8, false, false);    // farther
+    ASSERT_EQ(c->SelectAVictim(), 1);
+    EXPECT_EQ(c->Fight.Attacking, visible->TagId);
+    EXPECT_EQ(c->Fight.GetAttackType(), CCreature::kAttackMeleeThing);
+    EXPECT_EQ(c->Fight.AttackRangeSquared, (600 + 1024) * (600 + 1024) >> 12);
+    EXPECT_EQ(c->State.CurrentState, 199);
+
+    // A worker type takes a trap only within half a tile.
+    CCreature* worker = At(local, 12, 12, kWorkerType);
+    trapAt(enemy, 13, 12, false, false);
+    EXPECT_EQ(worker->SelectAVictim(), 0);
+    CTrap* under = nullptr;
+    ASSERT_EQ(things().CreateTrap(kTrapType, enemy, CFixedVector{Centre(12) + 2000, Centre(12), 0}, &under), 1);
+    under->Blueprint = 0;
+    ASSERT_EQ(worker->SelectAVictim(), 1);
+    EXPECT_EQ(worker->Fight.Attacking, under->TagId);
+}
+
+TEST_F(VictimTest, ASpellWhoseShotHitsDeadBodiesTargetsTheNearestFreeBody)
+{
+    constexpr uint8_t kBodyShot = 9;
+    world->ShotTypes.Allocate(1);
+    world->ShotTypes.Records[0].TypeId = kBodyShot;
+    world->ShotTypes.Used = 1;
+    SetSpells({{1u << 1, 6 * 4096, 0, 8}});   // a spell carried by a shot
+    world->CreatureSpellTypes.Records[0].Bytes[0] = kBodyShot;
+    Type(kCategory2).SpellSlots[0].SpellId = 1;
+    CCreature* c = At(local, 4, 4);
+    CDeadBody* body = nullptr;
+    ASSERT_EQ(things().CreateDeadBody(kCategory2, CFixedVector{Centre(6), Centre(4), 0}, 0, neutral, 1, &body), 1);
+    CDeadBody* farther = nullptr;
+    ASSERT_EQ(things().CreateDeadBody(kCategory2, CFixedVector{Centre(4), Centre(9), 0}, 0, neutral, 1, &farther),
+              1);
+
+    struct Case {
+        uint8_t hitKind;
+        int32_t result;
+    };
+    for (const Case& k : {Case{0, 0}, Case{4, 1}}) {
+        world->ShotTypes.Records[0].HitKind = k.hitKind;
+        ASSERT_EQ(c->SelectAVictim(), k.result) << int(k.hitKind);
+    }
+    EXPECT_EQ(c->Fight.Attacking, body->TagId);
+    EXPECT_EQ(c->Fight.GetAttackType(), CCreature::kAttackSupport);
+    EXPECT_EQ(c->Fight.GetSpellNo(), 0);
+    EXPECT_EQ(c->Fight.AttackRangeSquared, 6 * 4096 * 6);
+    EXPECT_EQ(c->State.CurrentState, 199);
 }
 
 TEST_F(VictimTest, AReadySupportSpellHealsAHurtFightingFriendEvenWithAnEnemyInReach)

@@ -255,6 +255,44 @@ TEST(NavRetriangulate, LargerAreasRebuildFromTheirTiles)
     EXPECT_EQ(map.Stats().WholeMapFallbacks, 0u);
 }
 
+// An area over tiles whose old triangles carry the byte that a rectangle of
+// the area takes, next to a tile written without a rebuild: every point
+// ends with the byte a whole-map rebuild gives it, and the mesh is whole.
+TEST(NavRetriangulate, AnAreaRebuildGivesTheBytesOfAWholeMapRebuild)
+{
+    auto build = [](NavigationSystemMap& map, bool whole) {
+        ASSERT_TRUE(map.Open(21, 10));
+        map.SetTileShapeAndUpdate(14, 3, 0xAF);
+        map.SetTileShapeAndUpdate(14, 1, 0xA0);
+        map.SetTileShapeAndUpdate(17, 3, 0xEA);
+        map.SetTileShape(15, 3, 0xEA);
+        if (whole)
+            map.RetriangulateWholeMap();
+        else
+            map.RetriangulateArea(18, 6, 12, 2);
+    };
+    NavigationSystemMap area;
+    NavigationSystemMap whole;
+    build(area, false);
+    build(whole, true);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(navtest::CheckMesh(area, true));
+    EXPECT_EQ(area.Stats().MeshFailures, 0u);
+    EXPECT_EQ(area.Stats().WholeMapFallbacks, 0u) << "rebuilt as an area";
+    // Every tile's centre and quarter points.
+    for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 21; ++x) {
+            for (int32_t q : {64, 128, 192}) {
+                const int32_t a = area.FindTriangleAt(x * 256 + q, y * 256 + q);
+                const int32_t w = whole.FindTriangleAt(x * 256 + q, y * 256 + q);
+                ASSERT_GE(a, 0);
+                ASSERT_GE(w, 0);
+                EXPECT_EQ(area.Triangle(a).Shape, whole.Triangle(w).Shape) << "tile (" << x << "," << y << ") at " << q;
+            }
+        }
+    }
+}
+
 TEST(NavRetriangulate, AnEmptyAreaOrANegativeCornerOnlyMarksTheMapChanged)
 {
     NavigationSystemMap map;

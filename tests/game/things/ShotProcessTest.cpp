@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "game/things/Object.h"
 #include "game/things/ShotTestSupport.h"
 
 using namespace shottest;
@@ -187,6 +188,32 @@ TEST_F(ShotProcesses, HomingChangesTheVelocityOnlyOnEveryEighthTurn)
             EXPECT_EQ(shot->ForceVelocity, (CFixedVector{1, 2, 3})) << turn;
         }
     }
+}
+
+TEST_F(ShotProcesses, HomingOnAnObjectAimsAtTheMiddleOfItsTypesHeight)
+{
+    constexpr uint8_t kTall = 40;
+    world->AddObjectType(kTall);
+    driver->Manager().GameTurn = 8;
+    int32_t climb[2] = {};
+    const uint16_t heights[2] = {0, 8192};
+    for (int32_t i = 0; i < 2; ++i) {
+        world->objectTypes[kTall].Height = heights[i];
+        CObject* target = nullptr;
+        ASSERT_EQ(things().CreateObject(kTall, enemy, CFixedVector{Centre(5), Centre(5), 0}, &target), 1);
+        // Straight above the object, 4096 up: its middle is 4096 (height
+        // 0) or 0 (height 8192) below the shot.
+        CShot* shot = Shot(kProcessShot, hero, CFixedVector{Centre(5), Centre(5) - 4096, 4096});
+        shot->TargetThing = target->TagId;
+        EXPECT_EQ(Run(shot, 28), 1);
+        climb[i] = shot->ForceVelocity.z;
+        things().DestroyThing(shot);
+        things().DestroyThing(target);
+    }
+    EXPECT_NE(climb[0], climb[1]) << "the type's height moves the aim";
+    // Level with the middle: the pitch is a quarter turn, no vertical speed.
+    EXPECT_EQ(climb[1], 0);
+    EXPECT_NE(climb[0], 0);
 }
 
 TEST_F(ShotProcesses, SummonedCreaturesStandOnACircleOfTheirCount)

@@ -159,7 +159,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 21) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 17) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
@@ -180,7 +180,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     }
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 4017966104u);
-    EXPECT_EQ(plain.records.back().Checksum, 4025238589u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16392582491275984425ull);
+    EXPECT_EQ(plain.records.back().Seed, 991831414u);
+    EXPECT_EQ(plain.records.back().Checksum, 999018988u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7564361110814801009ull);
 }

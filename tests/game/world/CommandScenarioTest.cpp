@@ -9,6 +9,7 @@
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/MapTestSupport.h"
+#include "game/world/LoadingScreen.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
 #include "tools/SampleLevel.h"
@@ -96,6 +97,38 @@ TEST(CommandReload, TheLevelRestartsWithEmptyBattlesAndTremorsAtTurnOne)
     // And it runs on.
     const auto& records = driver.Run(3);
     EXPECT_EQ(records.back().StillInGame, 1);
+}
+
+// The pictures the reload asked for, and whether the old level was still
+// open at that moment.
+std::vector<std::string> g_reloadPictures;
+std::vector<bool> g_reloadMapOpen;
+CWorld* g_reloadWorld = nullptr;
+
+int32_t RecordReloadPicture(QvScreenSurface&, const char* name, int32_t)
+{
+    g_reloadPictures.push_back(name);
+    g_reloadMapOpen.push_back(g_reloadWorld && g_reloadWorld->Map.Opened != 0);
+    return 0;
+}
+
+TEST(CommandReload, TheLoadingPictureIsShownAndFreedBeforeTheOldLevelCloses)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver));
+    CWorld& world = driver.World();
+    g_reloadPictures.clear();
+    g_reloadMapOpen.clear();
+    g_reloadWorld = &world;
+    SetLoadingPictureLoader(&RecordReloadPicture);
+    const int32_t result = world.ExecuteCommand(Command(102, world.GetLocalPlayerId()));
+    SetLoadingPictureLoader(nullptr);
+    g_reloadWorld = nullptr;
+    ASSERT_EQ(result, 1) << driver.Environment().ReadMessageLog();
+    ASSERT_EQ(g_reloadPictures.size(), 1u);
+    EXPECT_EQ(g_reloadPictures[0].rfind("LoadingScreen\\LoadingScreen", 0), 0u) << g_reloadPictures[0];
+    EXPECT_TRUE(g_reloadMapOpen[0]) << "shown before the old level is shut down";
+    EXPECT_EQ(world.LoadingScreenLoaded, 0) << "and freed at once";
 }
 
 TEST(CommandReload, ALevelNameThatIsNoPlainFileNameIsRefused)

@@ -502,6 +502,29 @@ TEST_F(TriggerCreature, ASideGateDrawsAFreeNeighbourOrMakesNothing)
     EXPECT_EQ(Heroes().size(), 1u);
 }
 
+TEST_F(TriggerCreature, AHeroMadeOnASideGateWalksToItsFreeNeighbour)
+{
+    Type(kKnight).MovementSpeeds[0] = 400;
+    Type(kKnight).Width = 400;
+    Type(kKnight).Height = 1000;
+    Type(kKnight).TurnRate = 1024;
+    DefineRoomType(19, kRoomFloor);
+    AddRoom(19, hero, {{5, 5}});
+    SetTile(5, 4, kRock);
+    SetTile(4, 5, kRock);
+    SetTile(5, 6, kRock);   // only east is free
+    CCreature* creature = Make(hero, Centre(5), Centre(5));
+    ASSERT_NE(creature, nullptr);
+    ASSERT_TRUE(creature->Pilot.HasPath()) << "the pilot plans the way to the neighbour";
+    EXPECT_EQ(creature->Pilot.path_target_pos.x, Centre(6) * 16);
+    EXPECT_EQ(creature->Pilot.path_target_pos.y, Centre(5) * 16);
+    for (int32_t turn = 0; turn < 12; ++turn) {
+        ++manager.GameTurn;
+        creature->Process();
+    }
+    EXPECT_GT(creature->Position.x, Centre(5) + 1024) << "it walks east off the gate";
+}
+
 TEST_F(TriggerCreature, AnUndefinedTypeMakesNothing)
 {
     CCreature* creature = reinterpret_cast<CCreature*>(1);

@@ -10,6 +10,7 @@
 #include "game/support/WorldDoubles.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/Object.h"
+#include "game/world/UmbrexSpellType.h"
 #include "library/Random.h"
 #include "library/Settings.h"
 #include "library/gfx/SystemServices.h"
@@ -90,6 +91,22 @@ TEST_F(LevelEvents, TimedAreaOfAnIdInUseIsReplacedAndAFifthIsRefused)
     EXPECT_EQ(world->IsTimedAreaActive(2), 0);
 }
 
+TEST_F(LevelEvents, AnIdKeepsOneAreaWhenAFreeOneLiesBeforeIt)
+{
+    ActionPoint(3, 1, 1, 2, 2);
+    ActionPoint(5, 6, 6, 7, 7);
+    EXPECT_EQ(world->SetTimedArea(3, 10), 0);
+    EXPECT_EQ(world->SetTimedArea(5, 10), 1);
+    EXPECT_EQ(world->SetTimedArea(3, 0), 0);
+    EXPECT_EQ(world->SetTimedArea(5, 20), 1) << "id 5's own area, not the free one before it";
+    EXPECT_EQ(world->TimedAreaCounters[1], 20);
+    EXPECT_EQ(world->IsTimedAreaActive(0), 0);
+    EXPECT_EQ(world->SetTimedArea(5, 0), 1);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(world->IsTimedAreaActive(i), 0) << "one clear ends the id's only area";
+    EXPECT_EQ(world->IsInTimedArea(6, 6), 0);
+}
+
 TEST_F(LevelEvents, AreaOfAMissingActionPointKeepsItsOldRectangle)
 {
     ActionPoint(1, 3, 3, 4, 4);
@@ -164,6 +181,36 @@ TEST_F(LevelEvents, TremorRadiusIsCappedAndTheNinthReplacesTheOldest)
     EXPECT_EQ(world->Tremors[0].Radius, 100);
     EXPECT_EQ(world->Tremors[0].StartedAt, driver->Manager().GameTurn);
     EXPECT_EQ(sound.played.back().oldHandle, 100u) << "the slot's old handle is given back";
+}
+
+TEST_F(LevelEvents, TremorSamplesComeFromTheBankOfUmbrexSpellTypeEight)
+{
+    ASSERT_EQ(world->UmbrexSpellTypes.Allocate(2), 1);
+    world->UmbrexSpellTypes.Records[0].Id = 7;
+    world->UmbrexSpellTypes.Records[0].SoundBank = 12;
+    world->UmbrexSpellTypes.Records[1].Id = 8;
+    world->UmbrexSpellTypes.Records[1].SoundBank = 77;
+    world->UmbrexSpellTypes.Used = 2;
+    world->Map.Open(world, 16, 16);
+    world->AddTremor(8 * 4096, 8 * 4096, 1, 4096);
+    driver->Run(2);
+    ASSERT_GE(sound.played.size(), 2u);
+    EXPECT_EQ(sound.played.front().sample, 251);
+    for (const RecordingSound::Played& played : sound.played)
+        EXPECT_EQ(played.bank, 77u) << "sample " << played.sample;
+    EXPECT_EQ(sound.played.back().sample, 799);
+}
+
+TEST_F(LevelEvents, ADisturbanceIsATremorAtItsPoint)
+{
+    world->AddDisturbance(CFixedVector{5 * 4096, 6 * 4096, 300}, 12, 4096);
+    EXPECT_EQ(world->Tremors[0].WorldX, 5 * 4096);
+    EXPECT_EQ(world->Tremors[0].WorldY, 6 * 4096);
+    EXPECT_EQ(world->Tremors[0].Duration, 12);
+    EXPECT_EQ(world->Tremors[0].Radius, 4096);
+    world->AddDisturbance(CFixedVector{0, 0, 0}, 70000, 30000);
+    EXPECT_EQ(world->Tremors[1].Duration, uint16_t(70000)) << "16 bits of turns";
+    EXPECT_EQ(world->Tremors[1].Radius, kTremorMaxRadius);
 }
 
 TEST_F(LevelEvents, TremorEndsAfterItsDuration)
@@ -278,6 +325,47 @@ TEST_F(LevelEvents, GeneratedSpecialsRespectTheSettingTheLimitAndTheInterval)
     world->Things.DestroyThing(static_cast<CThing*>(ThingTagTable[world->Things.GetListHead(kThingObject)]));
     driver->Run(60);
     EXPECT_EQ(world->Things.GetCount(kThingObject), 1);
+}
+
+TEST_F(LevelEvents, GeneratedSpecialsStayOffSolidWaterAndLava)
+{
+    struct Case {
+        uint32_t flags;
+        bool placed;
+    };
+    const Case cases[] = {
+        {kTerrainSolid, false},
+        {kTerrainWater, false},
+        {kTerrainLava, false},
+        {kTerrainSolid | kTerrainDiggable, false},
+        {kTerrainOwnable | kTerrainClaimable, true},
+    };
+    for (uint8_t type = 117; type <= 128; ++type)
+        world->AddObjectType(type);
+    GlobalVariables* globals = GetGlobalVariables();
+    globals->GeneratedSpecialsLimit = 50;
+    globals->GeneratedSpecialsInterval = 0;
+    GetSettings().Game.GenerateSpecials = 1;
+    constexpr uint8_t kOnlyTerrain = 5;
+    for (const Case& c : cases) {
+        TerrainDefinition terrain;
+        terrain.Id = kOnlyTerrain;
+        terrain.Flags = c.flags;
+        world->Map.Open(world, 12, 12);
+        TerrainTypeTable[kOnlyTerrain] = &terrain;
+        for (uint32_t y = 0; y < 12; ++y)
+            for (uint32_t x = 0; x < 12; ++x)
+                world->Map.GetMapElement(x, y)->TerrainType = kOnlyTerrain;
+        EXPECT_EQ(world->GetTerrainFlagsAtTile(3, 4), c.flags);
+        EXPECT_EQ(world->GetTerrainFlagsAtTile(12, 0), 0u) << "off the map";
+        world->CurrentNoOfGeneratedSpecialsOnLevel = 0;
+        world->TimeToPlaceNextGeneratedSpecial = 0;
+        driver->Run(50);
+        EXPECT_EQ(world->Things.GetCount(kThingObject) > 0, c.placed) << "terrain flags " << c.flags;
+        TerrainTypeTable[kOnlyTerrain] = nullptr;
+        while (world->Things.GetCount(kThingObject) > 0)
+            world->Things.DestroyThing(static_cast<CThing*>(ThingTagTable[world->Things.GetListHead(kThingObject)]));
+    }
 }
 
 namespace {

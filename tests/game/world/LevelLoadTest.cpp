@@ -222,6 +222,21 @@ TEST(LevelLoadTest, AListedFileThatCannotBeReadFailsTheLevel)
     EXPECT_NE(log.find("Level Test: the level files cannot be counted"), std::string::npos);
 }
 
+TEST(LevelLoadTest, AListedFileCutToNothingFailsTheLevel)
+{
+    Fixture f;
+    TestLevel level;
+    fixtures::LevelFileSet files = level.Files();
+    files.Add(level.OnDisc("Terrain.vwd"), {});
+    ASSERT_TRUE(files.WriteAll(f.driver->Environment().Folder()));
+    EXPECT_FALSE(f.driver->Load(level.name.c_str()));
+    const std::string log = f.Log();
+    const size_t line = log.find("Terrain.vwd: chunk 0 at offset 0");
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("Terrain.vwd: chunk 0 at offset 0", line + 1), std::string::npos) << "one line";
+    EXPECT_EQ(f.world->Status & kWorldLoadingLevel, 0);
+}
+
 TEST(LevelLoadTest, ALevelWithoutAMapFails)
 {
     Fixture f;

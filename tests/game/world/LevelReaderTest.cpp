@@ -400,6 +400,8 @@ TEST(LevelReaderTest, CreaturesTakeTheirShareOfHealthAndGoldAtTheirLevel)
     EXPECT_LE(hero->Health, 0);
     EXPECT_EQ(byColumn[9]->Health, 75); // type 28: set raw, to the same share
     EXPECT_EQ(byColumn[10]->PlayerId, f.Player(3)->TagId);
+    for (int32_t kind = 0; kind < kAngerValueCount; ++kind)
+        EXPECT_EQ(byColumn[10]->State.Anger.Values[kind], kind == 5 ? 500 : 0) << "the level's anger alone, kind 5";
     const std::string log = f.Log();
     EXPECT_NE(log.find("Level player creature at (10, 8) has no owner, skipped"), std::string::npos);
     EXPECT_NE(log.find("Level neutral creature of type 99 at (10, 8) cannot be made, skipped"), std::string::npos);

@@ -244,11 +244,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x953816b6u, 0x959eae82u, 0xbec511e767795af3ull, 1};
-    const gametest::TurnRecord last{40, 0x09e0fcd6u, 0x0a47e9e1u, 0x79738d0582d4fa5aull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb574b1bfu, 0x4d113a41a63f0960ull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa68af9feu, 0x40692a3c15328fbcull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x22741794ed57727aull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xeeac7dc27af48734ull);
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(MapTerrain, ObjectsOfTerrains31And32AreMadeInPlayOnlyAndKilledWithTheirTe
         EXPECT_EQ(object->Position.x, 5 * 4096 + 2048);
         EXPECT_EQ(object->Position.y, 6 * 4096 + 2048);
         EXPECT_EQ(object->Position.z, object->FloorHeight);
-        EXPECT_EQ(object->ObjectFlags & 1, 0);
+        EXPECT_EQ(object->ObjectFlags & 1, 1) << "made in play, it keeps its death effect";
     }
     EXPECT_EQ(CountMessages(*world, 32, local), 1);
     EXPECT_EQ(LastMessage(*world, 32)->Data1, 287);

@@ -5,6 +5,7 @@
 // save names, and the level state the level load would otherwise overwrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "game/world/WorldSave.h"
+#include "library/DiscFile.h"
 #include "library/Settings.h"
 #include "library/SettingsBlock.h"
 #include "library/StringHelpers.h"
@@ -295,6 +297,55 @@ TEST_F(SaveGameTest, RefusedFiles)
     EXPECT_EQ(World().ReadSavedGame(Path("missing.sav").c_str()), 0);
 }
 
+// Cuts and byte flips across a whole saved game: a file that is refused
+// leaves the running game as it was, or, once the load had replaced it,
+// emptied (no map, players or things), never a part of the file that
+// could go on playing.
+TEST_F(SaveGameTest, ARefusedFileLeavesTheGameAsItWasOrEmptied)
+{
+    m_driver.Run(3);
+    const std::vector<uint8_t> good = Save("good.sav");
+    ASSERT_EQ(World().ReadSavedGame(Path("good.sav").c_str()), 1);
+    auto emptied = [&] {
+        int32_t things = 0;
+        for (int32_t kind = 0; kind < kThingKindCount; ++kind)
+            things += World().Things.GetCount(kind);
+        return World().Map.Opened == 0 && things == 0 && World().Players.AllocatedList == 0 &&
+               World().MessageQueue.GetCount() == 0;
+    };
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    const size_t stride = std::max<size_t>(1, good.size() / 48);
+    for (size_t at = 0; at < good.size(); at += stride) {
+        cases.push_back({"cut to " + std::to_string(at), std::vector<uint8_t>(good.begin(), good.begin() + at)});
+        std::vector<uint8_t> flipped = good;
+        flipped[at] ^= 0xFF;
+        cases.push_back({"flip at " + std::to_string(at), flipped});
+    }
+    cases.push_back({"short of its last byte", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    int32_t refused = 0, emptiedCount = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAll(Path("bad.sav"), c.bytes));
+        const Snapshot before = Take();
+        if (World().ReadSavedGame(Path("bad.sav").c_str()) == 0) {
+            ++refused;
+            const bool untouched = Take() == before;
+            const bool empty = emptied();
+            emptiedCount += empty ? 1 : 0;
+            EXPECT_TRUE(untouched || empty) << "a refused file left a half-loaded game";
+            EXPECT_EQ(World().Status & (kWorldLoadingLevel | kWorldReadingSavedGame), 0);
+            EXPECT_EQ(ThingTagForcedFlag, 0);
+        }
+        ASSERT_EQ(World().ReadSavedGame(Path("good.sav").c_str()), 1);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(emptiedCount, 0) << "cuts after the prologue empty the game";
+}
+
 TEST_F(SaveGameTest, AFailedSaveKeepsTheOldFile)
 {
     const std::vector<uint8_t> old = Save("a.sav");
@@ -333,6 +384,25 @@ TEST_F(SaveGameTest, QuickSaveAndQuickLoadUseTheSaveFolder)
     EXPECT_EQ(World().QuickLoad(), 0);  // no pet-dungeon quick save
     settings.Game.GameMode = savedMode;
     std::memcpy(settings.Paths.SavePath, savedPath, sizeof savedPath);
+}
+
+// A fresh install has no save folder (nor, here, the data folder above
+// it): attaching the world makes the folder that the saves go to, so the
+// first quick save finds it.
+TEST(SaveFolder, AttachMakesTheFolderThatQuickSavesWriteTo)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    CSettings& settings = GetSettings();
+    const std::string saved = settings.Paths.SavePath;
+    const std::string folder = driver.Environment().Folder() + "Fresh\\Save\\";
+    StringCopy(settings.Paths.SavePath, sizeof settings.Paths.SavePath, folder.c_str());
+    ASSERT_EQ(DiscIsDirectory(folder.c_str()), 0u);
+    ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    EXPECT_NE(DiscIsDirectory(folder.c_str()), 0u);
+    EXPECT_EQ(driver.World().QuickSave(), 1);
+    EXPECT_FALSE(ReadAll(driver.Environment().Folder() + "Fresh/Save/QuickSave.QSAV").empty());
+    StringCopy(settings.Paths.SavePath, sizeof settings.Paths.SavePath, saved.c_str());
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "game/loop/GameManager.h"
 #include "game/support/ScenarioDriver.h"
@@ -18,9 +20,34 @@ using gametest::RecordingSound;
 using gametest::ScenarioDriver;
 using gametest::SoundSystemGuard;
 
+namespace {
+
+// Points the settings' save folder somewhere for one test.
+class SavePathGuard {
+public:
+    explicit SavePathGuard(const std::string& path) : m_saved(GetSettings().Paths.SavePath)
+    {
+        std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s", path.c_str());
+    }
+    ~SavePathGuard()
+    {
+        std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s", m_saved.c_str());
+    }
+    SavePathGuard(const SavePathGuard&) = delete;
+    SavePathGuard& operator=(const SavePathGuard&) = delete;
+
+private:
+    std::string m_saved;
+};
+
+} // namespace
+
 TEST(WorldAttach, AttachThenDetachGivesBackEveryTagAndAttachesAgain)
 {
     gametest::WorldEnvironment environment;
+    // The folder the saves go to, which attaching makes.
+    const std::string saveFolder = environment.Folder() + "data\\Save\\";
+    SavePathGuard savePath(saveFolder);
     auto world = std::make_unique<CWorld>();
     CGameManager manager;
     ASSERT_EQ(ThingTagFreeCount, kTagIdCount);
@@ -37,7 +64,7 @@ TEST(WorldAttach, AttachThenDetachGivesBackEveryTagAndAttachesAgain)
         EXPECT_EQ(GetGlobalVariables()->LevelPercentages[31][8], 100);
         EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize)
             << "the seven player records and the creature pool hold tags";
-        EXPECT_TRUE(DiscIsDirectory("Data\\Save"));
+        EXPECT_TRUE(DiscIsDirectory(saveFolder.c_str()));
         // Things made in the game are given back by the detach too.
         CActionPoint* point = nullptr;
         ASSERT_EQ(world->Things.CreateActionPoint(1, 0, 0, 1, 1, &point), 1);
@@ -54,8 +81,11 @@ TEST(WorldAttach, AttachThenDetachGivesBackEveryTagAndAttachesAgain)
 TEST(WorldAttach, FailsWhenTheSaveFolderCannotBeMade)
 {
     gametest::WorldEnvironment environment;
+    // A file stands where a folder of the save path should be.
+    const std::string blocked = environment.Folder() + "Blocked";
     int32_t result = 0;
-    ASSERT_EQ(DiscRemoveDirectory(&result, "Data"), 0);
+    ASSERT_EQ(SaveWholeFile(&result, blocked.c_str(), "x", 1), 0);
+    SavePathGuard savePath(blocked + "\\Save\\");
     auto world = std::make_unique<CWorld>();
     CGameManager manager;
     EXPECT_EQ(manager.AttachWorld(world.get()), 0);

@@ -103,12 +103,18 @@ TEST_F(WorldDataReaderTest, ACompletedNameThatDoesNotFitIsRefused)
 
 // ---- chunk dispatch -------------------------------------------------------
 
-TEST_F(WorldDataReaderTest, AnEmptyFileReadsAndCallsNothing)
+// A file holds at least one chunk: an empty one ends before its first
+// chunk header and cannot be read (one log line), calling nothing.
+TEST_F(WorldDataReaderTest, AnEmptyFileIsRefusedAndCallsNothing)
 {
     std::string path = Write("Empty.vwd", WorldDataWriter());
-    EXPECT_EQ(Read(path), 1);
+    EXPECT_EQ(ReadResult(path), WorldDataResult::ShortRead);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_TRUE(recorder.progress.empty());
+    const std::string log = MessageLog();
+    const size_t line = log.find("Empty.vwd: chunk 0 at offset 0");
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("Empty.vwd", line + 1), std::string::npos) << "one line";
 }
 
 TEST_F(WorldDataReaderTest, UnknownChunksAreSkippedBySize)
