@@ -120,9 +120,10 @@ TEST(CommandReload, TheLoadingPictureIsShownAndFreedBeforeTheOldLevelCloses)
     g_reloadPictures.clear();
     g_reloadMapOpen.clear();
     g_reloadWorld = &world;
+    const LoadingPictureLoader savedLoader = GetLoadingPictureLoader();
     SetLoadingPictureLoader(&RecordReloadPicture);
     const int32_t result = world.ExecuteCommand(Command(102, world.GetLocalPlayerId()));
-    SetLoadingPictureLoader(nullptr);
+    SetLoadingPictureLoader(savedLoader);
     g_reloadWorld = nullptr;
     ASSERT_EQ(result, 1) << driver.Environment().ReadMessageLog();
     ASSERT_EQ(g_reloadPictures.size(), 1u);
