@@ -472,42 +472,38 @@ QvBankDataFile* SoundDevice::AcquireSource(uint32_t handle)
     return m_sources[slot];
 }
 
-uint32_t SoundDevice::GetSourceEntryCount(uint32_t handle)
+namespace {
+
+// Asks a question of the bank file behind a source handle, holding a
+// reference on it for the call; a handle naming no file answers 0.
+template <typename Query>
+auto AskSource(QvBankDataFile* file, Query query) -> decltype(query(*file))
 {
-    QvBankDataFile* file = AcquireSource(handle);
     if (!file)
         return 0;
-    const uint32_t count = file->GetEntryCount();
+    const auto answer = query(*file);
     file->Release();
-    return count;
+    return answer;
+}
+
+} // namespace
+
+uint32_t SoundDevice::GetSourceEntryCount(uint32_t handle)
+{
+    return AskSource(AcquireSource(handle), [](QvBankDataFile& file) { return file.GetEntryCount(); });
 }
 
 int32_t SoundDevice::GetSourceDurationMs(uint32_t handle, uint32_t index)
 {
-    QvBankDataFile* file = AcquireSource(handle);
-    if (!file)
-        return 0;
-    const int32_t ms = file->GetEntryDurationMs(index);
-    file->Release();
-    return ms;
+    return AskSource(AcquireSource(handle), [index](QvBankDataFile& file) { return file.GetEntryDurationMs(index); });
 }
 
 int32_t SoundDevice::SourceHasSampleData(uint32_t handle)
 {
-    QvBankDataFile* file = AcquireSource(handle);
-    if (!file)
-        return 0;
-    const int32_t has = file->HasSampleData();
-    file->Release();
-    return has;
+    return AskSource(AcquireSource(handle), [](QvBankDataFile& file) { return file.HasSampleData(); });
 }
 
 int32_t SoundDevice::SourceIsStreamed(uint32_t handle)
 {
-    QvBankDataFile* file = AcquireSource(handle);
-    if (!file)
-        return 0;
-    const int32_t streamed = file->IsStreamed();
-    file->Release();
-    return streamed;
+    return AskSource(AcquireSource(handle), [](QvBankDataFile& file) { return file.IsStreamed(); });
 }
