@@ -274,6 +274,9 @@ int GameMain(int argc, char** argv)
     int iconResult = 0;
     SetAppIconId(&iconResult, kApplicationIconId);
     state.NoSound = 0;
+    // A close request left by an earlier run in this process is no
+    // reason to end this one.
+    SetCloseRequested(0);
 
     // 4-5.
     state.MemoryClass = hooks.memoryClass ? hooks.memoryClass() : MeasureMemoryClass();
@@ -321,7 +324,7 @@ int GameMain(int argc, char** argv)
             state.NoSound = 1;
         if (!state.NoSound) {
             sound = std::make_unique<SoundOwner>();
-            if (!GetSpeechSystem().Init()) {
+            if (!(hooks.initSpeech ? hooks.initSpeech() : GetSpeechSystem().Init())) {
                 LogMessage("Start-up failed: speech did not start\n");
                 return 1;
             }

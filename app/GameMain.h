@@ -37,6 +37,7 @@ struct GameMainHooks {
     std::function<int32_t()> openDisplay;        // 1 when the display object opened
     std::function<bool()> processorHasMmx;       // the display object's processor record
     std::function<int32_t()> findUsable3DDevice; // a device index, or -1
+    std::function<int32_t()> initSpeech;         // CSpeechSystem::Init
     std::function<int32_t()> openNetwork;        // NetworkSession::Open
     std::function<void()> closeNetwork;          // NetworkSession::Close
     std::function<uint32_t()> directXVersion;    // the DirectX generation
