@@ -148,14 +148,17 @@ TEST_F(EntryComponentTest, EscapeEndsTheProgramAndKeyUpsAreIgnored)
 
 TEST_F(EntryComponentTest, EscapeThroughTheInputLayerEndsRun)
 {
-    // The display's open made the keyboard.
+    // The display's open made the keyboard. Both events are queued before
+    // the run, so that its poll takes them all and none is left behind.
     platform::InjectKey(uint8_t(kEntryScanEscape), true);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (GetPendingInputCount() == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
     platform::InjectKey(uint8_t(kEntryScanEscape), false);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (GetPendingInputCount() < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_EQ(GetPendingInputCount(), 2u);
     EXPECT_EQ(entry.Run(), nullptr);
     EXPECT_EQ(entry.GetExitFlag(), 1);
+    EXPECT_EQ(GetPendingInputCount(), 0u);
 }
 
 TEST_F(EntryComponentTest, TheCloseRequestEndsRun)
