@@ -273,6 +273,17 @@ TEST_F(GameMainTest, WithoutALevelOptionTheFrontEndIsChosenAndTheRunEnds)
     ExpectNothingOpen("front end");
 }
 
+TEST_F(GameMainTest, PdStartsThePetDungeonAndTheMemoryClassIsKept)
+{
+    GetGameMainHooks().memoryClass = [] { return uint8_t(1); };
+    // There is no level "LEVEL" to be the pet dungeon: the run ends.
+    EXPECT_EQ(Run({"-PD"}), 0);
+    EXPECT_EQ(GetSettings().Game.GameMode, 4);
+    EXPECT_EQ(GetSettings().Game.LocalPlayerNumber, 3);
+    EXPECT_EQ(GetStartupState().MemoryClass, 1);
+    ExpectNothingOpen("-PD");
+}
+
 TEST_F(GameMainTest, FeKeepsItsOwnChoiceOfStart)
 {
     EXPECT_EQ(Run({"-FE"}), 0);
