@@ -12,6 +12,7 @@ jobs=${DEEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ./scripts/configure.sh build
 cmake --build build -j "$jobs" --target deeps deeps_makedata
 
-# The program reads its data from its own folder.
+# The program reads its data from its own folder. It starts into the sample
+# level; a -LEVEL among the user's arguments comes later and wins.
 ./build/tools/deeps_makedata build
-exec ./build/deeps "$@"
+exec ./build/deeps -LEVEL Sample1 "$@"

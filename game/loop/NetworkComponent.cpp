@@ -1,0 +1,8 @@
+#include "game/loop/NetworkComponent.h"
+
+int CNetworkComponent::Enter()
+{
+    ClearExit();
+    return 0;
+}
+
