@@ -60,6 +60,8 @@ public:
     int32_t* Init(int32_t* out) override;
     void OnSignalled() override;
     QvDeviceBinding& Binding() { return m_binding; }
+    // True when the event record is one of this device's.
+    virtual bool OwnsEvent(const QvInputEvent* event) const = 0;
 
 protected:
     QvInputDevice(platform::InputDeviceKind kind, uint32_t flags) : m_binding(kind, flags) {}
@@ -74,6 +76,7 @@ class QvKeyboardDevice : public QvInputDevice {
 public:
     static int32_t* Create(int32_t* out, QvKeyboardDevice** device);
     const QvInputEventPool<QvKeyEvent>& KeyPool() const { return m_keys; }
+    bool OwnsEvent(const QvInputEvent* event) const override { return m_keys.Owns(event); }
 
 protected:
     void ConvertRecords(uint32_t count) override;
@@ -86,6 +89,7 @@ private:
 class QvMouseDevice : public QvInputDevice {
 public:
     static int32_t* Create(int32_t* out, QvMouseDevice** device);
+    bool OwnsEvent(const QvInputEvent* event) const override { return m_keys.Owns(event) || m_axes.Owns(event); }
 
 protected:
     void ConvertRecords(uint32_t count) override;

@@ -168,6 +168,13 @@ public:
     }
     size_t Size() const { return m_records.size(); }
     T* Record(size_t i) const { return m_records[i].get(); }
+    bool Owns(const QvInputEvent* event) const
+    {
+        for (const std::unique_ptr<T>& record : m_records)
+            if (record.get() == event)
+                return true;
+        return false;
+    }
 
 private:
     std::vector<std::unique_ptr<T>> m_records;
@@ -207,6 +214,23 @@ public:
     int32_t* PopTo(int32_t* out, QvInputSink* stage);
     void Lock() { m_lock.Enter(); }
     void Unlock() { m_lock.Leave(); }
+    // Removes, undelivered, the waiting events that owned(event) names. A
+    // device's events live in the device's own pools, so the device's
+    // owner calls this before releasing it: a key still waiting would
+    // otherwise be delivered from freed memory at the next poll.
+    template <class Owned>
+    void DropIf(Owned owned)
+    {
+        platform::CriticalSectionLock lock(m_lock);
+        for (auto it = m_events.begin(); it != m_events.end();) {
+            if (owned(static_cast<const QvInputEvent*>(*it))) {
+                it = m_events.erase(it);
+                --m_count;
+            } else {
+                ++it;
+            }
+        }
+    }
 
 private:
     void Append(QvInputEvent* event);

@@ -100,6 +100,7 @@ int32_t* QvInputCapture::ReleaseKeyboard(int32_t* out)
         m_thread.Remove(&ignored, m_keyboard);
         if (m_modifierFilter)
             m_modifierFilter->SetKeyboard(&ignored, nullptr);
+        DropQueuedEvents(m_keyboard);
         DropReference(m_keyboard);
     }
     *out = 0;
@@ -111,6 +112,7 @@ int32_t* QvInputCapture::ReleaseMouse(int32_t* out)
     if (m_mouse) {
         int32_t ignored;
         m_thread.Remove(&ignored, m_mouse);
+        DropQueuedEvents(m_mouse);
         DropReference(m_mouse);
     }
     *out = 0;

@@ -33,6 +33,13 @@ public:
     QvEventWaitThread& WaitThread() { return m_thread; }
 
 protected:
+    // Removes the device's events still waiting in the queue (before the
+    // device, which owns their records, is released).
+    void DropQueuedEvents(const QvInputDevice* device)
+    {
+        if (m_queue && device)
+            m_queue->DropIf([device](const QvInputEvent* event) { return device->OwnsEvent(event); });
+    }
     // Re-acquires keyboard then mouse; a newly acquired device is announced
     // on channel 5. Answers 0x4FFE0002.
     int32_t ReacquireDevices();

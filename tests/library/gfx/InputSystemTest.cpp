@@ -279,6 +279,31 @@ TEST_F(InputSystemTest, SecondKeyboardIsRefusedAndTheFirstKeepsWorking)
     EXPECT_EQ(*InitKeyboard(&result), 0);
 }
 
+TEST_F(InputSystemTest, ReleasingADeviceDropsItsWaitingEvents)
+{
+    // Keys and a click still waiting when their devices are released (the
+    // display closing between polls) must not be delivered later: their
+    // records belonged to the released devices.
+    OpenDevices();
+    platform::InjectKey(kA, true);
+    platform::InjectKey(kA, false);
+    ASSERT_TRUE(WaitQueued(2));
+    PostInputMessage(0x102, 7);
+    ASSERT_TRUE(WaitQueued(3));
+    int32_t result = 0;
+    EXPECT_EQ(*ReleaseKeyboard(&result), 0);
+    EXPECT_EQ(*ReleaseMouse(&result), 0);
+    EXPECT_EQ(GetPendingInputCount(), 1u); // the posted message stays
+    EXPECT_EQ(*InitKeyboard(&result), 0);
+    EXPECT_EQ(*InitMouse(&result), 0);
+    EXPECT_EQ(Poll(), 1);
+    platform::InjectKey(kTab, true);
+    ASSERT_TRUE(WaitQueued(1));
+    EXPECT_EQ(Poll(), 1);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().back().code, kTab);
+}
+
 TEST_F(InputSystemTest, ModeSetsChooseTheCooperativeLevels)
 {
     OpenDevices();
