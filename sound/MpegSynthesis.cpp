@@ -1,0 +1,329 @@
+#include "sound/MpegSynthesis.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The standard synthesis window's first 257 coefficients in units of 2^-16
+// (every one is an exact multiple); the rest follow from its symmetry:
+// D[512 - i] = -D[i], except at multiples of 64, where D[512 - i] = D[i].
+constexpr int32_t kWindowHalf[257] = {
+    0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3, -3, -4, -4, -5,
+    -5, -6, -7, -7, -8, -9, -10, -11, -13, -14, -16, -17, -19, -21, -24, -26,
+    -29, -31, -35, -38, -41, -45, -49, -53, -58, -63, -68, -73, -79, -85, -91, -97,
+    -104, -111, -117, -125, -132, -139, -147, -154, -161, -169, -176, -183, -190, -196, -202, -208,
+    213, 218, 222, 225, 227, 228, 228, 227, 224, 221, 215, 208, 200, 189, 177, 163,
+    146, 127, 106, 83, 57, 29, -2, -36, -72, -111, -153, -197, -244, -294, -347, -401,
+    -459, -519, -581, -645, -711, -779, -848, -919, -991, -1064, -1137, -1210, -1283, -1356, -1428, -1498,
+    -1567, -1634, -1698, -1759, -1817, -1870, -1919, -1962, -2001, -2032, -2057, -2075, -2085, -2087, -2080, -2063,
+    2037, 2000, 1952, 1893, 1822, 1739, 1644, 1535, 1414, 1280, 1131, 970, 794, 605, 402, 185,
+    -45, -288, -545, -814, -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351, -3705, -4063, -4425, -4788,
+    -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597, -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585,
+    -9727, -9838, -9916, -9959, -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+    6574, 5959, 5288, 4561, 3776, 2935, 2037, 1082, 70, -998, -2122, -3300, -4533, -5818, -7154, -8540,
+    -9975, -11455, -12980, -14548, -16155, -17799, -19478, -21189, -22929, -24694, -26482, -28289, -30112, -31947, -33791, -35640,
+    -37489, -39336, -41176, -43006, -44821, -46617, -48390, -50137, -51853, -53534, -55178, -56778, -58333, -59838, -61289, -62684,
+    -64019, -65290, -66494, -67629, -68692, -69679, -70590, -71420, -72169, -72835, -73415, -73908, -74313, -74630, -74856, -74992,
+    75038,
+};
+
+double WindowValue(int i)
+{
+    if (i <= 256)
+        return kWindowHalf[i] / 65536.0;
+    const int mirror = 512 - i;
+    return (i % 64 == 0 ? 1.0 : -1.0) * kWindowHalf[mirror] / 65536.0;
+}
+
+// The fixed path's order of output samples inside a set: the even samples
+// first, then the odd ones, so that half-rate mode takes the first half.
+constexpr int FixedOrder(int position) { return position < 16 ? 2 * position : 2 * (position - 16) + 1; }
+
+struct Tables {
+    // Float path: the window x 32768 as pairs per output sample j and tap
+    // i: floatWindow[i][j] = (D[64i + j], D[64i + 32 + j]).
+    float floatWindow[8][32][2];
+    // The fast transform's 31 coefficients 1 / (2 cos((2k + 1) pi / 4N)),
+    // N = 16, 8, 4, 2, 1, stored one size after the other.
+    float dctScale[31];
+    // Fixed path: cos(n (2k + 1) pi / 64) x 16384 arranged for the
+    // pairwise multiply-add: for k pair p and output group g of 4 rows,
+    // fixedCos[p][g][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = 4g .. 4g + 3.
+    alignas(16) int16_t fixedCos[16][8][8];
+    // The window x 16384 in the fixed path's pair layout and sample order:
+    // fixedWindow[i][position] = (D[64i + j], D[64i + 32 + j]), j = FixedOrder(position).
+    alignas(16) int16_t fixedWindow[8][32][2];
+};
+
+int16_t Saturate16(int64_t value)
+{
+    return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+
+const Tables& GetTables()
+{
+    static const Tables tables = [] {
+        Tables t{};
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 32; ++j) {
+                t.floatWindow[i][j][0] = float(WindowValue(64 * i + j) * 32768.0);
+                t.floatWindow[i][j][1] = float(WindowValue(64 * i + 32 + j) * 32768.0);
+                const int order = FixedOrder(j);
+                t.fixedWindow[i][j][0] = Saturate16(std::lround(WindowValue(64 * i + order) * 16384.0));
+                t.fixedWindow[i][j][1] = Saturate16(std::lround(WindowValue(64 * i + 32 + order) * 16384.0));
+            }
+        int index = 0;
+        for (int n = 16; n >= 1; n /= 2)
+            for (int k = 0; k < n; ++k)
+                t.dctScale[index++] = float(1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (4.0 * n))));
+        for (int p = 0; p < 16; ++p)
+            for (int g = 0; g < 8; ++g)
+                for (int r = 0; r < 4; ++r) {
+                    const int n = 4 * g + r;
+                    for (int h = 0; h < 2; ++h)
+                        t.fixedCos[p][g][2 * r + h] =
+                            Saturate16(std::lround(std::cos(n * (2 * (2 * p + h) + 1) * M_PI / 64.0) * 16384.0));
+                }
+        return t;
+    }();
+    return tables;
+}
+
+// The unnormalised 32-point transform A[n] = sum_k x[k] cos(n (2k + 1) pi / 64)
+// by halving: even outputs from the sums, odd ones from the scaled
+// differences. scale points at the coefficients of this size.
+template <int N>
+void FastDct(const float* x, float* out, const float* scale)
+{
+    if constexpr (N == 1) {
+        out[0] = x[0];
+    } else {
+        float sums[N / 2];
+        float diffs[N / 2];
+        for (int k = 0; k < N / 2; ++k) {
+            sums[k] = x[k] + x[N - 1 - k];
+            diffs[k] = (x[k] - x[N - 1 - k]) * scale[k];
+        }
+        float even[N / 2];
+        float odd[N / 2];
+        FastDct<N / 2>(sums, even, scale + N / 2);
+        FastDct<N / 2>(diffs, odd, scale + N / 2);
+        for (int m = 0; m < N / 2; ++m) {
+            out[2 * m] = even[m];
+            out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
+        }
+    }
+}
+
+} // namespace
+
+void MpegSynthesisWarmTables()
+{
+    GetTables();
+}
+
+// The 64 values of the standard's matrixing, V[i] = A[16 + i], follow from
+// A[0..31] by A[64 - n] = -A[n], A[n + 64] = -A[n] and A[32] = 0. The window
+// sum of set t needs V[0..31] of sets t, t - 2, ... (the "front" half F) and
+// V[32..63] of sets t - 1, t - 3, ... (the "back" half G), so each slot of the
+// history holds the pair (F of its set, G of the set before).
+void MpegFloatSynthesis::Reset()
+{
+    std::memset(this, 0, sizeof *this);
+}
+
+void MpegFloatSynthesis::Synthesize(const float* subbands, int16_t* out, int stride, bool halfRate)
+{
+    const Tables& t = GetTables();
+    float a[32];
+    FastDct<32>(subbands, a, t.dctScale);
+    m_offset = (m_offset - 1) & 15;
+    float* front = m_front[m_offset];
+    float* back = m_back[m_offset];
+    for (int j = 0; j < 16; ++j)
+        front[j] = a[16 + j];
+    front[16] = 0.0f;
+    for (int j = 17; j < 32; ++j)
+        front[j] = -a[48 - j];
+    // The back half of the previous set pairs with this set's front half.
+    std::memcpy(back, m_lastBack, sizeof m_lastBack);
+    for (int j = 0; j <= 16; ++j)
+        m_lastBack[j] = -a[16 - j];
+    for (int j = 17; j < 32; ++j)
+        m_lastBack[j] = -a[j - 16];
+
+    const int step = halfRate ? 2 : 1;
+    for (int j = 0, o = 0; j < 32; j += step, ++o) {
+        float sum = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const int slot = (m_offset + 2 * i) & 15;
+            sum += m_front[slot][j] * t.floatWindow[i][j][0];
+            sum += m_back[slot][j] * t.floatWindow[i][j][1];
+        }
+        const float rounded = std::nearbyint(sum);
+        out[o * stride] = rounded >= 32767.0f ? 32767 : rounded <= -32768.0f ? -32768 : int16_t(rounded);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The fixed path. Every step is integer arithmetic with 32-bit wrap-around
+// (as the SIMD instructions have it), so the scalar and SSE2 kernels give the
+// same bits.
+
+namespace {
+
+int32_t Wrap32(int64_t value)
+{
+    return int32_t(uint32_t(uint64_t(value)));
+}
+
+// The 32 transform outputs A[n] in units of 2^-14, saturated to 16 bits.
+void FixedDctScalar(const int16_t* s, int16_t* a)
+{
+    const Tables& t = GetTables();
+    for (int g = 0; g < 8; ++g)
+        for (int r = 0; r < 4; ++r) {
+            int32_t acc = 0;
+            for (int p = 0; p < 16; ++p) {
+                const int16_t* c = &t.fixedCos[p][g][2 * r];
+                const int32_t pair = Wrap32(int64_t(s[2 * p]) * c[0] + int64_t(s[2 * p + 1]) * c[1]);
+                acc = Wrap32(int64_t(acc) + pair);
+            }
+            a[4 * g + r] = Saturate16(Wrap32(int64_t(acc) + 8192) >> 14);
+        }
+}
+
+int16_t NegateSaturated(int16_t v)
+{
+    return v == -32768 ? 32767 : int16_t(-v);
+}
+
+// The window sum for the positions [0, count) of the fixed order, in units
+// of 2^-15 and saturated.
+void FixedWindowScalar(const int16_t (*history)[32][2], int offset, int16_t* result, int count)
+{
+    const Tables& t = GetTables();
+    for (int position = 0; position < count; ++position) {
+        int32_t acc = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int16_t* v = history[(offset + 2 * i) & 15][position];
+            const int16_t* d = t.fixedWindow[i][position];
+            const int32_t pair = Wrap32(int64_t(v[0]) * d[0] + int64_t(v[1]) * d[1]);
+            acc = Wrap32(int64_t(acc) + pair);
+        }
+        result[position] = Saturate16(acc >> 13);
+    }
+}
+
+#if defined(__SSE2__)
+void FixedDctSse2(const int16_t* s, int16_t* a)
+{
+    const Tables& t = GetTables();
+    __m128i acc[8];
+    for (auto& v : acc)
+        v = _mm_setzero_si128();
+    for (int p = 0; p < 16; ++p) {
+        int32_t pair;
+        std::memcpy(&pair, s + 2 * p, 4);
+        const __m128i broadcast = _mm_set1_epi32(pair);
+        for (int g = 0; g < 8; ++g) {
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(t.fixedCos[p][g]));
+            acc[g] = _mm_add_epi32(acc[g], _mm_madd_epi16(broadcast, c));
+        }
+    }
+    const __m128i round = _mm_set1_epi32(8192);
+    for (int g = 0; g < 8; g += 2) {
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(acc[g], round), 14);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(acc[g + 1], round), 14);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 4 * g), _mm_packs_epi32(lo, hi));
+    }
+}
+
+void FixedWindowSse2(const int16_t (*history)[32][2], int offset, int16_t* result, int count)
+{
+    const Tables& t = GetTables();
+    for (int position = 0; position < count; position += 8) {
+        __m128i lo = _mm_setzero_si128();
+        __m128i hi = _mm_setzero_si128();
+        for (int i = 0; i < 8; ++i) {
+            const int16_t* v = history[(offset + 2 * i) & 15][position];
+            const int16_t* d = t.fixedWindow[i][position];
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(v)),
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(d))));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(v + 8)),
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(d + 8))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(result + position),
+                         _mm_packs_epi32(_mm_srai_epi32(lo, 13), _mm_srai_epi32(hi, 13)));
+    }
+}
+#endif
+
+} // namespace
+
+bool MpegFixedSynthesis::s_simd = true;
+
+void MpegFixedSynthesis::Reset()
+{
+    std::memset(m_history, 0, sizeof m_history);
+    std::memset(m_lastBack, 0, sizeof m_lastBack);
+    m_offset = 0;
+}
+
+void MpegFixedSynthesis::Synthesize(const int16_t* subbands, int16_t* out, int stride, bool halfRate)
+{
+#if defined(__SSE2__)
+    const bool simd = s_simd;
+#else
+    const bool simd = false;
+#endif
+    alignas(16) int16_t a[32];
+#if defined(__SSE2__)
+    if (simd)
+        FixedDctSse2(subbands, a);
+    else
+#endif
+        FixedDctScalar(subbands, a);
+
+    m_offset = (m_offset - 1) & 15;
+    int16_t(*slot)[2] = m_history[m_offset];
+    for (int position = 0; position < 32; ++position) {
+        const int j = FixedOrder(position);
+        int16_t front;
+        if (j < 16)
+            front = a[16 + j];
+        else if (j == 16)
+            front = 0;
+        else
+            front = NegateSaturated(a[48 - j]);
+        slot[position][0] = front;
+        slot[position][1] = m_lastBack[position];
+    }
+    for (int position = 0; position < 32; ++position) {
+        const int j = FixedOrder(position);
+        m_lastBack[position] = NegateSaturated(j <= 16 ? a[16 - j] : a[j - 16]);
+    }
+
+    const int count = halfRate ? 16 : 32;
+    alignas(16) int16_t result[32];
+#if defined(__SSE2__)
+    if (simd)
+        FixedWindowSse2(m_history, m_offset, result, count);
+    else
+#endif
+        FixedWindowScalar(m_history, m_offset, result, count);
+    if (halfRate) {
+        for (int o = 0; o < 16; ++o)
+            out[o * stride] = result[o];
+    } else {
+        for (int o = 0; o < 16; ++o) {
+            out[2 * o * stride] = result[o];
+            out[(2 * o + 1) * stride] = result[16 + o];
+        }
+    }
+}
