@@ -2,6 +2,7 @@
 
 #include "sound/BankDataFile.h"
 #include "sound/FadeFilters.h"
+#include "sound/FloatBlockSources.h"
 #include "sound/LoopFilters.h"
 #include "sound/MpegSources.h"
 #include "sound/PcmSources.h"
@@ -44,8 +45,11 @@ QvAudioSource* MakeLeaf(QvBankDataFile* file, const uint8_t* header, uint32_t in
             return new QvMpegFileSource(file, header, index);
         return new QvMpegMemorySource(file, header);
     }
-    if (fields.format & kEntryFloatBlock)
-        return nullptr;
+    if (fields.format & kEntryFloatBlock) {
+        if (file->IsStreamed())
+            return new QvFloatBlockFileSource(file, header, index);
+        return new QvFloatBlockMemorySource(file, header);
+    }
     if (fields.format & kEntrySilent) {
         if (halfRate)
             return new QvSilentScaledSource(file, header, halfRate);
