@@ -44,6 +44,11 @@ double WindowValue(int i)
 // first, then the odd ones, so that half-rate mode takes the first half.
 constexpr int FixedOrder(int position) { return position < 16 ? 2 * position : 2 * (position - 16) + 1; }
 
+// The fixed transform's rows in the order the history is built from: the
+// even outputs from 16, the odd ones from 17, the even ones from 0, the odd
+// ones from 1 (four vectors of eight).
+constexpr int FixedRow(int row) { return (row < 16 ? 16 : 0) + 2 * (row % 8) + (row / 8) % 2; }
+
 struct Tables {
     // Float path: the window x 32768 as pairs per output sample j and tap
     // i: floatWindow[i][j] = (D[64i + j], D[64i + 32 + j]).
@@ -53,7 +58,8 @@ struct Tables {
     float dctScale[31];
     // Fixed path: cos(n (2k + 1) pi / 64) x 16384 arranged for the
     // pairwise multiply-add: for k pair p and output group g of 4 rows,
-    // fixedCos[p][g][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = 4g .. 4g + 3.
+    // fixedCos[p][g][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = FixedRow(r),
+    // r = 4g .. 4g + 3.
     alignas(16) int16_t fixedCos[16][8][8];
     // The window x 16384 in the fixed path's pair layout and sample order:
     // fixedWindow[i][position] = (D[64i + j], D[64i + 32 + j]), j = FixedOrder(position).
@@ -84,7 +90,7 @@ const Tables& GetTables()
         for (int p = 0; p < 16; ++p)
             for (int g = 0; g < 8; ++g)
                 for (int r = 0; r < 4; ++r) {
-                    const int n = 4 * g + r;
+                    const int n = FixedRow(4 * g + r);
                     for (int h = 0; h < 2; ++h)
                         t.fixedCos[p][g][2 * r + h] =
                             Saturate16(std::lround(std::cos(n * (2 * (2 * p + h) + 1) * M_PI / 64.0) * 16384.0));
@@ -182,7 +188,8 @@ int32_t Wrap32(int64_t value)
     return int32_t(uint32_t(uint64_t(value)));
 }
 
-// The 32 transform outputs A[n] in units of 2^-14, saturated to 16 bits.
+// The 32 transform outputs in units of 2^-14, saturated to 16 bits, in
+// row order: a[r] = A[FixedRow(r)].
 void FixedDctScalar(const int16_t* s, int16_t* a)
 {
     const Tables& t = GetTables();
@@ -221,27 +228,57 @@ void FixedWindowScalar(const int16_t (*history)[32][2], int offset, int16_t* res
 }
 
 #if defined(__SSE2__)
-void FixedDctSse2(const int16_t* s, int16_t* a)
+// Reverses the eight 16-bit lanes.
+__m128i Reverse16(__m128i v)
+{
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+__m128i Negate16(__m128i v)
+{
+    return _mm_subs_epi16(_mm_setzero_si128(), v);
+}
+
+// The transform, then the front halves (F) and back halves (G) of the
+// standard's 64 values in the fixed output order, four vectors each.
+void FixedDctSse2(const int16_t* s, __m128i* front, __m128i* back)
 {
     const Tables& t = GetTables();
+    __m128i pairs[16];
+    for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * q));
+        pairs[4 * q + 0] = _mm_shuffle_epi32(v, 0x00);
+        pairs[4 * q + 1] = _mm_shuffle_epi32(v, 0x55);
+        pairs[4 * q + 2] = _mm_shuffle_epi32(v, 0xAA);
+        pairs[4 * q + 3] = _mm_shuffle_epi32(v, 0xFF);
+    }
     __m128i acc[8];
     for (auto& v : acc)
         v = _mm_setzero_si128();
-    for (int p = 0; p < 16; ++p) {
-        int32_t pair;
-        std::memcpy(&pair, s + 2 * p, 4);
-        const __m128i broadcast = _mm_set1_epi32(pair);
+    for (int p = 0; p < 16; ++p)
         for (int g = 0; g < 8; ++g) {
             const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(t.fixedCos[p][g]));
-            acc[g] = _mm_add_epi32(acc[g], _mm_madd_epi16(broadcast, c));
+            acc[g] = _mm_add_epi32(acc[g], _mm_madd_epi16(pairs[p], c));
         }
-    }
     const __m128i round = _mm_set1_epi32(8192);
-    for (int g = 0; g < 8; g += 2) {
-        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(acc[g], round), 14);
-        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(acc[g + 1], round), 14);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 4 * g), _mm_packs_epi32(lo, hi));
+    __m128i rows[4];
+    for (int r = 0; r < 4; ++r) {
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(acc[2 * r], round), 14);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(acc[2 * r + 1], round), 14);
+        rows[r] = _mm_packs_epi32(lo, hi);
     }
+    // rows: [A16 A18 .. A30], [A17 .. A31], [A0 A2 .. A14], [A1 .. A15].
+    front[0] = rows[0];
+    front[1] = Negate16(_mm_slli_si128(Reverse16(rows[0]), 2));
+    front[2] = rows[1];
+    front[3] = Negate16(Reverse16(rows[1]));
+    const __m128i shifted = _mm_slli_si128(Reverse16(rows[2]), 2);
+    back[0] = Negate16(_mm_insert_epi16(shifted, _mm_extract_epi16(rows[0], 0), 0));
+    back[1] = Negate16(rows[2]);
+    back[2] = Negate16(Reverse16(rows[3]));
+    back[3] = Negate16(rows[3]);
 }
 
 void FixedWindowSse2(const int16_t (*history)[32][2], int offset, int16_t* result, int count)
@@ -282,31 +319,42 @@ void MpegFixedSynthesis::Synthesize(const int16_t* subbands, int16_t* out, int s
 #else
     const bool simd = false;
 #endif
-    alignas(16) int16_t a[32];
-#if defined(__SSE2__)
-    if (simd)
-        FixedDctSse2(subbands, a);
-    else
-#endif
-        FixedDctScalar(subbands, a);
-
     m_offset = (m_offset - 1) & 15;
     int16_t(*slot)[2] = m_history[m_offset];
-    for (int position = 0; position < 32; ++position) {
-        const int j = FixedOrder(position);
-        int16_t front;
-        if (j < 16)
-            front = a[16 + j];
-        else if (j == 16)
-            front = 0;
-        else
-            front = NegateSaturated(a[48 - j]);
-        slot[position][0] = front;
-        slot[position][1] = m_lastBack[position];
-    }
-    for (int position = 0; position < 32; ++position) {
-        const int j = FixedOrder(position);
-        m_lastBack[position] = NegateSaturated(j <= 16 ? a[16 - j] : a[j - 16]);
+#if defined(__SSE2__)
+    if (simd) {
+        __m128i front[4], back[4];
+        FixedDctSse2(subbands, front, back);
+        for (int b = 0; b < 4; ++b) {
+            const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(m_lastBack + 8 * b));
+            _mm_store_si128(reinterpret_cast<__m128i*>(slot[8 * b]), _mm_unpacklo_epi16(front[b], last));
+            _mm_store_si128(reinterpret_cast<__m128i*>(slot[8 * b + 4]), _mm_unpackhi_epi16(front[b], last));
+            _mm_store_si128(reinterpret_cast<__m128i*>(m_lastBack + 8 * b), back[b]);
+        }
+    } else
+#endif
+    {
+        int16_t rows[32];
+        FixedDctScalar(subbands, rows);
+        int16_t a[32];
+        for (int r = 0; r < 32; ++r)
+            a[FixedRow(r)] = rows[r];
+        for (int position = 0; position < 32; ++position) {
+            const int j = FixedOrder(position);
+            int16_t front;
+            if (j < 16)
+                front = a[16 + j];
+            else if (j == 16)
+                front = 0;
+            else
+                front = NegateSaturated(a[48 - j]);
+            slot[position][0] = front;
+            slot[position][1] = m_lastBack[position];
+        }
+        for (int position = 0; position < 32; ++position) {
+            const int j = FixedOrder(position);
+            m_lastBack[position] = NegateSaturated(j <= 16 ? a[16 - j] : a[j - 16]);
+        }
     }
 
     const int count = halfRate ? 16 : 32;

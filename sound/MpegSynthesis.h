@@ -41,6 +41,6 @@ private:
     // Slot s, position p (the even output samples first): the pair (front
     // half of set s, back half of the set before).
     alignas(16) int16_t m_history[16][32][2];
-    int16_t m_lastBack[32];
+    alignas(16) int16_t m_lastBack[32]; // the back half of the set before, by position
     int m_offset;
 };
