@@ -137,6 +137,18 @@ public:
 private:
     void Refill()
     {
+        if (m_end - m_p >= 8) {
+            // Eight bytes at once; the bits past the whole bytes claimed
+            // are the stream's own next bits, so a later refill that ORs
+            // them in again changes nothing.
+            uint64_t word;
+            std::memcpy(&word, m_p, 8);
+            m_cache |= __builtin_bswap64(word) >> m_count;
+            const int bytes = (63 - m_count) >> 3;
+            m_p += bytes;
+            m_count += 8 * bytes;
+            return;
+        }
         while (m_count <= 56) {
             const uint64_t byte = m_p < m_end ? *m_p++ : 0;
             m_cache |= byte << (56 - m_count);
@@ -516,54 +528,62 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                 return false;
         }
 
+    // Subbands that are not allocated stay 0 for the whole frame.
     float floats[3][2][32] = {};
     int16_t fixed[3][2][32] = {};
     const int perSet = (m_halfRate ? 16 : 32) * channels;
     for (int granule = 0; granule < 12; ++granule) {
         const int part = granule / 4;
         for (int sb = 0; sb < sblimit; ++sb) {
+            const int shared = sb < bound ? 0 : 1;
             int m[3] = {};
             for (int ch = 0; ch < channels; ++ch) {
                 const int c = cls[ch][sb];
-                if (c < 0) {
-                    for (int i = 0; i < 3; ++i) {
-                        floats[i][ch][sb] = 0.0f;
-                        fixed[i][ch][sb] = 0;
-                    }
+                if (c < 0)
                     continue;
-                }
                 const QuantClass& q = kClasses[c];
-                if (sb < bound || ch == 0) {
-                    uint32_t v[3];
+                if (ch == 0 || !shared) {
+                    uint32_t v0, v1, v2;
                     if (q.grouped) {
                         const uint32_t code = bits.Read(q.bits);
-                        if (code >= q.levels * q.levels * q.levels)
-                            return false; // forbidden
-                        if (q.levels == 3)
-                            for (int i = 0; i < 3; ++i)
-                                v[i] = t.groups3[code][i];
-                        else if (q.levels == 5)
-                            for (int i = 0; i < 3; ++i)
-                                v[i] = t.groups5[code][i];
-                        else
-                            for (int i = 0; i < 3; ++i)
-                                v[i] = t.groups9[code][i];
+                        const uint8_t* split;
+                        if (q.levels == 3) {
+                            if (code >= 27)
+                                return false; // forbidden
+                            split = t.groups3[code];
+                            v0 = split[0], v1 = split[1], v2 = split[2];
+                        } else if (q.levels == 5) {
+                            if (code >= 125)
+                                return false;
+                            split = t.groups5[code];
+                            v0 = split[0], v1 = split[1], v2 = split[2];
+                        } else {
+                            if (code >= 729)
+                                return false;
+                            const uint16_t* nine = t.groups9[code];
+                            v0 = nine[0], v1 = nine[1], v2 = nine[2];
+                        }
                     } else {
-                        for (int i = 0; i < 3; ++i)
-                            v[i] = bits.Read(q.bits);
+                        v0 = bits.Read(q.bits);
+                        v1 = bits.Read(q.bits);
+                        v2 = bits.Read(q.bits);
                     }
-                    for (int i = 0; i < 3; ++i)
-                        m[i] = int(2 * v[i]) - int(q.levels - 1);
+                    const int centre = int(q.levels - 1);
+                    m[0] = int(2 * v0) - centre;
+                    m[1] = int(2 * v1) - centre;
+                    m[2] = int(2 * v2) - centre;
                 }
                 const int s = scale[ch][sb][part];
                 if (m_fixed) {
                     const int64_t factor = t.fixedFactor[c][s];
-                    for (int i = 0; i < 3; ++i)
-                        fixed[i][ch][sb] = FixedSample(m[i], factor);
+                    fixed[0][ch][sb] = FixedSample(m[0], factor);
+                    fixed[1][ch][sb] = FixedSample(m[1], factor);
+                    fixed[2][ch][sb] = FixedSample(m[2], factor);
                 } else {
                     const float factor = t.floatFactor[c][s];
-                    for (int i = 0; i < 3; ++i)
-                        floats[i][ch][sb] = float(m[i]) * factor;
+                    floats[0][ch][sb] = float(m[0]) * factor;
+                    floats[1][ch][sb] = float(m[1]) * factor;
+                    floats[2][ch][sb] = float(m[2]) * factor;
                 }
             }
         }

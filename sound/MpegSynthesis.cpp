@@ -57,10 +57,10 @@ struct Tables {
     // N = 16, 8, 4, 2, 1, stored one size after the other.
     float dctScale[31];
     // Fixed path: cos(n (2k + 1) pi / 64) x 16384 arranged for the
-    // pairwise multiply-add: for k pair p and output group g of 4 rows,
-    // fixedCos[p][g][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = FixedRow(r),
+    // pairwise multiply-add: for output group g of 4 rows and k pair p,
+    // fixedCos[g][p][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = FixedRow(r),
     // r = 4g .. 4g + 3.
-    alignas(16) int16_t fixedCos[16][8][8];
+    alignas(16) int16_t fixedCos[8][16][8];
     // The window x 16384 in the fixed path's pair layout and sample order:
     // fixedWindow[i][position] = (D[64i + j], D[64i + 32 + j]), j = FixedOrder(position).
     alignas(16) int16_t fixedWindow[8][32][2];
@@ -92,7 +92,7 @@ const Tables& GetTables()
                 for (int r = 0; r < 4; ++r) {
                     const int n = FixedRow(4 * g + r);
                     for (int h = 0; h < 2; ++h)
-                        t.fixedCos[p][g][2 * r + h] =
+                        t.fixedCos[g][p][2 * r + h] =
                             Saturate16(std::lround(std::cos(n * (2 * (2 * p + h) + 1) * M_PI / 64.0) * 16384.0));
                 }
         return t;
@@ -197,7 +197,7 @@ void FixedDctScalar(const int16_t* s, int16_t* a)
         for (int r = 0; r < 4; ++r) {
             int32_t acc = 0;
             for (int p = 0; p < 16; ++p) {
-                const int16_t* c = &t.fixedCos[p][g][2 * r];
+                const int16_t* c = &t.fixedCos[g][p][2 * r];
                 const int32_t pair = Wrap32(int64_t(s[2 * p]) * c[0] + int64_t(s[2 * p + 1]) * c[1]);
                 acc = Wrap32(int64_t(acc) + pair);
             }
@@ -255,13 +255,17 @@ void FixedDctSse2(const int16_t* s, __m128i* front, __m128i* back)
         pairs[4 * q + 3] = _mm_shuffle_epi32(v, 0xFF);
     }
     __m128i acc[8];
-    for (auto& v : acc)
-        v = _mm_setzero_si128();
-    for (int p = 0; p < 16; ++p)
-        for (int g = 0; g < 8; ++g) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(t.fixedCos[p][g]));
-            acc[g] = _mm_add_epi32(acc[g], _mm_madd_epi16(pairs[p], c));
+    for (int g = 0; g < 8; ++g) {
+        const __m128i* c = reinterpret_cast<const __m128i*>(t.fixedCos[g]);
+        __m128i sum0 = _mm_madd_epi16(pairs[0], _mm_load_si128(c));
+        __m128i sum1 = _mm_madd_epi16(pairs[1], _mm_load_si128(c + 1));
+#pragma GCC unroll 7
+        for (int p = 2; p < 16; p += 2) {
+            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(pairs[p], _mm_load_si128(c + p)));
+            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(pairs[p + 1], _mm_load_si128(c + p + 1)));
         }
+        acc[g] = _mm_add_epi32(sum0, sum1);
+    }
     const __m128i round = _mm_set1_epi32(8192);
     __m128i rows[4];
     for (int r = 0; r < 4; ++r) {
@@ -284,11 +288,15 @@ void FixedDctSse2(const int16_t* s, __m128i* front, __m128i* back)
 void FixedWindowSse2(const int16_t (*history)[32][2], int offset, int16_t* result, int count)
 {
     const Tables& t = GetTables();
+    const int16_t* slots[8];
+    for (int i = 0; i < 8; ++i)
+        slots[i] = history[(offset + 2 * i) & 15][0];
     for (int position = 0; position < count; position += 8) {
         __m128i lo = _mm_setzero_si128();
         __m128i hi = _mm_setzero_si128();
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
-            const int16_t* v = history[(offset + 2 * i) & 15][position];
+            const int16_t* v = slots[i] + 2 * position;
             const int16_t* d = t.fixedWindow[i][position];
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(v)),
                                                   _mm_load_si128(reinterpret_cast<const __m128i*>(d))));
