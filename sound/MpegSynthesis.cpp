@@ -56,11 +56,14 @@ struct Tables {
     // The fast transform's 31 coefficients 1 / (2 cos((2k + 1) pi / 4N)),
     // N = 16, 8, 4, 2, 1, stored one size after the other.
     float dctScale[31];
-    // Fixed path: cos(n (2k + 1) pi / 64) x 16384 arranged for the
-    // pairwise multiply-add: for output group g of 4 rows and k pair p,
+    // Fixed path: the transform folded in half. Subband k and 31 - k meet
+    // every even row with the same cosine and every odd row with opposite
+    // ones, so even rows take the sums S[k] + S[31 - k] and odd rows the
+    // differences, k = 0..15. cos(n (2k + 1) pi / 64) x 16384 arranged for
+    // the pairwise multiply-add: for output group g of 4 rows and k pair p,
     // fixedCos[g][p][4 x 2] = (C[n][2p], C[n][2p + 1]) for n = FixedRow(r),
     // r = 4g .. 4g + 3.
-    alignas(16) int16_t fixedCos[8][16][8];
+    alignas(16) int16_t fixedCos[8][8][8];
     // The window x 16384 in the fixed path's pair layout and sample order:
     // fixedWindow[i][position] = (D[64i + j], D[64i + 32 + j]), j = FixedOrder(position).
     alignas(16) int16_t fixedWindow[8][32][2];
@@ -87,7 +90,7 @@ const Tables& GetTables()
         for (int n = 16; n >= 1; n /= 2)
             for (int k = 0; k < n; ++k)
                 t.dctScale[index++] = float(1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (4.0 * n))));
-        for (int p = 0; p < 16; ++p)
+        for (int p = 0; p < 8; ++p)
             for (int g = 0; g < 8; ++g)
                 for (int r = 0; r < 4; ++r) {
                     const int n = FixedRow(4 * g + r);
@@ -193,16 +196,23 @@ int32_t Wrap32(int64_t value)
 void FixedDctScalar(const int16_t* s, int16_t* a)
 {
     const Tables& t = GetTables();
-    for (int g = 0; g < 8; ++g)
+    int16_t sums[16], differences[16];
+    for (int k = 0; k < 16; ++k) {
+        sums[k] = Saturate16(int32_t(s[k]) + s[31 - k]);
+        differences[k] = Saturate16(int32_t(s[k]) - s[31 - k]);
+    }
+    for (int g = 0; g < 8; ++g) {
+        const int16_t* x = (FixedRow(4 * g) % 2) ? differences : sums;
         for (int r = 0; r < 4; ++r) {
             int32_t acc = 0;
-            for (int p = 0; p < 16; ++p) {
+            for (int p = 0; p < 8; ++p) {
                 const int16_t* c = &t.fixedCos[g][p][2 * r];
-                const int32_t pair = Wrap32(int64_t(s[2 * p]) * c[0] + int64_t(s[2 * p + 1]) * c[1]);
+                const int32_t pair = Wrap32(int64_t(x[2 * p]) * c[0] + int64_t(x[2 * p + 1]) * c[1]);
                 acc = Wrap32(int64_t(acc) + pair);
             }
             a[4 * g + r] = Saturate16(Wrap32(int64_t(acc) + 8192) >> 14);
         }
+    }
 }
 
 int16_t NegateSaturated(int16_t v)
@@ -246,24 +256,33 @@ __m128i Negate16(__m128i v)
 void FixedDctSse2(const int16_t* s, __m128i* front, __m128i* back)
 {
     const Tables& t = GetTables();
-    __m128i pairs[16];
-    for (int q = 0; q < 4; ++q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * q));
-        pairs[4 * q + 0] = _mm_shuffle_epi32(v, 0x00);
-        pairs[4 * q + 1] = _mm_shuffle_epi32(v, 0x55);
-        pairs[4 * q + 2] = _mm_shuffle_epi32(v, 0xAA);
-        pairs[4 * q + 3] = _mm_shuffle_epi32(v, 0xFF);
-    }
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    const __m128i high0 = Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24)));
+    const __m128i high1 = Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
+    const __m128i folded[4] = {_mm_adds_epi16(s0, high0), _mm_adds_epi16(s1, high1), _mm_subs_epi16(s0, high0),
+                               _mm_subs_epi16(s1, high1)};
+    __m128i pairs[2][8]; // sums, differences
+    for (int f = 0; f < 2; ++f)
+        for (int h = 0; h < 2; ++h) {
+            const __m128i v = folded[2 * f + h];
+            pairs[f][4 * h + 0] = _mm_shuffle_epi32(v, 0x00);
+            pairs[f][4 * h + 1] = _mm_shuffle_epi32(v, 0x55);
+            pairs[f][4 * h + 2] = _mm_shuffle_epi32(v, 0xAA);
+            pairs[f][4 * h + 3] = _mm_shuffle_epi32(v, 0xFF);
+        }
     __m128i acc[8];
     for (int g = 0; g < 8; ++g) {
         const __m128i* c = reinterpret_cast<const __m128i*>(t.fixedCos[g]);
-        __m128i sum0 = _mm_madd_epi16(pairs[0], _mm_load_si128(c));
-        __m128i sum1 = _mm_madd_epi16(pairs[1], _mm_load_si128(c + 1));
-#pragma GCC unroll 7
-        for (int p = 2; p < 16; p += 2) {
-            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(pairs[p], _mm_load_si128(c + p)));
-            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(pairs[p + 1], _mm_load_si128(c + p + 1)));
-        }
+        const __m128i* x = pairs[(g / 2) % 2];
+        __m128i sum0 = _mm_madd_epi16(x[0], _mm_load_si128(c));
+        __m128i sum1 = _mm_madd_epi16(x[1], _mm_load_si128(c + 1));
+        sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(x[2], _mm_load_si128(c + 2)));
+        sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(x[3], _mm_load_si128(c + 3)));
+        sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(x[4], _mm_load_si128(c + 4)));
+        sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(x[5], _mm_load_si128(c + 5)));
+        sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(x[6], _mm_load_si128(c + 6)));
+        sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(x[7], _mm_load_si128(c + 7)));
         acc[g] = _mm_add_epi32(sum0, sum1);
     }
     const __m128i round = _mm_set1_epi32(8192);
