@@ -528,62 +528,83 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                 return false;
         }
 
+    // The coded subbands in stream order, with their factors per part.
     // Subbands that are not allocated stay 0 for the whole frame.
+    struct Coded {
+        int sb;
+        int first, last; // channels that take the values (two above the bound)
+        const QuantClass* q;
+        int64_t fixedFactor[2][3];
+        float floatFactor[2][3];
+    };
+    Coded plan[64];
+    int planned = 0;
+    for (int sb = 0; sb < sblimit; ++sb)
+        for (int ch = 0; ch < channels; ++ch) {
+            const bool shared = sb >= bound;
+            if (shared && ch == 1)
+                continue;
+            const int c = cls[ch][sb];
+            if (c < 0)
+                continue;
+            Coded& e = plan[planned++];
+            e.sb = sb;
+            e.first = ch;
+            e.last = shared ? channels - 1 : ch;
+            e.q = &kClasses[c];
+            for (int k = e.first; k <= e.last; ++k)
+                for (int part = 0; part < 3; ++part) {
+                    e.fixedFactor[k][part] = t.fixedFactor[c][scale[k][sb][part]];
+                    e.floatFactor[k][part] = t.floatFactor[c][scale[k][sb][part]];
+                }
+        }
     float floats[3][2][32] = {};
     int16_t fixed[3][2][32] = {};
     const int perSet = (m_halfRate ? 16 : 32) * channels;
     for (int granule = 0; granule < 12; ++granule) {
         const int part = granule / 4;
-        for (int sb = 0; sb < sblimit; ++sb) {
-            const int shared = sb < bound ? 0 : 1;
-            int m[3] = {};
-            for (int ch = 0; ch < channels; ++ch) {
-                const int c = cls[ch][sb];
-                if (c < 0)
-                    continue;
-                const QuantClass& q = kClasses[c];
-                if (ch == 0 || !shared) {
-                    uint32_t v0, v1, v2;
-                    if (q.grouped) {
-                        const uint32_t code = bits.Read(q.bits);
-                        const uint8_t* split;
-                        if (q.levels == 3) {
-                            if (code >= 27)
-                                return false; // forbidden
-                            split = t.groups3[code];
-                            v0 = split[0], v1 = split[1], v2 = split[2];
-                        } else if (q.levels == 5) {
-                            if (code >= 125)
-                                return false;
-                            split = t.groups5[code];
-                            v0 = split[0], v1 = split[1], v2 = split[2];
-                        } else {
-                            if (code >= 729)
-                                return false;
-                            const uint16_t* nine = t.groups9[code];
-                            v0 = nine[0], v1 = nine[1], v2 = nine[2];
-                        }
-                    } else {
-                        v0 = bits.Read(q.bits);
-                        v1 = bits.Read(q.bits);
-                        v2 = bits.Read(q.bits);
-                    }
-                    const int centre = int(q.levels - 1);
-                    m[0] = int(2 * v0) - centre;
-                    m[1] = int(2 * v1) - centre;
-                    m[2] = int(2 * v2) - centre;
-                }
-                const int s = scale[ch][sb][part];
-                if (m_fixed) {
-                    const int64_t factor = t.fixedFactor[c][s];
-                    fixed[0][ch][sb] = FixedSample(m[0], factor);
-                    fixed[1][ch][sb] = FixedSample(m[1], factor);
-                    fixed[2][ch][sb] = FixedSample(m[2], factor);
+        for (int index = 0; index < planned; ++index) {
+            const Coded& e = plan[index];
+            const QuantClass& q = *e.q;
+            uint32_t v0, v1, v2;
+            if (q.grouped) {
+                const uint32_t code = bits.Read(q.bits);
+                if (q.levels == 3) {
+                    if (code >= 27)
+                        return false; // forbidden
+                    const uint8_t* split = t.groups3[code];
+                    v0 = split[0], v1 = split[1], v2 = split[2];
+                } else if (q.levels == 5) {
+                    if (code >= 125)
+                        return false;
+                    const uint8_t* split = t.groups5[code];
+                    v0 = split[0], v1 = split[1], v2 = split[2];
                 } else {
-                    const float factor = t.floatFactor[c][s];
-                    floats[0][ch][sb] = float(m[0]) * factor;
-                    floats[1][ch][sb] = float(m[1]) * factor;
-                    floats[2][ch][sb] = float(m[2]) * factor;
+                    if (code >= 729)
+                        return false;
+                    const uint16_t* split = t.groups9[code];
+                    v0 = split[0], v1 = split[1], v2 = split[2];
+                }
+            } else {
+                v0 = bits.Read(q.bits);
+                v1 = bits.Read(q.bits);
+                v2 = bits.Read(q.bits);
+            }
+            const int centre = int(q.levels - 1);
+            const int m0 = int(2 * v0) - centre;
+            const int m1 = int(2 * v1) - centre;
+            const int m2 = int(2 * v2) - centre;
+            for (int ch = e.first; ch <= e.last; ++ch) {
+                if (m_fixed) {
+                    const int64_t factor = e.fixedFactor[ch][part];
+                    fixed[0][ch][e.sb] = FixedSample(m0, factor);
+                    fixed[1][ch][e.sb] = FixedSample(m1, factor);
+                    fixed[2][ch][e.sb] = FixedSample(m2, factor);
+                } else {
+                    const float factor = e.floatFactor[ch][part];
+                    floats[0][ch][e.sb] = float(m0) * factor;
+                    floats[1][ch][e.sb] = float(m1) * factor;
+                    floats[2][ch][e.sb] = float(m2) * factor;
                 }
             }
         }
