@@ -561,6 +561,7 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
     float floats[3][2][32] = {};
     int16_t fixed[3][2][32] = {};
     const int perSet = (m_halfRate ? 16 : 32) * channels;
+    const bool fixedPath = m_fixed;
     for (int granule = 0; granule < 12; ++granule) {
         const int part = granule / 4;
         for (int index = 0; index < planned; ++index) {
@@ -595,7 +596,7 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
             const int m1 = int(2 * v1) - centre;
             const int m2 = int(2 * v2) - centre;
             for (int ch = e.first; ch <= e.last; ++ch) {
-                if (m_fixed) {
+                if (fixedPath) {
                     const int64_t factor = e.fixedFactor[ch][part];
                     fixed[0][ch][e.sb] = FixedSample(m0, factor);
                     fixed[1][ch][e.sb] = FixedSample(m1, factor);
