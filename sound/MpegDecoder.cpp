@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/SystemInfo.h"
 #include "sound/SoundDevice.h"
 
 DEEPS_DEFINE_SOURCE_POOL(QvMpegDecoder)
@@ -12,7 +13,8 @@ DEEPS_DEFINE_SOURCE_POOL(QvMpegFileDecoder)
 
 namespace {
 
-std::atomic<bool> g_fixedPath{true};
+// -1 until first asked: then from the processor's MMX feature flag.
+std::atomic<int> g_fixedPath{-1};
 std::atomic<int> g_halfRateOverride{-1};
 
 constexpr uint32_t kRates[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
@@ -181,12 +183,22 @@ int16_t FixedSample(int m, int64_t factor)
 
 void SetMpegFixedPath(bool on)
 {
-    g_fixedPath.store(on);
+    g_fixedPath.store(on ? 1 : 0);
 }
 
 bool MpegFixedPath()
 {
-    return g_fixedPath.load();
+    int value = g_fixedPath.load();
+    if (value < 0) {
+        // The packed 16-bit multiply-add the fixed path needs is there on
+        // every processor of this platform; the feature flag is the record.
+        QvProcessorInfo info;
+        IdentifyProcessor(info);
+        int expected = -1;
+        g_fixedPath.compare_exchange_strong(expected, info.HasMmx() ? 1 : 0);
+        value = g_fixedPath.load();
+    }
+    return value != 0;
 }
 
 void SetMpegHalfRateOverride(int value)

@@ -35,9 +35,9 @@ struct MpegFrameHeader {
 // bitrate or rate fields, free format.
 bool ParseMpegHeader(uint32_t word, MpegFrameHeader* header);
 
-// The process-wide flags. Fixed path: the processor has the packed 16-bit
-// multiply-add (always, on this platform), so it is on unless a caller
-// (a test, a benchmark) turns it off. Half-rate: follows the sound device's
+// The process-wide flags. Fixed path: set on first use from the processor's
+// MMX feature flag (present on every processor of this platform) unless a
+// caller (a test, a benchmark) sets it first. Half-rate: follows the sound device's
 // 11,025 Hz output unless overridden (-1: follow; 0, 1: forced).
 void SetMpegFixedPath(bool on);
 bool MpegFixedPath();
