@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (decoder->Open(stream.data(), uint32_t(stream.size())) == 0) {
         std::vector<uint8_t> all(memory.size() + 4608);
         const uint32_t got = decoder->Decode(all.data(), uint32_t(all.size()));
-        if (got < memory.size() || std::memcmp(all.data(), memory.data(), memory.size()) != 0)
+        if (got < memory.size() || (!memory.empty() && std::memcmp(all.data(), memory.data(), memory.size()) != 0))
             std::abort();
     } else if (!memory.empty()) {
         std::abort();

@@ -402,6 +402,13 @@ uint32_t QvMpegDecoder::Decode(void* buffer, uint32_t bytes)
 void QvMpegDecoder::Synthesize(float (*floats)[32], int16_t (*fixed)[32], int16_t* out)
 {
     const int channels = m_header.channels;
+    if (m_fixed && channels == 2) {
+        alignas(16) int16_t pcm[2][32];
+        m_fixedSynthesis[0].Synthesize(fixed[0], pcm[0], 1, m_halfRate);
+        m_fixedSynthesis[1].Synthesize(fixed[1], pcm[1], 1, m_halfRate);
+        MpegInterleave(pcm[0], pcm[1], out, m_halfRate ? 16 : 32);
+        return;
+    }
     for (int ch = 0; ch < channels; ++ch) {
         if (m_fixed)
             m_fixedSynthesis[ch].Synthesize(fixed[ch], out + ch, channels, m_halfRate);

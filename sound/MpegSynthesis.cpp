@@ -392,6 +392,25 @@ void MpegFixedSynthesis::Synthesize(const int16_t* subbands, int16_t* out, int s
     else
 #endif
         FixedWindowScalar(m_history, m_offset, result, count);
+#if defined(__SSE2__)
+    if (stride == 1) {
+        const __m128i* r = reinterpret_cast<const __m128i*>(result);
+        __m128i* o = reinterpret_cast<__m128i*>(out);
+        if (halfRate) {
+            _mm_storeu_si128(o, _mm_load_si128(r));
+            _mm_storeu_si128(o + 1, _mm_load_si128(r + 1));
+        } else {
+            // Even samples first in the result: back into time order.
+            for (int b = 0; b < 2; ++b) {
+                const __m128i even = _mm_load_si128(r + b);
+                const __m128i odd = _mm_load_si128(r + 2 + b);
+                _mm_storeu_si128(o + 2 * b, _mm_unpacklo_epi16(even, odd));
+                _mm_storeu_si128(o + 2 * b + 1, _mm_unpackhi_epi16(even, odd));
+            }
+        }
+        return;
+    }
+#endif
     if (halfRate) {
         for (int o = 0; o < 16; ++o)
             out[o * stride] = result[o];
@@ -400,5 +419,22 @@ void MpegFixedSynthesis::Synthesize(const int16_t* subbands, int16_t* out, int s
             out[2 * o * stride] = result[o];
             out[(2 * o + 1) * stride] = result[16 + o];
         }
+    }
+}
+
+void MpegInterleave(const int16_t* left, const int16_t* right, int16_t* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(l, r));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
     }
 }

@@ -13,6 +13,9 @@
 // Builds the shared tables (they are built on first use otherwise).
 void MpegSynthesisWarmTables();
 
+// Interleaves count samples of two channels (left first) into out.
+void MpegInterleave(const int16_t* left, const int16_t* right, int16_t* out, int count);
+
 class MpegFloatSynthesis {
 public:
     void Reset();
