@@ -86,8 +86,10 @@ int32_t QvMpegSource::Read(void* buffer, uint32_t wanted, uint32_t* delivered, u
     m_position += got;
     *delivered = got;
     // Fewer bytes than asked: the stream ended before its decoded length.
+    // The drain covers the whole buffer asked for as well as the bytes
+    // delivered.
     if (got < n || m_position >= m_length)
-        return ReachEnd(got, flags);
+        return ReachEnd(uint32_t(std::min<uint64_t>(uint64_t(wanted) + got, 0xFFFFFFFFu)), flags);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "fixtures/MpegAudioWriter.h"
 #include "fixtures/SampleChains.h"
 #include "fixtures/SampleDataWriter.h"
+#include "platform/Clock.h"
 #include "sound/MpegDecoder.h"
 #include "sound/MpegSources.h"
 #include "sound/MpegReference.h"
@@ -489,6 +490,36 @@ TEST(MpegDecoderTest, HalfRateHalvesTheRateTheFramesAndTheLength)
         const reference::Decoded ref = reference::DecodeMpeg(stream);
         const std::vector<int16_t> expected = reference::ToPcm(ref, true);
         ASSERT_EQ(first.size(), expected.size() * 2);
+    }
+}
+
+TEST(MpegDecoderTest, TheDrainCoversTheBufferAskedForAndTheBytesDelivered)
+{
+    MpegAudioOptions o;
+    o.sampleRate = 22050;
+    o.bitrate = 64;
+    o.mode = 3;
+    const std::vector<uint8_t> stream = fixtures::EncodeMpegAudio(o, fixtures::ChordSignal(22050, 1, 1152 * 2));
+    fixtures::OpenedBank bank(fixtures::WriteSampleData({fixtures::CodedEntry(fixtures::kSdtMpeg, stream, 22050, 0)}));
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "file" : "memory");
+        platform::ManualClock clock(2000000);
+        QvMpegSource* leaf = MpegLeaf(bank.Kind(streamed), 1);
+        int32_t result = -1;
+        leaf->Open(&result, nullptr);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(leaf->GetLength(), 4608u);
+        std::vector<uint8_t> buffer(9216);
+        uint32_t delivered = 0, flags = 0;
+        EXPECT_EQ(leaf->Read(buffer.data(), 9216, &delivered, &flags), 0);
+        EXPECT_EQ(delivered, 4608u);
+        // (9,216 + 4,608) bytes of 16-bit mono at 22,050 Hz: 313 ms, + 200.
+        clock.AdvanceMilliseconds(512);
+        EXPECT_EQ(leaf->Read(buffer.data(), 9216, &delivered, &flags), 0);
+        EXPECT_EQ(delivered, 0u);
+        clock.AdvanceMilliseconds(1);
+        EXPECT_EQ(leaf->Read(buffer.data(), 9216, &delivered, &flags), 1);
+        leaf->Release();
     }
 }
 
