@@ -124,10 +124,9 @@ const DecoderTables& Tables()
 class BitReader {
 public:
     BitReader(const uint8_t* data, uint32_t length) : m_p(data), m_end(data + length) {}
+    // n: 1..16 bits.
     uint32_t Read(int n)
     {
-        if (n == 0)
-            return 0;
         if (m_count < n)
             Refill();
         const uint32_t value = uint32_t(m_cache >> (64 - n));
@@ -168,15 +167,13 @@ uint32_t ReadBigEndian(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-int16_t Saturate16(int64_t value)
-{
-    return int16_t(std::clamp<int64_t>(value, -32768, 32767));
-}
-
-// m x factor in units of 2^-14, rounded and saturated.
+// m x factor in units of 2^-14, rounded and saturated. m is at least
+// -(levels - 1), so the value never reaches -2 (-32,768); a code above the
+// top level (all ones, which the standard leaves unused) can pass +2.
 int16_t FixedSample(int m, int64_t factor)
 {
-    return Saturate16((int64_t(m) * factor + (int64_t(1) << 27)) >> 28);
+    const int64_t value = (int64_t(m) * factor + (int64_t(1) << 27)) >> 28;
+    return int16_t(value < 32767 ? value : 32767);
 }
 
 } // namespace
@@ -550,9 +547,12 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
     // The coded subbands in stream order, with their factors per part.
     // Subbands that are not allocated stay 0 for the whole frame.
     struct Coded {
+        int bits;      // per code
+        int grouped;   // 0, or the levels of a grouped code (3, 5, 9)
+        int centre;    // levels - 1
+        int count;     // channels that take the values (two above the bound)
+        int channel[2];
         int sb;
-        int first, last; // channels that take the values (two above the bound)
-        const QuantClass* q;
         int64_t fixedFactor[2][3];
         float floatFactor[2][3];
     };
@@ -566,17 +566,26 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
             const int c = cls[ch][sb];
             if (c < 0)
                 continue;
+            const QuantClass& q = kClasses[c];
             Coded& e = plan[planned++];
+            e.bits = q.bits;
+            e.grouped = q.grouped ? int(q.levels) : 0;
+            e.centre = int(q.levels - 1);
+            e.count = shared ? channels : 1;
+            e.channel[0] = ch;
+            e.channel[1] = 1;
             e.sb = sb;
-            e.first = ch;
-            e.last = shared ? channels - 1 : ch;
-            e.q = &kClasses[c];
-            for (int k = e.first; k <= e.last; ++k)
+            for (int k = 0; k < e.count; ++k) {
+                const int taker = e.channel[k];
                 for (int part = 0; part < 3; ++part) {
-                    e.fixedFactor[k][part] = t.fixedFactor[c][scale[k][sb][part]];
-                    e.floatFactor[k][part] = t.floatFactor[c][scale[k][sb][part]];
+                    if (m_fixed)
+                        e.fixedFactor[k][part] = t.fixedFactor[c][scale[taker][sb][part]];
+                    else
+                        e.floatFactor[k][part] = t.floatFactor[c][scale[taker][sb][part]];
                 }
+            }
         }
+    // Subbands that are not allocated stay 0 for the whole frame.
     float floats[3][2][32] = {};
     int16_t fixed[3][2][32] = {};
     const int perSet = (m_halfRate ? 16 : 32) * channels;
@@ -585,16 +594,15 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
         const int part = granule / 4;
         for (int index = 0; index < planned; ++index) {
             const Coded& e = plan[index];
-            const QuantClass& q = *e.q;
             uint32_t v0, v1, v2;
-            if (q.grouped) {
-                const uint32_t code = bits.Read(q.bits);
-                if (q.levels == 3) {
+            if (e.grouped) {
+                const uint32_t code = bits.Read(e.bits);
+                if (e.grouped == 3) {
                     if (code >= 27)
                         return false; // forbidden
                     const uint8_t* split = t.groups3[code];
                     v0 = split[0], v1 = split[1], v2 = split[2];
-                } else if (q.levels == 5) {
+                } else if (e.grouped == 5) {
                     if (code >= 125)
                         return false;
                     const uint8_t* split = t.groups5[code];
@@ -606,22 +614,22 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                     v0 = split[0], v1 = split[1], v2 = split[2];
                 }
             } else {
-                v0 = bits.Read(q.bits);
-                v1 = bits.Read(q.bits);
-                v2 = bits.Read(q.bits);
+                v0 = bits.Read(e.bits);
+                v1 = bits.Read(e.bits);
+                v2 = bits.Read(e.bits);
             }
-            const int centre = int(q.levels - 1);
-            const int m0 = int(2 * v0) - centre;
-            const int m1 = int(2 * v1) - centre;
-            const int m2 = int(2 * v2) - centre;
-            for (int ch = e.first; ch <= e.last; ++ch) {
+            const int m0 = int(2 * v0) - e.centre;
+            const int m1 = int(2 * v1) - e.centre;
+            const int m2 = int(2 * v2) - e.centre;
+            for (int k = 0; k < e.count; ++k) {
+                const int ch = e.channel[k];
                 if (fixedPath) {
-                    const int64_t factor = e.fixedFactor[ch][part];
+                    const int64_t factor = e.fixedFactor[k][part];
                     fixed[0][ch][e.sb] = FixedSample(m0, factor);
                     fixed[1][ch][e.sb] = FixedSample(m1, factor);
                     fixed[2][ch][e.sb] = FixedSample(m2, factor);
                 } else {
-                    const float factor = e.floatFactor[ch][part];
+                    const float factor = e.floatFactor[k][part];
                     floats[0][ch][e.sb] = float(m0) * factor;
                     floats[1][ch][e.sb] = float(m1) * factor;
                     floats[2][ch][e.sb] = float(m2) * factor;
