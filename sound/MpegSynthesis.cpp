@@ -50,9 +50,10 @@ constexpr int FixedOrder(int position) { return position < 16 ? 2 * position : 2
 constexpr int FixedRow(int row) { return (row < 16 ? 16 : 0) + 2 * (row % 8) + (row / 8) % 2; }
 
 struct Tables {
-    // Float path: the window x 32768 as pairs per output sample j and tap
-    // i: floatWindow[i][j] = (D[64i + j], D[64i + 32 + j]).
-    float floatWindow[8][32][2];
+    // Float path: the window x 32768 per tap i and output sample j:
+    // floatFront[i][j] = D[64i + j], floatBack[i][j] = D[64i + 32 + j].
+    alignas(16) float floatFront[8][32];
+    alignas(16) float floatBack[8][32];
     // The fast transform's 31 coefficients 1 / (2 cos((2k + 1) pi / 4N)),
     // N = 16, 8, 4, 2, 1, stored one size after the other.
     float dctScale[31];
@@ -80,8 +81,8 @@ const Tables& GetTables()
         Tables t{};
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 32; ++j) {
-                t.floatWindow[i][j][0] = float(WindowValue(64 * i + j) * 32768.0);
-                t.floatWindow[i][j][1] = float(WindowValue(64 * i + 32 + j) * 32768.0);
+                t.floatFront[i][j] = float(WindowValue(64 * i + j) * 32768.0);
+                t.floatBack[i][j] = float(WindowValue(64 * i + 32 + j) * 32768.0);
                 const int order = FixedOrder(j);
                 t.fixedWindow[i][j][0] = Saturate16(std::lround(WindowValue(64 * i + order) * 16384.0));
                 t.fixedWindow[i][j][1] = Saturate16(std::lround(WindowValue(64 * i + 32 + order) * 16384.0));
@@ -166,15 +167,24 @@ void MpegFloatSynthesis::Synthesize(const float* subbands, int16_t* out, int str
     for (int j = 17; j < 32; ++j)
         m_lastBack[j] = -a[j - 16];
 
+    // Per output sample the sum runs over the taps in order, front then
+    // back; the loops over samples are independent, so they vectorise
+    // without changing any sum's order.
+    float sums[32] = {};
+    for (int i = 0; i < 8; ++i) {
+        const int slot = (m_offset + 2 * i) & 15;
+        const float* f = m_front[slot];
+        const float* b = m_back[slot];
+        const float* wf = t.floatFront[i];
+        const float* wb = t.floatBack[i];
+        for (int j = 0; j < 32; ++j) {
+            sums[j] = sums[j] + f[j] * wf[j];
+            sums[j] = sums[j] + b[j] * wb[j];
+        }
+    }
     const int step = halfRate ? 2 : 1;
     for (int j = 0, o = 0; j < 32; j += step, ++o) {
-        float sum = 0.0f;
-        for (int i = 0; i < 8; ++i) {
-            const int slot = (m_offset + 2 * i) & 15;
-            sum += m_front[slot][j] * t.floatWindow[i][j][0];
-            sum += m_back[slot][j] * t.floatWindow[i][j][1];
-        }
-        const float rounded = std::nearbyint(sum);
+        const float rounded = std::nearbyint(sums[j]);
         out[o * stride] = rounded >= 32767.0f ? 32767 : rounded <= -32768.0f ? -32768 : int16_t(rounded);
     }
 }
