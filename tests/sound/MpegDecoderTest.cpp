@@ -456,6 +456,36 @@ TEST(MpegDecoderTest, MemoryAndFileLeavesGiveTheDecodersBytes)
     }
 }
 
+TEST(MpegDecoderTest, TheFileLeafTakesTheLargestBody)
+{
+    // Layer II at 160 kbit/s and 8,000 Hz, every frame padded: 2,877 bytes
+    // after each header.
+    MpegAudioOptions o;
+    o.sampleRate = 8000;
+    o.bitrate = 160;
+    o.mode = 0;
+    o.padding = 1;
+    const std::vector<uint8_t> stream = fixtures::EncodeMpegAudio(o, fixtures::NoiseSignal(2, 1152 * 3, 4));
+    ASSERT_EQ(stream.size(), 3u * 2881);
+    const std::vector<int16_t> decoded = DecodeAll(stream);
+    ASSERT_EQ(decoded.size(), 3u * 1152 * 2);
+    // The next entry follows in the file: the reader must stop at the end.
+    fixtures::OpenedBank bank(fixtures::WriteSampleData(
+        {fixtures::CodedEntry(fixtures::kSdtMpeg | fixtures::kSdtStereo, stream, 8000, 0),
+         fixtures::CodedEntry(fixtures::kSdtMpeg, stream, 8000, 0)}));
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "file" : "memory");
+        QvMpegSource* leaf = MpegLeaf(bank.Kind(streamed), 1);
+        int32_t result = -1;
+        leaf->Open(&result, nullptr);
+        ASSERT_EQ(result, 0);
+        const std::vector<uint8_t> out = ReadLeaf(leaf, 9216);
+        ASSERT_EQ(out.size(), decoded.size() * 2);
+        EXPECT_EQ(std::memcmp(out.data(), decoded.data(), out.size()), 0);
+        leaf->Release();
+    }
+}
+
 TEST(MpegDecoderTest, HalfRateHalvesTheRateTheFramesAndTheLength)
 {
     MpegAudioOptions o;
