@@ -135,6 +135,18 @@ public:
         return value;
     }
 
+    // Three fields of n bits (n: 1..16).
+    void Read3(int n, uint32_t* a, uint32_t* b, uint32_t* c)
+    {
+        if (m_count < 3 * n)
+            Refill();
+        *a = uint32_t(m_cache >> (64 - n));
+        *b = uint32_t((m_cache << n) >> (64 - n));
+        *c = uint32_t((m_cache << 2 * n) >> (64 - n));
+        m_cache <<= 3 * n;
+        m_count -= 3 * n;
+    }
+
 private:
     void Refill()
     {
@@ -614,9 +626,7 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                     v0 = split[0], v1 = split[1], v2 = split[2];
                 }
             } else {
-                v0 = bits.Read(e.bits);
-                v1 = bits.Read(e.bits);
-                v2 = bits.Read(e.bits);
+                bits.Read3(e.bits, &v0, &v1, &v2);
             }
             const int m0 = int(2 * v0) - e.centre;
             const int m1 = int(2 * v1) - e.centre;
