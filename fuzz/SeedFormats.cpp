@@ -11,6 +11,8 @@ std::vector<Seed> MakeSeeds()
     AddResourceSeeds(seeds);
     AddScriptedLevelSeeds(seeds);
     AddLevelSeeds(seeds);
+    AddMpegAudioSeeds(seeds);
+    AddFloatBlockSeeds(seeds);
     return seeds;
 }
 

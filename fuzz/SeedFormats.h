@@ -23,6 +23,8 @@ void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
 void AddResourceSeeds(std::vector<Seed>& seeds);
 void AddScriptedLevelSeeds(std::vector<Seed>& seeds);
 void AddLevelSeeds(std::vector<Seed>& seeds);
+void AddMpegAudioSeeds(std::vector<Seed>& seeds);
+void AddFloatBlockSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

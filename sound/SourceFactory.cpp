@@ -2,7 +2,9 @@
 
 #include "sound/BankDataFile.h"
 #include "sound/FadeFilters.h"
+#include "sound/FloatBlockSources.h"
 #include "sound/LoopFilters.h"
+#include "sound/MpegSources.h"
 #include "sound/PcmSources.h"
 #include "sound/SequenceFilters.h"
 #include "sound/SilentSources.h"
@@ -31,18 +33,23 @@ QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* de
 
 namespace {
 
-// The leaf for the entry; null for the coded entries whose decoders are
-// not part of this build (MPEG, float block) and for SoundFont entries,
-// which play as notes and build no chain.
+// The leaf for the entry; null for SoundFont entries, which play as notes
+// and build no chain.
 QvAudioSource* MakeLeaf(QvBankDataFile* file, const uint8_t* header, uint32_t index, StreamChannel* channel,
                         const VoiceDescriptor* descriptor)
 {
     const SampleEntryHeader fields = ParseEntryHeader(header);
     const uint32_t halfRate = channel->HalfRate() ? channel->StoredRate() / 2 : 0;
-    if (fields.format & kEntryMpeg)
-        return nullptr;
-    if (fields.format & kEntryFloatBlock)
-        return nullptr;
+    if (fields.format & kEntryMpeg) {
+        if (file->IsStreamed())
+            return new QvMpegFileSource(file, header, index);
+        return new QvMpegMemorySource(file, header);
+    }
+    if (fields.format & kEntryFloatBlock) {
+        if (file->IsStreamed())
+            return new QvFloatBlockFileSource(file, header, index);
+        return new QvFloatBlockMemorySource(file, header);
+    }
     if (fields.format & kEntrySilent) {
         if (halfRate)
             return new QvSilentScaledSource(file, header, halfRate);
@@ -90,6 +97,7 @@ QvAudioSource* BuildChain(StreamChannel* channel, VoiceDescriptor* descriptor, u
     file->Release(); // the leaf holds its own reference
     if (!top)
         return nullptr;
+    auto* mpeg = dynamic_cast<QvMpegSource*>(top);
 
     if (descriptor->flags & kVoiceStartOffset) {
         auto* offset = new QvStartOffsetFilter;
@@ -123,6 +131,17 @@ QvAudioSource* BuildChain(StreamChannel* channel, VoiceDescriptor* descriptor, u
     if (result != 0) {
         top->Release();
         return nullptr;
+    }
+    // An MPEG leaf plays at its decoder's rate. In half-rate mode that is
+    // half the stream's, and the PCM parts that follow on the channel are
+    // then delivered at half rate too.
+    if (mpeg && mpeg->Decoder()) {
+        const uint32_t rate = mpeg->GetSampleRate();
+        if (rate != channel->StoredRate()) {
+            channel->SetStoredRate(rate);
+            if (mpeg->Decoder()->HalfRate())
+                channel->SetHalfRate(true);
+        }
     }
     descriptor->flags &= ~uint32_t(kVoiceSourceHandle | kVoiceLoopCount | kVoiceSampleNumber);
     return top;
