@@ -572,6 +572,18 @@ TEST(SoundDeviceTest, PlaysStealsStopsAndNextPartsWhileAnotherThreadRenders)
             platform::QSWaveMixPump(mixer);
         }
     });
+    // Joins the renderer on every way out of the test, a failed assertion's
+    // early return included (a joinable thread's destructor ends the process).
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner()
+        {
+            stop.store(true);
+            if (thread.joinable())
+                thread.join();
+        }
+    } joiner{stop, renderer};
     uint32_t seed = 7;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
