@@ -122,6 +122,12 @@ int NetworkSession::Open()
         s.SessionCapacity = 0;
     }
     s.PreferredService = 255;
+    {
+        // A new library object knows no players yet.
+        std::lock_guard<std::mutex> guard(s.m_lock);
+        std::memset(s.PlayerInfo, 0, sizeof s.PlayerInfo);
+        s.PresentCount = 0;
+    }
     ZKRPlay* library = new (std::nothrow) ZKRPlay;
     if (!library) {
         LogMessage("Network: the network library object cannot be made\n");
@@ -346,7 +352,16 @@ int32_t NetworkSession::LookForSessions()
     ZKRPlay* library = s.Library.load();
     if (!library || library->EnumerateSessions(0, &NetworkSession::OnSession, 0, &s) != ZKRPLAY_OK)
         return 0;
-    if (!s.ModemService || GetSessionCount() > 0)
+    if (!s.ModemService) {
+        // The library answers a search on its own thread, where a blocking
+        // enumeration would have listed the sessions before returning: give
+        // the first answer a moment to arrive.
+        const uint32_t start = platform::MonotonicMilliseconds();
+        while (GetSessionCount() == 0 && platform::MonotonicMilliseconds() - start < kNetworkSearchWaitMs)
+            platform::SleepMilliseconds(kNetworkRetryMs);
+        return 1;
+    }
+    if (GetSessionCount() > 0)
         return 1;
     // A modem connection answers slowly: ask again until a session shows or
     // the time is up.

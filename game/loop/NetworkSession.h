@@ -94,6 +94,8 @@ inline constexpr uint32_t kNetworkConnectGiveUpMs = 15000;
 inline constexpr uint32_t kNetworkRetryMs = 5;
 // How long the modem search keeps asking (ms).
 inline constexpr uint32_t kNetworkModemSearchMs = 10000;
+// How long the console's search waits for a first answer (ms).
+inline constexpr uint32_t kNetworkSearchWaitMs = 1000;
 
 // The program's own application identifier, the same in every copy.
 extern const ZKRGuid ApplicationGuid;
