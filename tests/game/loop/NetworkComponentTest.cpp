@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetworkPeer.h"
@@ -319,4 +321,46 @@ TEST_F(NetworkComponentTest, QuitReturnsToTheEntryConsoleAndACloseRequestEndsThe
     SetCloseRequested(1);
     EXPECT_EQ(component.Run(), nullptr);
     EXPECT_EQ(component.GetExitFlag(), 1);
+}
+
+// The handlers queue from the library's thread while the main thread types
+// commands and prints the queue. Run under ThreadSanitizer too.
+TEST_F(NetworkComponentTest, HandlersQueueWhileTheMainThreadTypes)
+{
+    Peer host;
+    host.Host(u"Chatty Den");
+    SetConnection("127.0.0.1", host.Play().HostPort());
+    EXPECT_EQ(Type("SERVICE 0"), Lines{"Setup Service Success"});
+    EXPECT_EQ(Type("SESSION"), (Lines{"", "Network Sessions:", " 0: Chatty Den"}));
+    EXPECT_EQ(Type("SESSION 0"), Lines{"Joined Session"});
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const uint8_t five = 5;
+        uint32_t out = 0;
+        for (int i = 0; !stop; ++i) {
+            host.Play().SendChat(ZKRPLAY_TO_ALL, u"chatter", 0, &out);
+            host.Play().SendData(ZKRPLAY_TO_ALL, &five, 1, i % 3 == 0 ? ZKRPLAY_SEND_GUARANTEED : 0, &out);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int chatter = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; std::chrono::steady_clock::now() < end && (round < 100 || chatter < 20); ++round) {
+        Type(round % 2 ? "PLAYERS" : "DATA ping");
+        for (const std::string& line : Applied())
+            chatter += line == "chatter" ? 1 : 0;
+    }
+    EXPECT_GE(chatter, 20);
+    // Leaving clears the slots while events still come; nothing is queued
+    // after it returns.
+    component.Leave();
+    GetConsole().SetCommandList(&m_entryList);
+    component.ApplyQueued();
+    GetConsole().Clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    component.ApplyQueued();
+    EXPECT_EQ(GetConsole().PrintedCount(), 0);
+    stop = true;
+    flood.join();
+    ASSERT_EQ(component.Enter(), 1);
 }

@@ -573,3 +573,99 @@ TEST_F(NetworkSessionTest, JoinAPlainHostAndReadPlayersInSlotsZeroTwoAndFive)
     ASSERT_EQ(host.Play().DumpPlayer(number), ZKRPLAY_OK);
     ASSERT_TRUE(recorder.WaitCount(ZKRPLAY_EVENT_SESSIONLOST, 1));
 }
+
+// Events keep arriving from the library's thread (data, guaranteed data,
+// chat, search answers) while the main thread runs every operation and
+// another thread asks what the turn source asks from any thread. Run under
+// ThreadSanitizer too.
+TEST_F(NetworkSessionTest, CallbacksArriveDuringEveryOperation)
+{
+    Peer host;
+    host.Host(u"Busy Den");
+    JoinPeer(host, u"Layer");
+    struct Busy {
+        std::atomic<int> data{0}, chat{0}, guaranteed{0}, system{0};
+    } busy;
+    // The handlers ask and send as the turn source's handlers do.
+    NetworkSession::SetDataHandler(
+        [](const uint8_t*, uint32_t, uint32_t sender, void* context) {
+            NetworkSession::GetLocalPlayerState();
+            NetworkSession::IsPlayerPresent(int32_t(sender));
+            NetworkSession::GetPlayerNumberById(sender);
+            static_cast<Busy*>(context)->data++;
+        },
+        &busy);
+    NetworkSession::SetGuaranteedHandler(
+        [](const ZKRPlayGuaranteedResult*, uint32_t, uint32_t, void* context) {
+            const uint8_t reply = 1;
+            NetworkSession::SendData(&reply, 1, kNetworkToHost);
+            static_cast<Busy*>(context)->guaranteed++;
+        },
+        &busy);
+    NetworkSession::SetChatHandler([](uint32_t, const char16_t*, void* context) { static_cast<Busy*>(context)->chat++; },
+                                   &busy);
+    NetworkSession::SetSystemHandler(
+        [](uintptr_t, uintptr_t, uintptr_t, int32_t, void* context) { static_cast<Busy*>(context)->system++; },
+        &busy);
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        uint32_t out = 0;
+        for (int i = 0; !stop; ++i) {
+            host.Play().SendData(ZKRPLAY_TO_ALL, bytes, 4, i % 5 == 0 ? ZKRPLAY_SEND_GUARANTEED : 0, &out);
+            if (i % 7 == 0)
+                host.Play().SendChat(ZKRPLAY_TO_ALL, u"busy", 0, &out);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::atomic<bool> stopOther{false};
+    std::thread other([&] {
+        const uint8_t byte = 2;
+        while (!stopOther) {
+            NetworkSession::GetLocalPlayerState();
+            NetworkSession::IsPlayerPresent(0);
+            NetworkSession::SendData(&byte, 1, kNetworkToHost);
+            std::this_thread::yield();
+        }
+    });
+    // A repeated search: its answers are listed while the list is read.
+    NetworkSession::EnumerateSessions(1);
+    Recorder spare;
+    LobbyPlayerRecord records[8];
+    int32_t count = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; std::chrono::steady_clock::now() < end &&
+                        (round < 200 || busy.data < 100 || busy.chat < 5 || busy.guaranteed < 5);
+         ++round) {
+        NetworkSession::RefreshPlayers();
+        NetworkSession::GetPlayerList(records, &count);
+        NetworkSession::GetLocalPlayerPosition();
+        NetworkSession::GetPlayerCount(&count);
+        NetworkSessionRef session;
+        NetworkSession::GetSession(0, session);
+        NetworkSession::GetSessionCount();
+        const uint8_t byte = 3;
+        NetworkSession::SendData(&byte, 1, kNetworkToAll);
+        NetworkSession::SendChat(u"main", kNetworkToHost);
+        if (round % 50 == 0) {
+            // A slot rewritten while its events arrive, then put back.
+            NetworkSession::SetChatHandler(&Recorder::Chat, &spare);
+            NetworkSession::SetChatHandler(
+                [](uint32_t, const char16_t*, void* context) { static_cast<Busy*>(context)->chat++; }, &busy);
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_GE(busy.data.load(), 100);
+    EXPECT_GE(busy.guaranteed.load(), 5);
+    EXPECT_GE(busy.chat.load(), 5);
+    EXPECT_GE(NetworkSession::GetSessionCount(), 1);
+    NetworkSession::EnumerateSessions(0);
+    stopOther = true;
+    other.join();
+    // Leaving by a restart and clearing the slots while events still come.
+    EXPECT_EQ(NetworkSession::Reopen(), 1);
+    NetworkSession::ClearHandlers();
+    stop = true;
+    flood.join();
+}
