@@ -1,5 +1,6 @@
 #include "game/loop/NetworkSession.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -89,6 +90,8 @@ constexpr ResultName kResultNames[] = {
 };
 
 } // namespace
+
+void NetworkSession::FreeBlock::operator()(uint8_t* block) const { std::free(block); }
 
 NetworkSession& NetworkSession::Instance()
 {
@@ -308,12 +311,13 @@ void NetworkSession::OnSession(const uint8_t* description, void* context)
     std::lock_guard<std::mutex> guard(s.m_lock);
     if (!s.Sessions || s.SessionCount >= s.SessionCapacity) {
         const int32_t capacity = s.SessionCapacity + kNetworkSessionGrowth;
-        uint8_t* grown = new (std::nothrow) uint8_t[size_t(capacity) * kSessionDescSize];
+        // realloc keeps the listed descriptions and, for a large list, moves
+        // its pages instead of copying them.
+        void* grown = std::realloc(s.Sessions.get(), size_t(capacity) * kSessionDescSize);
         if (!grown)
             return;   // the list keeps what it had
-        if (s.Sessions)
-            std::memcpy(grown, s.Sessions.get(), size_t(s.SessionCount) * kSessionDescSize);
-        s.Sessions.reset(grown);
+        (void)s.Sessions.release();
+        s.Sessions.reset(static_cast<uint8_t*>(grown));
         s.SessionCapacity = capacity;
     }
     std::memcpy(s.Sessions.get() + size_t(s.SessionCount) * kSessionDescSize, description, kSessionDescSize);

@@ -192,7 +192,11 @@ public:
     int32_t ServiceCount = 0;                 // 0..16
     const ZKRPlayServiceDesc* Services[kNetworkMaxServices] = {};
     int32_t SessionCount = 0;                 // under the lock
-    std::unique_ptr<uint8_t[]> Sessions;      // SessionCapacity descriptions of 164 bytes, under the lock
+    struct FreeBlock {
+        void operator()(uint8_t* block) const;
+    };
+    // SessionCapacity descriptions of 164 bytes, under the lock.
+    std::unique_ptr<uint8_t[], FreeBlock> Sessions;
     int32_t SessionCapacity = 0;              // under the lock
     using AnyHandler = void (*)();
     struct Slot {
