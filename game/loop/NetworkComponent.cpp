@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "game/loop/NetworkSession.h"
 #include "library/Console.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
-#include <vector>
 
 #include "library/LibraryCore.h"
 #include "library/Log.h"

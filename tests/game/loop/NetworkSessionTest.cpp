@@ -26,6 +26,10 @@ struct Recorder {
     std::vector<PeerEvent> events;
     std::vector<uint32_t> leftIds;
 
+    // Its handlers leave the slots before it goes (the clear waits for one
+    // that runs).
+    ~Recorder() { NetworkSession::ClearHandlers(); }
+
     void Add(PeerEvent e)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -421,8 +425,8 @@ TEST_F(NetworkSessionTest, CloseIsSafeWhenNothingIsOpenAndReopenWithoutALibraryO
 
 TEST_F(NetworkSessionTest, AJoinThatKeepsConnectingIsGivenUpAfterFifteenSeconds)
 {
-    ASSERT_EQ(NetworkSession::Open(), 1);
     platform::ManualClock clock(1000000);
+    ASSERT_EQ(NetworkSession::Open(), 1);
     int tries = 0;
     NetworkSession::SetConnectAttemptForTest([&](uint32_t*) {
         ++tries;
@@ -448,6 +452,8 @@ TEST_F(NetworkSessionTest, AJoinThatKeepsConnectingIsGivenUpAfterFifteenSeconds)
     EXPECT_EQ(NetworkSession::JoinSession(session, u"Joiner", &id), 1);
     EXPECT_EQ(tries, 3);
     EXPECT_EQ(NetworkSession::Instance().LocalNumber.load(), 4);
+    // The library's threads read the clock: stop them before it goes.
+    NetworkSession::Close();
 }
 
 TEST_F(NetworkSessionTest, HostOnTheLoopbackWithPlainMachines)
