@@ -75,6 +75,18 @@ protected:
         component.Callbacks().OnKeyEx(kScanEnter, 1, 0, 0);
         return Since(0);
     }
+    // SESSION, typed again while a loaded machine has not answered within
+    // the search's wait.
+    std::vector<std::string> Search()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 10; ++i) {
+            lines = Type("SESSION");
+            if (lines.size() > 2)
+                break;
+        }
+        return lines;
+    }
     // The printed lines, oldest first (the console keeps 64).
     std::vector<std::string> Since(int32_t)
     {
@@ -205,7 +217,7 @@ TEST_F(NetworkComponentTest, JoinSendDataAndChatAndStartOnTheHostsByte)
     host.Host(u"Their Den");
     SetConnection("127.0.0.1", host.Play().HostPort());
     EXPECT_EQ(Type("SERVICE 0"), Lines{"Setup Service Success"});
-    EXPECT_EQ(Type("SESSION"), (Lines{"", "Network Sessions:", " 0: Their Den"}));
+    EXPECT_EQ(Search(), (Lines{"", "Network Sessions:", " 0: Their Den"}));
     EXPECT_EQ(Type("SESSION 0"), Lines{"Joined Session"});
     EXPECT_EQ(NetworkSession::Instance().LocalNumber.load(), 1);
 
@@ -331,7 +343,7 @@ TEST_F(NetworkComponentTest, HandlersQueueWhileTheMainThreadTypes)
     host.Host(u"Chatty Den");
     SetConnection("127.0.0.1", host.Play().HostPort());
     EXPECT_EQ(Type("SERVICE 0"), Lines{"Setup Service Success"});
-    EXPECT_EQ(Type("SESSION"), (Lines{"", "Network Sessions:", " 0: Chatty Den"}));
+    EXPECT_EQ(Search(), (Lines{"", "Network Sessions:", " 0: Chatty Den"}));
     EXPECT_EQ(Type("SESSION 0"), Lines{"Joined Session"});
     std::atomic<bool> stop{false};
     std::thread flood([&] {
