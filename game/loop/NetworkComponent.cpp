@@ -93,7 +93,6 @@ int32_t CmdLogout(int32_t, const CommandArgument*, void*) { return PrintOnly("[L
 int32_t CmdPlayers(int32_t, const CommandArgument*, void*)
 {
     LobbyPlayerRecord records[kZKRPlayMaxPlayers];
-    std::memset(records, 0, sizeof records);
     int32_t count = 0;
     if (!NetworkSession::GetPlayerList(records, &count)) {
         Console().Print("Unable to get players");
@@ -104,9 +103,8 @@ int32_t CmdPlayers(int32_t, const CommandArgument*, void*)
     Console().NewLine();
     Console().Print("Players");
     for (int32_t i = 0; i < count; ++i) {
-        char16_t name[32];
-        std::memcpy(name, records[i].Name, sizeof name);
-        const std::u16string line = Numbered("%d: ", records[i].Number, name, 31);
+        const std::u16string name = records[i].Name();
+        const std::u16string line = Numbered("%d: ", records[i].Number(), name.c_str(), 31);
         Console().PrintWide(line.c_str());
     }
     return 1;

@@ -515,20 +515,23 @@ int32_t NetworkSession::GetPlayerList(LobbyPlayerRecord out[kZKRPlayMaxPlayers],
         const uint8_t* entry = info + n * kPlayerInfoEntrySize;
         if (!(entry[PlayerInfoOffset::State] & 0x0F))
             continue;
-        LobbyPlayerRecord record{};
-        record.InUse = 1;
-        // The entry's name is 16 characters and need not be zero-ended.
-        for (int i = 0; i < kZKRPlayNameChars && i < 31; ++i) {
+        LobbyPlayerRecord record;
+        uint8_t* bytes = record.Bytes;
+        Put32(bytes + LobbyPlayerOffset::InUse, 1);
+        // The entry's name is 16 characters and need not be zero-ended; the
+        // record's field ends with a zero in any case.
+        for (int i = 0; i < kZKRPlayNameChars && i < int(kLobbyPlayerNameChars) - 1; ++i) {
             const char16_t c = Get16(entry + PlayerInfoOffset::Name + 2 * i);
             if (!c)
                 break;
-            record.Name[i] = c;
+            bytes[LobbyPlayerOffset::Name + 2 * i] = uint8_t(c);
+            bytes[LobbyPlayerOffset::Name + 2 * i + 1] = uint8_t(c >> 8);
         }
-        record.Id = Get32(entry + PlayerInfoOffset::Id);
-        record.Number = entry[PlayerInfoOffset::Number];
-        record.HostNibble = entry[PlayerInfoOffset::State] >> 4;
+        Put32(bytes + LobbyPlayerOffset::Id, Get32(entry + PlayerInfoOffset::Id));
+        bytes[LobbyPlayerOffset::Number] = entry[PlayerInfoOffset::Number];
+        Put32(bytes + LobbyPlayerOffset::HostNibble, uint32_t(entry[PlayerInfoOffset::State] >> 4));
         if (out)
-            std::memcpy(&out[filled], &record, sizeof record);
+            out[filled] = record;
         ++filled;
     }
     if (count)

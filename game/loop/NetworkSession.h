@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/net/ZKRPlay.h"
 
@@ -40,20 +41,50 @@ struct NetworkSessionRef {
     uint8_t Description[kSessionDescSize] = {};
 };
 
-// One present player as GetPlayerList gives it: 77 bytes without gaps.
-#pragma pack(push, 1)
+// One present player as GetPlayerList gives it: 77 bytes without gaps, read
+// and written field by field (little-endian): 1 at 0 (in use), the name at 4
+// (32 wide characters, at most 31 used, zero-ended), the library's player id
+// at 68, the player number at 72, the host nibble as an int at 73.
+namespace LobbyPlayerOffset {
+constexpr size_t InUse = 0;
+constexpr size_t Name = 4;
+constexpr size_t Id = 68;
+constexpr size_t Number = 72;
+constexpr size_t HostNibble = 73;
+} // namespace LobbyPlayerOffset
+inline constexpr size_t kLobbyPlayerNameChars = 32;
+
 struct LobbyPlayerRecord {
-    int32_t InUse;          // 1
-    char16_t Name[32];      // at most 31 characters, zero-ended
-    uint32_t Id;            // the library's player id
-    uint8_t Number;         // the player number, 0..7
-    int32_t HostNibble;     // the state byte's high nibble: not 0 on the host
+    static constexpr size_t kSize = 77;
+    uint8_t Bytes[kSize] = {};
+
+    int32_t InUse() const { return int32_t(Read32(LobbyPlayerOffset::InUse)); }
+    uint32_t Id() const { return Read32(LobbyPlayerOffset::Id); }
+    uint8_t Number() const { return Bytes[LobbyPlayerOffset::Number]; }
+    // Not 0 on the session's host.
+    int32_t HostNibble() const { return int32_t(Read32(LobbyPlayerOffset::HostNibble)); }
+    // The name up to its terminator.
+    std::u16string Name() const
+    {
+        std::u16string name;
+        for (size_t i = 0; i < kLobbyPlayerNameChars; ++i) {
+            const size_t at = LobbyPlayerOffset::Name + 2 * i;
+            const char16_t c = char16_t(Bytes[at] | Bytes[at + 1] << 8);
+            if (!c)
+                break;
+            name.push_back(c);
+        }
+        return name;
+    }
+
+private:
+    uint32_t Read32(size_t at) const
+    {
+        return uint32_t(Bytes[at]) | uint32_t(Bytes[at + 1]) << 8 | uint32_t(Bytes[at + 2]) << 16 |
+               uint32_t(Bytes[at + 3]) << 24;
+    }
 };
-#pragma pack(pop)
 static_assert(sizeof(LobbyPlayerRecord) == 77, "LobbyPlayerRecord is 77 bytes");
-static_assert(offsetof(LobbyPlayerRecord, Name) == 4 && offsetof(LobbyPlayerRecord, Id) == 68 &&
-                  offsetof(LobbyPlayerRecord, Number) == 72 && offsetof(LobbyPlayerRecord, HostNibble) == 73,
-              "LobbyPlayerRecord layout");
 
 // The address elements SetupConnection hands to the library, with the
 // records and texts they point at.

@@ -476,13 +476,24 @@ TEST_F(NetworkSessionTest, HostOnTheLoopbackWithPlainMachines)
     int32_t count = 0;
     ASSERT_EQ(NetworkSession::GetPlayerList(records, &count), 1);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(std::u16string(records[0].Name), u"Host");
-    EXPECT_EQ(records[0].HostNibble, 1);
-    EXPECT_EQ(std::u16string(records[1].Name), u"Alpha");
-    EXPECT_EQ(records[1].Number, 1);
-    EXPECT_EQ(records[1].HostNibble, 0);
-    EXPECT_EQ(std::u16string(records[2].Name).size(), 15u);
-    EXPECT_EQ(NetworkSession::GetPlayerNumberById(records[2].Id), 2);
+    EXPECT_EQ(records[0].Name(), u"Host");
+    EXPECT_EQ(records[0].HostNibble(), 1);
+    // The host's record byte by byte: in use, "Host" and its zero, the id,
+    // number 0, host nibble 1.
+    const uint8_t* raw = records[0].Bytes;
+    const uint8_t head[] = {1, 0, 0, 0, 'H', 0, 'o', 0, 's', 0, 't', 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(raw, head, sizeof head));
+    uint8_t entry[kPlayerInfoEntrySize] = {};
+    ASSERT_EQ(NetworkSession::GetLibrary()->GetPlayerDesc(entry, 0), ZKRPLAY_OK);
+    EXPECT_EQ(0, std::memcmp(raw + 68, entry + PlayerInfoOffset::Id, 4));
+    const uint8_t tail[] = {0, 1, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(raw + 72, tail, sizeof tail));
+    EXPECT_EQ(sizeof records, 8 * 77u);
+    EXPECT_EQ(records[1].Name(), u"Alpha");
+    EXPECT_EQ(records[1].Number(), 1);
+    EXPECT_EQ(records[1].HostNibble(), 0);
+    EXPECT_EQ(records[2].Name().size(), 15u);
+    EXPECT_EQ(NetworkSession::GetPlayerNumberById(records[2].Id()), 2);
     EXPECT_EQ(NetworkSession::GetPlayerNumberById(0xFFFFFFF0u), -1);
 
     // Every destination: a player, the host (itself), all.
@@ -517,7 +528,7 @@ TEST_F(NetworkSessionTest, HostOnTheLoopbackWithPlainMachines)
 
     // A player leaves: the system slot hears it with the id; a send to it
     // still counts as sent.
-    const uint32_t leftId = records[1].Id;
+    const uint32_t leftId = records[1].Id();
     a.Play().ShutdownNetwork();
     ASSERT_TRUE(recorder.WaitCount(ZKRPLAY_EVENT_PLAYERLEFT, 1));
     EXPECT_EQ(recorder.leftIds, std::vector<uint32_t>{leftId});
@@ -549,10 +560,10 @@ TEST_F(NetworkSessionTest, JoinAPlainHostAndReadPlayersInSlotsZeroTwoAndFive)
     int32_t count = 0;
     ASSERT_EQ(NetworkSession::GetPlayerList(records, &count), 1);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(records[0].Number, 0);
-    EXPECT_EQ(records[1].Number, 2);
-    EXPECT_EQ(records[2].Number, 5);
-    EXPECT_EQ(std::u16string(records[2].Name), u"Layer");
+    EXPECT_EQ(records[0].Number(), 0);
+    EXPECT_EQ(records[1].Number(), 2);
+    EXPECT_EQ(records[2].Number(), 5);
+    EXPECT_EQ(records[2].Name(), u"Layer");
     EXPECT_EQ(NetworkSession::Instance().PresentCount, 3);
     EXPECT_EQ(NetworkSession::GetLocalPlayerPosition(), 2);
     // Data to the host from here arrives from number 5.
