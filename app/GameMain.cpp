@@ -50,15 +50,9 @@ constexpr const char* kSplashPictures[] = {"2d-BG\\Splash1.png", "2d-BG\\Splash2
 // The wide form of text 42, shared with the 3-D requirement box.
 char16_t g_applicationTitle[kTextBufferSize];
 
-CNetworkComponent& ProgramNetworkComponent()
-{
-    static CNetworkComponent component;
-    return component;
-}
-
 // The program's four components, each in its slot unless the slot already
-// holds one (the game component and front end register themselves; a
-// test may have put a stand-in there).
+// holds one (the game component, front end and network console register
+// themselves; a test may have put a stand-in there).
 void RegisterProgramComponents()
 {
     if (!GetRegisteredComponent(kEntryComponent))
@@ -68,7 +62,7 @@ void RegisterProgramComponents()
     if (!GetRegisteredComponent(kFrontEndComponent))
         RegisterComponent(kFrontEndComponent, &GetFrontEndComponent());
     if (!GetRegisteredComponent(kNetworkComponent))
-        RegisterComponent(kNetworkComponent, &ProgramNetworkComponent());
+        RegisterComponent(kNetworkComponent, &GetNetworkComponent());
 }
 
 bool ProcessorHasMmx()
