@@ -20,7 +20,6 @@ constexpr uint8_t kSfxMapSignature[16] = {0x00, 0x2C, 0x61, 0xE9, 0xD0, 0x31, 0x
 
 // Stored sizes, in bytes.
 constexpr size_t kMapHeaderSize = 20;  // signature + 4 unused
-constexpr size_t kMapCountSize = 8;    // unused word + count
 constexpr size_t kBankFileEntrySize = 11;
 constexpr size_t kBankRecordSize = 24;
 constexpr size_t kSampleRecordSize = 20;
