@@ -13,6 +13,7 @@ std::vector<Seed> MakeSeeds()
     AddLevelSeeds(seeds);
     AddMpegAudioSeeds(seeds);
     AddFloatBlockSeeds(seeds);
+    AddSoundMapSeeds(seeds);
     return seeds;
 }
 
