@@ -117,7 +117,7 @@ int32_t CCreature::IsInCallToArms() const
 
 CRoom* CCreature::GetRoom() const
 {
-    return RoomId != 0 && IsTagAlive(RoomId) ? dynamic_cast<CRoom*>(ThingTagTable[RoomId]) : nullptr;
+    return RoomId != 0 && IsTagAlive(RoomId) ? TagCast<CRoom>(ThingTagTable[RoomId]) : nullptr;
 }
 
 // --- Movement mode and scale ---
@@ -240,7 +240,7 @@ const ::Pilot* CCreature::GetAvoidCreaturePilot() const
     const uint16_t tag = Fight.AvoidCreature;
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[tag]);
+    const CThing* thing = TagCast<const CThing>(ThingTagTable[tag]);
     if (thing == nullptr || thing->Type != kThingCreature)
         return nullptr;
     return &static_cast<const CCreature*>(thing)->Pilot;

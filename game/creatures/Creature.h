@@ -181,7 +181,12 @@ struct CreatureInstanceRecord {
 
 class CCreature : public CMovingThing {
 public:
-    CCreature() { State.Creature = this; }
+    static constexpr uint16_t kTagClass = kTagClassCreature;
+    CCreature()
+    {
+        TagClass |= kTagClass;
+        State.Creature = this;
+    }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

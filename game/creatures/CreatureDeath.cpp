@@ -73,7 +73,7 @@ CCreature* LiveCreature(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+    CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]);
     return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 

@@ -107,7 +107,7 @@ CThing* LiveThing(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
     return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
 }
 
@@ -234,7 +234,7 @@ void CCreature::ForgetTarget(uint16_t tag)
     if (tag == 0 || Fight.Attacking != tag)
         return;
     // The target is being released: its table entry still names it.
-    const CPhysicalThing* target = dynamic_cast<const CPhysicalThing*>(GetTaggedObject(tag));
+    const CPhysicalThing* target = TagCast<const CPhysicalThing>(GetTaggedObject(tag));
     if (target && target->Health < 1)
         Fight.SetAttackType(kAttackTargetDied);
     Fight.Attacking = 0;

@@ -53,7 +53,7 @@ CThing* LiveThing(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
     return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
 }
 
@@ -66,7 +66,7 @@ CMovingThing* LiveCarriable(uint16_t tag)
         return nullptr;
     if (thing->Type != kThingCreature && thing->Type != kThingObject && thing->Type != kThingDeadBody)
         return nullptr;
-    return dynamic_cast<CMovingThing*>(thing);
+    return TagCast<CMovingThing>(thing);
 }
 
 bool OwnsRoom(const CRoom* room, uint16_t player)

@@ -251,7 +251,7 @@ uint16_t CCreature::ChooseNameIndex()
         return start;
     bool used[kCreatureNameCount] = {};
     WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* other = dynamic_cast<const CCreature*>(thing);
+        const CCreature* other = TagCast<const CCreature>(thing);
         if (other && other != this && other->NameIndex < kCreatureNameCount)
             used[other->NameIndex] = true;
     });
@@ -275,7 +275,7 @@ uint8_t CCreature::ChooseBloodGroupIndex()
         return start;
     bool used[kBloodGroupCount] = {};
     WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* other = dynamic_cast<const CCreature*>(thing);
+        const CCreature* other = TagCast<const CCreature>(thing);
         if (other && other != this && other->BloodGroupIndex < kBloodGroupCount)
             used[other->BloodGroupIndex] = true;
     });
@@ -292,7 +292,7 @@ void CCreature::ReleaseAttackers()
     for (int32_t slot = 0; slot < 8; ++slot) {
         for (uint16_t* attacker : {&Fight.MeleeAttackers[slot], &Fight.RangeAttackers[slot]}) {
             if (*attacker && IsTagAlive(*attacker)) {
-                CThing* thing = dynamic_cast<CThing*>(ThingTagTable[*attacker]);
+                CThing* thing = TagCast<CThing>(ThingTagTable[*attacker]);
                 if (thing && thing->Type == kThingCreature)
                     static_cast<CCreature*>(thing)->ForgetTarget(TagId);
             }
@@ -329,7 +329,7 @@ void CCreature::RaiseByLevelDials()
     if (!manager)
         return;
     WalkTagList<CThing>(manager->ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
-        const CObject* object = dynamic_cast<const CObject*>(thing);
+        const CObject* object = TagCast<const CObject>(thing);
         if (!object || object->TypeId != kObjectTypeLevelDial)
             return;
         // count - 1 level-ups, count - 1 taken unsigned: a dial at 0 gives
@@ -369,7 +369,7 @@ void CCreature::ReleaseConsequences()
     // 4: a hypnotised creature frees its player's possessed creature.
     if ((Flags2 & kCreatureIsHypnotised) && owner && owner->CreaturePossessed &&
         IsTagAlive(owner->CreaturePossessed)) {
-        CThing* possessed = dynamic_cast<CThing*>(ThingTagTable[owner->CreaturePossessed]);
+        CThing* possessed = TagCast<CThing>(ThingTagTable[owner->CreaturePossessed]);
         if (possessed && possessed->Type == kThingCreature)
             static_cast<CCreature*>(possessed)->HypnotisedCreature = 0;
     }
@@ -378,7 +378,7 @@ void CCreature::ReleaseConsequences()
         PlaySample(218);
     // 7: a follower of a possessed creature.
     if (PossessedCreatureFollowing && IsTagAlive(PossessedCreatureFollowing)) {
-        CThing* leader = dynamic_cast<CThing*>(ThingTagTable[PossessedCreatureFollowing]);
+        CThing* leader = TagCast<CThing>(ThingTagTable[PossessedCreatureFollowing]);
         if (leader && leader->Type == kThingCreature) {
             CCreature* possessed = static_cast<CCreature*>(leader);
             if (possessed->PossessedNumberOfFollowers > 0)
@@ -417,7 +417,7 @@ void CCreature::ReleaseConsequences()
         for (int32_t slot = 0; killer == 0 && slot < 8; ++slot) {
             for (uint16_t attacker : {Fight.RangeAttackers[slot], Fight.MeleeAttackers[slot]}) {
                 if (killer == 0 && attacker && IsTagAlive(attacker)) {
-                    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[attacker]);
+                    const CThing* thing = TagCast<const CThing>(ThingTagTable[attacker]);
                     if (thing && thing->Type == kThingCreature)
                         killer = thing->PlayerId;
                 }

@@ -52,7 +52,7 @@ CThing* LiveThing(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
     return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
 }
 
@@ -60,7 +60,7 @@ CPlayer* LivePlayer(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    return dynamic_cast<CPlayer*>(ThingTagTable[tag]);
+    return TagCast<CPlayer>(ThingTagTable[tag]);
 }
 
 // The navigation shape byte of a tile (8, never passable, off the map).
@@ -422,7 +422,7 @@ void CCreature::SetOwner(uint16_t playerTag)
             return;
         replacement->SetIsTool(1);
         WalkTagList<CThing>(manager->ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
-            const CObject* object = dynamic_cast<const CObject*>(thing);
+            const CObject* object = TagCast<const CObject>(thing);
             if (!object || object->TypeId != kObjectTypeLevelDial)
                 return;
             const int32_t count = std::min<int32_t>(object->KindData[0], kLevelDialMostRises);

@@ -218,7 +218,7 @@ void CCreature::PlayFlyingSound()
         return;
     const uint16_t local = world->LocalPlayerId;
     const CPlayer* player =
-        local != 0 && IsTagAlive(local) ? dynamic_cast<const CPlayer*>(ThingTagTable[local]) : nullptr;
+        local != 0 && IsTagAlive(local) ? TagCast<const CPlayer>(ThingTagTable[local]) : nullptr;
     if (!player || player->CreaturePossessed == 0)
         return;
     const uint8_t id = TypeData->GetTypeId();

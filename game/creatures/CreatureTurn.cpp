@@ -71,7 +71,7 @@ uint8_t CapByte(int32_t turns)
 
 CThing* LiveThing(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CThing*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CThing>(ThingTagTable[tag]) : nullptr;
 }
 
 void MakeEffect(CWorld* world, int32_t effect, uint16_t player, const CFixedVector& at)

@@ -259,7 +259,7 @@ int32_t CCreature::InstanceConvertFloorPossessed()
     under->ReleaseOrphanedWalls();
     std::vector<uint16_t> tags;
     for (uint16_t tag = under->MapWhoHead; tag != 0 && tags.size() < kTagIdCount;) {
-        CThing* thing = IsTagAlive(tag) ? dynamic_cast<CThing*>(ThingTagTable[tag]) : nullptr;
+        CThing* thing = IsTagAlive(tag) ? TagCast<CThing>(ThingTagTable[tag]) : nullptr;
         if (!thing)
             break;
         if (thing->Type == kThingTrap || thing->Type == kThingDoor)
@@ -267,7 +267,7 @@ int32_t CCreature::InstanceConvertFloorPossessed()
         tag = thing->MapWhoNode.Next;
     }
     for (uint16_t tag : tags) {
-        CPhysicalThing* thing = IsTagAlive(tag) ? dynamic_cast<CPhysicalThing*>(ThingTagTable[tag]) : nullptr;
+        CPhysicalThing* thing = IsTagAlive(tag) ? TagCast<CPhysicalThing>(ThingTagTable[tag]) : nullptr;
         if (thing && (thing->Type == kThingTrap || thing->Type == kThingDoor) && thing->Health > 0)
             thing->ChangeHealth(-thing->Health, PlayerId, 0);
     }

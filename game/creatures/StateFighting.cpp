@@ -60,7 +60,7 @@ void NoticeFightInRoom(CCreature& creature)
         return;
     const uint16_t tag = world->Map.GetMapElement(column, row)->GetRoomTag();
     if (tag != 0 && IsTagAlive(tag))
-        if (CRoom* room = dynamic_cast<CRoom*>(ThingTagTable[tag]))
+        if (CRoom* room = TagCast<CRoom>(ThingTagTable[tag]))
             room->OnFightInRoom(&creature);
 }
 

@@ -84,7 +84,7 @@ bool CountDown(StateData& data, int32_t offset)
 // The room of a creature's RoomId when it names a live room.
 CRoom* LiveRoom(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CRoom*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CRoom>(ThingTagTable[tag]) : nullptr;
 }
 
 CRoom* RoomUnder(CWorld* world, const CCreature& creature)
@@ -221,7 +221,7 @@ int32_t CState::ExitSleep()
         return 1;
     const uint16_t lair = Creature->LairId;
     if (lair != 0 && IsTagAlive(lair))
-        if (CObject* object = dynamic_cast<CObject*>(ThingTagTable[lair]))
+        if (CObject* object = TagCast<CObject>(ThingTagTable[lair]))
             object->RenderInfo.DrawFlags[2] |= 0x01;
     Creature->RenderInfo.DrawFlags[2] |= 0x01;
     return 1;
@@ -429,7 +429,7 @@ int32_t CState::ExitTorture()
         if (CRoom* room = RoomUnder(World, c)) {
             uint16_t device = 0;
             if (room->FindFreeTortureDevice(&c, &device) == 1 && device != 0 && IsTagAlive(device))
-                if (CObject* object = dynamic_cast<CObject*>(ThingTagTable[device]))
+                if (CObject* object = TagCast<CObject>(ThingTagTable[device]))
                     object->RenderInfo.DrawFlags[2] |= 0x01;
         }
     }
@@ -595,7 +595,7 @@ int32_t CState::ProcessFightExperience()
         (!(typeFlags & kCreatureTypeWorker) || (typeFlags & kCreatureTypeCountsKills))) {
         const uint16_t target = c.Fight.Attacking;
         if (target != 0 && IsTagAlive(target)) {
-            const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[target]);
+            const CThing* thing = TagCast<const CThing>(ThingTagTable[target]);
             if (thing && thing->Type == kThingCreature)
                 c.AddExperiencePoints(
                     Clamp65534(GetLevelScaled(c.TypeData->ExperienceRates[0], kLevelTableExperienceRate0, c.Level)));

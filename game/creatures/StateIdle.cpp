@@ -52,7 +52,7 @@ bool HasLiveLair(const CCreature& creature)
     const uint16_t tag = creature.LairId;
     if (tag == 0 || !IsTagAlive(tag))
         return false;
-    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[tag]);
+    const CThing* thing = TagCast<const CThing>(ThingTagTable[tag]);
     return thing && thing->Type == kThingObject;
 }
 
@@ -60,7 +60,7 @@ CCreature* LiveCreature(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
     return thing && thing->Type == kThingCreature ? static_cast<CCreature*>(thing) : nullptr;
 }
 

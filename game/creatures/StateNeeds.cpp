@@ -55,7 +55,7 @@ bool HasLiveLair(const CCreature& creature)
     const uint16_t tag = creature.LairId;
     if (tag == 0 || !IsTagAlive(tag))
         return false;
-    const CThing* thing = dynamic_cast<const CThing*>(ThingTagTable[tag]);
+    const CThing* thing = TagCast<const CThing>(ThingTagTable[tag]);
     return thing && thing->Type == kThingObject;
 }
 
@@ -424,7 +424,7 @@ void PlaceInOwnersListByManagerOrder(CCreature& creature, ThingManager& things)
     own.Previous = before->TagId;
     own.Next = before->PlayerNode.Next;
     if (own.Next != 0)
-        if (CThing* next = dynamic_cast<CThing*>(ThingTagTable[own.Next]))
+        if (CThing* next = TagCast<CThing>(ThingTagTable[own.Next]))
             next->PlayerNode.Previous = creature.TagId;
     before->PlayerNode.Next = creature.TagId;
 }

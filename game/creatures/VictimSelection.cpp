@@ -90,9 +90,8 @@ bool IsAttackable(const CCreature& c)
 // The squared distance to a candidate as the searches weigh it: a creeping
 // candidate looks farther by its type's level-scaled creeping factor
 // (percent); an incompatible one nearer by 7/8.
-int64_t AdjustedDistance(const CCreature& searcher, const CCreature& c, bool incompatibility = true)
+int64_t AdjustedDistanceFrom(int64_t d, const CCreature& searcher, const CCreature& c, bool incompatibility = true)
 {
-    int64_t d = searcher.GetDistanceSquaredTo(c.Position);
     if ((c.Flags & kCreatureCreeping) && c.TypeData) {
         const uint64_t k = uint32_t(GetLevelScaled(c.TypeData->Property125, kLevelTableProperty125, c.Level));
         d = int64_t(uint64_t(d) * k / 100);
@@ -100,6 +99,20 @@ int64_t AdjustedDistance(const CCreature& searcher, const CCreature& c, bool inc
     if (incompatibility && searcher.IsIncompatibleWith(c))
         d = d * 7 / 8;
     return d;
+}
+
+int64_t AdjustedDistance(const CCreature& searcher, const CCreature& c, bool incompatibility = true)
+{
+    return AdjustedDistanceFrom(searcher.GetDistanceSquaredTo(c.Position), searcher, c, incompatibility);
+}
+
+// Whether a candidate's adjusted distance is surely at or beyond limit,
+// from its plain distance alone: a candidate that does not creep is
+// weighed at its distance or 7/8 of it, never nearer. The searches skip
+// such a candidate before they weigh it, as the weighing would.
+bool SurelyBeyond(int64_t distance, const CCreature& c, int64_t limit)
+{
+    return !(c.Flags & kCreatureCreeping) && distance * 7 / 8 >= limit;
 }
 
 bool SightOrPath(CCreature& searcher, const Limits& l, const CFixedVector& position, int64_t d)
@@ -297,7 +310,10 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
     EnemySides enemies(l.Side);
     uint16_t found = 0;
     fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
-        const int64_t d = AdjustedDistance(searcher, c);
+        const int64_t raw = fight::DistanceSquared(searcher.Position, c.Position);
+        if (SurelyBeyond(raw, c, std::min(best, reach)))
+            return;
+        const int64_t d = AdjustedDistanceFrom(raw, searcher, c);
         if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
             (ignoreRetreating && c.IsRetreating()))
             return;
@@ -361,7 +377,10 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
     fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
         if (started || &c == this)
             return;
-        const int64_t adjusted = AdjustedDistance(*this, c);
+        const int64_t raw = fight::DistanceSquared(Position, c.Position);
+        if (SurelyBeyond(raw, c, reach))
+            return;
+        const int64_t adjusted = AdjustedDistanceFrom(raw, *this, c);
         if (adjusted >= reach || !enemies.IsEnemy(SideOf(c)))
             return;
         const uint8_t typeId = c.TypeData ? c.TypeData->GetTypeId() : c.TypeId;

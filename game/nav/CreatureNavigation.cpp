@@ -10,7 +10,7 @@
 int32_t GetNavigationPlayerNumber(uint16_t playerTag)
 {
     if (!IsTagAlive(playerTag)) return 0;
-    const CPlayer* player = dynamic_cast<const CPlayer*>(ThingTagTable[playerTag]);
+    const CPlayer* player = TagCast<const CPlayer>(ThingTagTable[playerTag]);
     return player ? player->Number : 0;
 }
 

@@ -67,7 +67,8 @@ inline constexpr int32_t kPlayerStatusLost = 3;
 
 class CPlayer : public CTag {
 public:
-    CPlayer() = default;
+    static constexpr uint16_t kTagClass = kTagClassPlayer;
+    CPlayer() { TagClass |= kTagClass; }
     ~CPlayer() override = default;
 
     // Set-up when the level makes the player live, and release; 1 on

@@ -15,7 +15,8 @@ struct CFixedVector;
 
 class CRoom : public CTag {
 public:
-    CRoom() = default;
+    static constexpr uint16_t kTagClass = kTagClassRoom;
+    CRoom() { TagClass |= kTagClass; }
     ~CRoom() override = default;
 
     // The room's part of the synchronisation checksum.

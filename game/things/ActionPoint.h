@@ -22,7 +22,8 @@ inline constexpr int32_t kActionPointRecordSize =
 
 class CActionPoint : public CThing {
 public:
-    CActionPoint() = default;
+    static constexpr uint16_t kTagClass = kTagClassActionPoint;
+    CActionPoint() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

@@ -24,7 +24,8 @@ inline constexpr int32_t kBodyRising = 2;
 
 class CDeadBody : public CMovingThing {
 public:
-    CDeadBody() = default;
+    static constexpr uint16_t kTagClass = kTagClassDeadBody;
+    CDeadBody() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

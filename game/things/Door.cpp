@@ -439,7 +439,7 @@ void CDoor::Shoot()
                 continue;
             CThing* thing = nullptr;
             if (world->GetMapElement(x, y)->FindOtherPlayersCreature(PlayerId, &thing))
-                found = dynamic_cast<CCreature*>(thing);
+                found = TagCast<CCreature>(thing);
         }
     }
     if (!found || DoorOpen)

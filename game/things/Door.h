@@ -25,7 +25,8 @@ inline constexpr int32_t kDoorLocked = 3;
 
 class CDoor : public CStaticThing {
 public:
-    CDoor() = default;
+    static constexpr uint16_t kTagClass = kTagClassDoor;
+    CDoor() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

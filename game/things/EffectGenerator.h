@@ -17,7 +17,8 @@ inline constexpr int32_t kEffectGeneratorRecordSize =
 
 class CEffectGenerator : public CThing {
 public:
-    CEffectGenerator() = default;
+    static constexpr uint16_t kTagClass = kTagClassEffectGenerator;
+    CEffectGenerator() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

@@ -113,7 +113,7 @@ CObject* LiveObjectOfTag(uint32_t tag)
 {
     if (!IsTagAlive(tag))
         return nullptr;
-    CObject* object = dynamic_cast<CObject*>(GetTaggedObject(tag));
+    CObject* object = TagCast<CObject>(GetTaggedObject(tag));
     return object && object->Type == kThingObject ? object : nullptr;
 }
 
@@ -121,7 +121,7 @@ CCreature* LiveCreatureOfTag(uint32_t tag)
 {
     if (!IsTagAlive(tag))
         return nullptr;
-    CCreature* creature = dynamic_cast<CCreature*>(GetTaggedObject(tag));
+    CCreature* creature = TagCast<CCreature>(GetTaggedObject(tag));
     return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 
@@ -129,12 +129,12 @@ namespace {
 
 CRoom* LiveRoomOfTag(uint32_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CRoom*>(GetTaggedObject(tag)) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CRoom>(GetTaggedObject(tag)) : nullptr;
 }
 
 CPlayer* LivePlayerOfTag(uint32_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CPlayer*>(GetTaggedObject(tag)) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CPlayer>(GetTaggedObject(tag)) : nullptr;
 }
 
 // The kind-data readings, tested in this order; the first match applies.
@@ -1057,7 +1057,7 @@ int32_t CObject::MarkObjectsInUseOnTile(uint8_t typeId, int32_t column, int32_t 
         return 0;
     uint16_t tag = element->MapWhoHead;
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-        CThing* thing = IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+        CThing* thing = IsTagAlive(tag) ? TagCast<CThing>(GetTaggedObject(tag)) : nullptr;
         if (!thing)
             break;
         if (thing->Type == kThingObject && static_cast<CObject*>(thing)->TypeId == typeId)

@@ -176,7 +176,8 @@ private:
 
 class CObject : public CMovingThing {
 public:
-    CObject() = default;
+    static constexpr uint16_t kTagClass = kTagClassObject;
+    CObject() { TagClass |= kTagClass; }
     CObject(const CObject&) = delete;
     CObject& operator=(const CObject&) = delete;
 

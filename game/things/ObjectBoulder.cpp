@@ -123,7 +123,7 @@ int64_t CentreLineAhead(int64_t coordinate, int64_t step)
 
 CThing* LiveThingOfTag(uint16_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CThing>(GetTaggedObject(tag)) : nullptr;
 }
 
 } // namespace

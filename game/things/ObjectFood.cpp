@@ -48,7 +48,7 @@ bool IsPlayersRoomOfType(const MapElement* element, uint8_t type, uint16_t playe
 
 CPlayer* OwnerOf(const CObject& o)
 {
-    return IsTagAlive(o.PlayerId) ? dynamic_cast<CPlayer*>(GetTaggedObject(o.PlayerId)) : nullptr;
+    return IsTagAlive(o.PlayerId) ? TagCast<CPlayer>(GetTaggedObject(o.PlayerId)) : nullptr;
 }
 
 // The first creature of a tile's list.
@@ -56,7 +56,7 @@ CCreature* FirstCreatureOn(const MapElement* element)
 {
     uint16_t tag = element->MapWhoHead;
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-        CThing* thing = IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+        CThing* thing = IsTagAlive(tag) ? TagCast<CThing>(GetTaggedObject(tag)) : nullptr;
         if (!thing)
             return nullptr;
         if (thing->Type == kThingCreature)

@@ -59,7 +59,7 @@ void GoldSpecial(CObject& special, CWorld& world, CPlayer& player)
     int64_t amount = Global(27);
     uint16_t tag = player.RoomList;
     for (int32_t guard = 0; tag != 0 && amount > 0 && guard < kTagIdCount; ++guard) {
-        CRoom* room = IsTagAlive(tag) ? dynamic_cast<CRoom*>(GetTaggedObject(tag)) : nullptr;
+        CRoom* room = IsTagAlive(tag) ? TagCast<CRoom>(GetTaggedObject(tag)) : nullptr;
         if (!room)
             break;
         tag = room->PlayerNode.Next;

@@ -39,7 +39,7 @@ int32_t Tps()
 
 CPlayer* OwnerOf(const CObject& object)
 {
-    return IsTagAlive(object.PlayerId) ? dynamic_cast<CPlayer*>(GetTaggedObject(object.PlayerId)) : nullptr;
+    return IsTagAlive(object.PlayerId) ? TagCast<CPlayer>(GetTaggedObject(object.PlayerId)) : nullptr;
 }
 
 // An in-tile offset's third: its bounds (exclusive when testing a pile).
@@ -755,7 +755,7 @@ int32_t RoomSound(CObject& o, int32_t sample, bool clearFrames)
     if (clearFrames)
         o.RenderInfo.LastFrame = o.RenderInfo.CurrentFrame = o.RenderInfo.FrameChange = 0;
     o.RenderInfo.FlagBits |= kRenderStopLooping;
-    CRoom* room = IsTagAlive(o.RoomId) ? dynamic_cast<CRoom*>(GetTaggedObject(o.RoomId)) : nullptr;
+    CRoom* room = IsTagAlive(o.RoomId) ? TagCast<CRoom>(GetTaggedObject(o.RoomId)) : nullptr;
     CSoundSystemInterface* sound = GetSoundSystem();
     if (room && sound && room->TypeData) {
         const int32_t at[3] = {o.Position.x, o.Position.y, o.Position.z};
@@ -906,7 +906,7 @@ CObject* objectrules::FindMergingGoldPile(CObject& gold, bool skipDead)
     ThirdBounds(gold.Position.y, lowY, highY);
     uint16_t tag = element->MapWhoHead;
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-        CThing* thing = IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+        CThing* thing = IsTagAlive(tag) ? TagCast<CThing>(GetTaggedObject(tag)) : nullptr;
         if (!thing)
             break;
         tag = thing->MapWhoNode.Next;

@@ -118,7 +118,7 @@ bool CRenderInfo::IsOwnRenderInfoOfCreature() const
 {
     if (OwnerTag == 0 || !IsTagAlive(OwnerTag))
         return false;
-    const CThing* owner = dynamic_cast<const CThing*>(ThingTagTable[OwnerTag]);
+    const CThing* owner = TagCast<const CThing>(ThingTagTable[OwnerTag]);
     if (!owner || owner->Type != kThingCreature)
         return false;
     // Only the creature's embedded render info is simulation state; the
@@ -161,7 +161,7 @@ void CRenderInfo::RestoreAnimation(const AnimationRecord* record)
     NextAnimation = nullptr;
     Animation = record;
     if (record && HasFlag(kRenderPlayingAlternativeAnim) && OwnerTag != 0 && IsTagAlive(OwnerTag)) {
-        if (const CCreature* creature = dynamic_cast<const CCreature*>(ThingTagTable[OwnerTag])) {
+        if (const CCreature* creature = TagCast<const CCreature>(ThingTagTable[OwnerTag])) {
             if (const AnimationRecord* alternative = creature->GetAlternativeAnimation())
                 Animation = alternative;
         }

@@ -34,7 +34,7 @@ CThing* CShot::LiveThing(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
     return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
 }
 

@@ -47,7 +47,8 @@ static_assert(kShotSavedRecordSize == 187, "a saved shot record is 187 bytes");
 
 class CShot : public CMovingThing {
 public:
-    CShot() = default;
+    static constexpr uint16_t kTagClass = kTagClassShot;
+    CShot() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

@@ -49,7 +49,7 @@ MapElement* TileOf(CMap& map, const CFixedVector& p)
 
 CPlayer* LivePlayerOf(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CPlayer>(ThingTagTable[tag]) : nullptr;
 }
 
 // The creature type a player's counts are kept under.
@@ -68,7 +68,10 @@ bool IsFreeRangeChicken(const CThing* thing)
 
 } // namespace
 
-CThing::CThing() = default;
+CThing::CThing()
+{
+    TagClass |= kTagClass;
+}
 
 CThing::~CThing() = default;
 

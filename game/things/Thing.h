@@ -68,6 +68,7 @@ inline constexpr int32_t kThingTextLength = 512;
 class CThing : public CTag {
 public:
     // Takes a tag; the nodes and the position are cleared; in no list.
+    static constexpr uint16_t kTagClass = kTagClassThing;
     CThing();
     ~CThing() override;
 
@@ -181,7 +182,8 @@ int32_t IsDeadBodyOnMap(CThing* searcher, CThing* candidate, int32_t user);
 
 class CPhysicalThing : public CThing {
 public:
-    CPhysicalThing() = default;
+    static constexpr uint16_t kTagClass = kTagClassPhysical;
+    CPhysicalThing() { TagClass |= kTagClass; }
 
     int32_t Save(FileSystem::QvFile* file) override;
     int32_t Load(FileSystem::QvFile* file) override;
@@ -238,7 +240,8 @@ int32_t IsPositionUnblocked(const CFixedVector& point);
 
 class CMovingThing : public CPhysicalThing {
 public:
-    CMovingThing() = default;
+    static constexpr uint16_t kTagClass = kTagClassMoving;
+    CMovingThing() { TagClass |= kTagClass; }
 
     int32_t Save(FileSystem::QvFile* file) override;
     int32_t Load(FileSystem::QvFile* file) override;
@@ -293,5 +296,6 @@ protected:
 
 class CStaticThing : public CPhysicalThing {
 public:
-    CStaticThing() = default;
+    static constexpr uint16_t kTagClass = kTagClassStatic;
+    CStaticThing() { TagClass |= kTagClass; }
 };

@@ -35,7 +35,7 @@ bool HasLivingAttacker(const CCreature& creature)
     auto living = [](uint16_t tag) {
         if (tag == 0 || !IsTagAlive(tag))
             return false;
-        const CCreature* attacker = dynamic_cast<const CCreature*>(ThingTagTable[tag]);
+        const CCreature* attacker = TagCast<const CCreature>(ThingTagTable[tag]);
         return attacker && attacker->Type == kThingCreature && attacker->Health > 0 &&
                attacker->TypeId != kCreatureTypeWorkerImp;
     };
@@ -72,7 +72,7 @@ void HandOverParty(CCreature& creature)
     if (members.empty())
         return;
     auto member = [&creature](uint16_t tag) -> CCreature* {
-        CCreature* other = tag != 0 && IsTagAlive(tag) ? dynamic_cast<CCreature*>(ThingTagTable[tag]) : nullptr;
+        CCreature* other = tag != 0 && IsTagAlive(tag) ? TagCast<CCreature>(ThingTagTable[tag]) : nullptr;
         return other && other->Type == kThingCreature && other->PartyId == creature.PartyId &&
                        (other->FlagsByte & kCreaturePartyMember)
                    ? other

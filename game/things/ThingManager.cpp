@@ -40,7 +40,7 @@ constexpr int32_t kWalkLimit = kTagTableSize;
 
 CThing* ThingOfTag(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CThing*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CThing>(ThingTagTable[tag]) : nullptr;
 }
 
 // 0, or a player the level made live (on the player manager's list).
@@ -186,7 +186,7 @@ CCreature* ThingManager::GetPoolCreature(uint16_t tag) const
 {
     if (!CreaturePool || tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+    CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]);
     const CCreature* first = &CreaturePool[0];
     if (!creature || creature < first || creature >= first + kCreaturePoolSize)
         return nullptr;
@@ -437,7 +437,7 @@ uint16_t ThingManager::DestroyCreature(uint16_t tag)
 template <class T>
 uint16_t ThingManager::DestroyInHeap(uint16_t tag, int32_t kind)
 {
-    T* thing = dynamic_cast<T*>(ThingOfTag(tag));
+    T* thing = TagCast<T>(ThingOfTag(tag));
     if (!thing || thing->Type != kind) {
         LogMessage("ThingManager: tag %d names no %s in play\n", tag, kKindNames[kind]);
         return 0;

@@ -35,7 +35,7 @@ CTrap* FirstOwnTrapOnTile(CWorld* world, int32_t column, int32_t row, uint16_t p
     MapElement* element = world->GetMapElement(column, row);
     if (!element || !element->FindThingOfKindAndId(kThingTrap, player, &found))
         return nullptr;
-    return dynamic_cast<CTrap*>(found);
+    return TagCast<CTrap>(found);
 }
 
 // Visits the owner's first trap of each tile within one tile of the trap

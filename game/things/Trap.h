@@ -35,7 +35,8 @@ inline constexpr uint8_t kTrapBlueprintBit = 0x20;
 
 class CTrap : public CStaticThing {
 public:
-    CTrap() = default;
+    static constexpr uint16_t kTagClass = kTagClassTrap;
+    CTrap() { TagClass |= kTagClass; }
 
     // --- Slots ---
     int32_t Save(FileSystem::QvFile* file) override;

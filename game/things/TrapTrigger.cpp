@@ -249,7 +249,7 @@ int32_t CTrap::TriggerByPressure(uint16_t* target)
     CThing* found = nullptr;
     if (!element || !element->FindForeignCreature(PlayerId, &found))
         return 0;
-    CCreature* creature = dynamic_cast<CCreature*>(found);
+    CCreature* creature = TagCast<CCreature>(found);
     if (!creature || creature->IsDying() || creature->IsFlying() || !LacksReaperFlag(*creature))
         return 0;
     *target = creature->TagId;
@@ -473,7 +473,7 @@ void CTrap::RunTriggerWave()
             MapElement* element = world->GetMapElement(x, y);
             if (!element || !element->FindThingOfKindAndId(kThingTrap, PlayerId, &found))
                 continue;
-            CTrap* trap = dynamic_cast<CTrap*>(found);
+            CTrap* trap = TagCast<CTrap>(found);
             if (!trap || PlanarMeasure(trap->Position, Position) > int64_t(reach))
                 continue;
             CCreature* creature = LiveCreature(TriggeringCreature);

@@ -653,7 +653,7 @@ bool MapElement::IsRoomPlacementTile() const
         CWorld* world = MapWorld();
         int32_t guard = kTagTableSize;
         for (uint16_t tag = room->ObjectList; tag != 0 && guard-- > 0;) {
-            const CObject* object = IsTagAlive(tag) ? dynamic_cast<const CObject*>(ThingTagTable[tag]) : nullptr;
+            const CObject* object = IsTagAlive(tag) ? TagCast<const CObject>(ThingTagTable[tag]) : nullptr;
             if (!object)
                 break;
             if (object->TypeId == kObjectTypeOfRoom14 && world && world->GetMapElementAtPoint(object->Position) == this)

@@ -34,11 +34,11 @@ inline CFixedVector TileCentre(int32_t column, int32_t row, int32_t z)
 // object gives null too).
 inline CPlayer* LivePlayer(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CPlayer>(ThingTagTable[tag]) : nullptr;
 }
 inline CRoom* LiveRoom(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CRoom*>(ThingTagTable[tag]) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CRoom>(ThingTagTable[tag]) : nullptr;
 }
 
 // The first thing of a tile's list and the next one; the list is kept by

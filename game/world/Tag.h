@@ -19,6 +19,26 @@ class QvFile;
 
 class CTag;
 
+// What an object holding a tag is: each class below CTag that lookups by tag
+// ask for sets its own bit in CTag::TagClass when it is constructed (and
+// keeps its bases' bits), so that a lookup tests the class with one
+// compare. The turn asks this hundreds of thousands of times; a
+// dynamic_cast compares type names when the game is a shared library.
+inline constexpr uint16_t kTagClassThing = 1u << 0;
+inline constexpr uint16_t kTagClassPlayer = 1u << 1;
+inline constexpr uint16_t kTagClassRoom = 1u << 2;
+inline constexpr uint16_t kTagClassPhysical = 1u << 3;
+inline constexpr uint16_t kTagClassMoving = 1u << 4;
+inline constexpr uint16_t kTagClassStatic = 1u << 5;
+inline constexpr uint16_t kTagClassCreature = 1u << 6;
+inline constexpr uint16_t kTagClassObject = 1u << 7;
+inline constexpr uint16_t kTagClassTrap = 1u << 8;
+inline constexpr uint16_t kTagClassDoor = 1u << 9;
+inline constexpr uint16_t kTagClassShot = 1u << 10;
+inline constexpr uint16_t kTagClassDeadBody = 1u << 11;
+inline constexpr uint16_t kTagClassActionPoint = 1u << 12;
+inline constexpr uint16_t kTagClassEffectGenerator = 1u << 13;
+
 inline constexpr int kTagTableSize = 4096;
 inline constexpr uint16_t kLastTagId = 4094;      // the largest id handed out
 inline constexpr int32_t kTagIdCount = 4094;      // ids 1..4094
@@ -60,7 +80,23 @@ public:
     virtual int32_t Save(FileSystem::QvFile* file);
 
     uint16_t TagId = 0;
+    // The kTagClass bits of the object's class and its bases (0 for a class
+    // that sets none).
+    uint16_t TagClass = 0;
 };
+
+// The object as a T (a class with a kTagClass bit), or null when it is
+// null or not a T: what dynamic_cast answers, by the class bits.
+template <class T>
+T* TagCast(CTag* object)
+{
+    return object && (object->TagClass & T::kTagClass) != 0 ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* TagCast(const CTag* object)
+{
+    return object && (object->TagClass & T::kTagClass) != 0 ? static_cast<const T*>(object) : nullptr;
+}
 
 // The object of an id, or null (ids outside the table give null too).
 inline CTag* GetTaggedObject(uint32_t id)

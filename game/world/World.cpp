@@ -303,7 +303,7 @@ CPlayer* CWorld::LivePlayer(uint16_t tag) const
 {
     if (!IsTagAlive(tag))
         return nullptr;
-    return dynamic_cast<CPlayer*>(ThingTagTable[tag]);
+    return TagCast<CPlayer>(ThingTagTable[tag]);
 }
 
 void CWorld::RemovePlayerFromGame(const PlayerCommand& command, int32_t quit)

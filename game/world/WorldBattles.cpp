@@ -28,7 +28,7 @@ constexpr int32_t kThreatPercentageRow = 3;
 // (kind 0) counts.
 CCreature* AsCreature(CTag* tag)
 {
-    CCreature* creature = dynamic_cast<CCreature*>(tag);
+    CCreature* creature = TagCast<CCreature>(tag);
     return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 

@@ -86,7 +86,7 @@ inline bool ClampRectangle(const CMap& map, Tile& first, Tile& second)
 template <class T>
 T* LiveTagged(uint32_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<T*>(ThingTagTable[tag]) : nullptr;
+    return IsTagAlive(tag) ? TagCast<T>(ThingTagTable[tag]) : nullptr;
 }
 template <class T>
 T* LiveThingOfKind(uint32_t tag, int32_t kind)
