@@ -1,9 +1,12 @@
 // What the save-and-reload mode's fresh world shows: a game read from its
 // saved game into a new world goes on exactly as the plain run, except for
-// the state no saved game holds, which the driver carries over by name.
+// the state no saved game holds, which the driver carries over by name;
+// the render infos' phase seed starts afresh at every game and every load.
 #include <gtest/gtest.h>
 
 #include "game/support/ScenarioDriver.h"
+#include "game/things/RenderInfo.h"
+#include "game/things/RenderInfoSeed.h"
 #include "game/world/World.h"
 #include "tools/ArenaLevel.h"
 #include "tools/SampleLevel.h"
@@ -91,4 +94,32 @@ TEST(FreshWorldReload, ADriverOnADerivedWorldReloadsIntoOneOfItsMaker)
     EXPECT_EQ(made, 1);
     EXPECT_NE(dynamic_cast<Derived*>(&driver.World()), nullptr);
     EXPECT_NE(&driver.World(), before) << "a fresh world, not the old one";
+}
+
+// The random start phase of an animation is drawn from a seed of its own,
+// which starts from the same value at every game's start and every load:
+// what ran before in the process changes nothing.
+TEST(FreshWorldReload, TheRenderPhaseSeedStartsAfreshAtEveryGameAndEveryLoad)
+{
+    auto loadSample = [](uint32_t seedBefore, uint32_t* atAttach) {
+        RenderInfoPhaseSeed = seedBefore;
+        ScenarioDriver driver;
+        EXPECT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+        EXPECT_TRUE(driver.Attach());
+        *atAttach = RenderInfoPhaseSeed;
+        driver.Manager().DetachWorld();
+        EXPECT_TRUE(driver.Load(tools::kSampleLevelName));
+        driver.Run(20);
+        const uint32_t afterRun = RenderInfoPhaseSeed;
+        // A load of the game's own save draws as the fresh game did.
+        RenderInfoPhaseSeed = seedBefore + 1;
+        EXPECT_EQ(driver.SaveAndReload(), "");
+        return std::make_pair(afterRun, RenderInfoPhaseSeed);
+    };
+    uint32_t atFirstAttach = 0, atSecondAttach = 0;
+    const auto first = loadSample(kRenderInfoPhaseSeedStart, &atFirstAttach);
+    const auto second = loadSample(123456789u, &atSecondAttach);
+    EXPECT_EQ(atFirstAttach, kRenderInfoPhaseSeedStart);
+    EXPECT_EQ(atSecondAttach, kRenderInfoPhaseSeedStart);
+    EXPECT_EQ(first, second);
 }
