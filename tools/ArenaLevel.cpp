@@ -285,6 +285,11 @@ void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level,
 
 fixtures::LevelFileSet MakeArenaLevelFiles()
 {
+    return MakeArenaLevelFiles({});
+}
+
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables)
+{
     fixtures::LevelFileSet files = MakeSampleLevelFiles();
     const std::string editor = kEditorFolder;
     const std::string name = kArenaLevelName;
@@ -299,6 +304,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
     std::vector<std::vector<uint8_t>> variables;
     for (const VariableSpec& variable : kFightVariables)
         variables.push_back(fixtures::VariableRecord(variable.id, variable.value));
+    variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
 
     fixtures::MapChunk map;
     map.width = kArenaLevelSize;
