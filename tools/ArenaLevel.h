@@ -39,6 +39,10 @@ fixtures::LevelFileSet MakeArenaLevelFiles();
 // The same with level-value records (stored form) after the fight's own,
 // for a scenario of its own; none gives the bytes above.
 fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables);
+// The same with a world trigger tree of its own (the triggers file's chunk
+// and the id of the tree's root node).
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
+                                           const fixtures::TriggersChunk& triggers, uint16_t triggerRoot);
 
 // Writes the level below installFolder; 0, or 1 with the reason in why.
 int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why);

@@ -128,7 +128,14 @@ def build_and_test(build, jobs):
     if code != 0:
         return None, out
     program = os.path.join(build, "tests", "deeps_tests_game")
-    code, out = run(["taskset", "-c", "2-7", program, "--gtest_filter=" + GOLDEN_FILTER], build)
+    # Three shards at once, each on its own pair of cores.
+    shards = []
+    for index, cores in enumerate(["2-3", "4-5", "6-7"]):
+        env = dict(os.environ, GTEST_TOTAL_SHARDS="3", GTEST_SHARD_INDEX=str(index))
+        shards.append(subprocess.Popen(["taskset", "-c", cores, program, "--gtest_filter=" + GOLDEN_FILTER],
+                                       cwd=build, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       text=True))
+    out = "".join(shard.communicate()[0] for shard in shards)
     failed = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/.]+)", out, re.M)))
     failed = [name for name in failed if "," not in name]
     return failed, out
@@ -142,7 +149,10 @@ def main():
     parser.add_argument("--only", default="")
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
-    copy = os.path.join(args.scratch, "src")
+    # The copy's build folder lies inside it, as the tree's does, so that
+    # ccache (base_dir /work) finds the tree's own objects for every file a
+    # mutant leaves alone.
+    copy = args.scratch
     build = os.path.join(args.scratch, "build")
     refresh_copy(tree, copy)
     if configure(copy, build) != 0:

@@ -3,7 +3,8 @@
 // fight (Arena1 with fear thresholds of its own); bolts, fireballs and
 // seekers that hit a creature, a door and an object; a creature that
 // levels down; and a closed door pushing a creature out of its tile
-// (Sample1). Each is golden plainly, with the thing block read back after
+// (Sample1); a world trigger tree that makes creatures in the turns the
+// armies move (Arena1 with a script of its own). Each is golden plainly, with the thing block read back after
 // every turn, and with the whole game read into a fresh world after every
 // turn: the three runs record the same values.
 #include <gtest/gtest.h>
@@ -112,6 +113,76 @@ ReachRun RunFear(Mode mode)
     driver.Run(kFearTurns);
     run.seen["creatures that backed off"] = int32_t(backedOff.size());
     run.seen["creatures that came back to fight"] = int32_t(returned.size());
+    Finish(driver, run);
+    return run;
+}
+
+// ---- A world trigger tree on Arena1 that acts on creatures -------------------
+
+constexpr int32_t kTriggerTurns = 120;
+
+constexpr int32_t D(uint8_t b0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0)
+{
+    return int32_t(uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24));
+}
+
+int32_t PackedTile(int32_t column, int32_t row)
+{
+    return int32_t((uint32_t(uint16_t(row)) << 16) | uint16_t(column));
+}
+
+// The tree (times in seconds, as the level stores them; 4 turns a second):
+//   When 1 turn >= 2 s, once:  a level-3 brawler of each army before its front
+//   When 2 turn >= 5 s, once:  a level-2 brute of each army beside it
+// The creatures are made in the trigger walk of the turn in which they
+// appear, in the same turn as the armies move: whether they take that
+// turn's step depends on the walk's place in the turn.
+ReachRun RunTriggers(Mode mode)
+{
+    fixtures::TriggersChunk triggers;
+    auto when = [&](int16_t id, uint8_t type, int32_t data1, int32_t data2, int16_t next, int16_t child,
+                    uint8_t repeat) {
+        triggers.entries.push_back({213, fixtures::TriggerNodeBytes(data1, data2, id, next, child, type, repeat), {}});
+    };
+    auto action = [&](int16_t id, uint8_t type, int32_t data1, int32_t data2, int16_t next) {
+        triggers.entries.push_back({214, fixtures::TriggerNodeBytes(data1, data2, id, next, 0, type, 0), {}});
+    };
+    constexpr uint8_t kAtLeast = 5;
+    constexpr uint8_t kMakeCreature = 1;
+    when(1, 34, D(kAtLeast), 2, 2, -1, 1);
+    when(2, 34, D(kAtLeast), 5, 0, -3, 1);
+    action(-1, kMakeCreature, D(tools::kSampleBrawler, 3, 3, 1), PackedTile(27, 42), -2);
+    action(-2, kMakeCreature, D(tools::kSampleBrawler, 4, 3, 1), PackedTile(36, 42), 0);
+    action(-3, kMakeCreature, D(tools::kSampleBrute, 3, 2, 1), PackedTile(28, 43), -4);
+    action(-4, kMakeCreature, D(tools::kSampleBrute, 4, 2, 1), PackedTile(35, 43), 0);
+    triggers.whenCount = 2;
+    triggers.actionCount = 4;
+
+    gametest::RecordingEngine engine;
+    ScenarioDriver driver(OptionsFor(mode));
+    EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
+    ReachRun run;
+    if (!tools::MakeArenaLevelFiles({}, triggers, 1).WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kArenaLevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    const int32_t creaturesAtStart = driver.World().Things.GetCount(kThingCreature);
+    std::set<uint16_t> known;
+    WalkTagList<CThing>(driver.World().Things.ThingsList[kThingCreature], &CThing::TypeNode,
+                        [&](CThing* thing) { known.insert(thing->TagId); });
+    driver.SetAfterTurn([&](ScenarioDriver& d) {
+        WalkTagList<CThing>(d.World().Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+            if (known.insert(thing->TagId).second) {
+                const CCreature* c = static_cast<const CCreature*>(thing);
+                ++run.seen["creatures the script made"];
+                run.seen["levels of the creatures it made"] += c->Level;
+            }
+        });
+    });
+    driver.SetSaveAndReload(mode == Mode::ReloadGame);
+    driver.Run(kTriggerTurns);
+    run.seen["creatures at the start"] = creaturesAtStart;
     Finish(driver, run);
     return run;
 }
@@ -303,4 +374,23 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
     EXPECT_EQ(plain.records.back().Checksum, 3521664918u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3798990032147735032ull);
+}
+
+TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
+{
+    const ReachRun plain = RunTriggers(Mode::Plain);
+    const ReachRun things = RunTriggers(Mode::ReloadThings);
+    const ReachRun game = RunTriggers(Mode::ReloadGame);
+    ExpectSameAsPlain(plain, things, game, size_t(kTriggerTurns));
+    const std::map<std::string, int32_t> expected = {
+        {"creatures at the start", 108},
+        {"creatures the script made", 4},
+        {"levels of the creatures it made", 10},
+    };
+    EXPECT_EQ(plain.seen, expected);
+    // Golden values: they move when the trigger walk, its place in the
+    // turn or a creature it makes moves.
+    EXPECT_EQ(plain.records.back().Seed, 3290345819u);
+    EXPECT_EQ(plain.records.back().Checksum, 3414361736u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17709121126021954023ull);
 }
