@@ -158,9 +158,12 @@ def main():
     if configure(copy, build) != 0:
         return 2
     baseline, out = build_and_test(build, args.jobs)
-    if baseline is None or baseline:
-        sys.stderr.write("The unchanged tree does not pass its golden scenarios:\n" + out[-4000:])
+    if baseline is None:
+        sys.stderr.write("The unchanged tree does not build:\n" + out[-4000:])
         return 2
+    if baseline:
+        # Counted against no mutant: each is named in the output.
+        sys.stderr.write("The unchanged tree fails: " + ", ".join(baseline) + "\n")
     rows = []
     for ident, kind, path, old, new, what in MUTANTS:
         if only and ident not in only:
@@ -181,6 +184,7 @@ def main():
         if failed is None:
             rows.append((ident, kind, path, what, "does not build", "-"))
             continue
+        failed = [name for name in failed if name not in baseline]
         if kind == "rule":
             verdict = "caught" if failed else "SURVIVED"
         else:

@@ -78,22 +78,25 @@ TEST(FreshWorldReload, TheCadenceReloadsEveryTurnAndThenEveryNth)
 
 TEST(FreshWorldReload, ADriverOnADerivedWorldReloadsIntoOneOfItsMaker)
 {
-    struct Derived : CWorld {};
+    struct Derived : CWorld {
+        int32_t made = 0;   // which of the maker's worlds, 0 for the driver's first
+    };
     int32_t made = 0;
     ScenarioDriver::Options options;
     options.World = std::make_unique<Derived>();
     options.MakeWorld = [&made]() -> std::unique_ptr<CWorld> {
-        ++made;
-        return std::make_unique<Derived>();
+        auto world = std::make_unique<Derived>();
+        world->made = ++made;
+        return world;
     };
     ScenarioDriver driver(std::move(options));
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
-    const CWorld* before = &driver.World();
     EXPECT_EQ(driver.SaveAndReload(), "");
     EXPECT_EQ(made, 1);
-    EXPECT_NE(dynamic_cast<Derived*>(&driver.World()), nullptr);
-    EXPECT_NE(&driver.World(), before) << "a fresh world, not the old one";
+    const Derived* now = dynamic_cast<Derived*>(&driver.World());
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->made, 1) << "a fresh world, not the old one";
 }
 
 // The random start phase of an animation is drawn from a seed of its own,
