@@ -138,6 +138,13 @@ ArenaRun RunArena(bool reloadEveryTurn, GameReload game = GameReload::None)
     return run;
 }
 
+// The plain run, made once for the tests that compare with it.
+const ArenaRun& PlainArena()
+{
+    static const ArenaRun run = RunArena(false);
+    return run;
+}
+
 } // namespace
 
 TEST(Arena, TheArmiesAndTheFightValuesLoad)
@@ -188,7 +195,7 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
 
 TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
-    const ArenaRun plain = RunArena(false);
+    const ArenaRun& plain = PlainArena();
     const ArenaRun reloaded = RunArena(true);
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
@@ -234,7 +241,7 @@ TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
     // then every tenth): a field the load neither reads nor resets would
     // start from its constructed value and show. Carried over by name, as
     // no saved game holds them: the tag hint and the player messages.
-    const ArenaRun plain = RunArena(false);
+    const ArenaRun& plain = PlainArena();
     const ArenaRun fresh = RunArena(false, GameReload::CarryTagHint);
     ASSERT_EQ(fresh.records.size(), size_t(kTurns));
     EXPECT_TRUE(fresh.faults.empty()) << (fresh.faults.empty() ? "" : fresh.faults.front());
