@@ -150,7 +150,7 @@ def build_and_test(build, jobs):
                                        text=True))
     out = "".join(shard.communicate()[0] for shard in shards)
     failed = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/.]+)", out, re.M)))
-    failed = [name for name in failed if "," not in name]
+    failed = [name for name in failed if "." in name]   # test names, not the summary's count
     return failed, out
 
 
