@@ -285,6 +285,17 @@ void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level,
 
 fixtures::LevelFileSet MakeArenaLevelFiles()
 {
+    return MakeArenaLevelFiles({});
+}
+
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables)
+{
+    return MakeArenaLevelFiles(extraVariables, fixtures::TriggersChunk{}, 0);
+}
+
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
+                                           const fixtures::TriggersChunk& triggers, uint16_t triggerRoot)
+{
     fixtures::LevelFileSet files = MakeSampleLevelFiles();
     const std::string editor = kEditorFolder;
     const std::string name = kArenaLevelName;
@@ -299,6 +310,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
     std::vector<std::vector<uint8_t>> variables;
     for (const VariableSpec& variable : kFightVariables)
         variables.push_back(fixtures::VariableRecord(variable.id, variable.value));
+    variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
 
     fixtures::MapChunk map;
     map.width = kArenaLevelSize;
@@ -311,7 +323,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
     RecordBytes information(wd::kLevelInformationSize);
     information.WideText(wd::kInfoNameAt, u"Arena1", 64);
     information.WideText(wd::kInfoTextAt, u"Two armies meet across a ridge.", 1024);
-    information.U16(wd::kInfoTriggerRootAt, 0);
+    information.U16(wd::kInfoTriggerRootAt, triggerRoot);
     information.U16(wd::kInfoTicksPerSecondAt, 4);
     information.U8(wd::kInfoLevelNumberAt, 0);
     information.WideText(wd::kInfoTitleAt, u"The Arena", 32);
@@ -336,7 +348,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles()
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(things).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
+    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(triggers).Build());
     return files;
 }
 

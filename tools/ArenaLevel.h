@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/WorldDataWriter.h"
 
@@ -35,6 +36,13 @@ inline constexpr int32_t kArenaCastersPerPlayer = 7;   // one of each arena type
 
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeArenaLevelFiles();
+// The same with level-value records (stored form) after the fight's own,
+// for a scenario of its own; none gives the bytes above.
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables);
+// The same with a world trigger tree of its own (the triggers file's chunk
+// and the id of the tree's root node).
+fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
+                                           const fixtures::TriggersChunk& triggers, uint16_t triggerRoot);
 
 // Writes the level below installFolder; 0, or 1 with the reason in why.
 int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why);

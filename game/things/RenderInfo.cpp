@@ -1,4 +1,5 @@
 #include "game/things/RenderInfo.h"
+#include "game/things/RenderInfoSeed.h"
 
 #include <algorithm>
 
@@ -10,7 +11,12 @@
 #include "library/Log.h"
 #include "library/Random.h"
 
-uint32_t RenderInfoPhaseSeed = 1;
+uint32_t RenderInfoPhaseSeed = kRenderInfoPhaseSeedStart;
+
+void ResetRenderInfoPhaseSeed()
+{
+    RenderInfoPhaseSeed = kRenderInfoPhaseSeedStart;
+}
 
 namespace {
 

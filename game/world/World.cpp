@@ -8,6 +8,7 @@
 #include "game/loop/TurnPacket.h"
 #include "game/players/Player.h"
 #include "game/things/ObjectSounds.h"
+#include "game/things/RenderInfoSeed.h"
 #include "game/world/WorldSave.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
@@ -225,6 +226,7 @@ int32_t CWorld::Attach()
     g_globalValues.Reset();
     SetGlobalVariables(&g_globalValues);
     GameSeed = 1;
+    ResetRenderInfoPhaseSeed();
     BuildCommandTable(WorldCommandList);
     BuildLevelVariableTable(LevelVariableList);
     NeutralPlayerId = 0;

@@ -11,6 +11,7 @@
 #include "game/loop/CommunicationInterface.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/PlayerInterface.h"
+#include "game/things/RenderInfoSeed.h"
 #include "game/world/LevelRecords.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
@@ -540,6 +541,7 @@ int32_t CWorld::ResetForSavedGame()
         return 0;
     ReleaseTriggers();
     ResetTagHint();
+    ResetRenderInfoPhaseSeed();
     return 1;
 }
 

@@ -375,12 +375,13 @@ PossessionRun RunPossession(Mode mode)
     });
 
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
-    for (int32_t i = 0; i < kTurns; ++i) {
-        // The saved game has no players block yet, so a reloaded player
-        // forgets what it possesses and what its possessed worker holds:
-        // both are set again from the creatures' own saved Possessed and
-        // HeldByPossessed flags (a plain run never needs it).
-        CPlayer* owner = world.GetPlayer(side);
+    // The saved game has no players block yet (the players issue, #50,
+    // saves it), so a reloaded player forgets what it possesses and what
+    // its possessed worker holds: both are set again from the creatures'
+    // own saved Possessed and HeldByPossessed flags before every turn and
+    // at the end (a plain run never needs it).
+    auto restorePossession = [&]() {
+        CPlayer* owner = driver.World().GetPlayer(side);
         CCreature* creature =
             IsTagAlive(possessedTag) ? dynamic_cast<CCreature*>(ThingTagTable[possessedTag]) : nullptr;
         if (owner && owner->CreaturePossessed == 0 && creature && (creature->Flags & kCreaturePossessed))
@@ -391,6 +392,9 @@ PossessionRun RunPossession(Mode mode)
                     owner->CreatureHeldInPossession = thing->TagId;
             });
         }
+    };
+    for (int32_t i = 0; i < kTurns; ++i) {
+        restorePossession();
         // The same for the knocked-out health and gravity, which a
         // reloaded level's values do not hold.
         GetGlobalVariables()->KnockedOutHealth = kKnockedOutHealth;
@@ -398,10 +402,11 @@ PossessionRun RunPossession(Mode mode)
         if (!driver.RunTurn().StillInGame)
             break;
     }
+    restorePossession();
     run.records = driver.Records();
     run.faults = driver.SaveReloadFaults();
     run.turnsPerSecond = GetTurnsPerSecond();
-    CPlayer* owner = world.GetPlayer(side);
+    CPlayer* owner = driver.World().GetPlayer(side);
     run.possessedToTheEnd = owner && owner->CreaturePossessed == possessedTag && IsTagAlive(possessedTag);
     return run;
 }
@@ -448,17 +453,24 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12352517245787190067ull);
 }
 
-TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
+TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)
 {
+    const PossessionRun& plain = PlainRun();
     const PossessionRun& reloaded = ReloadedRun();
     ASSERT_EQ(reloaded.records.size(), size_t(kTurns));
     EXPECT_TRUE(reloaded.faults.empty()) << (reloaded.faults.empty() ? "" : reloaded.faults.front());
-    EXPECT_TRUE(reloaded.possessedToTheEnd);
-    // Its own golden values: from the first battle on, its world log shows
-    // the reloaded fighters outside their battles until they join again.
-    EXPECT_EQ(reloaded.records.back().Seed, 2880675706u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 2918362535u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 7688142823395558233ull);
+    // Whether the player still names its possessed worker at the end is
+    // player state, which no saved game holds until the players issue (#50)
+    // saves the players block: not asked of the reloaded run.
+    // Every save read into a fresh world (every turn to turn 500, then
+    // every tenth), the tag hint and the player messages carried over:
+    // seed and checksum equal the plain run's on every turn. The world log
+    // may differ, by name: battles are not saved (the fighters join again
+    // in the turn after a load), and the log lists each creature's battle.
+    for (size_t i = 0; i < reloaded.records.size(); ++i) {
+        ASSERT_EQ(reloaded.records[i].Seed, plain.records[i].Seed) << "turn " << plain.records[i].Turn;
+        ASSERT_EQ(reloaded.records[i].Checksum, plain.records[i].Checksum) << "turn " << plain.records[i].Turn;
+    }
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)

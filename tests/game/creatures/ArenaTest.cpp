@@ -100,10 +100,25 @@ struct ArenaWatch {
     }
 };
 
-ArenaRun RunArena(bool reloadEveryTurn, bool saveEveryTurn = false)
+// How the whole game is saved and read back: not at all; into a fresh
+// world as a real load does (the tag hint starts afresh); or into a fresh
+// world with the tag hint carried over, when the run must equal the plain
+// one.
+enum class GameReload { None, RealLoad, CarryTagHint };
+
+ArenaRun RunArena(bool reloadEveryTurn, GameReload game = GameReload::None)
 {
+    const bool saveEveryTurn = game != GameReload::None;
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
+    options.Exceptions.TagHint = game == GameReload::CarryTagHint;
+    // A real load's run has golden values of its own, which depend on the
+    // turns it reloads after: the same cadence in every build, every turn
+    // for the first 60 and every tenth after (the sanitizer build's).
+    if (game == GameReload::RealLoad) {
+        options.ReloadEveryTurnUntil = 60;
+        options.ReloadEveryNAfter = 10;
+    }
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
@@ -120,6 +135,13 @@ ArenaRun RunArena(bool reloadEveryTurn, bool saveEveryTurn = false)
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.faults = driver.SaveReloadFaults();
+    return run;
+}
+
+// The plain run, made once for the tests that compare with it.
+const ArenaRun& PlainArena()
+{
+    static const ArenaRun run = RunArena(false);
     return run;
 }
 
@@ -173,7 +195,7 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
 
 TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
-    const ArenaRun plain = RunArena(false);
+    const ArenaRun& plain = PlainArena();
     const ArenaRun reloaded = RunArena(true);
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
@@ -192,17 +214,18 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     for (int32_t type : {6, 8})
         EXPECT_GT(e.shotTypes.count(type) ? e.shotTypes.at(type) : 0, 0) << type;
     EXPECT_EQ(reloaded.events.spellsCast, e.spellsCast);
-    // The whole game saved and read back every turn: every save loads and
-    // saves again to the same bytes, and the run goes on with golden values
-    // of its own, as the first thing made after a load takes the lowest
-    // free tag (a saved game keeps no tag hint).
-    const ArenaRun saved = RunArena(false, true);
+    // The whole game saved and read into a fresh world as a real load
+    // does (every turn for 60 turns, then every tenth): every save loads
+    // and saves again to the same bytes, and the run goes on with golden
+    // values of its own, as the first thing made after a load takes the
+    // lowest free tag (a saved game keeps no tag hint).
+    const ArenaRun saved = RunArena(false, GameReload::RealLoad);
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1082098477u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14341791333804819299ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1082098467u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9846223258398909592ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
@@ -210,4 +233,17 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 1042168705u);
     EXPECT_EQ(plain.records.back().Checksum, 1082098825u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17306431807629367643ull);
+}
+
+TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
+{
+    // Every save read into a freshly made world (every turn to turn 500,
+    // then every tenth): a field the load neither reads nor resets would
+    // start from its constructed value and show. Carried over by name, as
+    // no saved game holds them: the tag hint and the player messages.
+    const ArenaRun& plain = PlainArena();
+    const ArenaRun fresh = RunArena(false, GameReload::CarryTagHint);
+    ASSERT_EQ(fresh.records.size(), size_t(kTurns));
+    EXPECT_TRUE(fresh.faults.empty()) << (fresh.faults.empty() ? "" : fresh.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, fresh.records), "");
 }

@@ -64,8 +64,8 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
         return run;
     }
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
-    CWorld& world = driver.World();
     run.records = driver.Run(turns);
+    CWorld& world = driver.World();
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
     for (PlayerMessage* m = world.MessageQueue.FindMessage(17); m; m = world.MessageQueue.FindNextMessage(m))

@@ -1,5 +1,6 @@
 #include "game/support/ScenarioDriver.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "fixtures/RecordingWriter.h"
@@ -7,6 +8,7 @@
 #include "fixtures/ThingBlockWriter.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/WorldLog.h"
@@ -53,7 +55,13 @@ ScenarioDriver::ScenarioDriver(Options options)
     : m_options(std::move(options)), m_turnSource(std::make_unique<CountingTurnSource>()),
       m_recorder(GetSettings().Game)
 {
-    m_world = m_options.World ? std::move(m_options.World) : std::make_unique<CWorld>();
+    m_world = m_options.World ? std::move(m_options.World) : MakeFreshWorld();
+#ifdef DEEPS_SCENARIO_SANITIZED
+    if (m_options.Exceptions.TagHint && m_options.ReloadEveryTurnUntil > kSanitizedReloadEveryTurnUntil) {
+        m_options.ReloadEveryTurnUntil = kSanitizedReloadEveryTurnUntil;
+        m_options.ReloadEveryNAfter = std::max<uint32_t>(m_options.ReloadEveryNAfter, kSanitizedReloadEveryN);
+    }
+#endif
     m_manager.Recorder = &m_recorder;
     m_turnSource->Recorder = &m_recorder;
     CGameSettings& game = GetSettings().Game;
@@ -189,7 +197,7 @@ TurnRecord ScenarioDriver::RunTurn()
     if (!m_manager.Paused)
         ++m_manager.GameTurn;
     RecordTurn(record);
-    if (m_saveAndReload) {
+    if (m_saveAndReload && ReloadsAfterTurn(turn)) {
         std::string fault = SaveAndReload();
         if (!fault.empty())
             m_saveReloadFaults.push_back("turn " + std::to_string(turn) + ": " + fault);
@@ -221,14 +229,82 @@ void MaskMapKnowledge(std::string& saved, uint32_t width, uint32_t height)
 
 } // namespace
 
+bool ScenarioDriver::ReloadsAfterTurn(uint32_t turn) const
+{
+    if (turn <= m_options.ReloadEveryTurnUntil || m_options.ReloadEveryNAfter <= 1)
+        return true;
+    return turn % m_options.ReloadEveryNAfter == 0;
+}
+
+std::unique_ptr<CWorld> ScenarioDriver::MakeFreshWorld() const
+{
+    return m_options.MakeWorld ? m_options.MakeWorld() : std::make_unique<CWorld>();
+}
+
+std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
+{
+    // What no saved game holds leaves with the old world, by name.
+    const ReloadExceptions& keep = m_options.Exceptions;
+    PlayerMessageQueue messages;
+    messages.Construct();
+    if (keep.PlayerMessageQueue)
+        std::swap(messages, m_world->MessageQueue);
+    const uint16_t hint = ThingTagHint;
+
+    // The old world goes as a game's end takes it; the fresh one comes as
+    // at a game's start (the tag hint reset first: the level load that
+    // the saved game's read runs makes the players, whose tags the saved
+    // map names), and the engine, when one is attached, sees it.
+    m_manager.DetachWorld();
+    m_attached = false;
+    m_world.reset();
+    m_world = MakeFreshWorld();
+    ResetTagHint();
+    if (!m_world || m_manager.AttachWorld(m_world.get()) != 1) {
+        messages.Shutdown();
+        return "the fresh world cannot be attached";
+    }
+    m_attached = true;
+    const bool read = m_world->ReadSavedGame(path.c_str()) != 0;
+
+    if (keep.PlayerMessageQueue) {
+        std::swap(messages, m_world->MessageQueue);
+        m_world->MessageQueue.World = m_world.get();
+    }
+    messages.Shutdown();
+    if (keep.TagHint)
+        ThingTagHint = hint;
+    if (read)
+        return "";
+    // The reason is the last line the load logged.
+    std::string log = m_environment.ReadMessageLog();
+    while (!log.empty() && log.back() == '\n')
+        log.pop_back();
+    // The last three lines: the reason and the steps that gave up after it.
+    size_t line = log.size();
+    for (int32_t lines = 0; lines < 3 && line != std::string::npos && line > 0; ++lines)
+        line = log.rfind('\n', line - 1);
+    return "the load failed (" + log.substr(line == std::string::npos ? 0 : line + 1) + ")";
+}
+
 std::string ScenarioDriver::SaveAndReload()
 {
     const std::string first = (std::filesystem::path(m_environment.Folder()) / "SaveReload1.sav").string();
     const std::string second = (std::filesystem::path(m_environment.Folder()) / "SaveReload2.sav").string();
     if (!m_world->SaveGame(first.c_str()))
         return "the save failed";
-    if (!m_world->ReadSavedGame(first.c_str()))
-        return "the load failed";
+    ++m_reloadsMade;
+    if (m_options.ReloadIntoSameWorld) {
+        const uint16_t hint = ThingTagHint;
+        if (!m_world->ReadSavedGame(first.c_str()))
+            return "the load failed";
+        if (m_options.Exceptions.TagHint)
+            ThingTagHint = hint;
+    } else {
+        const std::string fault = ReadIntoFreshWorld(first);
+        if (!fault.empty())
+            return fault;
+    }
     if (!m_world->SaveGame(second.c_str()))
         return "the save after the load failed";
     std::string a, b;

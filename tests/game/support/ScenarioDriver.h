@@ -20,11 +20,16 @@
 //   and a scripted packet list can be written as a recording
 //   (WriteScriptAsRecording) and played.
 //
-// Turn by turn it can also run in the save-and-reload mode: after every
-// turn (once it is recorded) the world is saved, the file is read back into
-// the same world, and the game goes on from what was read; the world saved
-// again right after the load must give the same bytes. Comparing such a run
-// with a plain one (FirstDivergence) shows what a saved game leaves out.
+// Turn by turn it can also run in the save-and-reload mode: after a turn
+// (once it is recorded) the world is saved, the old world is detached and
+// destroyed, the file is read into a freshly made and attached world, and
+// the game goes on with that world; the world saved again right after the
+// load must give the same bytes. A field that a load neither reads nor
+// resets thus starts from its constructed value, not from its running one.
+// Comparing such a run with a plain one (FirstDivergence) shows what a
+// saved game leaves out. The state that no saved game holds yet is carried
+// from the old world to the fresh one by name (ReloadExceptions), never
+// masked in the comparison.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,6 +64,39 @@ struct TurnRecord {
 // falls in it, so golden scenarios do not depend on when they run.
 platform::LocalDateTime FixedWeekdayAfternoon();
 
+// What a reload into a fresh world carries over from the old world, each
+// by name, because no saved game holds it. Each exception ends when the
+// saved game comes to hold the field.
+struct ReloadExceptions {
+    // The player message queue: it counts in the world's checksum, and its
+    // saved block is empty until the players issue (#50) saves the queue.
+    // Drop this when it does.
+    bool PlayerMessageQueue = true;
+    // The tag table's search hint: no saved game keeps it, by design, and a
+    // real load starts it afresh, so that things made after a load take
+    // other free tags (and the checksum's kind-list heads move). Carried
+    // over, the reloaded run can equal the plain one; a test of a real
+    // load's own values turns it off.
+    bool TagHint = true;
+};
+
+// The reload cadence under the sanitizers: every turn for the first turns,
+// then every tenth. The reloaded runs that are compared with their plain
+// run record the same whatever the cadence; an instrumented build pays
+// for every load many times over, and what it looks for (a bad read, a
+// leak on the reload path) shows in the first turns.
+#if defined(__SANITIZE_ADDRESS__)
+#define DEEPS_SCENARIO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEEPS_SCENARIO_SANITIZED 1
+#endif
+#endif
+#ifdef DEEPS_SCENARIO_SANITIZED
+inline constexpr uint32_t kSanitizedReloadEveryTurnUntil = 60;
+inline constexpr uint32_t kSanitizedReloadEveryN = 10;
+#endif
+
 class ScenarioDriver {
 public:
     struct Options {
@@ -86,6 +124,23 @@ public:
         // As a game: the level name a recording's header carries for a
         // built world (a loaded level or a playback sets its own).
         std::u16string LevelName = u"Scenario";
+        // Makes the fresh world the save-and-reload mode reads each save
+        // into; null makes a plain CWorld. A test that drives a derived
+        // world gives a maker of the same kind.
+        std::function<std::unique_ptr<CWorld>()> MakeWorld;
+        // Reads each save back into the running world instead of a fresh
+        // one (the older, weaker mode: a field the load forgets keeps its
+        // running value). Only for a test that needs the same object.
+        bool ReloadIntoSameWorld = false;
+        // The state a saved game does not hold, carried over a reload.
+        ReloadExceptions Exceptions;
+        // The reload cadence: after every game turn up to this one, then
+        // after every ReloadEveryNAfter-th turn, so that a long run stays
+        // cheap. Under the sanitizers a run that carries the tag hint
+        // (whose records do not depend on the cadence) reloads less often
+        // still (kSanitizedReloadEveryTurnUntil).
+        uint32_t ReloadEveryTurnUntil = 500;
+        uint32_t ReloadEveryNAfter = 10;
     };
 
     ScenarioDriver();
@@ -135,8 +190,14 @@ public:
     void SetSaveAndReload(bool on) { m_saveAndReload = on; }
     const std::vector<std::string>& SaveReloadFaults() const { return m_saveReloadFaults; }
     // Saves the world to a file of the environment's folder, reads it back
-    // and saves again; "" when both saves are equal, else the fault.
+    // (into a fresh world unless the options ask for the same one) and
+    // saves again; "" when both saves are equal, else the fault.
     std::string SaveAndReload();
+    // Whether the save-and-reload mode reloads after the given game turn
+    // under the options' cadence.
+    bool ReloadsAfterTurn(uint32_t turn) const;
+    // How many reloads the save-and-reload mode made.
+    int32_t ReloadsMade() const { return m_reloadsMade; }
     // The first turn and field where two runs differ ("" when they agree
     // over the turns both ran, and ran as many).
     static std::string FirstDivergence(const std::vector<TurnRecord>& expected, const std::vector<TurnRecord>& actual);
@@ -194,6 +255,8 @@ public:
     // recorder; the destructor does it too.
     void EndGame();
 
+    // The world being driven. The save-and-reload mode replaces it after a
+    // reload: take it again after running turns, never keep a reference.
     CWorld& World() { return *m_world; }
     int32_t ReloadFailures() const { return m_reloadFailures; }
     // One save, remove, load and save of the thing block as above; true
@@ -207,6 +270,11 @@ public:
 
 private:
     void RecordTurn(TurnRecord& record);
+    std::unique_ptr<CWorld> MakeFreshWorld() const;
+    // Detaches and destroys the world, reads the saved game at path into a
+    // fresh attached one and carries the named exceptions over; the fault,
+    // or "".
+    std::string ReadIntoFreshWorld(const std::string& path);
     bool AttachForGame(const char16_t* levelName);
 
     WorldEnvironment m_environment;
@@ -218,6 +286,7 @@ private:
     std::function<void(ScenarioDriver&)> m_afterTurn;
     bool m_attached = false;
     bool m_saveAndReload = false;
+    int32_t m_reloadsMade = 0;
     std::vector<std::string> m_saveReloadFaults;
     int32_t m_reloadFailures = 0;
     // As a game.

@@ -130,7 +130,7 @@ TrapRun RunTraps(Reload reload)
     driver.SetSaveAndReload(reload == Reload::Game);
     for (int32_t turn = 1; turn <= kTurns; ++turn) {
         driver.RunTurn();
-        run.turnsWithShots += world.Things.GetCount(kThingShot) > 0 ? 1 : 0;
+        run.turnsWithShots += driver.World().Things.GetCount(kThingShot) > 0 ? 1 : 0;
         const int32_t boulders = CountBoulders(driver.World());
         run.turnsWithABoulder += boulders > 0 ? 1 : 0;
         if (boulders > 0 && run.boulderTurnFirstSeen == 0)
@@ -165,19 +165,13 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_TRUE(game.faults.empty()) << (game.faults.empty() ? "" : game.faults.front());
-    // The reloaded runs draw the same numbers on every turn. Their
-    // checksums may differ: a saved game keeps neither the tag table's
-    // search hint (a shot made after a load takes another free tag, and the
-    // kind list heads are summed) nor the order of a tile's list of things
-    // (its head is summed).
-    ASSERT_EQ(things.records.size(), plain.records.size());
-    ASSERT_EQ(game.records.size(), plain.records.size());
-    for (size_t i = 0; i < plain.records.size(); ++i) {
-        EXPECT_EQ(things.records[i].Seed, plain.records[i].Seed) << "things, turn " << plain.records[i].Turn;
-        EXPECT_EQ(game.records[i].Seed, plain.records[i].Seed) << "game, turn " << plain.records[i].Turn;
-        if (things.records[i].Seed != plain.records[i].Seed || game.records[i].Seed != plain.records[i].Seed)
-            break;
-    }
+    // Both reloaded runs, the thing block read back every turn and the whole
+    // game read into a fresh world every turn, record what the plain run
+    // records: seed, checksum and world log on every turn.
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, game.records), "");
+    EXPECT_EQ(game.turnsWithShots, plain.turnsWithShots);
+    EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 991831414u);

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Mutation check of the golden scenarios (not run by CI).
+
+Applies a list of single-line rule changes to the game, one at a time, in a
+scratch copy of the source tree, rebuilds the game's test program there and
+runs the golden scenario tests. A mutant that changes a rule must make at
+least one of them fail; a presentation-only mutant must make none fail.
+Prints a table of the results (Markdown).
+
+    tools/mutation_check.py [--scratch DIR] [--jobs N] [--only ID,ID]
+
+The scratch folder (default: "build-mutants" in the tree, which git ignores)
+holds the copy and its own build folder; it is reused by a later run (the
+copy is refreshed, the build goes on from where it stopped). Builds use the
+same compiler line as the tree's optimised build, ccache included, and run
+on cores 2 to 7 as the project's build rules ask.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# The golden scenarios: every test that compares per-turn records with
+# golden values or with its plain run.
+GOLDEN_FILTER = ":".join([
+    "Arena.*", "ArenaPossession.*", "CreatureSample.*", "CreatureTurnScenario.*", "WalkScenario.*",
+    "WorkScenario.*", "ObjectSample.*", "ThingScenario.*", "TrapScenario.*", "ShotSample.*",
+    "SaveReloadScenario.*", "FreshWorldReload.*", "RuleReachScenario.*", "TriggerScenario.*",
+    "WorldGoldenScenario.*", "GameLoopGoldenScenario.*", "LevelSampleTest.*", "SamplePlayback.*",
+])
+
+# (id, kind, file, old text, new text, what it changes). kind "rule"
+# changes the simulation; "presentation" must change nothing golden. The
+# old text must occur exactly once in the file.
+MUTANTS = [
+    ("fear-backoff-time", "rule", "game/creatures/CreatureFear.cpp",
+     "strongest + (4 - r) * (weakest - strongest)", "strongest + (3 - r) * (weakest - strongest)",
+     "the back-off time of a scared fighter"),
+    ("fear-scared-count", "rule", "game/creatures/CreatureFear.cpp",
+     "return counter >= 3 ? 1 : 0;", "return counter >= 2 ? 1 : 0;",
+     "turns over the fear threshold before a fighter is scared"),
+    ("fear-home-distance", "rule", "game/creatures/CreatureFear.cpp",
+     "const int32_t h = std::min(GetHomeDistance(), 10);", "const int32_t h = std::min(GetHomeDistance(), 9);",
+     "how far from home fear counts in full"),
+    ("level-down", "rule", "game/creatures/CreatureGold.cpp",
+     "    --Level;\n    const int32_t health", "    Level = uint8_t(Level > 2 ? Level - 2 : 1);\n    const int32_t health",
+     "a level down takes one level"),
+    ("level-up", "rule", "game/creatures/CreatureGold.cpp",
+     "    ++Level;", "    Level = uint8_t(Level + 1 + (Level == 3));",
+     "a level up gives one level"),
+    ("shot-direct-damage", "rule", "game/things/ShotHits.cpp",
+     "    int64_t damage = Data1;", "    int64_t damage = Data1 + 1;",
+     "a shot's direct damage"),
+    ("door-push-force", "rule", "game/things/Door.cpp",
+     "constexpr int32_t kPushForce = 128;", "constexpr int32_t kPushForce = 160;",
+     "a closed door's push out of its tile"),
+    ("triggers-after-things", "rule", "game/world/WorldTurn.cpp",
+     "            RunTriggerTrees();\n            PostClockMessages();\n            RunPayDays();\n            Things.ProcessTurn();",
+     "            PostClockMessages();\n            RunPayDays();\n            Things.ProcessTurn();\n            RunTriggerTrees();",
+     "the world's trigger walk runs before the things' turn"),
+    ("level-score-not-read", "rule", "game/world/WorldSave.cpp",
+     "    LevelScore = in.I32();", "    in.I32();",
+     "the saved level score is read back"),
+    ("message-age", "rule", "game/players/PlayerMessageQueue.cpp",
+     "        ++m_records[i].Age;", "        m_records[i].Age += 2;",
+     "a player message ages a turn a turn"),
+    ("player-threat", "rule", "game/players/PlayerThreat.cpp",
+     "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
+     "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
+     "a player's threat sum"),
+    ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
+     "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 0 ? 1 : 0;",
+     "which instances a job waits for"),
+    ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
+     "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
+     "a room's random tile"),
+    ("nav-leave-mask", "rule", "game/nav/NavRouteSearch.cpp",
+     "constexpr uint8_t kLeaveMask[3] = {60, 51, 15};", "constexpr uint8_t kLeaveMask[3] = {60, 51, 14};",
+     "which edges a route may leave a triangle by"),
+    ("speed-limit", "rule", "game/world/WorldCommandHandlers.cpp",
+     "constexpr int32_t kMaxTurnsPerSecond = 16;", "constexpr int32_t kMaxTurnsPerSecond = 12;",
+     "the highest game speed a command may set"),
+    ("start-speed", "rule", "game/loop/GameManager.cpp",
+     "        TurnsPerSecond = 4;", "        TurnsPerSecond = 5;",
+     "the game speed a game starts at"),
+    ("camera-height", "presentation", "game/bridge/Camera.cpp",
+     "    view.z = int32_t(uint32_t(Position.z) + uint32_t(ViewOffset.z));",
+     "    view.z = int32_t(uint32_t(Position.z) + uint32_t(ViewOffset.z) + 1);",
+     "the camera's view height (drawing only)"),
+    ("render-phase-start", "presentation", "game/things/RenderInfo.cpp",
+     "                                (kOne / count);", "                                (kOne / count) + 1;",
+     "an animation's random start phase (drawing only)"),
+]
+
+
+def run(command, cwd, log=None):
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if log is not None:
+        log.write(result.stdout)
+    return result.returncode, result.stdout
+
+
+def refresh_copy(tree, copy):
+    os.makedirs(copy, exist_ok=True)
+    # The tracked files only, as the tree has them now (build folders stay out).
+    files = subprocess.run(["git", "ls-files", "-z"], cwd=tree, stdout=subprocess.PIPE, check=True).stdout
+    for name in files.decode().split("\0"):
+        if not name:
+            continue
+        source = os.path.join(tree, name)
+        target = os.path.join(copy, name)
+        if not os.path.isfile(source):
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(source, "rb") as a:
+            data = a.read()
+        if os.path.exists(target):
+            with open(target, "rb") as b:
+                if b.read() == data:
+                    continue
+        with open(target, "wb") as b:
+            b.write(data)
+
+
+def configure(copy, build):
+    if os.path.exists(os.path.join(build, "build.ninja")):
+        return 0
+    code, out = run(["taskset", "-c", "2-7", "cmake", "-S", copy, "-B", build, "-GNinja",
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++",
+                     "-DCMAKE_C_COMPILER_LAUNCHER=ccache", "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], copy)
+    if code != 0:
+        sys.stderr.write(out)
+    return code
+
+
+def build_and_test(build, jobs):
+    code, out = run(["taskset", "-c", "2-7", "cmake", "--build", build, "-j", str(jobs), "--target",
+                     "deeps_tests_game"], build)
+    if code != 0:
+        return None, out
+    program = os.path.join(build, "tests", "deeps_tests_game")
+    # Three shards at once, each on its own pair of cores.
+    shards = []
+    for index, cores in enumerate(["2-3", "4-5", "6-7"]):
+        env = dict(os.environ, GTEST_TOTAL_SHARDS="3", GTEST_SHARD_INDEX=str(index))
+        shards.append(subprocess.Popen(["taskset", "-c", cores, program, "--gtest_filter=" + GOLDEN_FILTER],
+                                       cwd=build, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       text=True))
+    out = "".join(shard.communicate()[0] for shard in shards)
+    failed = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/.]+)", out, re.M)))
+    failed = [name for name in failed if "." in name]   # test names, not the summary's count
+    return failed, out
+
+
+def main():
+    tree = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--scratch", default=os.path.join(tree, "build-mutants"))
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    only = set(filter(None, args.only.split(",")))
+    # The copy's build folder lies inside it, as the tree's does, so that
+    # ccache (base_dir /work) finds the tree's own objects for every file a
+    # mutant leaves alone.
+    copy = args.scratch
+    build = os.path.join(args.scratch, "build")
+    refresh_copy(tree, copy)
+    if configure(copy, build) != 0:
+        return 2
+    baseline, out = build_and_test(build, args.jobs)
+    if baseline is None:
+        sys.stderr.write("The unchanged tree does not build:\n" + out[-4000:])
+        return 2
+    if baseline:
+        # Counted against no mutant: each is named in the output.
+        sys.stderr.write("The unchanged tree fails: " + ", ".join(baseline) + "\n")
+    rows = []
+    for ident, kind, path, old, new, what in MUTANTS:
+        if only and ident not in only:
+            continue
+        file = os.path.join(copy, path)
+        with open(file, encoding="utf-8") as f:
+            original = f.read()
+        if original.count(old) != 1:
+            rows.append((ident, kind, path, what, "site not found", "-"))
+            continue
+        with open(file, "w", encoding="utf-8") as f:
+            f.write(original.replace(old, new))
+        try:
+            failed, out = build_and_test(build, args.jobs)
+        finally:
+            with open(file, "w", encoding="utf-8") as f:
+                f.write(original)
+        if failed is None:
+            rows.append((ident, kind, path, what, "does not build", "-"))
+            continue
+        failed = [name for name in failed if name not in baseline]
+        if kind == "rule":
+            verdict = "caught" if failed else "SURVIVED"
+        else:
+            verdict = "moved nothing" if not failed else "MOVED GOLDEN VALUES"
+        rows.append((ident, kind, path, what, verdict, ", ".join(failed) or "none"))
+        print(f"{ident}: {verdict}", file=sys.stderr, flush=True)
+    # The tree as it was, built, for the next run.
+    build_and_test(build, args.jobs)
+    print("| mutant | kind | file | what it changes | result | failing tests |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+    bad = [r for r in rows if r[4] in ("SURVIVED", "MOVED GOLDEN VALUES", "site not found", "does not build")]
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
