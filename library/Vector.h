@@ -28,7 +28,28 @@ struct CFixedVector {
     int32_t y = 0;
     int32_t z = 0;
 
+    // In place: the three components; answers this vector.
+    CFixedVector& Set(int32_t newX, int32_t newY, int32_t newZ);
+    // In place: all three components 0; answers this vector.
+    CFixedVector& Clear();
     // The world-unit corner of a tile. The column keeps its low 24 bits, so
     // the shifted value stays within 32 bits.
     void SetTileCorner(int32_t column, int32_t row);
+    // In place: this += other, component by component, wrapping at 32 bits.
+    CFixedVector& AddInPlace(const CFixedVector& other);
+    // this + other and this - other, component by component, wrapping at
+    // 32 bits. Sum and SumTo are the same operation under two names.
+    CFixedVector Sum(const CFixedVector& other) const;
+    CFixedVector SumTo(const CFixedVector& other) const;
+    CFixedVector Difference(const CFixedVector& other) const;
+    // The horizontal squared distance to other in fixed point (4096 = one
+    // tile squared): each of |dx| and |dy| squared in 64 bits and shifted
+    // right by 12, the two low 32-bit halves added with wrap-around. Exact
+    // up to about 700 tiles apart.
+    int32_t DistanceSquared2D(const CFixedVector& other) const;
+    // The offset (a, b) turned by angle (2048 a turn) through the sine
+    // table: x = (a cos + b sin) >> 16, y = (b cos - a sin) >> 16, z as
+    // given. The products and sums are 32-bit and wrap, so |a| + |b| must
+    // stay below 32,768 (eight tiles) for an exact result.
+    static CFixedVector Rotated2D(int32_t a, int32_t b, int32_t z, int32_t angle);
 };
