@@ -344,6 +344,8 @@ void CPCEngineInterface::ReleaseDevice()
     DepthBuffer.clear();
     DepthBuffer.shrink_to_fit();
     BufferWidth = BufferHeight = 0;
+    // A frame still open presents nothing from the freed buffers.
+    SetViewportRect(0, 0, 0, 0);
     DeviceReady = 0;
 }
 
@@ -931,6 +933,15 @@ bool CPCEngineInterface::Present(bool fullClear)
         if (bits == 16 || bits == 32) {
             ChannelShift shifts[4];
             SetChannelShifts(surface.format, shifts);
+            // Local copies: the stores into the back buffer could otherwise
+            // alias the shifts and reload them every pixel.
+            const uint32_t rMask = shifts[0].mask, gMask = shifts[1].mask, bMask = shifts[2].mask;
+            const uint32_t rRight = shifts[0].rightShift, gRight = shifts[1].rightShift, bRight = shifts[2].rightShift;
+            const uint32_t rLeft = shifts[0].leftShift, gLeft = shifts[1].leftShift, bLeft = shifts[2].leftShift;
+            const auto convert = [=](uint32_t c) {
+                return (((c >> rRight) << rLeft) & rMask) | (((c >> gRight) << gLeft) & gMask) |
+                       (((c >> bRight) << bLeft) & bMask);
+            };
             const int32_t rows = std::min(height, surface.height - y0);
             const int32_t columns = std::min(width, surface.width - x0);
             for (int32_t y = 0; y < rows; ++y) {
@@ -938,16 +949,12 @@ bool CPCEngineInterface::Present(bool fullClear)
                 uint8_t* row = surface.data + int64_t(y0 + y) * surface.pitch + int64_t(x0) * (bits / 8);
                 if (bits == 32) {
                     uint32_t* out = reinterpret_cast<uint32_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x) {
-                        const uint32_t c = source[x];
-                        out[x] = shifts[0].Apply(c) | shifts[1].Apply(c) | shifts[2].Apply(c);
-                    }
+                    for (int32_t x = 0; x < columns; ++x)
+                        out[x] = convert(source[x]);
                 } else {
                     uint16_t* out = reinterpret_cast<uint16_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x) {
-                        const uint32_t c = source[x];
-                        out[x] = uint16_t(shifts[0].Apply(c) | shifts[1].Apply(c) | shifts[2].Apply(c));
-                    }
+                    for (int32_t x = 0; x < columns; ++x)
+                        out[x] = uint16_t(convert(source[x]));
                 }
             }
             m_loggedDepth = -1;

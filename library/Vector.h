@@ -3,6 +3,9 @@
 // share: a float vector (presentation only, never in the simulation) and the
 // fixed-point world vector (4096 world units a tile).
 #include <cstdint>
+#include <cstdlib>
+
+#include "library/SineTable.h"
 
 struct CFloatVector {
     float x = 0.0f;
@@ -53,3 +56,92 @@ struct CFixedVector {
     // stay below 32,768 (eight tiles) for an exact result.
     static CFixedVector Rotated2D(int32_t a, int32_t b, int32_t z, int32_t angle);
 };
+
+// The world vector's operations are leaf routines called many thousands of
+// times a turn: inline, so that they cost what the formulas written in place
+// cost.
+
+inline CFixedVector& CFixedVector::Set(int32_t newX, int32_t newY, int32_t newZ)
+{
+    x = newX;
+    y = newY;
+    z = newZ;
+    return *this;
+}
+
+inline CFixedVector& CFixedVector::Clear()
+{
+    x = y = z = 0;
+    return *this;
+}
+
+namespace fixed_detail {
+// 32-bit wrap-around sums and differences, done unsigned so that an
+// overflow wraps instead of being undefined.
+inline int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+// The 32-bit product, wrapped.
+inline int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+} // namespace fixed_detail
+
+inline CFixedVector& CFixedVector::AddInPlace(const CFixedVector& other)
+{
+    x = fixed_detail::WrapAdd(x, other.x);
+    y = fixed_detail::WrapAdd(y, other.y);
+    z = fixed_detail::WrapAdd(z, other.z);
+    return *this;
+}
+
+inline CFixedVector CFixedVector::Sum(const CFixedVector& other) const
+{
+    CFixedVector out;
+    out.x = fixed_detail::WrapAdd(x, other.x);
+    out.y = fixed_detail::WrapAdd(y, other.y);
+    out.z = fixed_detail::WrapAdd(z, other.z);
+    return out;
+}
+
+inline CFixedVector CFixedVector::SumTo(const CFixedVector& other) const
+{
+    return Sum(other);
+}
+
+inline CFixedVector CFixedVector::Difference(const CFixedVector& other) const
+{
+    CFixedVector out;
+    out.x = fixed_detail::WrapSub(x, other.x);
+    out.y = fixed_detail::WrapSub(y, other.y);
+    out.z = fixed_detail::WrapSub(z, other.z);
+    return out;
+}
+
+inline int32_t CFixedVector::DistanceSquared2D(const CFixedVector& other) const
+{
+    // The differences wrap at 32 bits; their magnitudes are taken in 64 bits
+    // so that the most negative difference has one.
+    const int64_t dx = std::llabs(static_cast<int64_t>(fixed_detail::WrapSub(other.x, x)));
+    const int64_t dy = std::llabs(static_cast<int64_t>(fixed_detail::WrapSub(other.y, y)));
+    const uint32_t sx = static_cast<uint32_t>(static_cast<uint64_t>(dx * dx) >> 12);
+    const uint32_t sy = static_cast<uint32_t>(static_cast<uint64_t>(dy * dy) >> 12);
+    return static_cast<int32_t>(sx + sy);
+}
+
+inline CFixedVector CFixedVector::Rotated2D(int32_t a, int32_t b, int32_t z, int32_t angle)
+{
+    const int32_t sine = SineOf(angle);
+    const int32_t cosine = CosineOf(angle);
+    CFixedVector out;
+    out.x = fixed_detail::WrapAdd(fixed_detail::WrapMul(a, cosine), fixed_detail::WrapMul(b, sine)) >> 16;
+    out.y = fixed_detail::WrapSub(fixed_detail::WrapMul(b, cosine), fixed_detail::WrapMul(a, sine)) >> 16;
+    out.z = z;
+    return out;
+}

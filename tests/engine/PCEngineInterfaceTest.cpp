@@ -578,3 +578,14 @@ TEST_F(EngineFixture, TheEngineClaimsThreeCommandTypesAndClampsTheAmbientLight)
     area.Param2 = PackTileWord(0x7FFF, 0x7FFF);
     EXPECT_EQ(engine.ProcessEngineMessage(area), 1);
 }
+
+TEST_F(EngineFixture, ADeviceReleasedInsideAFrameEndsItSafely)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    ASSERT_EQ(engine.BeginFrame(), 1);
+    engine.ReleaseDevice();  // the display's mode change begins mid-frame
+    RenderTime time{1, 0};
+    EXPECT_EQ(engine.RenderFrame(&time), 1);
+    EXPECT_EQ(engine.EndFrame(), 1);
+    EXPECT_EQ(engine.BeginFrame(), 0) << "no device until it is initialised again";
+}
