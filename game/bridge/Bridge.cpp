@@ -1,43 +1,669 @@
 #include "game/bridge/Bridge.h"
 
-#include "engine/PCEngineInterface.h"
+#include <algorithm>
+#include <cstring>
 
-int32_t CBridge::Connect(CPCEngineInterface* engine)
+#include "game/loop/GameManager.h"
+#include "game/pc/PlayerInterface.h"
+#include "game/world/MapElement.h"
+#include "game/world/World.h"
+#include "library/Display.h"
+#include "library/VideoSettings.h"
+#include "library/gfx/Surface.h"
+#include "library/gfx/SystemServices.h"
+#include "sound/SoundSystem.h"
+
+namespace {
+
+CBridge* g_connectedBridge = nullptr;
+
+// Camera modes whose view is the first-person kind: the occluded tile
+// search and the short view (view flag 0), and with the path mode the fog
+// and the full clear (view flag 3).
+constexpr int32_t kCameraModePath = 18;  // a scripted camera path
+
+bool IsCloseMode(int32_t mode)
 {
-    if (!engine)
-        return 0;
-    m_engine = engine;
-    engine->FrontInterface = this;
-    return 1;
+    return mode == 2 || mode == 10 || mode == 11;
 }
 
-void CBridge::Disconnect()
+QvBox ToBox(const QvRect& rect)
 {
-    if (!m_engine)
-        return;
-    if (m_engine->FrontInterface == this)
-        m_engine->FrontInterface = nullptr;
-    m_engine = nullptr;
+    return QvBox{rect.left, rect.top, rect.right, rect.bottom};
 }
 
-int32_t CBridge::LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle,
-                                    int32_t preload, int32_t reserved)
+// A reference to one of the bridge's own textures: its scale words, the
+// 16-bit value (kinds 1 to 3), kind, flag word and texture; valid because
+// the kind is not 0.
+void FillReference(ResourceReference& reference, int32_t kind, uint32_t texture, uint32_t flagWord, uint16_t value)
 {
-    if (!m_engine) {
-        if (handle)
-            *handle = 0;
-        return 0;
+    reference.Clear();
+    reference.SetParameterU32(0, 4096);
+    if (kind <= 3) {
+        reference.SetParameterU32(4, 4096);
+        reference.SetParameterU16(8, value);
     }
-    return m_engine->LoadResourceByName(name, kind, flags, handle, preload, reserved);
+    reference.Kind = uint8_t(kind);
+    reference.Flags = flagWord | 1u;
+    reference.Handle = texture;
 }
 
-int32_t CBridge::BeginFrame()
+CWorld* WorldOf(const CBridge& bridge)
 {
-    return m_engine ? m_engine->BeginFrame() : 0;
+    return bridge.GameManager ? bridge.GameManager->World : nullptr;
 }
+
+} // namespace
+
+// The player-command and engine-message handlers. Each list ends with id 0.
+const BridgeCommandEntry kBridgeCommandHandlers[] = {{0, nullptr}};
+const BridgeMessageEntry kBridgeMessageHandlers[] = {{0, nullptr}};
 
 CBridge& GetBridge()
 {
     static CBridge bridge;
     return bridge;
+}
+
+CBridge* GetConnectedBridge()
+{
+    return g_connectedBridge;
+}
+
+CBridge::CBridge() = default;
+
+CBridge::~CBridge()
+{
+    if (g_connectedBridge == this)
+        g_connectedBridge = nullptr;
+    SecondHeap.Destroy();
+    EffectHeap.Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Connection.
+
+int32_t CBridge::Connect(CEngineInterface* next)
+{
+    if (!next)
+        return 0;
+    if (Connected)
+        Disconnect();
+    std::fill(std::begin(MessageTable), std::end(MessageTable), nullptr);
+    for (const BridgeMessageEntry* entry = kBridgeMessageHandlers; entry->Id != 0; ++entry)
+        if (uint32_t(entry->Id) < uint32_t(kBridgeMessageTableSize))
+            MessageTable[entry->Id] = entry->Handler;
+    std::fill(std::begin(CommandTable), std::end(CommandTable), nullptr);
+    for (const BridgeCommandEntry* entry = kBridgeCommandHandlers; entry->Type != 0; ++entry)
+        if (uint32_t(entry->Type) < uint32_t(kBridgeCommandTableSize))
+            CommandTable[entry->Type] = entry->Handler;
+    EffectList = nullptr;
+    LightList = nullptr;
+    Seed = 1;
+    FrameCounter = 0;
+    BlinkTimer = 0;
+    RevealCircle = 0;
+    Camera.Bridge = this;
+    Camera.Reset();
+    const QvDisplayMode& mode = GetDisplay().CurrentMode();
+    const QvBox screen{0, 0, mode.width, mode.height};
+    Camera.SetViewRect(screen);
+    Camera.SetCloseViewRect(screen);
+    Camera.SetViewRectNow(screen);
+    HandLight = 0;
+    LevelLight1 = 0;
+    LevelLight2 = 0;
+    // Nothing is left connected when a heap cannot be made.
+    if (!EffectHeap.Create(EffectHeapBytes) || !SecondHeap.Create(SecondHeapBytes)) {
+        EffectHeap.Destroy();
+        SecondHeap.Destroy();
+        std::fill(std::begin(MessageTable), std::end(MessageTable), nullptr);
+        std::fill(std::begin(CommandTable), std::end(CommandTable), nullptr);
+        Camera.Bridge = nullptr;
+        return 0;
+    }
+    Next = next;
+    next->OuterInterface = this;
+    g_connectedBridge = this;
+    Connected = 1;
+    return 1;
+}
+
+void CBridge::Disconnect()
+{
+    if (g_connectedBridge == this)
+        g_connectedBridge = nullptr;
+    std::fill(std::begin(MessageTable), std::end(MessageTable), nullptr);
+    std::fill(std::begin(CommandTable), std::end(CommandTable), nullptr);
+    if (Next && Next->OuterInterface == this)
+        Next->OuterInterface = nullptr;
+    EffectHeap.Destroy();
+    SecondHeap.Destroy();
+    EffectList = nullptr;
+    LightList = nullptr;
+    Next = nullptr;
+    Connected = 0;
+}
+
+int32_t CBridge::Attach(CVideoSettings* video)
+{
+    EffectElements = BridgeDefinitionTable{};
+    Effects = BridgeDefinitionTable{};
+    if (!Next || !Next->Attach(video))
+        return 0;
+    const int32_t gammaLevel = video ? video->GammaLevel : 4096;
+    SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
+    Next->GameManager = GameManager;
+    // The effect definition files and the digit textures are read once the
+    // effects and the bridge's resource loading are built.
+    uint32_t texture = 0;
+    LoadResourceByName("Torch1", 5, 0x20000, &texture, 1, 0);
+    TorchFlameTexture = texture;
+    FillReference(TorchFlameReference, 5, texture, 0, 0);
+    TorchSoundBank = 0;
+    if (CSoundSystemInterface* sound = GetSoundSystem())
+        TorchSoundBank = uint32_t(sound->LoadSoundBank("GLOBAL\\", "OBJECT_TORCH"));
+    TorchSound = 0;
+    texture = 0;
+    LoadResourceByName("VTorch", 3, 0x20004, &texture, 1, 0);
+    WallTorchTexture = texture;
+    FillReference(WallTorchReference, 3, texture, 4, 20);
+    texture = 0;
+    LoadResourceByName("Ceiling", 1, 0x20000, &texture, 1, 0);
+    CeilingTexture = texture;
+    FillReference(CeilingReference, 1, texture, 0, 0);
+    EffectTickTime = GetTimerMilliseconds();
+    CameraBump = 0;
+    LastRenderTurn = 0;
+    LastRenderFraction = 0;
+    CurrentTurn = 0;
+    CurrentFraction = 0;
+    LastRenderTime = 0;
+    EffectsOff = 0;
+    SetEngineTextureReduction(video ? video->TextureReductionLevel : 0);
+    return 1;
+}
+
+void CBridge::Detach()
+{
+    EffectElements = BridgeDefinitionTable{};
+    Effects = BridgeDefinitionTable{};
+    SetHighlightBox(QvBox{}, 0);
+    SetHighlightBox2(QvBox{}, 0);
+    HighlightStyle = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        HighlightWords[i] = 0;
+    HighlightWords[4] = 1;
+    if (Next) {
+        Next->Detach();
+        Next->GameManager = nullptr;
+    }
+    DigitReferences = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch.
+
+int32_t CBridge::HandlesWorldMessage(int32_t type)
+{
+    if (uint32_t(type) < uint32_t(kBridgeCommandTableSize) && CommandTable[type])
+        return 1;
+    return Next ? Next->HandlesWorldMessage(type) : 0;
+}
+
+int32_t CBridge::ProcessWorldMessage(const PlayerCommand& command)
+{
+    if (uint32_t(command.Type) < uint32_t(kBridgeCommandTableSize) && CommandTable[command.Type])
+        CommandTable[command.Type](*this, command);
+    if (Next && Next->HandlesWorldMessage(command.Type))
+        Next->ProcessWorldMessage(command);
+    return 1;
+}
+
+int32_t CBridge::ProcessEngineMessage(const GameMessage& message)
+{
+    if (uint32_t(message.Id) < uint32_t(kBridgeMessageTableSize) && MessageTable[message.Id])
+        MessageTable[message.Id](*this, message);
+    if (Next)
+        Next->ProcessEngineMessage(message);
+    return 0;
+}
+
+int32_t CBridge::RenderFrame(const RenderTime* time)
+{
+    // The frame update of effects, lights, camera and water comes with
+    // them; the frame's turn and time are kept for it.
+    ++FrameCounter;
+    if (time) {
+        LastRenderTurn = CurrentTurn;
+        LastRenderFraction = CurrentFraction;
+        CurrentTurn = time->RenderTurn;
+        CurrentFraction = time->RenderFraction;
+    }
+    LastRenderTime = GetTimerMilliseconds();
+    return Next ? Next->RenderFrame(time) : 0;
+}
+
+void CBridge::SetViewport(const QvRect& rect)
+{
+    Camera.SetViewRectNow(ToBox(rect));
+}
+
+void CBridge::SetAlternateViewport(const QvRect& rect)
+{
+    Camera.SetCloseViewRect(ToBox(rect));
+}
+
+// ---------------------------------------------------------------------------
+// Forwarded, slot for slot.
+
+int32_t CBridge::BeginFrame()
+{
+    return Next ? Next->BeginFrame() : 0;
+}
+
+int32_t CBridge::EndFrame()
+{
+    return Next ? Next->EndFrame() : 0;
+}
+
+int32_t CBridge::Begin2D()
+{
+    return Next ? Next->Begin2D() : 0;
+}
+
+int32_t CBridge::End2D()
+{
+    return Next ? Next->End2D() : 0;
+}
+
+int32_t CBridge::PickScreenPoint(int32_t x, int32_t y, int32_t option, PickResult& result)
+{
+    return Next ? Next->PickScreenPoint(x, y, option, result) : CEngineInterface::PickScreenPoint(x, y, option, result);
+}
+
+int32_t CBridge::PickScreenPoint2D(int32_t x, int32_t y, PickResult& result)
+{
+    return Next ? Next->PickScreenPoint2D(x, y, result) : CEngineInterface::PickScreenPoint2D(x, y, result);
+}
+
+int32_t CBridge::Spare15(int32_t a, int32_t b, int32_t c)
+{
+    return Next ? Next->Spare15(a, b, c) : 0;
+}
+
+int32_t CBridge::LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle,
+                                    int32_t option, int32_t meshFlags)
+{
+    if (!Next) {
+        if (handle)
+            *handle = 0;
+        return 0;
+    }
+    return Next->LoadResourceByName(name, kind, flags, handle, option, meshFlags);
+}
+
+int32_t CBridge::CreateTexture(const char* name, int32_t width, int32_t height, uint32_t flags, uint32_t* index)
+{
+    return Next ? Next->CreateTexture(name, width, height, flags, index)
+                : CEngineInterface::CreateTexture(name, width, height, flags, index);
+}
+
+int32_t CBridge::CreatePrimitive2D(int32_t x, int32_t y, float depth, CRenderInfo* thing)
+{
+    return Next ? Next->CreatePrimitive2D(x, y, depth, thing) : 0;
+}
+
+void CBridge::Spare19(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+{
+    if (Next)
+        Next->Spare19(a, b, c, d, e);
+}
+
+void CBridge::ShowLocalPlayerEffect(uint16_t, const CFixedVector&, int32_t, int32_t)
+{
+    // The value effects come with the effect tables.
+}
+
+int32_t CBridge::UpdateTexture(uint32_t texture, const QvSurface* surface, int32_t flag)
+{
+    return Next ? Next->UpdateTexture(texture, surface, flag) : 0;
+}
+
+void CBridge::Set2DViewport(const QvRect& rect)
+{
+    if (Next)
+        Next->Set2DViewport(rect);
+}
+
+void CBridge::SetEnvironmentMapping(int32_t value)
+{
+    if (Next)
+        Next->SetEnvironmentMapping(value);
+}
+
+int32_t CBridge::IsGammaControlAvailable()
+{
+    return Next ? Next->IsGammaControlAvailable() : 0;
+}
+
+void CBridge::SetGamma(float gamma)
+{
+    // The colour ramp takes it once it is built.
+    Gamma = gamma;
+}
+
+void CBridge::SetPickFilter(int32_t value)
+{
+    if (Next)
+        Next->SetPickFilter(value);
+}
+
+int32_t CBridge::IsSphereVisible(const CFixedVector& position, int32_t radius)
+{
+    return Next ? Next->IsSphereVisible(position, radius) : 0;
+}
+
+void CBridge::Spare28(int32_t count, const uint8_t* creatureTypeIds)
+{
+    if (Next)
+        Next->Spare28(count, creatureTypeIds);
+}
+
+int32_t CBridge::SetResourcePrefix(const char* prefix)
+{
+    // At most 31 characters, always terminated.
+    const size_t length = prefix ? strnlen(prefix, sizeof ResourcePrefix - 1) : 0;
+    std::memcpy(ResourcePrefix, prefix ? prefix : "", length);
+    ResourcePrefix[length] = '\0';
+    return Next ? Next->SetResourcePrefix(ResourcePrefix) : int32_t(length) + 1;
+}
+
+const char* CBridge::GetResourcePrefix()
+{
+    return ResourcePrefix;
+}
+
+int32_t CBridge::InitialiseDevice()
+{
+    return Next ? Next->InitialiseDevice() : 0;
+}
+
+uint16_t CBridge::GetLocalPlayerId()
+{
+    return Next ? Next->GetLocalPlayerId() : LocalPlayerId;
+}
+
+void CBridge::SetLocalPlayerId(uint16_t id)
+{
+    if (Next)
+        Next->SetLocalPlayerId(id);
+}
+
+uint16_t CBridge::GetViewPlayerId()
+{
+    return Next ? Next->GetViewPlayerId() : ViewPlayerId;
+}
+
+void CBridge::SetViewPlayerId(uint16_t id)
+{
+    if (Next)
+        Next->SetViewPlayerId(id);
+}
+
+int32_t CBridge::WorldToScreen(const CFixedVector& position, int32_t* x, int32_t* y)
+{
+    return Next ? Next->WorldToScreen(position, x, y) : CEngineInterface::WorldToScreen(position, x, y);
+}
+
+int32_t CBridge::GetEffectMeshPoint(CRenderInfo* thing, int32_t pointId, CFixedVector* position, int32_t* count)
+{
+    return Next ? Next->GetEffectMeshPoint(thing, pointId, position, count)
+                : CEngineInterface::GetEffectMeshPoint(thing, pointId, position, count);
+}
+
+int32_t CBridge::GetThingMeshPoint(CRenderInfo* thing, int32_t pointId, CFixedVector* position, int32_t* count)
+{
+    return Next ? Next->GetThingMeshPoint(thing, pointId, position, count)
+                : CEngineInterface::GetThingMeshPoint(thing, pointId, position, count);
+}
+
+// ---------------------------------------------------------------------------
+// The bridge's own: effects, lights, camera, bridge map. Effects and lights
+// are made once their tables are built; until then nothing is made.
+
+int32_t CBridge::CreateEffectIfVisible(int32_t effectId, uint16_t player, const CFixedVector& position,
+                                       const CFixedVector& secondPosition, int16_t yaw, CEffect** out)
+{
+    if (EffectsOff) {
+        if (out)
+            *out = nullptr;
+        return 0;
+    }
+    return CEngineInterface::CreateEffectIfVisible(effectId, player, position, secondPosition, yaw, out);
+}
+
+int32_t CBridge::CreateEffectAt(int32_t effectId, uint16_t player, const CFixedVector& position, int16_t yaw,
+                                CEffect** out)
+{
+    return CEngineInterface::CreateEffectAt(effectId, player, position, yaw, out);
+}
+
+int32_t CBridge::CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
+                              const CFixedVector& secondPosition, int16_t yaw, CEffect** out)
+{
+    return CEngineInterface::CreateEffect(effectId, player, position, secondPosition, yaw, out);
+}
+
+void CBridge::DestroyEffect(CEffect*) {}
+
+int32_t CBridge::CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
+                                           uint32_t flags, void** light)
+{
+    return CEngineInterface::CreateLightFromDescriptor(descriptor, position, radius, flags, light);
+}
+
+int32_t CBridge::CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue,
+                             int32_t intensity, int32_t radius, uint32_t flags, void** light)
+{
+    return CEngineInterface::CreateLight(position, red, green, blue, intensity, radius, flags, light);
+}
+
+void CBridge::DestroyLight(void*) {}
+
+void CBridge::RemoveLightAtPoint(const CFixedVector&) {}
+
+void* CBridge::GetFirstLight()
+{
+    return LightList;
+}
+
+void CBridge::RemoveLightsOnTile(int32_t, int32_t) {}
+
+void CBridge::RecalculateTileLighting(int32_t, int32_t, int32_t) {}
+
+int32_t CBridge::GetCameraMode()
+{
+    return Camera.Mode;
+}
+
+CCamera* CBridge::GetCamera()
+{
+    return &Camera;
+}
+
+int32_t CBridge::TestTileCellFlag(int32_t, int32_t)
+{
+    // The bridge map's cells are built with the tile geometry.
+    return 0;
+}
+
+int32_t CBridge::IsTileInRevealCircle(int32_t, int32_t)
+{
+    return 0;
+}
+
+const uint8_t* CBridge::LoadMeshResource(const char*)
+{
+    return nullptr;
+}
+
+QvSurface* CBridge::LoadBitmapResource(const char*)
+{
+    return nullptr;
+}
+
+int32_t CBridge::GetTileGeometry(int32_t, int32_t)
+{
+    return 0;
+}
+
+const MapElement* CBridge::GetMapTile(int32_t column, int32_t row)
+{
+    CWorld* world = WorldOf(*this);
+    return world && world->IsTileOnMap(column, row) ? world->GetMapElement(column, row) : nullptr;
+}
+
+uint16_t* CBridge::GetBridgeCellAtPoint(const CFixedVector& point)
+{
+    return GetBridgeCell(point.x >> 12, point.y >> 12);
+}
+
+uint16_t* CBridge::GetBridgeCell(int32_t column, int32_t row)
+{
+    if (!MapCells || column < 0 || row < 0 || column >= MapWidth || row >= MapHeight)
+        return nullptr;
+    return MapCells + size_t(row) * size_t(MapWidth) + size_t(column);
+}
+
+int32_t CBridge::BuildTileBlock(int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CBridge::BuildTileBlockFull(int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+void CBridge::GetBridgeMapSize(int32_t* width, int32_t* height)
+{
+    if (width)
+        *width = MapWidth;
+    if (height)
+        *height = MapHeight;
+}
+
+int32_t CBridge::FindNearestWorldPoint(int32_t, int32_t, int32_t* entry)
+{
+    if (entry)
+        *entry = 0;
+    return 0;
+}
+
+int32_t CBridge::GetEffectElementCount()
+{
+    return int32_t(EffectElements.Used);
+}
+
+const void* CBridge::GetEffectElement(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CBridge::GetEffectCount()
+{
+    return int32_t(Effects.Used);
+}
+
+const void* CBridge::GetEffect(int32_t)
+{
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// What the engine reads of the game.
+
+bool CBridge::GetCameraView(EngineCameraView& out)
+{
+    out = EngineCameraView{};
+    out.Mode = Camera.Mode;
+    out.ViewLeft = Camera.ViewRect.left;
+    out.ViewTop = Camera.ViewRect.top;
+    out.ViewRight = Camera.ViewRect.right;
+    out.ViewBottom = Camera.ViewRect.bottom;
+    out.Target = Camera.GetViewPosition();
+    out.Orientation = Camera.Orientation;
+    out.Distance = Camera.Distance;
+    out.Zoom = Camera.Zoom;
+    out.ViewRange = Camera.ViewRange;
+    out.LockCount = Camera.LockCount;
+    // The two further mode predicates come with the camera's modes.
+    out.ViewFlags = (IsCloseMode(Camera.Mode) ? 1u : 0u) |
+                    (IsCloseMode(Camera.Mode) || Camera.Mode == kCameraModePath ? 8u : 0u);
+    if (Camera.PathPoints && Camera.PathPointCount > 0) {
+        const int32_t last = Camera.PathPointCount - 1;
+        const int32_t from = std::clamp(Camera.PathIndex, 0, last);
+        const int32_t to = std::min(from + 1, last);
+        out.PathFrom.Position = Vector3{Camera.PathPoints[from][0], Camera.PathPoints[from][1], Camera.PathPoints[from][2]};
+        out.PathTo.Position = Vector3{Camera.PathPoints[to][0], Camera.PathPoints[to][1], Camera.PathPoints[to][2]};
+        out.PathFraction = Camera.PathFraction;
+        out.PathOffset = Vector3{Camera.PathOffset[0], Camera.PathOffset[1], Camera.PathOffset[2]};
+    }
+    return true;
+}
+
+int32_t CBridge::GetMapWidth()
+{
+    CWorld* world = WorldOf(*this);
+    return world ? int32_t(world->GetMapWidth()) : 0;
+}
+
+int32_t CBridge::GetMapHeight()
+{
+    CWorld* world = WorldOf(*this);
+    return world ? int32_t(world->GetMapHeight()) : 0;
+}
+
+bool CBridge::IsTileOnMap(int32_t column, int32_t row)
+{
+    CWorld* world = WorldOf(*this);
+    return world && world->IsTileOnMap(column, row);
+}
+
+bool CBridge::IsTileBlocked(int32_t column, int32_t row)
+{
+    CWorld* world = WorldOf(*this);
+    return world && world->IsTileBlocked(column, row);
+}
+
+bool CBridge::GetTileFlags(int32_t column, int32_t row, uint8_t& flagByte, uint16_t& ownerWord)
+{
+    flagByte = 0;
+    ownerWord = 0;
+    const MapElement* element = GetMapTile(column, row);
+    if (!element)
+        return false;
+    flagByte = element->FlagByte;
+    ownerWord = element->OwnerWord;
+    return true;
+}
+
+uint16_t CBridge::GetWorldLocalPlayerId()
+{
+    CWorld* world = WorldOf(*this);
+    return world ? world->GetLocalPlayerId() : 0;
+}
+
+int32_t CBridge::IsTextWindowAllowed()
+{
+    CPlayerInterface* playerInterface = GameManager ? GameManager->PlayerInterface : nullptr;
+    return playerInterface ? playerInterface->IsTextWindowAllowed() : 0;
+}
+
+void CBridge::GetMapPanelSize(int32_t& width, int32_t& height)
+{
+    CPlayerInterface* playerInterface = GameManager ? GameManager->PlayerInterface : nullptr;
+    width = playerInterface ? playerInterface->MapPanelWidth : 0;
+    height = playerInterface ? playerInterface->MapPanelHeight : 0;
 }

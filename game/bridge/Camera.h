@@ -4,14 +4,29 @@
 // (modes, transitions, paths, the saved 274-byte block).
 #include <cstdint>
 
+#include "engine/Matrix3.h"
+#include "library/Box.h"
 #include "library/Vector.h"
 
 namespace FileSystem {
 class QvFile;
 }
+class CBridge;
 
 class CCamera {
 public:
+    // The bridge the camera belongs to (set when the bridge connects).
+    CBridge* Bridge = nullptr;
+
+    // Back to the state of a new game: the fields the engine's frame reads
+    // become 0; the view rectangles stay.
+    void Reset();
+    // The view rectangle (screen pixels): the one the camera moves to, the
+    // close-up one, and the one taken at once.
+    void SetViewRect(const QvBox& rect);
+    void SetCloseViewRect(const QvBox& rect);
+    void SetViewRectNow(const QvBox& rect);
+
     // Places the camera at a point (world units).
     void SetPosition(const CFixedVector& point);
     // Switches to a camera mode (1..18); transition 0 switches at once.
@@ -23,8 +38,8 @@ public:
     CFixedVector GetViewPosition() const;
     // Resets the camera's saved view fields.
     void ResetSavedView(int32_t value);
-    // The 274-byte camera block of saved games; nonzero on success. The
-    // layout comes with the engine-bridge issue: until then both refuse.
+    // The 274-byte camera block of saved games; nonzero on success.
+    static constexpr int32_t kCameraBlockBytes = 274;
     int32_t Save(FileSystem::QvFile* file);
     int32_t Load(FileSystem::QvFile* file);
     // Stores a camera mode definition for the mode (1..18) its record holds.
@@ -51,4 +66,15 @@ public:
     int32_t PathIndex = 0;
     float PathFraction = 0.0f;
     float PathOffset[3] = {};
+
+    // What the engine's frame reads. The view rectangle drawn now, the one
+    // it moves to and the close-up one (screen pixels).
+    QvBox ViewRect;
+    QvBox TargetViewRect;
+    QvBox CloseViewRect;
+    Matrix3 Orientation;      // the view's matrix; all 0 until the modes set it
+    int32_t Distance = 0;     // game units the eye backs off from the target
+    int32_t Zoom = 0;         // 4096 = 1.0
+    int32_t ViewRange = 0;    // game units
+    int32_t LockCount = 0;    // nonzero while the camera is locked
 };

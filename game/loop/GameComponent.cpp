@@ -298,7 +298,7 @@ int32_t CGameComponent::StartGame()
                 return FailStart("the player interface did not attach");
             playerInterface.LocalPlayer = localPlayer;
         }
-        if (CEngineInterface* front = Engine3D().FrontInterface) {
+        if (CEngineInterface* front = Engine3D().OuterInterface) {
             front->SetLocalPlayerId(localPlayer);
             front->SetViewPlayerId(NeutralPlayerId);
         }

@@ -19,21 +19,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/EngineInterface.h"
+
 class ByteReader;
 class ByteWriter;
 
-// One player command, 18 bytes when stored: three signed parameters, the
-// command type and the tag id of the player it acts for. Types 0..137 are
-// shared by the world and the engine interface; 117 marks a machine that has
-// gone out of sync. The type is kept signed as stored, and every table lookup
-// compares it unsigned, so a negative type names no handler.
-struct PlayerCommand {
-    int32_t Param1 = 0;
-    int32_t Param2 = 0;
-    int32_t Param3 = 0;
-    int32_t Type = 0;
-    uint16_t Player = 0;  // tag id of the acting player
-};
+// PlayerCommand, one player command, lives with the engine's shared
+// interfaces.
 
 inline constexpr int kPlayerCommandBytes = 18;
 inline constexpr int kOutOfSyncCommandType = 117;

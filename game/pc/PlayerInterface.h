@@ -51,6 +51,14 @@ public:
     virtual void ShowBattleAlert() {}
     // Switches the interface's input off (0) and on (1) around a load.
     virtual void SetFlagBit0(int32_t on) { (void)on; }
+    // Whether the interface's text window may show (the engine then clears
+    // its whole frame); 0 until the interface's windows are built.
+    virtual int32_t IsTextWindowAllowed() { return 0; }
+
+    // The map panel's size in screen pixels, recorded while the camera is
+    // in the map view (mode 7); 0 x 0 until the panel is built.
+    int32_t MapPanelWidth = 0;
+    int32_t MapPanelHeight = 0;
 
     uint16_t LocalPlayer = 0;  // tag of the player the interface shows
     int32_t InputLocked = 0;

@@ -67,7 +67,7 @@ int32_t TileWord(int32_t x, int32_t y)
 class JournalBridge : public CBridge {
 public:
     explicit JournalBridge(Journal* journal) : m_journal(journal) {}
-    int32_t Connect(CPCEngineInterface* engine) override
+    int32_t Connect(CEngineInterface* engine) override
     {
         m_journal->Add("bridge connect");
         return connectResult ? CBridge::Connect(engine) : 0;
@@ -329,7 +329,7 @@ public:  // the failed-start table's cases reach the doubles
         EXPECT_EQ(world.GameManager, nullptr);
         EXPECT_EQ(ui.GameManager, nullptr);
         EXPECT_FALSE(bridge.IsConnected());
-        EXPECT_EQ(engine3D.FrontInterface, nullptr);
+        EXPECT_EQ(engine3D.OuterInterface, nullptr);
         // No detach without an attach (a refused attach has none).
         for (const char* part : {"source", "network", "engine", "world", "interface"}) {
             const std::string attach = std::string(part) + " attach";

@@ -32,7 +32,11 @@ namespace wd = fixtures::worlddata;
 class LevelEngine : public gametest::RecordingEngine {
 public:
     void Spare28(int32_t count, const uint8_t* ids) override { creatureTypes.assign(ids, ids + count); }
-    void SetResourcePrefix(const char* prefix) override { prefixes.push_back(prefix); }
+    int32_t SetResourcePrefix(const char* prefix) override
+    {
+        prefixes.push_back(prefix);
+        return int32_t(prefixes.back().size()) + 1;
+    }
     void RecalculateTileLighting(int32_t column, int32_t row, int32_t) override { lit.emplace_back(column, row); }
 
     std::vector<uint8_t> creatureTypes;

@@ -1,0 +1,106 @@
+#include "engine/EngineResources.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TextureEntry {
+    std::string name;
+    std::vector<std::string> frames;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t flags = 0;
+};
+
+struct MeshEntry {
+    std::string name;
+    int32_t option = 0;
+    int32_t meshFlags = 0;
+};
+
+std::vector<TextureEntry>& Textures()
+{
+    static std::vector<TextureEntry> textures;
+    return textures;
+}
+
+std::vector<MeshEntry>& Meshes()
+{
+    static std::vector<MeshEntry> meshes;
+    return meshes;
+}
+
+} // namespace
+
+uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameNames, int32_t frameCount,
+                             int32_t width, int32_t height, uint32_t flags)
+{
+    if (!internalName)
+        return 0;
+    std::vector<TextureEntry>& textures = Textures();
+    for (size_t i = 0; i < textures.size(); ++i)
+        if (textures[i].name == internalName)
+            return uint32_t(i + 1);
+    TextureEntry entry;
+    entry.name = internalName;
+    for (int32_t i = 0; frameNames && i < frameCount; ++i)
+        entry.frames.emplace_back(frameNames[i] ? frameNames[i] : "");
+    entry.width = width;
+    entry.height = height;
+    entry.flags = flags;
+    textures.push_back(std::move(entry));
+    return uint32_t(textures.size());
+}
+
+bool TextureStoreHasImage(const char*)
+{
+    return false;
+}
+
+uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags)
+{
+    if (!name)
+        return 0;
+    std::vector<MeshEntry>& meshes = Meshes();
+    for (size_t i = 0; i < meshes.size(); ++i)
+        if (meshes[i].name == name)
+            return uint32_t(i + 1);
+    meshes.push_back(MeshEntry{name, option, meshFlags});
+    return uint32_t(meshes.size());
+}
+
+const char* GetTextureName(uint32_t handle)
+{
+    const std::vector<TextureEntry>& textures = Textures();
+    return handle >= 1 && handle <= textures.size() ? textures[handle - 1].name.c_str() : "";
+}
+
+uint32_t GetTextureFlags(uint32_t handle)
+{
+    const std::vector<TextureEntry>& textures = Textures();
+    return handle >= 1 && handle <= textures.size() ? textures[handle - 1].flags : 0;
+}
+
+int32_t GetTextureFrameCount(uint32_t handle)
+{
+    const std::vector<TextureEntry>& textures = Textures();
+    return handle >= 1 && handle <= textures.size() ? int32_t(textures[handle - 1].frames.size()) : 0;
+}
+
+const char* GetMeshName(uint32_t handle)
+{
+    const std::vector<MeshEntry>& meshes = Meshes();
+    return handle >= 1 && handle <= meshes.size() ? meshes[handle - 1].name.c_str() : "";
+}
+
+int32_t GetTextureCount()
+{
+    return int32_t(Textures().size());
+}
+
+void ReleaseEngineResources()
+{
+    Textures().clear();
+    Meshes().clear();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The engine's texture table and mesh cache as the engine interface uses
+// them: a request under a name is found or created and answers a handle
+// (1 and up; 0 is none). They keep the names only; the textures' levels, the
+// texture cache and the mesh files come with the texture and mesh code.
+#include <cstdint>
+
+// A texture request: an internal name, the file name of each frame (one for
+// a still texture, up to 32 for an animated one), its size (0: the image's)
+// and its texture flags. Found by internal name, else created.
+uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameNames, int32_t frameCount,
+                             int32_t width, int32_t height, uint32_t flags);
+// Whether the texture store holds an image under a name (false until the
+// texture cache is read).
+bool TextureStoreHasImage(const char* name);
+// A mesh by name (option 1 keeps it loaded); found or created.
+uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags);
+
+// What a handle names ("" for none); for tests and the log.
+const char* GetTextureName(uint32_t handle);
+uint32_t GetTextureFlags(uint32_t handle);
+int32_t GetTextureFrameCount(uint32_t handle);
+const char* GetMeshName(uint32_t handle);
+int32_t GetTextureCount();
+
+// Forgets every texture and mesh (engine shut-down).
+void ReleaseEngineResources();

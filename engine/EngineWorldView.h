@@ -1,0 +1,64 @@
+#pragma once
+// CEngineWorldView: everything the 3-D engine reads of the game (the camera,
+// the map, the world's tile tests, the local player, the in-game
+// interface), as plain values. The engine bridge implements it over the
+// game; tests implement it with fixed answers. The engine includes nothing
+// of the game.
+#include <cstdint>
+
+#include "engine/Matrix3.h"
+#include "library/Vector.h"
+
+// What a frame reads of the camera.
+struct EngineCameraView {
+    int32_t Mode = 0;  // 1..18; 0 none
+    // The camera's viewport rectangle, screen pixels.
+    int32_t ViewLeft = 0;
+    int32_t ViewTop = 0;
+    int32_t ViewRight = 0;
+    int32_t ViewBottom = 0;
+    // The point the camera looks from before it backs off by its distance:
+    // target plus offset, game units (4096 a tile).
+    CFixedVector Target;
+    Matrix3 Orientation;     // the camera's matrix
+    int32_t Distance = 0;    // game units
+    int32_t Zoom = 0;        // 4096 = 1.0
+    int32_t ViewRange = 0;   // game units
+    int32_t LockCount = 0;   // nonzero while the camera is locked
+    // Bits 0 to 3 of the frame's view flags, from the camera's mode
+    // predicates (mode 2, 10 or 11; two further predicates; mode 2, 10,
+    // 11 or 18).
+    uint32_t ViewFlags = 0;
+    // Mode 18: the two keys of the path around the current point, the
+    // fraction between them and the offset added to both (tiles).
+    struct PathKey {
+        Vector3 Position;
+        Matrix3 Orientation;
+        float FieldOfView = 0.0f;  // radians
+        float Range = 0.0f;
+    };
+    PathKey PathFrom;
+    PathKey PathTo;
+    float PathFraction = 0.0f;
+    Vector3 PathOffset;
+};
+
+class CEngineWorldView {
+public:
+    virtual ~CEngineWorldView() = default;
+    // The camera; false when there is none (nothing is drawn).
+    virtual bool GetCameraView(EngineCameraView& out) = 0;
+    // The world's map in tiles; 0 x 0 without one.
+    virtual int32_t GetMapWidth() = 0;
+    virtual int32_t GetMapHeight() = 0;
+    virtual bool IsTileOnMap(int32_t column, int32_t row) = 0;
+    virtual bool IsTileBlocked(int32_t column, int32_t row) = 0;
+    // A tile's flag byte and owner word; false off the map.
+    virtual bool GetTileFlags(int32_t column, int32_t row, uint8_t& flagByte, uint16_t& ownerWord) = 0;
+    // The world's local player tag.
+    virtual uint16_t GetWorldLocalPlayerId() = 0;
+    // The in-game interface: whether its text window may show, and the
+    // size of the map panel it records in camera mode 7 (0 x 0 until then).
+    virtual int32_t IsTextWindowAllowed() = 0;
+    virtual void GetMapPanelSize(int32_t& width, int32_t& height) = 0;
+};
