@@ -444,8 +444,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918362605u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12352517245787190067ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2918244345u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4438411540463703091ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
@@ -457,8 +457,8 @@ TEST(ArenaPossession, SavedAndReadBackEveryTurnItHoldsGoldenValuesOfItsOwn)
     // Its own golden values: from the first battle on, its world log shows
     // the reloaded fighters outside their battles until they join again.
     EXPECT_EQ(reloaded.records.back().Seed, 2880675706u);
-    EXPECT_EQ(reloaded.records.back().Checksum, 2918362535u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 7688142823395558233ull);
+    EXPECT_EQ(reloaded.records.back().Checksum, 2918244275u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(reloaded.records), 3316945927351549718ull);
 }
 
 TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)

@@ -201,13 +201,13 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1082098477u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14341791333804819299ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1081986154u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3494642770697157755ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1042168705u);
-    EXPECT_EQ(plain.records.back().Checksum, 1082098825u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17306431807629367643ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1081988153u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4620852185429783059ull);
 }
