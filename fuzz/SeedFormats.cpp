@@ -11,6 +11,7 @@ std::vector<Seed> MakeSeeds()
     AddResourceSeeds(seeds);
     AddScriptedLevelSeeds(seeds);
     AddLevelSeeds(seeds);
+    AddMessageQueueSeeds(seeds);
     return seeds;
 }
 

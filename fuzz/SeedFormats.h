@@ -23,6 +23,7 @@ void AddSettingsBlockSeeds(std::vector<Seed>& seeds);
 void AddResourceSeeds(std::vector<Seed>& seeds);
 void AddScriptedLevelSeeds(std::vector<Seed>& seeds);
 void AddLevelSeeds(std::vector<Seed>& seeds);
+void AddMessageQueueSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

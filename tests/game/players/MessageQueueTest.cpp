@@ -12,6 +12,7 @@
 #include "game/world/CommandTestSupport.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/WorldSave.h"
+#include "fixtures/PlayerBlocksWriter.h"
 #include "library/ByteStream.h"
 #include "library/Log.h"
 
@@ -353,6 +354,30 @@ TEST_F(MessageQueue, DumpLines)
     EXPECT_NE(log.text.find("      Timeout 80\n      Data1 1\n      Data2 2\n      NeedsTab 1\n"
                             "      ComputerPlayerFlags 0\n      Next->Id 0\n      Prev->Id 0\n"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageQueue, ABlockWrittenFromTheLayoutTableLoadsAndSavesBackTheSame)
+{
+    std::vector<fixtures::QueuedMessage> live = {
+        {.player = local, .messageId = 55, .dataKey = 2, .stringId = -11000, .age = 4, .timeout = 80, .data1 = 2},
+        {.player = enemy, .messageId = 9, .stringId = -10009, .timeout = 200, .data1 = 7},
+    };
+    const std::vector<uint8_t> bytes = fixtures::WriteMessageQueueBlock(live, 3);
+    SavedGameBuffer file(bytes);
+    ASSERT_EQ(Queue().Load(&file), 1);
+    EXPECT_EQ(Queue().GetCount(), 2);
+    EXPECT_EQ(Queue().GetMessage(1)->PlayerId, enemy);
+    EXPECT_EQ(Queue().UniqueIdCounter, 3);
+    EXPECT_EQ(Block(), bytes);
+    // The next message takes record 3 and unique id 3.
+    PlayerMessage* next = Add(2);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Id, 3);
+    EXPECT_EQ(next->UniqueId, 3);
 }
 
 } // namespace

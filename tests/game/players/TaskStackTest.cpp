@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/world/WorldSave.h"
+#include "fixtures/PlayerBlocksWriter.h"
 #include "library/ByteStream.h"
 #include "library/Log.h"
 
@@ -296,4 +297,23 @@ TEST(TaskStack, DumpLines)
                             "      TaskListHead: 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
                             "      NumberInTaskList: 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n      Opened 1\n"),
               std::string::npos);
+}
+
+TEST(TaskStack, ABlockWrittenFromTheLayoutTableLoadsAndSavesBackTheSame)
+{
+    const std::vector<uint8_t> bytes = fixtures::WriteTaskStackBlock(
+        {{.type = 1, .x = 4, .y = 5}, {.type = 3, .x = 4, .y = 5, .data = 2}, {.type = 1, .x = 6, .y = 5, .worker00 = 77}},
+        4);
+    ASSERT_EQ(bytes.size(), kTaskStackBlockSize);
+    auto stack = OpenStack();
+    SavedGameBuffer file(bytes);
+    ASSERT_EQ(stack->Load(&file), 1);
+    EXPECT_EQ(Block(*stack), bytes);
+    EXPECT_EQ(ListIds(*stack, 1), (std::vector<uint16_t>{3, 1}));
+    EXPECT_EQ(stack->GetTaskData(2), 2);
+    EXPECT_EQ(stack->GetTaskWorker(3, 0, 0), 77);
+    EXPECT_EQ(stack->FindTaskTypeAtPosition(4, 5), 1);
+    uint16_t id = 0;
+    EXPECT_EQ(stack->AddTask(2, 9, 9, &id), 1);
+    EXPECT_EQ(id, 4);
 }
