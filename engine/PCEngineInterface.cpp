@@ -246,13 +246,14 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
     g_frontInterface = FrontInterface;
     g_worldView = WorldView;
 
+    // The texture cache only saves work: a folder that cannot be made
+    // (a read-only or vanished install folder) is logged and the engine
+    // starts without it.
     const char* cache = settings.Paths.TextureCachePath;
     if (cache[0] && !DiscIsDirectory(cache)) {
         int32_t result = 0;
-        if (DiscCreateDirectory(&result, cache) != 0) {
+        if (DiscCreateDirectory(&result, cache) != 0)
             LogMessage("Engine: cannot create the texture cache folder %s\n", cache);
-            return 0;
-        }
     }
     const uint64_t heapBytes = settings.Game.GetEngineHeapBytes();
     LogMessage("Engine Heap Size: %dMb\n", int32_t(heapBytes >> 20));

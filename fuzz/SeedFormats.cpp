@@ -14,6 +14,7 @@ std::vector<Seed> MakeSeeds()
     AddMpegAudioSeeds(seeds);
     AddFloatBlockSeeds(seeds);
     AddSoundMapSeeds(seeds);
+    AddMessageQueueSeeds(seeds);
     return seeds;
 }
 

@@ -10,6 +10,8 @@
 int32_t CPlayer::Init(PlayerManager* manager)
 {
     Manager = manager;
+    for (int32_t& entry : MessageRepeatState)
+        entry = 0;
     // Only the Umbrex players have workers to give tasks to.
     if (Number >= 3)
         Tasks.Open();

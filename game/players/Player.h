@@ -261,6 +261,9 @@ public:
     uint8_t MaxNumberOfThingsInHand = 0;
     uint16_t DungeonHeartPosition[2] = {1, 1};
     int32_t NumberOfSlaps = 0;
+    // Per-message repeat limits the message queue keeps (entries 0..3, 5, 6
+    // in use: flags, or game turns before which the message stays quiet).
+    int32_t MessageRepeatState[32] = {};
     char16_t Name[kPlayerNameLength] = {};
     int16_t TriggerRoot = 0;
     int16_t TriggerRootRepeatCount = 0;

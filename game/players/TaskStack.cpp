@@ -1,5 +1,11 @@
 #include "game/players/TaskStack.h"
 
+#include <cstdio>
+
+#include "library/ByteStream.h"
+#include "library/DiscFile.h"
+#include "library/Log.h"
+
 TaskStack::TaskStack()
 {
     Reset();
@@ -26,25 +32,79 @@ void TaskStack::Reset()
         TaskListHead[type] = 0;
         NumberInTaskList[type] = 0;
     }
+    RebuildIndex();
 }
 
-uint16_t TaskStack::Locate(int32_t type, uint16_t x, uint16_t y, uint16_t* previous) const
+uint32_t TaskStack::Bucket(int32_t type, uint16_t x, uint16_t y)
 {
-    uint16_t before = 0;
-    // A list is never longer than the pool; the bound keeps a damaged link
-    // from looping.
-    uint16_t id = TaskListHead[type];
-    for (int32_t steps = 0; id != 0 && id < kTaskSlotCount && steps < kTaskPoolSize; ++steps) {
+    uint32_t h = (uint32_t(x) << 16 | y) * 2654435761u;
+    h ^= uint32_t(type) * 0x9E3779B9u;
+    return (h >> 16) & (kIndexBuckets - 1);
+}
+
+uint16_t TaskStack::Locate(int32_t type, uint16_t x, uint16_t y) const
+{
+    // The index holds at most 499 ids in 1024 buckets, so an empty bucket
+    // always ends a probe.
+    for (uint32_t b = Bucket(type, x, y);; b = (b + 1) & (kIndexBuckets - 1)) {
+        const uint16_t id = m_index[b];
+        if (id == 0)
+            return 0;
         const WorkerTask& task = Tasks[id];
-        if (task.X == x && task.Y == y) {
-            if (previous)
-                *previous = before;
+        if (task.Type == type && task.X == x && task.Y == y)
             return id;
-        }
-        before = id;
-        id = task.Next;
     }
-    return 0;
+}
+
+void TaskStack::IndexInsert(uint16_t id)
+{
+    const WorkerTask& task = Tasks[id];
+    uint32_t b = Bucket(task.Type, task.X, task.Y);
+    while (m_index[b] != 0)
+        b = (b + 1) & (kIndexBuckets - 1);
+    m_index[b] = id;
+}
+
+void TaskStack::IndexErase(uint16_t id)
+{
+    const WorkerTask& task = Tasks[id];
+    uint32_t b = Bucket(task.Type, task.X, task.Y);
+    while (m_index[b] != id) {
+        if (m_index[b] == 0)
+            return;
+        b = (b + 1) & (kIndexBuckets - 1);
+    }
+    // Backward shift: later entries of the probe run move up into the hole
+    // when their home bucket does not lie between the hole and them.
+    uint32_t hole = b;
+    for (uint32_t next = (hole + 1) & (kIndexBuckets - 1); m_index[next] != 0;
+         next = (next + 1) & (kIndexBuckets - 1)) {
+        const WorkerTask& moved = Tasks[m_index[next]];
+        const uint32_t home = Bucket(moved.Type, moved.X, moved.Y);
+        const uint32_t fromHome = (next - home) & (kIndexBuckets - 1);
+        const uint32_t fromHole = (next - hole) & (kIndexBuckets - 1);
+        if (fromHome >= fromHole) {
+            m_index[hole] = m_index[next];
+            hole = next;
+        }
+    }
+    m_index[hole] = 0;
+}
+
+void TaskStack::RebuildIndex()
+{
+    for (uint16_t& bucket : m_index)
+        bucket = 0;
+    for (uint16_t& previous : m_previous)
+        previous = 0;
+    for (int32_t type = 0; type < kTaskTypeCount; ++type) {
+        uint16_t before = 0;
+        for (uint16_t id = TaskListHead[type]; id != 0; id = Tasks[id].Next) {
+            m_previous[id] = before;
+            IndexInsert(id);
+            before = id;
+        }
+    }
 }
 
 int32_t TaskStack::AddTask(int32_t type, int32_t column, int32_t row, uint16_t* id)
@@ -55,7 +115,7 @@ int32_t TaskStack::AddTask(int32_t type, int32_t column, int32_t row, uint16_t* 
         return 0;
     const uint16_t x = uint16_t(column);
     const uint16_t y = uint16_t(row);
-    if (const uint16_t existing = Locate(type, x, y, nullptr)) {
+    if (const uint16_t existing = Locate(type, x, y)) {
         if (id)
             *id = existing;
         return 0;
@@ -63,7 +123,7 @@ int32_t TaskStack::AddTask(int32_t type, int32_t column, int32_t row, uint16_t* 
     if (type == kTaskDig) {
         RemoveTask(kTaskReinforce, x, y);
         RemoveTask(kTaskContinueReinforcing, x, y);
-    } else if ((type == kTaskReinforce || type == kTaskContinueReinforcing) && Locate(kTaskDig, x, y, nullptr)) {
+    } else if ((type == kTaskReinforce || type == kTaskContinueReinforcing) && Locate(kTaskDig, x, y)) {
         return 0;
     }
     const uint16_t taken = FreeListHead;
@@ -79,27 +139,31 @@ int32_t TaskStack::AddTask(int32_t type, int32_t column, int32_t row, uint16_t* 
     if (++NextUniqueId > kTaskPoolSize)
         NextUniqueId = 1;
     task.Next = TaskListHead[type];
+    if (task.Next != 0)
+        m_previous[task.Next] = taken;
+    m_previous[taken] = 0;
     TaskListHead[type] = taken;
     ++NumberInTaskList[type];
     --NumberOfFreeTasks;
+    IndexInsert(taken);
     if (id)
         *id = taken;
     return 1;
 }
 
-int32_t TaskStack::RemoveTask(int32_t type, int32_t column, int32_t row)
+void TaskStack::Unlink(uint16_t id)
 {
-    if (type < 0 || type >= kTaskTypeCount || NumberInTaskList[type] == 0)
-        return 0;
-    uint16_t previous = 0;
-    const uint16_t id = Locate(type, uint16_t(column), uint16_t(row), &previous);
-    if (id == 0)
-        return 0;
     WorkerTask& task = Tasks[id];
+    const int32_t type = task.Type;
+    IndexErase(id);
+    const uint16_t previous = m_previous[id];
     if (previous == 0)
         TaskListHead[type] = task.Next;
     else
         Tasks[previous].Next = task.Next;
+    if (task.Next != 0)
+        m_previous[task.Next] = previous;
+    m_previous[id] = 0;
     task.Allocated = 0;
     for (auto& side : task.Worker)
         for (uint16_t& worker : side)
@@ -108,6 +172,16 @@ int32_t TaskStack::RemoveTask(int32_t type, int32_t column, int32_t row)
     FreeListHead = id;
     --NumberInTaskList[type];
     ++NumberOfFreeTasks;
+}
+
+int32_t TaskStack::RemoveTask(int32_t type, int32_t column, int32_t row)
+{
+    if (type < 0 || type >= kTaskTypeCount || NumberInTaskList[type] == 0)
+        return 0;
+    const uint16_t id = Locate(type, uint16_t(column), uint16_t(row));
+    if (id == 0)
+        return 0;
+    Unlink(id);
     return 1;
 }
 
@@ -115,14 +189,15 @@ int32_t TaskStack::RemoveTaskById(uint16_t id)
 {
     if (!IsValidId(id))
         return 0;
-    return RemoveTask(Tasks[id].Type, Tasks[id].X, Tasks[id].Y);
+    Unlink(id);
+    return 1;
 }
 
 int32_t TaskStack::FindTask(int32_t type, int32_t column, int32_t row, uint16_t* id) const
 {
     if (type < 0 || type >= kTaskTypeCount)
         return 0;
-    const uint16_t found = Locate(type, uint16_t(column), uint16_t(row), nullptr);
+    const uint16_t found = Locate(type, uint16_t(column), uint16_t(row));
     if (found == 0)
         return 0;
     if (id)
@@ -133,7 +208,7 @@ int32_t TaskStack::FindTask(int32_t type, int32_t column, int32_t row, uint16_t*
 int32_t TaskStack::FindTaskTypeAtPosition(int32_t column, int32_t row) const
 {
     for (int32_t type = 1; type <= 15; ++type)
-        if (NumberInTaskList[type] != 0 && Locate(type, uint16_t(column), uint16_t(row), nullptr))
+        if (NumberInTaskList[type] != 0 && Locate(type, uint16_t(column), uint16_t(row)))
             return type;
     return 0;
 }
@@ -166,6 +241,27 @@ int32_t TaskStack::GetNextTask(uint16_t id, WorkerTask* out) const
     return GetTask(Tasks[id].Next, out);
 }
 
+void TaskStack::SetTaskData(uint16_t id, uint16_t value)
+{
+    if (IsValidId(id))
+        Tasks[id].Data = value;
+}
+
+int32_t TaskStack::GetTaskWorker(uint16_t id, int32_t slot, int32_t field) const
+{
+    if (!IsValidId(id) || slot < 0 || slot > 3 || field < 0 || field > 2)
+        return 0;
+    return Tasks[id].Worker[slot][field];
+}
+
+int32_t TaskStack::SetTaskWorker(uint16_t id, int32_t slot, int32_t field, uint16_t value)
+{
+    if (!IsValidId(id) || slot < 0 || slot > 3 || field < 0 || field > 2)
+        return 0;
+    Tasks[id].Worker[slot][field] = value;
+    return 1;
+}
+
 uint32_t TaskStack::GetChecksum() const
 {
     uint32_t sum = uint32_t(Opened) + uint16_t(NextUniqueId) + uint16_t(NumberOfFreeTasks) + FreeListHead;
@@ -178,6 +274,183 @@ uint32_t TaskStack::GetChecksum() const
     for (int32_t type = 0; type < kTaskTypeCount; ++type)
         sum += uint32_t(TaskListHead[type]) + NumberInTaskList[type];
     return sum;
+}
+
+void TaskStack::WriteBlock(ByteWriter& out) const
+{
+    for (const WorkerTask& task : Tasks) {
+        out.U16(task.X);
+        out.U16(task.Y);
+        out.U8(task.Type);
+        for (const auto& side : task.Worker)
+            for (uint16_t worker : side)
+                out.U16(worker);
+        out.U16(task.Data);
+        out.U16(task.Next);
+        out.U16(task.Id);
+        out.U8(task.Allocated);
+    }
+    out.I16(NumberOfFreeTasks);
+    out.I16(NextUniqueId);
+    out.U16(FreeListHead);
+    for (uint16_t head : TaskListHead)
+        out.U16(head);
+    for (uint16_t count : NumberInTaskList)
+        out.U16(count);
+}
+
+int32_t TaskStack::Save(FileSystem::QvFile* file) const
+{
+    ByteWriter out;
+    WriteBlock(out);
+    int32_t result = 0;
+    if (!file || !FileWriteExact(&result, file, out.Data().data(), int32_t(out.Size()))) {
+        LogMessage("TaskStack: the task block could not be written\n");
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// Why a task block is refused, or null when it keeps every rule.
+const char* CheckTaskBlock(const WorkerTask (&tasks)[kTaskSlotCount], int16_t freeCount, uint16_t freeHead,
+                           const uint16_t (&heads)[kTaskTypeCount], const uint16_t (&counts)[kTaskTypeCount])
+{
+    for (int32_t i = 0; i < kTaskSlotCount; ++i) {
+        const WorkerTask& task = tasks[i];
+        if (task.Id != i)
+            return "a task's id is not its slot";
+        if (task.Type >= kTaskTypeCount || task.Next > kTaskPoolSize || task.Allocated > 1)
+            return "a task's type, link or allocation flag is out of range";
+    }
+    if (freeHead > kTaskPoolSize)
+        return "the free list's head is out of range";
+    bool seen[kTaskSlotCount] = {};
+    int32_t total = 0;
+    // Lists 0..16 are the type lists, list 17 the free list.
+    for (int32_t list = 0; list <= kTaskTypeCount; ++list) {
+        const bool isFree = list == kTaskTypeCount;
+        const uint16_t head = isFree ? freeHead : heads[list];
+        const int32_t expected = isFree ? freeCount : counts[list];
+        if (head > kTaskPoolSize)
+            return "a list's head is out of range";
+        int32_t length = 0;
+        for (uint16_t id = head; id != 0; id = tasks[id].Next) {
+            if (seen[id])
+                return "a task is in two lists or a list runs in a circle";
+            seen[id] = true;
+            const WorkerTask& task = tasks[id];
+            if (isFree ? task.Allocated != 0 : (task.Allocated != 1 || task.Type != list))
+                return "a task's type or allocation flag does not match its list";
+            if (!isFree)
+                for (uint16_t other = heads[list]; other != id; other = tasks[other].Next)
+                    if (tasks[other].X == task.X && tasks[other].Y == task.Y)
+                        return "a type's list holds two tasks at one tile";
+            ++length;
+        }
+        if (length != expected)
+            return "a list's length differs from its stored count";
+        total += length;
+    }
+    if (total != kTaskPoolSize)
+        return "a task is in no list";
+    return nullptr;
+}
+
+} // namespace
+
+int32_t TaskStack::ReadBlock(ByteReader& in)
+{
+    if (in.Remaining() < kTaskStackBlockSize) {
+        in.Fail();
+        LogMessage("TaskStack: the task block is short\n");
+        return 0;
+    }
+    WorkerTask tasks[kTaskSlotCount];
+    for (WorkerTask& task : tasks) {
+        task.X = in.U16();
+        task.Y = in.U16();
+        task.Type = in.U8();
+        for (auto& side : task.Worker)
+            for (uint16_t& worker : side)
+                worker = in.U16();
+        task.Data = in.U16();
+        task.Next = in.U16();
+        task.Id = in.U16();
+        task.Allocated = in.U8();
+    }
+    const int16_t freeCount = in.I16();
+    const int16_t nextUniqueId = in.I16();
+    const uint16_t freeHead = in.U16();
+    uint16_t heads[kTaskTypeCount];
+    uint16_t counts[kTaskTypeCount];
+    for (uint16_t& head : heads)
+        head = in.U16();
+    for (uint16_t& count : counts)
+        count = in.U16();
+    if (const char* why = CheckTaskBlock(tasks, freeCount, freeHead, heads, counts)) {
+        LogMessage("TaskStack: the task block is refused: %s\n", why);
+        return 0;
+    }
+    for (int32_t i = 0; i < kTaskSlotCount; ++i)
+        Tasks[i] = tasks[i];
+    NumberOfFreeTasks = freeCount;
+    NextUniqueId = nextUniqueId;
+    FreeListHead = freeHead;
+    for (int32_t type = 0; type < kTaskTypeCount; ++type) {
+        TaskListHead[type] = heads[type];
+        NumberInTaskList[type] = counts[type];
+    }
+    RebuildIndex();
+    return 1;
+}
+
+int32_t TaskStack::Load(FileSystem::QvFile* file)
+{
+    uint8_t block[kTaskStackBlockSize];
+    int32_t result = 0;
+    if (!file || !FileReadExact(&result, file, block, int32_t(sizeof block))) {
+        LogMessage("TaskStack: the task block is missing or short\n");
+        return 0;
+    }
+    ByteReader in(block, sizeof block);
+    return ReadBlock(in);
+}
+
+void TaskStack::Dump() const
+{
+    LogMessage("    TaskStack:\n");
+    for (int32_t i = 0; i < kTaskSlotCount; ++i) {
+        const WorkerTask& task = Tasks[i];
+        LogMessage("      Task %d\n", i);
+        LogMessage("        Position (%d, %d)\n", task.X, task.Y);
+        LogMessage("        Type %d\n", task.Type);
+        char line[160];
+        int32_t used = std::snprintf(line, sizeof line, "        Worker:");
+        for (const auto& side : task.Worker)
+            for (uint16_t worker : side)
+                used += std::snprintf(line + used, sizeof line - size_t(used), " %d", worker);
+        LogMessage("%s\n", line);
+        LogMessage("        Data %d\n", task.Data);
+        LogMessage("        Next %d\n", task.Next);
+        LogMessage("        Id %d\n", task.Id);
+        LogMessage("        Allocated %d\n", task.Allocated);
+        LogMessage("\n");
+    }
+    LogMessage("      NumberOfFreeTasks %d\n", NumberOfFreeTasks);
+    LogMessage("      NextUniqueId %d\n", NextUniqueId);
+    LogMessage("      FreeListHead %d\n", FreeListHead);
+    char line[256];
+    int32_t used = std::snprintf(line, sizeof line, "      TaskListHead:");
+    for (uint16_t head : TaskListHead)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", head);
+    LogMessage("%s\n", line);
+    used = std::snprintf(line, sizeof line, "      NumberInTaskList:");
+    for (uint16_t count : NumberInTaskList)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", count);
+    LogMessage("%s\n", line);
+    LogMessage("      Opened %d\n", Opened);
 }
 
 int32_t ManufactureList::AddItem(int32_t, uint8_t, int32_t)

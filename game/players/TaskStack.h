@@ -11,14 +11,27 @@
 // singly linked through the tasks' Next ids and grow at the head. Slot 0 is
 // never handed out: id 0 means "no task". The stack never looks at the map.
 //
-// Built here as far as the world's dig commands need it (add, remove, find,
-// the free count, the checksum); the players issue adds saving, the dump
-// and the worker and data accessors.
+// Finding a type's task at a tile goes through a fixed hash index of the
+// allocated tasks by (type, column, row), and each task's predecessor in its
+// list is kept beside it, so add, find and remove do not walk the lists; the
+// index answers exactly what a walk of the type's list would, because a
+// list never holds two tasks at one tile. Neither is saved: both are rebuilt
+// after a load.
+#include <cstddef>
 #include <cstdint>
+
+class ByteReader;
+class ByteWriter;
+
+namespace FileSystem {
+class QvFile;
+}
 
 inline constexpr int32_t kTaskSlotCount = 500;     // slot 0 is never handed out
 inline constexpr int32_t kTaskPoolSize = 499;      // tasks that can exist at once
 inline constexpr int32_t kTaskTypeCount = 17;      // types 0..16
+inline constexpr size_t kWorkerTaskSize = 36;       // one saved task
+inline constexpr size_t kTaskStackBlockSize = 18074; // the saved block: 500 tasks and the list heads
 
 // Task types the world's commands make.
 inline constexpr int32_t kTaskDig = 1;             // diggable rock without a special value
@@ -81,6 +94,29 @@ public:
     }
     int32_t IsOpen() const { return Opened; }
 
+    // Data (type 3: the claim kind) and the worker words [slot 0..3][field
+    // 0..2] of a valid task; reads answer 0 and writes do nothing for an
+    // invalid id or a place outside the table.
+    int32_t GetTaskData(uint16_t id) const { return IsValidId(id) ? Tasks[id].Data : 0; }
+    void SetTaskData(uint16_t id, uint16_t value);
+    int32_t GetTaskWorker(uint16_t id, int32_t slot, int32_t field) const;
+    int32_t SetTaskWorker(uint16_t id, int32_t slot, int32_t field, uint16_t value);
+
+    // The 18,074-byte block (tasks, then the free count, the counter, the
+    // free head, the 17 heads and the 17 lengths), little-endian. Load reads
+    // and checks the whole block before the stack changes: every slot
+    // 1..499 in exactly one list (types 0..16, Id = slot, Next <= 499, the
+    // lengths as stored, no cycle, no two tasks of a type at one tile);
+    // Opened keeps its value. 1 when the block was transferred whole.
+    int32_t Save(FileSystem::QvFile* file) const;
+    int32_t Load(FileSystem::QvFile* file);
+    void WriteBlock(ByteWriter& out) const;
+    // Reads one block from the reader; 0 (one log line, the stack as it
+    // was) when it is short or breaks the rules above.
+    int32_t ReadBlock(ByteReader& in);
+    // The stack into the world log.
+    void Dump() const;
+
     // The 32-bit wrapping sum of Opened, NextUniqueId, NumberOfFreeTasks,
     // FreeListHead, every slot's fields and worker words, and every list's
     // head and length, each taken unsigned.
@@ -99,9 +135,19 @@ private:
     {
         return id > 0 && id < kTaskSlotCount && Tasks[id].Allocated && Tasks[id].Id == id;
     }
-    // The id of the type's task at the tile, and the task before it in the
-    // list (0 when it is the head); 0 when there is none.
-    uint16_t Locate(int32_t type, uint16_t x, uint16_t y, uint16_t* previous) const;
+    // The id of the type's task at the tile; 0 when there is none.
+    uint16_t Locate(int32_t type, uint16_t x, uint16_t y) const;
+    // Unlinks an allocated task from its type's list and frees it.
+    void Unlink(uint16_t id);
+    // The index: open addressing over task ids (0 = empty bucket), and the
+    // predecessor of each allocated task in its list (0 at the head).
+    static constexpr int32_t kIndexBuckets = 1024;
+    static uint32_t Bucket(int32_t type, uint16_t x, uint16_t y);
+    void IndexInsert(uint16_t id);
+    void IndexErase(uint16_t id);
+    void RebuildIndex();
+    uint16_t m_index[kIndexBuckets] = {};
+    uint16_t m_previous[kTaskSlotCount] = {};
 };
 
 class ManufactureList {

@@ -255,10 +255,10 @@ public:
     int32_t GetThingInHand(uint16_t player, int32_t index, uint16_t* thing) override;
     int32_t IsThingInPlayersHand(uint16_t player, uint16_t thing) override;
     int32_t CanPickUpMore(uint16_t player) override;
-    PlayerMessage* FindMessage(int32_t value) override;
-    PlayerMessage* FindNextMessage(PlayerMessage* message) override;
-    const MessageDefinition* GetMessageDefinition(int32_t id) override;
-    PlayerMessage* FindMessageByData(int32_t value) override;
+    PlayerMessage* FindFirstMessageOfPlayer(uint16_t player) override;
+    PlayerMessage* FindNextMessageOfPlayer(PlayerMessage* message) override;
+    PlayerMessage* GetMessageDefinition(int32_t id) override;
+    PlayerMessage* FindMessageByUniqueId(int32_t uniqueId) override;
     uint32_t GetPlayerColour(uint16_t player, int32_t shade) override;
     uint32_t GetFlashingColour(int32_t shade) override;
     uint8_t* GetCreaturesOnLevel() override { return CreatureOnLevelStorage; }
@@ -1002,10 +1002,6 @@ public:
     // 1 once terrain 6's gold was scaled for the game settings: it is
     // scaled once for each reading of the definition tables.
     int32_t TerrainGoldScaled = 0;
-    // The player message definitions (56-byte records, id 1 first); nothing
-    // fills them yet.
-    const MessageDefinition* MessageDefinitions = nullptr;
-    int32_t MessageDefinitionCount = 0;
 
 private:
     // The window-message handler registered with the display: pauses all

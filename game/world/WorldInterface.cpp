@@ -718,22 +718,22 @@ int32_t CWorldInterface::CanPickUpMore(uint16_t /*player*/)
     return 0;
 }
 
-PlayerMessage* CWorldInterface::FindMessage(int32_t /*value*/)
+PlayerMessage* CWorldInterface::FindFirstMessageOfPlayer(uint16_t /*player*/)
 {
     return nullptr;
 }
 
-PlayerMessage* CWorldInterface::FindNextMessage(PlayerMessage* /*message*/)
+PlayerMessage* CWorldInterface::FindNextMessageOfPlayer(PlayerMessage* /*message*/)
 {
     return nullptr;
 }
 
-const MessageDefinition* CWorldInterface::GetMessageDefinition(int32_t /*id*/)
+PlayerMessage* CWorldInterface::GetMessageDefinition(int32_t /*id*/)
 {
     return nullptr;
 }
 
-PlayerMessage* CWorldInterface::FindMessageByData(int32_t /*value*/)
+PlayerMessage* CWorldInterface::FindMessageByUniqueId(int32_t /*uniqueId*/)
 {
     return nullptr;
 }

@@ -54,11 +54,6 @@ struct ViewStartTile {
     uint16_t Y = 0;
 };
 
-// A player message definition (56 bytes, ids from 1).
-struct MessageDefinition {
-    uint8_t Bytes[56] = {};
-};
-
 // The loading callback: called with two progress values and its user value.
 using WorldLoadingCallback = int32_t (*)(int32_t value1, int32_t value2, int32_t user);
 
@@ -226,10 +221,11 @@ public:
     /* 157 */ virtual int32_t GetThingInHand(uint16_t player, int32_t index, uint16_t* thing);
     /* 158 */ virtual int32_t IsThingInPlayersHand(uint16_t player, uint16_t thing);
     /* 159 */ virtual int32_t CanPickUpMore(uint16_t player);
-    /* 160 */ virtual PlayerMessage* FindMessage(int32_t value);
-    /* 161 */ virtual PlayerMessage* FindNextMessage(PlayerMessage* message);
-    /* 162 */ virtual const MessageDefinition* GetMessageDefinition(int32_t id);
-    /* 163 */ virtual PlayerMessage* FindMessageByData(int32_t value);
+    /* 160 */ virtual PlayerMessage* FindFirstMessageOfPlayer(uint16_t player);
+    /* 161 */ virtual PlayerMessage* FindNextMessageOfPlayer(PlayerMessage* message);
+    // The queue's record with that Id (1..255), live or free.
+    /* 162 */ virtual PlayerMessage* GetMessageDefinition(int32_t id);
+    /* 163 */ virtual PlayerMessage* FindMessageByUniqueId(int32_t uniqueId);
     /* 164 */ virtual uint32_t GetPlayerColour(uint16_t player, int32_t shade) = 0;
     /* 165 */ virtual void Spare165(int32_t player, int32_t shade, uint32_t colour);
     /* 166 */ virtual uint32_t GetFlashingColour(int32_t shade) = 0;

@@ -56,26 +56,24 @@ int32_t CWorld::CanPickUpMore(uint16_t player)
     return p->NumberOfThingsInHand < globals->HandCapacity ? 1 : 0;
 }
 
-PlayerMessage* CWorld::FindMessage(int32_t value)
+PlayerMessage* CWorld::FindFirstMessageOfPlayer(uint16_t player)
 {
-    return MessageQueue.FindMessage(value);
+    return MessageQueue.FindFirstMessageOfPlayer(player);
 }
 
-PlayerMessage* CWorld::FindNextMessage(PlayerMessage* message)
+PlayerMessage* CWorld::FindNextMessageOfPlayer(PlayerMessage* message)
 {
-    return MessageQueue.FindNextMessage(message);
+    return MessageQueue.FindNextMessageOfPlayer(message);
 }
 
-PlayerMessage* CWorld::FindMessageByData(int32_t value)
+PlayerMessage* CWorld::FindMessageByUniqueId(int32_t uniqueId)
 {
-    return MessageQueue.FindMessageByData(value);
+    return MessageQueue.FindMessageByUniqueId(uniqueId);
 }
 
-const MessageDefinition* CWorld::GetMessageDefinition(int32_t id)
+PlayerMessage* CWorld::GetMessageDefinition(int32_t id)
 {
-    if (!MessageDefinitions || id < 1 || id > MessageDefinitionCount)
-        return nullptr;
-    return &MessageDefinitions[id - 1];
+    return MessageQueue.GetMessageById(id);
 }
 
 uint32_t CWorld::GetPlayerColour(uint16_t player, int32_t shade)

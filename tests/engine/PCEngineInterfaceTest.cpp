@@ -1,6 +1,7 @@
 // The 3-D engine's interface on a test device: attach, resources by name,
 // the frame sequence with its device recovery, the present into 16- and
 // 32-bit back buffers, projection and picks.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +211,20 @@ TEST_F(EngineFixture, AttachLogsTheHeapAndLoadsTheFourBuiltInTextures)
     engine.Detach();
     EXPECT_FALSE(EngineHeapIsInitialised());
     EXPECT_EQ(engine.DeviceReady, 0);
+}
+
+TEST_F(EngineFixture, ATextureCacheFolderThatCannotBeMadeIsLoggedAndTheEngineStarts)
+{
+    // Under a parent folder that does not exist (an install folder gone).
+    const std::string cache = ::testing::TempDir() + "deeps-no-such-folder/sub/VrnTextureCache";
+    char* path = GetSettings().Paths.TextureCachePath;
+    std::snprintf(path, sizeof GetSettings().Paths.TextureCachePath, "%s", cache.c_str());
+    LogCapture log;
+    EXPECT_EQ(engine.Attach(nullptr), 1);
+    EXPECT_EQ(log.Count("Engine: cannot create the texture cache folder "), 1);
+    EXPECT_EQ(log.Count("Engine Heap Size: "), 1);
+    engine.Detach();
+    path[0] = '\0';
 }
 
 TEST_F(EngineFixture, AttachFailsWithoutADeviceAndRetriesTheSecondInitialisation)

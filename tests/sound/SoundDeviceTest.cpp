@@ -599,7 +599,11 @@ TEST(SoundDeviceTest, PlaysStealsStopsAndNextPartsWhileAnotherThreadRenders)
         if (!queuedId)
             continue;
         ++queued;
-        ASSERT_NE(rig.device->StartVoice(queuedId, &v), 0u);
+        // The renderer may end a queued voice before it is started (its
+        // notification part has nothing to play): its end is heard all the
+        // same, and a start then finds the id gone.
+        if (!rig.device->StartVoice(queuedId, &v))
+            continue;
         int32_t result = -1;
         rig.device->Activate(&result, queuedId);
         ids.push_back(queuedId);

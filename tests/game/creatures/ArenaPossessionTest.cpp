@@ -449,8 +449,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918362605u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12352517245787190067ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2918244345u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4438411540463703091ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)
@@ -463,7 +463,7 @@ TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun
     // player state, which no saved game holds until the players issue (#50)
     // saves the players block: not asked of the reloaded run.
     // Every save read into a fresh world (every turn to turn 500, then
-    // every tenth), the tag hint and the player messages carried over:
+    // every tenth), the tag hint carried over:
     // seed and checksum equal the plain run's on every turn. The world log
     // may differ, by name: battles are not saved (the fighters join again
     // in the turn after a load), and the log lists each creature's battle.

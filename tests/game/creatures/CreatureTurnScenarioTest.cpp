@@ -7,6 +7,9 @@
 // same values; the display detail level changes nothing.
 #include <gtest/gtest.h>
 
+#include <set>
+#include "game/support/MessageTestSupport.h"
+
 #include <functional>
 
 #include "game/creatures/Creature.h"
@@ -64,14 +67,24 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
         return run;
     }
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
-    run.records = driver.Run(turns);
+    // Mood notices retire as soon as the mood changes: count every one that
+    // was live at the end of some turn, once. The world is asked for anew
+    // each turn: a reloading run replaces it.
+    std::set<int32_t> seen17, seen18;
+    for (int32_t i = 0; i < turns; ++i) {
+        if (!driver.RunTurn().StillInGame)
+            break;
+        for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 17))
+            seen17.insert(m->UniqueId);
+        for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 18))
+            seen18.insert(m->UniqueId);
+    }
+    run.records = driver.Records();
     CWorld& world = driver.World();
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
-    for (PlayerMessage* m = world.MessageQueue.FindMessage(17); m; m = world.MessageQueue.FindNextMessage(m))
-        ++run.messages17;
-    for (PlayerMessage* m = world.MessageQueue.FindMessage(18); m; m = world.MessageQueue.FindNextMessage(m))
-        ++run.messages18;
+    run.messages17 = int32_t(seen17.size());
+    run.messages18 = int32_t(seen18.size());
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         const CCreature* c = static_cast<const CCreature*>(thing);
         if (c->TypeId == tools::kSampleBat && c->GetOwner())
@@ -101,8 +114,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2825499819u);
-    EXPECT_EQ(plain.records.back().Checksum, 2832207627u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7507377456563636467ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2832237830u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9999897476608606003ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -4,6 +4,7 @@
 // Umbrex spell 4 whose mana cost the test sets, the global values by id,
 // and a live room the test owns.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include <memory>
 
@@ -63,10 +64,7 @@ protected:
     uint32_t Seed() const { return world->GameSeed; }
     int32_t Messages(int32_t id)
     {
-        int32_t count = 0;
-        for (PlayerMessage* m = world->MessageQueue.FindMessage(id); m; m = world->MessageQueue.FindNextMessage(m))
-            ++count;
-        return count;
+        return int32_t(test::LiveMessages(world->MessageQueue, id).size());
     }
     // Puts a creature in a state without the permission rule.
     static void Put(CCreature* c, int32_t state)

@@ -1,6 +1,7 @@
 // The state-group handlers: temple, casino, training, prison, torture,
 // sulking, pit watching and the ungrouped exit.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include "game/creatures/CreatureTurnTestSupport.h"
 
@@ -126,8 +127,11 @@ TEST_F(GroupHandler, TrainingStopsAtTheTopLevelAndWithoutMoney)
     CCreature* c = Make();
     player(local)->Money = 3;
     EXPECT_EQ(c->State.EnterTraining(), 0);
-    EXPECT_EQ(Messages(55), messages + 1);
-    PlayerMessage* m = world->MessageQueue.FindMessage(55);
+    // The refusal's notice (55, key 5) is still live from the case above, so
+    // that one stands for it.
+    ASSERT_EQ(messages, 1);
+    EXPECT_EQ(Messages(55), messages);
+    const PlayerMessage* m = test::FirstMessage(world->MessageQueue, 55);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Data1, 5);
 }

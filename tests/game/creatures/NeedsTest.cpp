@@ -2,6 +2,7 @@
 // rules, the need checks and their throttles, the anger operations and
 // their messages, and the claim of neutral creatures.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include <vector>
 
@@ -189,7 +190,7 @@ TEST_F(Needs, AngerReportsAWorseMoodOnceAndNeverForANegativeAmount)
         EXPECT_EQ(Messages(17), k.unhappy) << k.amount;
         EXPECT_EQ(Messages(18), k.angry) << k.amount;
     }
-    PlayerMessage* m = world->MessageQueue.FindMessage(17);
+    const PlayerMessage* m = test::FirstMessage(world->MessageQueue, 17);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->PlayerId, local);
     EXPECT_EQ(m->Data1, 3) << "the reason";

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2398664814u);
-    EXPECT_EQ(plain.records.back().Checksum, 2405399440u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9358420580368569230ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2405427938u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10747810405894816159ull);
 }

@@ -3,6 +3,7 @@
 // claiming every turn, converting, reinforcing, breaking walls, the room
 // handlers, and targets off the map.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include <cstdint>
 
@@ -81,7 +82,7 @@ protected:
     int32_t Messages(int32_t id, uint16_t player)
     {
         int32_t count = 0;
-        for (PlayerMessage* m = world->MessageQueue.FindMessage(id); m; m = world->MessageQueue.FindNextMessage(m))
+        for (const PlayerMessage* m : test::LiveMessages(world->MessageQueue, id))
             count += m->PlayerId == player ? 1 : 0;
         return count;
     }

@@ -9,6 +9,7 @@
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
+#include <cstring>
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/WorldLog.h"
@@ -245,11 +246,14 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
 {
     // What no saved game holds leaves with the old world, by name.
     const ReloadExceptions& keep = m_options.Exceptions;
-    PlayerMessageQueue messages;
-    messages.Construct();
-    if (keep.PlayerMessageQueue)
-        std::swap(messages, m_world->MessageQueue);
     const uint16_t hint = ThingTagHint;
+    // Player numbers 1 to 7.
+    int32_t throttles[8][32] = {};
+    if (keep.PlayerMessageThrottles) {
+        for (int32_t number = 1; number < 8; ++number)
+            if (const CPlayer* player = m_world->Players.GetPlayerByNumber(number))
+                std::memcpy(throttles[number], player->MessageRepeatState, sizeof throttles[number]);
+    }
 
     // The old world goes as a game's end takes it; the fresh one comes as
     // at a game's start (the tag hint reset first: the level load that
@@ -260,18 +264,16 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     m_world.reset();
     m_world = MakeFreshWorld();
     ResetTagHint();
-    if (!m_world || m_manager.AttachWorld(m_world.get()) != 1) {
-        messages.Shutdown();
+    if (!m_world || m_manager.AttachWorld(m_world.get()) != 1)
         return "the fresh world cannot be attached";
-    }
     m_attached = true;
     const bool read = m_world->ReadSavedGame(path.c_str()) != 0;
 
-    if (keep.PlayerMessageQueue) {
-        std::swap(messages, m_world->MessageQueue);
-        m_world->MessageQueue.World = m_world.get();
+    if (keep.PlayerMessageThrottles && read) {
+        for (int32_t number = 1; number < 8; ++number)
+            if (CPlayer* player = m_world->Players.GetPlayerByNumber(number))
+                std::memcpy(player->MessageRepeatState, throttles[number], sizeof throttles[number]);
     }
-    messages.Shutdown();
     if (keep.TagHint)
         ThingTagHint = hint;
     if (read)

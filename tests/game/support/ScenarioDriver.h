@@ -68,10 +68,10 @@ platform::LocalDateTime FixedWeekdayAfternoon();
 // by name, because no saved game holds it. Each exception ends when the
 // saved game comes to hold the field.
 struct ReloadExceptions {
-    // The player message queue: it counts in the world's checksum, and its
-    // saved block is empty until the players issue (#50) saves the queue.
-    // Drop this when it does.
-    bool PlayerMessageQueue = true;
+    // Each player's message throttles (the record's repeat state): the
+    // player records are not in the saved game until the players issue
+    // (#50) saves the players block. Drop this when it does.
+    bool PlayerMessageThrottles = true;
     // The tag table's search hint: no saved game keeps it, by design, and a
     // real load starts it afresh, so that things made after a load take
     // other free tags (and the checksum's kind-list heads move). Carried

@@ -3,6 +3,7 @@
 // amounts). Possession, dig selection, cheats, the reload and the sacrifice
 // have test files of their own.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include <tuple>
 #include <vector>
@@ -25,7 +26,7 @@ protected:
     std::vector<Message> MessagesOf(int32_t id)
     {
         std::vector<Message> out;
-        for (PlayerMessage* m = world->FindMessage(id); m; m = world->FindNextMessage(m))
+        for (const PlayerMessage* m : test::LiveMessages(world->MessageQueue, id))
             out.push_back({m->PlayerId, m->Data1, m->Data2});
         return out;
     }

@@ -19,7 +19,6 @@ namespace {
 struct ArenaRun {
     std::vector<TurnRecord> records;
     std::vector<std::string> faults;
-    int32_t messages = 0;
     int32_t reloads = 0;
 };
 
@@ -36,33 +35,11 @@ ArenaRun RunArena(int32_t turns, bool saveAndReload, gametest::ReloadExceptions 
     driver.SetSaveAndReload(saveAndReload);
     run.records = driver.Run(turns);
     run.faults = driver.SaveReloadFaults();
-    run.messages = driver.World().MessageQueue.GetCount();
     run.reloads = driver.ReloadsMade();
     return run;
 }
 
 } // namespace
-
-// The player message queue counts in the checksum and no saved game holds
-// it yet (the players issue, #50, saves it): read into a fresh world
-// without the driver's carry-over, the run parts from the plain one at the
-// checksum as soon as a message is queued. When the queue is saved this
-// test goes, with ReloadExceptions::PlayerMessageQueue.
-TEST(FreshWorldReload, WithoutItsCarryOverThePlayerMessageQueueIsWhatAFreshWorldLoses)
-{
-    constexpr int32_t kTurns = 120;
-    const ArenaRun plain = RunArena(kTurns, false);
-    ASSERT_GT(plain.messages, 0) << "the fight queues player messages";
-    gametest::ReloadExceptions none;
-    none.PlayerMessageQueue = false;
-    const ArenaRun bare = RunArena(kTurns, true, none);
-    EXPECT_TRUE(bare.faults.empty()) << (bare.faults.empty() ? "" : bare.faults.front());
-    const std::string divergence = ScenarioDriver::FirstDivergence(plain.records, bare.records);
-    EXPECT_NE(divergence.find("checksum"), std::string::npos) << divergence;
-    const ArenaRun carried = RunArena(kTurns, true);
-    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, carried.records), "");
-    EXPECT_EQ(carried.messages, plain.messages);
-}
 
 TEST(FreshWorldReload, TheCadenceReloadsEveryTurnAndThenEveryNth)
 {

@@ -3,6 +3,7 @@
 // and drawn hero types, leaders and followers, the hero gates a single
 // hero-side creature arrives through, and the failures.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include <algorithm>
 
@@ -390,7 +391,7 @@ TEST_F(InvasionParties, AnAnnouncedTypeSendsMessage5ToEveryPlayer)
     SetMembers(8, {MemberSpec{.type = kAnnounced, .partyId = 8}, MemberSpec{.type = kKnight, .partyId = 8}});
     ASSERT_EQ(world->StartPartyInvasion(8, 7, 0), 1);
     std::vector<uint16_t> players;
-    for (PlayerMessage* m = world->MessageQueue.FindMessage(5); m; m = world->MessageQueue.FindNextMessage(m)) {
+    for (const PlayerMessage* m : test::LiveMessages(world->MessageQueue, 5)) {
         EXPECT_EQ(m->Data1, 1);
         EXPECT_EQ(m->Data2, HeroOfType(kAnnounced)->TagId);
         players.push_back(m->PlayerId);

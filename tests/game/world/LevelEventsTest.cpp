@@ -372,6 +372,12 @@ namespace {
 
 class ClockNotices : public LevelEvents {
 protected:
+    void SetUp() override
+    {
+        LevelEvents::SetUp();
+        // Notices live their table timeouts, counted in turns.
+        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+    }
     void SetClock(int dayOfWeek, int month, int day, int hour, int minute, int second)
     {
         platform::LocalDateTime when = gametest::FixedWeekdayAfternoon();
@@ -401,8 +407,8 @@ TEST_F(ClockNotices, SaturdayNightAtFiftyEightNoughtQueuesNinetyEight)
 {
     SetClock(6, 5, 9, 0, 58, 0);
     driver->RunTurn();
-    driver->RunTurn();  // every turn that falls in that second
-    EXPECT_EQ(Messages(), (std::vector<std::pair<int32_t, int32_t>>{{98, 0}, {98, 0}}));
+    driver->RunTurn();  // every turn that falls in that second sends it; the live one stands for the second
+    EXPECT_EQ(Messages(), (std::vector<std::pair<int32_t, int32_t>>{{98, 0}}));
     EXPECT_EQ(world->ClockNoticeByte & 1, 1);
 }
 

@@ -350,8 +350,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5860);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 3282624953u);
-    EXPECT_EQ(plain.records.back().Checksum, 3326911383u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6279174773313762011ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3326885644u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11366140823328741447ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -372,8 +372,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
-    EXPECT_EQ(plain.records.back().Checksum, 3521664918u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3798990032147735032ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3521730198u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16647441255874738667ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -391,6 +391,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3290345819u);
-    EXPECT_EQ(plain.records.back().Checksum, 3414361736u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17709121126021954023ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3414392772u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10408392031941904083ull);
 }

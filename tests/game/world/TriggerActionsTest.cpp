@@ -2,6 +2,7 @@
 // runs and one that does not (or does nothing) for each, the packed tile
 // positions, and parameters out of range.
 #include <gtest/gtest.h>
+#include "game/support/MessageTestSupport.h"
 
 #include "game/bridge/GameMessage.h"
 #include "game/things/EffectGenerator.h"
@@ -439,7 +440,7 @@ TEST_F(TriggerActions, Types10And11WinAndLose)
 TEST_F(TriggerActions, Type24AMessageForThePlayer)
 {
     EXPECT_EQ(Local(24, 4711, 0x100), 1);
-    PlayerMessage* message = world->MessageQueue.FindMessage(21);
+    const PlayerMessage* message = test::FirstMessage(world->MessageQueue, 21);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->PlayerId, local);
     EXPECT_EQ(message->Data1, 4711);

@@ -27,7 +27,8 @@ protected:
 
 // The checksum of a freshly attached world with no level: the players'
 // part is Opened 1 + the free list's head (player 7, tag 7); the message
-// queue adds its Opened 1; the status byte adds Opened 1; GameSeed is 1 and
+// queue adds its Opened 1, its unique-id counter 1, the Ids 1..255 of its
+// records (32640) and the free list's links 2..255 (32639); the status byte adds Opened 1; GameSeed is 1 and
 // SpecialInfoMaximumSlaps -1. The things' part is Opened 1 + the free
 // creature list's head (the last of the 448 pool creatures, which take
 // tags 8 to 455 after the players: 455). Every other part is 0 until a
@@ -36,7 +37,7 @@ protected:
 TEST_F(WorldChecksum, AnAttachedEmptyWorldIsGolden)
 {
     EXPECT_EQ(world().Things.GetChecksum(), 456u);
-    EXPECT_EQ(world().ComputeChecksum(), 10u + 456u);
+    EXPECT_EQ(world().ComputeChecksum(), 9u + 65281u + 456u);
     EXPECT_EQ(world().Players.GetChecksum(), 8u);
 }
 
@@ -224,12 +225,12 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // manager's fields, list heads and every thing's position (the pool
     // creatures hold tags 8 to 455, so the creatures are 455 and 454 and the
     // action point 456), and the map's part the two tiles' map-who heads:
-    // 88270. Each creature made draws its personal name and blood colour
+    // 88270. The message queue's empty records add 65280 to its flag. Each creature made draws its personal name and blood colour
     // (two draws), so the tremor that follows shakes other walls, and the
     // world log holds each creature's whole record (its pilot's speed limit
     // and width from its type, and what its turns change, the fight check's
     // counter and the attackable bit among them).
     EXPECT_EQ(first.back().Seed, 3541014525u);
-    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16156671684185886387ull);
+    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 11946163383415932782ull);
 }
