@@ -252,7 +252,7 @@ TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
     // game. Until it is found and saved, the runs are compared through the
     // every-turn part and its first tenth-turn load.
 #ifdef DEEPS_SCENARIO_SANITIZED
-    constexpr size_t kComparedTurns = kSanitizedReloadEveryTurnUntil + 10;
+    constexpr size_t kComparedTurns = gametest::kSanitizedReloadEveryTurnUntil + 10;
 #else
     constexpr size_t kComparedTurns = 510;
 #endif
