@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DrainSource.h"
 #include "fixtures/SampleChains.h"
 #include "fixtures/SampleDataWriter.h"
 #include "sound/FloatBlockSources.h"
@@ -29,17 +30,7 @@ std::vector<uint8_t> Play(QvBankDataFile* file, uint32_t chunk)
     leaf->Open(&result, nullptr);
     if (result != 0)
         std::abort();
-    std::vector<uint8_t> buffer(chunk);
-    for (int i = 0; i < 20000; ++i) {
-        uint32_t delivered = 0;
-        uint32_t flags = kReadEndAtOnce;
-        const int32_t r = leaf->Read(buffer.data(), chunk, &delivered, &flags);
-        if (delivered > chunk)
-            std::abort();
-        out.insert(out.end(), buffer.begin(), buffer.begin() + delivered);
-        if (r != 0)
-            break;
-    }
+    DrainSource(*leaf, chunk, out);
     leaf->Release();
     return out;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DrainSource.h"
 #include "fixtures/SampleChains.h"
 #include "fixtures/SampleDataWriter.h"
 #include "sound/MpegDecoder.h"
@@ -30,19 +31,8 @@ std::vector<uint8_t> Play(QvBankDataFile* file, uint32_t chunk, uint32_t* length
                                             : static_cast<QvMpegSource*>(new QvMpegMemorySource(file, header));
     leaf->Open(&result, nullptr);
     *length = leaf->GetLength();
-    if (result == 0) {
-        std::vector<uint8_t> buffer(chunk);
-        for (int i = 0; i < 20000; ++i) {
-            uint32_t delivered = 0;
-            uint32_t flags = kReadEndAtOnce;
-            const int32_t r = leaf->Read(buffer.data(), chunk, &delivered, &flags);
-            if (delivered > chunk)
-                std::abort();
-            out.insert(out.end(), buffer.begin(), buffer.begin() + delivered);
-            if (r != 0)
-                break;
-        }
-    }
+    if (result == 0)
+        DrainSource(*leaf, chunk, out);
     leaf->Release();
     return out;
 }

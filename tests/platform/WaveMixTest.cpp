@@ -12,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "platform/WaveMix.h"
+#include "fixtures/WavReader.h"
 
 namespace {
 
@@ -34,22 +35,6 @@ struct TestStream {
         return s->at < s->samples.size() ? 1 : 0;
     }
 };
-
-std::vector<int16_t> ReadWav(const std::string& path)
-{
-    std::vector<int16_t> out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t header[44];
-    if (std::fread(header, 1, 44, f) == 44) {
-        uint8_t b[2];
-        while (std::fread(b, 1, 2, f) == 2)
-            out.push_back(static_cast<int16_t>(b[0] | (b[1] << 8)));
-    }
-    std::fclose(f);
-    return out;
-}
 
 // A session on a WAV file with one channel playing a stream.
 class WaveMixFixture : public ::testing::Test {
@@ -85,7 +70,7 @@ protected:
     {
         clock.AdvanceMilliseconds(ms);
         EXPECT_EQ(QSWaveMixPump(mixer), 0);
-        return ReadWav(path);
+        return fixtures::ReadWavSamples(path);
     }
     static int32_t Side(int32_t sample, int32_t gain) { return (sample * gain) >> 15; }
 

@@ -23,24 +23,9 @@
 #include "sound/SourceFactory.h"
 #include "sound/StreamChannel.h"
 #include "sound/VoiceDescriptor.h"
+#include "fixtures/WavReader.h"
 
 namespace {
-
-std::vector<int16_t> ReadWav(const std::string& path)
-{
-    std::vector<int16_t> out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t header[44];
-    if (std::fread(header, 1, 44, f) == 44) {
-        uint8_t b[2];
-        while (std::fread(b, 1, 2, f) == 2)
-            out.push_back(int16_t(b[0] | (b[1] << 8)));
-    }
-    std::fclose(f);
-    return out;
-}
 
 // A device on 4 channels over a bank, its output in a WAV file at 44,100 Hz.
 struct Rig {
@@ -144,7 +129,7 @@ TEST(CodedEntriesDeviceTest, BothCodecsPlayThroughTheDeviceIntoTheWavSink)
         ASSERT_EQ(*rig.device->Activate(&result, id), 0);
         rig.clock.AdvanceMilliseconds(200);
         rig.device->Commit();
-        const std::vector<int16_t> out = ReadWav(rig.wav);
+        const std::vector<int16_t> out = fixtures::ReadWavSamples(rig.wav);
         ASSERT_EQ(out.size(), 2u * 8820);
         for (size_t f = 0; f < 8820; ++f) {
             ASSERT_EQ(out[2 * f], (expected[f] * gain) >> 15) << f;

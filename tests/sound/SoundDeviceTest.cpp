@@ -26,6 +26,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SourceFactory.h"
 #include "sound/VoiceDescriptor.h"
+#include "fixtures/WavReader.h"
 
 namespace {
 
@@ -51,22 +52,6 @@ fixtures::SampleDataEntry Mono16(const std::vector<int16_t>& samples, uint16_t r
     e.sampleRate = rate;
     e.bitsPerSample = 16;
     return e;
-}
-
-std::vector<int16_t> ReadWav(const std::string& path)
-{
-    std::vector<int16_t> out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t header[44];
-    if (std::fread(header, 1, 44, f) == 44) {
-        uint8_t b[2];
-        while (std::fread(b, 1, 2, f) == 2)
-            out.push_back(int16_t(b[0] | (b[1] << 8)));
-    }
-    std::fclose(f);
-    return out;
 }
 
 struct Listener : SoundProvider {
@@ -141,7 +126,7 @@ struct Rig {
     {
         clock.AdvanceMilliseconds(ms);
         device->Commit();
-        return ReadWav(wav);
+        return fixtures::ReadWavSamples(wav);
     }
 };
 
