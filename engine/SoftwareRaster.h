@@ -1,0 +1,77 @@
+#pragma once
+// The software path's drawing: the triangle rasteriser with its span
+// fillers, and the frame buffer it draws into (a 32-bit ARGB colour buffer
+// and a 16-bit depth buffer of the screen's size), the screen-aligned quads,
+// and the conversion of the colour buffer into the display's back buffer at
+// the end of a frame.
+//
+// Everything here runs on the render thread only. The rasteriser state (the
+// buffers, the bound page, the depth parity, the selected filler) is one
+// record shared by the triangle and quad drawers.
+#include <cstdint>
+
+namespace platform {
+class DisplaySurface;
+}
+
+// A vertex as the software path draws it.
+struct SoftwareVertex {
+    int32_t X = 0;       // screen pixels x 16 (28.4 fixed point)
+    int32_t Y = 0;       // screen pixels x 16 (28.4 fixed point)
+    uint32_t Depth = 0;  // 16-bit depth in the low half
+    uint32_t Colour = 0; // ARGB, one byte a channel
+    uint32_t U = 0;      // page coordinates x 4096 (only the low 12 bits count)
+    uint32_t V = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Frame buffer.
+
+// Builds the blend factor tables, chooses 5-5-5 or 5-6-5 from the back
+// surface's green mask for 16-bit displays, allocates both buffers of
+// width x height and answers the colour buffer (the depth buffer through
+// depthBuffer). Answers null, with one log line, when a buffer cannot be had.
+uint32_t* InitSoftwareBuffers(platform::DisplaySurface* backSurface, uint16_t** depthBuffer, int32_t width,
+                              int32_t height);
+// Frees both buffers (device release); nothing when none is held.
+void ReleaseSoftwareBuffers();
+// Clears the rectangle of width x height pixels of both buffers (pitches in
+// bytes) and resets the depth parity.
+void ClearSoftwareBuffers(int32_t width, int32_t height, uint32_t* colour, int32_t colourPitch, uint16_t* depth,
+                          int32_t depthPitch);
+// The present's conversions of height rows of width pixels into the locked
+// back buffer (pitches in bytes).
+void ConvertFrameTo16(const uint32_t* colourRow, void* backRow, int32_t width, int32_t height, int32_t colourPitch,
+                      int32_t backPitch);
+void ConvertFrameTo32(const uint32_t* colourRow, void* backRow, int32_t width, int32_t height, int32_t colourPitch,
+                      int32_t backPitch);
+
+// Screen-aligned quads from the bound page: (x, y) the top-left pixel in the
+// colour buffer, (u, v) the top-left texel of the page, colour ARGB with
+// 0xFFFFFFFF unmodulated.
+void DrawQuad(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, uint32_t colour);
+void DrawQuadAlphaTested(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height,
+                         uint32_t colour);
+void DrawQuadBlended(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, uint32_t colour);
+void DrawQuadAdditive(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, uint32_t colour);
+
+// The depth parity that frames without a clear alternate (0 or 1).
+int32_t GetSoftwareDepthParity();
+void ToggleSoftwareDepthParity();
+
+// ---------------------------------------------------------------------------
+// Rasteriser.
+
+// The bound texture page: 256 x 256 texels of 32-bit ARGB, rows of 256
+// texels; null while none is bound (nothing is drawn then).
+void SetSoftwareTexelBase(const uint32_t* page);
+// Chooses the span filler for the render flags (nothing when they equal the
+// flags last chosen); softwareFilter is engine flag bit 3.
+void SelectSpanFiller(uint32_t renderFlags, bool softwareFilter);
+// Forgets the last flags and selects depth-tested position 0 (render queue
+// set-up).
+void ResetSpanFiller();
+// A triangle through the selected filler: with the depth gradients, and
+// without them for the plain fillers.
+void RasteriseTriangleZ(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareVertex* c);
+void RasteriseTriangle(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareVertex* c);
