@@ -27,6 +27,11 @@ jobs=${DEEPS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 started=$SECONDS
 timings=()
 failed=()
+failedlogs=()
+# Each step's output is kept until the end, so that the lines naming what
+# failed can be printed again after the table (a CI log shows its tail).
+steplogs=$(mktemp -d "${TMPDIR:-/tmp}/deeps-steps.XXXXXX")
+trap 'rm -rf "$steplogs"' EXIT
 
 # Runs a step and notes how long it took and whether it failed.
 step() {
@@ -34,9 +39,12 @@ step() {
   shift
   echo "== $name"
   local t0=$SECONDS status=ok
-  if ! "$@"; then
+  local log
+  log="$steplogs/$(printf '%02d' ${#timings[@]}).log"
+  if ! "$@" 2>&1 | tee "$log"; then
     status=FAILED
     failed+=("$name")
+    failedlogs+=("$log")
     echo "== $name: FAILED"
   fi
   timings+=("$(printf '%5d s  %-6s  %s' $((SECONDS - t0)) "$status" "$name")")
@@ -64,7 +72,12 @@ display_tests() {
     for program in "$@"; do
       [ -x "$program" ] || continue
       echo "-- $(basename "$program")"
-      "$program" --gtest_brief=1 || failed=1
+      "$program" --gtest_brief=1
+      rc=$?
+      if [ $rc -ne 0 ]; then
+        echo "FAILED: $(basename "$program") exited with $rc"
+        failed=1
+      fi
     done
     exit $failed' display-tests "${programs[@]}"
 }
@@ -75,7 +88,7 @@ display_tests() {
 if [ -z "${DEEPS_KEEP_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   TMPDIR=$(mktemp -d /dev/shm/deeps-test.XXXXXX)
   export TMPDIR
-  trap 'rm -rf "$TMPDIR"' EXIT
+  trap 'rm -rf "$TMPDIR" "$steplogs"' EXIT
 fi
 
 # The test of number formatting under a locale with a decimal comma needs
@@ -121,6 +134,15 @@ if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
     --timeout 900 -L '^(platform|sound|net)$'
 fi
 
+if [ ${#failed[@]} -gt 0 ]; then
+  # What each failed step said of its failures: GoogleTest's failed tests
+  # and assertion lines, CTest's list, sanitizer and compiler errors.
+  for i in "${!failed[@]}"; do
+    echo "== what failed in: ${failed[$i]}"
+    grep -E -A6 '(: Failure$|^\[  FAILED  \]|tests FAILED|^[0-9]+ - .*\(Failed|Timeout|Not Run\)|ERROR: |runtime error:|error: |FAILED: )' \
+      "${failedlogs[$i]}" | grep -v '^\[       OK \]' | head -n 80
+  done
+fi
 echo "== time taken ($jobs jobs)"
 printf '%s\n' "${timings[@]}"
 printf '%5d s          total\n' $((SECONDS - started))
