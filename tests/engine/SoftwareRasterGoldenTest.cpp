@@ -259,10 +259,15 @@ TEST_F(SoftwareRasterGoldenTest, Slivers)
         const int32_t x = sequence.Range(0, 16 * 80), y = sequence.Range(0, 16 * 64);
         const int32_t dx = sequence.Range(-16 * 40, 16 * 40), dy = sequence.Range(-16 * 40, 16 * 40);
         const int32_t width = sequence.Range(0, 24);
-        v[0] = Vertex(x, y, sequence.Next(), MakeSoftwareDepth(sequence.Range(1, 30000), 0), 0, 0);
-        v[1] = Vertex(x + dx, y + dy, sequence.Next(), MakeSoftwareDepth(sequence.Range(1, 30000), 0), 4096, 0);
-        v[2] = Vertex(x + dx + width, y + dy + sequence.Range(-3, 3), sequence.Next(),
-                      MakeSoftwareDepth(sequence.Range(1, 30000), 0), 4096, 4096);
+        // One draw a statement: the order of a call's arguments is unspecified.
+        const int32_t lean = sequence.Range(-3, 3);
+        v[0] = Vertex(x, y, 0, 0, 0, 0);
+        v[1] = Vertex(x + dx, y + dy, 0, 0, 4096, 0);
+        v[2] = Vertex(x + dx + width, y + dy + lean, 0, 0, 4096, 4096);
+        for (SoftwareVertex& vertex : v) {
+            vertex.Colour = sequence.Next();
+            vertex.Depth = MakeSoftwareDepth(sequence.Range(1, 30000), 0);
+        }
         if (n & 1)
             RasteriseTriangleZ(&v[0], &v[1], &v[2]);
         else
