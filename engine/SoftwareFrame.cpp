@@ -1,6 +1,8 @@
 // The software path's frame buffer: the colour and depth buffers, their
 // clear, the screen-aligned quads and the present's conversions into the
 // back buffer.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -99,6 +101,47 @@ inline uint32_t Modulate(uint32_t texel, uint32_t colour)
     return out;
 }
 
+// Eight pixels of a row with SSE2, the same values as the plain loop: the
+// dither added with unsigned saturation (paddusb), then each channel's top
+// bits shifted into place in 32-bit lanes and packed to 16 bits (the lanes
+// sign-extended first, so that the signed pack keeps them).
+int32_t ConvertRow16Sse2(const uint32_t* source, uint16_t* out, int32_t width, const uint8_t* dither, bool layout555)
+{
+    const __m128i ditherWords = _mm_setr_epi8(
+        int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[1]),
+        int8_t(dither[1]), int8_t(dither[1]), int8_t(dither[1]), int8_t(dither[2]), int8_t(dither[2]),
+        int8_t(dither[2]), int8_t(dither[2]), int8_t(dither[3]), int8_t(dither[3]), int8_t(dither[3]),
+        int8_t(dither[3]));
+    const __m128i blueMask = _mm_set1_epi32(0x1F);
+    const __m128i greenMask = _mm_set1_epi32(layout555 ? 0x1F << 5 : 0x3F << 5);
+    const __m128i redMask = _mm_set1_epi32(layout555 ? 0x1F << 10 : 0x1F << 11);
+    auto four = [&](const uint32_t* p) {
+        const __m128i pixels = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ditherWords);
+        const __m128i blue = _mm_and_si128(_mm_srli_epi32(pixels, 3), blueMask);
+        const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, layout555 ? 6 : 5), greenMask);
+        const __m128i red = _mm_and_si128(_mm_srli_epi32(pixels, layout555 ? 9 : 8), redMask);
+        const __m128i value = _mm_or_si128(_mm_or_si128(blue, green), red);
+        return _mm_srai_epi32(_mm_slli_epi32(value, 16), 16);
+    };
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(four(source + x), four(source + x + 4)));
+    return x;
+}
+
+// Clears width values of a depth row to the clear value.
+void ClearDepthRow(uint16_t* row, int32_t width)
+{
+    const __m128i clear = _mm_set1_epi16(int16_t(kSoftwareDepthClear));
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), clear);
+    for (; x < width; ++x)
+        row[x] = kSoftwareDepthClear;
+}
+
+bool g_plainConversions = false;
+
 } // namespace
 
 uint32_t* InitSoftwareBuffers(platform::DisplaySurface* backSurface, uint16_t** depthBuffer, int32_t width,
@@ -177,10 +220,12 @@ void ClearSoftwareBuffers(int32_t width, int32_t height, uint32_t* colour, int32
         if (colour)
             std::memset(reinterpret_cast<uint8_t*>(colour) + int64_t(row) * colourPitch, 0, size_t(width) * 4);
         if (depth)
-            std::fill_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(depth) + int64_t(row) * depthPitch),
-                        width, kSoftwareDepthClear);
+            ClearDepthRow(reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(depth) + int64_t(row) * depthPitch),
+                          width);
     }
 }
+
+void SetSoftwarePlainConversions(bool plain) { g_plainConversions = plain; }
 
 void ConvertFrameTo16(const uint32_t* colourRow, void* backRow, int32_t width, int32_t height, int32_t colourPitch,
                       int32_t backPitch)
@@ -193,7 +238,8 @@ void ConvertFrameTo16(const uint32_t* colourRow, void* backRow, int32_t width, i
             reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(colourRow) + int64_t(row) * colourPitch);
         uint16_t* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(backRow) + int64_t(row) * backPitch);
         const uint8_t* dither = kDither[row & 3];
-        for (int32_t x = 0; x < width; ++x) {
+        const int32_t done = g_plainConversions ? 0 : ConvertRow16Sse2(source, out, width, dither, layout555);
+        for (int32_t x = done; x < width; ++x) {
             const uint32_t pixel = source[x];
             const uint32_t d = dither[x & 3];
             const uint32_t r = std::min<uint32_t>(((pixel >> 16) & 0xFF) + d, 255);

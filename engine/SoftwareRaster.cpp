@@ -43,6 +43,8 @@
 //     it wraps modulo 2^32, i.e. the integer part at 65536.
 #include "engine/SoftwareRaster.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "engine/SoftwareRasterState.h"
@@ -166,14 +168,101 @@ void FillRow(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& 
     }
 }
 
+// The same row with SSE2 (part of every x86-64 processor), one pixel a
+// step, the four lanes in one register: pmulhw is (a x b) >> 16 with an
+// arithmetic shift, paddsw the saturating lane step and packuswb the clamp
+// to 0..255, so every pixel equals the plain loop's (a test compares them).
+inline __m128i Unpack(uint32_t pixel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(pixel)), _mm_setzero_si128()); }
+inline uint32_t Pack(__m128i words) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))); }
+
+inline __m128i BilinearSampleWords(const uint32_t* page, uint32_t u, uint32_t v)
+{
+    u -= 1u << 23;
+    v -= 1u << 23;
+    const uint32_t x0 = u >> 24, y0 = v >> 24;
+    const uint32_t x1 = (x0 + 1) & 255u, y1 = (y0 + 1) & 255u;
+    const int16_t wu = int16_t((u >> 10) & 0x3FFFu), wv = int16_t((v >> 10) & 0x3FFFu);
+    const __m128i zero = _mm_setzero_si128();
+    // Low half the upper row, high half the lower row.
+    const __m128i left = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x0])), _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x0]))),
+        zero);
+    const __m128i right = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x1])), _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x1]))),
+        zero);
+    const __m128i rows = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(left, 2), _mm_set1_epi16(int16_t(16384 - wu))),
+                                       _mm_mulhi_epi16(_mm_slli_epi16(right, 2), _mm_set1_epi16(wu)));
+    const __m128i upper = _mm_slli_epi16(rows, 2);
+    const __m128i lower = _mm_srli_si128(upper, 8);
+    return _mm_add_epi16(_mm_mulhi_epi16(upper, _mm_set1_epi16(int16_t(16384 - wv))),
+                         _mm_mulhi_epi16(lower, _mm_set1_epi16(wv)));
+}
+
+template <bool Bilinear, int Blend, int Depth, int Parity>
+void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start, const SpanSteps& steps,
+                 const uint32_t* page)
+{
+    uint32_t u = start.U, v = start.V, z = start.Z;
+    __m128i lane = _mm_setr_epi16(int16_t(start.Lane[0]), int16_t(start.Lane[1]), int16_t(start.Lane[2]),
+                                  int16_t(start.Lane[3]), 0, 0, 0, 0);
+    const __m128i laneStep = _mm_setr_epi16(int16_t(steps.DL[0]), int16_t(steps.DL[1]), int16_t(steps.DL[2]),
+                                            int16_t(steps.DL[3]), 0, 0, 0, 0);
+    const uint32_t du = steps.DU, dv = steps.DV, dz = steps.DZ;
+    for (int32_t i = 0; i < count; ++i, u += du, v += dv, z += dz, lane = _mm_adds_epi16(lane, laneStep)) {
+        const uint16_t newDepth = uint16_t(z >> 16);
+        if constexpr (Depth != kNoDepth) {
+            const uint16_t stored = depth[i];
+            if (Parity == 0 ? stored < newDepth : stored > newDepth)
+                continue;
+        }
+        __m128i texel;
+        uint32_t alpha = 0;
+        if constexpr (Bilinear) {
+            texel = BilinearSampleWords(page, u, v);
+            if constexpr (Blend == kAlphaBlend)
+                alpha = uint32_t(_mm_extract_epi16(texel, 3));
+        } else {
+            const uint32_t t = PointSample(page, u, v);
+            texel = Unpack(t);
+            alpha = t >> 24;
+        }
+        const __m128i modulated = _mm_mulhi_epi16(_mm_slli_epi16(texel, 1), lane);
+        if constexpr (Blend == kOpaque) {
+            colour[i] = Pack(modulated);
+            if constexpr (Depth == kTestWrite)
+                depth[i] = newDepth;
+        } else if constexpr (Blend == kAdditive) {
+            colour[i] = Pack(_mm_add_epi16(Unpack(colour[i]), modulated));
+        } else {
+            const uint32_t a = alpha >> 2;
+            if (a == 63) {
+                colour[i] = Pack(modulated);
+            } else if (a != 0) {
+                const int16_t factor = int16_t(kBlendFactor[a]);
+                const __m128i source = _mm_mulhi_epi16(_mm_slli_epi16(modulated, 2), _mm_set1_epi16(factor));
+                const __m128i destination = _mm_mulhi_epi16(_mm_slli_epi16(Unpack(colour[i]), 2),
+                                                            _mm_set1_epi16(int16_t(16384 - factor)));
+                colour[i] = Pack(_mm_add_epi16(source, destination));
+            }
+        }
+    }
+}
+
 struct FillerPair {
     RowFiller Parity[2] = {nullptr, nullptr};
+    RowFiller Sse2[2] = {nullptr, nullptr};
 };
 
 template <bool Bilinear, int Blend, int Depth>
 constexpr FillerPair DepthTested()
 {
-    return FillerPair{{FillRow<Bilinear, Blend, Depth, 0>, FillRow<Bilinear, Blend, Depth, 1>}};
+    return FillerPair{{FillRow<Bilinear, Blend, Depth, 0>, FillRow<Bilinear, Blend, Depth, 1>},
+                      {FillRowSse2<Bilinear, Blend, Depth, 0>, FillRowSse2<Bilinear, Blend, Depth, 1>}};
+}
+template <bool Bilinear, int Blend>
+constexpr FillerPair Plain()
+{
+    return FillerPair{{FillRow<Bilinear, Blend, kNoDepth, 0>, nullptr}, {FillRowSse2<Bilinear, Blend, kNoDepth, 0>, nullptr}};
 }
 
 // Positions 3 and 7 to 11 are never selected.
@@ -186,13 +275,14 @@ const FillerPair kDepthTestedFillers[12] = {
     FillerPair{},                                FillerPair{},
 };
 // Position 0 is the texture-page view's; 3, 7 and 8 are never selected.
-const RowFiller kPlainFillers[9] = {
-    FillRow<false, kOpaque, kNoDepth, 0>,    FillRow<false, kAlphaBlend, kNoDepth, 0>,
-    FillRow<false, kAdditive, kNoDepth, 0>,  nullptr,
-    FillRow<true, kAdditive, kNoDepth, 0>,   FillRow<true, kOpaque, kNoDepth, 0>,
-    FillRow<true, kAlphaBlend, kNoDepth, 0>, nullptr,
-    nullptr,
+const FillerPair kPlainFillers[9] = {
+    Plain<false, kOpaque>(),   Plain<false, kAlphaBlend>(), Plain<false, kAdditive>(),
+    FillerPair{},              Plain<true, kAdditive>(),    Plain<true, kOpaque>(),
+    Plain<true, kAlphaBlend>(), FillerPair{},               FillerPair{},
 };
+
+// The plain loops instead of the SSE2 ones (tests compare the two).
+bool g_plainLoops = false;
 
 struct FillerChoice {
     bool DepthTested = true;
@@ -288,9 +378,11 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
     if (g_choice.DepthTested) {
         if (!target.Depth)
             return;
-        filler = kDepthTestedFillers[g_choice.Position].Parity[target.DepthParity & 1];
+        const FillerPair& pair = kDepthTestedFillers[g_choice.Position];
+        filler = (g_plainLoops ? pair.Parity : pair.Sse2)[target.DepthParity & 1];
     } else {
-        filler = kPlainFillers[g_choice.Position];
+        const FillerPair& pair = kPlainFillers[g_choice.Position];
+        filler = g_plainLoops ? pair.Parity[0] : pair.Sse2[0];
     }
     if (!filler)
         return;
@@ -418,6 +510,8 @@ void SelectSpanFillerAt(bool depthTested, int32_t position)
     if (position < 0 || position >= size)
         g_choice.Position = 3; // an empty slot in both tables
 }
+
+void SetSoftwarePlainLoops(bool plain) { g_plainLoops = plain; }
 
 int32_t SelectedSpanFiller(bool* depthTested)
 {

@@ -99,6 +99,11 @@ void ResetSpanFiller();
 void SelectSpanFillerAt(bool depthTested, int32_t position);
 // The selected filler's position, its table through depthTested.
 int32_t SelectedSpanFiller(bool* depthTested);
+// Draws (and converts) with the plain C++ loops, which define every result,
+// instead of the SIMD ones, which must give the same pixels (tests compare
+// the two).
+void SetSoftwarePlainLoops(bool plain);
+void SetSoftwarePlainConversions(bool plain);
 // A triangle through the selected filler: with the depth gradients, and
 // without them for the plain fillers.
 void RasteriseTriangleZ(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareVertex* c);

@@ -28,6 +28,8 @@ public:
         SetSoftwareRenderTarget(&Pixel(0, 0), m_stride * 4, &Depth(0, 0), m_stride * 2, width, height);
     }
     ~GuardedTarget() { SetSoftwareRenderTarget(nullptr, 0, nullptr, 0, 0, 0); }
+    // Points the rasteriser at this target again.
+    void Select() { SetSoftwareRenderTarget(&Pixel(0, 0), m_stride * 4, &Depth(0, 0), m_stride * 2, m_width, m_height); }
     GuardedTarget(const GuardedTarget&) = delete;
     GuardedTarget& operator=(const GuardedTarget&) = delete;
 

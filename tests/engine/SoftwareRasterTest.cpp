@@ -756,3 +756,90 @@ TEST_F(SoftwareRasterTest, BuffersReadTheBackSurfaceFormat)
 }
 
 } // namespace
+
+namespace {
+
+// The SIMD fillers give the plain loops' pixels: every filler of both
+// tables, both parities, random triangles over a random background, with
+// coordinates round the page's edges and sizes that give odd row widths.
+TEST_F(SoftwareRasterTest, SimdFillersEqualThePlainLoops)
+{
+    std::vector<uint32_t> page(256 * 256);
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<uint32_t> any;
+    for (uint32_t& texel : page)
+        texel = any(random);
+    SetSoftwareTexelBase(page.data());
+    std::uniform_int_distribution<int32_t> coordinate(-16 * 10, 16 * 50);
+    std::uniform_int_distribution<int32_t> edge(-40, 40);
+    for (int depthTested = 0; depthTested < 2; ++depthTested)
+        for (int32_t position : {0, 1, 2, 4, 5, 6})
+            for (int32_t parity = 0; parity < 2; ++parity) {
+                SCOPED_TRACE(std::to_string(depthTested) + "/" + std::to_string(position) + "/" +
+                             std::to_string(parity));
+                if (GetSoftwareDepthParity() != parity)
+                    ToggleSoftwareDepthParity();
+                SelectSpanFillerAt(depthTested != 0, position);
+                GuardedTarget plain(41, 37), simd(41, 37);
+                for (int y = 0; y < 37; ++y)
+                    for (int x = 0; x < 41; ++x) {
+                        const uint32_t colour = any(random);
+                        const uint16_t depth = uint16_t(any(random));
+                        plain.Pixel(x, y) = simd.Pixel(x, y) = colour;
+                        plain.Depth(x, y) = simd.Depth(x, y) = depth;
+                    }
+                for (int n = 0; n < 60; ++n) {
+                    SoftwareVertex v[3];
+                    for (SoftwareVertex& vertex : v) {
+                        vertex.X = coordinate(random);
+                        vertex.Y = coordinate(random);
+                        vertex.Colour = any(random);
+                        vertex.Depth = any(random) & 0xFFFF;
+                        // Near the page's edges (multiples of 4096) or anywhere.
+                        vertex.U = n % 2 ? uint32_t(4096 * int32_t(any(random) % 3) + edge(random)) : any(random);
+                        vertex.V = n % 3 ? uint32_t(4096 * int32_t(any(random) % 3) + edge(random)) : any(random);
+                    }
+                    plain.Select();
+                    SetSoftwarePlainLoops(true);
+                    RasteriseTriangleZ(&v[0], &v[1], &v[2]);
+                    simd.Select();
+                    SetSoftwarePlainLoops(false);
+                    RasteriseTriangleZ(&v[0], &v[1], &v[2]);
+                }
+                for (int y = 0; y < 37; ++y)
+                    for (int x = 0; x < 41; ++x) {
+                        ASSERT_EQ(plain.Pixel(x, y), simd.Pixel(x, y)) << x << "," << y;
+                        ASSERT_EQ(plain.Depth(x, y), simd.Depth(x, y)) << x << "," << y;
+                    }
+                SetSoftwareRenderTarget(nullptr, 0, nullptr, 0, 0, 0);
+            }
+    SetSoftwarePlainLoops(false);
+}
+
+// The SIMD conversion gives the plain loop's values at every width and
+// starting column, in both layouts.
+TEST_F(SoftwareRasterTest, SimdConversionEqualsThePlainLoop)
+{
+    std::mt19937 random(77);
+    std::uniform_int_distribution<uint32_t> any;
+    std::vector<uint32_t> source(48 * 7);
+    for (uint32_t& p : source)
+        p = any(random);
+    // Saturation cases: channels near 255.
+    for (size_t i = 0; i < source.size(); i += 5)
+        source[i] |= 0x00FCFDFEu;
+    for (bool layout555 : {true, false}) {
+        SetSoftware555(layout555);
+        for (int32_t width = 1; width <= 40; ++width)
+            for (int32_t start : {0, 1, 3}) {
+                std::vector<uint16_t> plain(48 * 7, 0x1234), simd(48 * 7, 0x1234);
+                SetSoftwarePlainConversions(true);
+                ConvertFrameTo16(&source[size_t(start)], &plain[size_t(start)], width, 7, 48 * 4, 48 * 2);
+                SetSoftwarePlainConversions(false);
+                ConvertFrameTo16(&source[size_t(start)], &simd[size_t(start)], width, 7, 48 * 4, 48 * 2);
+                ASSERT_EQ(plain, simd) << layout555 << " " << width << " " << start;
+            }
+    }
+}
+
+} // namespace
