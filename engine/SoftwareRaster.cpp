@@ -33,8 +33,9 @@
 //   values.
 // - Units and widths:
 //   colour: four signed 16-bit lanes, channel x 128 (K = 16), gx clamped to
-//     16 bits, the start value saturated to 16 bits and stepped with
-//     saturating adds (so a lane equals the saturated plane value);
+//     16 bits; along a row a lane starts at the saturated plane value of the
+//     row's first pixel (computed even when that pixel is clipped away) and
+//     steps by gx with saturating adds;
 //   u and v: 32 bits, the whole page = 2^32 (texel = top 8 bits), a
 //     vertex's value shifted left by 20, differences between vertices taken
 //     as signed 32-bit differences of the vertex values (K = 2^24); they
@@ -248,21 +249,28 @@ void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanSta
     }
 }
 
+// A part of a triangle, rows bottom-up, filled by one filler.
+struct PartJob;
+using PartFiller = void (*)(PartJob& job);
+template <RowFiller Row>
+void FillPart(PartJob& job);
+
 struct FillerPair {
-    RowFiller Parity[2] = {nullptr, nullptr};
-    RowFiller Sse2[2] = {nullptr, nullptr};
+    PartFiller Parity[2] = {nullptr, nullptr};
+    PartFiller Sse2[2] = {nullptr, nullptr};
 };
 
 template <bool Bilinear, int Blend, int Depth>
 constexpr FillerPair DepthTested()
 {
-    return FillerPair{{FillRow<Bilinear, Blend, Depth, 0>, FillRow<Bilinear, Blend, Depth, 1>},
-                      {FillRowSse2<Bilinear, Blend, Depth, 0>, FillRowSse2<Bilinear, Blend, Depth, 1>}};
+    return FillerPair{{FillPart<FillRow<Bilinear, Blend, Depth, 0>>, FillPart<FillRow<Bilinear, Blend, Depth, 1>>},
+                      {FillPart<FillRowSse2<Bilinear, Blend, Depth, 0>>, FillPart<FillRowSse2<Bilinear, Blend, Depth, 1>>}};
 }
 template <bool Bilinear, int Blend>
 constexpr FillerPair Plain()
 {
-    return FillerPair{{FillRow<Bilinear, Blend, kNoDepth, 0>, nullptr}, {FillRowSse2<Bilinear, Blend, kNoDepth, 0>, nullptr}};
+    return FillerPair{{FillPart<FillRow<Bilinear, Blend, kNoDepth, 0>>, nullptr},
+                      {FillPart<FillRowSse2<Bilinear, Blend, kNoDepth, 0>>, nullptr}};
 }
 
 // Positions 3 and 7 to 11 are never selected.
@@ -355,18 +363,55 @@ int64_t Difference(const SoftwareVertex& to, const SoftwareVertex& from, int att
     return VertexValue(to, attribute) - VertexValue(from, attribute);
 }
 
-// The start values at pixel (px, row) from the plane through vertex r.
-void EvaluateStart(const SoftwareVertex& r, const Plane* planes, int64_t px, int64_t row, SpanStart& start)
+struct PartJob {
+    EdgeWalk Left, Right;      // started at FirstRow
+    int64_t FirstRow = 0;      // the bottom row drawn
+    int64_t LastRow = 0;       // the top row drawn (<= FirstRow)
+    int64_t Width = 0;         // the target's
+    uint32_t* Colour = nullptr;
+    int64_t ColourStride = 0;  // pixels
+    uint16_t* Depth = nullptr;
+    int64_t DepthStride = 0;   // values
+    const uint32_t* Page = nullptr;
+    // The plane through the part's reference vertex R, per attribute:
+    // A(px, row) = Base + floor(S / 16) with
+    // S = Gx x (16 px + 8 - X_R) + Gy x (16 row + 8 - Y_R)
+    //   = RowS + Gx16 x px, RowS moving by RowStep a row up (modulo 2^64).
+    int64_t Base[kAttributes] = {};
+    uint64_t RowS[kAttributes] = {};
+    uint64_t Gx16[kAttributes] = {};
+    uint64_t RowStep[kAttributes] = {};
+    SpanSteps Steps;
+};
+
+template <RowFiller Row>
+void FillPart(PartJob& job)
 {
-    const uint64_t dx = uint64_t(16 * px + 8 - int64_t(r.X));
-    const uint64_t dy = uint64_t(16 * row + 8 - int64_t(r.Y));
-    for (int c = 0; c < 4; ++c) {
-        const int64_t s = int64_t(planes[c].Gx * dx + planes[c].Gy * dy);
-        start.Lane[c] = Saturate16(VertexValue(r, c) + (s >> 4));
+    for (int64_t row = job.FirstRow; row >= job.LastRow; --row) {
+        const int64_t x0 = std::max<int64_t>(job.Left.First, 0);
+        const int64_t x1 = std::min<int64_t>(job.Right.First, job.Width);
+        if (x0 < x1) {
+            SpanStart start;
+            // A lane walks from the span's own first pixel (left of the
+            // buffer when clipped), saturating; its value at x0 is that
+            // walk's, so clipping changes no visible pixel.
+            const int64_t xs = job.Left.First;
+            for (int c = 0; c < 4; ++c) {
+                const int32_t first =
+                    Saturate16(job.Base[c] + (int64_t(job.RowS[c] + job.Gx16[c] * uint64_t(xs)) >> 4));
+                start.Lane[c] = Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c]));
+            }
+            start.U = uint32_t(job.Base[kU]) + uint32_t((job.RowS[kU] + job.Gx16[kU] * uint64_t(x0)) >> 4);
+            start.V = uint32_t(job.Base[kV]) + uint32_t((job.RowS[kV] + job.Gx16[kV] * uint64_t(x0)) >> 4);
+            start.Z = uint32_t(job.Base[kZ]) + uint32_t((job.RowS[kZ] + job.Gx16[kZ] * uint64_t(x0)) >> 4);
+            Row(job.Colour + row * job.ColourStride + x0, job.Depth ? job.Depth + row * job.DepthStride + x0 : nullptr,
+                int32_t(x1 - x0), start, job.Steps, job.Page);
+        }
+        job.Left.Step();
+        job.Right.Step();
+        for (int attribute = 0; attribute < kAttributes; ++attribute)
+            job.RowS[attribute] += job.RowStep[attribute];
     }
-    start.U = (r.U << 20) + uint32_t((planes[kU].Gx * dx + planes[kU].Gy * dy) >> 4);
-    start.V = (r.V << 20) + uint32_t((planes[kV].Gx * dx + planes[kV].Gy * dy) >> 4);
-    start.Z = ((r.Depth & 0xFFFFu) << 16) + uint32_t((planes[kZ].Gx * dx + planes[kZ].Gy * dy) >> 4);
 }
 
 void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareVertex* c, bool withDepth)
@@ -374,7 +419,7 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
     const RasterState& target = g_raster;
     if (!a || !b || !c || !target.TexelBase || !target.Colour || target.Width <= 0 || target.Height <= 0)
         return;
-    RowFiller filler;
+    PartFiller filler;
     if (g_choice.DepthTested) {
         if (!target.Depth)
             return;
@@ -446,33 +491,40 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
     const bool middleLeft = (int64_t(middle.X) - bottom.X) * (int64_t(bottom.Y) - top.Y) <
                             (int64_t(top.X) - bottom.X) * (int64_t(bottom.Y) - middle.Y);
 
-    const int32_t colourStride = target.ColourPitch / 4;
-    const int32_t depthStride = target.DepthPitch / 2;
     auto fillPart = [&](int64_t lowRow, int64_t highRow, const SoftwareVertex& shortTop,
                         const SoftwareVertex& shortBottom, const SoftwareVertex& reference) {
         // Rows highRow (bottom) up to lowRow, clipped to the target.
-        const int64_t first = std::min<int64_t>(highRow, target.Height - 1);
-        const int64_t last = std::max<int64_t>(lowRow, 0);
-        if (first < last)
+        PartJob job;
+        job.FirstRow = std::min<int64_t>(highRow, target.Height - 1);
+        job.LastRow = std::max<int64_t>(lowRow, 0);
+        if (job.FirstRow < job.LastRow)
             return;
         EdgeWalk longEdge, shortEdge;
-        longEdge.Start(top.X, top.Y, bottom.X, bottom.Y, first);
-        shortEdge.Start(shortTop.X, shortTop.Y, shortBottom.X, shortBottom.Y, first);
-        EdgeWalk& left = middleLeft ? shortEdge : longEdge;
-        EdgeWalk& right = middleLeft ? longEdge : shortEdge;
-        for (int64_t row = first; row >= last; --row) {
-            const int64_t x0 = std::max<int64_t>(left.First, 0);
-            const int64_t x1 = std::min<int64_t>(right.First, target.Width);
-            if (x0 < x1) {
-                SpanStart start;
-                EvaluateStart(reference, planes, x0, row, start);
-                uint32_t* colourRow = target.Colour + row * colourStride + x0;
-                uint16_t* depthRow = target.Depth ? target.Depth + row * depthStride + x0 : nullptr;
-                filler(colourRow, depthRow, int32_t(x1 - x0), start, steps, target.TexelBase);
-            }
-            left.Step();
-            right.Step();
+        longEdge.Start(top.X, top.Y, bottom.X, bottom.Y, job.FirstRow);
+        shortEdge.Start(shortTop.X, shortTop.Y, shortBottom.X, shortBottom.Y, job.FirstRow);
+        job.Left = middleLeft ? shortEdge : longEdge;
+        job.Right = middleLeft ? longEdge : shortEdge;
+        job.Width = target.Width;
+        job.Colour = target.Colour;
+        job.ColourStride = target.ColourPitch / 4;
+        job.Depth = target.Depth;
+        job.DepthStride = target.DepthPitch / 2;
+        job.Page = target.TexelBase;
+        job.Steps = steps;
+        const uint64_t dx = uint64_t(8 - int64_t(reference.X));
+        const uint64_t dy = uint64_t(16 * job.FirstRow + 8 - int64_t(reference.Y));
+        for (int attribute = 0; attribute < kAttributes; ++attribute) {
+            const Plane& plane = planes[attribute];
+            job.RowS[attribute] = plane.Gx * dx + plane.Gy * dy;
+            job.Gx16[attribute] = plane.Gx * 16;
+            job.RowStep[attribute] = uint64_t(0) - plane.Gy * 16;
         }
+        for (int c = 0; c < 4; ++c)
+            job.Base[c] = VertexValue(reference, c);
+        job.Base[kU] = int64_t(reference.U << 20);
+        job.Base[kV] = int64_t(reference.V << 20);
+        job.Base[kZ] = int64_t((reference.Depth & 0xFFFFu) << 16);
+        filler(job);
     };
     if (rowBottom > rowMiddle)
         fillPart(rowMiddle + 1, rowBottom, middle, bottom, bottom);

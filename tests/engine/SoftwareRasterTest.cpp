@@ -563,13 +563,20 @@ TEST_F(SoftwareRasterTest, ClippingChangesNoVisiblePixel)
     std::uniform_int_distribution<int32_t> coordinate(-16 * 100, 16 * 140);
     std::uniform_int_distribution<uint32_t> any;
     const uint32_t flagsSet[] = {0x100, 0x120, 0x101, 0x100, 0x120, 0x101};
-    for (int n = 0; n < 120; ++n) {
+    for (int n = 0; n < 240; ++n) {
         const bool filter = n % 6 >= 3;
         SelectSpanFiller(flagsSet[n % 6], filter);
         SoftwareVertex v[3];
         for (SoftwareVertex& vertex : v)
             vertex = Vertex(coordinate(random), coordinate(random), any(random), any(random) & 0x7FFF,
                             any(random) & 0x3FFF, any(random) & 0x3FFF);
+        if (n % 4 == 3) {
+            // A sliver: steep colour gradients whose lanes saturate.
+            v[2].X = v[0].X + int32_t(any(random) % 9) - 4;
+            v[2].Y = v[1].Y + int32_t(any(random) % 9) - 4;
+            v[0].Colour = 0;
+            v[2].Colour = 0xFFFFFFFFu;
+        }
         GuardedTarget small(40, 40);
         RasteriseTriangleZ(&v[0], &v[1], &v[2]);
         EXPECT_EQ(small.GuardDamage(), 0);
