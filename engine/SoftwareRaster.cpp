@@ -182,7 +182,11 @@ inline __m128i BilinearSampleWords(const uint32_t* page, uint32_t u, uint32_t v)
     v -= 1u << 23;
     const uint32_t x0 = u >> 24, y0 = v >> 24;
     const uint32_t x1 = (x0 + 1) & 255u, y1 = (y0 + 1) & 255u;
-    const int16_t wu = int16_t((u >> 10) & 0x3FFFu), wv = int16_t((v >> 10) & 0x3FFFu);
+    // Both weights from one move: words [wu, wv, ...], each broadcast.
+    const __m128i weights = _mm_cvtsi32_si128(int32_t(((u >> 10) & 0x3FFFu) | ((v >> 10) & 0x3FFFu) << 16));
+    const __m128i wu = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x00), 0x00);
+    const __m128i wv = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x55), 0x00);
+    const __m128i whole = _mm_set1_epi16(16384);
     const __m128i zero = _mm_setzero_si128();
     // Low half the upper row, high half the lower row.
     const __m128i left = _mm_unpacklo_epi8(
@@ -191,12 +195,11 @@ inline __m128i BilinearSampleWords(const uint32_t* page, uint32_t u, uint32_t v)
     const __m128i right = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x1])), _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x1]))),
         zero);
-    const __m128i rows = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(left, 2), _mm_set1_epi16(int16_t(16384 - wu))),
-                                       _mm_mulhi_epi16(_mm_slli_epi16(right, 2), _mm_set1_epi16(wu)));
+    const __m128i rows = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(left, 2), _mm_sub_epi16(whole, wu)),
+                                       _mm_mulhi_epi16(_mm_slli_epi16(right, 2), wu));
     const __m128i upper = _mm_slli_epi16(rows, 2);
     const __m128i lower = _mm_srli_si128(upper, 8);
-    return _mm_add_epi16(_mm_mulhi_epi16(upper, _mm_set1_epi16(int16_t(16384 - wv))),
-                         _mm_mulhi_epi16(lower, _mm_set1_epi16(wv)));
+    return _mm_add_epi16(_mm_mulhi_epi16(upper, _mm_sub_epi16(whole, wv)), _mm_mulhi_epi16(lower, wv));
 }
 
 template <bool Bilinear, int Blend, int Depth, int Parity>
