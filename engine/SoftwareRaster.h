@@ -72,7 +72,8 @@ uint32_t MakeSoftwareDepth(int64_t depth, int32_t parity);
 
 // The buffers the triangles and quads draw into: set by InitSoftwareBuffers
 // (cleared by ReleaseSoftwareBuffers); a test or a tool may point them at
-// buffers of its own (pitches in bytes; null colour: nothing is drawn).
+// buffers of its own (pitches in bytes, whole pixels and whole depth
+// values; null colour: nothing is drawn).
 void SetSoftwareRenderTarget(uint32_t* colour, int32_t colourPitch, uint16_t* depth, int32_t depthPitch,
                              int32_t width, int32_t height);
 // The 16-bit present's layout: 5-5-5 when true, else 5-6-5 (chosen by
@@ -86,8 +87,11 @@ void SetSoftware555(bool layout555);
 // The bound texture page: 256 x 256 texels of 32-bit ARGB, rows of 256
 // texels; null while none is bound (nothing is drawn then).
 void SetSoftwareTexelBase(const uint32_t* page);
-// Chooses the span filler for the render flags (nothing when they equal the
-// flags last chosen); softwareFilter is engine flag bit 3.
+// Chooses the span filler for the render flags (nothing when the flags and
+// softwareFilter equal those last chosen); softwareFilter is engine flag
+// bit 3. Depth-tested table with 0x100, else the plain one; position 2 (4
+// filtered) with 0x1, else 1 (6) with 0x20, else 0 (5) depth-tested and 5
+// plain.
 void SelectSpanFiller(uint32_t renderFlags, bool softwareFilter);
 // Forgets the last flags and selects depth-tested position 0 (render queue
 // set-up).
