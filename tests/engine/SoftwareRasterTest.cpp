@@ -603,7 +603,7 @@ TEST_F(SoftwareRasterTest, FarTrianglesNeverTouchTheGuardBands)
     std::mt19937 random(2024);
     std::uniform_int_distribution<int32_t> centre(-16 * 32768, 16 * 32768);
     std::uniform_int_distribution<int32_t> near(-16 * 80, 16 * 120);
-    std::uniform_int_distribution<int32_t> size(-16 * 2100, 16 * 2100);
+    std::uniform_int_distribution<int32_t> size(-16 * 2100, 16 * 2100), smaller(-16 * 1000, 16 * 1000);
     std::uniform_int_distribution<uint32_t> any;
     const uint32_t flags[] = {0x100, 0x120, 0x101, 0x0, 0x20, 0x1};
     GuardedTarget t(37, 29, 16);
@@ -612,14 +612,21 @@ TEST_F(SoftwareRasterTest, FarTrianglesNeverTouchTheGuardBands)
         const bool far = n % 2 == 0;
         const int32_t cx = far ? centre(random) : near(random), cy = far ? centre(random) : near(random);
         SoftwareVertex v[3];
-        for (SoftwareVertex& vertex : v)
-            vertex = Vertex(cx + size(random), cy + size(random), any(random), any(random), any(random), any(random));
+        for (SoftwareVertex& vertex : v) {
+            const int32_t dx = n % 4 ? smaller(random) : size(random);
+            const int32_t dy = n % 4 ? smaller(random) : size(random);
+            vertex = Vertex(cx + dx, cy + dy, any(random), any(random), any(random), any(random));
+        }
         RasteriseTriangleZ(&v[0], &v[1], &v[2]);
         RasteriseTriangle(&v[0], &v[1], &v[2]);
         DrawQuad(cx / 16, cy / 16, int32_t(any(random) % 300) - 20, int32_t(any(random) % 300) - 20,
                  int32_t(any(random) % 400), int32_t(any(random) % 400), any(random));
     }
     EXPECT_EQ(t.GuardDamage(), 0);
+    int drawn = 0;
+    for (uint32_t p : t.Colours())
+        drawn += p != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 37 * 29 / 2); // the near ones did draw
 }
 
 // Clear and conversions stop at the width: nothing right of the rectangle
