@@ -380,10 +380,11 @@ struct PartJob {
     // A(px, row) = Base + floor(S / 16) with
     // S = Gx x (16 px + 8 - X_R) + Gy x (16 row + 8 - Y_R)
     //   = RowS + Gx16 x px, RowS moving by RowStep a row up (modulo 2^64).
-    int64_t Base[kAttributes] = {};
-    uint64_t RowS[kAttributes] = {};
-    uint64_t Gx16[kAttributes] = {};
-    uint64_t RowStep[kAttributes] = {};
+    // (Every entry is set before a part is filled.)
+    int64_t Base[kAttributes];
+    uint64_t RowS[kAttributes];
+    uint64_t Gx16[kAttributes];
+    uint64_t RowStep[kAttributes];
     SpanSteps Steps;
 };
 
