@@ -337,6 +337,7 @@ struct Gl {
 #undef GL_MEMBER
     bool ready = false;
     std::string why;
+    std::string renderer;
     GLuint program = 0;
     GLuint buffer = 0;
 };
@@ -402,6 +403,7 @@ Gl& OpenGl()
         GL_FUNCTIONS(GL_LOAD)
 #undef GL_LOAD
         const char* renderer = g.glGetString ? reinterpret_cast<const char*>(g.glGetString(GL_RENDERER)) : nullptr;
+        g.renderer = renderer ? renderer : "";
         if (!renderer || !std::strstr(renderer, "llvmpipe")) {
             g.why = std::string("renderer is not llvmpipe: ") + (renderer ? renderer : "none");
             return g;
@@ -536,6 +538,7 @@ void Reference(benchmark::State& state, Filler filler, int32_t pixels)
         g.glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
         g.glFinish();
     }
+    state.SetLabel(g.renderer);
     state.counters["pixels/s"] = benchmark::Counter(double(triangles.size() / 3) * pixels * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
@@ -564,6 +567,7 @@ void Frame2xReference(benchmark::State& state)
     frame();
     for (auto _ : state)
         frame();
+    state.SetLabel(g.renderer);
 }
 #else
 void Reference(benchmark::State& state, Filler, int32_t)
