@@ -173,6 +173,20 @@ void FillRow(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& 
 // step, the four lanes in one register: pmulhw is (a x b) >> 16 with an
 // arithmetic shift, paddsw the saturating lane step and packuswb the clamp
 // to 0..255, so every pixel equals the plain loop's (a test compares them).
+// For each 6-bit alpha: F(a) in four words, then 16384 - F(a) in four.
+struct BlendFactorWords {
+    alignas(16) int16_t Words[64][8];
+    BlendFactorWords()
+    {
+        for (int a = 0; a < 64; ++a)
+            for (int w = 0; w < 4; ++w) {
+                Words[a][w] = int16_t(kBlendFactor[size_t(a)]);
+                Words[a][w + 4] = int16_t(16384 - kBlendFactor[size_t(a)]);
+            }
+    }
+};
+const BlendFactorWords g_blendFactorWords;
+
 inline __m128i Unpack(uint32_t pixel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(pixel)), _mm_setzero_si128()); }
 inline uint32_t Pack(__m128i words) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))); }
 
@@ -188,18 +202,26 @@ inline __m128i BilinearSampleWords(const uint32_t* page, uint32_t u, uint32_t v)
     const __m128i wv = _mm_shuffle_epi32(_mm_shufflelo_epi16(weights, 0x55), 0x00);
     const __m128i whole = _mm_set1_epi16(16384);
     const __m128i zero = _mm_setzero_si128();
-    // Low half the upper row, high half the lower row.
-    const __m128i left = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x0])), _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x0]))),
-        zero);
-    const __m128i right = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x1])), _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x1]))),
-        zero);
-    const __m128i rows = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(left, 2), _mm_sub_epi16(whole, wu)),
-                                       _mm_mulhi_epi16(_mm_slli_epi16(right, 2), wu));
-    const __m128i upper = _mm_slli_epi16(rows, 2);
-    const __m128i lower = _mm_srli_si128(upper, 8);
-    return _mm_add_epi16(_mm_mulhi_epi16(upper, _mm_sub_epi16(whole, wv)), _mm_mulhi_epi16(lower, wv));
+    // Each row's texel and its right neighbour side by side (one load but at
+    // the page's right edge, where the neighbour wraps to column 0).
+    __m128i upperPair, lowerPair;
+    if (x0 != 255) {
+        upperPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + ((y0 << 8) | x0)));
+        lowerPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + ((y1 << 8) | x0)));
+    } else {
+        upperPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x0])),
+                                       _mm_cvtsi32_si128(int32_t(page[(y0 << 8) | x1])));
+        lowerPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x0])),
+                                       _mm_cvtsi32_si128(int32_t(page[(y1 << 8) | x1])));
+    }
+    // Across u: [texel | neighbour] x [16384 - wu | wu], halves summed.
+    const __m128i uShares = _mm_unpacklo_epi64(_mm_sub_epi16(whole, wu), wu);
+    const __m128i upperMix = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(upperPair, zero), 2), uShares);
+    const __m128i lowerMix = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(lowerPair, zero), 2), uShares);
+    // [upper row | lower row], then across v likewise.
+    const __m128i rows = _mm_add_epi16(_mm_unpacklo_epi64(upperMix, lowerMix), _mm_unpackhi_epi64(upperMix, lowerMix));
+    const __m128i vMix = _mm_mulhi_epi16(_mm_slli_epi16(rows, 2), _mm_unpacklo_epi64(_mm_sub_epi16(whole, wv), wv));
+    return _mm_add_epi16(vMix, _mm_srli_si128(vMix, 8));
 }
 
 template <bool Bilinear, int Blend, int Depth, int Parity>
@@ -242,11 +264,11 @@ void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanSta
             if (a == 63) {
                 colour[i] = Pack(modulated);
             } else if (a != 0) {
-                const int16_t factor = int16_t(kBlendFactor[a]);
-                const __m128i source = _mm_mulhi_epi16(_mm_slli_epi16(modulated, 2), _mm_set1_epi16(factor));
-                const __m128i destination = _mm_mulhi_epi16(_mm_slli_epi16(Unpack(colour[i]), 2),
-                                                            _mm_set1_epi16(int16_t(16384 - factor)));
-                colour[i] = Pack(_mm_add_epi16(source, destination));
+                // Source and destination side by side against [F | 16384 - F].
+                const __m128i both = _mm_slli_epi16(_mm_unpacklo_epi64(modulated, Unpack(colour[i])), 2);
+                const __m128i shares = _mm_mulhi_epi16(
+                    both, _mm_load_si128(reinterpret_cast<const __m128i*>(g_blendFactorWords.Words[a])));
+                colour[i] = Pack(_mm_add_epi16(shares, _mm_srli_si128(shares, 8)));
             }
         }
     }
