@@ -76,11 +76,11 @@ int32_t Saturate16(int64_t value) { return int32_t(std::clamp<int64_t>(value, -3
 // Per-pixel starting values and steps of one span.
 struct SpanStart {
     uint32_t U = 0, V = 0, Z = 0;
-    int32_t Lane[4] = {}; // blue, green, red, alpha: channel x 128
+    alignas(8) int16_t Lane[4] = {}; // blue, green, red, alpha: channel x 128
 };
 struct SpanSteps {
     uint32_t DU = 0, DV = 0, DZ = 0;
-    int32_t DL[4] = {};
+    alignas(8) int16_t DL[4] = {};
 };
 
 using RowFiller = void (*)(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start,
@@ -229,10 +229,8 @@ void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanSta
                  const uint32_t* page)
 {
     uint32_t u = start.U, v = start.V, z = start.Z;
-    __m128i lane = _mm_setr_epi16(int16_t(start.Lane[0]), int16_t(start.Lane[1]), int16_t(start.Lane[2]),
-                                  int16_t(start.Lane[3]), 0, 0, 0, 0);
-    const __m128i laneStep = _mm_setr_epi16(int16_t(steps.DL[0]), int16_t(steps.DL[1]), int16_t(steps.DL[2]),
-                                            int16_t(steps.DL[3]), 0, 0, 0, 0);
+    __m128i lane = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start.Lane));
+    const __m128i laneStep = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps.DL));
     const uint32_t du = steps.DU, dv = steps.DV, dz = steps.DZ;
     for (int32_t i = 0; i < count; ++i, u += du, v += dv, z += dz, lane = _mm_adds_epi16(lane, laneStep)) {
         const uint16_t newDepth = uint16_t(z >> 16);
@@ -425,7 +423,7 @@ void FillPart(PartJob& job)
             for (int c = 0; c < 4; ++c) {
                 const int32_t first =
                     Saturate16(job.Base[c] + (int64_t(job.RowS[c] + job.Gx16[c] * uint64_t(xs)) >> 4));
-                start.Lane[c] = Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c]));
+                start.Lane[c] = int16_t(x0 == xs ? first : Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c])));
             }
             start.U = uint32_t(job.Base[kU]) + uint32_t((job.RowS[kU] + job.Gx16[kU] * uint64_t(x0)) >> 4);
             start.V = uint32_t(job.Base[kV]) + uint32_t((job.RowS[kV] + job.Gx16[kV] * uint64_t(x0)) >> 4);
@@ -508,7 +506,7 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
     }
     SpanSteps steps;
     for (int lane = 0; lane < 4; ++lane)
-        steps.DL[lane] = int32_t(int64_t(planes[lane].Gx));
+        steps.DL[lane] = int16_t(int64_t(planes[lane].Gx));
     steps.DU = uint32_t(planes[kU].Gx);
     steps.DV = uint32_t(planes[kV].Gx);
     steps.DZ = uint32_t(planes[kZ].Gx);
