@@ -47,6 +47,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/SoftwareRasterState.h"
 
@@ -420,11 +421,16 @@ void FillPart(PartJob& job)
             // buffer when clipped), saturating; its value at x0 is that
             // walk's, so clipping changes no visible pixel.
             const int64_t xs = job.Left.First;
+            uint64_t lanes = 0;
             for (int c = 0; c < 4; ++c) {
                 const int32_t first =
                     Saturate16(job.Base[c] + (int64_t(job.RowS[c] + job.Gx16[c] * uint64_t(xs)) >> 4));
-                start.Lane[c] = int16_t(x0 == xs ? first : Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c])));
+                const int32_t lane = x0 == xs ? first : Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c]));
+                lanes |= uint64_t(uint16_t(lane)) << (16 * c);
             }
+            // One store of all four, so that the filler's 8-byte load of
+            // them is forwarded from it.
+            std::memcpy(start.Lane, &lanes, sizeof lanes);
             start.U = uint32_t(job.Base[kU]) + uint32_t((job.RowS[kU] + job.Gx16[kU] * uint64_t(x0)) >> 4);
             start.V = uint32_t(job.Base[kV]) + uint32_t((job.RowS[kV] + job.Gx16[kV] * uint64_t(x0)) >> 4);
             start.Z = uint32_t(job.Base[kZ]) + uint32_t((job.RowS[kZ] + job.Gx16[kZ] * uint64_t(x0)) >> 4);
