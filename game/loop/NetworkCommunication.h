@@ -132,6 +132,10 @@ public:
     int32_t QueueCommand(const PlayerCommand& command) override;
     // Answers 0 until the host and client exchange lands.
     int32_t GetNextTurnPacket(TurnPacket&) override { return 0; }
+    // Answers 0 (the rendezvous failed) until the rendezvous lands, so that a
+    // multiplayer start ends at once instead of waiting for turns that no
+    // machine sends yet.
+    int32_t WaitForPlayers(int32_t) override { return 0; }
     int32_t IsTurnReady() override { return 1; }
     void SendValue21(uint32_t gameTurn, uint32_t checksum) override;  // to the host
     void SendValue31(int32_t index, int32_t value) override;         // to all
