@@ -92,10 +92,17 @@ void CheckInvariants(CNetworkCommunication& s)
     platform::CriticalSectionLock guard(s.Lock);
     Check(s.EventCount >= 0 && s.EventCount <= CNetworkCommunication::kEventCapacity, "event count 0..32");
     Check(s.EventHead >= 0 && s.EventHead < CNetworkCommunication::kEventCapacity, "event head 0..31");
-    Check(s.HostInput.Count() >= 0 && s.HostInput.Count() <= PlayerCommandRing::kCapacity, "commands 0..32");
     Check(s.ReceivedFill.load() <= uint32_t(WirePacketQueue::kCapacity), "received records within the queue");
     Check(s.PacketRing.Count() <= uint32_t(TurnPacketRing::kSlots), "ring within its 96 turns");
     Check(s.State >= kNetworkWaiting && s.State <= kNetworkSynchronising, "a known state");
+}
+
+void CheckInput(CNetworkCommunication& s)
+{
+    QvSemaphoreLock input(s.InputLock, false);
+    input.Acquire(1);
+    Check(s.HostInput.Count() >= 0 && s.HostInput.Count() <= PlayerCommandRing::kCapacity, "commands 0..32");
+    Check(s.ReceivedPackets.BytesInUse() <= uint32_t(WirePacketQueue::kCapacity), "records within 32768 bytes");
 }
 
 } // namespace
@@ -127,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session->network.ClearSent();
         for (auto& source : session->sources) {
             CheckInvariants(*source);
+            CheckInput(*source);
             PlayMainThread(*source);
         }
     }

@@ -20,8 +20,16 @@ void CheckInvariants(CNetworkCommunication& s)
     EXPECT_LE(s.EventCount, CNetworkCommunication::kEventCapacity);
     EXPECT_GE(s.EventHead, 0);
     EXPECT_LT(s.EventHead, CNetworkCommunication::kEventCapacity);
-    EXPECT_LE(s.HostInput.Count(), PlayerCommandRing::kCapacity);
     EXPECT_LE(s.ReceivedFill.load(), uint32_t(WirePacketQueue::kCapacity));
+}
+
+void CheckInput(CNetworkCommunication& s)
+{
+    // HostInput is InputLock's, never taken together with Lock.
+    QvSemaphoreLock input(s.InputLock, false);
+    input.Acquire(1);
+    EXPECT_LE(s.HostInput.Count(), PlayerCommandRing::kCapacity);
+    EXPECT_LE(s.ReceivedPackets.BytesInUse(), uint32_t(WirePacketQueue::kCapacity));
 }
 
 TEST(NetworkCommunicationThreadTest, MessagesArriveWhileTheMainThreadAttachesTakesAndDetaches)
@@ -86,6 +94,7 @@ TEST(NetworkCommunicationThreadTest, MessagesArriveWhileTheMainThreadAttachesTak
             (void)host.GetLastHeardTime(2);
             (void)host.ReceivedFill.load();
             CheckInvariants(host);
+            CheckInput(host);
             std::this_thread::yield();
         }
         host.Detach();
