@@ -75,6 +75,7 @@ void PlayMainThread(CNetworkCommunication& s)
             s.PacketRing.Store(packet);
         }
         Check(s.ReceivedPackets.BytesInUse() == 0, "a drained queue is empty");
+        s.ReceivedFill.store(0);
     }
     TurnPacket packet;
     while (s.PacketRing.Take(packet) == kRingTaken) {
