@@ -6,7 +6,7 @@
 #   2. clang, Debug with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-sanitize/), the fuzz targets built as libFuzzer binaries;
 #      then clang with ThreadSanitizer (build-tsan/) for the test programs
-#      of the threaded parts: platform, sound and net.
+#      of the threaded parts: platform, sound, net and lockstep.
 # In each, CTest runs every test; then, when xvfb-run and xdotool are
 # installed, every test program runs once more directly (as a developer would
 # run it) on a virtual X display with DEEPS_TEST_DISPLAY=1, which adds the
@@ -129,9 +129,9 @@ if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
   # ThreadSanitizer: only their own test programs are built.
   step "configure (clang, ThreadSanitizer)" ./scripts/configure.sh build-tsan
   step "build (clang, ThreadSanitizer)" cmake --build build-tsan -j "$jobs" \
-    --target deeps_tests_platform deeps_tests_sound deeps_tests_net
+    --target deeps_tests_platform deeps_tests_sound deeps_tests_net deeps_tests_lockstep
   step "tests (clang, ThreadSanitizer)" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-    --timeout 900 -L '^(platform|sound|net)$'
+    --timeout 900 -L '^(platform|sound|net|lockstep)$'
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

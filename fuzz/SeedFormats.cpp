@@ -15,6 +15,7 @@ std::vector<Seed> MakeSeeds()
     AddFloatBlockSeeds(seeds);
     AddSoundMapSeeds(seeds);
     AddMessageQueueSeeds(seeds);
+    AddLockstepMessageSeeds(seeds);
     return seeds;
 }
 

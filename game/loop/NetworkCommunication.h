@@ -1,31 +1,279 @@
 #pragma once
-// CNetworkCommunication: the multiplayer turn source. Declared here with
-// what the game component needs of it: until the network game is built its
-// Attach refuses, so a multiplayer start ends cleanly (the game component
-// logs why) before anything else is attached. Its pacing answers are those of a
-// network game: it keeps its backlog and runs while the window is inactive.
+// CNetworkCommunication: the multiplayer turn source. The machine that hosts
+// the session collects every player's commands (message 2) into HostInput,
+// packs them into one turn packet per game turn and sends the packets to
+// every machine (message 1); every machine, the host included, hands the
+// packets it receives to its game in turn order.
+//
+// It reaches the session through a CLockstepSession (the program's is the
+// static NetworkSession). Its life: Attach zeroes everything, starts the
+// timer thread (which announces the timed player values) and registers the
+// session handlers last; Detach wakes and joins the timer thread, removes
+// the handlers (waiting for calls already inside them) and frees the
+// history.
+//
+// Threads: the main thread calls the virtual operations; the network
+// library's threads call OnMessage and OnSessionEvent; the timer thread
+// sends message 31. Lock guards State, the event queue, Players,
+// Rendezvous, TimedMessages, ReadyMask, RendezvousOpen, HighestReportedTurn,
+// SyncAckMask and History; InputLock guards HostInput, ReceivedPackets and
+// the per-sender input counts. The two are never held together. Values that
+// the main thread reads without a lock (the send and hearing times, the
+// statistics, the fill of ReceivedPackets) are atomics. Every time is
+// GetTimerMilliseconds, the timer thread's too.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "game/loop/CommunicationInterface.h"
+#include "game/loop/LockstepMessages.h"
+#include "game/loop/NetworkLoadingSession.h"
+#include "game/loop/TurnPacketQueue.h"
+#include "library/Semaphore.h"
+#include "platform/Sync.h"
+#include "platform/Thread.h"
+
+class CLockstepSession;
+
+enum NetworkState : int32_t {
+    kNetworkWaiting = 1,        // attached; the game has not been released to run
+    kNetworkRunning = 2,
+    kNetworkSynchronising = 3,  // host: leaving, waiting for the clients; client: answering a ping
+};
+
+// Event types of the queue the library's threads fill for the main thread.
+enum : int32_t {
+    kNetworkEventSessionLost = 1,   // library event 12
+    kNetworkEventAllHeard = 2,      // library event 10
+    kNetworkEventPlayerSilent = 3,  // host: a present player silent too long (Extra: ms silent)
+    kNetworkEventPlayerLeft = 4,    // library event 2 (Player: its number)
+    kNetworkEventResendFailed = 5,  // host: a resend the history cannot serve (Extra: the turn)
+    kNetworkEventHostSilent = 6,    // client: no packets from the host too long (Extra: ms silent)
+    kNetworkEventUnused = 7,
+};
+
+struct NetworkEvent {
+    int32_t Type = 0;     // 1..7
+    uint32_t Time = 0;    // ms
+    int32_t Player = 0;   // player number or 0
+    int32_t Extra = 0;    // elapsed ms or a game turn
+};
+
+struct NetworkPlayerRecord {
+    int32_t Arrived[kLockstepPoints] = {};        // 1 when arrived at rendezvous point n
+    int32_t Values[kLockstepPlayerValues] = {};   // the values last announced (message 31)
+    uint32_t LastHeard = 0;     // ms: any message of the player last received
+    uint32_t ReportedTurn = 0;  // the highest game turn it reported (message 21)
+    int32_t ReportedValue = 0;  // its checksum with that turn, or its last join code
+};
+
+// One rendezvous point's bookkeeping (ms fields on the timer's clock).
+struct RendezvousRecord {
+    int32_t Active = 0;
+    int32_t ExpectedPlayers = 0;
+    int32_t ArrivedCount = 0;
+    int32_t HostGiveUpMs = 0;
+    int32_t HostPatienceMs = 0;
+    int32_t MaskResendMs = 0;
+    int32_t SilenceMs = 0;
+    int32_t ClientGiveUpMs = 0;
+    uint32_t StartTime = 0;
+    uint32_t LastMaskTime = 0;
+};
+
+// Kinds of timed message.
+enum : int32_t {
+    kTimedMessageFree = 0,
+    kTimedMessagePlayerValue = 1,  // message 31 of the local player's value Param
+};
+
+struct TimedMessage {
+    int32_t Kind = 0;        // 0 free
+    int32_t Param = 0;
+    int32_t IntervalMs = 0;
+    uint32_t LastTime = 0;   // ms
+};
+
+// What MergeEvent did with an offered event.
+enum : int32_t {
+    kEventDropped = 0,  // the queue was full
+    kEventQueued = 1,
+    kEventMerged = 2,   // a queued event of the same kind took its time
+};
 
 class CNetworkCommunication : public CCommunicationInterface {
 public:
-    // 0: no network game can be played yet.
+    static constexpr int32_t kMaxPlayers = 8;           // player numbers 0..7
+    static constexpr int32_t kPlayerRecords = 32;
+    static constexpr int32_t kEventCapacity = 32;
+    static constexpr int32_t kTimedMessages = 4;
+    static constexpr int32_t kHistorySlots = 720;
+    static constexpr int32_t kHistoryBytes = 10240;
+    static constexpr uint32_t kFirstPacketTurn = 2;     // a game's first packet
+    // Commands of one sender that may wait in HostInput at a time.
+    static constexpr int32_t kMaxInputPerSender = 8;
+    // The timer thread wakes at least this often (ms).
+    static constexpr uint32_t kTimerMaxSleepMs = 1000;
+
+    // Installs (or, with null, removes) the session the loading screens ask.
+    using LoadingSessionInstaller = void (*)(CLoadingSession* session);
+
+    explicit CNetworkCommunication(CLockstepSession& session, LoadingSessionInstaller installer = nullptr);
+    ~CNetworkCommunication() override;
+    CNetworkCommunication(const CNetworkCommunication&) = delete;
+    CNetworkCommunication& operator=(const CNetworkCommunication&) = delete;
+
+    // 1; 0 when the history cannot be made, the timer thread cannot start or
+    // the session refuses a handler (nothing is left registered or running).
     int32_t Attach() override;
-    void Detach() override {}
-    int32_t QueueCommand(const PlayerCommand&) override { return 0; }
+    void Detach() override;
+    // Message 2 to the host; 1 when sent.
+    int32_t QueueCommand(const PlayerCommand& command) override;
+    // Answers 0 until the host and client exchange lands.
     int32_t GetNextTurnPacket(TurnPacket&) override { return 0; }
-    int32_t IsTurnReady() override { return 0; }
-    void SendValue21(uint32_t, uint32_t) override {}
-    void SendValue31(int32_t, int32_t) override {}
-    void SendJoinInfo(int32_t, int32_t) override {}
-    void SendReadyMask(int32_t) override {}
-    void SendKeepAlive() override {}
+    // Answers 0 (the rendezvous failed) until the rendezvous lands, so that a
+    // multiplayer start ends at once instead of waiting for turns that no
+    // machine sends yet.
+    int32_t WaitForPlayers(int32_t) override { return 0; }
+    int32_t IsTurnReady() override { return 1; }
+    void SendValue21(uint32_t gameTurn, uint32_t checksum) override;  // to the host
+    void SendValue31(int32_t index, int32_t value) override;         // to all
+    void SendJoinInfo(int32_t point, int32_t code) override;          // to all
+    void SendReadyMask(int32_t point) override;                       // to all
+    void SendKeepAlive() override;                                     // to the host
     int32_t GetMaxCatchUpTurns() override { return 4; }
     int32_t ResetClockWhenBehind() override { return 0; }
     int32_t RunsWhileInactive() override { return 1; }
-    void ResetToTurn(uint32_t) override {}
+    void SetProgressCallback(TurnSourceProgressCallback callback, int32_t user) override;
+    // The ring restarts at gameTurn + 1, the history forgets later turns and
+    // every received record is dropped.
+    void ResetToTurn(uint32_t gameTurn) override;
+    // Value index (0..3) of player (0..7); 0 outside those.
+    virtual int32_t GetPlayerValue(int32_t index, int32_t player);
+    // When anything of player (0..7) was last heard (ms); 0 outside.
+    virtual uint32_t GetLastHeardTime(int32_t player);
+
+    // The type byte and the payload to destination; 0 when longer than 512
+    // bytes in all or when the session did not send it, else 1 and
+    // LastSendTime = now.
+    int32_t SendMessage(uint8_t type, const uint8_t* payload, uint32_t length, uint32_t destination);
+
+    // The periodic messages: 1, or 0 when all four entries are in use.
+    int32_t AddTimedMessage(int32_t kind, int32_t intervalMs, int32_t param);
+    // 1, or 0 when no entry has that kind and param.
+    int32_t RemoveTimedMessage(int32_t kind, int32_t param);
+
+    // Offers an event (any thread).
+    int32_t MergeEvent(const NetworkEvent& event);
+    // The oldest event into target; 0 when none is queued.
+    int32_t TakeEvent(NetworkEvent& target);
+
+    // The session's handlers (library threads).
+    void OnMessage(const uint8_t* bytes, uint32_t length, uint32_t sender);
+    void OnSessionEvent(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event);
+
+    // Resend request of a client. Answers 0 (nothing sent) until the host
+    // and client exchange lands.
+    int32_t ServeResend(uint32_t fromTurn, uint32_t toTurn, int32_t player);
+
+    // The oldest command of HostInput into target; 0 when none waits. Keeps
+    // the per-sender counts.
+    int32_t TakeHostInput(PlayerCommand& target);
+
+    // One pass of the timer thread, split for tests on a manual clock: how
+    // long to sleep from now (ms), and the wake-up at now.
+    uint32_t TimerSleepMilliseconds(uint32_t now);
+    void TimerWakeUp(uint32_t now);
+    // Test hook: the timer thread waits only for KickTimer (or Detach),
+    // never for its sleep's length, so a test on a manual clock chooses
+    // every wake-up. Set before Attach.
+    void SetTimerManualWakeUps(bool manual) { m_timerManual = manual; }
+    void KickTimer();
+    // Timer wake-ups done since attach.
+    uint32_t TimerPasses() const { return m_timerPasses.load(); }
+    bool TimerThreadRunning() const { return m_timerThread.IsStarted(); }
+    bool IsAttached() const { return m_attached; }
+    bool IsHost() const;
+
+    CLockstepSession& Session() { return m_session; }
+    CLoadingSession& LoadingSession() { return m_loadingSession; }
+
+    // ---- the fields ------------------------------------------------------
+    QvSemaphore InputLock;
+    PlayerCommandRing HostInput;                  // under InputLock
+    WirePacketQueue ReceivedPackets;              // under InputLock
+    // ReceivedPackets' bytes in use, written under InputLock, read anywhere.
+    std::atomic<uint32_t> ReceivedFill{0};
+    TurnPacketRing PacketRing;                    // main thread
+    TurnPacketHistory History;                    // under Lock
+    platform::CriticalSection Lock;
+    int32_t State = kNetworkWaiting;              // under Lock
+    NetworkEvent Events[kEventCapacity];          // under Lock
+    int32_t EventCount = 0;                       // 0..32, under Lock
+    int32_t EventHead = 0;                        // 0..31, under Lock
+    // The statistics and turn bookkeeping.
+    std::atomic<int32_t> ResendRequests{0};
+    std::atomic<int32_t> LastTurnOut{0};
+    std::atomic<int32_t> HighestTurnReceived{0};
+    std::atomic<int32_t> UnsafeTurns{0};
+    std::atomic<int32_t> ResendsServed{0};
+    std::atomic<int32_t> LastInputTurn{0};
+    std::atomic<int32_t> EmptyRunLength{0};
+    NetworkPlayerRecord Players[kPlayerRecords];  // only 0..7 addressed, under Lock
+    RendezvousRecord Rendezvous[kLockstepPoints]; // under Lock
+    TimedMessage TimedMessages[kTimedMessages];   // under Lock
+    int32_t ReadyMask[kLockstepPoints] = {};      // player masks, under Lock
+    int32_t RendezvousOpen[kLockstepPoints] = {}; // under Lock
+    uint32_t HighestReportedTurn = 0;             // under Lock
+    std::atomic<uint32_t> LastSendTime{0};        // ms
+    std::atomic<uint32_t> HostHeardTime{0};       // ms
+    // The host's leave handshake.
+    uint32_t LeaveStartTime = 0;                  // ms
+    uint32_t LastSyncPingTime = 0;                // ms
+    int32_t SyncAckMask = 0;                      // under Lock
+    PlayerCommand LeaveCommand;
+    int32_t LeaveQuitFlag = 0;
+    std::atomic<int32_t> TimerRunning{0};
+    TurnSourceProgressCallback ProgressCallback = nullptr;
+    int32_t ProgressArgument = 0;
+
+protected:
+    // Starts the timer thread; false when it cannot (a test overrides it).
+    virtual bool StartTimerThread();
+
+private:
+    static uint32_t TimerThreadMain(void* self);
+    static void DataThunk(const uint8_t* bytes, uint32_t length, uint32_t sender, void* context);
+    static void SystemThunk(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event, void* context);
+    void StopTimerThread();
+    void RemoveHandlers();
+    int32_t Send(const std::vector<uint8_t>& message, uint32_t destination);
+
+    void ReceivePackets(const uint8_t* bytes, uint32_t length);
+    void ReceiveCommand(const uint8_t* bytes, uint32_t length, int32_t sender);
+    void ReceiveReadyMask(const uint8_t* bytes, uint32_t length);
+    void ReceiveSyncPing(const uint8_t* bytes, uint32_t length);
+
+    CLockstepSession& m_session;
+    LoadingSessionInstaller m_installLoadingSession;
+    CNetworkLoadingSession m_loadingSession;
+    bool m_attached = false;
+
+    // Commands of each sender waiting in HostInput, and whether a drop of
+    // the current burst was logged (under InputLock).
+    int32_t m_inputPending[kMaxPlayers] = {};
+    bool m_dropLogged[kMaxPlayers] = {};
+    bool m_badRecordLogged = false;  // under InputLock
+
+    platform::Thread m_timerThread;
+    std::mutex m_timerMutex;
+    std::condition_variable m_timerWake;
+    bool m_timerKicked = false;      // under m_timerMutex
+    bool m_timerManual = false;
+    std::atomic<uint32_t> m_timerPasses{0};
 };
 
-// The program's network turn source.
+// The program's network turn source (the static session, the world's
+// loading screens).
 CNetworkCommunication& GetNetworkCommunication();

@@ -14,6 +14,7 @@
 #include "game/world/LoadingScreen.h"
 #include "game/world/World.h"
 #include "fixtures/PngWriter.h"
+#include "game/loop/LockstepTestSupport.h"
 #include "fixtures/TempDir.h"
 #include "library/DiscFileStorage.h"
 #include "library/Display.h"
@@ -236,6 +237,66 @@ TEST_F(LoadingScreenTest, FourPlayersBars)
     EXPECT_EQ(m_world.MultiplayerLoading, 0);
     EXPECT_EQ(m_world.LoadingBuffers[0], nullptr);
     EXPECT_EQ(session.Removed, std::vector<int32_t>{10800});
+}
+
+TEST_F(LoadingScreenTest, NetworkPlayersBarsAreFedByTheirMessagesAndTheProgressGoesOutEvery800ms)
+{
+    GetSettings().Game.GameMode = 3;
+    const uint32_t colours[3] = {0xFF10E010u, 0xFF2020F0u, 0xFFE0E020u};
+    for (int32_t i = 0; i < 3; ++i)
+        PlayerColours[i + 3][0] = colours[i];
+    // Three machines over the in-memory network; this one is player 1, and
+    // its turn source installs the loading screens' session.
+    lockstep_test::Machines m(3, false);
+    m.Sources[1] = std::make_unique<CNetworkCommunication>(m.Network.At(1), &SetLoadingSession);
+    m.Sources[1]->SetTimerManualWakeUps(true);
+    for (auto& source : m.Sources)
+        ASSERT_EQ(source->Attach(), 1);
+    ASSERT_EQ(GetLoadingSession(), &m[1].LoadingSession());
+    CGameManager manager;
+    manager.TurnSource = &m[1];
+    m_world.GameManager = &manager;
+
+    m[0].SendValue31(0, 33);
+    m[2].SendValue31(0, 11);
+    m.Network.Deliver();
+    m_world.StartLoadingProgress();
+    m_world.CallLoadingCallback(22, 1);   // this machine's stage, to everybody
+    m.Network.Deliver();
+    m.Network.ClearSent();
+    m_world.RedrawLoadingProgress();
+    const platform::PresentedFrame frame = Frame();
+    const int32_t stages[3] = {33, 22, 11};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const LoadingBarRect full = PlayerLoadingBar(640, 480, i);
+        const LoadingBarRect box = LitBox(frame, colours[i]);
+        EXPECT_EQ(box.Top, full.Top);
+        EXPECT_EQ(box.Right, full.Left + (full.Right - full.Left) * stages[i] / 33);
+    }
+
+    // The timer thread announces the stage once 800 ms have passed.
+    const auto wakeAfter = [&](uint32_t ms) {
+        m.Clock.Advance(ms);
+        const uint32_t passes = m[1].TimerPasses();
+        m[1].KickTimer();
+        ASSERT_TRUE(lockstep_test::WaitFor([&] { return m[1].TimerPasses() > passes; }));
+    };
+    const auto announced = [&] {
+        size_t n = 0;
+        for (const auto& d : m.Network.Sent())
+            n += d.From == 1 && d.To == 0 && d.Bytes == std::vector<uint8_t>{31, 0, 0, 0, 0, 22, 0, 0, 0} ? 1 : 0;
+        return n;
+    };
+    wakeAfter(500);
+    EXPECT_EQ(announced(), 0u);
+    wakeAfter(801);
+    EXPECT_EQ(announced(), 1u);
+    m_world.EndLoadingProgress();
+    EXPECT_EQ(m[1].RemoveTimedMessage(kLoadingProgressMessage, kLoadingStageValue), 0);
+    m_world.GameManager = nullptr;
+    m[1].Detach();
+    EXPECT_EQ(GetLoadingSession(), nullptr);
 }
 
 TEST_F(LoadingScreenTest, MultiplayerWithoutSessionShowsNoBars)
