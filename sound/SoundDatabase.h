@@ -131,6 +131,8 @@ public:
     uint32_t GetSource(uint32_t index);
     // The global indices the bank uses that no other loaded bank lists.
     uint32_t CollectExclusiveFiles(SoundBankHandle handle, std::vector<uint32_t>& out);
+    // One entry's source released; its data opens again on demand.
+    void ReleaseFileSource(uint32_t index);
     // Every opened source released (the output's format changed).
     void ReleaseAllSources();
 
