@@ -162,6 +162,8 @@ protected:
 class OrderedStreamVoice : public StreamVoice {
 public:
     int32_t GetKind() const override { return 2; }
+    // The first part is the first variation.
+    const SfxVariation* ChooseVariation() override { return VariationInOrder(nullptr); }
 
 protected:
     const SfxVariation* ChooseNext(const SfxVariation* current) override { return VariationInOrder(current); }
