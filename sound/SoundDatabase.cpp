@@ -499,6 +499,19 @@ uint32_t SoundDatabase::CollectExclusiveFiles(SoundBankHandle handle, std::vecto
     return uint32_t(out.size());
 }
 
+void SoundDatabase::UnloadAll()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    ReleaseAllSources();
+    m_loaded.clear();
+    m_fileUse.clear();
+    m_banks.resize(1); // the default record
+    m_images.clear();
+    m_files.clear();
+    m_remap.clear();
+    m_nextHandle = 1;
+}
+
 void SoundDatabase::ReleaseFileSource(uint32_t index)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

@@ -136,6 +136,11 @@ public:
     // Every opened source released (the output's format changed).
     void ReleaseAllSources();
 
+    // Forgets every bank and bank file (their sources released), as at
+    // start; for a fuzzing process that loads a new bank for every input.
+    // No voice may still hold a record.
+    void UnloadAll();
+
     void SetSourceContext(SoundSourceContext* context);
     uint32_t FileCount();
 

@@ -78,8 +78,9 @@ TEST(VoiceManagerTest, ThirteenEqualVoicesOnTwelveChannelsStartOnlyTheNearestTwe
     EXPECT_EQ(std::count(active.begin(), active.end(), handles[2]), 0);
     EXPECT_FALSE(Started(rig, handles[2]));
     for (int i = 0; i < 13; ++i) {
-        if (i != 2)
+        if (i != 2) {
             EXPECT_TRUE(Started(rig, handles[i])) << i;
+        }
     }
     // The nearest first.
     EXPECT_EQ(active.front(), handles[0]);
