@@ -3,10 +3,9 @@
 // on the mixer, the others waiting), targets 10 us and 100 us; one
 // QvAudioSystem::Play of a new voice, target 2 us; and play-and-release
 // cycles of a one-shot, a chain and a continuous stream through the mixer,
-// whose "allocs" counter counts heap allocations after the warm-up: the
-// voices and the source chains allocate nothing (slots in blocks, parts
-// and sources from their pools); what remains is the mixer stand-in's
-// table entry for each wave it opens, one per start.
+// whose "allocs" counter (heap allocations after the warm-up) must be 0:
+// voice slots come from blocks, chain parts and sources from their pools,
+// and the mixer stand-in reuses the table entries of freed waves.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
