@@ -600,3 +600,98 @@ TEST(VoiceManagerThreadTest, DeferredStartsAndSequencesRunAgainstUpdates)
         rig.Frame(100);
     EXPECT_LE(rig.Voices().BusyCount(), 40u);
 }
+
+namespace {
+
+// One sample of one variation and entry, built in memory.
+struct HandSample {
+    SfxEntry entry{1, 0xFFFF, 100, 0};
+    SfxVariation variation;
+    SfxSampleRecord sample;
+    SfxBankRecord bank;
+    HandSample()
+    {
+        variation.entryCount = 1;
+        variation.entries = &entry;
+        sample.id = 1;
+        sample.variationCount = 1;
+        sample.variations = &variation;
+    }
+};
+
+} // namespace
+
+TEST(VoiceManagerTest, PastSixtyFiveThousandFiveHundredAndThirtySixSlotsAPlayIsRefused)
+{
+    HandSample s;
+    s.sample.flags = kSampleLooped;
+    const float listener[3] = {};
+    VoiceManager voices(12, listener);
+    PlayRequest request;
+    SoundHandle last = 0;
+    for (uint32_t i = 0; i < VoiceManager::kMaxSlots; ++i) {
+        last = voices.PlayNow(&s.bank, &s.sample, request);
+        ASSERT_NE(last, 0u) << i;
+    }
+    EXPECT_EQ(voices.PlayNow(&s.bank, &s.sample, request), 0u);
+    EXPECT_EQ(voices.BlockCount(), 656u);
+    EXPECT_EQ(voices.BusyCount(), VoiceManager::kMaxSlots);
+    // The last slot's handle is found, another generation of it is not.
+    EXPECT_EQ(last & 0xFFFFu, 0xFFFFu);
+    ASSERT_NE(voices.Find(last), nullptr);
+    EXPECT_EQ(voices.Find(last)->Handle(), last);
+    EXPECT_EQ(voices.Find(last + 0x10000u), nullptr);
+}
+
+TEST(VoiceManagerTest, RangesGivenHighToLowArePutInOrder)
+{
+    HandSample s;
+    s.variation.volumeMin = 90;
+    s.variation.volumeMax = 40;
+    s.variation.pitchMin = 6;
+    s.variation.pitchMax = -4;
+    s.variation.slot1Id = 3;
+    s.variation.slot1Flags = 0x1 | 0x2;
+    s.variation.intervalMinMs = 300;
+    s.variation.intervalMaxMs = 100;
+    SingleVoice voice;
+    const float here[3] = {};
+    ASSERT_EQ(voice.Setup(&s.bank, &s.sample, here, 0.0f, 1, 0), 0);
+    struct Case {
+        uint8_t value;
+        int32_t volume;
+        int32_t pitch;
+    };
+    for (Case c : {Case{0, 40, -4}, Case{50, 65, 1}, Case{100, 90, 6}}) {
+        EXPECT_TRUE(voice.SetParameter(3, c.value));
+        EXPECT_EQ(voice.Volume(), c.volume) << int(c.value);
+        EXPECT_EQ(voice.Pitch(), c.pitch) << int(c.value);
+    }
+    for (int i = 0; i < 50; ++i) {
+        const uint32_t interval = voice.ChooseInterval();
+        EXPECT_GE(interval, 100u);
+        EXPECT_LT(interval, 300u);
+    }
+    EXPECT_FALSE(voice.SetParameter(9, 1));
+}
+
+TEST(VoiceManagerTest, ALoopedEntryOfNoLengthStartsLateAtItsBeginning)
+{
+    fixtures::SfxMap sfx;
+    sfx.banks.resize(1);
+    sfx.banks[0].samples.push_back(OneShot(1, 1, 0, 100, kSampleLooped));
+    EngineRig rig(sfx, {{Seconds(2)}});
+    const SoundHandle h = rig.Play(1, 7.0f * kTile, 0.0f);
+    rig.Frame(0);
+    rig.clock.AdvanceMilliseconds(5000);
+    const float here[3] = {};
+    ASSERT_EQ(rig.system->MoveVoice(h, here), h);
+    rig.Frame(0);
+    EXPECT_TRUE(Started(rig, h));
+    for (int i = 0; i < 5; ++i)
+        rig.Frame(100);
+    const std::vector<int16_t> levels = Values(Plateaus(rig.Samples(), 2000));
+    ASSERT_FALSE(levels.empty());
+    // Only the first second's level: the entry played from its start.
+    EXPECT_EQ(levels.size(), 1u);
+}
