@@ -34,10 +34,12 @@ void Check(bool ok)
         std::abort();
 }
 
+// The sample data stays for the run; the engine is started afresh for each
+// input and shut down before it returns, so that no voice or chain outlives
+// the input (nor the source pools at exit).
 struct Engine {
     fixtures::TempDir dir;
     platform::ManualClock clock{1000000};
-    GameAudioSystem system;
     Engine()
     {
         std::filesystem::create_directories(dir.File("sfx"));
@@ -47,9 +49,6 @@ struct Engine {
         const std::vector<uint8_t> bytes = fixtures::WriteSampleData(entries);
         for (const char* name : {"sfx/AMW.sdt", "sfx/BMW.sdt"})
             Check(fixtures::WriteFileBytes(dir.File(name), bytes.data(), bytes.size()));
-        int32_t r = -1;
-        system.Startup(&r, dir.Path().c_str());
-        Check(r == 0);
     }
 };
 
@@ -72,9 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(fixtures::WriteFileBytes(bankPath, data, bankSize));
     Check(fixtures::WriteFileBytes(engine.dir.File("INSFX.map"), data + bankSize, size - bankSize));
 
-    QvAudioSystem& system = engine.system;
+    GameAudioSystem system;
     SoundDatabase& db = SoundDatabase::Instance();
     int32_t r = -1;
+    system.Startup(&r, engine.dir.Path().c_str());
+    Check(r == 0);
     SoundBankHandle bank = 0;
     system.LoadBankDirectory(&r, "", "IN", &bank);
     if (r == 0) {
@@ -123,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.clock.AdvanceMilliseconds(100);
     system.ExecuteCommand(&r, QvSysCommand::Process());
     Check(system.Voices()->BusyCount() == 0);
+    system.Shutdown(&r);
     db.UnloadAll();
     return 0;
 }
