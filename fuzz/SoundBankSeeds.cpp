@@ -75,6 +75,16 @@ void AddSoundBankSeeds(std::vector<Seed>& seeds)
     hand.banks[0].samples[0].variations[0].entries[0].lengthMs = 0;
     seeds.push_back({format, "hand_and_empty_entry", Pair(bank, fixtures::WriteSfxMap(hand))});
 
+    // Streams whose next part names an entry the sample data lacks.
+    fixtures::SfxMap unreadable;
+    unreadable.banks.resize(1);
+    for (uint16_t flags : {uint16_t(0x4 | 0x10), uint16_t(0x4 | 0x2)}) {
+        fixtures::SfxMapSample s = Kind(uint32_t(flags), flags, 2);
+        s.variations[1].entries = {{99, 0xFFFF, 100, 1}};
+        unreadable.banks[0].samples.push_back(s);
+    }
+    seeds.push_back({format, "unreadable_next_part", Pair(bank, fixtures::WriteSfxMap(unreadable))});
+
     // A music bank with a reverb of its own.
     fixtures::SfxMap music = kinds;
     music.banks[0].categoryMask = 0x2;

@@ -276,8 +276,13 @@ uint32_t SoundDevice::StartVoice(uint32_t id, VoiceDescriptor* voice)
     channel->mode = 0;
     channel->flags = 0;
     QvAudioSource* chain = SourceFactory::BuildChain(channel, voice, newId, this);
-    if (!chain)
+    if (!chain) {
+        // A fresh voice whose entry cannot be read leaves no chain behind; a
+        // next part that cannot be read leaves the running chain to end.
+        if (!holder)
+            channel->ReleaseChain();
         return 0;
+    }
     if (holder)
         holder->SetInner(chain);
     else

@@ -401,6 +401,24 @@ TEST(VoiceKindPlayTest, AnOrderedStreamPlaysItsVariationsInOrderAndEnds)
     }));
 }
 
+TEST(VoiceKindPlayTest, AStreamWhoseNextPartCannotBeReadEndsAfterItsLastGoodPart)
+{
+    fixtures::SfxMap sfx;
+    sfx.banks.resize(1);
+    fixtures::SfxMapSample s = Parts(1, kSampleSequence | kSampleInOrder | kSampleContinuous, 3);
+    s.variations[1].entries[0].sampleNumber = 99; // past the file's entries
+    sfx.banks[0].samples.push_back(s);
+    EngineRig rig(sfx, {PartLevels(3)});
+    const SoundHandle h = rig.Play(1);
+    rig.Frame(0);
+    Render(rig, 6);
+    EXPECT_EQ(PartOrder(rig), (std::vector<int>{1}));
+    EXPECT_TRUE(WaitUntil([&] {
+        rig.Frame(10);
+        return rig.Voices().Find(h) == nullptr;
+    }));
+}
+
 TEST(VoiceKindPlayTest, ALoopedOrderedStreamWrapsToItsFirstVariation)
 {
     fixtures::SfxMap sfx;
