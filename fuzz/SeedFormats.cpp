@@ -14,6 +14,7 @@ std::vector<Seed> MakeSeeds()
     AddMpegAudioSeeds(seeds);
     AddFloatBlockSeeds(seeds);
     AddSoundMapSeeds(seeds);
+    AddSoundBankSeeds(seeds);
     AddMessageQueueSeeds(seeds);
     AddLockstepMessageSeeds(seeds);
     return seeds;

@@ -26,6 +26,7 @@ void AddLevelSeeds(std::vector<Seed>& seeds);
 void AddMpegAudioSeeds(std::vector<Seed>& seeds);
 void AddFloatBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundMapSeeds(std::vector<Seed>& seeds);
+void AddSoundBankSeeds(std::vector<Seed>& seeds);
 void AddMessageQueueSeeds(std::vector<Seed>& seeds);
 void AddLockstepMessageSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).

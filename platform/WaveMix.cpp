@@ -48,6 +48,9 @@ struct Session {
     QMixSessionState state;
     std::vector<Channel> channels;
     std::map<QMixWave, Wave> waves;
+    // The nodes of freed waves, reused by the next opens, so that a voice
+    // start allocates nothing once as many waves were open at once before.
+    std::vector<std::map<QMixWave, Wave>::node_type> spareWaves;
     QMixWave nextWave = 1;
     uint64_t startUs = 0;
     std::unique_ptr<WaveMixSink> sink;
@@ -376,7 +379,17 @@ QMixWave QSWaveMixOpenWaveEx(QMixHandle mixer, const QMixStreamRecord* stream, u
         handle = s.nextWave++;
         if (s.nextWave == 0)
             s.nextWave = 1;
-        Wave& w = s.waves[handle];
+        std::map<QMixWave, Wave>::iterator it;
+        if (!s.spareWaves.empty()) {
+            auto node = std::move(s.spareWaves.back());
+            s.spareWaves.pop_back();
+            node.key() = handle;
+            node.mapped() = Wave{};
+            it = s.waves.insert(std::move(node)).position;
+        } else {
+            it = s.waves.try_emplace(handle).first;
+        }
+        Wave& w = it->second;
         w.stream = *stream;
         w.format = f;
         w.stream.format = &w.format;
@@ -388,8 +401,10 @@ QMixWave QSWaveMixOpenWaveEx(QMixHandle mixer, const QMixStreamRecord* stream, u
 int32_t QSWaveMixFreeWave(QMixHandle mixer, QMixWave wave)
 {
     return WithSession(mixer, [&](Session& s) {
-        if (!s.waves.erase(wave))
+        auto node = s.waves.extract(wave);
+        if (!node)
             return false;
+        s.spareWaves.push_back(std::move(node));
         for (Channel& c : s.channels)
             if (c.state.wave == wave) {
                 c.state.wave = 0;

@@ -29,6 +29,7 @@ RoomGrid& RoomGrid::Instance()
 
 void RoomGrid::Store(uint32_t width, uint32_t height, const uint16_t* cells)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     const size_t count = cells ? size_t(width) * height : 0;
     m_width = cells ? width : 0;
     m_height = cells ? height : 0;
@@ -36,6 +37,12 @@ void RoomGrid::Store(uint32_t width, uint32_t height, const uint16_t* cells)
 }
 
 void RoomGrid::GetRuns(uint32_t index, uint32_t* horizontal, uint32_t* vertical) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    RunsLocked(index, horizontal, vertical);
+}
+
+void RoomGrid::RunsLocked(uint32_t index, uint32_t* horizontal, uint32_t* vertical) const
 {
     *horizontal = 0;
     *vertical = 0;
@@ -59,13 +66,20 @@ void RoomGrid::GetRuns(uint32_t index, uint32_t* horizontal, uint32_t* vertical)
 
 float RoomGrid::ExtentFactor(uint32_t index) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return ExtentLocked(index);
+}
+
+float RoomGrid::ExtentLocked(uint32_t index) const
+{
     uint32_t h, w;
-    GetRuns(index, &h, &w);
+    RunsLocked(index, &h, &w);
     return std::min(1.0f, 0.05f * float(h) * float(w));
 }
 
 uint16_t RoomGrid::GetCellAt(float x, float z, float* extent) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     *extent = 0.5f;
     if (!HasGrid())
         return 0;
@@ -77,15 +91,16 @@ uint16_t RoomGrid::GetCellAt(float x, float z, float* extent) const
         index = uint32_t(int32_t(kCentre) + column + int32_t(kSide) * row);
     const uint16_t handle = m_cells[index];
     if (handle != 0)
-        *extent = ExtentFactor(index);
+        *extent = ExtentLocked(index);
     return handle;
 }
 
 uint16_t RoomGrid::GetCentreCell(float* extent) const
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     *extent = 0.0f;
     if (!HasGrid())
         return 0;
-    *extent = ExtentFactor(kCentre);
+    *extent = ExtentLocked(kCentre);
     return m_cells[kCentre];
 }

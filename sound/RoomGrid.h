@@ -4,8 +4,10 @@
 // world y, the listener's tile in the centre cell 60; 0 = no room or no
 // bank). The game output reads it for its reverb and the room ambience
 // groups it. Only an 11 x 11 grid answers the queries; another size reads
-// as no grid.
+// as no grid. The map stores on the game thread while deferred voices ask
+// for their reverb on the voice-start thread: every call takes the lock.
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class RoomGrid {
@@ -33,12 +35,23 @@ public:
     // min(1, 0.05 x horizontal run x vertical run).
     float ExtentFactor(uint32_t index) const;
 
-    uint32_t Width() const { return m_width; }
-    uint32_t Height() const { return m_height; }
+    uint32_t Width() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_width;
+    }
+    uint32_t Height() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_height;
+    }
 
 private:
+    void RunsLocked(uint32_t index, uint32_t* horizontal, uint32_t* vertical) const;
+    float ExtentLocked(uint32_t index) const;
     bool HasGrid() const { return m_width == kSide && m_height == kSide && m_cells.size() == kCellCount; }
 
+    mutable std::mutex m_lock;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     std::vector<uint16_t> m_cells;

@@ -499,6 +499,31 @@ uint32_t SoundDatabase::CollectExclusiveFiles(SoundBankHandle handle, std::vecto
     return uint32_t(out.size());
 }
 
+void SoundDatabase::UnloadAll()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    ReleaseAllSources();
+    m_loaded.clear();
+    m_fileUse.clear();
+    m_banks.resize(1); // the default record
+    m_images.clear();
+    m_files.clear();
+    m_remap.clear();
+    m_nextHandle = 1;
+}
+
+void SoundDatabase::ReleaseFileSource(uint32_t index)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (index >= m_files.size() || m_files[index].sourceHandle == 0)
+        return;
+    if (SoundDevice* device = m_context ? m_context->SourceDevice() : nullptr) {
+        int32_t r;
+        device->ReleaseSource(&r, m_files[index].sourceHandle);
+    }
+    m_files[index].sourceHandle = 0;
+}
+
 void SoundDatabase::ReleaseAllSources()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

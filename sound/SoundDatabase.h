@@ -131,8 +131,15 @@ public:
     uint32_t GetSource(uint32_t index);
     // The global indices the bank uses that no other loaded bank lists.
     uint32_t CollectExclusiveFiles(SoundBankHandle handle, std::vector<uint32_t>& out);
+    // One entry's source released; its data opens again on demand.
+    void ReleaseFileSource(uint32_t index);
     // Every opened source released (the output's format changed).
     void ReleaseAllSources();
+
+    // Forgets every bank and bank file (their sources released), as at
+    // start; for a fuzzing process that loads a new bank for every input.
+    // No voice may still hold a record.
+    void UnloadAll();
 
     void SetSourceContext(SoundSourceContext* context);
     uint32_t FileCount();

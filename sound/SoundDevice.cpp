@@ -1,6 +1,7 @@
 #include "sound/SoundDevice.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "library/Log.h"
 #include "sound/A3DDriver.h"
@@ -81,7 +82,16 @@ bool SoundDevice::OpenDriver(SoundOpenDescriptor* descriptor)
     return m_driver != nullptr;
 }
 
-void SoundDevice::ApplyDescriptor(SoundOpenDescriptor* d)
+int32_t* SoundDevice::Apply(int32_t* result, SoundOpenDescriptor* descriptor)
+{
+    *result = -1;
+    if (!descriptor || !IsOpenDevice() || !m_driver)
+        return result;
+    *result = ApplyDescriptor(descriptor);
+    return result;
+}
+
+int32_t SoundDevice::ApplyDescriptor(SoundOpenDescriptor* d)
 {
     int32_t r = 0;
     m_driver->SetOptions(&r, d->options);
@@ -119,9 +129,15 @@ void SoundDevice::ApplyDescriptor(SoundOpenDescriptor* d)
     if (d->flags & 0xC0) {
         // No reverb interface exists: the driver's own environment, which
         // the mixer driver refuses, so reverb stays off.
-        const float environment[8] = {};
+        float environment[8] = {};
+        if (d->flags & 0x80)
+            std::memcpy(environment, d->reverbValues, sizeof d->reverbValues);
+        if (d->flags & 0x40)
+            environment[0] = float(d->reverbEnvironment);
         m_driver->SetEnvironment(&r, environment);
+        return r == 0 ? 0 : -1;
     }
+    return 0;
 }
 
 void SoundDevice::ReleaseDriver()
@@ -260,8 +276,13 @@ uint32_t SoundDevice::StartVoice(uint32_t id, VoiceDescriptor* voice)
     channel->mode = 0;
     channel->flags = 0;
     QvAudioSource* chain = SourceFactory::BuildChain(channel, voice, newId, this);
-    if (!chain)
+    if (!chain) {
+        // A fresh voice whose entry cannot be read leaves no chain behind; a
+        // next part that cannot be read leaves the running chain to end.
+        if (!holder)
+            channel->ReleaseChain();
         return 0;
+    }
     if (holder)
         holder->SetInner(chain);
     else

@@ -30,6 +30,8 @@ struct SoundOpenDescriptor {
     // driver's own environment.
     uint32_t options = 0;
     uint32_t query = 0;         // 0x01 the DirectSound object, 0x80 current reverb
+    // Flag 0x80: seven floats, the environment, volume, decay time in
+    // seconds, damping, and the room's width, height and depth.
     uint8_t reverbValues[28] = {};
     uint32_t flags = 0;         // 0x04 listener position, 0x08 orientation, 0x10 headphones, 0x40/0x80 reverb
     const float* listenerPosition = nullptr;
@@ -71,6 +73,9 @@ public:
     // A new driver for the kept table.
     int32_t* Reopen(int32_t* result, SoundOpenDescriptor* descriptor);
     int32_t* Query(int32_t* result, SoundOpenDescriptor* descriptor);
+    // Applies an open descriptor to the open driver (a new rate, a reverb);
+    // -1 when not open or when a reverb it carries is refused.
+    int32_t* Apply(int32_t* result, SoundOpenDescriptor* descriptor);
     // Re-sends every channel's effective volume (after a category change).
     void RefreshVolumes();
 
@@ -98,7 +103,8 @@ private:
     enum : uint32_t { kDeviceOpen = 0x1, kDeviceKeep3D = 0x2 };
 
     bool OpenDriver(SoundOpenDescriptor* descriptor);
-    void ApplyDescriptor(SoundOpenDescriptor* descriptor);
+    // 0, or -1 when the driver refuses the descriptor's reverb.
+    int32_t ApplyDescriptor(SoundOpenDescriptor* descriptor);
     StreamChannel* TakeChannel(VoiceDescriptor* voice);
     void StopAndRelease(StreamChannel* channel);
     bool HasData(const VoiceDescriptor* voice);

@@ -88,8 +88,9 @@ QvAudioSource* BuildChain(StreamChannel* channel, VoiceDescriptor* descriptor, u
     int32_t result = -1;
     file->ReadEntryHeader(&result, &header, descriptor->sampleNumber);
     if (result != 0 || ParseEntryHeader(header).dataLength == 0) {
+        // The channel's chain is the caller's to release: a next part is
+        // built while the sequence filter that asked for it is reading.
         file->Release();
-        channel->ReleaseChain();
         return nullptr;
     }
     channel->StoreHeader(header);

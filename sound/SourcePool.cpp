@@ -20,20 +20,18 @@
 #endif
 
 SourcePool::SourcePool(size_t objectSize)
-    : m_size(objectSize < sizeof(Link) ? sizeof(Link) : objectSize)
+    : m_size(objectSize)
 {
 }
 
 SourcePool::~SourcePool()
 {
     platform::CriticalSectionLock lock(m_lock);
-    while (m_free) {
-        Link* link = m_free;
-        POOL_UNPOISON(link, m_size);
-        m_free = link->next;
-        ::operator delete(link);
+    for (void* object : m_free) {
+        POOL_UNPOISON(object, m_size);
+        ::operator delete(object);
     }
-    m_freeCount = 0;
+    m_free.clear();
 }
 
 void* SourcePool::Allocate(size_t size)
@@ -42,12 +40,11 @@ void* SourcePool::Allocate(size_t size)
         return ::operator new(size);
     {
         platform::CriticalSectionLock lock(m_lock);
-        if (m_free) {
-            Link* link = m_free;
-            POOL_UNPOISON(link, m_size);
-            m_free = link->next;
-            --m_freeCount;
-            return link;
+        if (!m_free.empty()) {
+            void* object = m_free.back();
+            m_free.pop_back();
+            POOL_UNPOISON(object, m_size);
+            return object;
         }
         ++m_heapAllocations;
     }
@@ -63,17 +60,14 @@ void SourcePool::Free(void* object, size_t size)
         return;
     }
     platform::CriticalSectionLock lock(m_lock);
-    Link* link = static_cast<Link*>(object);
-    link->next = m_free;
-    m_free = link;
-    ++m_freeCount;
-    POOL_POISON(link, m_size);
+    m_free.push_back(object);
+    POOL_POISON(object, m_size);
 }
 
 size_t SourcePool::FreeCount()
 {
     platform::CriticalSectionLock lock(m_lock);
-    return m_freeCount;
+    return m_free.size();
 }
 
 uint64_t SourcePool::HeapAllocations()

@@ -5,9 +5,12 @@
 // request of another size (a derived class without a pool of its own) goes
 // straight to the heap. The pools are drained when the program exits. Under
 // AddressSanitizer an object on a free list is poisoned, so a use after
-// release is reported as on the heap.
+// release is reported as on the heap; the list itself is kept outside the
+// objects, so that a leak check made while the pools are full (libFuzzer
+// checks after every input) still sees every listed object as reachable.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Sync.h"
 
@@ -27,13 +30,9 @@ public:
     uint64_t HeapAllocations();
 
 private:
-    struct Link {
-        Link* next;
-    };
     const size_t m_size;
     platform::CriticalSection m_lock;
-    Link* m_free = nullptr;
-    size_t m_freeCount = 0;
+    std::vector<void*> m_free; // grows while warming up, then only reuses its room
     uint64_t m_heapAllocations = 0;
 };
 

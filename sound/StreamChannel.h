@@ -54,7 +54,13 @@ public:
     void ReleaseChain();
     // Makes source the channel's chain, releasing an old one.
     void AttachChain(QvAudioSource* source);
-    bool HasChain() const { return m_inner != nullptr; }
+    // Under the channel's lock: the stream thread releases a chain that has
+    // ended while the game or voice-start thread looks for a free channel.
+    bool HasChain()
+    {
+        platform::CriticalSectionLock lock(m_lock);
+        return m_inner != nullptr;
+    }
 
     // The next id of this channel (the serial goes up, within 26 bits,
     // skipping 0).
