@@ -8,38 +8,10 @@
 #include "game/things/RenderInfo.h"
 #include "game/things/RenderInfoSeed.h"
 #include "game/world/World.h"
-#include "tools/ArenaLevel.h"
 #include "tools/SampleLevel.h"
 
 using gametest::ScenarioDriver;
 using gametest::TurnRecord;
-
-namespace {
-
-struct ArenaRun {
-    std::vector<TurnRecord> records;
-    std::vector<std::string> faults;
-    int32_t reloads = 0;
-};
-
-ArenaRun RunArena(int32_t turns, bool saveAndReload, gametest::ReloadExceptions exceptions = {})
-{
-    ScenarioDriver::Options options;
-    options.Exceptions = exceptions;
-    ScenarioDriver driver(std::move(options));
-    ArenaRun run;
-    if (!tools::MakeArenaLevelFiles().WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kArenaLevelName)) {
-        ADD_FAILURE() << driver.Environment().ReadMessageLog();
-        return run;
-    }
-    driver.SetSaveAndReload(saveAndReload);
-    run.records = driver.Run(turns);
-    run.faults = driver.SaveReloadFaults();
-    run.reloads = driver.ReloadsMade();
-    return run;
-}
-
-} // namespace
 
 TEST(FreshWorldReload, TheCadenceReloadsEveryTurnAndThenEveryNth)
 {
