@@ -50,10 +50,11 @@ struct QueueState {
     QueueState() { std::fill(std::begin(Buckets), std::end(Buckets), -1); }
 };
 
-QueueState& Q()
+QueueState g_queue;
+
+inline QueueState& Q()
 {
-    static QueueState state;
-    return state;
+    return g_queue;
 }
 
 BatchEntryArray g_entries;

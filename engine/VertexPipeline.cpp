@@ -47,10 +47,13 @@ struct PipelineState {
     }
 };
 
-PipelineState& P()
+// One pipeline for the program; the callbacks reach it on every vertex, so
+// it is a plain global rather than a function-local static.
+PipelineState g_pipeline;
+
+inline PipelineState& P()
 {
-    static PipelineState state;
-    return state;
+    return g_pipeline;
 }
 
 inline bool InRange(uint32_t n)
@@ -253,6 +256,7 @@ void BeginObject(BatchEntry* entry, bool perspective, const Matrix3* orientation
     object.Alpha = uint32_t(Clamp8(EngineRoundDown(alpha * 255.0f))) << 24;
     object.VertexCount = entry->VertexCount;
     object.Pending.clear();
+    object.NegateDepth = g_RenderCursor.Software && GetSoftwareDepthParity() != 0;
     p.Reserve(std::max<uint32_t>(object.VertexCount, 1));
 
     PipelineView& view = p.View;
@@ -499,7 +503,7 @@ void WriteVertex(uint32_t n, const float* colours, const float* coordinates)
             s.Y = EngineRoundDown(v.ScreenY * 16.0f);
             int32_t depth = EngineRoundDown(v.Depth * 32768.0f);
             depth = depth < 0 ? 0 : (depth > 0xFFFF ? 0xFFFF : depth);
-            if (GetSoftwareDepthParity())
+            if (object.NegateDepth)
                 depth = -depth;
             s.Depth = uint32_t(depth) & 0xFFFFu;
             s.Colour = colour;

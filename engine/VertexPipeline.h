@@ -117,6 +117,7 @@ struct ObjectState {
     float PageTransform[kMaxTextures][4] = {};  // u scale, v scale, u offset, v offset
     std::vector<uint16_t> Pending;  // three vertex numbers a triangle
     bool DroppedThisFrame = false;  // a clip past the numbers was logged
+    bool NegateDepth = false;       // the software depth parity, read at BeginObject
 };
 ObjectState& GetObjectState();
 ProjectedVertex* GetProjectedVertices();

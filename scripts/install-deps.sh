@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libsdl2-dev libenet-dev
   libfreetype-dev fonts-dejavu-core
-  librecast-dev libturbojpeg0-dev libmpg123-dev
+  librecast-dev libturbojpeg0-dev libmpg123-dev libeigen3-dev
   xvfb xauth xdotool x11-apps x11-utils xfonts-base locales
 )
 
