@@ -618,8 +618,9 @@ void CPCEngineInterface::SetEnvironmentMapping(int32_t value)
 
 int32_t CPCEngineInterface::IsGammaControlAvailable()
 {
-    // The software device has no gamma ramp of its own.
-    return 0;
+    // Bit 1 survives set-up only when the primary surface has a gamma
+    // control.
+    return (GetEngineDeviceState().Flags & kEngineFlagGamma) ? 1 : 0;
 }
 
 void CPCEngineInterface::SetPickFilter(int32_t value)
@@ -1007,6 +1008,8 @@ bool CPCEngineInterface::Present(bool fullClear)
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
     if (GetEngineDeviceState().SetUp) {
+        if (!IsRenderQueueSoftware())
+            SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
         BuildRenderBatches();
         FlushRenderQueue();
     }

@@ -132,6 +132,7 @@ TEST_F(EngineDeviceFixture, HardwareIsUsedWhenItPassesTheCheck)
     EXPECT_EQ(engine.Display.GammaCalls, 1);
     EXPECT_EQ(engine.Display.LastRamp[255], 65280);  // the identity ramp: i x 256
     EXPECT_EQ(engine.Display.LastRamp[512 + 1], 256);
+    EXPECT_EQ(engine.IsGammaControlAvailable(), 1);
     engine.ReleaseDevice();
     EXPECT_EQ(driver.Released, 1);
     EXPECT_EQ(driver.Closed, 1);
@@ -227,6 +228,7 @@ TEST_F(EngineDeviceFixture, GammaStaysInMemoryWithoutSupport)
     engine.Display.Caps2 = 0;
     ASSERT_EQ(engine.InitialiseDevice(), 1);
     EXPECT_EQ(GetEngineDeviceState().Flags & kEngineFlagGamma, 0);
+    EXPECT_EQ(engine.IsGammaControlAvailable(), 0);
     uint16_t ramp[kGammaRampEntries];
     for (int i = 0; i < kGammaRampEntries; ++i)
         ramp[i] = uint16_t(i);
