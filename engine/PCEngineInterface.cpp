@@ -609,6 +609,8 @@ void CPCEngineInterface::Set2DViewport(const QvRect& rect)
     Clip2D.top = rect.top;
     Clip2D.right = rect.right;
     Clip2D.bottom = rect.bottom;
+    // The rectangle 2-D primitives copy when they are made.
+    ::Set2DViewport(float(rect.left), float(rect.top), float(rect.right), float(rect.bottom));
 }
 
 void CPCEngineInterface::SetEnvironmentMapping(int32_t value)

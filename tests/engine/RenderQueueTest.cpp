@@ -270,3 +270,41 @@ TEST(RenderQueueTest, PickCirclesReportStrictlyInsideHitsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Queues triangles of a depth-sorted batch by hand on the Direct3D path:
+// count triangles over a fan of vertices, all in one bucket.
+void QueueFan(RenderBatch& batch, uint32_t triangles, uint32_t vertices)
+{
+    BeginBatch(&batch);
+    for (uint32_t t = 0; t < triangles; ++t)
+        QueueTriangle(0, 1 + t % (vertices - 2), 2 + t % (vertices - 2), 100);
+    g_RenderCursor.BatchVertexCount = vertices;
+    EndBatch();
+}
+
+TEST(RenderQueueTest, DirectFlushCompactsSharedVerticesAndSplitsAt256)
+{
+    RecordingDevice device;
+    RenderWorld world(&device);
+    RenderBatch batch;
+    batch.PassFlags[0] = kRenderDepthSorted | kRenderAlphaBlend;
+    batch.TriangleTotal = 300;
+    batch.VertexTotal = 10;
+    QueueFan(batch, 300, 10);
+    device.Log.clear();
+    FlushRenderQueue();
+    // One state change, then two draws: 256 triangles and 44, each with
+    // only the vertices it uses (the fan's 10).
+    size_t draws = 0;
+    for (size_t p = device.Log.find("draw "); p != std::string::npos; p = device.Log.find("draw ", p + 1))
+        ++draws;
+    EXPECT_EQ(draws, 2u);
+    EXPECT_NE(device.Log.find("draw 4 0x144 10 768 0x1c"), std::string::npos);
+    EXPECT_NE(device.Log.find("draw 4 0x144 10 132 0x1c"), std::string::npos);
+    EXPECT_EQ(device.Log.find("rs 19 5"), device.Log.rfind("rs 19 5"));  // state set once
+    EXPECT_EQ(device.DrawnVertices.size(), 20u * 28u);
+}
+
+} // namespace
