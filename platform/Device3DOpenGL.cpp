@@ -243,22 +243,39 @@ public:
         glDrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
     }
 
+    // ARGB words are BGRA bytes in memory: both directions move rows as
+    // they are, only their order flips (GL's rows run from the bottom).
     void Read(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
     {
         width = m_width;
         height = m_height;
-        std::vector<uint8_t> rgba(size_t(m_width) * size_t(m_height) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        pixels.assign(size_t(m_width) * size_t(m_height), 0);
-        for (int32_t y = 0; y < m_height; ++y) {
-            const uint8_t* row = rgba.data() + size_t(m_height - 1 - y) * size_t(m_width) * 4;
-            for (int32_t x = 0; x < m_width; ++x) {
-                const uint8_t* p = row + size_t(x) * 4;
-                pixels[size_t(y) * size_t(m_width) + size_t(x)] =
-                    uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            }
-        }
+        const size_t rowWords = size_t(m_width);
+        m_scratch.resize(rowWords * size_t(m_height));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, m_scratch.data());
+        pixels.resize(rowWords * size_t(m_height));
+        for (int32_t y = 0; y < m_height; ++y)
+            std::memcpy(pixels.data() + size_t(y) * rowWords, m_scratch.data() + size_t(m_height - 1 - y) * rowWords,
+                        rowWords * 4);
+    }
+
+    bool Write(const std::vector<uint32_t>& pixels)
+    {
+        const size_t rowWords = size_t(m_width);
+        if (pixels.size() != rowWords * size_t(m_height))
+            return false;
+        m_scratch.resize(pixels.size());
+        for (int32_t y = 0; y < m_height; ++y)
+            std::memcpy(m_scratch.data() + size_t(m_height - 1 - y) * rowWords, pixels.data() + size_t(y) * rowWords,
+                        rowWords * 4);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, m_colour);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        m_scratch.data());
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        return true;
     }
 
 private:
@@ -278,6 +295,7 @@ private:
     GLenum m_destination = GL_ZERO;
     uint32_t m_alphaOp = kD3DTopModulate;
     uint32_t m_alphaArg1 = kD3DTaTexture;
+    std::vector<uint32_t> m_scratch;
 };
 
 class OpenGLDriver : public Device3DDriver {
@@ -373,6 +391,12 @@ bool ReadOpenGLFrame(Device3D* device, std::vector<uint32_t>& pixels, int32_t& w
     return true;
 }
 
+bool WriteOpenGLFrame(Device3D* device, const std::vector<uint32_t>& pixels)
+{
+    auto* gl = dynamic_cast<OpenGLDevice*>(device);
+    return gl && gl->Write(pixels);
+}
+
 } // namespace platform
 
 #else
@@ -385,6 +409,11 @@ std::unique_ptr<Device3DDriver> CreateOpenGLDriver(const OpenGLDriverOptions&)
 }
 
 bool ReadOpenGLFrame(Device3D*, std::vector<uint32_t>&, int32_t&, int32_t&)
+{
+    return false;
+}
+
+bool WriteOpenGLFrame(Device3D*, const std::vector<uint32_t>&)
 {
     return false;
 }

@@ -26,5 +26,8 @@ std::unique_ptr<Device3DDriver> CreateOpenGLDriver(const OpenGLDriverOptions& op
 // The framebuffer of a device made by that driver, as ARGB rows from the
 // top; false for any other device.
 bool ReadOpenGLFrame(Device3D* device, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+// Replaces the framebuffer's colour with ARGB rows from the top (the 2-D
+// drawing the processor did); false for another device or a wrong size.
+bool WriteOpenGLFrame(Device3D* device, const std::vector<uint32_t>& pixels);
 
 } // namespace platform

@@ -81,6 +81,14 @@ TEST(OpenGLDeviceTest, DrawsTheRenderQueuesTrianglesWithBlending)
     const Pixel alone = At(pixels, width, 50, 24);
     EXPECT_NEAR(alone.b, 127, 3);
     EXPECT_EQ(alone.r, 0);
+    // A surface written in comes back as it was.
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    ASSERT_TRUE(platform::WriteOpenGLFrame(device, pixels));
+    std::vector<uint32_t> back;
+    ASSERT_TRUE(platform::ReadOpenGLFrame(device, back, width, height));
+    EXPECT_EQ(back, pixels);
+    EXPECT_FALSE(platform::WriteOpenGLFrame(device, std::vector<uint32_t>(3)));
     driver->ReleaseDevice(device);
     driver->CloseDirect3D();
 }
