@@ -359,11 +359,13 @@ public:
 
     void CloseDirect3D() override
     {
+        // The display stays initialised: EGL keeps one per process, and
+        // terminating it unloads the driver, which a later context would
+        // load again.
         if (m_display != EGL_NO_DISPLAY) {
             eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             if (m_context != EGL_NO_CONTEXT)
                 eglDestroyContext(m_display, m_context);
-            eglTerminate(m_display);
         }
         m_context = EGL_NO_CONTEXT;
         m_display = EGL_NO_DISPLAY;
