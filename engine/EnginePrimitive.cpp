@@ -72,7 +72,11 @@ void StartFramePrimitives(int32_t screenWidth, int32_t screenHeight)
 {
     g_screenWidth = screenWidth;
     g_screenHeight = screenHeight;
-    g_framePrimitives = nullptr;
+    // A frame that never reached its present leaves primitives and entries
+    // behind: free the one and drop the other, so that no entry outlives
+    // its primitive.
+    FreeFramePrimitives();
+    GetFrameBatchEntries().Count = 0;
     ResetVertexPipelineFrame();
 }
 

@@ -27,6 +27,20 @@ TEST(EnginePrimitiveTest, FreeFramePrimitivesDestroysEveryOneAndEmptiesTheList)
     EXPECT_EQ(GetEngineHeapStatistics().blocksInUse, before - 3);
 }
 
+TEST(EnginePrimitiveTest, AFrameThatWasNotPresentedLeavesNothingBehind)
+{
+    RenderWorld world(nullptr);
+    int destroyed = 0;
+    auto* primitive = new (EngineAlloc(sizeof(MeshPrimitive))) MeshPrimitive;
+    primitive->DestroyCount = &destroyed;
+    PushFramePrimitive(primitive);
+    AppendBatchEntry(nullptr, 0x180, primitive, 0, 1, 3, 0);
+    StartFramePrimitives(640, 480);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(GetFramePrimitives(), nullptr);
+    EXPECT_EQ(GetFrameBatchEntries().Count, 0);
+}
+
 TEST(EnginePrimitiveTest, TextureFrameChoice)
 {
     struct Case {
