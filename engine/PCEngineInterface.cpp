@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "engine/EngineHeap.h"
+#include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
+#include "engine/VertexPipeline.h"
+#include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/Log.h"
@@ -223,6 +226,38 @@ bool CPCEngineInterface::FrameImageExists(const char* name)
     return false;
 }
 
+// The program's display as device set-up sees it.
+class CPCEngineInterface::ProgramDisplay : public CEngineDisplay {
+public:
+    explicit ProgramDisplay(CPCEngineInterface& engine) : m_engine(engine) {}
+    bool GetDrawSurfaceSize(int32_t& width, int32_t& height) override
+    {
+        m_engine.GetScreenSize(width, height);
+        return width > 0 && height > 0;
+    }
+    platform::DisplaySurface* GetBackSurface() override
+    {
+        QvScreenSurface* surface = GetDisplay().GetDrawSurface();
+        return surface ? surface->surface : nullptr;
+    }
+    platform::Device3DDriver* GetDevice3DDriver() override { return ::GetDevice3DDriver(); }
+
+private:
+    CPCEngineInterface& m_engine;
+};
+
+CEngineDisplay& CPCEngineInterface::GetEngineDisplay()
+{
+    if (!m_display)
+        m_display = std::make_unique<ProgramDisplay>(*this);
+    return *m_display;
+}
+
+bool CPCEngineInterface::HasHardware3D()
+{
+    return FindUsable3DDevice() >= 0;
+}
+
 void CPCEngineInterface::DisplayEvent(int32_t event, int32_t, int32_t, void* user)
 {
     CPCEngineInterface* engine = static_cast<CPCEngineInterface*>(user);
@@ -257,8 +292,10 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
     }
     const uint64_t heapBytes = settings.Game.GetEngineHeapBytes();
     LogMessage("Engine Heap Size: %dMb\n", int32_t(heapBytes >> 20));
-    // The engine's state: its heap, and a frame stamp of 1.
-    if (!EngineHeapInit(heapBytes))
+    // The engine's state: its heap, lists and depth ranges, and a frame
+    // stamp of 1.
+    EngineInit(0.0f, -9.0f, cache, heapBytes);
+    if (!EngineHeapIsInitialised())
         return 0;
     GetEngineFrameTiming() = EngineFrameTiming{};
     GetEngineFrameTiming().FrameStamp = 1;
@@ -302,6 +339,8 @@ void CPCEngineInterface::Detach()
         GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent);
         m_handlerRegistered = 0;
     }
+    ReleaseDevice();
+    EngineShutdown();
     ReleaseEngineResources();
     EngineHeapRelease();
     if (g_frontInterface == FrontInterface)
@@ -334,12 +373,45 @@ int32_t CPCEngineInterface::InitialiseDevice()
     SetViewportRect(0, 0, width, height);
     m_lastCameraViewport = QvBox{};
     g_EngineDeviceLost = 0;
-    DeviceReady = 1;
-    return 1;
+
+    CVideoSettings& video = GetSettings().Video;
+    uint16_t flags = video.EngineId == kEngineSoftware3DMmx ? kEngineFlagSoftware : 0;
+    if (!(flags & kEngineFlagSoftware) && !HasHardware3D()) {
+        video.SetEngineId(kEngineSoftware3DMmx);
+        flags |= kEngineFlagSoftware;
+    }
+    if (video.GammaEnabled)
+        flags |= kEngineFlagGamma;
+    if (video.Textures32Bit)
+        flags |= kEngineFlag32BitTextures;
+    if (video.SoftwareFilter)
+        flags |= kEngineFlagSoftwareFilter;
+    if (g_TextureOperationValue == 1)
+        flags |= kEngineFlagTextureOp1;
+    else if (g_TextureOperationValue == 2)
+        flags |= kEngineFlagTextureOp2;
+    CEngineDisplay& display = GetEngineDisplay();
+    const int32_t reduced = video.HighResTextures == 0 ? 1 : 0;
+    const uint16_t textureOps = kEngineFlagTextureOp1 | kEngineFlagTextureOp2;
+    bool ready = SetUpDevice(display, flags, reduced);
+    if (!ready && (flags & textureOps)) {
+        flags &= uint16_t(~textureOps);
+        ready = SetUpDevice(display, flags, reduced);
+    }
+    if (!ready) {
+        // The hardware device cannot be had: software from now on, and in
+        // later runs.
+        video.SetEngineId(kEngineSoftware3DMmx);
+        flags |= kEngineFlagSoftware;
+        ready = SetUpDevice(display, flags, reduced);
+    }
+    DeviceReady = ready ? 1 : 0;
+    return DeviceReady;
 }
 
 void CPCEngineInterface::ReleaseDevice()
 {
+    ReleaseDeviceObjects();
     ColourBuffer.clear();
     ColourBuffer.shrink_to_fit();
     DepthBuffer.clear();
@@ -537,6 +609,8 @@ void CPCEngineInterface::Set2DViewport(const QvRect& rect)
     Clip2D.top = rect.top;
     Clip2D.right = rect.right;
     Clip2D.bottom = rect.bottom;
+    // The rectangle 2-D primitives copy when they are made.
+    ::Set2DViewport(float(rect.left), float(rect.top), float(rect.right), float(rect.bottom));
 }
 
 void CPCEngineInterface::SetEnvironmentMapping(int32_t value)
@@ -546,8 +620,9 @@ void CPCEngineInterface::SetEnvironmentMapping(int32_t value)
 
 int32_t CPCEngineInterface::IsGammaControlAvailable()
 {
-    // The software device has no gamma ramp of its own.
-    return 0;
+    // Bit 1 survives set-up only when the primary surface has a gamma
+    // control.
+    return (GetEngineDeviceState().Flags & kEngineFlagGamma) ? 1 : 0;
 }
 
 void CPCEngineInterface::SetPickFilter(int32_t value)
@@ -694,6 +769,7 @@ void CPCEngineInterface::FrameStart()
         elapsed = 1;
     timing.FramesPerSecond = int32_t(1000u / elapsed);
     timing.LastFrameStart = now;
+    StartFramePrimitives(BufferWidth, BufferHeight);
 }
 
 int32_t CPCEngineInterface::RenderFrame(const RenderTime* time)
@@ -822,6 +898,10 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.CentreY = (record.ViewportTop + record.ViewportBottom) / 2.0f;
     view.View.Spare[0] = view.CentreX;
     view.View.Spare[1] = view.CentreY;
+    g_CurrentDepthRange = 0;
+    ClearPickCircles();
+    SetViewTransform(view.View);
+    Set2DClipRect(0.0f, float(BufferWidth), 0.0f, float(BufferHeight));
     if (record.ViewportRight - record.ViewportLeft <= 32.0f || record.ViewportBottom - record.ViewportTop <= 32.0f)
         return;
     view.SubTurnFraction = fraction;
@@ -842,6 +922,7 @@ int32_t CPCEngineInterface::Begin2D()
     In2D = 1;
     if (BufferWidth > 0)
         Clip2D = QvBox{0, 0, BufferWidth, BufferHeight};
+    ::Begin2D();
     return 1;
 }
 
@@ -850,6 +931,7 @@ int32_t CPCEngineInterface::End2D()
     if (!InFrame || !In2D)
         return 0;
     In2D = 0;
+    ::End2D();
     return 1;
 }
 
@@ -925,8 +1007,15 @@ bool CPCEngineInterface::Present(bool fullClear)
     } else {
         DepthParity ^= 1;
     }
-    // The render batches, the queue's flush and the frame primitives come
-    // with the render queue.
+    // The frame's batches are drawn, the depth-sorted queue flushed, and
+    // the frame's 2-D primitives freed.
+    if (GetEngineDeviceState().SetUp) {
+        if (!IsRenderQueueSoftware())
+            SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
+        BuildRenderBatches();
+        FlushRenderQueue();
+    }
+    FreeFramePrimitives();
 
     QvSurface surface;
     if (width > 0 && height > 0 && LockBackBuffer(surface)) {

@@ -12,8 +12,10 @@
 // supplies its own device.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/EngineDevice.h"
 #include "engine/EngineInterface.h"
 #include "engine/EngineWorldView.h"
 #include "engine/Matrix3.h"
@@ -173,6 +175,11 @@ protected:
     virtual bool ScreenModeChanged();
     // Whether an animated texture's frame image exists.
     virtual bool FrameImageExists(const char* name);
+    // What device set-up asks of the display; the default is the program's
+    // display with the installed hardware 3-D driver.
+    virtual CEngineDisplay& GetEngineDisplay();
+    // The start-up probe: whether a usable hardware 3-D device exists.
+    virtual bool HasHardware3D();
 
 private:
     static void DisplayEvent(int32_t event, int32_t, int32_t, void* user);
@@ -185,6 +192,9 @@ private:
     bool m_unlockDisplay = false;
     QvBox m_lastCameraViewport;
     int32_t m_loggedDepth = -1;  // back-buffer depth last refused (logged once)
+    class ProgramDisplay;
+    friend class ProgramDisplay;
+    std::unique_ptr<CEngineDisplay> m_display;
     char m_frameNames[32][260] = {};
 };
 

@@ -15,8 +15,9 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libsdl2-dev libenet-dev
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev fonts-dejavu-core
-  librecast-dev libturbojpeg0-dev libmpg123-dev
+  librecast-dev libturbojpeg0-dev libmpg123-dev libeigen3-dev
   xvfb xauth xdotool x11-apps x11-utils xfonts-base locales
 )
 

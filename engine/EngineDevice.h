@@ -1,0 +1,92 @@
+#pragma once
+// The engine's device state and set-up: which path draws (the software
+// rasteriser or the Direct3D-shaped hardware device), what the device
+// offers (EngineFlags), the software path's buffers, the hardware gamma
+// ramp, and the engine's initialisation and shutdown around them.
+#include <cstdint>
+
+#include "engine/RenderQueue.h"
+#include "platform/Device3D.h"
+
+namespace platform {
+class DisplaySurface;
+}
+
+// What device set-up asks of the display: the draw surface's size, the
+// back surface (the software path picks its 16-bit layout from it), the
+// driver's capabilities, the primary surface's gamma control and the
+// hardware 3-D driver (none: no hardware 3-D).
+class CEngineDisplay {
+public:
+    virtual ~CEngineDisplay() = default;
+    virtual bool GetDrawSurfaceSize(int32_t& width, int32_t& height) = 0;
+    virtual platform::DisplaySurface* GetBackSurface() { return nullptr; }
+    // DDCAPS2 bits of the driver.
+    virtual uint32_t GetDriverCaps2() { return 0; }
+    // Hands a 3 x 256 ramp (R, G, B) to the primary's gamma control.
+    virtual void SetGammaRamp(const uint16_t* ramp) { (void)ramp; }
+    virtual platform::Device3DDriver* GetDevice3DDriver() { return nullptr; }
+};
+
+inline constexpr int32_t kGammaRampEntries = 3 * 256;
+
+struct EngineDeviceState {
+    uint16_t Flags = 0;             // EngineFlags
+    int32_t SetUp = 0;
+    int32_t DeviceLost = 0;
+    int32_t ScreenWidth = 0;
+    int32_t ScreenHeight = 0;
+    int32_t ReducedTextures = 0;
+    CEngineDisplay* Display = nullptr;
+    // Software path.
+    uint32_t* ColourBuffer = nullptr;
+    uint16_t* DepthBuffer = nullptr;
+    int32_t ColourPitch = 0;        // bytes
+    int32_t DepthPitch = 0;
+    int32_t BuffersAllocated = 0;
+    // Direct3D path.
+    platform::Device3DDriver* Driver = nullptr;
+    platform::Device3D* Device = nullptr;
+    int32_t Direct3DOpen = 0;
+    int32_t GammaControl = 0;
+    uint16_t GammaRamp[kGammaRampEntries] = {};
+    uint32_t TestTextures[3] = {};  // "EngineTestLight", "EngineTestCross", "EngineTextureWhite"
+    // Engine life.
+    int32_t Initialised = 0;
+    int32_t SavedRounding = 0;
+    float FootprintHeights[2] = {};
+    int32_t ShadowLevel = 0;
+};
+EngineDeviceState& GetEngineDeviceState();
+
+// Sets the device up on the display with the flags (bit 0: software);
+// false, with everything made so far released, when a step fails.
+bool SetUpDevice(CEngineDisplay& display, uint16_t flags, int32_t reducedTextures);
+// Releases every device object (nothing when none is set up).
+void ReleaseDeviceObjects();
+// The capability check of a set-up; corrects flags, false when the device
+// lacks what the engine needs.
+bool CheckDeviceCapabilities(uint16_t& flags, uint32_t driverCaps2, platform::Device3D* device);
+
+void EngineInit(float firstHeight, float secondHeight, const char* textureCacheFolder, uint64_t heapBytes);
+void EngineShutdown();
+bool IsEngineInitialised();
+
+// Copies a 1,536-byte ramp in; hands it to the gamma control when a device
+// with gamma is set up.
+void ApplyGammaRamp(const uint16_t* ramp);
+void ReapplyGammaRamp();
+
+// The texture-operation value of the video settings (0, 1 or 2; no
+// registry name).
+extern int32_t g_TextureOperationValue;
+
+// The program's hardware 3-D driver (none until a back end installs one).
+void SetDevice3DDriver(platform::Device3DDriver* driver);
+platform::Device3DDriver* GetDevice3DDriver();
+
+// The calls of set-up into parts of the engine that keep nothing yet.
+void MakeDynamicShadowTextures();
+void BuildWarpCornerTable();
+void ClearVisibleTileList();
+void FreeAllTileRecords();
