@@ -501,11 +501,10 @@ void WriteVertex(uint32_t n, const float* colours, const float* coordinates)
             SoftwareVertex& s = out[v.Output];
             s.X = EngineRoundDown(v.ScreenX * 16.0f);
             s.Y = EngineRoundDown(v.ScreenY * 16.0f);
-            int32_t depth = EngineRoundDown(v.Depth * 32768.0f);
-            depth = depth < 0 ? 0 : (depth > 0xFFFF ? 0xFFFF : depth);
-            if (object.NegateDepth)
-                depth = -depth;
-            s.Depth = uint32_t(depth) & 0xFFFFu;
+            // Clamped to 1..32767 before the parity's negation, so that the
+            // two parities' values never meet and the cleared depth lies
+            // beyond both.
+            s.Depth = MakeSoftwareDepth(EngineRoundDown(v.Depth * 32768.0f), object.NegateDepth ? 1 : 0);
             s.Colour = colour;
             s.U = s.V = 0;
             if (textures > 0 && texture < kMaxTextures) {

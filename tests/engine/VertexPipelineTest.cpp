@@ -201,7 +201,9 @@ TEST(VertexPipelineTest, WriteVertexSaturatesOutOfRangeValues)
     EXPECT_EQ(out[0].Y, -4194304);
     EXPECT_EQ(out[1].X, 0);
     EXPECT_EQ(out[1].Y, 0);
-    EXPECT_EQ(out[1].Depth, 0u);
+    // NaN rounds to 0, and software depth is never below 1 (the nearest
+    // value either parity writes).
+    EXPECT_EQ(out[1].Depth, 1u);
     EXPECT_EQ(out[0].Colour, 0xFFFF0000u);
     EXPECT_EQ(out[0].U, 4194304u);
     EXPECT_EQ(out[0].V, 0u);
