@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "fixtures/TempDir.h"
+#include "library/TextConvert.h"
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
@@ -41,6 +42,13 @@ size_t Count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+std::string Narrow(const char16_t* wide)
+{
+    char buffer[128];
+    WideToNarrow(wide, buffer, int(sizeof buffer));
+    return buffer;
 }
 
 } // namespace apptest

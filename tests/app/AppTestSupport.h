@@ -17,4 +17,7 @@ std::string ReadLog(const std::string& folder);
 // How often part occurs in text.
 size_t Count(const std::string& text, const std::string& part);
 
+// A stored 16-bit text (at most 127 characters) as narrow text.
+std::string Narrow(const char16_t* wide);
+
 } // namespace apptest

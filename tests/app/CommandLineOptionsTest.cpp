@@ -20,15 +20,11 @@
 #include "library/FilePath.h"
 #include "library/Settings.h"
 #include "library/TextConvert.h"
+#include "AppTestSupport.h"
+
+using apptest::Narrow;
 
 namespace {
-
-std::string Narrow(const char16_t* wide)
-{
-    char buffer[128];
-    WideToNarrow(wide, buffer, int(sizeof buffer));
-    return buffer;
-}
 
 class CommandLineOptionsTest : public ::testing::Test {
 protected:

@@ -27,15 +27,11 @@
 #include "library/gfx/InputSystem.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "AppTestSupport.h"
+
+using apptest::Narrow;
 
 namespace {
-
-std::string Narrow(const char16_t* wide)
-{
-    char buffer[128];
-    WideToNarrow(wide, buffer, int(sizeof buffer));
-    return buffer;
-}
 
 // A component that notes its Enter.
 class NotingComponent : public CComponent {

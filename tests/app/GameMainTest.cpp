@@ -38,13 +38,7 @@
 namespace {
 
 using apptest::Count;
-
-std::string Narrow(const char16_t* wide)
-{
-    char buffer[128];
-    WideToNarrow(wide, buffer, int(sizeof buffer));
-    return buffer;
-}
+using apptest::Narrow;
 
 // A sound system that starts, and counts its shut-downs.
 class StartingSound : public CSoundSystem {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kPlayer[] = "Configuration\\Player";
+const char kPlayerKey[] = "Configuration\\Player";
 constexpr uint32_t kRaw = 9;
 
 TEST(KeyTable, NamesListHoldsEveryNamedKeyOnce)
@@ -128,12 +128,12 @@ class KeyTableSettingsTest : public PlayerSettingsTestBase {};
 TEST_F(KeyTableSettingsTest, DamagedStoredTableLoadsWithThoseSlotsUnbound)
 {
     Run([](CSettings&) {});
-    std::vector<uint8_t> stored = StoredBytes(kPlayer, "Key Table");
+    std::vector<uint8_t> stored = StoredBytes(kPlayerKey, "Key Table");
     ASSERT_EQ(stored.size(), 512u);
     stored[5 * 8 + 1] = 0x01;            // slot 5: 54 + 256
     stored[40 * 8 + 3] = 0x80;           // slot 40: far out of range
     stored[7 * 8 + 0] = 99;              // slot 7: a key in range, kept
-    StoreBytes(kPlayer, "Key Table", kRaw, stored);
+    StoreBytes(kPlayerKey, "Key Table", kRaw, stored);
     Run([&](CSettings& s) {
         const CPlayerSettings& p = s.Player;
         EXPECT_EQ(p.KeyTable[5].Key, 0u);
@@ -143,7 +143,7 @@ TEST_F(KeyTableSettingsTest, DamagedStoredTableLoadsWithThoseSlotsUnbound)
         EXPECT_EQ(p.KeyNames[1], 1242);
     });
     // The repaired table reaches the registry at exit.
-    stored = StoredBytes(kPlayer, "Key Table");
+    stored = StoredBytes(kPlayerKey, "Key Table");
     EXPECT_EQ(Le32At(stored, 5 * 8), 0u);
     EXPECT_EQ(Le32At(stored, 40 * 8), 0u);
     EXPECT_EQ(Le32At(stored, 7 * 8), 99u);
@@ -159,14 +159,14 @@ TEST_F(KeyTableSettingsTest, ShortAndLongStoredTables)
         front.push_back(slot == 0 ? 0 : 70 + slot);
         front.push_back(0);
     }
-    StoreBytes(kPlayer, "Key Table", kRaw, Le32Bytes(front));
+    StoreBytes(kPlayerKey, "Key Table", kRaw, Le32Bytes(front));
     Run([&](CSettings& s) {
         EXPECT_EQ(s.Player.KeyTable[1].Key, 71u);
         EXPECT_EQ(s.Player.KeyTable[2].Key, 72u);
         EXPECT_EQ(s.Player.KeyTable[3].Key, 57u);
         EXPECT_EQ(s.Player.KeyTable[63].Key, 25u);
     });
-    StoreBytes(kPlayer, "Key Table", kRaw, std::vector<uint8_t>(600, 3));
+    StoreBytes(kPlayerKey, "Key Table", kRaw, std::vector<uint8_t>(600, 3));
     Run([&](CSettings& s) {
         EXPECT_EQ(s.Player.KeyTable[1].Key, 210u);
         EXPECT_EQ(s.Player.KeyTable[2].Key, 82u);
@@ -178,10 +178,10 @@ TEST_F(KeyTableSettingsTest, ShortAndLongStoredTables)
 TEST_F(KeyTableSettingsTest, SlotTwentyEightOnAJapaneseKeyboard)
 {
     Run([](CSettings& s) { EXPECT_EQ(s.Player.KeyTable[28].Key, 13u); });
-    EXPECT_EQ(Le32At(StoredBytes(kPlayer, "Key Table"), 28 * 8), 13u);
+    EXPECT_EQ(Le32At(StoredBytes(kPlayerKey, "Key Table"), 28 * 8), 13u);
     m_keyboard = KeyboardType{7, 2};
     Run([](CSettings& s) { EXPECT_EQ(s.Player.KeyTable[28].Key, 144u); });
-    EXPECT_EQ(Le32At(StoredBytes(kPlayer, "Key Table"), 28 * 8), 144u);
+    EXPECT_EQ(Le32At(StoredBytes(kPlayerKey, "Key Table"), 28 * 8), 144u);
     CPlayerSettings fresh;
     EXPECT_EQ(fresh.KeyTable[28].Key, 144u);
     m_keyboard = KeyboardType{};

@@ -6,11 +6,11 @@ namespace nettest {
 
 namespace {
 
-void Put32(uint8_t* p, uint32_t v)
+void StoreLe32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint32_t LoadLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 std::mutex g_logLock;
 std::vector<std::string>* g_logLines = nullptr;
@@ -45,10 +45,10 @@ std::u16string Wide(const char* text)
 std::vector<uint8_t> CreateRecord(uint32_t version, uint32_t maxPlayers)
 {
     std::vector<uint8_t> record(48, 0);
-    Put32(record.data(), 48);
-    Put32(record.data() + 4, version);
-    Put32(record.data() + 16, maxPlayers);
-    Put32(record.data() + 20, maxPlayers);
+    StoreLe32(record.data(), 48);
+    StoreLe32(record.data() + 4, version);
+    StoreLe32(record.data() + 16, maxPlayers);
+    StoreLe32(record.data() + 20, maxPlayers);
     return record;
 }
 
@@ -90,7 +90,7 @@ std::vector<uint8_t> DescOf(Machine& host)
     EXPECT_EQ(host.Play().GetSessionDesc(desc.data(), &size), ZKRPLAY_OK);
     const uint8_t loopback[4] = {127, 0, 0, 1};
     std::memcpy(desc.data() + SessionDescOffset::HostAddress, loopback, 4);
-    Put32(desc.data() + SessionDescOffset::HostPort, host.Port());
+    StoreLe32(desc.data() + SessionDescOffset::HostPort, host.Port());
     return desc;
 }
 
@@ -103,7 +103,7 @@ uint32_t Machine::Join(Machine& host, const char* name, uint32_t version)
 uint32_t Machine::JoinThrough(Machine& host, uint16_t port, const char* name)
 {
     std::vector<uint8_t> desc = DescOf(host);
-    Put32(desc.data() + SessionDescOffset::HostPort, port);
+    StoreLe32(desc.data() + SessionDescOffset::HostPort, port);
     return JoinDesc(desc.data(), name);
 }
 
@@ -122,7 +122,7 @@ uint32_t Machine::Id()
 {
     uint8_t entry[kPlayerInfoEntrySize] = {};
     EXPECT_EQ(m_play.GetPlayerDesc(entry, m_number), ZKRPLAY_OK);
-    return Get32(entry + PlayerInfoOffset::Id);
+    return LoadLe32(entry + PlayerInfoOffset::Id);
 }
 
 void Machine::OnEvent(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event, void* context)
@@ -269,7 +269,7 @@ bool RawPeer::PumpUntil(const std::function<bool()>& predicate, int timeoutMs)
 int RawPeer::Join(Machine& host, const char* name)
 {
     const std::vector<uint8_t> desc = DescOf(host);
-    Send(0, JoinMessage(Get32(desc.data()), desc.data() + SessionDescOffset::Instance, name));
+    Send(0, JoinMessage(LoadLe32(desc.data()), desc.data() + SessionDescOffset::Instance, name));
     size_t seen = 0;
     int number = -1;
     PumpUntil([&] {
@@ -328,7 +328,7 @@ std::vector<uint8_t> JoinMessage(uint32_t version, const uint8_t* instance, cons
 {
     std::vector<uint8_t> m(53, 0);
     m[0] = 1;
-    Put32(m.data() + 1, version);
+    StoreLe32(m.data() + 1, version);
     std::memcpy(m.data() + 5, instance, 16);
     for (size_t i = 0; name[i] && i < 15; ++i) m[21 + 2 * i] = uint8_t(name[i]);
     return m;

@@ -15,8 +15,8 @@ using namespace nettest;
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-void Put32(uint8_t* p, uint32_t v)
+uint32_t SessionGet32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+void SessionPut32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -99,19 +99,19 @@ TEST(NetSession, CreateSearchJoinAndPlayerRecords)
     std::vector<uint8_t> desc(kSessionDescSize);
     uint32_t size = kSessionDescSize;
     ASSERT_EQ(host.Play().GetSessionDesc(desc.data(), &size), ZKRPLAY_OK);
-    Put32(desc.data() + SessionDescOffset::Word, 4);
-    for (int i = 0; i < 4; ++i) Put32(desc.data() + SessionDescOffset::UserWords + 4 * i, 0x1000u + i);
+    SessionPut32(desc.data() + SessionDescOffset::Word, 4);
+    for (int i = 0; i < 4; ++i) SessionPut32(desc.data() + SessionDescOffset::UserWords + 4 * i, 0x1000u + i);
     ASSERT_EQ(host.Play().SetSessionDesc(desc.data(), kSessionDescSize), ZKRPLAY_OK);
 
     Machine joiner(host.Port());
     ASSERT_EQ(joiner.Search(0), ZKRPLAY_OK);
     ASSERT_TRUE(WaitFor([&] { return !joiner.Found().empty(); }));
     const std::vector<uint8_t> found = joiner.Found()[0];
-    EXPECT_EQ(Get32(found.data() + SessionDescOffset::Version), 0x10002u);
+    EXPECT_EQ(SessionGet32(found.data() + SessionDescOffset::Version), 0x10002u);
     EXPECT_EQ(0, std::memcmp(found.data() + SessionDescOffset::Instance, desc.data() + SessionDescOffset::Instance, 16));
-    EXPECT_EQ(Get32(found.data() + SessionDescOffset::Word), 4u);
-    EXPECT_EQ(Get32(found.data() + SessionDescOffset::PlayerCount), 1u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Get32(found.data() + SessionDescOffset::UserWords + 4 * i), 0x1000u + i);
+    EXPECT_EQ(SessionGet32(found.data() + SessionDescOffset::Word), 4u);
+    EXPECT_EQ(SessionGet32(found.data() + SessionDescOffset::PlayerCount), 1u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(SessionGet32(found.data() + SessionDescOffset::UserWords + 4 * i), 0x1000u + i);
     EXPECT_EQ(NameAt(found.data() + SessionDescOffset::Name, 32), u"Deep Den");
 
     ASSERT_EQ(joiner.JoinDesc(found.data(), "Digger"), ZKRPLAY_OK);
@@ -131,7 +131,7 @@ TEST(NetSession, CreateSearchJoinAndPlayerRecords)
     EXPECT_EQ(e1[PlayerInfoOffset::State], 0x01);
     EXPECT_EQ(e1[PlayerInfoOffset::Number], 1);
     EXPECT_EQ(NameAt(e1 + PlayerInfoOffset::Name, 16), u"Digger");
-    EXPECT_NE(Get32(e0 + PlayerInfoOffset::Id), Get32(e1 + PlayerInfoOffset::Id));
+    EXPECT_NE(SessionGet32(e0 + PlayerInfoOffset::Id), SessionGet32(e1 + PlayerInfoOffset::Id));
     for (int n = 2; n < 8; ++n)
         for (size_t b = 0; b < kPlayerInfoEntrySize; ++b) EXPECT_EQ(fromHost[n * kPlayerInfoEntrySize + b], 0);
     uint8_t entry[kPlayerInfoEntrySize];
@@ -140,20 +140,20 @@ TEST(NetSession, CreateSearchJoinAndPlayerRecords)
     EXPECT_EQ(joiner.Play().GetPlayerDesc(entry, 5), ZKRPLAY_INVALIDPLAYER);
     size = kSessionDescSize;
     ASSERT_EQ(joiner.Play().GetSessionDesc(desc.data(), &size), ZKRPLAY_OK);
-    EXPECT_EQ(Get32(desc.data() + SessionDescOffset::PlayerCount), 2u);
+    EXPECT_EQ(SessionGet32(desc.data() + SessionDescOffset::PlayerCount), 2u);
     size = 10;
     EXPECT_EQ(joiner.Play().GetSessionDesc(desc.data(), &size), ZKRPLAY_BUFFERTOOSMALL);
     EXPECT_EQ(size, kSessionDescSize);
     // What the host sets later reaches the joined machine; a joiner sets
     // nothing.
-    Put32(desc.data() + SessionDescOffset::UserWords, 0xBEEF);
+    SessionPut32(desc.data() + SessionDescOffset::UserWords, 0xBEEF);
     EXPECT_EQ(joiner.Play().SetSessionDesc(desc.data(), kSessionDescSize), ZKRPLAY_NOTHOST);
     ASSERT_EQ(host.Play().SetSessionDesc(desc.data(), kSessionDescSize), ZKRPLAY_OK);
     ASSERT_TRUE(WaitFor([&] {
         std::vector<uint8_t> seen(kSessionDescSize);
         uint32_t n = kSessionDescSize;
         return joiner.Play().GetSessionDesc(seen.data(), &n) == ZKRPLAY_OK &&
-               Get32(seen.data() + SessionDescOffset::UserWords) == 0xBEEF;
+               SessionGet32(seen.data() + SessionDescOffset::UserWords) == 0xBEEF;
     }));
 }
 
@@ -339,7 +339,7 @@ TEST(NetSession, GuaranteedResults)
         ASSERT_GT(number, 0);
         uint8_t entry[kPlayerInfoEntrySize];
         ASSERT_TRUE(WaitFor([&] { return sender->Play().GetPlayerDesc(entry, uint32_t(number)) == ZKRPLAY_OK; }));
-        const uint32_t rawId = Get32(entry + PlayerInfoOffset::Id);
+        const uint32_t rawId = SessionGet32(entry + PlayerInfoOffset::Id);
         sender->Clear();
         ASSERT_EQ(sender->Play().SendData(uint32_t(number), game, 1, ZKRPLAY_SEND_GUARANTEED, nullptr), ZKRPLAY_OK);
         // The raw peer takes the message but never acknowledges it.

@@ -19,7 +19,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 200;
+constexpr int32_t kSampleTurns = 200;
 
 // The software device over a 640 x 480, 16-bit memory back buffer.
 class HeadlessEngine : public CPCEngineInterface {
@@ -77,7 +77,7 @@ SampleRun RunSample(bool withBridge)
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
-    driver.Run(kTurns);
+    driver.Run(kSampleTurns);
     run.records = driver.Records();
     run.presents = engine.locks;
     if (withBridge) {
@@ -93,11 +93,11 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
 {
     const SampleRun recorded = RunSample(false);
     const SampleRun engine = RunSample(true);
-    ASSERT_EQ(engine.records.size(), size_t(kTurns));
+    ASSERT_EQ(engine.records.size(), size_t(kSampleTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(recorded.records, engine.records), "");
     EXPECT_EQ(engine.records, recorded.records);
-    EXPECT_EQ(engine.frames, kTurns) << "a frame after every turn";
-    EXPECT_EQ(engine.presents, uint32_t(kTurns)) << "every frame reaches the present";
+    EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
+    EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1040371626u);
     EXPECT_EQ(engine.records.back().Checksum, 1047150452u);

@@ -46,7 +46,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 600;
+constexpr int32_t kPossessionTurns = 600;
 constexpr int32_t kTile = 4096;
 // A walking step of the possessed worker: a quarter tile a turn.
 constexpr int32_t kStep = 1024;
@@ -81,7 +81,7 @@ constexpr int32_t kLevelPitch = 512;
 constexpr int32_t kPossessingSide = 4;
 constexpr int32_t kRidgeFace[2] = {34, 38};
 
-constexpr int32_t Centre(int32_t tile)
+constexpr int32_t PossessionCentre(int32_t tile)
 {
     return tile * kTile + 2048;
 }
@@ -154,7 +154,7 @@ public:
 private:
     void Add(const PlayerCommand& command)
     {
-        if (m_turn <= kTurns)
+        if (m_turn <= kPossessionTurns)
             m_commands[uint32_t(m_turn)].push_back(command);
     }
 
@@ -203,7 +203,7 @@ Script MakeScript(uint16_t player, const CCreature& possessed, const CCreature& 
     s.Plain(38);
     s.Next();
     // North-west to the ridge's east face, to dig into it facing west.
-    s.WalkTo(Centre(kRidgeFace[0]), Centre(kRidgeFace[1]));
+    s.WalkTo(PossessionCentre(kRidgeFace[0]), PossessionCentre(kRidgeFace[1]));
     s.Face(kWest);
     for (int32_t i = 0; i < 40; ++i) {
         if (i % 4 == 0)
@@ -229,9 +229,9 @@ Script MakeScript(uint16_t player, const CCreature& possessed, const CCreature& 
     s.Next();
     // South past the ridge's end, then into the gap between the two
     // fronts, striking west, south-west and north-west in turn.
-    s.WalkTo(Centre(kRidgeFace[0]), Centre(42));
-    s.WalkTo(Centre(30), Centre(42));
-    s.WalkTo(Centre(30), Centre(46));
+    s.WalkTo(PossessionCentre(kRidgeFace[0]), PossessionCentre(42));
+    s.WalkTo(PossessionCentre(30), PossessionCentre(42));
+    s.WalkTo(PossessionCentre(30), PossessionCentre(46));
     for (int32_t i = 0; i < 150; ++i) {
         const int32_t yaws[3] = {kWest, kWest - 128, kWest + 128};
         s.Strike(yaws[(i / 10) % 3]);
@@ -239,9 +239,9 @@ Script MakeScript(uint16_t player, const CCreature& possessed, const CCreature& 
     }
     // Back north to the southern corridor through the ridge, digging into
     // its north and south walls.
-    s.WalkTo(Centre(34), Centre(32));
-    s.WalkTo(Centre(32), Centre(31));
-    while (s.Turn() <= kTurns) {
+    s.WalkTo(PossessionCentre(34), PossessionCentre(32));
+    s.WalkTo(PossessionCentre(32), PossessionCentre(31));
+    while (s.Turn() <= kPossessionTurns) {
         s.Strike(((s.Turn() / 20) & 1) ? kSouth : kNorth);
         s.Next();
     }
@@ -306,7 +306,7 @@ PossessionRun RunPossession(Mode mode)
     possessed->SetPossessed(1);
     player->CreaturePossessed = possessedTag;
     CCreature* reaper = nullptr;
-    const CFixedVector reaperAt{Centre(kReaperTile[0]), Centre(kReaperTile[1]), 0};
+    const CFixedVector reaperAt{PossessionCentre(kReaperTile[0]), PossessionCentre(kReaperTile[1]), 0};
     if (world.Things.NewCreature(tools::kSampleReaper, side, reaperAt, &reaper) != 1 || !reaper) {
         ADD_FAILURE() << "the reaper was not summoned";
         return run;
@@ -318,8 +318,8 @@ PossessionRun RunPossession(Mode mode)
     for (const auto& [turn, commands] : script.Commands()) {
         for (const PlayerCommand& command : commands) {
             driver.AddCommand(turn, command);
-            if (run.ridgeTurn == 0 && command.Type == 25 && command.Param1 == Centre(kRidgeFace[0]) &&
-                command.Param2 == Centre(kRidgeFace[1]))
+            if (run.ridgeTurn == 0 && command.Type == 25 && command.Param1 == PossessionCentre(kRidgeFace[0]) &&
+                command.Param2 == PossessionCentre(kRidgeFace[1]))
                 run.ridgeTurn = turn;
         }
     }
@@ -393,7 +393,7 @@ PossessionRun RunPossession(Mode mode)
             });
         }
     };
-    for (int32_t i = 0; i < kTurns; ++i) {
+    for (int32_t i = 0; i < kPossessionTurns; ++i) {
         restorePossession();
         // The same for the knocked-out health and gravity, which a
         // reloaded level's values do not hold.
@@ -431,14 +431,14 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
 {
     const PossessionRun& plain = PlainRun();
     const PossessionRun again = RunPossession(Mode::Plain);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kPossessionTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_TRUE(plain.possessedToTheEnd);
     // The moves put the worker where the script sends it, and it takes up
     // its fellow.
     ASSERT_NE(plain.ridgeTurn, 0u);
-    EXPECT_EQ(plain.atRidge.x, Centre(kRidgeFace[0]));
-    EXPECT_EQ(plain.atRidge.y, Centre(kRidgeFace[1]));
+    EXPECT_EQ(plain.atRidge.x, PossessionCentre(kRidgeFace[0]));
+    EXPECT_EQ(plain.atRidge.y, PossessionCentre(kRidgeFace[1]));
     EXPECT_EQ(plain.taken.size(), 1u);
     // Thrown, it flies, lands clear of walls and things and loses 50 of its
     // 75 hit points.
@@ -457,7 +457,7 @@ TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun
 {
     const PossessionRun& plain = PlainRun();
     const PossessionRun& reloaded = ReloadedRun();
-    ASSERT_EQ(reloaded.records.size(), size_t(kTurns));
+    ASSERT_EQ(reloaded.records.size(), size_t(kPossessionTurns));
     EXPECT_TRUE(reloaded.faults.empty()) << (reloaded.faults.empty() ? "" : reloaded.faults.front());
     // Whether the player still names its possessed worker at the end is
     // player state, which no saved game holds until the players issue (#50)

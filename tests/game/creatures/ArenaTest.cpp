@@ -25,7 +25,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 600;
+constexpr int32_t kArenaTurns = 600;
 
 // What happened over a run, counted after every turn.
 struct ArenaEvents {
@@ -131,7 +131,7 @@ ArenaRun RunArena(bool reloadEveryTurn, GameReload game = GameReload::None)
     ArenaWatch watch;
     driver.SetAfterTurn([&](ScenarioDriver& d) { watch.After(d.World(), engine, run.events); });
     driver.SetSaveAndReload(saveEveryTurn);
-    driver.Run(kTurns);
+    driver.Run(kArenaTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.faults = driver.SaveReloadFaults();
@@ -197,7 +197,7 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
     const ArenaRun& plain = PlainArena();
     const ArenaRun reloaded = RunArena(true);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kArenaTurns));
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, reloaded.records), "");
@@ -220,7 +220,7 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // values of its own, as the first thing made after a load takes the
     // lowest free tag (a saved game keeps no tag hint).
     const ArenaRun saved = RunArena(false, GameReload::RealLoad);
-    ASSERT_EQ(saved.records.size(), size_t(kTurns));
+    ASSERT_EQ(saved.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
@@ -243,7 +243,7 @@ TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
     // no saved game holds it: the tag hint.
     const ArenaRun& plain = PlainArena();
     const ArenaRun fresh = RunArena(false, GameReload::CarryTagHint);
-    ASSERT_EQ(fresh.records.size(), size_t(kTurns));
+    ASSERT_EQ(fresh.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(fresh.faults.empty()) << (fresh.faults.empty() ? "" : fresh.faults.front());
     // Known divergence, open: past the every-turn part of the cadence, in
     // the turn after a load (turn 511 here), a mood notice (player message

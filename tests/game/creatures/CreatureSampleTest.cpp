@@ -19,7 +19,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 200;
+constexpr int32_t kCreatureSampleTurns = 200;
 
 // The driver's direct mode attaches no engine of its own.
 void AttachEngine(ScenarioDriver& driver, CEngineInterface& engine)
@@ -50,7 +50,7 @@ SampleRun RunSample(bool reloadEveryTurn)
         return run;
     }
     run.creatures = driver.World().Things.GetCount(kThingCreature);
-    driver.Run(kTurns);
+    driver.Run(kCreatureSampleTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     return run;
@@ -93,7 +93,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     const SampleRun plain = RunSample(false);
     const SampleRun again = RunSample(false);
     const SampleRun reloaded = RunSample(true);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kCreatureSampleTurns));
     EXPECT_EQ(plain.creatures, 9);
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);

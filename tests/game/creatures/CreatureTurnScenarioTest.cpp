@@ -27,7 +27,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 1000;
+constexpr int32_t kScenarioTurns = 1000;
 
 enum class Mode { Plain, ReloadThings, SaveAndReload };
 
@@ -101,9 +101,9 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
 
 TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
 {
-    const LifeRun plain = RunSample(Mode::Plain, kTurns);
-    const LifeRun again = RunSample(Mode::Plain, kTurns);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    const LifeRun plain = RunSample(Mode::Plain, kScenarioTurns);
+    const LifeRun again = RunSample(Mode::Plain, kScenarioTurns);
+    ASSERT_EQ(plain.records.size(), size_t(kScenarioTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_EQ(plain.batOwnerNumber, tools::kSampleRival) << "the rival's scout claims the neutral bat";
     EXPECT_NE(plain.hungerOfBrawler, 0u) << "no meal could start";
@@ -120,11 +120,11 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)
 {
-    const LifeRun plain = RunSample(Mode::Plain, kTurns);
-    const LifeRun things = RunSample(Mode::ReloadThings, kTurns);
+    const LifeRun plain = RunSample(Mode::Plain, kScenarioTurns);
+    const LifeRun things = RunSample(Mode::ReloadThings, kScenarioTurns);
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
-    const LifeRun saved = RunSample(Mode::SaveAndReload, kTurns);
+    const LifeRun saved = RunSample(Mode::SaveAndReload, kScenarioTurns);
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
 }

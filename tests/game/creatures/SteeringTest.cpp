@@ -408,7 +408,7 @@ TEST_F(SteeringTest, FollowPathFinishesNearTheTargetAndAdvancesThroughTheBuffer)
 
 TEST_F(SteeringTest, WorkersSteerStraightAtTheirPoints)
 {
-    CCreature* worker = Place(Mid(5), Mid(5), 0, kWorker);
+    CCreature* worker = Place(Mid(5), Mid(5), 0, steertest::kWorker);
     Pilot& pilot = worker->Pilot;
     pilot.path_total_count = 1;
     pilot.path_buffer_count = 1;

@@ -24,13 +24,13 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 1000;
+constexpr int32_t kWalkTurns = 1000;
 constexpr int32_t kIdle = 1;
 constexpr int32_t kEventAttacked = 6;
 // The brawler stops within 3 tiles of its target (planar squared distance).
 constexpr int32_t kChaseRange = 9 * 4096;
 
-int32_t Centre(int32_t tile) { return tile * 4096 + 2048; }
+int32_t WalkCentre(int32_t tile) { return tile * 4096 + 2048; }
 
 // The tree of the chased worker, part of the level's trigger data (a saved game carries
 // the node states of the level's tree): when the bat is attacked it shows
@@ -112,7 +112,7 @@ void Direct(ScenarioDriver& driver)
     static const int32_t kBatPoints[][2] = {{19, 11}, {19, 14}};
     const int32_t phase = int32_t(turn / 50);
     auto walk = [&](CCreature* c, const int32_t* p) {
-        c->State.InitMovementToPosition(Centre(p[0]), Centre(p[1]), kIdle, 0);
+        c->State.InitMovementToPosition(WalkCentre(p[0]), WalkCentre(p[1]), kIdle, 0);
     };
     if (turn % 50 == 3)
         walk(cast.workers[0], kWestPoints[phase % 3]);
@@ -162,7 +162,7 @@ WalkRun RunWalks(bool reloadThings, bool saveAndReload)
     cast.workers[1]->SetTriggerRoot(1);
     driver.SetAfterTurn(Direct);
     driver.SetSaveAndReload(saveAndReload);
-    run.records = driver.Run(kTurns);
+    run.records = driver.Run(kWalkTurns);
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
     cast = FindCast(driver.World());
@@ -179,7 +179,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     const WalkRun again = RunWalks(false, false);
     const WalkRun things = RunWalks(true, false);
     const WalkRun saved = RunWalks(false, true);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kWalkTurns));
     EXPECT_EQ(plain.records, again.records);
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");

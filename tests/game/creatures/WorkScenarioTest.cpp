@@ -28,7 +28,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 400;
+constexpr int32_t kWorkTurns = 400;
 constexpr int32_t kInstanceDig = 1;
 constexpr int32_t kInstanceMineGold = 2;
 constexpr int32_t kInstanceClaimFloor = 4;
@@ -76,7 +76,7 @@ CFixedVector TileCorner(int32_t column, int32_t row)
 
 // What the scenario starts at the end of a turn (the creatures' turns take
 // the instances on from the next turn).
-void Direct(ScenarioDriver& driver)
+void DirectWorkers(ScenarioDriver& driver)
 {
     CWorld& world = driver.World();
     const uint32_t turn = world.GetGameTurn();
@@ -129,9 +129,9 @@ WorkRun RunWork(bool reloadThings, bool saveAndReload)
         ADD_FAILURE() << "the sample level lacks the scenario's workers";
         return run;
     }
-    driver.SetAfterTurn(Direct);
+    driver.SetAfterTurn(DirectWorkers);
     driver.SetSaveAndReload(saveAndReload);
-    run.records = driver.Run(kTurns);
+    run.records = driver.Run(kWorkTurns);
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
 
@@ -156,7 +156,7 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     const WorkRun plain = RunWork(false, false);
     const WorkRun again = RunWork(false, false);
     const WorkRun things = RunWork(true, false);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kWorkTurns));
     EXPECT_EQ(plain.records, again.records);
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
@@ -174,7 +174,7 @@ TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)
 {
     const WorkRun plain = RunWork(false, false);
     const WorkRun saved = RunWork(false, true);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kWorkTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
 }

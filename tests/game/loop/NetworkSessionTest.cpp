@@ -111,7 +111,7 @@ struct LogLines {
     static void Sink(const char* text, void* user) { static_cast<LogLines*>(user)->lines.push_back(text); }
 };
 
-void SetConnection(const char* address, uint16_t port)
+void SetSessionConnection(const char* address, uint16_t port)
 {
     CNetworkSettings& settings = GetSettings().Network;
     std::memset(settings.JoinAddress, 0, sizeof settings.JoinAddress);
@@ -121,13 +121,13 @@ void SetConnection(const char* address, uint16_t port)
 
 class NetworkSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetConnection("127.0.0.1", 0); }
+    void SetUp() override { SetSessionConnection("127.0.0.1", 0); }
     void TearDown() override
     {
         NetworkSession::Close();
         NetworkSession::ClearHandlers();
         NetworkSession::SetConnectAttemptForTest({});
-        SetConnection("", kDefaultJoinPort);
+        SetSessionConnection("", kDefaultJoinPort);
     }
 
     // Opens the layer and sets up its one Internet service on the current
@@ -157,7 +157,7 @@ protected:
     // The layer finds a peer's session by a search and joins it.
     void JoinPeer(Peer& host, const char16_t* name = u"Layer")
     {
-        SetConnection("127.0.0.1", host.Play().HostPort());
+        SetSessionConnection("127.0.0.1", host.Play().HostPort());
         OpenAndSetUp();
         ASSERT_EQ(NetworkSession::LookForSessions(), 1);
         ASSERT_TRUE(WaitFor([] { return NetworkSession::GetSessionCount() >= 1; }));
@@ -234,7 +234,7 @@ TEST_F(NetworkSessionTest, AddressElementsCarryTheConnectionSettings)
     CNetworkSettings& settings = GetSettings().Network;
     std::strcpy(settings.ConnectionText, "5551234");
     std::strcpy(settings.ModemText, "Modem");
-    SetConnection("10.1.2.3", 4321);
+    SetSessionConnection("10.1.2.3", 4321);
     const ZKRGuid guid = DPSPGUID_MODEM;
     const std::vector<ZKRGuid> types = {DPAID_Phone, DPAID_PhoneW, DPAID_Modem,  DPAID_ModemW, DPAID_INet,
                                         DPAID_INetW, DPAID_ComPort, MPAID_INet, MPAID_MODEM,  DPAID_ServiceProvider};

@@ -41,10 +41,10 @@ std::vector<uint16_t> ListIds(const TaskStack& stack, int32_t type)
     return ids;
 }
 
-struct CapturedLog {
+struct CapturedTaskLog {
     static void Sink(const char* text, void* user) { static_cast<std::string*>(user)->append(text); }
-    CapturedLog() : previous(SetThreadLogMessageSink(&Sink, &text)) {}
-    ~CapturedLog() { SetThreadLogMessageSink(previous.sink, previous.user); }
+    CapturedTaskLog() : previous(SetThreadLogMessageSink(&Sink, &text)) {}
+    ~CapturedTaskLog() { SetThreadLogMessageSink(previous.sink, previous.user); }
     std::string text;
     LogMessageSinkSlot previous;
 };
@@ -268,7 +268,7 @@ TEST(TaskStack, BadBlocksAreRefusedWithOneLineAndTheStackKept)
         auto stack = OpenStack();
         stack->AddTask(kTaskDigValuable, 30, 30);
         const std::vector<uint8_t> before = Block(*stack);
-        CapturedLog log;
+        CapturedTaskLog log;
         SavedGameBuffer file(bad);
         EXPECT_EQ(stack->Load(&file), 0) << c.name;
         EXPECT_EQ(Block(*stack), before) << c.name;
@@ -277,7 +277,7 @@ TEST(TaskStack, BadBlocksAreRefusedWithOneLineAndTheStackKept)
     }
     auto stack = OpenStack();
     SavedGameBuffer shortFile(std::vector<uint8_t>(good.begin(), good.end() - 1));
-    CapturedLog log;
+    CapturedTaskLog log;
     EXPECT_EQ(stack->Load(&shortFile), 0);
 }
 
@@ -286,7 +286,7 @@ TEST(TaskStack, DumpLines)
     auto stack = OpenStack();
     stack->AddTask(kTaskDig, 4, 5);
     stack->SetTaskWorker(1, 0, 1, 33);
-    CapturedLog log;
+    CapturedTaskLog log;
     stack->Dump();
     EXPECT_EQ(log.text.rfind("    TaskStack:\n      Task 0\n", 0), 0u);
     EXPECT_NE(log.text.find("      Task 1\n        Position (4, 5)\n        Type 1\n"

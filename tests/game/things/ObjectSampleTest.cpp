@@ -21,7 +21,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 300;
+constexpr int32_t kObjectSampleTurns = 300;
 
 enum class Reload { None, Things, Game };
 
@@ -48,7 +48,7 @@ SampleRun RunSample(Reload reload)
         return run;
     }
     driver.SetSaveAndReload(reload == Reload::Game);
-    driver.Run(kTurns);
+    driver.Run(kObjectSampleTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.faults = driver.SaveReloadFaults();
@@ -71,7 +71,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     const SampleRun again = RunSample(Reload::None);
     const SampleRun things = RunSample(Reload::Things);
     const SampleRun game = RunSample(Reload::Game);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kObjectSampleTurns));
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "") << "the object records carry the objects' whole state";

@@ -21,7 +21,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 100;
+constexpr int32_t kShotTurns = 100;
 
 CFixedVector TileCentre(int32_t column, int32_t row, int32_t z = 1024)
 {
@@ -106,7 +106,7 @@ ShotRun RunSample(bool reloadEveryTurn)
     // by 4 x 256 sixteenths of a world unit a turn more each turn.
     GetGlobalVariables()->Gravity = 4;
     run.fired = FireShots(driver.World());
-    driver.Run(kTurns);
+    driver.Run(kShotTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.shotsLeft = driver.World().Things.GetCount(kThingShot);
@@ -136,7 +136,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     const ShotRun plain = RunSample(false);
     const ShotRun again = RunSample(false);
     const ShotRun reloaded = RunSample(true);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kShotTurns));
     EXPECT_EQ(plain.fired, 5);
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);

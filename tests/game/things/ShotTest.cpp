@@ -17,7 +17,7 @@ using fixtures::MemoryFile;
 
 namespace {
 
-constexpr uint8_t kMissile = 1;
+constexpr uint8_t kShotMissile = 1;
 constexpr uint8_t kLobbed = 2;
 constexpr uint8_t kBouncer = 3;
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ShotWorld::SetUp();
-        AddShotType(Missile(kMissile));
+        AddShotType(Missile(kShotMissile));
         fixtures::ShotDefinitionSpec lobbed = Missile(kLobbed);
         lobbed.flags |= kShotLobbed;
         lobbed.mass = 1;
@@ -198,7 +198,7 @@ TEST_F(Shots, CreationNeedsTheTypeAndCountsTheShot)
     EXPECT_EQ(things().CreateShot(99, hero, At(3, 3), 0, &shot, 0), 0);
     EXPECT_EQ(shot, nullptr);
     EXPECT_EQ(things().GetCount(kThingShot), 0);
-    shot = Shot(kMissile, hero, At(3, 3, 500), 300);
+    shot = Shot(kShotMissile, hero, At(3, 3, 500), 300);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(things().GetCount(kThingShot), 1);
     EXPECT_EQ(shot->Type, kThingShot);
@@ -232,11 +232,11 @@ TEST_F(Shots, LaunchVelocitiesFollowYawPitchAndTheLob)
     const int32_t speed = 1024 * 16;
     const int32_t up = int32_t((int64_t(speed) * CosineOf(256)) >> 16);
     const Case cases[] = {
-        {"east", kMissile, {4096, 0, 0}, 512, {speed, 0, 0}},
-        {"north", kMissile, {0, -4096, 0}, 0, {0, -speed, 0}},
-        {"south", kMissile, {0, 4096, 0}, 1024, {0, speed, 0}},
-        {"west", kMissile, {-4096, 0, 0}, 1536, {-speed, 0, 0}},
-        {"east and one tile up", kMissile, {4096, 0, 4096}, 512, {speed, 0, up}},
+        {"east", kShotMissile, {4096, 0, 0}, 512, {speed, 0, 0}},
+        {"north", kShotMissile, {0, -4096, 0}, 0, {0, -speed, 0}},
+        {"south", kShotMissile, {0, 4096, 0}, 1024, {0, speed, 0}},
+        {"west", kShotMissile, {-4096, 0, 0}, 1536, {-speed, 0, 0}},
+        {"east and one tile up", kShotMissile, {4096, 0, 4096}, 512, {speed, 0, up}},
         {"lobbed east", kLobbed, {4096, 0, 0}, 512, {speed, 0, 1024}},
     };
     for (const Case& c : cases) {
@@ -255,7 +255,7 @@ TEST_F(Shots, LaunchVelocitiesFollowYawPitchAndTheLob)
 
 TEST_F(Shots, AFlyingShotMovesByItsVelocityAndKeepsItsHeight)
 {
-    CShot* shot = Shot(kMissile, hero, At(2, 5, 1000));
+    CShot* shot = Shot(kShotMissile, hero, At(2, 5, 1000));
     shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
     const CFixedVector start = shot->Position;
     EXPECT_EQ(shot->Process(), 1);
@@ -281,7 +281,7 @@ TEST_F(Shots, TheRangeTestUsesTheHorizontalDistanceOnly)
         {4096, {0, 0, 8000}, false},
     };
     for (const Case& c : cases) {
-        CShot* shot = Shot(kMissile, hero, At(8, 8, 100));
+        CShot* shot = Shot(kShotMissile, hero, At(8, 8, 100));
         shot->ForceVelocity = CFixedVector{256, 0, 0};
         shot->MaxRange = c.maxRange;
         shot->StartPosition = CFixedVector{shot->Position.x - c.offset.x, shot->Position.y - c.offset.y,
@@ -308,7 +308,7 @@ TEST_F(Shots, ALimitedLifeRunsOutAndTheManagerDestroysTheShot)
 
 TEST_F(Shots, AShotThatDoesNotMoveOnWithFlagBitZeroIsKilled)
 {
-    CShot* shot = Shot(kMissile, hero, At(5, 5));
+    CShot* shot = Shot(kShotMissile, hero, At(5, 5));
     // Nothing to move: the step answers 0.
     EXPECT_EQ(shot->Process(), 0);
     EXPECT_EQ(shot->Health, 0);
@@ -343,7 +343,7 @@ TEST_F(Shots, AnyOtherMovingThingLandsWithoutBouncing)
 
 TEST_F(Shots, TheRecordIs187BytesWithTheShotFieldsAtTheirOffsets)
 {
-    CShot* shot = Shot(kMissile, hero, At(3, 4, 700), 100);
+    CShot* shot = Shot(kShotMissile, hero, At(3, 4, 700), 100);
     shot->Age = 0x01020304;
     shot->TargetPosition = CFixedVector{0x11, 0x12, 0x13};
     shot->Data1 = -2;
@@ -364,7 +364,7 @@ TEST_F(Shots, TheRecordIs187BytesWithTheShotFieldsAtTheirOffsets)
     const std::vector<uint8_t>& bytes = file.Bytes();
     ASSERT_EQ(bytes.size(), 187u);
     ByteReader header(bytes.data(), 5);
-    EXPECT_EQ(header.U8(), kMissile);
+    EXPECT_EQ(header.U8(), kShotMissile);
     EXPECT_EQ(header.U16(), shot->TagId);
     EXPECT_EQ(header.U16(), hero);
     ByteReader own(bytes.data() + 117, 70);
@@ -392,7 +392,7 @@ TEST_F(Shots, TheRecordIs187BytesWithTheShotFieldsAtTheirOffsets)
 
 TEST_F(Shots, SaveLoadSaveGivesTheSameBlock)
 {
-    CShot* first = Shot(kMissile, hero, At(3, 4, 700), 100);
+    CShot* first = Shot(kShotMissile, hero, At(3, 4, 700), 100);
     first->LaunchTowards(CFixedVector{Centre(9), Centre(9), 0});
     first->Data1 = 77;
     first->TargetThing = 5;
@@ -418,7 +418,7 @@ TEST_F(Shots, SaveLoadSaveGivesTheSameBlock)
 
 TEST_F(Shots, ABlockWithAShotOfAnUnknownTypeOrAShortRecordIsRefused)
 {
-    CShot* shot = Shot(kMissile, hero, At(3, 4));
+    CShot* shot = Shot(kShotMissile, hero, At(3, 4));
     (void)shot;
     MemoryFile saved;
     ASSERT_EQ(things().Save(&saved), 1);
@@ -426,7 +426,7 @@ TEST_F(Shots, ABlockWithAShotOfAnUnknownTypeOrAShortRecordIsRefused)
     // Shot section: creatures, doors, traps and objects sections are empty
     // (8 bytes each), then the shot header and the record.
     const size_t record = 4 * 8 + 8;
-    ASSERT_EQ(bytes[record], kMissile);
+    ASSERT_EQ(bytes[record], kShotMissile);
     std::vector<uint8_t> unknown = bytes;
     unknown[record] = 99;
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(record) + 100);
@@ -477,7 +477,7 @@ protected:
 
 TEST_F(ShotWalls, AShotThatReactsToWallsHitsTheDoorsOfTheTileThatStopsItAndStops)
 {
-    CShot* shot = Shot(kMissile, hero, At(6, 5, 500));
+    CShot* shot = Shot(kShotMissile, hero, At(6, 5, 500));
     shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
     EXPECT_EQ(shot->Move(), 0);
     EXPECT_EQ(m_door->Health, -10) << "the door takes the shot's direct damage";
@@ -497,7 +497,7 @@ TEST_F(ShotWalls, ABouncingShotTurnsBackAndLeavesTheDoorAlone)
 TEST_F(ShotWalls, AShotsOwnDoorTakesNoDamage)
 {
     m_door->PlayerId = hero;
-    CShot* shot = Shot(kMissile, hero, At(6, 5, 500));
+    CShot* shot = Shot(kShotMissile, hero, At(6, 5, 500));
     shot->ForceVelocity = CFixedVector{4096 * 16, 0, 0};
     EXPECT_EQ(shot->Move(), 0);
     EXPECT_EQ(m_door->Health, 0);
@@ -546,7 +546,7 @@ TEST_F(Shots, SubShotsTakeOverTheParentsTargetAndData)
 
 TEST_F(Shots, TheDumpWritesTheShotFieldsAfterTheMovingPart)
 {
-    CShot* shot = Shot(kMissile, hero, At(3, 4), 100);
+    CShot* shot = Shot(kShotMissile, hero, At(3, 4), 100);
     shot->Data1 = 12;
     shot->CastBy = 9;
     const std::string text = Logged([&] { shot->Dump(); });

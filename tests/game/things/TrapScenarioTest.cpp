@@ -28,7 +28,7 @@ using gametest::TurnRecord;
 
 namespace {
 
-constexpr int32_t kTurns = 300;
+constexpr int32_t kTrapTurns = 300;
 
 enum class Reload { None, Things, Game };
 
@@ -46,7 +46,7 @@ struct TrapRun {
     int32_t doorsLeft = 0;
 };
 
-int32_t Centre(int32_t tile)
+int32_t TrapCentre(int32_t tile)
 {
     return tile * 4096 + 2048;
 }
@@ -72,13 +72,13 @@ void PlaceTrapsAndEnemies(CWorld& world)
                             {tools::kSampleBoulderTrap, 7, 8}};
     for (const Placed& p : traps) {
         CTrap* trap = nullptr;
-        ASSERT_EQ(world.Things.CreateTrap(p.type, owner->TagId, CFixedVector{Centre(p.column), Centre(p.row), 0}, &trap),
+        ASSERT_EQ(world.Things.CreateTrap(p.type, owner->TagId, CFixedVector{TrapCentre(p.column), TrapCentre(p.row), 0}, &trap),
                   1);
         CTrap::Arm(trap);
     }
     for (const Placed& p : {Placed{tools::kSampleBrute, 11, 10}, Placed{tools::kSampleGuard, 8, 12}}) {
         CCreature* creature = nullptr;
-        ASSERT_EQ(world.Things.NewCreature(p.type, rival->TagId, CFixedVector{Centre(p.column), Centre(p.row), 0},
+        ASSERT_EQ(world.Things.NewCreature(p.type, rival->TagId, CFixedVector{TrapCentre(p.column), TrapCentre(p.row), 0},
                                            &creature),
                   1);
         creature->FlagsByte |= kCreatureFighter | kCreatureWorkerFlag;
@@ -128,7 +128,7 @@ TrapRun RunTraps(Reload reload)
         tag = creature->TypeNode.Next;
     }
     driver.SetSaveAndReload(reload == Reload::Game);
-    for (int32_t turn = 1; turn <= kTurns; ++turn) {
+    for (int32_t turn = 1; turn <= kTrapTurns; ++turn) {
         driver.RunTurn();
         run.turnsWithShots += driver.World().Things.GetCount(kThingShot) > 0 ? 1 : 0;
         const int32_t boulders = CountBoulders(driver.World());
@@ -152,7 +152,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     const TrapRun again = RunTraps(Reload::None);
     const TrapRun things = RunTraps(Reload::Things);
     const TrapRun game = RunTraps(Reload::Game);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    ASSERT_EQ(plain.records.size(), size_t(kTrapTurns));
     EXPECT_EQ(plain.traps, 5);
     EXPECT_EQ(plain.doors, 1) << "the door stands between two walls on its owner's tile";
     EXPECT_EQ(plain.doorsLeft, 1) << "and lives on";

@@ -48,7 +48,7 @@ bool LoadSample(gametest::ScenarioDriver& driver)
 
 TEST(CommandReload, TheLevelRestartsWithEmptyBattlesAndTremorsAtTurnOne)
 {
-    maptest::RecordingEngine engine;
+    maptest::MapRecordingEngine engine;
     gametest::ScenarioDriver driver;
     driver.Manager().Engine = &engine;
     ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();

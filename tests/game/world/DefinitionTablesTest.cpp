@@ -17,7 +17,7 @@ namespace {
 
 // A callback record as the reader hands it: flagCount flags of 1, then the
 // stored record.
-std::vector<uint8_t> Callback(int32_t flagCount, const std::vector<uint8_t>& stored)
+std::vector<uint8_t> TableCallback(int32_t flagCount, const std::vector<uint8_t>& stored)
 {
     std::vector<uint8_t> record(size_t(4 * flagCount), 0);
     for (int32_t f = 0; f < flagCount; ++f)
@@ -28,25 +28,25 @@ std::vector<uint8_t> Callback(int32_t flagCount, const std::vector<uint8_t>& sto
 
 std::vector<uint8_t> Room(uint8_t id, uint8_t order = 0, uint8_t floor = 0)
 {
-    return Callback(kRoomFlagCount,
+    return TableCallback(kRoomFlagCount,
                     RecordBytes(wd::kRoomSize).U8(wd::kRoomIdAt, id).U8(wd::kRoomOrderAt, order).U8(wd::kRoomTerrainAt, floor));
 }
 
 std::vector<uint8_t> Terrain(uint8_t id, uint32_t flags = 0)
 {
-    return Callback(kTerrainFlagCount, RecordBytes(wd::kTerrainSize).U8(wd::kTerrainIdAt, id).U32(400, flags));
+    return TableCallback(kTerrainFlagCount, RecordBytes(wd::kTerrainSize).U8(wd::kTerrainIdAt, id).U32(400, flags));
 }
 
 std::vector<uint8_t> Creature(uint8_t baseId, uint8_t ownId = 0, uint32_t typeFlags = 0, uint8_t order = 0)
 {
-    return Callback(kCreatureFlagCount, RecordBytes(wd::kCreatureSize)
+    return TableCallback(kCreatureFlagCount, RecordBytes(wd::kCreatureSize)
                                             .U8(wd::kCreatureBaseIdAt, baseId)
                                             .U8(wd::kCreatureOwnIdAt, ownId)
                                             .U32(wd::kCreatureTypeFlagsAt, typeFlags)
                                             .U8(wd::kCreatureOrderAt, order));
 }
 
-std::vector<uint8_t> Shot(uint8_t id) { return Callback(kShotFlagCount, RecordBytes(wd::kShotSize).U8(wd::kShotIdAt, id)); }
+std::vector<uint8_t> Shot(uint8_t id) { return TableCallback(kShotFlagCount, RecordBytes(wd::kShotSize).U8(wd::kShotIdAt, id)); }
 
 std::vector<uint8_t> RoomIds(CWorld* world)
 {
@@ -152,7 +152,7 @@ TEST_F(DefinitionTablesTest, EveryKindCountsItsRecordsAndChecksums)
         for (uint8_t id : {3, 1, 2}) {
             // An all-zero record but for its id: the checksum is the flag
             // count plus the id.
-            std::vector<uint8_t> record = Callback(kind.flags, RecordBytes(size_t(kind.size)).U8(size_t(kind.idAt), id));
+            std::vector<uint8_t> record = TableCallback(kind.flags, RecordBytes(size_t(kind.size)).U8(size_t(kind.idAt), id));
             sum += uint32_t(kind.flags) + id;
             EXPECT_EQ(kind.callback(record.data(), world.world.get()), 1);
         }

@@ -64,11 +64,11 @@ public:
     std::map<uint8_t, RoomDefinition> roomTypes;
 };
 
-struct Fixture {
+struct ReaderFixture {
     ReaderWorld* world = nullptr;
     std::unique_ptr<gametest::ScenarioDriver> driver;
 
-    Fixture()
+    ReaderFixture()
     {
         gametest::ScenarioDriver::Options options;
         auto owned = std::make_unique<ReaderWorld>();
@@ -92,7 +92,7 @@ struct Fixture {
 
 TEST(LevelReaderTest, PlayersTakeTheirNamesGoldAndTheLocalView)
 {
-    Fixture f;
+    ReaderFixture f;
     TestLevel level;
     level.players.push_back(fixtures::PlayerRecord(4, 100, 0, 0, 0, "", 1));
     level.players.push_back(fixtures::PlayerRecord(5, 0, 7, 0, 0, ""));
@@ -128,7 +128,7 @@ TEST(LevelReaderTest, MultiplayerGamesNameUmbrexPlayersFromTheSession)
 
 TEST(LevelReaderTest, ASavedGameReadKeepsTheLocalPlayer)
 {
-    Fixture f;
+    ReaderFixture f;
     TestLevel level;
     ASSERT_TRUE(level.Write(*f.driver));
     ASSERT_TRUE(f.driver->Attach());
@@ -142,7 +142,7 @@ TEST(LevelReaderTest, ARepeatedOrOutOfRangePlayerNumberFailsTheLevel)
 {
     for (int32_t number : {3, 0, 8}) {
         SCOPED_TRACE(number);
-        Fixture f;
+        ReaderFixture f;
         TestLevel level;
         level.players.push_back(fixtures::PlayerRecord(number, 0, 0, 0, 0, ""));
         EXPECT_FALSE(level.Load(*f.driver));
@@ -154,7 +154,7 @@ TEST(LevelReaderTest, ARepeatedOrOutOfRangePlayerNumberFailsTheLevel)
 
 TEST(LevelReaderTest, TilesTakeTheirTerrainOwnerAndLiquid)
 {
-    Fixture f;
+    ReaderFixture f;
     TestLevel level;
     level.SetTile(8, 8, 7, 3, 0x2);   // player 3's wall, lava under it
     level.SetTile(9, 8, 7, 9, 0x0);   // an owner number without a player
@@ -173,7 +173,7 @@ TEST(LevelReaderTest, TilesTakeTheirTerrainOwnerAndLiquid)
 
 TEST(LevelReaderTest, ARoomFloorThatCannotBeBuiltEndsAsTheStoredTerrainAndOwner)
 {
-    Fixture f;
+    ReaderFixture f;
     RoomDefinition bridge;
     bridge.TypeId = 12;
     bridge.FloorTerrainId = 9;
@@ -193,7 +193,7 @@ TEST(LevelReaderTest, ARoomFloorThatCannotBeBuiltEndsAsTheStoredTerrainAndOwner)
 
 TEST(LevelReaderTest, ObjectsTakeTheirTypeOwnerGoldAndContent)
 {
-    Fixture f;
+    ReaderFixture f;
     for (uint8_t id : {5, 7, 20, 21, 54, 128, 129})
         f.world->AddObjectType(id);
     f.world->objectTypes[20].Flags = 0x40;  // gold
@@ -247,7 +247,7 @@ TEST(LevelReaderTest, AnUnplacedObjectStillCountsInTheLevelChecksum)
 {
     uint32_t checksums[2] = {};
     for (int32_t with = 0; with < 2; ++with) {
-        Fixture f;
+        ReaderFixture f;
         TestLevel level;
         if (with)
             level.AddThing(194, fixtures::ObjectThing(2, 2, 28, 3, 5, 6).Bytes());
@@ -265,7 +265,7 @@ TEST(LevelReaderTest, AnUnplacedObjectStillCountsInTheLevelChecksum)
 
 TEST(LevelReaderTest, DoorsAndTrapsNeedTheMapAndAnOwner)
 {
-    Fixture f;
+    ReaderFixture f;
     f.world->doorTypes[2].TypeId = 2;
     f.world->doorTypes[3].TypeId = 3;
     f.world->doorTypes[3].Flags = 0x40;  // a low door keeps orientation 2
@@ -315,7 +315,7 @@ TEST(LevelReaderTest, DoorsAndTrapsNeedTheMapAndAnOwner)
 
 TEST(LevelReaderTest, ActionPointsAreSquaresOrRectanglesKeptInTheMap)
 {
-    Fixture f;
+    ReaderFixture f;
     TestLevel level;
     level.AddThing(197, fixtures::ActionPointThing(10, 10, 0, 2, 5, 0xFF, 33, 1, 2).Bytes());
     level.AddThing(197, fixtures::ActionPointThing(-3, 4, 40, 200, 0, 0, 0, 2, 0).Bytes());
@@ -340,7 +340,7 @@ TEST(LevelReaderTest, ActionPointsAreSquaresOrRectanglesKeptInTheMap)
 
 TEST(LevelReaderTest, CreaturesTakeTheirShareOfHealthAndGoldAtTheirLevel)
 {
-    Fixture f;
+    ReaderFixture f;
     CreatureTypeData& type = f.world->AddCreatureType(6, 10);
     type.MaxHealth = 100;
     type.MaxGold = 40;
@@ -409,7 +409,7 @@ TEST(LevelReaderTest, CreaturesTakeTheirShareOfHealthAndGoldAtTheirLevel)
 
 TEST(LevelReaderTest, PartiesBodiesAndGeneratorsKeepTheirRecords)
 {
-    Fixture f;
+    ReaderFixture f;
     TestLevel level;
     std::vector<uint8_t> member(32, 0);
     member[24] = 5;   // the member's own trigger root
@@ -452,7 +452,7 @@ TEST(LevelReaderTest, PartiesBodiesAndGeneratorsKeepTheirRecords)
 TEST(LevelReaderTest, InactiveOrOffMapRoomSettingsAreNotCounted)
 {
     auto checksum = [](const std::vector<std::vector<uint8_t>>& records) {
-        Fixture f;
+        ReaderFixture f;
         TestLevel level;
         for (const auto& record : records)
             level.AddThing(204, record);

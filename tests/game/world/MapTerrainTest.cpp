@@ -180,7 +180,7 @@ TEST_F(MapTerrain, LightsGoWithTheOwnedTerrainAndComeWithTheNew)
     lit.Light.Blue = 30;
     Map().ChangeTerrain(3, 5, 20, local, 0, 0);
     ASSERT_EQ(engine.lights.size(), 1u);
-    const RecordingEngine::Light& light = engine.lights[0];
+    const MapRecordingEngine::Light& light = engine.lights[0];
     EXPECT_EQ(light.position.x, 3 * 4096 + 100);
     EXPECT_EQ(light.position.y, 5 * 4096 + 200);
     EXPECT_EQ(light.position.z, 300);

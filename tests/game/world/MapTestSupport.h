@@ -40,7 +40,7 @@
 
 namespace maptest {
 
-class RecordingEngine : public CEngineInterface {
+class MapRecordingEngine : public CEngineInterface {
 public:
     int32_t LoadResourceByName(const char*, int32_t, uint32_t, uint32_t* handle, int32_t, int32_t) override
     {
@@ -105,10 +105,10 @@ public:
     int32_t cameraMode = 3;
 };
 
-class RecordingSound : public CSoundSystem {
+class MapRecordingSound : public CSoundSystem {
 public:
-    RecordingSound() { SetSoundSystem(this); }
-    ~RecordingSound() override { SetSoundSystem(nullptr); }
+    MapRecordingSound() { SetSoundSystem(this); }
+    ~MapRecordingSound() override { SetSoundSystem(nullptr); }
 
     SoundHandle PlaySoundAt(SoundHandle handle, SoundBankHandle bank, int32_t sample,
                             const int32_t position[3]) override
@@ -436,8 +436,8 @@ protected:
     }
 
     gametest::WorldEnvironment environment;
-    RecordingSound sound;
-    RecordingEngine engine;
+    MapRecordingSound sound;
+    MapRecordingEngine engine;
     CGameManager manager;
     std::unique_ptr<CWorld> world;
     uint16_t hero = 0;

@@ -14,8 +14,8 @@ using namespace maptest;
 
 namespace {
 
-constexpr uint8_t kWorker = 1;
-constexpr uint8_t kFighter = 2;
+constexpr uint8_t kConditionWorker = 1;
+constexpr uint8_t kConditionFighter = 2;
 
 class TriggerConditions : public TriggerFixture {
 protected:
@@ -23,8 +23,8 @@ protected:
     {
         TriggerFixture::SetUp();
         OpenGrid(16, 16);
-        DefineCreatureType(kWorker).TypeFlags = 1;
-        DefineCreatureType(kFighter);
+        DefineCreatureType(kConditionWorker).TypeFlags = 1;
+        DefineCreatureType(kConditionFighter);
         manager.GameTurn = 100;
     }
     CCreature* Creature(uint8_t type, uint16_t owner, int32_t column = 5, int32_t row = 5)
@@ -118,12 +118,12 @@ TEST_F(TriggerConditions, Type34TheGameTurn)
 
 TEST_F(TriggerConditions, Type35CreaturesOnTheLevel)
 {
-    Creature(kWorker, local);
-    Creature(kFighter, enemy);
-    Creature(kFighter, hero);
+    Creature(kConditionWorker, local);
+    Creature(kConditionFighter, enemy);
+    Creature(kConditionFighter, hero);
     EXPECT_TRUE(World(35, D(3, 0), 3));
-    EXPECT_TRUE(World(35, D(3, kFighter), 2));
-    EXPECT_FALSE(World(35, D(3, kFighter), 3));
+    EXPECT_TRUE(World(35, D(3, kConditionFighter), 2));
+    EXPECT_FALSE(World(35, D(3, kConditionFighter), 3));
 }
 
 TEST_F(TriggerConditions, Types43And46AlwaysAndNever)
@@ -137,15 +137,15 @@ TEST_F(TriggerConditions, Types44_45_64MembersNotOnTheLevel)
 {
     // Party 4 defines three members (slots 0, 2 and 7).
     for (int32_t slot : {0, 2, 7})
-        world->InvasionParties[4].Members[slot][28] = kFighter;
-    CCreature* heroMember = Creature(kFighter, hero);
+        world->InvasionParties[4].Members[slot][28] = kConditionFighter;
+    CCreature* heroMember = Creature(kConditionFighter, hero);
     heroMember->PartyId = 4;
-    CCreature* dyingHero = Creature(kFighter, hero);
+    CCreature* dyingHero = Creature(kConditionFighter, hero);
     dyingHero->PartyId = 4;
     dyingHero->CreatureDying = 1;
-    CCreature* turned = Creature(kFighter, enemy);   // a member taken by another side
+    CCreature* turned = Creature(kConditionFighter, enemy);   // a member taken by another side
     turned->PartyId = 4;
-    Creature(kFighter, hero)->PartyId = 5;
+    Creature(kConditionFighter, hero)->PartyId = 5;
     // 44: 3 defined - 3 in the creature list.
     EXPECT_TRUE(World(44, D(3, 4), 0));
     EXPECT_FALSE(World(44, D(3, 4), 1));
@@ -156,7 +156,7 @@ TEST_F(TriggerConditions, Types44_45_64MembersNotOnTheLevel)
     EXPECT_TRUE(World(64, D(3, 4), 1));
     EXPECT_FALSE(World(64, D(3, 4), 0));
     // A party that never arrived: all its members.
-    world->InvasionParties[9].Members[1][28] = kWorker;
+    world->InvasionParties[9].Members[1][28] = kConditionWorker;
     EXPECT_TRUE(World(64, D(3, 9), 1));
     // Party 24 is no party.
     EXPECT_FALSE(World(44, D(6, 24), 99));
@@ -197,26 +197,26 @@ TEST_F(TriggerConditions, AnUnhandledTypeIsFalseAndLogsOncePerNode)
 
 TEST_F(TriggerConditions, Type19CreaturesOfThePlayer)
 {
-    Creature(kWorker, local);
-    Creature(kFighter, local);
-    Creature(kFighter, local);
-    Creature(kFighter, enemy);
+    Creature(kConditionWorker, local);
+    Creature(kConditionFighter, local);
+    Creature(kConditionFighter, local);
+    Creature(kConditionFighter, enemy);
     EXPECT_TRUE(Local(19, D(3, 0), 2));           // workers left out
     EXPECT_FALSE(Local(19, D(3, 0), 3));
-    EXPECT_TRUE(Local(19, D(3, kWorker), 1));     // by type: workers too
+    EXPECT_TRUE(Local(19, D(3, kConditionWorker), 1));     // by type: workers too
 }
 
 TEST_F(TriggerConditions, Types20And21ContentAndAngryCreatures)
 {
-    Creature(kFighter, local)->State.Anger.State = 0;
-    Creature(kFighter, local)->State.Anger.State = 2;
-    Creature(kFighter, local)->State.Anger.State = 2;
-    Creature(kWorker, local)->State.Anger.State = 2;   // workers left out
+    Creature(kConditionFighter, local)->State.Anger.State = 0;
+    Creature(kConditionFighter, local)->State.Anger.State = 2;
+    Creature(kConditionFighter, local)->State.Anger.State = 2;
+    Creature(kConditionWorker, local)->State.Anger.State = 2;   // workers left out
     EXPECT_TRUE(Local(20, D(3, 0), 1));
     EXPECT_FALSE(Local(20, D(3, 0), 2));
     EXPECT_TRUE(Local(21, D(3, 0), 2));
-    EXPECT_TRUE(Local(21, D(3, kFighter), 2));
-    EXPECT_FALSE(Local(21, D(3, kWorker), 1));
+    EXPECT_TRUE(Local(21, D(3, kConditionFighter), 2));
+    EXPECT_FALSE(Local(21, D(3, kConditionWorker), 1));
 }
 
 TEST_F(TriggerConditions, Types22And23Kills)
@@ -358,16 +358,16 @@ TEST_F(TriggerConditions, EventTypesNeverHoldWhenEvaluated)
 
 TEST_F(TriggerConditions, Types52And74LevelsAndTheDying)
 {
-    Creature(kFighter, local)->Level = 3;
-    Creature(kFighter, local)->Level = 5;
-    Creature(kWorker, local)->Level = 9;
-    Creature(kFighter, local)->CreatureDying = 1;
-    Creature(kWorker, local)->CreatureDying = 1;
+    Creature(kConditionFighter, local)->Level = 3;
+    Creature(kConditionFighter, local)->Level = 5;
+    Creature(kConditionWorker, local)->Level = 9;
+    Creature(kConditionFighter, local)->CreatureDying = 1;
+    Creature(kConditionWorker, local)->CreatureDying = 1;
     EXPECT_TRUE(Local(52, D(3, 0, 0, 3), 2));
     EXPECT_FALSE(Local(52, D(3, 0, 0, 5), 2));
     EXPECT_TRUE(Local(74, D(3, 0), 2));           // workers too
-    EXPECT_TRUE(Local(74, D(3, kFighter), 1));
-    EXPECT_FALSE(Local(74, D(3, kFighter), 2));
+    EXPECT_TRUE(Local(74, D(3, kConditionFighter), 1));
+    EXPECT_FALSE(Local(74, D(3, kConditionFighter), 2));
 }
 
 TEST_F(TriggerConditions, Type71Slaps)
@@ -405,7 +405,7 @@ TEST_F(TriggerConditions, Type72TheCameraAtRest)
 TEST_F(TriggerConditions, Type73FollowersOfThePossessedCreature)
 {
     EXPECT_FALSE(Local(73, D(5), 0));          // nothing possessed
-    CCreature* possessed = Creature(kFighter, local);
+    CCreature* possessed = Creature(kConditionFighter, local);
     possessed->Health = 100;
     possessed->PossessedNumberOfFollowers = 3;
     Player(local).CreaturePossessed = possessed->TagId;

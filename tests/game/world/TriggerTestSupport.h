@@ -100,7 +100,7 @@ private:
 
 // The map tests' engine that also claims the camera commands and records
 // them.
-class CommandEngine : public maptest::RecordingEngine {
+class CommandEngine : public maptest::MapRecordingEngine {
 public:
     int32_t HandlesWorldMessage(int32_t type) override { return type == 4 || type == 115 || type == 116 ? 1 : 0; }
     int32_t ProcessWorldMessage(const PlayerCommand& command) override

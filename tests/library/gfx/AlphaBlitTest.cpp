@@ -10,14 +10,14 @@ namespace {
 
 // A surface in the middle of a larger buffer: guard bytes before, after and
 // in each row's padding must survive every blit.
-struct GuardedSurface {
+struct AlphaSurface {
     static constexpr int kGuard = 64;
     static constexpr uint8_t kFill = 0xA5;
     std::vector<uint8_t> buffer;
     QvSurface surface;
     int32_t rowBytes;
 
-    GuardedSurface(int32_t width, int32_t height, const QvPixelFormat& format, int32_t padding = 6)
+    AlphaSurface(int32_t width, int32_t height, const QvPixelFormat& format, int32_t padding = 6)
     {
         rowBytes = static_cast<int32_t>(width * format.BytesPerPixel());
         const int32_t pitch = rowBytes + padding;
@@ -163,7 +163,7 @@ TEST(AlphaBlendBlit, MatchesThePlainRuleAndClipsToTheDestination)
             for (int trial = 0; trial < 40; ++trial) {
                 const int32_t dw = 1 + static_cast<int32_t>(rng() % 37), dh = 1 + static_cast<int32_t>(rng() % 9);
                 const int32_t sw = 1 + static_cast<int32_t>(rng() % 41), sh = 1 + static_cast<int32_t>(rng() % 11);
-                GuardedSurface dst(dw, dh, format);
+                AlphaSurface dst(dw, dh, format);
                 std::vector<uint32_t> before(static_cast<size_t>(dw * dh));
                 for (int32_t y = 0; y < dh; ++y)
                     for (int32_t x = 0; x < dw; ++x) {
@@ -213,7 +213,7 @@ TEST(AlphaBlendBlit, MatchesThePlainRuleAndClipsToTheDestination)
 TEST(AlphaBlendBlit, Refusals)
 {
     Source src(4, 3);
-    GuardedSurface dst(8, 8, PixelFormatRGB565);
+    AlphaSurface dst(8, 8, PixelFormatRGB565);
     const QvRect inverted{2, 0, 1, 3}, pastRight{0, 0, 5, 3}, negative{-1, 0, 2, 2}, whole{0, 0, 4, 3};
     EXPECT_EQ(AlphaBlendBlit(dst.surface, 0, 0, src.surface, &inverted, 0), -1);
     EXPECT_EQ(AlphaBlendBlit(dst.surface, 0, 0, src.surface, &pastRight, 0), -1);
@@ -232,12 +232,12 @@ TEST(AlphaBlendBlit, Refusals)
 
     // Destinations it cannot draw into: ARGB8888, 24-bit, palettised.
     for (const QvPixelFormat& f : {PixelFormatARGB8888, PixelFormatRGB888, PixelFormatABGR8888}) {
-        GuardedSurface other(4, 4, f);
+        AlphaSurface other(4, 4, f);
         EXPECT_EQ(AlphaBlendBlit(other.surface, 0, 0, src.surface, nullptr, 0), -1);
     }
     QvPixelFormat palettised;
     palettised.Set(0, 0, 0, 0, 16, 1);
-    GuardedSurface paletteSurface(4, 4, palettised);
+    AlphaSurface paletteSurface(4, 4, palettised);
     EXPECT_EQ(AlphaBlendBlit(paletteSurface.surface, 0, 0, src.surface, nullptr, 0), -1);
     EXPECT_TRUE(dst.GuardsIntact());
 }
@@ -248,7 +248,7 @@ TEST(AlphaBlendBlit, AlphaZeroLeavesTheDestinationExceptInOpaqueMode)
     for (auto& p : src.pixels)
         p = 0x00FFFFFF;
     for (int mode = 0; mode < 3; ++mode) {
-        GuardedSurface dst(5, 2, PixelFormatRGB565);
+        AlphaSurface dst(5, 2, PixelFormatRGB565);
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 5; ++x)
                 dst.Set(x, y, 0x1234);
@@ -263,7 +263,7 @@ TEST(AlphaBlendBlit, PinnedValues)
     // Alpha 128, red 255 over red 0 in 565: (255 x 128 / 256) >> 3 = 15.
     Source src(1, 1);
     src.At(0, 0) = 0x80FF0000;
-    GuardedSurface dst565(1, 1, PixelFormatRGB565);
+    AlphaSurface dst565(1, 1, PixelFormatRGB565);
     dst565.Set(0, 0, 0);
     ASSERT_EQ(AlphaBlendBlit(dst565.surface, 0, 0, src.surface, nullptr, 0), 0);
     EXPECT_EQ(dst565.Get(0, 0) >> 11, 15u);
@@ -279,18 +279,18 @@ TEST(AlphaBlendBlit, PinnedValues)
     // under copies and blends.
     for (uint32_t s : {0xFF000000u, 0x80FFFFFFu}) {
         src.At(0, 0) = s;
-        GuardedSurface d1555(1, 1, PixelFormatARGB1555);
+        AlphaSurface d1555(1, 1, PixelFormatARGB1555);
         d1555.Set(0, 0, 0x8000);
         ASSERT_EQ(AlphaBlendBlit(d1555.surface, 0, 0, src.surface, nullptr, 0), 0);
         EXPECT_EQ(d1555.Get(0, 0) & 0x8000, 0x8000u);
-        GuardedSurface d4444(1, 1, PixelFormatARGB4444);
+        AlphaSurface d4444(1, 1, PixelFormatARGB4444);
         d4444.Set(0, 0, 0x5000);
         ASSERT_EQ(AlphaBlendBlit(d4444.surface, 0, 0, src.surface, nullptr, 1), 0);
         EXPECT_EQ(d4444.Get(0, 0) & 0xF000, 0x5000u);
     }
 
     // XRGB8888: a copy ORs the source alpha into the top byte; a blend keeps it.
-    GuardedSurface d8888(2, 1, PixelFormatXRGB8888);
+    AlphaSurface d8888(2, 1, PixelFormatXRGB8888);
     d8888.Set(0, 0, 0x01000000);
     d8888.Set(1, 0, 0x01000000);
     Source two(2, 1);
@@ -311,7 +311,7 @@ TEST(AlphaBlendBlit, StippleAlphaSwitchesModeZeroOn565Only)
     for (auto& p : src.pixels)
         p = 0x40FFFFFF;
     {
-        GuardedSurface dst(3, 3, PixelFormatRGB565);
+        AlphaSurface dst(3, 3, PixelFormatRGB565);
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 3; ++x)
                 dst.Set(x, y, 0);
@@ -321,13 +321,13 @@ TEST(AlphaBlendBlit, StippleAlphaSwitchesModeZeroOn565Only)
             for (int32_t x = 0; x < 3; ++x)
                 EXPECT_EQ(dst.Get(x, y), (x == 1 && y == 1) ? 0xFFFFu : 0u) << x << "," << y;
 
-        GuardedSurface d555(1, 1, PixelFormatRGB555);
+        AlphaSurface d555(1, 1, PixelFormatRGB555);
         d555.Set(0, 0, 0);
         ASSERT_EQ(AlphaBlendBlit(d555.surface, 0, 0, src.surface, nullptr, 0), 0);
         EXPECT_EQ(d555.Get(0, 0), ReferencePixel(PixelFormatRGB555, 0x40FFFFFF, 0, 0)); // blended
     }
     // Switch off again: mode 0 blends on 565.
-    GuardedSurface dst(1, 1, PixelFormatRGB565);
+    AlphaSurface dst(1, 1, PixelFormatRGB565);
     dst.Set(0, 0, 0);
     ASSERT_EQ(AlphaBlendBlit(dst.surface, 0, 0, src.surface, nullptr, 0), 0);
     EXPECT_EQ(dst.Get(0, 0), ReferencePixel(PixelFormatRGB565, 0x40FFFFFF, 0, 0));
@@ -338,7 +338,7 @@ TEST(AlphaBlendBlit, FarOffPositionsDrawNothing)
     Source src(4, 4);
     for (auto& p : src.pixels)
         p = 0xFFFFFFFF;
-    GuardedSurface dst(8, 8, PixelFormatXRGB8888);
+    AlphaSurface dst(8, 8, PixelFormatXRGB8888);
     const int32_t positions[][2] = {{INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MIN, INT32_MIN}, {-4, 0}, {8, 8}};
     for (const auto& p : positions) {
         EXPECT_EQ(AlphaBlendBlit(dst.surface, p[0], p[1], src.surface, nullptr, 1), 0);
