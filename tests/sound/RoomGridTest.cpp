@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kTile = 4096.0f;
+constexpr float kGridTile = 4096.0f;
 
 std::vector<uint16_t> Empty() { return std::vector<uint16_t>(RoomGrid::kCellCount, 0); }
 
@@ -36,20 +36,20 @@ TEST(RoomGridTest, CellsUnderPositionsAndTheirExtent)
     // Offsets are -x and -z in tiles: listener minus position.
     const Case cases[] = {
         {0.0f, 0.0f, 7, 0.3f},                   // h 3, w 2
-        {kTile, 0.0f, 7, 0.3f},                  // column 4
-        {-3 * kTile, 0.0f, 9, 0.05f},
-        {-2.6f * kTile, 0.4f * kTile, 9, 0.05f}, // rounded to the nearest tile
-        {-1.4f * kTile, 0.0f, 7, 0.3f},
-        {0.0f, -2 * kTile, 0, 0.5f},             // an empty cell
-        {5 * kTile, 5 * kTile, 3, 0.05f},        // cell 0
+        {kGridTile, 0.0f, 7, 0.3f},                  // column 4
+        {-3 * kGridTile, 0.0f, 9, 0.05f},
+        {-2.6f * kGridTile, 0.4f * kGridTile, 9, 0.05f}, // rounded to the nearest tile
+        {-1.4f * kGridTile, 0.0f, 7, 0.3f},
+        {0.0f, -2 * kGridTile, 0, 0.5f},             // an empty cell
+        {5 * kGridTile, 5 * kGridTile, 3, 0.05f},        // cell 0
         // Beyond the grid on one axis: the centre cell, not another row's.
-        {-6 * kTile, 0.0f, 7, 0.3f},
-        {0.0f, 6 * kTile, 7, 0.3f},
-        {7 * kTile, 5 * kTile, 7, 0.3f},
+        {-6 * kGridTile, 0.0f, 7, 0.3f},
+        {0.0f, 6 * kGridTile, 7, 0.3f},
+        {7 * kGridTile, 5 * kGridTile, 7, 0.3f},
         {1e30f, 0.0f, 7, 0.3f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x / kTile << ", " << c.z / kTile);
+        SCOPED_TRACE(::testing::Message() << c.x / kGridTile << ", " << c.z / kGridTile);
         float extent = -1.0f;
         EXPECT_EQ(grid.GetCellAt(c.x, c.z, &extent), c.handle);
         EXPECT_FLOAT_EQ(extent, c.extent);
@@ -73,7 +73,7 @@ TEST(RoomGridTest, OneRoomOverTheWholeGridHasFullExtent)
     EXPECT_EQ(h, 121u);
     EXPECT_EQ(w, 11u);
     float extent = 0.0f;
-    EXPECT_EQ(grid.GetCellAt(3 * kTile, -2 * kTile, &extent), 4);
+    EXPECT_EQ(grid.GetCellAt(3 * kGridTile, -2 * kGridTile, &extent), 4);
     EXPECT_FLOAT_EQ(extent, 1.0f);
 }
 

@@ -15,7 +15,7 @@ using namespace enginetest;
 
 namespace {
 
-constexpr float kTile = 4096.0f;
+constexpr float kOutputTile = 4096.0f;
 
 fixtures::SfxMap OneBank(std::vector<fixtures::SfxMapSample> samples, uint16_t category = 0x8)
 {
@@ -170,7 +170,7 @@ TEST(SoundOutputTest, TheHandsOwnSoundsAreHeardNearTheHandElseOneTimeInSixteen)
     near.position[0] = 1000.0f + 4000.0f;
     near.position[2] = -500.0f;
     PlayRequest far;
-    far.position[0] = 1000.0f + 2.0f * kTile; // two tiles from the hand
+    far.position[0] = 1000.0f + 2.0f * kOutputTile; // two tiles from the hand
     far.position[2] = -500.0f;
     for (uint32_t id : {202u, 203u, 204u, 208u, 222u}) {
         hand.id = id;
@@ -202,11 +202,11 @@ TEST(SoundOutputTest, ADeferredSampleSevenTilesAwayIsRefusedAndANormalOneWaits)
     SfxSampleRecord sample;
     sample.id = 5;
     PlayRequest request;
-    request.position[0] = 7.0f * kTile;
+    request.position[0] = 7.0f * kOutputTile;
     EXPECT_EQ(output.CanPlay(request, sample), 1);
     sample.flags = kSampleDeferred;
     EXPECT_EQ(output.CanPlay(request, sample), 0);
-    request.position[0] = 5.0f * kTile;
+    request.position[0] = 5.0f * kOutputTile;
     EXPECT_EQ(output.CanPlay(request, sample), 1);
     EXPECT_FLOAT_EQ(output.GetAudibleRange(), 24576.0f * 24576.0f);
     SoundOutput plain;

@@ -16,7 +16,7 @@ using namespace enginetest;
 namespace {
 
 constexpr uint16_t kHead = 0x200; // not positioned: every voice at the same gain
-constexpr float kTile = 4096.0f;
+constexpr float kVoiceTile = 4096.0f;
 
 // Per-second levels 1000, 2000, ... over seconds of data.
 fixtures::SampleDataEntry Seconds(uint32_t seconds)
@@ -68,7 +68,7 @@ TEST(VoiceManagerTest, ThirteenEqualVoicesOnTwelveChannelsStartOnlyTheNearestTwe
     std::vector<SoundHandle> handles;
     for (int i = 0; i < 13; ++i) {
         // Twelve near ones and, third in line, the farthest.
-        const float x = (i == 2 ? 5.5f : 0.4f * float(i + 1)) * kTile;
+        const float x = (i == 2 ? 5.5f : 0.4f * float(i + 1)) * kVoiceTile;
         handles.push_back(rig.Play(1, x, 0.0f));
         ASSERT_NE(handles.back(), 0u);
     }
@@ -99,7 +99,7 @@ TEST(VoiceManagerTest, AVoiceThatBecomesAudibleLateStartsAtItsElapsedOffsetOrTim
         sfx.banks.resize(1);
         sfx.banks[0].samples.push_back(OneShot(1, 1, c.lengthMs));
         EngineRig rig(sfx, {{Seconds(8)}});
-        const SoundHandle h = rig.Play(1, 7.0f * kTile, 0.0f); // beyond the six-tile range
+        const SoundHandle h = rig.Play(1, 7.0f * kVoiceTile, 0.0f); // beyond the six-tile range
         ASSERT_NE(h, 0u);
         rig.Frame(0);
         EXPECT_FALSE(Started(rig, h));
@@ -186,7 +186,7 @@ TEST(VoiceManagerTest, TheRunningPriorityIsUnsignedSoHighSamplePrioritiesStillWi
     sfx.banks[0].samples.push_back(OneShot(2, 1, 2000, 40000, kSampleLooped));
     EngineRig rig(sfx, {{Level(100, 4410)}}, true, 1);
     const SoundHandle low = rig.Play(1);
-    const SoundHandle high = rig.Play(2, 3.0f * kTile, 0.0f);
+    const SoundHandle high = rig.Play(2, 3.0f * kVoiceTile, 0.0f);
     rig.Frame(10);
     EXPECT_EQ(rig.Voices().ActiveHandles(), std::vector<SoundHandle>{high});
     EXPECT_TRUE(Started(rig, high));
@@ -699,7 +699,7 @@ TEST(VoiceManagerTest, ALoopedEntryOfNoLengthStartsLateAtItsBeginning)
     sfx.banks.resize(1);
     sfx.banks[0].samples.push_back(OneShot(1, 1, 0, 100, kSampleLooped));
     EngineRig rig(sfx, {{Seconds(2)}});
-    const SoundHandle h = rig.Play(1, 7.0f * kTile, 0.0f);
+    const SoundHandle h = rig.Play(1, 7.0f * kVoiceTile, 0.0f);
     rig.Frame(0);
     rig.clock.AdvanceMilliseconds(5000);
     const float here[3] = {};
