@@ -15,6 +15,7 @@ std::vector<Seed> MakeSeeds()
     AddFloatBlockSeeds(seeds);
     AddSoundMapSeeds(seeds);
     AddMessageQueueSeeds(seeds);
+    AddPlayerBlockSeeds(seeds);
     return seeds;
 }
 

@@ -27,6 +27,7 @@ void AddMpegAudioSeeds(std::vector<Seed>& seeds);
 void AddFloatBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundMapSeeds(std::vector<Seed>& seeds);
 void AddMessageQueueSeeds(std::vector<Seed>& seeds);
+void AddPlayerBlockSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 
