@@ -154,9 +154,9 @@ int32_t CCreaturePool::ReadBlock(ByteReader& in)
     for (int32_t j = 0; j < count; ++j) {
         const uint8_t type = in.U8();
         const int32_t number = in.I32();
-        // Items of types this world does not define are skipped.
-        if (Holds(type))
-            AddCreatures(type, number);
+        // A type this world does not define (yet: a saved game's load may
+        // come before the level's types) is kept by its id, not as an item.
+        AddCreatures(type, number);
     }
     return in.Ok() ? 1 : 0;
 }

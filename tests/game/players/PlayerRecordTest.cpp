@@ -196,7 +196,8 @@ TEST_F(PlayerRecordTest, TheCreaturePoolHoldsTheWorldsTypes)
     ByteReader in(block);
     EXPECT_EQ(fresh.ReadBlock(in), 1);
     EXPECT_EQ(fresh.GetCount(9), 3);
-    EXPECT_EQ(fresh.GetCount(8), 0);
+    EXPECT_EQ(fresh.GetCount(8), 1) << "kept by its id";
+    EXPECT_EQ(fresh.GetChecksum(), 1u + 3u + 2u + 5u + 9u + 3u) << "but no item";
     std::vector<uint8_t> big = {0, 1, 0, 0};
     ByteReader bigIn(big);
     EXPECT_EQ(fresh.ReadBlock(bigIn), 0);
