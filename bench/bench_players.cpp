@@ -3,13 +3,17 @@
 // back; the save and load of the 18,074-byte block and the checksum) and
 // the player message queue at 255 live messages (an add, which then
 // recycles the oldest message; its checksum; the save and load of its
-// 12,816-byte block). Goals: add, find and removal under 1 us.
+// 12,816-byte block) and the players of a game: the save and load of the
+// seven players' blocks, five of them with full task stacks, and the
+// players' checksum. Goals: add, find and removal under 1 us; the players'
+// save and load under 1 ms each, their checksum under 30 us.
 //
 // No library keeps these structures, so there is no reference pair.
 #include "game/players/PlayerManager.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
 #include "game/players/TaskStack.h"
+#include "game/world/World.h"
 #include "game/world/WorldSave.h"
 #include "library/ByteStream.h"
 
@@ -126,5 +130,53 @@ void MessageQueueSaveLoad(benchmark::State& state)
 BENCHMARK(MessageQueueSaveLoad);
 
 } // namespace
+
+// A world with all seven players live, the five Umbrex players' task
+// stacks full.
+struct SevenPlayers {
+    SevenPlayers()
+    {
+        world.Players.Init(&world);
+        for (int32_t number = 1; number <= kPlayerCount; ++number) {
+            uint16_t tag = 0;
+            world.Players.CreatePlayer(number, &tag);
+            CPlayer* player = world.Players.GetPlayerByNumber(number);
+            if (number >= 3)
+                for (int32_t i = 0; i < kTaskPoolSize; ++i)
+                    player->Tasks.AddTask(1 + i % 16, i % 23, i / 23);
+        }
+    }
+    CWorld world;
+};
+
+void PlayersSave(benchmark::State& state)
+{
+    SevenPlayers game;
+    for (auto _ : state) {
+        SavedGameBuffer file;
+        benchmark::DoNotOptimize(game.world.Players.Save(&file));
+    }
+}
+BENCHMARK(PlayersSave);
+
+void PlayersLoad(benchmark::State& state)
+{
+    SevenPlayers game;
+    SavedGameBuffer saved;
+    game.world.Players.Save(&saved);
+    for (auto _ : state) {
+        SavedGameBuffer file(saved.Bytes());
+        benchmark::DoNotOptimize(game.world.Players.Load(&file));
+    }
+}
+BENCHMARK(PlayersLoad);
+
+void PlayersChecksum(benchmark::State& state)
+{
+    SevenPlayers game;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(game.world.Players.GetChecksum());
+}
+BENCHMARK(PlayersChecksum);
 
 BENCHMARK_MAIN();

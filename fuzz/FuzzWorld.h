@@ -16,8 +16,8 @@
 //   load, is read back block by block over the level's type tables (which
 //   play does not change); its global values and the players' relations are
 //   copied back, its players made again from the level's players file and
-//   its message queue emptied (the saved game holds no players and no
-//   messages yet). Reading a level's files
+//   its message queue emptied before the saved game's own blocks of both
+//   are read back. Reading a level's files
 //   costs tens of milliseconds under the sanitizers; putting the blocks back
 //   costs a fraction of that.
 #include <cstdint>

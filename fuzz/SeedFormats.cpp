@@ -17,6 +17,7 @@ std::vector<Seed> MakeSeeds()
     AddSoundBankSeeds(seeds);
     AddMessageQueueSeeds(seeds);
     AddLockstepMessageSeeds(seeds);
+    AddPlayerBlockSeeds(seeds);
     return seeds;
 }
 

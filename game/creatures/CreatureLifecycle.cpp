@@ -423,7 +423,9 @@ void CCreature::ReleaseConsequences()
                 }
             }
         }
-        (void)killer;   // the kill counters come with the players issue
+        // Bit 8 of the type flags marks a hero type.
+        if (!noTrace)
+            CPlayer::CountKill(killer, PlayerId, TypeData && (TypeData->TypeFlags & (1u << 8)) ? 1 : 0);
     }
     // 15.
     ReleaseAttackers();

@@ -194,7 +194,7 @@ int32_t CCreature::InstanceMineGold()
 
     if (gold != 0) {
         if (CPlayer* player = world ? world->GetPlayer(PlayerId) : nullptr)
-            player->GoldMined = SaturateToInt32(int64_t(player->GoldMined) + gold);
+            player->Stats.GoldMined = SaturateToInt32(int64_t(player->Stats.GoldMined) + gold);
         // The creature takes what fits under its cap; the rest falls in a
         // pile where it stands.
         const int64_t cap = TypeData ? TypeData->GetMaxGold(Level) : 0;

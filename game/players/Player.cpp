@@ -7,28 +7,115 @@
 #include "game/players/PlayerManager.h"
 #include "game/world/World.h"
 
+#include <initializer_list>
+
 int32_t CPlayer::Init(PlayerManager* manager)
 {
+    CWorld* world = manager ? manager->World : nullptr;
+    const int32_t turn = world ? int32_t(world->GetGameTurn()) : 0;
+    // 1: the flags, the money and mana counters, the hand, possession and
+    // call to arms, statistics, instance, results, alliances and the room
+    // placements.
+    PlayerFlags = (PlayerFlags & kPlayerFlagsKeptAtInit) | kPlayerFlagsAtInit;
+    ImpProcessedCounter = Money = CurrentMana = 0;
+    ManaIncreaseRate = 1;
+    NumberOfManufacturingCreatures = NumberOfResearchingCreatures = LastScanTick = 0;
+    PlayerScanTick = turn - 1;
+    ManaGainTick = turn;
+    LastLowManaWarningTick = 0;
+    ImpGenerateTick = -1;
+    ImpPopScanTick = LastTrapManaWarningTick = LastNoManaWarningTick = 0;
+    for (uint16_t& entry : ThingInHand)
+        entry = 0;
+    KilledByPlayerId = CreaturePossessed = CreatureHeldInPossession = CallToArmsTag = 0;
+    CallToArmsPosition[0] = CallToArmsPosition[1] = 0;
+    CallToArmsManaTick = 0;
+    Stats = Statistics{};
+    Instance = PlayerInstance{};
+    Status = kPlayerStatusPlaying;
+    ObjectiveTextId = 0;
+    for (uint16_t& count : CreaturesKilled)
+        count = 0;
+    for (int32_t i = 0; i < 8; ++i)
+        Ally[i] = OfferedAllyTo[i] = 0;
+    ObjectiveActionPointId = NumberOfThingsInHand = MaxNumberOfThingsInHand = FreeRangeChickenCount = 0;
+    for (PlayerRoomPlacmentInfo& record : RoomPlacementInfo)
+        record = PlayerRoomPlacmentInfo{};
+    // The domain's rectangle is checksummed: a new game starts it empty.
+    for (int32_t& edge : OwnedArea)
+        edge = 0;
+    // 2: only the Umbrex players have workers to give tasks to.
+    if (Number >= 3) {
+        if (!Tasks.Open())
+            return 0;
+        Tasks.Reset();
+    } else {
+        Tasks.Close();
+    }
+    // 3
+    for (char16_t& c : Name)
+        c = 0;
+    DungeonHeartPosition[0] = DungeonHeartPosition[1] = 1;
+    NumberOfSlaps = 0;
+    for (int32_t& count : TotalNumberOfOwnedThings)
+        count = 0;
+    MaxCreatures = 0;
+    NumberOfRooms = 0;
+    MaxManaGainPerSecond = ManaGainPerSecond = BasicManaPerSecond = MaintainImpManaPerSecond =
+        MaintainTrapManaPerSecond = OneShotManaGain = OneShotManaLoss = MaxMana = 0;
+    LastLowManaMessageId = 0;
+    TriggerRoot = TriggerRootRepeatCount = 0;
+    NumberOfCreatureTypes = 0;
+    DungeonArea = 0;
+    DestructorEffectCount = 0;
+    CasinoBigWinnerGameTickRemaining = 0;
+    DiscoInfernoCount = 0;
     Manager = manager;
+    // 4: the per-type tables.
+    for (SPlayerCreatureInfo& info : CreatureInfo)
+        info = SPlayerCreatureInfo{};
+    for (PlayerTypeInfo* table : {RoomInfo, DoorInfo, TrapInfo, UmbrexSpellInfo})
+        for (int32_t i = 0; i < 256; ++i)
+            table[i] = PlayerTypeInfo{};
+    // 5
+    ResearchCompleted = ResearchPoint = 0;
+    ManufactureCompleted = 0;
+    if (!CreaturePool.Init(world))
+        return 0;
+    // 6
+    for (PlayerRoomPlacmentInfo& record : RoomRemovalInfo)
+        record = PlayerRoomPlacmentInfo{};
+    ComputerPlayerOn = 0;
+    // 7
+    DefeatSoundHandle = 0;
+    GemX = GemY = 0;
+    GemId = 0;
+    ResearchProgressionObject = 0;
+    EntranceLastSackedCreatureTypeId = 0;
+    LastPayDayTime = WorldPayDayTime = 0;
+    // 9: the portal records of the world's creature types.
+    const int32_t creatureTypes = world ? world->GetNumberOfCreatureTypes() : 0;
+    for (int32_t k = 0; k < kEntranceRecordCount; ++k) {
+        CreatureEntranceInfo[k] = ::CreatureEntranceInfo{};
+        if (k < kEntranceRecordsUsed && k < creatureTypes)
+            CreatureEntranceInfo[k].TypeId = world->GetCreatureTypeIdAt(k);
+    }
+    PossessedCreatureInitialGold = GameTickDied = FireworksTime = 0;
+    for (int32_t& used : CreatureUsed)
+        used = 0;
+    for (int8_t& active : CryptPowersPeopleActive)
+        active = 0;
     for (int32_t& entry : MessageRepeatState)
         entry = 0;
-    // Only the Umbrex players have workers to give tasks to.
-    if (Number >= 3)
-        Tasks.Open();
-    else
-        Tasks.Close();
     return 1;
 }
 
 void CPlayer::Release()
 {
-    PlayerFlags = 0;
-    Status = kPlayerStatusPlaying;
-    for (PendingRoomWork& slot : RoomPlacements)
-        slot = PendingRoomWork{};
-    for (PendingRoomWork& slot : RoomSales)
-        slot = PendingRoomWork{};
+    ComputerPlayerOn = 0;
     Tasks.Close();
+    CreaturePool.Release();
+    Manager = nullptr;
 }
 
 // The player's turn belongs to the players issue; of it, the walk of the
@@ -102,22 +189,17 @@ void CPlayer::SetName(const char16_t* name)
         Name[i] = 0;
 }
 
-// The player's checksum belongs to the players issue.
-uint32_t CPlayer::GetChecksum()
-{
-    return 0;
-}
-
 void CPlayer::ApplyGameResult() {}
 
 void CPlayer::SetDungeonHeartPosition(int32_t column, int32_t row)
 {
     DungeonHeartPosition[0] = uint16_t(column);
     DungeonHeartPosition[1] = uint16_t(row);
-    OwnedArea[0] = column - 3;
-    OwnedArea[1] = row - 3;
-    OwnedArea[2] = column + 3;
-    OwnedArea[3] = row + 3;
+    // The heart's tile, widened three tiles each way within the map.
+    OwnedArea[0] = OwnedArea[2] = column;
+    OwnedArea[1] = OwnedArea[3] = row;
+    ExtendOwnedArea(column - 3, row - 3);
+    ExtendOwnedArea(column + 3, row + 3);
 }
 
 void CPlayer::GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const
@@ -128,16 +210,22 @@ void CPlayer::GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const
         *row = DungeonHeartPosition[1];
 }
 
+// Grows the rectangle to take in the tile with a one-tile margin, never
+// past the map's inner border (columns 1..width-2, rows 1..height-2).
 void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
 {
-    if (column < OwnedArea[0])
-        OwnedArea[0] = column;
-    if (row < OwnedArea[1])
-        OwnedArea[1] = row;
-    if (column > OwnedArea[2])
-        OwnedArea[2] = column;
-    if (row > OwnedArea[3])
-        OwnedArea[3] = row;
+    const CWorld* world = Manager ? Manager->World : nullptr;
+    const int32_t width = world ? int32_t(world->Map.Width) : 0;
+    const int32_t height = world ? int32_t(world->Map.Height) : 0;
+    auto grow = [](int32_t& low, int32_t& high, int32_t value, int32_t size) {
+        if (low >= value) {
+            low = value - 1 < 1 ? 1 : value - 1;
+        } else if (value >= high) {
+            high = value + 1 > size - 2 ? size - 2 : value + 1;
+        }
+    };
+    grow(OwnedArea[0], OwnedArea[2], column, width);
+    grow(OwnedArea[1], OwnedArea[3], row, height);
 }
 
 void CPlayer::DamageDungeonHeart(int32_t, uint16_t) {}
@@ -232,16 +320,19 @@ int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
 
 namespace {
 
-int32_t RecordRoomWork(PendingRoomWork (&slots)[kPendingRoomWorkSlots], int32_t kind, int32_t corner1,
+int32_t RecordRoomWork(PlayerRoomPlacmentInfo (&records)[kRoomWorkRecords], uint8_t kind, int32_t corner1,
                        int32_t corner2, const PlayerManager* manager)
 {
-    for (PendingRoomWork& slot : slots) {
-        if (slot.Kind != 0)
+    for (PlayerRoomPlacmentInfo& record : records) {
+        if (record.RoomTypeId != 0)
             continue;
-        slot.Kind = kind;
-        slot.Corner1 = corner1;
-        slot.Corner2 = corner2;
-        slot.Turn = manager && manager->World ? manager->World->GetGameTurn() : 0;
+        record = PlayerRoomPlacmentInfo{};
+        record.RoomTypeId = kind;
+        record.StartX = int16_t(corner1 & 0xFFFF);
+        record.StartY = int16_t(uint32_t(corner1) >> 16);
+        record.EndX = int16_t(corner2 & 0xFFFF);
+        record.EndY = int16_t(uint32_t(corner2) >> 16);
+        record.GameTickInitiated = manager && manager->World ? int32_t(manager->World->GetGameTurn()) : 0;
         return 1;
     }
     return 0;
@@ -254,14 +345,14 @@ int32_t CPlayer::StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t c
     // Room type 0 names no room.
     if (roomType == 0)
         return 0;
-    return RecordRoomWork(RoomPlacements, roomType, corner1, corner2, Manager);
+    return RecordRoomWork(RoomPlacementInfo, roomType, corner1, corner2, Manager);
 }
 
 int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2)
 {
     if (kind == 0)
         return 0;
-    return RecordRoomWork(RoomSales, kind, corner1, corner2, Manager);
+    return RecordRoomWork(RoomRemovalInfo, uint8_t(kind), corner1, corner2, Manager);
 }
 
 int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int32_t, int32_t)

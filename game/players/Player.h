@@ -1,11 +1,19 @@
 #pragma once
 // CPlayer: one side of a game (1 the hero side, 2 neutral, 3 to 7 the
-// Umbrex players). Declared here with the fields and operations the world
-// core reads and calls; the players issue completes the record (its tables,
-// money and mana rules, hand, instances, computer player, saving).
+// Umbrex players): its record, per-type tables, saved block, checksum and
+// dump. Its money and mana rules, hand, instances and computer player are
+// still declared with the answers the world core needs.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "game/players/TaskStack.h"
+
+class ByteReader;
+class ByteWriter;
+namespace FileSystem {
+class QvFile;
+}
 #include "game/things/Thing.h"
 #include "game/world/Tag.h"
 #include "game/world/TriggerNode.h"
@@ -14,50 +22,165 @@ class PlayerManager;
 class CCreature;
 class CRoom;
 
-// The creature pool of a player side: creature counts by type.
+class CWorld;
+
+// The creature pool of a player side: how many creatures of each of the
+// world's creature types its portals may still bring in. Its items are the
+// world's creature types in the world's order (ascending type id), taken
+// from the world whenever they are asked for, since a level defines its
+// types after it makes its players; the numbers are kept by type id.
 class CCreaturePool {
 public:
-    void ClearType(uint8_t creatureType) { Counts[creatureType] = 0; }
-    void AddCreatures(uint8_t creatureType, int32_t count) { Counts[creatureType] += count; }
-    int32_t GetCount(uint8_t creatureType) const { return Counts[creatureType]; }
+    // Opens the pool on the world with every number 0 (also when already
+    // open: the player's load starts from a fresh pool).
+    int32_t Init(CWorld* world);
+    void Close();
+    int32_t Release()
+    {
+        if (Opened)
+            Close();
+        return 1;
+    }
+    int32_t PostLoad() { return 1; }
+    int32_t HasCreaturesOfType(uint8_t creatureType) const;
+    // A type the world does not define keeps its number outside the
+    // items.
+    void AddCreatures(uint8_t creatureType, int32_t count);
+    int32_t TakeCreatures(uint8_t creatureType, int32_t count);
+    int32_t ClearType(uint8_t creatureType);
+    // The number of the type.
+    int32_t GetCount(uint8_t creatureType) const;
+    // The item count: the world's creature types (at most 255).
+    int32_t GetNumberOfCreatureTypes() const;
+    // The item count (4 bytes), then per item its type id (1) and number
+    // (4); a load adds each number to the item of the same type and skips
+    // types the world does not define. A count outside 0..255 is refused.
+    void WriteBlock(ByteWriter& out) const;
+    int32_t ReadBlock(ByteReader& in);
+    uint32_t GetChecksum() const;
+    void Dump() const;
 
-    int32_t Counts[256] = {};
+    int32_t Opened = 0;
+    CWorld* World = nullptr;
+
+private:
+    bool Holds(uint8_t creatureType) const;
+    int32_t m_numbers[256] = {};          // by type id
 };
 
-// The availability codes of one kind of type, by type id: 3 available, 2
-// researchable, 1 not available (also the answer for a type never set).
-struct AvailabilityTable {
-    uint8_t Codes[256];
-    AvailabilityTable() { Clear(); }
-    void Clear()
-    {
-        for (uint8_t& code : Codes)
-            code = 1;
-    }
+// The player's statistics (68 bytes in the saved block).
+struct Statistics {
+    int32_t DungeonHeartsDestroyed = 0;
+    int32_t EnemyCreaturesKilled = 0;
+    int32_t HeroesDestroyed = 0;
+    int32_t RoomsTakenOver = 0;
+    int32_t RoomExtraPoints = 0;
+    int32_t LandOwned = 0;
+    int32_t GoldMined = 0;
+    int32_t ManaStored = 0;
+    int32_t ItemsManufactured = 0;
+    int32_t CreaturesCommanded = 0;
+    int32_t CreaturesConverted = 0;
+    int32_t CreatureTraining = 0;
+    uint8_t LevelWon = 0;
+    int32_t OwnCreaturesKilled = 0;
+    int32_t MoneySpent = 0;
+    int32_t NumberOfThingsResearched = 0;
+    int32_t TimeTaken = 0;
+    int8_t SpecialsFound = 0;
+    int8_t SpecialsMissed = 0;
+    int8_t SecretLevelsMissed = 0;
+
+    uint32_t GetChecksum() const;
+    void Dump() const;
+};
+
+// The running player instance: its type and start turn and three values.
+struct PlayerInstance {
+    int32_t Type = 0;
+    int32_t StartTime = 0;
+    int32_t Data1 = 0;
+    int32_t Data2 = 0;
+    int32_t Data3 = 0;
+};
+
+// Portal bookkeeping of one creature type (18 bytes saved). Attraction
+// values are 20.12 fixed point. The arrived flag of creature type t lives
+// in entry t, whatever that entry's TypeId.
+struct CreatureEntranceInfo {
+    uint8_t TypeId = 0;
+    uint8_t Arrived = 0;
+    int32_t Attracted = 0;
+    int32_t AttractionBoost = 0;
+    int32_t Reserved = 0;           // saved, checksummed and dumped only
+    int32_t SackPenalty = 0;
+};
+inline constexpr int32_t kEntranceRecordCount = 46;
+inline constexpr int32_t kEntranceRecordsUsed = 44;
+
+// A room placement or removal in progress (25 bytes saved). RoomTypeId 0
+// marks a free record; a removal holds 5 while in use. The corners are
+// tile columns and rows as the command gave them, unsorted.
+struct PlayerRoomPlacmentInfo {
+    uint8_t RoomTypeId = 0;
+    int32_t StartX = 0;
+    int32_t StartY = 0;
+    int32_t EndX = 0;
+    int32_t EndY = 0;
+    uint16_t DisplayedCost = 0;      // tile costs counted so far (placements)
+    int16_t CurrentMoveCount = 0;
+    int32_t GameTickInitiated = 0;   // game turn
+
+    // The sum of the seven fields.
+    uint32_t GetChecksum() const;
+};
+inline constexpr int32_t kRoomWorkRecords = 3;
+
+// One type's entry of the room, door, trap and Umbrex spell tables
+// (availability 1 not available, 2 researchable, 3 available). The spell
+// table alone uses the two turn fields.
+struct PlayerTypeInfo {
+    int32_t Availability = 1;
+    int32_t Upgraded = 0;
+    int32_t TimeLastCast = 0;        // game turn, 0 = never
+    int32_t TimeLastChecked = 0;     // game turn
+};
+
+// One creature type's entry of the creature table.
+struct SPlayerCreatureInfo {
+    int32_t Availability = 1;
+    int32_t Second = 1;              // neither read nor saved after Init
+    int32_t Count = 0;               // the player's creatures of the type
 };
 
 // PlayerFlags bits the world reads and writes.
 inline constexpr uint32_t kPlayerFlagHoldsThrowable = 1u << 1;   // the possessed creature holds an object to throw
-inline constexpr uint32_t kPlayerFlagProtectHeart = 1u << 4;
+inline constexpr uint32_t kPlayerFlagCanPopImps = 1u << 0;
+inline constexpr uint32_t kPlayerFlagHeartPlugRemoved = 1u << 3;
+inline constexpr uint32_t kPlayerFlagProtectHeart = 1u << 4;   // DungeonHeartIsInvulnerable
 inline constexpr uint32_t kPlayerFlagThirdPersonPossess = 1u << 7;
 inline constexpr uint32_t kPlayerFlagPortalsOpen = 1u << 10;
 inline constexpr uint32_t kPlayerFlagLeftGame = 1u << 13;  // the local player has left the game
 inline constexpr uint32_t kPlayerFlagActive = 1u << 15;
+inline constexpr uint32_t kPlayerFlagWarnAboutLowMana = 1u << 8;
+// What Init sets, and what it keeps (bits 23-31).
+inline constexpr uint32_t kPlayerFlagsAtInit = (1u << 8) | (1u << 10) | (1u << 15);
+inline constexpr uint32_t kPlayerFlagsKeptAtInit = 0xFF800000u;
+
+// Saved-block sizes and the table section headers.
+inline constexpr size_t kPlayerRawBlockSize = 4136;
+inline constexpr size_t kManufactureListSize = 2056;
+inline constexpr size_t kBlueprintListSize = 264;
+inline constexpr size_t kComputerPlayerBlockSize = 1273;
+inline constexpr int32_t kPlayerRoomHeader = 122;
+inline constexpr int32_t kPlayerCreatureHeader = 172;
+inline constexpr int32_t kPlayerDoorHeader = 142;
+inline constexpr int32_t kPlayerTrapHeader = 132;
+inline constexpr int32_t kPlayerSpellHeader = 152;
 
 inline constexpr int32_t kPlayerHandSize = 64;
 inline constexpr int32_t kPlayerNameLength = 32;
-
-// A room placement or room sale waiting for the player's update: kind (the
-// room type of a placement, 5 for a sale), the two corners as packed tiles
-// (signed 16-bit x low, y high) and the game turn it was asked for. Kind 0
-// marks a free slot.
-struct PendingRoomWork {
-    int32_t Kind = 0;
-    int32_t Corner1 = 0;
-    int32_t Corner2 = 0;
-    uint32_t Turn = 0;
-};
-inline constexpr int32_t kPendingRoomWorkSlots = 2;
+inline constexpr int32_t kPlayerCountInRecord = 7;
 
 // Game results (Status).
 inline constexpr int32_t kPlayerStatusPlaying = 0;
@@ -104,7 +227,12 @@ public:
     void ExtendOwnedArea(int32_t column, int32_t row);
     void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
     void UpdatePortalAttraction() {}
-    void TurnComputerPlayerOn() { ComputerPlayerOn = 1; }
+    // The hero side and the neutral player have no computer player.
+    void TurnComputerPlayerOn()
+    {
+        if (Number >= 3)
+            ComputerPlayerOn = 1;
+    }
     void StartComputerPlayer() {}
     int32_t SetComputerPlayerPreset(int32_t preset);
     void SetComputerPlayerSettings(const uint8_t* block) { (void)block; }
@@ -119,16 +247,37 @@ public:
     int32_t EvaluateTriggerWhen(const TriggerWhen& node);
     int32_t ExecuteTriggerAction(const TriggerAction& node);
     void FireEventTriggers(int32_t eventType, int32_t key1, int32_t key2);
-    void SetRoomAvailability(uint8_t type, int32_t code) { RoomAvailability.Codes[type] = uint8_t(code); }
-    void SetCreatureAvailability(uint8_t type, int32_t code) { CreatureAvailability.Codes[type] = uint8_t(code); }
-    void SetDoorAvailability(uint8_t type, int32_t code) { DoorAvailability.Codes[type] = uint8_t(code); }
-    void SetTrapAvailability(uint8_t type, int32_t code) { TrapAvailability.Codes[type] = uint8_t(code); }
-    void SetUmbrexSpellAvailability(uint8_t type, int32_t code) { SpellAvailability.Codes[type] = uint8_t(code); }
-    int32_t GetRoomAvailability(uint8_t type) const { return RoomAvailability.Codes[type]; }
-    int32_t GetDoorAvailability(uint8_t type) const { return DoorAvailability.Codes[type]; }
-    int32_t GetTrapAvailability(uint8_t type) const { return TrapAvailability.Codes[type]; }
-    int32_t GetUmbrexSpellAvailability(uint8_t type) const { return SpellAvailability.Codes[type]; }
-    void SetCreatureTypeArrived(uint8_t type) { CreatureArrived[type] = 1; }
+    // Per-type tables. A type the world does not define answers the
+    // defaults (availability 1, upgraded 0).
+    void SetRoomAvailability(uint8_t type, int32_t code) { RoomInfo[type].Availability = code; }
+    void SetCreatureAvailability(uint8_t type, int32_t code) { CreatureInfo[type].Availability = code; }
+    void SetDoorAvailability(uint8_t type, int32_t code) { DoorInfo[type].Availability = code; }
+    void SetTrapAvailability(uint8_t type, int32_t code) { TrapInfo[type].Availability = code; }
+    void SetUmbrexSpellAvailability(uint8_t type, int32_t code) { UmbrexSpellInfo[type].Availability = code; }
+    int32_t GetRoomAvailability(uint8_t type) const { return RoomInfo[type].Availability; }
+    int32_t GetCreatureAvailability(uint8_t type) const { return CreatureInfo[type].Availability; }
+    int32_t GetDoorAvailability(uint8_t type) const { return DoorInfo[type].Availability; }
+    int32_t GetTrapAvailability(uint8_t type) const { return TrapInfo[type].Availability; }
+    int32_t GetUmbrexSpellAvailability(uint8_t type) const { return UmbrexSpellInfo[type].Availability; }
+    void SetRoomUpgraded(uint8_t type, int32_t value) { RoomInfo[type].Upgraded = value; }
+    void SetDoorUpgraded(uint8_t type, int32_t value) { DoorInfo[type].Upgraded = value; }
+    void SetTrapUpgraded(uint8_t type, int32_t value) { TrapInfo[type].Upgraded = value; }
+    void SetUmbrexSpellUpgraded(uint8_t type, int32_t value) { UmbrexSpellInfo[type].Upgraded = value; }
+    int32_t GetRoomUpgraded(uint8_t type) const { return RoomInfo[type].Upgraded; }
+    int32_t GetDoorUpgraded(uint8_t type) const { return DoorInfo[type].Upgraded; }
+    int32_t GetTrapUpgraded(uint8_t type) const { return TrapInfo[type].Upgraded; }
+    int32_t GetUmbrexSpellUpgraded(uint8_t type) const { return UmbrexSpellInfo[type].Upgraded; }
+    // The arrived flag of a creature type: types 0..45 only (above, it
+    // reads 0 and a write does nothing).
+    void SetCreatureTypeArrived(uint8_t type)
+    {
+        if (type < kEntranceRecordCount)
+            CreatureEntranceInfo[type].Arrived = 1;
+    }
+    int32_t GetCreatureTypeArrived(uint8_t type) const
+    {
+        return type < kEntranceRecordCount ? CreatureEntranceInfo[type].Arrived : 0;
+    }
     int32_t GetNumberOfCreaturesOfType(uint8_t type);
     int32_t CountRoomsOfType(uint8_t type) const { (void)type; return 0; }
     int32_t GetRoomAreaOfType(uint8_t type) const { (void)type; return 0; }
@@ -143,13 +292,32 @@ public:
     int32_t CastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int32_t flags);
     int32_t CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags);
     void ResetLevelCounters() {}
+    void ClearStatistics() { Stats = Statistics{}; }
+
+    // The saved block: the number byte, the tag, the 4136-byte raw block,
+    // the five table sections, the task stack (numbers 3-7), the creature
+    // pool and the computer flag with the computer player's block. Load
+    // starts after the tag, which the manager reads; it refuses a block
+    // whose table headers or counts do not match this world's tables or
+    // whose hand count is above 64.
+    int32_t Save(FileSystem::QvFile* file) override;
+    int32_t Load(FileSystem::QvFile* file);
+    void WriteBlock(ByteWriter& out) const;
+    int32_t ReadBlock(ByteReader& in);
+    void WriteRawBlock(ByteWriter& out) const;
+    void ReadRawBlock(ByteReader& in);
+    void Dump() const;
+    // Kill credit at a creature's death: the killer's counts (hero or enemy
+    // kills, and its kills of the victim owner's number) and the owner's
+    // lost creatures. heroKill: the dead creature's type is a hero type.
+    static void CountKill(uint16_t killerTag, uint16_t ownerTag, int32_t heroKill);
     int32_t AddToValue(int32_t amount);
     int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
     int32_t PrepareCreatureForHand(CCreature* creature);
     int32_t PutThingInHand(int32_t preparation, uint16_t thing);
-    // Record the work in the first free of the two slots (1), or answer 0
-    // when both are taken. The players issue adds the cost check of a
-    // placement, its message 55 and the update that does the work.
+    // Record the work in the first free of the three records (1), or
+    // answer 0 when all are taken. The corners are packed tiles (signed
+    // 16-bit column low, row high).
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
     int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
     int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
@@ -227,72 +395,125 @@ public:
 
     uint16_t ThingsOwnedList[kThingKindCount] = {};        // heads by thing kind
     int32_t TotalNumberOfOwnedThings[kThingKindCount] = {};
-    // Kept by the thing base as things join and leave the player.
-    int32_t CreatureCountByType[256] = {};                // the creature counts of SPlayerCreatureInfo
-    uint8_t NumberOfCreatureTypes = 0;                    // types with at least one creature
-    uint8_t FreeRangeChickenCount = 0;
-    // Kept by the room code; read by the health and fear rules.
-    uint8_t FearReductionCount = 0;                       // each point takes a tenth off fear
-    uint8_t DamageReductionCount = 0;                     // the count kept for creature type 19: 8/128 less damage each
     uint16_t RoomList = 0;
     TagLink PlayerManagerNode;                            // the manager's live or free list
+    int32_t OwnedArea[4] = {};                            // min column, min row, max column, max row
+    uint16_t TorturedCreatureTypeList = 0;
+    // The five per-type tables, by type id; the saved, checksummed and
+    // dumped view walks the world's types of each kind in order.
+    SPlayerCreatureInfo CreatureInfo[256];
+    PlayerTypeInfo RoomInfo[256];
+    PlayerTypeInfo DoorInfo[256];
+    PlayerTypeInfo TrapInfo[256];
+    PlayerTypeInfo UmbrexSpellInfo[256];
+
+    // --- The raw block, in its saved order ---
     uint32_t PlayerFlags = 0;
+    int32_t ImpProcessedCounter = 0;
     int32_t Money = 0;
     int32_t CurrentMana = 0;
+    int32_t ManaIncreaseRate = 1;
+    int32_t NumberOfManufacturingCreatures = 0;
+    int32_t NumberOfResearchingCreatures = 0;
+    int32_t LastScanTick = 0;                             // game turns
+    int32_t PlayerScanTick = 0;
+    int32_t ManaGainTick = 0;
+    int32_t LastLowManaWarningTick = 0;
+    int32_t ImpGenerateTick = -1;
+    int32_t ImpPopScanTick = 0;
+    int32_t LastTrapManaWarningTick = 0;
+    int32_t LastNoManaWarningTick = 0;
     uint16_t ThingInHand[kPlayerHandSize] = {};
     uint16_t KilledByPlayerId = 0;
-    // Statistics the level script reads (kept by the creature and player
-    // code): creatures of this player killed, enemy creatures it killed,
-    // gold it mined, and its kills of each player number's creatures.
-    int32_t OwnCreaturesKilled = 0;
-    int32_t EnemyCreaturesKilled = 0;
-    int32_t GoldMined = 0;
-    int32_t CreaturesKilled[8] = {};
     uint16_t CreaturePossessed = 0;
     uint16_t CreatureHeldInPossession = 0;
+    uint16_t CallToArmsTag = 0;
+    uint16_t CallToArmsPosition[2] = {};                  // tile column, row
+    int32_t CallToArmsManaTick = 0;
+    Statistics Stats;
+    PlayerInstance Instance;
     int32_t Status = kPlayerStatusPlaying;
     // The local player's objective, which triggers set on this machine
     // only: it stays out of the checksum.
     uint16_t ObjectiveTextId = 0;
-    uint8_t Ally[8] = {};
+    // This player's kills of the creatures of each player number (entry
+    // number - 1).
+    uint16_t CreaturesKilled[kPlayerCountInRecord] = {};
+    uint8_t Ally[8] = {};                                 // by player number
     uint8_t OfferedAllyTo[8] = {};
     uint8_t ObjectiveActionPointId = 0;
     uint8_t NumberOfThingsInHand = 0;
     uint8_t MaxNumberOfThingsInHand = 0;
+    uint8_t FreeRangeChickenCount = 0;
+    PlayerRoomPlacmentInfo RoomPlacementInfo[kRoomWorkRecords];
+    uint16_t CasinoBigWinnerGameTickRemaining = 0;
+    int32_t ResearchCompleted = 0;
+    int32_t ResearchPoint = 0;
+    uint16_t ManufactureCompleted = 0;
+    ManufactureList Manufacture;                          // door and trap orders
+    BlueprintList Blueprints;                             // doors and traps waiting to be built
+    int32_t HornyWorldEntrancePosition[3] = {};
+    int32_t GemX = 0;
+    int32_t GemY = 0;
+    uint16_t GemId = 0;
+    int32_t DungeonArea = 0;                              // tiles the player owns
     uint16_t DungeonHeartPosition[2] = {1, 1};
+    uint8_t EntranceLastSackedCreatureTypeId = 0;
+    int32_t LastLowManaMessageId = 0;
+    uint8_t DestructorEffectCount = 0;                    // destructor objects (type 98) at work
+    uint16_t ResearchProgressionObject = 0;
+    int32_t LastPayDayTime = 0;
+    int32_t WorldPayDayTime = 0;
+    struct CreatureEntranceInfo CreatureEntranceInfo[kEntranceRecordCount];
+    int32_t PossessedCreatureInitialGold = 0;
+    PlayerRoomPlacmentInfo RoomRemovalInfo[kRoomWorkRecords];
+    int32_t GameTickDied = 0;
     int32_t NumberOfSlaps = 0;
+    char16_t Name[kPlayerNameLength] = {};
+    int32_t DiscoInfernoCount = 0;
     // Per-message repeat limits the message queue keeps (entries 0..3, 5, 6
     // in use: flags, or game turns before which the message stays quiet).
     int32_t MessageRepeatState[32] = {};
-    char16_t Name[kPlayerNameLength] = {};
+    int32_t CreatureUsed[47] = {};
+    int8_t CryptPowersPeopleActive[20] = {};
+
+    // --- After the raw block ---
+    uint32_t DefeatSoundHandle = 0;                       // presentation
+    uint32_t ClaimedFloorMeshes[5] = {};                  // presentation
+    uint32_t ClaimedTopMeshes[5] = {};                    // presentation
+    int32_t MaintainImpManaPerSecond = 0;
+    int32_t MaintainTrapManaPerSecond = 0;
     int16_t TriggerRoot = 0;
     int16_t TriggerRootRepeatCount = 0;
     int32_t MaxManaGainPerSecond = 0;
     int32_t ManaGainPerSecond = 0;
-    int32_t DungeonArea = 0;                              // tiles the player owns
+    int32_t BasicManaPerSecond = 0;
+    int32_t MaxMana = 0;
+    int32_t OneShotManaGain = 0;
+    int32_t OneShotManaLoss = 0;
+    uint16_t MaxCreatures = 0;
+    uint8_t NumberOfCreatureTypes = 0;                    // types with at least one creature
     uint8_t NumberOfRooms = 0;
-    uint8_t Number = 0;                                   // 1..7
-    uint8_t SpecialsCount = 0;                            // specials placed for the player
     uint8_t ComputerPlayerOn = 0;
-    int32_t OwnedArea[4] = {};                            // min column, min row, max column, max row
-    int32_t StoredValue = 0;                              // the value of AddToValue
-    CCreaturePool CreaturePool;
-    AvailabilityTable RoomAvailability;
-    AvailabilityTable CreatureAvailability;
-    AvailabilityTable DoorAvailability;
-    AvailabilityTable TrapAvailability;
-    AvailabilityTable SpellAvailability;
-    uint8_t CreatureArrived[256] = {};
+    uint8_t ImpsWantARescan = 0;
+    uint8_t Number = 0;                                   // 1..7
     PlayerManager* Manager = nullptr;
-    uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
-    ManufactureList Manufacture;                          // door and trap orders
-    BlueprintList Blueprints;                             // doors and traps waiting to be built
-    PendingRoomWork RoomPlacements[kPendingRoomWorkSlots];
-    PendingRoomWork RoomSales[kPendingRoomWorkSlots];
+    CCreaturePool CreaturePool;
+    int32_t FireworksTime = 0;
+    int32_t HasWorkshop = 0;
     // The worker tasks; open for the Umbrex players (numbers 3 to 7)
     // between Init and Release, closed (refusing every task) for the hero
     // side and the neutral player.
     TaskStack Tasks;
+
+    // --- Kept outside the saved block (room and object bookkeeping that
+    // the rooms and specials rebuild) ---
+    // Kept by the room code; read by the health and fear rules.
+    uint8_t FearReductionCount = 0;                       // each point takes a tenth off fear
+    uint8_t DamageReductionCount = 0;                     // the count kept for creature type 19: 8/128 less damage each
+    uint8_t SpecialsCount = 0;                            // specials placed for the player
+    uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
+    int32_t StoredValue = 0;                              // the value of AddToValue
 
     // --- What the work instances ask of a player (declared for the players issue) ---
     // After a room has passed to this player (a creature claimed it): the
@@ -313,9 +534,6 @@ public:
                 return 1;
         return 0;
     }
-    int32_t DestructorEffectCount = 0;   // destructor objects (type 98) at work
-    int32_t HeartPlugRemoved = 0;
-    int32_t OneShotManaGain = 0;
     uint8_t SpecialsTaken = 0;           // specials this player took (wrapping)
 
     // --- What a creature's turn, needs and group handlers ask of a player ---

@@ -4,6 +4,8 @@
 
 #include "game/players/Player.h"
 #include "game/world/World.h"
+#include "library/ByteStream.h"
+#include "library/DiscFile.h"
 #include "library/Log.h"
 
 PlayerManager::PlayerManager() = default;
@@ -118,7 +120,12 @@ int32_t PlayerManager::ProcessTurn()
 
 int32_t PlayerManager::PostLoad()
 {
-    return 1;
+    int32_t ok = 1;
+    WalkTagList<CPlayer>(AllocatedList, &CPlayer::PlayerManagerNode, [&ok](CPlayer* player) {
+        if (!player->CreaturePool.PostLoad())
+            ok = 0;
+    });
+    return ok;
 }
 
 uint32_t PlayerManager::GetChecksum()
@@ -136,17 +143,73 @@ void PlayerManager::Dump()
     LogMessage("    AllocatedList %d\n", AllocatedList);
     LogMessage("    FreeList %d\n", FreeList);
     LogMessage("    NumberOfPlayersCreated %d\n", NumberOfPlayersCreated);
+    WalkTagList<CPlayer>(AllocatedList, &CPlayer::PlayerManagerNode, [](CPlayer* player) { player->Dump(); });
 }
 
-// The players block of saved games is empty until its issue fills it: saves
-// and loads go through with nothing of it written or read.
-int32_t PlayerManager::Save(FileSystem::QvFile*)
+CPlayer* PlayerManager::FindLivePlayer(int32_t number)
 {
+    CPlayer* found = nullptr;
+    WalkTagList<CPlayer>(AllocatedList, &CPlayer::PlayerManagerNode, [&](CPlayer* player) {
+        if (!found && player->Number == number)
+            found = player;
+    });
+    return found;
+}
+
+// The header (180 and the number of live players), then the live players'
+// blocks in number order, whatever the list order.
+int32_t PlayerManager::Save(FileSystem::QvFile* file)
+{
+    ByteWriter header;
+    header.I32(kPlayerManagerHeader);
+    header.I32(NumberOfPlayersCreated);
+    int32_t result = 0;
+    if (!file || !FileWriteExact(&result, file, header.Data().data(), int32_t(header.Size())))
+        return 0;
+    for (int32_t number = 1; number <= kPlayerCount; ++number) {
+        CPlayer* player = FindLivePlayer(number);
+        if (player && !player->Save(file))
+            return 0;
+    }
     return 1;
 }
 
-int32_t PlayerManager::Load(FileSystem::QvFile*)
+// The saved game's level has made the players live before this block is
+// read: the count must be theirs, and each block must name a live player
+// not named before.
+int32_t PlayerManager::Load(FileSystem::QvFile* file)
 {
+    uint8_t bytes[8];
+    int32_t result = 0;
+    if (!file || !FileReadExact(&result, file, bytes, int32_t(sizeof bytes))) {
+        LogMessage("PlayerManager: the players' header is short\n");
+        return 0;
+    }
+    ByteReader header(bytes, sizeof bytes);
+    const int32_t magic = header.I32();
+    const int32_t count = header.I32();
+    if (magic != kPlayerManagerHeader || count != NumberOfPlayersCreated) {
+        LogMessage("PlayerManager: the players' header (%d, %d players) does not match this game's %d players\n",
+                   magic, count, NumberOfPlayersCreated);
+        return 0;
+    }
+    bool seen[kPlayerCount + 1] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t head[3];
+        if (!FileReadExact(&result, file, head, int32_t(sizeof head))) {
+            LogMessage("PlayerManager: a player's number and tag are short\n");
+            return 0;
+        }
+        const int32_t number = head[0];
+        CPlayer* player = number >= 1 && number <= kPlayerCount && !seen[number] ? FindLivePlayer(number) : nullptr;
+        if (!player) {
+            LogMessage("PlayerManager: player number %d is out of range, repeated or not in the game\n", number);
+            return 0;
+        }
+        seen[number] = true;
+        if (!player->Load(file))
+            return 0;
+    }
     return 1;
 }
 
@@ -154,7 +217,7 @@ int32_t PlayerManager::GetPlayerRelation(int32_t kind, uint16_t playerA, uint16_
 {
     CPlayer* a = IsTagAlive(playerA) ? dynamic_cast<CPlayer*>(ThingTagTable[playerA]) : nullptr;
     CPlayer* b = IsTagAlive(playerB) ? dynamic_cast<CPlayer*>(ThingTagTable[playerB]) : nullptr;
-    if (!a || !b)
+    if (!a || !b || !a->Manager || !b->Manager)
         return 0;
     if (a->Number == b->Number)
         return 1;

@@ -4,8 +4,6 @@
 // by number as a level creates them (the live list) and runs every live
 // player's turn.
 //
-// Declared here with the operations the world core calls; the players issue
-// completes it (saving, loading, the claimed-tile meshes, the dump).
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +16,7 @@ class QvFile;
 
 inline constexpr int32_t kPlayerCount = 7;
 inline constexpr int32_t kPlayerRelationKinds = 12;
+inline constexpr int32_t kPlayerManagerHeader = 180;
 
 class PlayerManager {
 public:
@@ -56,6 +55,8 @@ public:
 
     // The record with that number (1..7), live or not; null otherwise.
     CPlayer* GetPlayerByNumber(int32_t number);
+    // The live player with that number; null when none.
+    CPlayer* FindLivePlayer(int32_t number);
 
     uint16_t AllocatedList = 0;   // first live player
     int32_t Opened = 0;

@@ -149,15 +149,15 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
     }
     case 22: {
         if (p.b3 == 0)
-            return compare(OwnCreaturesKilled);
+            return compare(Stats.OwnCreaturesKilled);
         const CPlayer* killer = livePlayer(p.b3);
-        return killer ? compare(killer->CreaturesKilled[Number]) : 0;
+        return killer ? compare(killer->CreaturesKilled[Number - 1]) : 0;
     }
     case 23: {
         if (p.b2 == 0)
-            return compare(EnemyCreaturesKilled);
+            return compare(Stats.EnemyCreaturesKilled);
         const CPlayer* victim = livePlayer(p.b2);
-        return victim ? compare(CreaturesKilled[victim->Number]) : 0;
+        return victim ? compare(CreaturesKilled[victim->Number - 1]) : 0;
     }
     case 24: {
         if (T != 0)
@@ -239,15 +239,15 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
     case 29: {
         if (T != 0)
             return GetUmbrexSpellAvailability(T) == kAvailable ? 1 : 0;
-        for (uint8_t code : SpellAvailability.Codes)
-            if (code == kAvailable)
+        for (const PlayerTypeInfo& info : UmbrexSpellInfo)
+            if (info.Availability == kAvailable)
                 return 1;
         return 0;
     }
     case 30:
         return compare(Money);
     case 31:
-        return compare(GoldMined);
+        return compare(Stats.GoldMined);
     case 32:
         return compare(CurrentMana);
     case 33:

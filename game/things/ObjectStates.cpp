@@ -559,7 +559,7 @@ int32_t HeartPlug(CObject& o)
     if (o.TypeData)
         Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0);
     if (CPlayer* owner = OwnerOf(o))
-        owner->HeartPlugRemoved = 1;
+        owner->PlayerFlags |= kPlayerFlagHeartPlugRemoved;
     return 0;
 }
 

@@ -126,7 +126,7 @@ void CThing::SetPlayer(uint16_t playerTag)
     ++player->TotalNumberOfOwnedThings[Type];
     PlayerId = playerTag;
     if (Type == kThingCreature) {
-        int32_t& count = player->CreatureCountByType[CountedCreatureType(this)];
+        int32_t& count = player->CreatureInfo[CountedCreatureType(this)].Count;
         if (++count == 1)
             ++player->NumberOfCreatureTypes;
     } else if (IsFreeRangeChicken(this)) {
@@ -143,7 +143,7 @@ void CThing::RemoveFromPlayer()
         RemoveFromTagList(player->ThingsOwnedList[Type], this, &CThing::PlayerNode);
         --player->TotalNumberOfOwnedThings[Type];
         if (Type == kThingCreature) {
-            int32_t& count = player->CreatureCountByType[CountedCreatureType(this)];
+            int32_t& count = player->CreatureInfo[CountedCreatureType(this)].Count;
             if (count > 0 && --count == 0 && player->NumberOfCreatureTypes > 0)
                 --player->NumberOfCreatureTypes;
         } else if (IsFreeRangeChicken(this) && player->FreeRangeChickenCount > 0) {

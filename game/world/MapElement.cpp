@@ -283,6 +283,11 @@ void MapElement::SetOwner(uint16_t playerTag)
             ++owner->DungeonArea;
             owner->ManaGainPerSecond += terrain.ManaGainPerTile;
             owner->MaxManaGainPerSecond += terrain.MaxManaGainPerTile;
+            // A tile claimed by an Umbrex player widens its domain as the
+            // load's walk over the owned tiles does, so that a reloaded game
+            // has the same rectangle.
+            if (!reading && owner->Number >= 3)
+                owner->ExtendOwnedArea(GetColumn(), GetRow());
             if (scoring && owner->Number == kPetDungeonScoringPlayer)
                 world->AddToLevelScore(tileScore);
         }

@@ -311,6 +311,9 @@ PossessionRun RunPossession(Mode mode)
         ADD_FAILURE() << "the reaper was not summoned";
         return run;
     }
+    // A saved game's load marks the type of every creature a player has as
+    // arrived; the summoned reaper is marked so here, as if it had.
+    player->SetCreatureTypeArrived(tools::kSampleReaper);
     reaper->ReaperTimer = kReaperTurns;
     const uint16_t reaperTag = reaper->TagId;
 
@@ -375,26 +378,7 @@ PossessionRun RunPossession(Mode mode)
     });
 
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
-    // The saved game has no players block yet (the players issue, #50,
-    // saves it), so a reloaded player forgets what it possesses and what
-    // its possessed worker holds: both are set again from the creatures'
-    // own saved Possessed and HeldByPossessed flags before every turn and
-    // at the end (a plain run never needs it).
-    auto restorePossession = [&]() {
-        CPlayer* owner = driver.World().GetPlayer(side);
-        CCreature* creature =
-            IsTagAlive(possessedTag) ? dynamic_cast<CCreature*>(ThingTagTable[possessedTag]) : nullptr;
-        if (owner && owner->CreaturePossessed == 0 && creature && (creature->Flags & kCreaturePossessed))
-            owner->CreaturePossessed = possessedTag;
-        if (owner && owner->CreatureHeldInPossession == 0) {
-            WalkTagList<CThing>(owner->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-                if (static_cast<CCreature*>(thing)->Flags & kCreatureHeldByPossessed)
-                    owner->CreatureHeldInPossession = thing->TagId;
-            });
-        }
-    };
     for (int32_t i = 0; i < kPossessionTurns; ++i) {
-        restorePossession();
         // The same for the knocked-out health and gravity, which a
         // reloaded level's values do not hold.
         GetGlobalVariables()->KnockedOutHealth = kKnockedOutHealth;
@@ -402,7 +386,6 @@ PossessionRun RunPossession(Mode mode)
         if (!driver.RunTurn().StillInGame)
             break;
     }
-    restorePossession();
     run.records = driver.Records();
     run.faults = driver.SaveReloadFaults();
     run.turnsPerSecond = GetTurnsPerSecond();
@@ -449,8 +432,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918244345u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4438411540463703091ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2918755986u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11742675667964010024ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)
@@ -459,9 +442,7 @@ TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun
     const PossessionRun& reloaded = ReloadedRun();
     ASSERT_EQ(reloaded.records.size(), size_t(kPossessionTurns));
     EXPECT_TRUE(reloaded.faults.empty()) << (reloaded.faults.empty() ? "" : reloaded.faults.front());
-    // Whether the player still names its possessed worker at the end is
-    // player state, which no saved game holds until the players issue (#50)
-    // saves the players block: not asked of the reloaded run.
+    EXPECT_TRUE(reloaded.possessedToTheEnd) << "the players' block keeps the possession";
     // Every save read into a fresh world (every turn to turn 500, then
     // every tenth), the tag hint carried over:
     // seed and checksum equal the plain run's on every turn. The world log

@@ -231,7 +231,7 @@ TEST_F(WorkHandlers, MiningFillsThePurseAndDropsTheRest)
         EXPECT_EQ(w->GoldHeld, c.purse) << c.name;
         EXPECT_EQ(GoldOnTile(4, 4) - pile, c.pile) << c.name;
         mined += 20;   // 200 x 500 / 500 - 200 x 450 / 500
-        EXPECT_EQ(PlayerOf(local)->GoldMined, mined) << c.name;
+        EXPECT_EQ(PlayerOf(local)->Stats.GoldMined, mined) << c.name;
         EXPECT_EQ(w->ExperiencePoints, kExperience) << c.name;
     }
 }
@@ -248,7 +248,7 @@ TEST_F(WorkHandlers, IndestructibleSeamNeverRunsOut)
         EXPECT_EQ(At(8, 8)->Health, 500) << hit;
         EXPECT_EQ(At(8, 8)->TerrainType, kHardSeam) << hit;
     }
-    EXPECT_EQ(PlayerOf(local)->GoldMined, 140);
+    EXPECT_EQ(PlayerOf(local)->Stats.GoldMined, 140);
     EXPECT_EQ(w->GoldHeld, 100);
     EXPECT_EQ(GoldOnTile(4, 4), 40);
 }
@@ -263,7 +263,7 @@ TEST_F(WorkHandlers, SeamGoldEdges)
     EXPECT_EQ(w->InstanceMineGold(), 0);
     EXPECT_EQ(At(8, 8)->Health, 0) << "a tile never holds more than its full health";
     EXPECT_EQ(w->GoldHeld, 0);
-    EXPECT_EQ(PlayerOf(local)->GoldMined, 0);
+    EXPECT_EQ(PlayerOf(local)->Stats.GoldMined, 0);
 
     TerrainDefinition& rich = DefineTerrain(12, kTerrainSolid, 32000, 32000);
     rich.SpecialValue = 32767;
@@ -274,7 +274,7 @@ TEST_F(WorkHandlers, SeamGoldEdges)
     Swinging(w);
     EXPECT_EQ(w->InstanceMineGold(), 1) << "the seam is gone: finish the swing";
     EXPECT_EQ(At(9, 8)->TerrainType, kFloor);
-    EXPECT_EQ(PlayerOf(local)->GoldMined, 32767);
+    EXPECT_EQ(PlayerOf(local)->Stats.GoldMined, 32767);
     EXPECT_EQ(w->GoldHeld, 100);
     EXPECT_EQ(GoldOnTile(4, 4), 32667);
 }

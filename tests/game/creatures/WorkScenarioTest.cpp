@@ -143,7 +143,7 @@ WorkRun RunWork(bool reloadThings, bool saveAndReload)
         run.claimed += tile && tile->GetOwnerTag() == owner ? 1 : 0;
     }
     if (CPlayer* player = world.GetPlayer(owner))
-        run.goldMined = player->GoldMined;
+        run.goldMined = player->Stats.GoldMined;
     const MapElement* earth = world.GetMapElement(kEarth[0], kEarth[1]);
     run.earthDug = earth && !earth->IsDestructibleSolid();
     return run;
@@ -166,8 +166,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 16221514u);
-    EXPECT_EQ(plain.records.back().Checksum, 23061254u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10089500627071824724ull);
+    EXPECT_EQ(plain.records.back().Checksum, 23570748u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2278042451469096877ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -41,15 +41,20 @@ TEST(PlayerManager, SevenRecordsOnTheFreeListAndLivePlayersNewestFirst)
         const uint16_t seven = manager.GetPlayerByNumber(7)->TagId;
         for (int32_t kind = 0; kind < kPlayerRelationKinds; ++kind)
             EXPECT_EQ(manager.GetPlayerRelation(kind, one, one), 1) << kind;
+        // Players 6 and 7 are not live: no relation is answered for them.
+        EXPECT_EQ(manager.GetPlayerRelation(1, six, seven), 0);
+        for (int32_t number : {6, 7})
+            ASSERT_EQ(manager.CreatePlayer(number, &tag), 1);
         EXPECT_EQ(manager.GetPlayerRelation(1, six, seven), 1);
         EXPECT_EQ(manager.GetPlayerRelation(3, six, seven), 0);
+        EXPECT_EQ(manager.GetPlayerRelation(12, six, seven), 0);
         manager.SetPlayerRelation(3, six, seven);
         EXPECT_EQ(manager.GetPlayerRelation(3, six, seven), 1);
         EXPECT_EQ(manager.GetPlayerRelation(3, seven, six), 0);
         ASSERT_EQ(manager.Reset(), 1);
         EXPECT_EQ(manager.NumberOfPlayersCreated, 0);
         EXPECT_EQ(manager.AllocatedList, 0);
-        EXPECT_EQ(manager.GetPlayerRelation(3, six, seven), 1) << "the relations stay";
+        EXPECT_EQ(manager.Relations[3][6][5], 1) << "the relations stay";
         EXPECT_EQ(manager.CreatePlayer(3, &tag), 1);
         manager.Shutdown();
         EXPECT_EQ(manager.Opened, 0);

@@ -248,11 +248,11 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     const ReloadExceptions& keep = m_options.Exceptions;
     const uint16_t hint = ThingTagHint;
     // Player numbers 1 to 7.
-    int32_t throttles[8][32] = {};
-    if (keep.PlayerMessageThrottles) {
+    int32_t manaCaps[8] = {};
+    if (keep.MaxManaGainPerSecond) {
         for (int32_t number = 1; number < 8; ++number)
             if (const CPlayer* player = m_world->Players.GetPlayerByNumber(number))
-                std::memcpy(throttles[number], player->MessageRepeatState, sizeof throttles[number]);
+                manaCaps[number] = player->MaxManaGainPerSecond;
     }
 
     // The old world goes as a game's end takes it; the fresh one comes as
@@ -269,10 +269,10 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     m_attached = true;
     const bool read = m_world->ReadSavedGame(path.c_str()) != 0;
 
-    if (keep.PlayerMessageThrottles && read) {
+    if (keep.MaxManaGainPerSecond && read) {
         for (int32_t number = 1; number < 8; ++number)
             if (CPlayer* player = m_world->Players.GetPlayerByNumber(number))
-                std::memcpy(player->MessageRepeatState, throttles[number], sizeof throttles[number]);
+                player->MaxManaGainPerSecond = manaCaps[number];
     }
     if (keep.TagHint)
         ThingTagHint = hint;

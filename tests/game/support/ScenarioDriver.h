@@ -68,10 +68,12 @@ platform::LocalDateTime FixedWeekdayAfternoon();
 // by name, because no saved game holds it. Each exception ends when the
 // saved game comes to hold the field.
 struct ReloadExceptions {
-    // Each player's message throttles (the record's repeat state): the
-    // player records are not in the saved game until the players issue
-    // (#50) saves the players block. Drop this when it does.
-    bool PlayerMessageThrottles = true;
+    // Each player's cap of the mana gain from its tiles: no saved game
+    // holds it; the map's load sums it afresh from the owned tiles' present
+    // terrain, while play changes it only when a tile changes owner, so a
+    // terrain change on an owned tile leaves the two apart (it is neither
+    // checksummed nor read by any rule yet, only dumped).
+    bool MaxManaGainPerSecond = true;
     // The tag table's search hint: no saved game keeps it, by design, and a
     // real load starts it afresh, so that things made after a load take
     // other free tags (and the checksum's kind-list heads move). Carried

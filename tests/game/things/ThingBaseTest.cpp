@@ -107,13 +107,13 @@ TEST_F(ThingBase, APlayerChangeMovesTheThingAndKeepsTheCounts)
     EXPECT_EQ(owner->ThingsOwnedList[kThingCreature], a->TagId) << "back at the head of the same list";
     EXPECT_EQ(a->PlayerNode.Next, b->TagId);
     EXPECT_EQ(owner->TotalNumberOfOwnedThings[kThingCreature], 2);
-    EXPECT_EQ(owner->CreatureCountByType[kSoldier], 2);
+    EXPECT_EQ(owner->CreatureInfo[kSoldier].Count, 2);
     EXPECT_EQ(owner->NumberOfCreatureTypes, 1);
 
     a->SetOwner(enemy);
     EXPECT_EQ(a->PlayerId, enemy);
     EXPECT_EQ(owner->ThingsOwnedList[kThingCreature], b->TagId);
-    EXPECT_EQ(owner->CreatureCountByType[kSoldier], 1);
+    EXPECT_EQ(owner->CreatureInfo[kSoldier].Count, 1);
     EXPECT_EQ(player(enemy)->NumberOfCreatureTypes, 1);
     b->RemoveFromPlayer();
     EXPECT_EQ(owner->NumberOfCreatureTypes, 0) << "its last creature of the type left";

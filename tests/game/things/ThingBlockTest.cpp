@@ -229,7 +229,7 @@ TEST_F(ThingBlock, SaveLoadSaveIsIdenticalAndRebuildsTheLists)
     EXPECT_EQ(b->Position.z, 300);
     EXPECT_EQ(b->PlayerId, enemy);
     EXPECT_EQ(player(enemy)->ThingsOwnedList[kThingCreature], b->TagId);
-    EXPECT_EQ(player(local)->CreatureCountByType[kSoldier], 2);
+    EXPECT_EQ(player(local)->CreatureInfo[kSoldier].Count, 2);
     EXPECT_EQ(a->Type, kThingCreature);
     EXPECT_EQ(ThingTagForcedFlag, 0) << "no forced id is left pending";
     CActionPoint* reloaded = static_cast<CActionPoint*>(ThingTagTable[heads[1]]);

@@ -57,7 +57,7 @@ TEST_F(ThingManagerTest, TheFourHundredAndFortyNinthCreatureIsRefusedAndTheLastF
     EXPECT_EQ(things().GetCount(kThingCreature), kCreaturePoolSize);
     EXPECT_EQ(things().FreeCreatureList, 0);
     EXPECT_EQ(player(local)->TotalNumberOfOwnedThings[kThingCreature], kCreaturePoolSize);
-    EXPECT_EQ(player(local)->CreatureCountByType[kSoldier], kCreaturePoolSize);
+    EXPECT_EQ(player(local)->CreatureInfo[kSoldier].Count, kCreaturePoolSize);
     EXPECT_EQ(player(local)->NumberOfCreatureTypes, 1);
 
     // Two die this turn: the one destroyed last is handed out first.
@@ -85,7 +85,7 @@ TEST_F(ThingManagerTest, ATypeWithTheSubstituteFlagMakesACreatureOfItsSubstitute
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->TypeId, 41);
     EXPECT_EQ(creature->TypeData, &disguised);
-    EXPECT_EQ(player(local)->CreatureCountByType[41], 1);
+    EXPECT_EQ(player(local)->CreatureInfo[41].Count, 1);
 
     CCreature* none = nullptr;
     EXPECT_EQ(things().NewCreature(99, local, CFixedVector{}, &none), 0) << "no type of that id";

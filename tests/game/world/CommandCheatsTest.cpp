@@ -72,8 +72,8 @@ TEST_F(CommandCheats, EverythingAtOnceAddsManaAndMakesEveryTypeAvailable)
     EXPECT_EQ(Local().GetTrapAvailability(2), unset);
     EXPECT_EQ(Local().GetDoorAvailability(1), 3);
     EXPECT_EQ(Local().GetDoorAvailability(2), unset);
-    EXPECT_EQ(Local().SpellAvailability.Codes[3], 3);
-    EXPECT_EQ(Local().SpellAvailability.Codes[4], 3);
+    EXPECT_EQ(Local().GetUmbrexSpellAvailability(3), 3);
+    EXPECT_EQ(Local().GetUmbrexSpellAvailability(4), 3);
     // The map is revealed for the local player.
     EXPECT_TRUE(At(7, 7)->IsRevealed());
     // The other players are untouched.

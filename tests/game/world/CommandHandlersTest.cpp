@@ -122,21 +122,29 @@ TEST_F(CommandHandlers, RoomRectanglesAreClampedIntoTheMapAndRefusedWhollyOffIt)
         {TileWord(-9, -9), TileWord(-1, 4), 0, 0, 0},
     };
     for (const Case& c : cases) {
-        Local().RoomPlacements[0] = PendingRoomWork{};
-        Local().RoomSales[0] = PendingRoomWork{};
+        Local().RoomPlacementInfo[0] = PlayerRoomPlacmentInfo{};
+        Local().RoomRemovalInfo[0] = PlayerRoomPlacmentInfo{};
         EXPECT_EQ(Execute(47, local, 7, c.first, c.second), c.result);
         EXPECT_EQ(Execute(49, local, c.first, c.second), c.result);
+        const auto column = [](int32_t word) { return int32_t(int16_t(word & 0xFFFF)); };
+        const auto row = [](int32_t word) { return int32_t(int16_t(uint32_t(word) >> 16)); };
         if (c.result) {
-            EXPECT_EQ(Local().RoomPlacements[0].Kind, 7);
-            EXPECT_EQ(Local().RoomPlacements[0].Corner1, c.corner1);
-            EXPECT_EQ(Local().RoomPlacements[0].Corner2, c.corner2);
-            EXPECT_EQ(Local().RoomPlacements[0].Turn, 7u);
-            EXPECT_EQ(Local().RoomSales[0].Kind, 5);
-            EXPECT_EQ(Local().RoomSales[0].Corner1, c.corner1);
-            EXPECT_EQ(Local().RoomSales[0].Corner2, c.corner2);
+            const PlayerRoomPlacmentInfo& placement = Local().RoomPlacementInfo[0];
+            const PlayerRoomPlacmentInfo& removal = Local().RoomRemovalInfo[0];
+            EXPECT_EQ(placement.RoomTypeId, 7);
+            EXPECT_EQ(placement.StartX, column(c.corner1));
+            EXPECT_EQ(placement.StartY, row(c.corner1));
+            EXPECT_EQ(placement.EndX, column(c.corner2));
+            EXPECT_EQ(placement.EndY, row(c.corner2));
+            EXPECT_EQ(placement.GameTickInitiated, 7);
+            EXPECT_EQ(removal.RoomTypeId, 5);
+            EXPECT_EQ(removal.StartX, column(c.corner1));
+            EXPECT_EQ(removal.StartY, row(c.corner1));
+            EXPECT_EQ(removal.EndX, column(c.corner2));
+            EXPECT_EQ(removal.EndY, row(c.corner2));
         } else {
-            EXPECT_EQ(Local().RoomPlacements[0].Kind, 0);
-            EXPECT_EQ(Local().RoomSales[0].Kind, 0);
+            EXPECT_EQ(Local().RoomPlacementInfo[0].RoomTypeId, 0);
+            EXPECT_EQ(Local().RoomRemovalInfo[0].RoomTypeId, 0);
         }
     }
 }

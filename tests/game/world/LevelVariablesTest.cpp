@@ -198,8 +198,8 @@ TEST_F(LevelVariablesTest, CreaturePoolGoesToTheNamedOrEveryUmbrexPlayer)
 TEST_F(LevelVariablesTest, AvailabilityGoesToOnePlayerOrAll)
 {
     Set(2, 3 * 65536 + 2, 5, 3);  // creature 5 available for player 3
-    EXPECT_EQ(Player(3)->CreatureAvailability.Codes[5], 3);
-    EXPECT_EQ(Player(4)->CreatureAvailability.Codes[5], 1);
+    EXPECT_EQ(Player(3)->GetCreatureAvailability(5), 3);
+    EXPECT_EQ(Player(4)->GetCreatureAvailability(5), 1);
     Set(2, 1, 6, 2);               // room 6 researchable for everyone
     for (int32_t number = 1; number <= 5; ++number)
         EXPECT_EQ(Player(number)->GetRoomAvailability(6), 2) << number;

@@ -173,21 +173,21 @@ TEST_F(TriggerActions, Type6AvailabilityByKind)
 {
     CPlayer& me = Player(local);
     EXPECT_EQ(World(6, D(3, 1, 7, 1)), 1);
-    EXPECT_EQ(me.RoomAvailability.Codes[7], 3);
+    EXPECT_EQ(me.GetRoomAvailability(7), 3);
     EXPECT_EQ(World(6, D(3, 2, 7, 1)), 1);
-    EXPECT_EQ(me.CreatureAvailability.Codes[7], 3);
+    EXPECT_EQ(me.GetCreatureAvailability(7), 3);
     EXPECT_EQ(World(6, D(3, 3, 7, 1)), 1);          // 3: doors (the level variable's 4)
-    EXPECT_EQ(me.DoorAvailability.Codes[7], 3);
+    EXPECT_EQ(me.GetDoorAvailability(7), 3);
     EXPECT_EQ(World(6, D(3, 4, 7, 1)), 1);
-    EXPECT_EQ(me.TrapAvailability.Codes[7], 3);
+    EXPECT_EQ(me.GetTrapAvailability(7), 3);
     EXPECT_EQ(World(6, D(3, 5, 7, 1)), 1);
-    EXPECT_EQ(me.SpellAvailability.Codes[7], 3);
+    EXPECT_EQ(me.GetUmbrexSpellAvailability(7), 3);
     EXPECT_EQ(World(6, D(3, 1, 7, 0)), 1);          // b3 0: not available
-    EXPECT_EQ(me.RoomAvailability.Codes[7], 1);
+    EXPECT_EQ(me.GetRoomAvailability(7), 1);
     // Another kind does not run; a missing player runs without effect.
     EXPECT_EQ(World(6, D(3, 6, 7, 1)), 0);
     EXPECT_EQ(World(6, D(6, 1, 8, 1)), 1);
-    EXPECT_EQ(me.RoomAvailability.Codes[8], 1);
+    EXPECT_EQ(me.GetRoomAvailability(8), 1);
 }
 
 TEST_F(TriggerActions, Type7FlagsAndTheScore)
@@ -493,8 +493,11 @@ TEST_F(TriggerActions, Type28WithoutAPortalDoesNotRun)
     // A portal that makes nothing: not run, and the portals are as before.
     DefineRoomType(3, kRoomFloor);
     CRoom* portal = AddPlayerRoom(3, local, Square(2, 2, 3, 3));
-    EXPECT_EQ(Local(28, D(kFighter, 3)), 0);
-    EXPECT_EQ(me.PlayerFlags & kPlayerFlagPortalsOpen, 0u);
+    for (uint32_t open : {0u, kPlayerFlagPortalsOpen}) {
+        me.PlayerFlags = (me.PlayerFlags & ~kPlayerFlagPortalsOpen) | open;
+        EXPECT_EQ(Local(28, D(kFighter, 3)), 0);
+        EXPECT_EQ(me.PlayerFlags & kPlayerFlagPortalsOpen, open);
+    }
     EXPECT_EQ(portal->CreaturesProduced, 0);
 }
 

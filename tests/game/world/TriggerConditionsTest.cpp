@@ -222,10 +222,10 @@ TEST_F(TriggerConditions, Types20And21ContentAndAngryCreatures)
 TEST_F(TriggerConditions, Types22And23Kills)
 {
     CPlayer& me = Player(local);
-    me.OwnCreaturesKilled = 4;
-    me.EnemyCreaturesKilled = 6;
-    me.CreaturesKilled[4] = 5;                // this player's kills of player 4's creatures
-    Player(enemy).CreaturesKilled[3] = 2;     // player 4's kills of this player's creatures
+    me.Stats.OwnCreaturesKilled = 4;
+    me.Stats.EnemyCreaturesKilled = 6;
+    me.CreaturesKilled[3] = 5;                // this player's kills of player 4's creatures
+    Player(enemy).CreaturesKilled[2] = 2;     // player 4's kills of this player's creatures
     EXPECT_TRUE(Local(22, D(3), 4));
     EXPECT_FALSE(Local(22, D(3), 5));
     EXPECT_TRUE(Local(22, D(3, 0, 0, 4), 2));
@@ -328,7 +328,7 @@ TEST_F(TriggerConditions, Types30To33MoneyGoldManaAndAlways)
 {
     CPlayer& me = Player(local);
     me.Money = 500;
-    me.GoldMined = 70;
+    me.Stats.GoldMined = 70;
     me.CurrentMana = 9000;
     EXPECT_TRUE(Local(30, D(5), 500));
     EXPECT_FALSE(Local(30, D(4), 500));

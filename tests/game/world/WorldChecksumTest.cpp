@@ -231,6 +231,7 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // and width from its type, and what its turns change, the fight check's
     // counter and the attackable bit among them).
     EXPECT_EQ(first.back().Seed, 3541014525u);
-    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 11946163383415932782ull);
+    // The live players' records add 500944.
+    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 17801687631692574083ull);
 }
