@@ -83,6 +83,9 @@ void PlaceTrapsAndEnemies(CWorld& world)
                   1);
         creature->FlagsByte |= kCreatureFighter | kCreatureWorkerFlag;
         creature->Flags2 |= kCreatureIsAttackable;
+        // A saved game's load marks the type of every creature a player has
+        // as arrived; these, put down by hand, are marked so here.
+        rival->SetCreatureTypeArrived(p.type);
     }
 }
 

@@ -267,6 +267,9 @@ ReachRun RunSampleReach(Mode mode)
                                        &intruder),
               1);
     const uint16_t intruderTag = intruder ? intruder->TagId : 0;
+    // A saved game's load marks the type of every creature a player has as
+    // arrived; the brawler, put down by hand, is marked so here.
+    start.FindLivePlayerByNumber(tools::kSampleRival)->SetCreatureTypeArrived(tools::kSampleBrawler);
 
     int32_t turn = 0;
     std::map<uint16_t, int32_t> health;   // of the things shot at, by tag
