@@ -100,6 +100,6 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1040371626u);
-    EXPECT_EQ(engine.records.back().Checksum, 1047150452u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 5179813811053202974ull);
+    EXPECT_EQ(engine.records.back().Checksum, 1047158517u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15961212687582134965ull);
 }

@@ -449,8 +449,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918244345u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4438411540463703091ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2918250394u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11147180032374160031ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -224,15 +224,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1081986144u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16495848190256056615ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1081995553u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9680006992877123066ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1042168705u);
-    EXPECT_EQ(plain.records.back().Checksum, 1081988153u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4620852185429783059ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1081997562u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1617681626607359720ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

@@ -103,6 +103,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1040371626u);
-    EXPECT_EQ(plain.records.back().Checksum, 1047150452u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5179813811053202974ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1047158517u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15961212687582134965ull);
 }

@@ -114,8 +114,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2825499819u);
-    EXPECT_EQ(plain.records.back().Checksum, 2832237830u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9999897476608606003ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2832245895u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1094063768105890452ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

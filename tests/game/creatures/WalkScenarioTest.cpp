@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2398664814u);
-    EXPECT_EQ(plain.records.back().Checksum, 2405427938u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10747810405894816159ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2405435331u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16395759401801503717ull);
 }

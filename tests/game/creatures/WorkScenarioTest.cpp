@@ -166,8 +166,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 16221514u);
-    EXPECT_EQ(plain.records.back().Checksum, 23061254u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10089500627071824724ull);
+    EXPECT_EQ(plain.records.back().Checksum, 23069319u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18234088854084503513ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

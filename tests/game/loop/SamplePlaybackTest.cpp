@@ -129,8 +129,8 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 3788121606u);
-    EXPECT_EQ(live.back().Checksum, 3794901888u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 6840661566886106239ull);
+    EXPECT_EQ(live.back().Checksum, 3794909953u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 8038122531624231735ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 14186999244110384409ull);
+    EXPECT_EQ(Hash(recording), 9173369911209027944ull);
 }

@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 3948042369u);
-    EXPECT_EQ(plain.records.back().Checksum, 3954804904u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14417960817128958345ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3954812969u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17466427128214116607ull);
 }

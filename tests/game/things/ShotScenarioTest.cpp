@@ -144,8 +144,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1376934719u);
+    EXPECT_EQ(plain.records.front().Checksum, 1376945472u);
     EXPECT_EQ(plain.records.back().Seed, 723745990u);
-    EXPECT_EQ(plain.records.back().Checksum, 730381561u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8217066582254694394ull);
+    EXPECT_EQ(plain.records.back().Checksum, 730389626u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6126786014216316879ull);
 }

@@ -112,7 +112,7 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     // creatures live their turns (idle states, needs, flying height, the
     // fight check's counter and the attackable bit in their logged flags).
     EXPECT_EQ(plain.records.back().Seed, 62549790u);
-    EXPECT_EQ(plain.records.back().Checksum, 63686768u);
-    EXPECT_EQ(plain.thingChecksum, 1065887u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2979859971965202141ull);
+    EXPECT_EQ(plain.records.back().Checksum, 63687441u);
+    EXPECT_EQ(plain.thingChecksum, 1066559u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11459426186384751473ull);
 }

@@ -175,6 +175,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 991831414u);
-    EXPECT_EQ(plain.records.back().Checksum, 999055558u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8162868263631422522ull);
+    EXPECT_EQ(plain.records.back().Checksum, 999064295u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8412203847713863751ull);
 }

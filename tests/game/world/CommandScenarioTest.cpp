@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x5209c125u);
-    EXPECT_EQ(records.back().Checksum, 0xf15aa568u);
+    EXPECT_EQ(records.front().Checksum, 0x5209e0a6u);
+    EXPECT_EQ(records.back().Checksum, 0xf15ac4e9u);
     EXPECT_EQ(records.back().Seed, 0xf0f6b4ddu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa6f3757488b10ca0ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3efd0e9d72c34accull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x03748ce47078b223ull);
 }

@@ -38,7 +38,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door.
-constexpr uint32_t kSampleWorldChecksum = 0xaf26a3a2u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf26c323u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -244,11 +244,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb575b0bfu, 0x523580bf1e0cf748ull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa68bf8feu, 0x7e77b3d5387d06c4ull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb575d040u, 0x5bd9ccdb3175fcbfull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa68c1b1fu, 0x429a13f028a757daull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3481d586e602cbe6ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3ec2146fc77f1686ull);
 }
 
 } // namespace

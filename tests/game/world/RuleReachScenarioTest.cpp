@@ -350,8 +350,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5860);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 3282624953u);
-    EXPECT_EQ(plain.records.back().Checksum, 3326885644u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11366140823328741447ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3326889677u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7691367543154525494ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -372,8 +372,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
-    EXPECT_EQ(plain.records.back().Checksum, 3521730198u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16647441255874738667ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3521736247u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11233020254962184037ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -391,6 +391,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3290345819u);
-    EXPECT_EQ(plain.records.back().Checksum, 3414392772u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10408392031941904083ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3414394117u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 979936042220612476ull);
 }

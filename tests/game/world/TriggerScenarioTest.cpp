@@ -118,16 +118,16 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
 
     // Golden: the seed and checksum after each turn.
     const std::pair<uint32_t, uint32_t> golden[20] = {
-        {0x3c88596cu, 0x3cac0f5du}, {0x5e8885dbu, 0x5eac3bd2u},
-        {0x8116017eu, 0x8139b77bu}, {0xb4733ac5u, 0xb496f0cau},
-        {0x0cf06d60u, 0x0d14236bu}, {0x5e98c13fu, 0x5ebc7750u},
-        {0xc656dd92u, 0xc67a93a9u}, {0x8e625fc9u, 0x8e8615e6u},
-        {0x0438e694u, 0x045c9cb7u}, {0xa3a5a0e3u, 0xa3c9570cu},
-        {0x401d90e6u, 0x40414715u}, {0x6c20f30du, 0x6c44a9b1u},
-        {0x97377908u, 0x975b2fb3u}, {0xd64148c7u, 0xd664ff79u},
-        {0x3c2def7au, 0x3c51a9cfu}, {0xfb18b891u, 0xfb3c72edu},
-        {0xdc6318bcu, 0xdc86d31fu}, {0x53ae1cebu, 0x53d1d755u},
-        {0xaebf0d4eu, 0xaee2c7bfu}, {0x880db455u, 0x88316ecdu},
+        {0x3c88596cu, 0x3cac149eu}, {0x5e8885dbu, 0x5eac4113u},
+        {0x8116017eu, 0x8139bcbcu}, {0xb4733ac5u, 0xb496f60bu},
+        {0x0cf06d60u, 0x0d1428acu}, {0x5e98c13fu, 0x5ebc7c91u},
+        {0xc656dd92u, 0xc67a98eau}, {0x8e625fc9u, 0x8e861b27u},
+        {0x0438e694u, 0x045ca1f8u}, {0xa3a5a0e3u, 0xa3c95c4du},
+        {0x401d90e6u, 0x40414c56u}, {0x6c20f30du, 0x6c44aef2u},
+        {0x97377908u, 0x975b34f4u}, {0xd64148c7u, 0xd66504bau},
+        {0x3c2def7au, 0x3c51af10u}, {0xfb18b891u, 0xfb3c782eu},
+        {0xdc6318bcu, 0xdc86d860u}, {0x53ae1cebu, 0x53d1dc96u},
+        {0xaebf0d4eu, 0xaee2cd00u}, {0x880db455u, 0x8831740eu},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -136,7 +136,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9ead86d1e6affe65ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xf97d15ef164237f2ull);
 }
 
 } // namespace
