@@ -456,7 +456,7 @@ int32_t CState::EnterCasino()
         return 0;
     CCreature& c = *Creature;
     if (CRoom* room = RoomUnder(World, c))
-        if (room->TypeId == kRoomTypeCasino && room->Owner == c.PlayerId && room->Activated == 0)
+        if (room->TypeId == kRoomTypeCasino && room->Owner == c.PlayerId && room->GetActivated() == 0)
             return 0;
     const CPlayer* owner = c.GetOwner();
     if (!(owner && owner->GetDiscoInfernoCount() != 0) && int64_t(c.GoldHeld) <= Stake())

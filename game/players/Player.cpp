@@ -355,16 +355,6 @@ int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner
     return RecordRoomWork(RoomRemovalInfo, uint8_t(kind), corner1, corner2, Manager);
 }
 
-int32_t CPlayer::BuildRoomTile(int32_t, int32_t, uint8_t, uint32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::SellRoomTile(int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CPlayer::PlaceDoor(int32_t, int32_t, uint8_t)
 {
     return 0;

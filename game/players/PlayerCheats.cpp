@@ -63,7 +63,7 @@ void CPlayer::CheatAddGold(int32_t amount)
         const bool heart = room->TypeId == kRoomTypeHeart && !(room->FlagByte & kRoomDestroyedBit);
         if (!treasury && !heart)
             return;
-        if (room->GoldTally < room->GetGoldCapacity())
+        if (room->GetGoldTally() < room->GetGoldCapacity())
             left = room->StoreGoldOnTile(room->FirstSlab[0], room->FirstSlab[1], left);
     });
 }

@@ -378,7 +378,7 @@ int32_t CPlayer::ExecuteTriggerAction(const TriggerAction& node)
             PlayerFlags &= ~kPlayerFlagPortalsOpen;
         if (!produced || !creature)
             return 0;
-        ++portal->CreaturesProduced;
+        portal->AddCreatureProduced();
         // Up to level b1; a level that stops rising (the highest) ends it.
         while (creature->Level < p.b1) {
             const uint8_t before = creature->Level;

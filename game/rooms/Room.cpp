@@ -1,14 +1,7 @@
 #include "game/rooms/Room.h"
 
+#include "game/rooms/RoomChain.h"
 #include "game/world/Map.h"
-
-int32_t CRoom::ChangeHealth(uint16_t, int32_t amount)
-{
-    Health += amount;
-    if (Health < 0)
-        Health = 0;
-    return Health;
-}
 
 int32_t CRoom::AddSacrificeItem(int32_t, uint8_t, uint8_t)
 {
@@ -54,36 +47,13 @@ void CRoom::GetHeroGateTile(int32_t* column, int32_t* row) const
         *row = FirstSlab[1];
 }
 
-namespace {
-
-// Calls visit(element) for each tile of the room's chain from its first
-// tile; the chain ends at (0, 0) and never runs longer than the map.
-template <class Visit>
-void WalkRoomTiles(const CRoom& room, Visit&& visit)
-{
-    if (!OpenMap || !OpenMap->Opened)
-        return;
-    uint32_t column = room.FirstSlab[0];
-    uint32_t row = room.FirstSlab[1];
-    uint32_t guard = OpenMap->Width * OpenMap->Height;
-    while (guard-- > 0 && OpenMap->IsTileOnMap(column, row)) {
-        MapElement* element = OpenMap->GetMapElement(column, row);
-        visit(element);
-        column = element->NextRoomTile[0];
-        row = element->NextRoomTile[1];
-        if (column == 0 && row == 0)
-            break;
-    }
-}
-
-} // namespace
 
 void CRoom::RevealAllTiles()
 {
-    WalkRoomTiles(*this, [](MapElement* element) { element->SetRevealed(); });
+    ForEachRoomTile(*this, [](int32_t x, int32_t y) { OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->SetRevealed(); });
 }
 
 void CRoom::HideAllTiles()
 {
-    WalkRoomTiles(*this, [](MapElement* element) { element->ClearRevealed(); });
+    ForEachRoomTile(*this, [](int32_t x, int32_t y) { OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->ClearRevealed(); });
 }

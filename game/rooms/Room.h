@@ -12,6 +12,29 @@ struct WorldSacrifice;
 class CCreature;
 class CObject;
 struct CFixedVector;
+class CPlayer;
+
+namespace FileSystem {
+class QvFile;
+}
+
+// Sizes of a room's saved block (bytes): the 114-byte field block from
+// Health to Functional follows the 2-byte tag, then the marker and the
+// number of auto-placed objects.
+inline constexpr int32_t kRoomFieldBlockSize = 114;
+inline constexpr int32_t kRoomBlockSize = 2 + kRoomFieldBlockSize + 8;  // 124, before the objects
+inline constexpr int32_t kRoomBlockMarker = 194;
+inline constexpr int32_t kRoomDataSize = 30;
+
+// Offsets inside a room's per-type Data bytes that code outside the room
+// types reads (signed 32-bit each).
+inline constexpr int32_t kRoomDataGoldTally = 0;            // treasury (1), heart (5)
+inline constexpr int32_t kRoomDataPortalCreatures = 4;      // portals (3, 25): created since last claimed
+inline constexpr int32_t kRoomDataPrisonActivation = 16;    // prison (11)
+inline constexpr int32_t kRoomDataPrisonDoorOpen = 20;      // prison (11)
+inline constexpr int32_t kRoomDataCasinoActivation = 10;    // casino (15)
+inline constexpr int32_t kRoomDataTempleInterior = 24;      // temple (13): 1 with an interior tile
+inline constexpr int32_t kRoomDataBridgeFlagToBurn = 0;     // wooden bridge (8)
 
 class CRoom : public CTag {
 public:
@@ -19,22 +42,23 @@ public:
     CRoom() { TagClass |= kTagClass; }
     ~CRoom() override = default;
 
-    // The room's part of the synchronisation checksum.
-    uint32_t GetChecksum() { return 0; }
 
     // Operations the world core calls; their behaviour comes with the rooms
     // issue. Until then they change nothing and answer 0 (1 where the
     // caller's success is "nothing to do").
-    void ClearContents() {}
-    int32_t SetUp() { return 1; }
+    // Destroys the room's own furniture (before a level's set-up pass).
+    void ClearContents() { RemoveAllAutoPlacedObjects(); }
+    int32_t SetUp() { PostLoad(); return 1; }
     void UpdateSizeValue() {}
+    // Damage (amount < 0) or repair on behalf of a player; a gain is capped
+    // at the full health of the room's size. The new health.
     int32_t ChangeHealth(uint16_t player, int32_t amount);
-    // The room's full health, and the health change that a room of the
-    // neutral player gets at level load (both from the room's size
-    // fields); 0 until the rooms issue.
-    int32_t GetFullHealth() const { return 0; }
-    int32_t GetLevelLoadHealthChange() const { return 0; }
-    void AddCreature(uint16_t thing) { (void)thing; }
+    // The room's full health (Size tiles of its terrain), and the change
+    // that brings a neutral room to it at level load.
+    int32_t GetFullHealth() const { return GetMaxHealthForSize(Size); }
+    int32_t GetLevelLoadHealthChange() const { return GetFullHealth() - Health; }
+    // Links a creature without capacity (restored links after a load).
+    void AddCreature(uint16_t thing);
     void SetLevelValue(int32_t value) { LevelValue = value; }
     // Pushes an offering into the temple's ring of three; the number held.
     int32_t AddSacrificeItem(int32_t itemType, uint8_t typeId, uint8_t value);
@@ -44,15 +68,15 @@ public:
     // The prison's door object (type 116) and second switch (type 109):
     // the toggles switch them with their messages and samples; until the
     // rooms issue they switch the two state words alone.
-    void TogglePrisonDoor() { PrisonDoorOpen = PrisonDoorOpen ? 0 : 1; }
-    void TogglePrisonSwitch() { PrisonSwitchOn = PrisonSwitchOn ? 0 : 1; }
+    void TogglePrisonDoor() { SetData32(kRoomDataPrisonActivation, GetData32(kRoomDataPrisonActivation) ? 0 : 1); }
+    void TogglePrisonSwitch() { SetData32(kRoomDataPrisonDoorOpen, GetData32(kRoomDataPrisonDoorOpen) ? 0 : 1); }
     void ReleasePrisoners() {}
 
     // --- What dead bodies ask of a room ---
-    // Declared for the rooms issue, which keeps the room's body list and
-    // capacity: until then a room takes no body and has no free tile.
+    // Taking a body in is the graveyard's (declared until it is built: a
+    // room takes no body).
     int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
-    void RemoveDeadBody(CDeadBody* body) { (void)body; }
+    void RemoveDeadBody(CDeadBody* body);
     // After a saved game was read: the body joins the list again and is
     // given to the room's owner; 1.
     int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
@@ -69,7 +93,10 @@ public:
     int32_t GetGoldCapacity() const { return 0; }
     int32_t IsOutsideInnerSquare(int32_t column, int32_t row) const;
     int32_t HasFreePlacementTile(int32_t column, int32_t row) const;
-    void SetActivated(int32_t state) { Activated = state; }
+    void SetActivated(int32_t state)
+    {
+        SetData32(TypeId == 11 ? kRoomDataPrisonActivation : kRoomDataCasinoActivation, state);
+    }
     void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
@@ -92,7 +119,7 @@ public:
     // Declared for the rooms issue: a room lets nobody in until then.
     int32_t IsOpenToCreature(CCreature*) { return 0; }
     int32_t AddCreature(CCreature*) { return 0; }
-    void RemoveCreature(CCreature*) {}
+    void RemoveCreature(CCreature* creature);
     uint16_t GetOccupantTag() const { return 0; }
     void ReleaseOccupant(int32_t) {}
     int32_t GetCasinoModeSwitch() const { return 0; }
@@ -110,11 +137,11 @@ public:
     void ProcessReaper(CCreature*) {}
     void ReactToFight(CCreature*) {}
     void EndCasinoBigWin(CCreature*) {}
-    // The room's centre tile (until rooms are measured: its first tile).
+    // The room's centre tile.
     void GetCentreTile(int32_t* column, int32_t* row) const
     {
-        *column = FirstSlab[0];
-        *row = FirstSlab[1];
+        *column = CentrePos[0];
+        *row = CentrePos[1];
     }
 
     // --- What the fight code asks of a room (declared until the rooms issue) ---
@@ -124,38 +151,144 @@ public:
     // 0 while the room keeps none.
     int32_t GetGuardArea(int32_t area[4]) const { (void)area; return 0; }
     // A heart room whose heart was destroyed.
-    int32_t IsDestroyed() const { return 0; }
+    int32_t IsDestroyed() const { return FlagByte & 1; }
 
-    uint8_t TypeId = 0;
-    RoomDefinition* TypeData = nullptr;
+    // --- The record (saved, summed and dumped as the comments say) ---
+    TagLink PlayerNode;          // the owner's room list (previous, next room tag)
+    uint16_t CreatureList = 0;   // first creature working or staying here
+    uint16_t ObjectList = 0;     // first object stored here
+    uint16_t ThingList = 0;      // first object the room placed itself (auto-placed list)
+    uint16_t DeadBodyList = 0;   // first dead body kept here
+    uint16_t LightList = 0;      // first engine light of the room's tiles (presentation)
+    uint32_t SoundHandle = 0;    // the room's positioned sound (presentation), 0 none
+    uint8_t TypeId = 0;          // 1..26; 0 = a free pool room
+    RoomDefinition* TypeData = nullptr;  // the room type's definition
     uint16_t Owner = 0;          // player tag
-    int32_t Size = 0;            // tiles
-    uint8_t FirstSlab[2] = {};   // column, row of the first tile
-    int32_t TotalCapacity = 0;
-    int32_t Health = 0;
-    uint8_t FlagByte = 0;        // bit 0
+    TagLink ManagerNode;         // the room manager's list in use, or its free list
+    TagLink ChangedAreaNode;     // the manager's changed-area list
+    uint16_t CentrePos[2] = {};  // column, row of the centre tile
+    uint8_t NavigationPos[2] = {};  // column, row creatures walk to
+    uint8_t FirstSlab[2] = {};   // column, row of the first tile of the chain
+    uint8_t LastSlab[2] = {};    // column, row of the last tile of the chain
+    int32_t Closing = 0;         // 1 while the room is being released
+    int32_t Health = 0;          // 0 .. Size x the terrain's full health per tile
+    int32_t ClockMusicVolume = 0;  // presentation: not summed
+    int32_t ClockMusicOn = 0;      // presentation: not summed
+    int32_t DiscoModeActive = 0;
+    int32_t DiscoModeStartedOnGameTick = 0;
+    uint8_t Data[kRoomDataSize] = {};  // per-type state, little-endian fields by type
+    uint16_t TotalCapacity = 0;  // units of creatures, objects and bodies
+    uint16_t TotalFighterCapacity = 0;
+    uint16_t UsedCapacity = 0;
+    uint16_t UsedCreatureCapacity = 0;
+    uint16_t UsedObjectCapacity = 0;
+    uint16_t UsedDeadBodyCapacity = 0;
+    int32_t GameTickLastUpdated = 0;
+    int32_t GameTickStartFight = 0;
+    int32_t GameTickFightDuration = 0;
+    uint8_t MinimumRoomFightDurationSeconds = 0;
+    uint8_t PlacementPhase = 0;  // special tile offset: checkerboard parity of the furnishing
+    int32_t SparkPosition = 0;   // 0..4095 along the current tile edge
+    int16_t SparkPositionUpdate = 0;  // units per turn
+    uint8_t SparkSlab[2] = {};   // column, row
+    uint8_t SparkEdge = 0;       // 0..3
+    int32_t BeingDeleted = 0;
+    int32_t GameTickLastFightEffect = 0;
+    int32_t WallItemPhase[2] = {-1, -1};  // wall alignment: column (x) and row (y) phase; -1 = not chosen
+    uint8_t FlagByte = 0;        // bit 0: destroyed; other bits kept as they are
+    int32_t Orientation = 0;
+    int32_t GameTickLastOnChangeSize = 0;
+    int32_t Functional = 0;      // 1 when the room can serve its purpose
+    int32_t Size = 0;            // tiles (at most a map's, 65025)
+
+    // Kept outside the saved block: set by the level data and by tests.
     uint8_t ClaimByte = 0;       // bit 0: another player may claim the room
-    uint8_t Direction = 0;       // 0..3
-    int32_t ActiveWord = 0;      // rooms of type 13
-    int32_t WallItemPhase[2] = {-1, -1};  // column (x) and row (y) phase; -1 = not chosen
-    uint8_t PlacementPhase = 0;  // rooms of types 9, 10 and 15: checkerboard parity
-    uint16_t ThingList = 0;      // the room's own things
-    uint16_t ObjectList = 0;
-    int32_t CreaturesProduced = 0;
-    int32_t LevelValue = 0;
-    int32_t Activated = 0;
-    int32_t GoldTally = 0;       // gold stored in a treasury or heart
-    int32_t PrisonDoorOpen = 0;  // rooms of type 11
-    int32_t PrisonSwitchOn = 0;
-    TagLink ManagerNode;         // the room manager's list
-    TagLink PlayerNode;          // the owner's room list
+    uint8_t Direction = 0;       // 0..3, the level's room direction
+    int32_t LevelValue = 0;      // the level's room value
+
+    // Signed 32-bit fields of Data (little-endian at a byte offset).
+    int32_t GetData32(int32_t offset) const;
+    void SetData32(int32_t offset, int32_t value);
+    int32_t GetGoldTally() const { return GetData32(kRoomDataGoldTally); }
+    void SetGoldTally(int32_t value) { SetData32(kRoomDataGoldTally, value); }
+    // The casino's and the prison's activation word.
+    int32_t GetActivated() const
+    {
+        return GetData32(TypeId == 11 ? kRoomDataPrisonActivation : kRoomDataCasinoActivation);
+    }
+    int32_t GetPrisonDoorOpen() const { return GetData32(kRoomDataPrisonDoorOpen); }
+    int32_t GetCreaturesProduced() const { return GetData32(kRoomDataPortalCreatures); }
+    void AddCreatureProduced() { SetData32(kRoomDataPortalCreatures, GetCreaturesProduced() + 1); }
+    int32_t GetTempleInterior() const { return GetData32(kRoomDataTempleInterior); }
+    void SetTempleInterior(int32_t value) { SetData32(kRoomDataTempleInterior, value); }
+
+    // --- Life in the pool ---
+    // Takes a free room into use for a type and an owner; 1.
+    int32_t Init(uint8_t typeId, uint16_t owner);
+    // Gives the room back: empties its lists, unlinks its owner, TypeId 0.
+    void Release();
+    // Unlinks the room from its owner's room list; Owner = 0.
+    void RemoveFromOwner();
+    CPlayer* GetOwner() const;
+    void SetHealth(int32_t value) { Health = value; }
+    int32_t Save(FileSystem::QvFile* file) override;
+    // Reads the block after the tag (the manager read the tag); 0 (one log
+    // line) when it is short, its marker is not 194, its object count is
+    // out of range or an object cannot be made or read.
+    int32_t Load(FileSystem::QvFile* file);
+    uint32_t GetChecksum() const;
+    void Dump() const;
+
+    // --- The room type's behaviour ---
+    void OnCreate();
+    void OnRelease();
+    void OnChangeSize();
+    void OnChangeOwner();
+    void OnPostLoad();
+    int32_t OnProcessTurn();
+    int32_t GetCreatureDropStateId() const;
+    int32_t GetEnemyCreatureStateId() const;
+    int32_t GetObjectDropStateId() const;
+    int32_t GetWorkJobId() const;
+    // The shared handlers of the behaviour table.
+    void HandlerNone() {}
+    int32_t HandlerContinue() { return 1; }
+    void HandlerSetFunctional() { Functional = 1; }
+    void HandlerClearFunctional() { Functional = 0; }
+    // The room types' own handlers are declared until their types are
+    // built: an event does nothing and a turn goes on.
+    void TypeHandlerPending() {}
+    int32_t TypeTurnPending() { return 1; }
+
+    // --- Size, centre and capacity ---
+    void ChangeSize();
+    void RecalculateCapacity();
+    void UpdateCentre();
+    void ResetSpark();
+    // The room's turn: the type's handler, then the common work; 0 when the
+    // handler ended it.
+    int32_t ProcessTurn();
+    // The full health of n tiles of the room's terrain.
+    int32_t GetMaxHealthForSize(int32_t tiles) const;
+    // Restoring the manager's and the owner's room links after a load.
+    void PostLoad();
+
+    // --- Contents ---
+    int32_t HasCapacityFor(uint16_t units) const;
+    int32_t HasObjectCapacityFor(uint16_t units) const;
+    void AddAutoPlacedObject(CObject* object);
+    void RemoveAllAutoPlacedObjects();
+    void RemoveAllObjects();
+    void AddLight(uint16_t light);
+    void RemoveLight(uint16_t light);
 
     // Objects: what the object rules ask of a room. The rooms issue gives
     // them their behaviour; until then they change nothing and answer
     // "none" (0, no point, not kept).
-    void AddObject(CObject* object) { (void)object; }
-    void RemoveObject(CObject* object) { (void)object; }
-    void RemoveAutoPlacedObject(CObject* object) { (void)object; }
+    // Stores an object with capacity: 1 stored, 0 no room.
+    int32_t AddObject(CObject* object);
+    void RemoveObject(CObject* object);
+    void RemoveAutoPlacedObject(CObject* object);
     int32_t StoreObject(CObject* object) { (void)object; return 0; }
     int32_t StoreGold(int32_t column, int32_t row, int32_t amount) { (void)column, (void)row, (void)amount; return 0; }
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
@@ -165,27 +298,17 @@ public:
     int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point) { (void)from, (void)point; return 0; }
     int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
     int32_t GetModeWord() const { return 0; }
-    uint32_t SoundHandle = 0;    // presentation
-    // The object state a dropped object takes on the room's tiles, by room
-    // type: treasuries and hearts store gold (5), rooms 3 and 25 dissolve
-    // it (52), the hatchery (4) takes food (6), room 11 walks it about (3),
-    // the temple (13) sacrifices it (4); others none.
-    int32_t GetDropState() const
-    {
-        switch (TypeId) {
-        case 1: case 5: return 5;
-        case 3: case 25: return 52;
-        case 4: return 6;
-        case 11: return 3;
-        case 13: return 4;
-        default: return 0;
-        }
-    }
+    // The object state a dropped object takes on the room's tiles.
+    int32_t GetDropState() const { return GetObjectDropStateId(); }
 
     // --- What a creature's death and knocked-out body ask of a room ---
     // Declared until the rooms land: no entrance but the first tile.
-    // The entrance tile (column, row).
-    void GetEntranceTile(int32_t* column, int32_t* row) const { GetCentreTile(column, row); }
+    // The tile creatures walk to (column, row).
+    void GetEntranceTile(int32_t* column, int32_t* row) const
+    {
+        *column = NavigationPos[0];
+        *row = NavigationPos[1];
+    }
     // The casino's step for a slapped big winner.
     void CasinoSlap(CCreature*) {}
 };

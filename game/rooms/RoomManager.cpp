@@ -1,77 +1,255 @@
 #include "game/rooms/RoomManager.h"
 
+#include <new>
+#include <vector>
+
 #include "game/rooms/Room.h"
+#include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/world/Map.h"
+#include "game/world/World.h"
+#include "library/ByteStream.h"
+#include "library/DiscFile.h"
 #include "library/Log.h"
+
+CRoomManager* OpenRoomManager = nullptr;
+
+CRoomManager::~CRoomManager()
+{
+    DestroyAllRooms();
+}
 
 int32_t CRoomManager::Init(CWorld* world)
 {
+    if (Pool)
+        DestroyAllRooms();
+    // Every pool room takes its tag now and keeps it until the pool goes.
+    if (ThingTagFreeCount < kRoomPoolSize)
+        return 0;
+    Pool = new (std::nothrow) CRoom[kRoomPoolSize];
+    if (!Pool)
+        return 0;
+    for (int32_t i = 0; i < kRoomPoolSize; ++i) {
+        if (Pool[i].TagId == 0) {
+            delete[] Pool;
+            Pool = nullptr;
+            return 0;
+        }
+    }
+    RoomList = 0;
+    NumberOfRooms = 0;
+    ChangedAreaRoomList = 0;
+    LoadRoomTagPending = 0;
+    LoadRoomTag = 0;
+    BuildFreeList();
     World = world;
+    OpenRoomManager = this;
     Opened = 1;
     return 1;
+}
+
+void CRoomManager::BuildFreeList()
+{
+    FreeRoomList = 0;
+    for (int32_t i = 0; i < kRoomPoolSize; ++i) {
+        CRoom& room = Pool[i];
+        room.ManagerNode = TagLink{};
+        room.PlayerNode = TagLink{};
+        room.ChangedAreaNode = TagLink{};
+        InsertTagListHead(FreeRoomList, &room, &CRoom::ManagerNode);
+    }
 }
 
 void CRoomManager::DestroyAllRooms()
 {
-    while (RoomList != 0) {
-        CRoom* room = dynamic_cast<CRoom*>(ThingTagTable[RoomList]);
-        if (!room) {
-            RoomList = 0;
-            break;
-        }
-        RemoveFromTagList(RoomList, room, &CRoom::ManagerNode);
-        delete room;
-    }
+    for (int32_t guard = 0; RoomList != 0 && guard <= kTagIdCount; ++guard)
+        ReleaseRoom(RoomList);
+    RoomList = 0;
     NumberOfRooms = 0;
+    if (Pool) {
+        if (OpenRoomManager == this)
+            OpenRoomManager = nullptr;
+        delete[] Pool;
+        Pool = nullptr;
+    }
+    FreeRoomList = 0;
+    ChangedAreaRoomList = 0;
+    LoadRoomTagPending = 0;
+    LoadRoomTag = 0;
+    World = nullptr;
     Opened = 0;
 }
 
-// Rooms run their turn with the rooms issue.
-void CRoomManager::ProcessTurn() {}
-
-// The rooms block of saved games is empty until its issue fills it: saves
-// and loads go through with nothing of it written or read.
-int32_t CRoomManager::Save(FileSystem::QvFile*)
+int32_t CRoomManager::ReleaseAllRooms()
 {
+    for (int32_t guard = 0; RoomList != 0 && guard <= kTagIdCount; ++guard)
+        ReleaseRoom(RoomList);
+    RoomList = 0;
+    NumberOfRooms = 0;
+    ChangedAreaRoomList = 0;
+    LoadRoomTagPending = 0;
+    LoadRoomTag = 0;
+    if (Pool)
+        BuildFreeList();
     return 1;
 }
 
-int32_t CRoomManager::Load(FileSystem::QvFile*)
+CRoom* CRoomManager::GetPoolRoom(uint16_t tag) const
 {
+    if (!Pool || tag < Pool[0].TagId)
+        return nullptr;
+    CRoom* room = TagCast<CRoom>(GetTaggedObject(tag));
+    return room && room >= Pool && room < Pool + kRoomPoolSize ? room : nullptr;
+}
+
+CRoom* CRoomManager::GetRoom(uint16_t tag) const
+{
+    CRoom* room = tag != 0 && IsTagAlive(tag) ? TagCast<CRoom>(GetTaggedObject(tag)) : nullptr;
+    return room && room->TypeId != 0 ? room : nullptr;
+}
+
+int32_t CRoomManager::CreateRoom(uint8_t typeId, uint16_t owner, uint16_t* outTag)
+{
+    if (NumberOfRooms >= kRoomPoolSize || !Pool)
+        return 0;
+    CRoom* room = nullptr;
+    if (LoadRoomTagPending) {
+        room = GetPoolRoom(LoadRoomTag);
+        LoadRoomTagPending = 0;
+        LoadRoomTag = 0;
+        if (!room || room->TypeId != 0)
+            return 0;
+    } else {
+        room = GetPoolRoom(FreeRoomList);
+        if (!room)
+            return 0;
+    }
+    if (!room->Init(typeId, owner))
+        return 0;
+    RemoveFromTagList(FreeRoomList, room, &CRoom::ManagerNode);
+    InsertTagListHead(RoomList, room, &CRoom::ManagerNode);
+    ++NumberOfRooms;
+    if (outTag)
+        *outTag = room->TagId;
     return 1;
 }
 
-int32_t CRoomManager::Reset()
+void CRoomManager::ReleaseRoom(uint16_t tag)
 {
-    DestroyAllRooms();
-    Opened = 1;
+    CRoom* room = TagCast<CRoom>(GetTaggedObject(tag));
+    if (!room)
+        return;
+    const bool inUse = room->TypeId != 0;
+    room->Release();
+    RemoveFromTagList(RoomList, room, &CRoom::ManagerNode);
+    // A room that is not of the pool (made on its own) only leaves the list.
+    if (GetPoolRoom(tag))
+        InsertTagListHead(FreeRoomList, room, &CRoom::ManagerNode);
+    if (inUse && NumberOfRooms > 0)
+        --NumberOfRooms;
+}
+
+int32_t CRoomManager::ProcessTurn()
+{
+    // The tags first: a room's turn may release another room, whose links
+    // then lead into the free list.
+    std::vector<uint16_t> tags;
+    tags.reserve(size_t(NumberOfRooms));
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [&tags](CRoom* room) {
+        if (tags.size() <= size_t(kTagIdCount))
+            tags.push_back(room->TagId);
+    });
+    for (uint16_t tag : tags)
+        if (CRoom* room = GetRoom(tag))
+            room->ProcessTurn();
     return 1;
 }
 
-void CRoomManager::ClearAllRoomContents() {}
-
-int32_t CRoomManager::SetUpAllRooms()
+void CRoomManager::RemoveAllAutoPlacedObjects()
 {
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [](CRoom* room) { room->RemoveAllAutoPlacedObjects(); });
+}
+
+// ---------------------------------------------------------------------------
+// The rooms block.
+
+int32_t CRoomManager::Save(FileSystem::QvFile* file)
+{
+    ByteWriter out;
+    out.I32(kRoomsBlockMarker);
+    out.I32(NumberOfRooms);
+    int32_t result = 0;
+    if (!file || !FileWriteExact(&result, file, out.Data().data(), int32_t(out.Size())))
+        return 0;
+    std::vector<CRoom*> rooms;
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [&rooms](CRoom* room) { rooms.push_back(room); });
+    for (auto it = rooms.rbegin(); it != rooms.rend(); ++it)
+        if (!(*it)->Save(file))
+            return 0;
     return 1;
+}
+
+int32_t CRoomManager::Load(FileSystem::QvFile* file)
+{
+    uint8_t header[kRoomsBlockHeaderSize];
+    int32_t result = 0;
+    if (!file || !FileReadExact(&result, file, header, int32_t(sizeof header))) {
+        LogMessage("CRoomManager::Load: the rooms block is short\n");
+        return 0;
+    }
+    ByteReader in(header, sizeof header);
+    const int32_t marker = in.I32();
+    const int32_t count = in.I32();
+    if (marker != kRoomsBlockMarker || count != NumberOfRooms) {
+        LogMessage("CRoomManager::Load: marker %d or room count %d does not match the %d rebuilt rooms\n", marker,
+                   count, NumberOfRooms);
+        return 0;
+    }
+    std::vector<uint8_t> seen(kTagTableSize, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t bytes[2];
+        if (!FileReadExact(&result, file, bytes, 2)) {
+            LogMessage("CRoomManager::Load: the rooms block ends inside a room\n");
+            return 0;
+        }
+        const uint16_t tag = uint16_t(bytes[0] | (bytes[1] << 8));
+        CRoom* room = GetRoom(tag);
+        if (!room || seen[tag]) {
+            LogMessage("CRoomManager::Load: room tag %d names no room in use or is read twice\n", tag);
+            return 0;
+        }
+        seen[tag] = 1;
+        if (!room->Load(file))
+            return 0;
+    }
+    return 1;
+}
+
+int32_t CRoomManager::PostLoad()
+{
+    int32_t ok = 1;
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [](CRoom* room) { room->PostLoad(); });
+    return ok;
 }
 
 uint32_t CRoomManager::GetChecksum()
 {
-    uint32_t sum = uint32_t(NumberOfRooms) + RoomList;
+    uint32_t sum = uint32_t(ChangedAreaRoomList) + uint32_t(Opened);
     WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [&sum](CRoom* room) { sum += room->GetChecksum(); });
     return sum;
 }
 
 void CRoomManager::Dump()
 {
-    LogMessage("  RoomManager:\n");
-    LogMessage("    NumberOfRooms %d\n", NumberOfRooms);
+    LogMessage("    ChangedAreaRoomList %d\n", ChangedAreaRoomList);
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [](CRoom* room) { room->Dump(); });
 }
+
+// ---------------------------------------------------------------------------
+// Passes that the room furnishing and the area updates fill in.
 
 void CRoomManager::AddLoadedRoomTile(CRoom*, int32_t, int32_t) {}
 void CRoomManager::SetTileParity(CRoom*) {}
-void CRoomManager::MeasureRoom(CRoom*) {}
 void CRoomManager::SetUpRoomType(CRoom*) {}
 void CRoomManager::FlagRoomTiles(CRoom*, int32_t) {}
 void CRoomManager::RefreshRoomTiles(CRoom*) {}
@@ -88,7 +266,7 @@ uint8_t CRoomManager::ComputeTileMask(int32_t column, int32_t row)
     if (!OpenMap || !OpenMap->IsTileOnMap(column, row))
         return 0;
     const uint16_t roomTag = OpenMap->GetMapElement(uint32_t(column), uint32_t(row))->GetRoomTag();
-    const CRoom* room = IsTagAlive(roomTag) ? dynamic_cast<const CRoom*>(ThingTagTable[roomTag]) : nullptr;
+    const CRoom* room = GetRoom(roomTag);
     if (room && room->TypeData && room->TypeData->TileKind == 1)
         return 0;
     static constexpr int32_t kNeighbours[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},

@@ -1,44 +1,89 @@
 #pragma once
 // CRoomManager: the owner of every room of a game, a member of the world.
-// Declared here with the operations the world core calls; the rooms issue
-// completes it (the room pool of 672 records, building, merging, splitting,
-// the per-type behaviour, saving, checksums).
+// It keeps a pool of 672 rooms that hold their tags for the whole game, the
+// list of rooms in use and the free list, builds and sells room tiles so
+// that every room is one side-connected group of tiles of one type and
+// owner, runs the rooms' turns and saves, loads, sums and dumps them.
 #include <cstdint>
+#include <vector>
 
 class CWorld;
 class CRoom;
+struct RoomDefinition;
 
 namespace FileSystem {
 class QvFile;
 }
 
 inline constexpr int32_t kRoomPoolSize = 672;
+inline constexpr int32_t kRoomsBlockMarker = 120;
+inline constexpr int32_t kRoomsBlockHeaderSize = 8;
+// Rooms a player may own at once.
+inline constexpr int32_t kMaxRoomsPerPlayer = 96;
 
 class CRoomManager {
 public:
-    // Prepares the manager for a game (the pool and the tile tables); 0
-    // when an allocation fails.
+    CRoomManager() = default;
+    ~CRoomManager();
+    CRoomManager(const CRoomManager&) = delete;
+    CRoomManager& operator=(const CRoomManager&) = delete;
+
+    // Builds the pool (each room takes its tag) and the free list, the last
+    // pool room first; 0 when the pool cannot be allocated.
     int32_t Init(CWorld* world);
-    // Destroys every room and releases the manager's map references.
+    // Releases every room in use and destroys the pool (its tags go back).
     void DestroyAllRooms();
-    void ProcessTurn();
+    // Releases every room in use and rebuilds the free list as Init does;
+    // 1. Before a saved game is read and when a level closes.
+    int32_t ReleaseAllRooms();
+    int32_t Reset() { return ReleaseAllRooms(); }
+    // Takes a pool room into use (the pending load tag's room, else the
+    // head of the free list); 0 when 672 rooms are in use.
+    int32_t CreateRoom(uint8_t typeId, uint16_t owner, uint16_t* outTag);
+    void ReleaseRoom(uint16_t tag);
+    // Every room's turn. Returns 1.
+    int32_t ProcessTurn();
+    void RemoveAllAutoPlacedObjects();
+    void ClearAllRoomContents() { RemoveAllAutoPlacedObjects(); }
     int32_t Save(FileSystem::QvFile* file);
     int32_t Load(FileSystem::QvFile* file);
-    // Destroys every room and clears the tile tables; before a saved game
-    // is read.
-    int32_t Reset();
-    void ClearAllRoomContents();
-    int32_t SetUpAllRooms();
+    int32_t PostLoad();
+    int32_t SetUpAllRooms() { return PostLoad(); }
     // The rooms' part of the synchronisation checksum.
     uint32_t GetChecksum();
     void Dump();
 
+    // --- Building and selling ---
+    // Builds one tile; budget = further rooms the owner may have (a byte:
+    // below 0 counts as 0). change: +1 for a new room, minus the rooms
+    // merged away. Orientation 8 leaves the room's orientation alone.
+    int32_t AddRoomTile(int32_t column, int32_t row, uint8_t typeId, uint16_t owner, int32_t budget,
+                        int32_t* change, int32_t orientation);
+    // Removes one room tile and splits what is left into its side-connected
+    // groups. change: rooms after minus rooms before.
+    int32_t RemoveRoomTile(int32_t column, int32_t row, int32_t budget, int32_t* change);
+    // Merges into the room every room of its type and owner beside it.
+    int32_t MergeRoomWithNeighbours(uint16_t roomTag, int32_t* change);
+    int32_t AddTile(int32_t column, int32_t row, uint8_t typeId, uint16_t owner, int32_t budget, int32_t* change,
+                    uint16_t* outRoom, std::vector<uint16_t>& merged);
+    int32_t CreateRoomAtTile(int32_t column, int32_t row, uint8_t typeId, uint16_t owner, uint16_t* outTag);
+    int32_t JoinTile(int32_t column, int32_t row, uint8_t typeId, uint16_t owner, int32_t* change, uint16_t* outRoom,
+                     std::vector<uint16_t>& merged);
+    void MergeRooms(uint16_t keptTag, uint16_t mergedTag);
+    int32_t SplitRoom(int32_t column, int32_t row, int32_t budget, int32_t* change, std::vector<uint16_t>& rooms);
+    void UpdateWallAlignment(CRoom* room);
+
+    // The room in use of a tag, or null.
+    CRoom* GetRoom(uint16_t tag) const;
+    // The pool room of a tag (in use or free), or null.
+    CRoom* GetPoolRoom(uint16_t tag) const;
+
     // Operations the world core calls at level load and around tile
-    // changes; their behaviour comes with the rooms issue (until then they
-    // change nothing).
+    // changes. Their furnishing and area passes come with the room
+    // furnishing work; the names stay for their callers.
     void AddLoadedRoomTile(CRoom* room, int32_t column, int32_t row);
     void SetTileParity(CRoom* room);
-    void MeasureRoom(CRoom* room);
+    void MeasureRoom(CRoom* room) { UpdateWallAlignment(room); }
     void SetUpRoomType(CRoom* room);
     void FlagRoomTiles(CRoom* room, int32_t flag);
     void RefreshRoomTiles(CRoom* room);
@@ -50,13 +95,28 @@ public:
     // The neighbour mask of a room tile (tile kind 1: 0).
     uint8_t ComputeTileMask(int32_t column, int32_t row);
 
-    // The load mode: the owner that MapElement::Load forces on the next
-    // room tile, and the flag that it is being loaded.
-    uint16_t LoadOwner = 0;
-    int32_t LoadFlag = 0;
-
-    uint16_t RoomList = 0;       // head of the live rooms
-    int32_t NumberOfRooms = 0;
+    uint16_t ChangedAreaRoomList = 0;
     int32_t Opened = 0;
     CWorld* World = nullptr;
+    CRoom* Pool = nullptr;        // kRoomPoolSize rooms
+    uint16_t RoomList = 0;        // head of the rooms in use
+    uint16_t FreeRoomList = 0;    // head of the free pool rooms
+    int32_t NumberOfRooms = 0;    // rooms in use
+    // Set by the map's saved-game load before it rebuilds one room tile:
+    // the saved room tag that tile belongs to.
+    int32_t LoadRoomTagPending = 0;
+    uint16_t LoadRoomTag = 0;
+
+private:
+    void BuildFreeList();
+    int32_t TileRoomIsOf(int32_t column, int32_t row, uint8_t typeId, uint16_t owner) const;
+    // Each room's furnishing after a change of its tiles.
+    void Refurnish(CRoom* room);
+    // The terrain a room tile takes when it leaves its room: the terrain's
+    // own choice, or the water or lava under a bridge.
+    uint8_t RemovedRoomTerrain(int32_t column, int32_t row, const RoomDefinition* definition) const;
 };
+
+// The rooms' manager of the running world (set by Init, cleared by
+// DestroyAllRooms).
+extern CRoomManager* OpenRoomManager;

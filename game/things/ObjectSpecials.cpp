@@ -71,7 +71,7 @@ void GoldSpecial(CObject& special, CWorld& world, CPlayer& player)
         else
             continue;
         // Compared unsigned: a room over its capacity takes everything.
-        const uint64_t space = uint64_t(capacity - room->GoldTally);
+        const uint64_t space = uint64_t(capacity - room->GetGoldTally());
         if (space >= uint64_t(amount)) {
             room->StoreGold(room->FirstSlab[0], room->FirstSlab[1], int32_t(amount));
             amount = 0;

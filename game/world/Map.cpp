@@ -810,8 +810,13 @@ int32_t CMap::Load(FileSystem::QvFile* file)
     }
     if (!Open(world, width, height))
         return 0;
-    for (size_t i = 0; i < count; ++i)
-        MapElements[i].ApplySavedForm(&body[i * kSavedElementSize]);
+    for (size_t i = 0; i < count; ++i) {
+        if (!MapElements[i].ApplySavedForm(&body[i * kSavedElementSize])) {
+            LogMessage("Map: saved room tile (%u,%u) cannot be rebuilt in room %u\n", uint32_t(i % width),
+                       uint32_t(i / width), uint32_t((body[i * kSavedElementSize] | (body[i * kSavedElementSize + 1] << 8)) & kOwnerTagMask));
+            return 0;
+        }
+    }
     ByteReader tail(&body[count * kSavedElementSize], 4);
     GameTickLastUpdated = tail.U32();
     return 1;

@@ -131,7 +131,7 @@ int32_t CMap::UpdateAmbience()
                     const CRoom* room = element->GetRoom();
                     if (firstPerson)
                         value = uint16_t(terrain.FirstPersonAmbience ? terrain.FirstPersonAmbience : terrain.SoundBank);
-                    else if (room && room->TypeId == kRoomTypeWithAlternativeAmbience && room->ActiveWord == 0)
+                    else if (room && room->TypeId == kRoomTypeWithAlternativeAmbience && room->GetTempleInterior() == 0)
                         value = uint16_t(terrain.AlternativeAmbience);
                     else
                         value = uint16_t(terrain.SoundBank);

@@ -201,11 +201,10 @@ int32_t MapElement::Load(FileSystem::QvFile* file)
     int32_t result = 0;
     if (!file || !FileReadExact(&result, file, form, kSavedElementSize))
         return 0;
-    ApplySavedForm(form);
-    return 1;
+    return ApplySavedForm(form);
 }
 
-void MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
+int32_t MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
 {
     ByteReader in(form, kSavedElementSize);
     RoomWord = in.U16();
@@ -226,14 +225,17 @@ void MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
     // and, with the saved terrain already in place, the owner's mana.
     if (OpenMap)
         OpenMap->ChangeTerrain(column, row, savedTerrain, GetOwnerTag(), 1, 1);
-    RoomWord = uint16_t((RoomWord & 0xF000) | savedRoom);
-    if ((GetTerrain().Flags & kTerrainRoomFloor) && world) {
+    int32_t rebuilt = 1;
+    if (savedRoom != 0 && (GetTerrain().Flags & kTerrainRoomFloor) && world) {
+        // The tile goes back into the room of its saved tag, which its owner
+        // builds again tile by tile.
         const uint8_t roomType = world->FindRoomTypeIdByKey(TerrainType);
-        world->Rooms.LoadOwner = GetOwnerTag();
-        world->Rooms.LoadFlag = 1;
-        if (CPlayer* owner = GetOwner())
-            owner->BuildRoomTile(column, row, roomType, world->GetGameTurn(), 1, 1, 8);
-        world->Rooms.LoadFlag = 0;
+        world->Rooms.LoadRoomTag = savedRoom;
+        world->Rooms.LoadRoomTagPending = 1;
+        CPlayer* owner = GetOwner();
+        rebuilt = owner && owner->BuildRoomTile(column, row, roomType, world->GetGameTurn(), 1, 1, 8) ? 1 : 0;
+        world->Rooms.LoadRoomTagPending = 0;
+        world->Rooms.LoadRoomTag = 0;
     }
     // Digging and claiming in progress survive the reload.
     Health = savedHealth;
@@ -243,6 +245,7 @@ void MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
         else
             Hide();
     }
+    return rebuilt;
 }
 
 // ---------------------------------------------------------------------------

@@ -164,8 +164,9 @@ struct MapElement {
     // Re-applies a saved form already read into its bytes: the terrain and
     // owner through CMap::ChangeTerrain, the saved room tag and health put
     // back, a room floor rebuilt by its owner, the reveal flag made equal
-    // to the saved one.
-    void ApplySavedForm(const uint8_t form[kSavedElementSize]);
+    // to the saved one. 0 when the saved room tile cannot be rebuilt in
+    // its saved room.
+    int32_t ApplySavedForm(const uint8_t form[kSavedElementSize]);
 
     // --- Owner, terrain, health ---
     // Moves the tile to another owner, keeping both players' dungeon area,

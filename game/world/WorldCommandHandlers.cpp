@@ -496,9 +496,9 @@ int32_t CWorld::CmdReleasePrisoners(const PlayerCommand& command)
     CRoom* room = LiveRoom(TagOf(command.Param1));
     if (!room || room->TypeId != kRoomTypePrison)
         return 1;
-    if (!room->PrisonDoorOpen)
+    if (!room->GetActivated())
         room->TogglePrisonDoor();
-    if (!room->PrisonSwitchOn)
+    if (!room->GetPrisonDoorOpen())
         room->TogglePrisonSwitch();
     room->ReleasePrisoners();
     return 1;

@@ -124,6 +124,7 @@ void CWorld::WriteWorldLog()
 
     LogMessage("%s", kWorldLogSeparator);
     Players.Dump();
+    LogMessage("  RoomManager:\n");
     Rooms.Dump();
     Things.Dump();
     Map.Dump();

@@ -224,15 +224,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1082497877u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15340790299294005169ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1082508630u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1778512152029443540ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1042168705u);
-    EXPECT_EQ(plain.records.back().Checksum, 1082499988u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2873048752148215587ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1082510741u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5826241892383598697ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

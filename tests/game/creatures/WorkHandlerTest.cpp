@@ -454,9 +454,9 @@ TEST_F(WorkHandlers, AttackingAndRepairingRooms)
     ownRoom->Health = 180;
     Aim(w, 3, 9);
     EXPECT_EQ(w->InstanceRepairRoom(), 0);
-    EXPECT_EQ(ownRoom->Health, 205);
+    EXPECT_EQ(ownRoom->Health, 200) << "a repair stops at the full health";
     EXPECT_EQ(w->InstanceRepairRoom(), 0);
-    EXPECT_EQ(ownRoom->Health, 205) << "at full health: no repair";
+    EXPECT_EQ(ownRoom->Health, 200) << "at full health: no repair";
     Aim(w, 7, 7);
     EXPECT_EQ(w->InstanceRepairRoom(), 0);
     EXPECT_EQ(enemyRoom->Health, 80) << "another player's room is not repaired";

@@ -129,8 +129,8 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 3788121606u);
-    EXPECT_EQ(live.back().Checksum, 3795410931u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 10359825701199115367ull);
+    EXPECT_EQ(live.back().Checksum, 3795421012u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 12181549690140291765ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 4551430618662907275ull);
+    EXPECT_EQ(Hash(recording), 4473267511753019478ull);
 }

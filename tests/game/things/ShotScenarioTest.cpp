@@ -144,8 +144,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1377444015u);
+    EXPECT_EQ(plain.records.front().Checksum, 1377457456u);
     EXPECT_EQ(plain.records.back().Seed, 723745990u);
-    EXPECT_EQ(plain.records.back().Checksum, 730890384u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1936775403396217076ull);
+    EXPECT_EQ(plain.records.back().Checksum, 730900465u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10739550154683544879ull);
 }

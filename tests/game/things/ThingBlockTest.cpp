@@ -258,10 +258,10 @@ TEST_F(ThingBlock, BadBlocksAreRefusedWithOneLogLine)
         return fixtures::ThingBlockBytes(creatures, points, generators);
     };
     fixtures::EffectGeneratorRecordFields generator;
-    generator.tag = 600;
+    generator.tag = 1200;  // above the room pool's tags
     generator.position = {kTile, kTile, 0, 0};
     fixtures::ActionPointRecordFields point;
-    point.tag = 601;
+    point.tag = 1201;
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> bytes;
@@ -392,8 +392,8 @@ TEST_F(ThingBlock, BadBlocksAreRefusedWithOneLogLine)
     ASSERT_EQ(Load(block({CreatureFields(kLastPoolTag, local, 1, 1)}, {point}, {generator})), 1);
     EXPECT_EQ(things().GetCount(kThingCreature), 1);
     EXPECT_EQ(static_cast<CCreature*>(ThingTagTable[kLastPoolTag])->Health, 77);
-    EXPECT_EQ(things().GetListHead(kThingEffectGenerator), 600);
-    EXPECT_EQ(things().GetListHead(kThingActionPoint), 601);
+    EXPECT_EQ(things().GetListHead(kThingEffectGenerator), 1200);
+    EXPECT_EQ(things().GetListHead(kThingActionPoint), 1201);
 }
 
 TEST_F(ThingBlock, AFreeForcedIdAfterACreatureIsNotLeftPending)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/rooms/RoomManager.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Door.h"
@@ -19,7 +20,8 @@ namespace {
 
 class ThingManagerTest : public ThingWorld {};
 
-// The players take tags 1 to 7 when the world attaches, the pool 8 to 455.
+// The players take tags 1 to 7 when the world attaches, the creature pool 8
+// to 455, the room pool the 672 after it (456 to 1127).
 constexpr uint16_t kLastPoolTag = 7 + kCreaturePoolSize;
 
 } // namespace
@@ -27,7 +29,7 @@ constexpr uint16_t kLastPoolTag = 7 + kCreaturePoolSize;
 TEST_F(ThingManagerTest, ThePoolHandsOutItsLastCreatureFirstAndKeepsItsTags)
 {
     EXPECT_EQ(things().FreeCreatureList, kLastPoolTag);
-    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize);
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize - kRoomPoolSize);
     CCreature* first = Creature(local, Centre(1), Centre(1));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->TagId, kLastPoolTag);
@@ -35,7 +37,7 @@ TEST_F(ThingManagerTest, ThePoolHandsOutItsLastCreatureFirstAndKeepsItsTags)
     EXPECT_EQ(first->Health, 100) << "the type's level-1 maximum";
     EXPECT_EQ(first->Type, kThingCreature);
     EXPECT_EQ(things().FreeCreatureList, kLastPoolTag - 1);
-    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize) << "no tag is taken";
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize - kRoomPoolSize) << "no tag is taken";
     EXPECT_EQ(player(local)->ThingsOwnedList[kThingCreature], first->TagId);
     EXPECT_EQ(TileList(1, 1), std::vector<uint16_t>{first->TagId});
 }
@@ -258,7 +260,7 @@ TEST_F(ThingManagerTest, TheDumpWritesTheManagerThenEveryThing)
                                  "    NumberOfActionPointsCreated 0\n"
                                  "    NumberOfDeadBodysCreated 0\n"
                                  "    NumberOfEffectGeneratorsCreated 1\n"
-                                 "  Thing TagId 456\n"
+                                 "  Thing TagId 1128\n"
                                  "    Type 7\n"
                                  "    MapWhoType 2\n"
                                  "    TypeNode (0, 0)\n"

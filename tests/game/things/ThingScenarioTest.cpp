@@ -112,7 +112,7 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     // creatures live their turns (idle states, needs, flying height, the
     // fight check's counter and the attackable bit in their logged flags).
     EXPECT_EQ(plain.records.back().Seed, 62549790u);
-    EXPECT_EQ(plain.records.back().Checksum, 64188609u);
-    EXPECT_EQ(plain.thingChecksum, 1065887u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6048919558165283990ull);
+    EXPECT_EQ(plain.records.back().Checksum, 64189282u);
+    EXPECT_EQ(plain.thingChecksum, 1066559u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2356916085285843190ull);
 }

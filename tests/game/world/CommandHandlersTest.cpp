@@ -312,22 +312,22 @@ TEST_F(CommandHandlers, PrisonAndCasinoObjectsToggleTheirRoomForTheOwnerOnly)
     CObject* outside = AddObject(116, local, 6, 6);
     ASSERT_TRUE(prison && door && foreign && outside);
     EXPECT_EQ(Execute(124, local, door->TagId), 1);
-    EXPECT_EQ(prison->PrisonDoorOpen, 1);
+    EXPECT_EQ(prison->GetActivated(), 1);
     EXPECT_EQ(Execute(124, local, foreign->TagId), 1);
     EXPECT_EQ(Execute(124, local, outside->TagId), 1);
     EXPECT_EQ(Execute(124, local, prison->TagId), 1) << "a room tag is no object";
-    EXPECT_EQ(prison->PrisonDoorOpen, 1);
+    EXPECT_EQ(prison->GetActivated(), 1);
     // Releasing prisoners opens the door and the switch only when closed.
     EXPECT_EQ(Execute(136, local, prison->TagId), 1);
-    EXPECT_EQ(prison->PrisonDoorOpen, 1);
-    EXPECT_EQ(prison->PrisonSwitchOn, 1);
+    EXPECT_EQ(prison->GetActivated(), 1);
+    EXPECT_EQ(prison->GetPrisonDoorOpen(), 1);
     EXPECT_EQ(Execute(136, local, prison->TagId), 1);
-    EXPECT_EQ(prison->PrisonSwitchOn, 1);
+    EXPECT_EQ(prison->GetPrisonDoorOpen(), 1);
     // Only a prison releases.
     DefineRoomType(2, kRoomFloor);
     CRoom* other = AddRoom(2, local, {{6, 1}});
     EXPECT_EQ(Execute(136, local, other->TagId), 1);
-    EXPECT_EQ(other->PrisonSwitchOn, 0);
+    EXPECT_EQ(other->GetPrisonDoorOpen(), 0);
     EXPECT_EQ(Execute(136, local, door->TagId), 1);
 }
 

@@ -38,7 +38,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2e6737u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf2e8e98u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -244,11 +244,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d7454u, 0xbf87c35fe2bad6acull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693bc98u, 0x243c80a83a1dd973ull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bb5u, 0xde11e69b0131a4aaull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e699u, 0xca6fa73771e55ddbull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa2262c46737e4d61ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd08258a324f6401full);
 }
 
 } // namespace

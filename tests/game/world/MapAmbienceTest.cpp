@@ -66,7 +66,7 @@ TEST_F(MapAmbience, FirstPersonAndTheAlternativeAmbienceOfRoomsOfType13)
     At(11, 10)->OwnerWord |= kOwnerRevealed;
     Map().UpdateAmbience();
     EXPECT_EQ(Cell(1, 0), 55) << "active word 0";
-    room->ActiveWord = 1;
+    room->SetTempleInterior(1);
     Map().UpdateAmbience();
     EXPECT_EQ(Cell(1, 0), 44);
     engine.cameraMode = 2;

@@ -89,7 +89,6 @@ TEST_F(MapSave, SaveThenLoadRestoresEverySavedFieldHealthIncludedAndTheChecksum)
     At(6, 5)->FlagByte |= kTileDoorFlag;
     At(6, 5)->OwnerWord |= kOwnerDoor;
     At(7, 5)->SetRoomCounter(11);
-    At(7, 4)->RoomWord = 4000;               // a room tag the rooms' block brings back
     for (int32_t y = 0; y < 9; ++y) {
         for (int32_t x = 0; x < 12; ++x) {
             MapElement* element = At(x, y);

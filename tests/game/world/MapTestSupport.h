@@ -396,13 +396,10 @@ protected:
     // A room of a type over the given tiles, chained in the given order.
     CRoom* AddRoom(uint8_t type, uint16_t owner, const std::vector<std::pair<int32_t, int32_t>>& tiles)
     {
-        CRoom* room = new CRoom;
-        room->TypeId = type;
-        room->TypeData = world->GetRoomType(type);
-        room->Owner = owner;
+        uint16_t tag = 0;
+        EXPECT_TRUE(world->Rooms.CreateRoom(type, owner, &tag));
+        CRoom* room = world->Rooms.GetPoolRoom(tag);
         room->Size = int32_t(tiles.size());
-        InsertTagListHead(world->Rooms.RoomList, room, &CRoom::ManagerNode);
-        ++world->Rooms.NumberOfRooms;
         for (size_t i = 0; i < tiles.size(); ++i) {
             MapElement* element = At(tiles[i].first, tiles[i].second);
             element->RoomWord = uint16_t((element->RoomWord & 0xF000) | room->TagId);
@@ -417,6 +414,8 @@ protected:
         }
         room->FirstSlab[0] = uint8_t(tiles.front().first);
         room->FirstSlab[1] = uint8_t(tiles.front().second);
+        room->LastSlab[0] = uint8_t(tiles.back().first);
+        room->LastSlab[1] = uint8_t(tiles.back().second);
         return room;
     }
     static std::vector<std::pair<int32_t, int32_t>> Square(int32_t x0, int32_t y0, int32_t x1, int32_t y1)

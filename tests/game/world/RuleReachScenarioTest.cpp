@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5860);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 3282624953u);
-    EXPECT_EQ(plain.records.back().Checksum, 3327397797u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15116006313605809120ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3327403846u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 496770652881905399ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -375,8 +375,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
-    EXPECT_EQ(plain.records.back().Checksum, 3522238104u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18214793700615753367ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3522245497u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15969598327365401267ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -394,6 +394,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3290345819u);
-    EXPECT_EQ(plain.records.back().Checksum, 3414904363u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8720122205379184914ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3414907052u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3694645734048821853ull);
 }

@@ -326,13 +326,19 @@ TEST_F(TriggerActions, Type22ChangesTheTerrainOfTileVMinusOne)
     EXPECT_EQ(commandEngine.effects.size(), 1u);
 }
 
-TEST_F(TriggerActions, Type22ARoomsFloorOnWaterBecomesWaterForTheNeutralPlayer)
+TEST_F(TriggerActions, Type22ARoomsFloorOnWaterIsBuiltOverWaterByItsOwner)
 {
     world->WaterTerrainTypeId = kWater;
     DefineRoomType(9, kRoomFloor, 1);               // built over water
     EXPECT_EQ(World(22, D(kRoomFloor, 3), Tile(4, 4)), 1);
-    EXPECT_EQ(At(3, 3)->TerrainType, kWater);
-    EXPECT_EQ(At(3, 3)->GetOwnerTag(), neutral);
+    // The tile becomes water of the neutral player, then the player builds
+    // the room over it, free and untested.
+    EXPECT_EQ(At(3, 3)->TerrainType, kRoomFloor);
+    EXPECT_EQ(At(3, 3)->GetOwnerTag(), world->FindLivePlayerByNumber(3)->TagId);
+    const CRoom* room = At(3, 3)->GetRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->TypeId, 9);
+    EXPECT_EQ(At(3, 3)->OwnerWord & kOwnerLavaUnderRoom, 0) << "water lies under it";
     EXPECT_EQ(EffectIds(), (std::vector<int32_t>{326}));
 }
 
@@ -351,14 +357,14 @@ TEST_F(TriggerActions, Types32And49ARoomAtTileVMinusOne)
     DefineRoomType(5, kRoomFloor);
     CRoom* room = AddRoom(5, local, Square(4, 4, 5, 5));
     EXPECT_EQ(World(32, 0, Tile(6, 6)), 1);          // tile (5, 5)
-    EXPECT_EQ(room->Activated, 1);
+    EXPECT_EQ(room->GetActivated(), 1);
     EXPECT_EQ(World(49, D(0, 4), Tile(5, 5)), 1);    // tile (4, 4): to player 4
     EXPECT_EQ(room->Owner, enemy);
     // No room there, off the map: nothing.
-    room->Activated = 0;
+    room->SetActivated(0);
     EXPECT_EQ(World(32, 0, Tile(4, 4)), 1);
     EXPECT_EQ(World(32, 0, Tile(40, 4)), 1);
-    EXPECT_EQ(room->Activated, 0);
+    EXPECT_EQ(room->GetActivated(), 0);
     EXPECT_EQ(World(49, D(0, 3), Tile(9, 9)), 1);
     EXPECT_EQ(room->Owner, enemy);
 }
@@ -498,7 +504,7 @@ TEST_F(TriggerActions, Type28WithoutAPortalDoesNotRun)
         EXPECT_EQ(Local(28, D(kFighter, 3)), 0);
         EXPECT_EQ(me.PlayerFlags & kPlayerFlagPortalsOpen, open);
     }
-    EXPECT_EQ(portal->CreaturesProduced, 0);
+    EXPECT_EQ(portal->GetCreaturesProduced(), 0);
 }
 
 TEST_F(TriggerActions, Type28ACreatureThroughThePortalUpToALevel)

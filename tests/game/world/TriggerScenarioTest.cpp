@@ -118,16 +118,16 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
 
     // Golden: the seed and checksum after each turn.
     const std::pair<uint32_t, uint32_t> golden[20] = {
-        {0x3c88596cu, 0x3cafe9d4u}, {0x5e8885dbu, 0x5eb01649u},
-        {0x8116017eu, 0x813d91f2u}, {0xb4733ac5u, 0xb49acb41u},
-        {0x0cf06d60u, 0x0d17fde2u}, {0x5e98c13fu, 0x5ec051c7u},
-        {0xc656dd92u, 0xc67e6e20u}, {0x8e625fc9u, 0x8e89f05du},
-        {0x0438e694u, 0x0460772eu}, {0xa3a5a0e3u, 0xa3cd3183u},
-        {0x401d90e6u, 0x4045218cu}, {0x6c20f30du, 0x6c488428u},
-        {0x97377908u, 0x975f0a2au}, {0xd64148c7u, 0xd668d9f0u},
-        {0x3c2def7au, 0x3c558446u}, {0xfb18b891u, 0xfb404d64u},
-        {0xdc6318bcu, 0xdc8aad96u}, {0x53ae1cebu, 0x53d5b1ccu},
-        {0xaebf0d4eu, 0xaee6a236u}, {0x880db455u, 0x88354944u},
+        {0x3c88596cu, 0x3cafef15u}, {0x5e8885dbu, 0x5eb01b8au},
+        {0x8116017eu, 0x813d9733u}, {0xb4733ac5u, 0xb49ad082u},
+        {0x0cf06d60u, 0x0d180323u}, {0x5e98c13fu, 0x5ec05708u},
+        {0xc656dd92u, 0xc67e7361u}, {0x8e625fc9u, 0x8e89f59eu},
+        {0x0438e694u, 0x04607c6fu}, {0xa3a5a0e3u, 0xa3cd36c4u},
+        {0x401d90e6u, 0x404526cdu}, {0x6c20f30du, 0x6c488969u},
+        {0x97377908u, 0x975f0f6bu}, {0xd64148c7u, 0xd668df31u},
+        {0x3c2def7au, 0x3c558987u}, {0xfb18b891u, 0xfb4052a5u},
+        {0xdc6318bcu, 0xdc8ab2d7u}, {0x53ae1cebu, 0x53d5b70du},
+        {0xaebf0d4eu, 0xaee6a777u}, {0x880db455u, 0x88354e85u},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -136,7 +136,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x6871c5e2f538c17dull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9f41003fb81e7444ull);
 }
 
 } // namespace

@@ -184,10 +184,9 @@ protected:
     // A room on the player's room list as well as the manager's.
     CRoom* AddPlayerRoom(uint8_t type, uint16_t owner, const std::vector<std::pair<int32_t, int32_t>>& tiles)
     {
+        // Taken from the pool, the room is already in its owner's list.
         CRoom* room = AddRoom(type, owner, tiles);
-        CPlayer& player = Player(owner);
-        InsertTagListHead(player.RoomList, room, &CRoom::PlayerNode);
-        ++player.NumberOfRooms;
+        ++Player(owner).NumberOfRooms;
         return room;
     }
     // The number of lines of the message log that contain part.

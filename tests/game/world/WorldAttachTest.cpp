@@ -1,3 +1,4 @@
+#include "game/rooms/RoomManager.h"
 #include "game/world/World.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(WorldAttach, AttachThenDetachGivesBackEveryTagAndAttachesAgain)
         EXPECT_EQ(world->PendingEvent.Kind, kNoPendingWorldEvent);
         EXPECT_NE(GetGlobalVariables(), nullptr);
         EXPECT_EQ(GetGlobalVariables()->LevelPercentages[31][8], 100);
-        EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize)
+        EXPECT_EQ(ThingTagFreeCount, kTagIdCount - 7 - kCreaturePoolSize - kRoomPoolSize)
             << "the seven player records and the creature pool hold tags";
         EXPECT_TRUE(DiscIsDirectory(saveFolder.c_str()));
         // Things made in the game are given back by the detach too.

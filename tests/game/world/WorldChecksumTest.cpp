@@ -37,7 +37,7 @@ protected:
 TEST_F(WorldChecksum, AnAttachedEmptyWorldIsGolden)
 {
     EXPECT_EQ(world().Things.GetChecksum(), 456u);
-    EXPECT_EQ(world().ComputeChecksum(), 9u + 65281u + 456u);
+    EXPECT_EQ(world().ComputeChecksum(), 9u + 65281u + 456u + 1u);  // the room manager's Opened word
     EXPECT_EQ(world().Players.GetChecksum(), 8u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(WorldChecksum, TheChecksumLineOnlyWithItsSwitch)
     world().LevelChecksum = 0xABC;
     world().ComputeChecksum();
     GetSettings().TraceTurns = 0;
-    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 1c8, Map 0, RM 0, PM 8\n"),
+    EXPECT_NE(driver.Environment().ReadMessageLog().find("Checksums: Exe 0, Level abc, Data 0, TM 1c8, Map 0, RM 1, PM 8\n"),
               std::string::npos);
 }
 
@@ -231,7 +231,9 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // and width from its type, and what its turns change, the fight check's
     // counter and the attackable bit among them).
     EXPECT_EQ(first.back().Seed, 3541014525u);
-    // The live players' records add 500944.
-    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 17801687631692574083ull);
+    // The live players' records add 500944; the room manager adds 673 (its
+    // Opened word, and the room pool's 672 tags, taken when the world is set
+    // up, move every later tag).
+    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 186958839767657925ull);
 }

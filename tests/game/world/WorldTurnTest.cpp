@@ -315,5 +315,5 @@ TEST_F(WorldTurn, DiagnosticLinesWithinTheirWindow)
     EXPECT_EQ(log.find("**** GameTurn 1 ****"), std::string::npos);
     EXPECT_NE(log.find("**** GameTurn 2 ****\n"), std::string::npos);
     EXPECT_EQ(log.find("**** GameTurn 3 ****"), std::string::npos);
-    EXPECT_NE(log.find("Checksums: Exe 0, Level 0, Data 0, TM 1c8, Map 0, RM 0, PM "), std::string::npos);
+    EXPECT_NE(log.find("Checksums: Exe 0, Level 0, Data 0, TM 1c8, Map 0, RM 1, PM "), std::string::npos);
 }

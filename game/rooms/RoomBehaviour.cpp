@@ -1,0 +1,111 @@
+// The room-type behaviour table: for each room type 1 to 26 the handlers
+// the common room code calls at fixed points of a room's life, and the four
+// state and job values the creature and object code read. A type without a
+// record (0, or above 26) calls nothing and reads 0.
+#include "game/rooms/RoomBehaviour.h"
+
+#include "game/rooms/Room.h"
+
+namespace {
+
+using Event = RoomTypeBehaviour::Event;
+using Turn = RoomTypeBehaviour::Turn;
+
+constexpr Event kNo = nullptr;
+constexpr Event kNoOp = &CRoom::HandlerNone;
+constexpr Event kSetF = &CRoom::HandlerSetFunctional;
+constexpr Event kClearF = &CRoom::HandlerClearFunctional;
+constexpr Event kType = &CRoom::TypeHandlerPending;
+constexpr Turn kNoTurn = nullptr;
+constexpr Turn kOne = &CRoom::HandlerContinue;
+constexpr Turn kTypeTurn = &CRoom::TypeTurnPending;
+
+// Columns: OnCreate, OnRelease, OnChangeSize, OnChangeOwner, OnPostLoad,
+// OnProcessTurn, then CreatureDropStateId, EnemyCreatureStateId,
+// ObjectDropStateId, WorkJobId.
+constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
+    {1, kType, kType, kType, kType, kNo, kTypeTurn, 188, 0, 5, 0},          // treasury
+    {2, kSetF, kType, kType, kType, kNoOp, kOne, 79, 0, 0, 0},              // lair
+    {3, kType, kNo, kType, kType, kNo, kTypeTurn, 197, 197, 52, 0},         // portal
+    {4, kType, kNoOp, kType, kType, kNo, kTypeTurn, 92, 0, 6, 2},           // hatchery
+    {5, kType, kType, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},            // dungeon heart
+    {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
+    {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
+    {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge
+    {9, kSetF, kType, kType, kType, kNo, kTypeTurn, 97, 0, 0, 6},           // guard post
+    {10, kType, kType, kType, kType, kNoOp, kTypeTurn, 63, 0, 0, 5},        // workshop
+    {11, kType, kType, kType, kType, kNo, kTypeTurn, 114, 114, 3, 22},      // prison
+    {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
+    {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple
+    {14, kType, kType, kType, kType, kNo, kTypeTurn, 0, 0, 0, 0},           // graveyard
+    {15, kType, kType, kType, kType, kNo, kTypeTurn, 145, 0, 0, 9},         // casino
+    {16, kType, kType, kType, kType, kNo, kTypeTurn, 137, 137, 0, 0},       // combat pit
+    {17, kSetF, kNoOp, kNoOp, kNoOp, kNo, kNoTurn, 0, 0, 0, 0},             // stone bridge
+    {18, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate
+    {19, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate tile
+    {20, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // no behaviour
+    {21, kType, kType, kType, kNo, kNo, kTypeTurn, 0, 0, 0, 0},             // front-end hero gate
+    {22, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // bridge-like, no behaviour
+    {23, kNo, kNo, kNo, kNo, kNo, kOne, 0, 0, 0, 0},                        // one handler
+    {24, kNoOp, kNoOp, kNoOp, kNo, kNo, kNoTurn, 0, 0, 0, 0},               // mercenary gate
+    {25, kType, kNo, kType, kType, kNo, kTypeTurn, 197, 197, 52, 0},        // hero portal (as the portal)
+    {26, kType, kType, kType, kType, kNo, kOne, 274, 0, 0, 0},              // crypt
+};
+
+} // namespace
+
+const RoomTypeBehaviour* GetRoomTypeBehaviour(uint8_t typeId)
+{
+    if (typeId == 0 || typeId > kRoomTypeBehaviourCount)
+        return nullptr;
+    return &kTable[typeId - 1];
+}
+
+namespace {
+
+void CallEvent(CRoom* room, Event RoomTypeBehaviour::*slot)
+{
+    if (const RoomTypeBehaviour* record = GetRoomTypeBehaviour(room->TypeId))
+        if (Event handler = record->*slot)
+            (room->*handler)();
+}
+
+} // namespace
+
+void CRoom::OnCreate() { CallEvent(this, &RoomTypeBehaviour::OnCreate); }
+void CRoom::OnRelease() { CallEvent(this, &RoomTypeBehaviour::OnRelease); }
+void CRoom::OnChangeSize() { CallEvent(this, &RoomTypeBehaviour::OnChangeSize); }
+void CRoom::OnChangeOwner() { CallEvent(this, &RoomTypeBehaviour::OnChangeOwner); }
+void CRoom::OnPostLoad() { CallEvent(this, &RoomTypeBehaviour::OnPostLoad); }
+
+int32_t CRoom::OnProcessTurn()
+{
+    const RoomTypeBehaviour* record = GetRoomTypeBehaviour(TypeId);
+    if (!record || !record->OnProcessTurn)
+        return 1;
+    return (this->*(record->OnProcessTurn))();
+}
+
+int32_t CRoom::GetCreatureDropStateId() const
+{
+    const RoomTypeBehaviour* record = GetRoomTypeBehaviour(TypeId);
+    return record ? record->CreatureDropStateId : 0;
+}
+
+int32_t CRoom::GetEnemyCreatureStateId() const
+{
+    const RoomTypeBehaviour* record = GetRoomTypeBehaviour(TypeId);
+    return record ? record->EnemyCreatureStateId : 0;
+}
+
+int32_t CRoom::GetObjectDropStateId() const
+{
+    const RoomTypeBehaviour* record = GetRoomTypeBehaviour(TypeId);
+    return record ? record->ObjectDropStateId : 0;
+}
+
+int32_t CRoom::GetWorkJobId() const
+{
+    const RoomTypeBehaviour* record = GetRoomTypeBehaviour(TypeId);
+    return record ? record->WorkJobId : 0;
+}
