@@ -1,6 +1,9 @@
 #pragma once
-// CRoom: a room that a player built on claimed tiles. Declared here with
-// the fields the world core reads; the rooms issue completes it.
+// CRoom: a room that a player built on claimed tiles: the record with its
+// saved block, checksum and dump, its tile chain and size. What the room
+// types do (their turns, contents and the creatures they keep) comes with
+// their handlers; the operations below marked as declared answer "nothing"
+// until then.
 #include <cstdint>
 
 #include "game/world/Tag.h"
@@ -302,8 +305,7 @@ public:
     int32_t GetDropState() const { return GetObjectDropStateId(); }
 
     // --- What a creature's death and knocked-out body ask of a room ---
-    // Declared until the rooms land: no entrance but the first tile.
-    // The tile creatures walk to (column, row).
+    // The tile creatures walk to (column, row): the room's navigation point.
     void GetEntranceTile(int32_t* column, int32_t* row) const
     {
         *column = NavigationPos[0];
