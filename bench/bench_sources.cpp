@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "fixtures/SampleChains.h"
 #include "fixtures/SampleDataWriter.h"
 #include "sound/FadeFilters.h"
@@ -22,28 +23,8 @@
 #include "sound/SequenceFilters.h"
 #include "sound/VoiceDescriptor.h"
 
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-
-} // namespace
-
-// The replacements pair malloc with free; g++ sees only the new-expressions.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+using benchalloc::g_allocations;
+using benchalloc::g_counting;
 
 namespace {
 

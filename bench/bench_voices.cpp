@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "fixtures/SampleDataWriter.h"
 #include "fixtures/SoundMapWriter.h"
 #include "fixtures/TempDir.h"
@@ -25,28 +26,8 @@
 #include "sound/SysCommand.h"
 #include "sound/VoiceManager.h"
 
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-
-} // namespace
-
-// The replacements pair malloc with free; g++ sees only the new-expressions.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+using benchalloc::g_allocations;
+using benchalloc::g_counting;
 
 namespace {
 

@@ -585,7 +585,9 @@ public:
     void FlagCreaturesInSight(CCreature*) {}
 
     // --- What the hand, death and change of owner ask of a player ---
-    // Declared until the players and rooms land: no rescue, no triggers.
+    // Declared until the rooms' rescue and the players' event triggers are
+    // built (the record and the rooms they read exist): no rescue, no
+    // triggers.
     // The rooms' rescue test of a creature about to die: 1 when a rescue
     // may be tried.
     int32_t PassesRoomRescueTest(CCreature*) { return 0; }

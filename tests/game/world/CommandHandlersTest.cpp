@@ -214,8 +214,8 @@ TEST_F(CommandHandlers, GrabbingSkipsDyingCreaturesAndTagsOfOtherClasses)
     ASSERT_TRUE(first && dying && object);
     dying->CreatureDying = 1;
     Local().MaxNumberOfThingsInHand = 8;
-    // The hand's own check refuses until the players issue lands; the
-    // command answers 1 whatever the tags name.
+    // The hand's own pick-up check refuses until the hand's rules are
+    // built; the command answers 1 whatever the tags name.
     EXPECT_EQ(Execute(58, local, (dying->TagId << 16) | first->TagId, object->TagId, 4093), 1);
 }
 
