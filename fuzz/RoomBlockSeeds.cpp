@@ -1,0 +1,51 @@
+// Seeds of fuzz_room_block: rooms blocks written by the fixture writer from
+// the block's layout table, for the rooms of fuzz/RoomFuzzWorld.h.
+#include "RoomFuzzWorld.h"
+#include "SeedFormats.h"
+#include "fixtures/RoomBlockWriter.h"
+
+namespace fuzzing {
+
+void AddRoomBlockSeeds(std::vector<Seed>& seeds)
+{
+    const RoomFuzzWorld rooms;
+    if (!rooms.ok)
+        return;
+    const std::vector<uint16_t> tags = rooms.SavedOrder();
+    // As built: full health for the size, the values a new room takes.
+    std::vector<fixtures::SavedRoom> rebuilt;
+    for (uint16_t tag : tags) {
+        fixtures::SavedRoom room;
+        room.tag = tag;
+        room.health = 50;
+        rebuilt.push_back(room);
+    }
+    seeds.push_back({"room_block", "rebuilt", fixtures::WriteRoomsBlock(rebuilt)});
+    // In play: a treasury's tally, a guard post's bounds, a gate's sound
+    // handle (presentation, saved as 0), sparks and fights.
+    std::vector<fixtures::SavedRoom> busy = rebuilt;
+    for (size_t i = 0; i < busy.size(); ++i) {
+        fixtures::SavedRoom& room = busy[i];
+        room.health = 100 - int32_t(i);
+        room.data[0] = uint8_t(0x40 + i);
+        room.data[1] = 0x1f;
+        room.data[4] = uint8_t(i + 2);
+        room.capacities = {8, 0, 3, 1, 2, 0};
+        room.gameTickLastUpdated = 1200;
+        room.gameTickStartFight = 900;
+        room.gameTickFightDuration = 40;
+        room.sparkPosition = 2048;
+        room.sparkPositionUpdate = 800;
+        room.sparkSlab[0] = 2;
+        room.sparkSlab[1] = 2;
+        room.sparkEdge = 3;
+        room.wallAlignmentX = 1;
+        room.wallAlignmentY = 0;
+        room.flags = 1;
+        room.orientation = 2;
+        room.functional = 1;
+    }
+    seeds.push_back({"room_block", "busy", fixtures::WriteRoomsBlock(busy)});
+}
+
+} // namespace fuzzing
