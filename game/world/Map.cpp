@@ -625,17 +625,44 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
     static constexpr RingCells kRingCells;
     bool blocking[kSide * kSide];       // tiles off the map: no
     bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
+    // Running counts of blocking cells of both grids (a summed-area table,
+    // one row and column of zeros before the first), so that a tile whose
+    // ring cells, all inside the 8 x 8 square from -4 to +3 round it, hold
+    // no blocking cell answers the far limit without a search: in open
+    // floor, as in a room being built or sold, that is every tile.
+    constexpr int32_t kSums = kSide + 1;
+    uint16_t sums[kSums * kSums];
+    uint16_t sumsOrOff[kSums * kSums];
+    std::fill(sums, sums + kSums, uint16_t(0));
+    std::fill(sumsOrOff, sumsOrOff + kSums, uint16_t(0));
     for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        const int32_t gy = dy + kReach;
+        sums[(gy + 1) * kSums] = 0;
+        sumsOrOff[(gy + 1) * kSums] = 0;
+        uint16_t rowCount = 0;
+        uint16_t rowCountOrOff = 0;
         for (int32_t dx = -kReach; dx <= kReach; ++dx) {
             const int32_t x = column + dx;
             const int32_t y = row + dy;
-            const int32_t cell = (dy + kReach) * kSide + dx + kReach;
+            const int32_t gx = dx + kReach;
+            const int32_t cell = gy * kSide + gx;
             const bool onMap = IsTileOnMap(x, y);
             blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
             blockingOrOff[cell] = !onMap || blocking[cell];
+            rowCount = uint16_t(rowCount + blocking[cell]);
+            rowCountOrOff = uint16_t(rowCountOrOff + blockingOrOff[cell]);
+            sums[(gy + 1) * kSums + gx + 1] = uint16_t(sums[gy * kSums + gx + 1] + rowCount);
+            sumsOrOff[(gy + 1) * kSums + gx + 1] = uint16_t(sumsOrOff[gy * kSums + gx + 1] + rowCountOrOff);
         }
     }
-    auto ringSearch = [](const bool* grid, int32_t tx, int32_t ty) {
+    auto ringSearch = [&](const bool* grid, int32_t tx, int32_t ty) {
+        const uint16_t* table = grid == blocking ? sums : sumsOrOff;
+        const int32_t x0 = tx + kReach - 4;
+        const int32_t y0 = ty + kReach - 4;
+        const int32_t inSquare = table[(y0 + 8) * kSums + x0 + 8] - table[y0 * kSums + x0 + 8] -
+                                 table[(y0 + 8) * kSums + x0] + table[y0 * kSums + x0];
+        if (inSquare == 0)
+            return kFarLimit;
         const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
         for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
             if (centre[kRingCells.offset[i]])
