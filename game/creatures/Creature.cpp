@@ -39,9 +39,8 @@ int32_t CCreature::IsBadlyHurt() const
     const int32_t maximum = GetMaxHealth();
     if (maximum <= 0)
         return 0;
-    // The injury percentage is a byte of the global values; it is not
-    // among them yet, so nothing counts as badly hurt until it is.
-    const int32_t injuryPercent = 0;
+    const GlobalVariables* globals = GetGlobalVariables();
+    const int32_t injuryPercent = globals ? globals->GetU8(kVariableInjuryPercent) : 0;
     return uint32_t(Health) * 100u / uint32_t(maximum) < uint32_t(injuryPercent) ? 1 : 0;
 }
 

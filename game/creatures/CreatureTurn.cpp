@@ -287,8 +287,9 @@ int32_t CCreature::Process()
     if (reaper)
         ReactToReaper();
     if (!possessed() && (Flags & kCreatureSkeletonFromSkeletonArmy) && !(Flags & kCreatureInHand)) {
-        // The skeleton lifetime is a byte of the level values not kept yet.
-        const int64_t lifetime = 0;
+        // The level's skeleton lifetime, in seconds.
+        const GlobalVariables* globals = GetGlobalVariables();
+        const int64_t lifetime = globals ? globals->GetU8(kVariableSkeletonArmyLifetime) : 0;
         if (int64_t(turn) - SkeletonCreationTime > lifetime * tps) {
             MakeEffect(world, kEffectSkeletonCrumbles, PlayerId, Position);
             Kill();
@@ -709,10 +710,11 @@ int32_t CCreature::Process()
     if (AngrySpecialTimer != 0 && --AngrySpecialTimer == 0)
         State.Anger.ClearAll();
 
-    // 50: a creature leaving the level loses health each second (the
-    // amount is a level value not kept yet).
+    // 50: a creature leaving the level changes health each second by the
+    // level's (signed) leaving health.
     if ((Flags & kCreatureLeaving) && turn % uint32_t(tps) == 0) {
-        const int32_t leavingHealth = 0;
+        const GlobalVariables* globals = GetGlobalVariables();
+        const int32_t leavingHealth = globals ? int8_t(globals->GetU8(kVariableLeavingHealth)) : 0;
         if (leavingHealth != 0)
             ChangeHealth(leavingHealth, ModifyingPlayerId, 0);
     }

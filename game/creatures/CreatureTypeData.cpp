@@ -553,7 +553,18 @@ struct PossessionPercentages {
     int32_t CombatPit = 0;
 };
 
-PossessionPercentages GetPossessionPercentages() { return {}; }
+// The level's percentages (without an attached level: 0, 0, 100, 0).
+PossessionPercentages GetPossessionPercentages()
+{
+    PossessionPercentages p;
+    if (const GlobalVariables* globals = GetGlobalVariables()) {
+        p.Attack = globals->GetI16(kVariablePossessedAttackPercent);
+        p.Work = globals->GetI16(kVariablePossessedWorkPercent);
+        p.WorkSecond = globals->GetU8(kVariablePossessedWorkSecond);
+        p.CombatPit = globals->GetU8(kVariableCombatPitPercent);
+    }
+    return p;
+}
 
 // The factor (100 + percent) / divisor in 20.12, as the fixed-point steps
 // give it.

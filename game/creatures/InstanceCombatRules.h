@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/world/CreatureSpellType.h"
+#include "game/world/GlobalVariables.h"
 #include "library/Vector.h"
 
 namespace combatrules {
@@ -45,9 +46,16 @@ inline int32_t SpellShotValue(const CreatureSpellType& spell, int32_t which)
 
 // The global values of prayer and of the per-type anger: health a second
 // while praying (16-bit) and the anger amount of the per-type effects
-// (signed 16-bit). The level data holds no variable for either yet, so both
-// read 0 (no healing, no anger) until the global values keep them.
-inline int32_t PrayerHealPerSecond() { return 0; }
-inline int32_t TypeEffectAnger() { return 0; }
+// (signed 16-bit); 0 without an attached level.
+inline int32_t PrayerHealPerSecond()
+{
+    const GlobalVariables* globals = GetGlobalVariables();
+    return globals ? globals->GetU16(kVariablePrayerHeal) : 0;
+}
+inline int32_t TypeEffectAnger()
+{
+    const GlobalVariables* globals = GetGlobalVariables();
+    return globals ? globals->GetI16(kVariableTypeEffectAnger) : 0;
+}
 
 } // namespace combatrules

@@ -10,6 +10,7 @@
 #include "game/things/ThingMapAccess.h"
 #include "game/things/Trap.h"
 #include "game/world/MapElement.h"
+#include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
 #include "game/world/WorldCommandSupport.h"
 #include "library/ByteStream.h"
@@ -34,8 +35,8 @@ constexpr int32_t kSinkStep = 1024;
 constexpr int32_t kSettleStep = 512;
 // The engine's dead-body material.
 constexpr int32_t kDeadBodyMaterial = 4;
-// The level data names no variable for the body's lifetime: game seconds
-// a body lies outside a room before it is gone.
+// Game seconds a body lies outside a room before it is gone, when no level
+// is attached (the level's value otherwise).
 constexpr int32_t kDeadBodyLifetimeSeconds = 120;
 
 CRoom* RoomUnder(const CFixedVector& p, MapElement** tileOut)
@@ -71,7 +72,7 @@ void CDeadBody::Init(const CFixedVector& position, uint16_t angle, uint8_t level
     Angle = LastAngle = uint16_t(angle & 2047);
     AddToMapWho(0);
     SetPlayer(NeutralPlayerId);
-    Health = kDeadBodyLifetimeSeconds * GetTurnsPerSecond();
+    Health = GlobalSecondsAsTurns(kVariableDeadBodyLifetime, kDeadBodyLifetimeSeconds, GetTurnsPerSecond());
     // A level byte from the level data outside 1..10 is clamped.
     Level = uint8_t(std::clamp<int32_t>(level, 1, 10));
     RoomId = 0;

@@ -16,6 +16,7 @@
 #include "game/things/TrapTypeData.h"
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
+#include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
 #include "game/world/WorldCommandSupport.h"
 #include "library/ByteStream.h"
@@ -41,8 +42,8 @@ constexpr uint32_t kCreatureTypeFlagBit0 = 1u << 0;
 constexpr int32_t kGroupFighting = 22;
 // The blueprint looks (engine materials).
 constexpr int32_t kBlueprintMaterial = 1;
-// The level data names no variable for the lock-pick time: game seconds a
-// picked lock stands open.
+// Game seconds a picked lock stands open when no level is attached (the
+// level's value otherwise).
 constexpr int32_t kLockPickSeconds = 10;
 
 CWorld* World()
@@ -251,7 +252,7 @@ void CDoor::SetLocked(CDoor* door, int32_t lock)
 void CDoor::StartLockPickedTimer(CDoor* door)
 {
     if (door)
-        door->LockPickedTimer = kLockPickSeconds * GetTurnsPerSecond();
+        door->LockPickedTimer = GlobalSecondsAsTurns(kVariableLockPickTime, kLockPickSeconds, GetTurnsPerSecond());
 }
 
 void CDoor::UpdateAppearance()

@@ -201,8 +201,8 @@ int32_t FloorHeightAt(const CFixedVector& p)
     return world ? world->GetFloorHeightAtPoint(p) : 0;
 }
 
-// The process ids whose reaper summons last for a time rise to this level;
-// the level values do not carry the reaper level yet.
+// The level a reaper summoned for a time rises to without an attached
+// level (the level's value otherwise).
 constexpr int32_t kTimedReaperLevel = 10;
 
 } // namespace
@@ -804,7 +804,8 @@ int32_t SummonReaper(CShot& shot)
     if (shot.Data1 != 0) {
         reaper->ReaperTimer = uint16_t(uint32_t(int64_t(GetTurnsPerSecond()) * shot.Data1));
         reaper->Flags2 |= kCreatureIsOneShotReaper;
-        levels = kTimedReaperLevel;
+        const GlobalVariables* globals = GetGlobalVariables();
+        levels = globals ? globals->GetU8(kVariableReaperLevel) : kTimedReaperLevel;
     }
     LevelUpTimes(reaper, levels - 1);
     reaper->SetScale(4096);

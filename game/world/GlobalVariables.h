@@ -3,19 +3,24 @@
 // that the level and definition data fill through the numbered level
 // variables and that every game subsystem reads at the moment of use.
 //
-// Most values are kept by variable id (0..242) at the width of their field,
+// Most values are kept by variable id (0..262) at the width of their field,
 // already cut to that width by the setter; the creature level percentage
 // tables and the modifier percentages are tables of their own. A few values
 // that the world reads often (the battle-music thresholds, the
-// generated-specials limit and interval, the tremor damage and the hand
-// capacity) are also named fields, which SetValue keeps equal to the value
-// of their id.
+// generated-specials limit and interval, the tremor damage, the hand
+// capacity and four values of the things' movement and health) are also
+// named fields, which SetValue keeps equal to the value of their id.
+//
+// Ids 243 to 262 are values that the code reads but that no id of the
+// level format sets: they are set by variable records like any other. A
+// level that does not set one plays with its default, which Reset gives
+// (0 unless listed below).
 //
 // The world clears the record when it is attached (the percentage tables
 // become 100) and publishes its address through GetGlobalVariables.
 #include <cstdint>
 
-inline constexpr int32_t kLevelVariableCount = 243;        // ids 0..242
+inline constexpr int32_t kLevelVariableCount = 263;        // ids 0..262
 inline constexpr int32_t kLevelPercentageRows = 32;
 inline constexpr int32_t kLevelPercentageColumns = 9;      // levels 2..10
 inline constexpr int32_t kModifierPercentageCount = 32;
@@ -57,7 +62,8 @@ struct GlobalVariables {
     uint16_t LevelFlagWord = 0;
     uint8_t LevelInfoBytes[3] = {};
 
-    // Every value 0, every percentage 100.
+    // Every value 0 but the defaults of ids 243-262 below, every
+    // percentage 100.
     void Reset();
 
     uint32_t GetU32(int32_t id) const { return IsValidId(id) ? Values[id] : 0; }
@@ -86,8 +92,35 @@ inline constexpr int32_t kVariableBattleMusicHigh = 217;
 inline constexpr int32_t kVariableGeneratedSpecialsInterval = 222;
 inline constexpr int32_t kVariableTremorDamage = 235;
 
+// Values without an id of the level format. Widths as stored; "s" marks a
+// time in seconds of game time, which the reader turns into game turns.
+inline constexpr int32_t kVariableGravity = 243;               // 8: x 256, fall speed gained per turn
+inline constexpr int32_t kVariableWallHitDamage = 244;         // 8: health a wall loses to a thrown thing
+inline constexpr int32_t kVariableKnockedOutHealth = 245;      // 32, s: health of a knocked-out creature
+inline constexpr int32_t kVariableCombatPitDamageFactor = 246; // 16: 128ths
+inline constexpr int32_t kVariableLockPickTime = 247;          // 32, s (default 10)
+inline constexpr int32_t kVariableDeadBodyLifetime = 248;      // 32, s (default 120)
+inline constexpr int32_t kVariableSkeletonArmyLifetime = 249;  // 8, s
+inline constexpr int32_t kVariableLeavingHealth = 250;         // signed 8: health change a second while leaving
+inline constexpr int32_t kVariableInjuryPercent = 251;         // 8: below it, of the maximum, a creature is injured
+inline constexpr int32_t kVariableSlapForce = 252;             // signed 16
+inline constexpr int32_t kVariableCasinoGamblingDuration = 253;// 16
+inline constexpr int32_t kVariableLateArrivalPayLimit = 254;   // 32: turns
+inline constexpr int32_t kVariablePossessionLossMana = 255;    // 16
+inline constexpr int32_t kVariablePossessedAttackPercent = 256;// signed 16
+inline constexpr int32_t kVariablePossessedWorkPercent = 257;  // signed 16
+inline constexpr int32_t kVariablePossessedWorkSecond = 258;   // 8: percent (default 100)
+inline constexpr int32_t kVariableCombatPitPercent = 259;      // 8
+inline constexpr int32_t kVariablePrayerHeal = 260;            // 16: health a second while praying
+inline constexpr int32_t kVariableTypeEffectAnger = 261;       // signed 16
+inline constexpr int32_t kVariableReaperLevel = 262;           // 8 (default 10)
+
 // The record of the attached world (null while no world is attached).
 GlobalVariables* GetGlobalVariables();
+// The signed 32-bit value of an id in seconds of game time as game turns
+// (x turns per second, saturated to 32 bits); without an attached world
+// the given default seconds.
+int32_t GlobalSecondsAsTurns(int32_t id, int32_t defaultSeconds, int32_t turnsPerSecond);
 void SetGlobalVariables(GlobalVariables* values);
 
 // A value of level 1 scaled for a higher level by a row of the attached

@@ -868,10 +868,8 @@ public:
 
     // --- What the hand asks of the world ---
     // The level's slap force (a signed 16-bit value; x 16 it is the push in
-    // 1/16 world unit per turn). The level data does not carry it yet: 0 (no
-    // push) until it does; tests set it.
-    int32_t GetSlapForce() const { return SlapForce; }
-    int16_t SlapForce = 0;
+    // 1/16 world unit per turn); 0, no push, unless the level sets it.
+    int32_t GetSlapForce() const;
 
     // --- Members, in order ---
     ThingManager Things;

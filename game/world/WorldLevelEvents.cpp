@@ -43,6 +43,12 @@ SoundBankHandle CWorld::GetTremorSoundBank()
     return type ? type->SoundBank : 0;
 }
 
+int32_t CWorld::GetSlapForce() const
+{
+    const GlobalVariables* globals = GetGlobalVariables();
+    return globals ? globals->GetI16(kVariableSlapForce) : 0;
+}
+
 // The flag word of the terrain of a tile (kTerrain* bits); 0 off the map.
 uint32_t CWorld::GetTerrainFlagsAtTile(int32_t x, int32_t y)
 {

@@ -186,7 +186,7 @@ TEST_F(Hand, DraggingABody)
 
 TEST_F(Hand, TwoSlapsInASecondPushOnceAndHurtTwice)
 {
-    world->SlapForce = 100;
+    GetGlobalVariables()->SetValue(kVariableSlapForce, 100);
     driver->Run(8);
     CCreature* creature = Creature(local, Centre(5), Centre(5));
     creature->LastSlapTick = -100;

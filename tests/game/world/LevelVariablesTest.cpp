@@ -1,5 +1,6 @@
-// Level variables: the 243-slot setter table built from the static list
-// (209 ids with a setter, the rest ignored), how each id stores its value
+// Level variables: the 263-slot setter table built from the static list
+// (229 ids with a setter, the rest ignored; ids 243-262 are values the
+// level format gives no id), how each id stores its value
 // (width, seconds into turns, 128ths), and the setters of their own.
 #include <gtest/gtest.h>
 
@@ -30,15 +31,18 @@ const std::set<int32_t> kTimes = Ids({{4, 16}, {136, 136}, {175, 176}});
 const std::set<int32_t> kBits32 = Ids({{3, 3},     {18, 42},   {45, 54},   {67, 68},   {74, 74},   {84, 84},
                                        {93, 93},   {95, 95},   {100, 100}, {155, 155}, {158, 158}, {169, 170},
                                        {178, 178}, {185, 187}, {193, 193}, {199, 209}, {215, 217}, {220, 222},
-                                       {228, 233}, {241, 242}, {174, 174}});
+                                       {228, 233}, {241, 242}, {174, 174}, {245, 245}, {247, 248},
+                                       {254, 254}});
 const std::set<int32_t> kBits16 = Ids({{55, 55},   {75, 76},   {78, 79},   {82, 83},   {87, 87},   {96, 98},
                                        {101, 102}, {111, 116}, {125, 125}, {127, 127}, {131, 135}, {138, 143},
                                        {149, 149}, {154, 154}, {156, 157}, {161, 168}, {179, 179}, {181, 181},
-                                       {194, 197}, {218, 218}, {235, 238}, {240, 240}});
+                                       {194, 197}, {218, 218}, {235, 238}, {240, 240}, {246, 246},
+                                       {252, 253}, {255, 257}, {260, 261}});
 const std::set<int32_t> kBits8 = Ids({{73, 73},   {85, 86},   {88, 88},   {94, 94},   {104, 106}, {110, 110},
                                       {126, 126}, {128, 130}, {144, 148}, {150, 152}, {159, 160}, {173, 173},
                                       {177, 177}, {180, 180}, {182, 184}, {188, 192}, {198, 198}, {210, 214},
-                                      {219, 219}, {223, 223}, {225, 227}, {234, 234}});
+                                      {219, 219}, {223, 223}, {225, 227}, {234, 234}, {243, 244},
+                                      {249, 251}, {258, 259}, {262, 262}});
 const std::set<int32_t> kOwnSetters = Ids({{1, 2}, {17, 17}, {43, 43}, {61, 66}, {77, 77}, {224, 224}});
 
 class LevelVariablesTest : public ::testing::Test {
@@ -69,7 +73,7 @@ protected:
     GlobalVariables* globals = nullptr;
 };
 
-TEST_F(LevelVariablesTest, ListAndTableHoldTheSameTwoHundredAndNineIds)
+TEST_F(LevelVariablesTest, ListAndTableHoldTheSameTwoHundredAndTwentyNineIds)
 {
     std::set<int32_t> listed;
     int32_t entries = 0;
@@ -78,7 +82,7 @@ TEST_F(LevelVariablesTest, ListAndTableHoldTheSameTwoHundredAndNineIds)
         EXPECT_NE(entry->Setter, nullptr) << entry->Id;
         EXPECT_TRUE(listed.insert(entry->Id).second) << "repeated " << entry->Id;
     }
-    EXPECT_EQ(entries, 209);
+    EXPECT_EQ(entries, 229);
     for (int32_t id = 0; id < kLevelVariableCount; ++id) {
         SCOPED_TRACE(id);
         const bool hasSetter = !kNoSetter.count(id);
@@ -173,10 +177,57 @@ TEST_F(LevelVariablesTest, NamedValuesFollowTheirIds)
     EXPECT_EQ(globals->HandCapacity, 12);
 }
 
+// The values without an id of the level format: the width each keeps, the
+// named field that mirrors it, and the default of a level that leaves it
+// unset (today's behaviour).
+TEST_F(LevelVariablesTest, ValuesWithoutAFormatIdKeepTheirWidthAndDefault)
+{
+    struct Case {
+        int32_t id;
+        uint32_t unset;
+        int32_t a;
+        uint32_t stored;
+    };
+    const Case cases[] = {
+        {kVariableGravity, 0, 0x104, 4u},
+        {kVariableWallHitDamage, 0, 30, 30u},
+        {kVariableKnockedOutHealth, 0, -10, 0xFFFFFFF6u},
+        {kVariableCombatPitDamageFactor, 0, 0x100C0, 0xC0u},
+        {kVariableLockPickTime, 10, 25, 25u},
+        {kVariableDeadBodyLifetime, 120, 600, 600u},
+        {kVariableSkeletonArmyLifetime, 0, 0x13C, 0x3Cu},
+        {kVariableLeavingHealth, 0, -3, 0xFDu},
+        {kVariableInjuryPercent, 0, 20, 20u},
+        {kVariableSlapForce, 0, -100, 0xFF9Cu},
+        {kVariableCasinoGamblingDuration, 0, 70000, 70000u & 0xFFFFu},
+        {kVariableLateArrivalPayLimit, 0, 1200, 1200u},
+        {kVariablePossessionLossMana, 0, 500, 500u},
+        {kVariablePossessedAttackPercent, 0, -20, 0xFFECu},
+        {kVariablePossessedWorkPercent, 0, 50, 50u},
+        {kVariablePossessedWorkSecond, 100, 120, 120u},
+        {kVariableCombatPitPercent, 0, 30, 30u},
+        {kVariablePrayerHeal, 0, 8, 8u},
+        {kVariableTypeEffectAnger, 0, -40, 0xFFD8u},
+        {kVariableReaperLevel, 10, 7, 7u},
+    };
+    ASSERT_EQ(std::size(cases), 20u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(globals->GetU32(c.id), c.unset);
+        Set(c.id, c.a);
+        EXPECT_EQ(globals->GetU32(c.id), c.stored);
+    }
+    EXPECT_EQ(globals->Gravity, 4);
+    EXPECT_EQ(globals->WallHitDamage, 30);
+    EXPECT_EQ(globals->KnockedOutHealth, -10);
+    EXPECT_EQ(globals->CombatPitDamageFactor, 0xC0);
+    EXPECT_EQ(World().GetSlapForce(), -100);
+}
+
 TEST_F(LevelVariablesTest, IgnoredIdsChangeNothing)
 {
     const GlobalVariables before = *globals;
-    for (int32_t id : {0, 44, 61, 64, 171, 243, -1, 100000})
+    for (int32_t id : {0, 44, 61, 64, 171, 263, -1, 100000})
         Set(id, 77, 77, 77);
     EXPECT_EQ(std::memcmp(globals->Values, before.Values, sizeof before.Values), 0);
     EXPECT_EQ(std::memcmp(globals->LevelPercentages, before.LevelPercentages, sizeof before.LevelPercentages), 0);
