@@ -92,6 +92,49 @@ bool g_deviceOpen = false;
 bool g_midiOpen = false;
 constexpr MidiOutHandle kMidiHandle = 1;
 
+// Short messages wait here for the synthesiser, which takes them at the
+// start of its next render (or when its state is asked for): a message is
+// handed over in a few hundred nanoseconds, as to a MIDI device, and the
+// synthesiser's work for it is done where it renders. Lock order: g_lock,
+// then g_queueLock.
+std::mutex g_queueLock;
+std::vector<uint32_t> g_queue;
+std::vector<uint32_t> g_taken; // the queue's messages being applied (under g_lock)
+bool g_midiQueueOpen = false;  // the MIDI output is open (under g_queueLock)
+constexpr size_t kQueueLimit = 4096; // messages; beyond, the sender applies them
+
+void ApplyMessage(fluid_synth_t* s, uint32_t message)
+{
+    const uint32_t status = message & 0xFF;
+    const int channel = int(status & 0x0F);
+    const int data1 = int((message >> 8) & 0x7F);
+    const int data2 = int((message >> 16) & 0x7F);
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, channel, data1); break;
+    case 0x90: fluid_synth_noteon(s, channel, data1, data2); break;
+    case 0xA0: fluid_synth_key_pressure(s, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(s, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(s, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, channel, data1 | (data2 << 7)); break;
+    default: break;
+    }
+}
+
+// Under g_lock: the queued messages, in order, to the synthesiser (dropped
+// when none exists).
+void ApplyQueued()
+{
+    {
+        std::lock_guard<std::mutex> queue(g_queueLock);
+        g_taken.swap(g_queue);
+    }
+    if (g_synth)
+        for (uint32_t message : g_taken)
+            ApplyMessage(g_synth->synth, message);
+    g_taken.clear();
+}
+
 void QuietLog(int, const char*, void*) {}
 
 void RenderIntoMix(int32_t* sum, size_t count)
@@ -201,6 +244,7 @@ int32_t CloseDevice(uint16_t device)
     if (device != 0 || !g_deviceOpen)
         return 1;
     g_deviceOpen = false;
+    ApplyQueued();
     if (g_synth)
         UnloadFont(*g_synth); // a closed device keeps no bank
     DropSynthIfUnused();
@@ -274,6 +318,7 @@ int32_t LoadBank(uint16_t device, const SoundFontLocation* location, const Sound
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_deviceOpen || !g_synth)
         return 1;
+    ApplyQueued(); // what was sent before the load plays the old file
     UnloadFont(*g_synth);
     g_pendingBytes = &bytes;
     const int id = fluid_synth_sfload(g_synth->synth, kMemoryName, 1);
@@ -292,6 +337,7 @@ int32_t ClearBank(uint16_t device, const SoundFontLocation* location)
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_deviceOpen || !g_synth)
         return 1;
+    ApplyQueued();
     UnloadFont(*g_synth);
     return 0;
 }
@@ -352,6 +398,10 @@ int32_t MidiOpen(MidiOutHandle* handle, uint32_t device)
     if (g_midiOpen || !EnsureSynth())
         return 1;
     g_midiOpen = true;
+    {
+        std::lock_guard<std::mutex> queue(g_queueLock);
+        g_midiQueueOpen = true;
+    }
     *handle = kMidiHandle;
     return 0;
 }
@@ -361,7 +411,12 @@ int32_t MidiClose(MidiOutHandle handle)
     std::lock_guard<std::mutex> lock(g_lock);
     if (handle != kMidiHandle || !g_midiOpen)
         return 1;
+    ApplyQueued();
     g_midiOpen = false;
+    {
+        std::lock_guard<std::mutex> queue(g_queueLock);
+        g_midiQueueOpen = false;
+    }
     if (g_synth && g_synth->synth)
         fluid_synth_all_notes_off(g_synth->synth, -1);
     DropSynthIfUnused();
@@ -370,30 +425,25 @@ int32_t MidiClose(MidiOutHandle handle)
 
 int32_t MidiShort(MidiOutHandle handle, uint32_t message)
 {
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (handle != kMidiHandle || !g_midiOpen || !g_synth)
-        return 1;
     const uint32_t status = message & 0xFF;
-    const int channel = int(status & 0x0F);
-    const int data1 = int((message >> 8) & 0x7F);
-    const int data2 = int((message >> 16) & 0x7F);
-    fluid_synth_t* s = g_synth->synth;
-    int r = FLUID_OK;
-    switch (status & 0xF0) {
-    case 0x80: r = fluid_synth_noteoff(s, channel, data1); break;
-    case 0x90: r = fluid_synth_noteon(s, channel, data1, data2); break;
-    case 0xA0: r = fluid_synth_key_pressure(s, channel, data1, data2); break;
-    case 0xB0: r = fluid_synth_cc(s, channel, data1, data2); break;
-    case 0xC0: r = fluid_synth_program_change(s, channel, data1); break;
-    case 0xD0: r = fluid_synth_channel_pressure(s, channel, data1); break;
-    case 0xE0: r = fluid_synth_pitch_bend(s, channel, data1 | (data2 << 7)); break;
-    case 0xF0: break; // system messages: nothing for the synthesiser
-    default: return 1; // not a status byte
+    if (status < 0x80)
+        return 1; // not a status byte
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> queue(g_queueLock);
+        if (handle != kMidiHandle || !g_midiQueueOpen)
+            return 1;
+        if (status >= 0xF0)
+            return 0; // system messages: nothing for the synthesiser
+        g_queue.push_back(message);
+        full = g_queue.size() >= kQueueLimit;
     }
-    // A note-off for a key that is not sounding is no failure.
-    if ((status & 0xF0) == 0x80)
-        return 0;
-    return r == FLUID_OK ? 0 : 1;
+    if (full) {
+        // Nothing renders: the synthesiser takes them now.
+        std::lock_guard<std::mutex> lock(g_lock);
+        ApplyQueued();
+    }
+    return 0;
 }
 
 int32_t MidiLong(MidiOutHandle handle, const uint8_t* bytes, size_t size)
@@ -424,6 +474,7 @@ const MidiOutTable& SoundFontMidiOut()
 void RenderSoundFontSynth(int32_t* sum, size_t count)
 {
     std::lock_guard<std::mutex> lock(g_lock);
+    ApplyQueued();
     if (!g_synth || !sum || count == 0)
         return;
     Synth& s = *g_synth;
@@ -446,6 +497,7 @@ void RenderSoundFontSynth(int32_t* sum, size_t count)
 int32_t SoundFontSynthActiveVoices()
 {
     std::lock_guard<std::mutex> lock(g_lock);
+    ApplyQueued();
     return g_synth ? fluid_synth_get_active_voice_count(g_synth->synth) : 0;
 }
 

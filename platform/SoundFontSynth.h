@@ -25,7 +25,9 @@
 //
 // The MIDI output list holds one device, "SoundFont Synth (FluidSynth)";
 // its short messages go to the synthesiser, and system-exclusive messages
-// are accepted and ignored.
+// are accepted and ignored. As with a MIDI device, a short message is
+// accepted at once (0 for any status byte while the output is open) and the
+// synthesiser acts on it at the start of its next render, in the order sent.
 //
 // The synthesiser has no audio driver: while it exists (the device or the
 // MIDI output open) the platform mixer pulls its stereo output at 44,100 Hz
