@@ -449,7 +449,9 @@ int32_t* SoundDevice::ApplyVoice(int32_t* result, uint32_t id, VoiceDescriptor* 
         const int32_t volume = EffectiveVolume(*channel);
         m_driver->SetChannelVolume(&r, index, volume < 0 ? 0 : volume > 127 ? 127 : volume);
     }
-    // Reverb mix (0x80000): no reverb interface can be made, so none is sent.
+    // Reverb mix (0x80000): needs the reverb interface's EAX property set,
+    // which no output here offers (a SoundFont note carries its own reverb
+    // send as controller 91), so none is sent.
     if ((f & kVoiceSourceParameter) && voice->sourceParameter != 0)
         m_driver->SetChannelSourceParameter(&r, index, voice->sourceParameter);
     if (f & kVoicePitch)

@@ -229,8 +229,10 @@ TEST_F(SoundFontSynthFixture, TheMixerCarriesTheNotesIntoTheWavSink)
     const std::vector<int16_t> samples = fixtures::ReadWavSamples(wav);
     ASSERT_EQ(samples.size(), 2u * 8820);
     int32_t before = 0, after = 0;
-    for (size_t i = 0; i < samples.size(); ++i)
-        (i < 2 * 4410 ? before : after) = std::max(i < 2 * 4410 ? before : after, std::abs(int32_t(samples[i])));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        int32_t& peak = i < 2 * 4410 ? before : after;
+        peak = std::max(peak, std::abs(int32_t(samples[i])));
+    }
     EXPECT_EQ(before, 0);
     // Audible from where the note starts: within its first 10 ms.
     int32_t early = 0;

@@ -329,3 +329,25 @@ TEST(SoundFontPlayTest, ANoteTakesNoChannel)
     device->ReleaseSource(&r, source);
     device->ReleaseSource(&r, data);
 }
+
+TEST(SoundFontPlayTest, ADriverReleaseKeepsTheSoundFontManager)
+{
+    const std::vector<uint8_t> font = fixtures::WriteSoundFont(fixtures::ToneSoundFont());
+    SoundFontRig rig(&font);
+    rig.Frame(20);
+    rig.Play(2);
+    rig.Frame(20);
+    SoundDevice* device = rig.system->Output()->Device();
+    QvSoundFontManager* manager = device->SoundFont();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->PresetCount(), 4u);
+    // The SoundFont plays through no driver channel: a driver release and
+    // reopen keep the manager and the bank loaded in it.
+    rig.system->Output()->Release();
+    int32_t r = -1;
+    rig.system->Output()->Reopen(&r, 12);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(device->SoundFont(), manager);
+    EXPECT_TRUE(manager->IsInitialised());
+    EXPECT_EQ(manager->PresetCount(), 4u);
+}
