@@ -19,6 +19,7 @@ std::vector<Seed> MakeSeeds()
     AddLockstepMessageSeeds(seeds);
     AddPlayerBlockSeeds(seeds);
     AddRoomBlockSeeds(seeds);
+    AddSoundFontSeeds(seeds);
     return seeds;
 }
 

@@ -31,6 +31,7 @@ void AddMessageQueueSeeds(std::vector<Seed>& seeds);
 void AddLockstepMessageSeeds(std::vector<Seed>& seeds);
 void AddPlayerBlockSeeds(std::vector<Seed>& seeds);
 void AddRoomBlockSeeds(std::vector<Seed>& seeds);
+void AddSoundFontSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

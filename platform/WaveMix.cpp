@@ -21,6 +21,10 @@ namespace {
 std::mutex g_logLock;
 void (*g_logHook)(const char*) = nullptr;
 
+// Taken inside a session's lock by its renders.
+std::mutex g_externalLock;
+void (*g_external)(int32_t* sum, size_t count) = nullptr;
+
 struct Wave {
     QMixStreamRecord stream;
     QMixWaveFormat format;
@@ -217,6 +221,11 @@ void RenderLocked(Session& s, size_t count)
     for (Channel& c : s.channels)
         if (c.state.playing && !c.state.paused)
             MixChannel(s, c, s.sum.data(), count);
+    {
+        std::lock_guard<std::mutex> lock(g_externalLock);
+        if (g_external)
+            g_external(s.sum.data(), count);
+    }
     s.out.resize(2 * count);
     for (size_t i = 0; i < 2 * count; ++i)
         s.out[i] = static_cast<int16_t>(std::clamp(s.sum[i], -32768, 32767));
@@ -259,6 +268,12 @@ void WaveMixLog(const char* line)
         g_logHook(line);
     else
         std::fprintf(stderr, "%s\n", line);
+}
+
+void SetWaveMixExternalSource(void (*render)(int32_t* sum, size_t count))
+{
+    std::lock_guard<std::mutex> lock(g_externalLock);
+    g_external = render;
 }
 
 void SetWaveMixLogHook(void (*hook)(const char* line))

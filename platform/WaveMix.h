@@ -37,6 +37,7 @@
 // headless run (DEEPS_HEADLESS=1) uses a null sink; else SDL2 audio. The
 // WAV and null sinks render on the thread that calls QSWaveMixPump, up to
 // the platform clock's time since the session opened.
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -174,6 +175,12 @@ int32_t WaveMixVolumeGain(int32_t volume);
 // ms: one period on the SDL mixer thread, 5,000 on the threads that pump the
 // headless sinks.
 uint32_t WaveMixFillWaitMs();
+
+// A source with no output of its own (the SoundFont synthesiser) whose
+// stereo frames at 44,100 Hz every render adds into its mix, before the
+// clamp: render(sum, count) adds count interleaved frames at 16-bit scale.
+// Null removes it; the call waits for a render in progress.
+void SetWaveMixExternalSource(void (*render)(int32_t* sum, size_t count));
 
 // Where the mixer's log lines go (stderr when null).
 void SetWaveMixLogHook(void (*hook)(const char* line));

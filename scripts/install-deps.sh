@@ -10,11 +10,13 @@ set -euo pipefail
 # core fonts that SDL's message box draws with (xfonts-base) let ./test.sh
 # run the tests of the real SDL2 window, input and boxes on a virtual
 # display; the locales package's sources give ./test.sh a locale with a
-# decimal comma for one test.
+# decimal comma for one test. FluidSynth plays SoundFont banks; the General
+# MIDI SoundFont of timgm6mb-soundfont is a real-world file for the tests
+# only (never copied into the sample data).
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libsdl2-dev libenet-dev
+  zlib1g-dev libpng-dev libsdl2-dev libenet-dev libfluidsynth-dev timgm6mb-soundfont
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev fonts-dejavu-core
   librecast-dev libturbojpeg0-dev libmpg123-dev libeigen3-dev

@@ -8,6 +8,7 @@
 #include "sound/BankDataFile.h"
 #include "sound/QMixerDriver.h"
 #include "sound/SoundDriver.h"
+#include "sound/SoundFontManager.h"
 #include "sound/VoiceDescriptor.h"
 
 namespace {
@@ -31,6 +32,25 @@ SoundDevice::~SoundDevice()
     for (QvBankDataFile* file : m_sources)
         if (file)
             file->Release();
+    if (m_soundFont) {
+        m_soundFont->Shutdown();
+        m_soundFont->Release();
+        m_soundFont = nullptr;
+    }
+}
+
+void SoundDevice::OpenSoundFont()
+{
+    // The reverb interface's SoundFont manager, when one opens; without it
+    // SoundFont banks fall back to their sample data.
+    if (!m_soundFont)
+        m_soundFont = new QvSoundFontManager;
+    int32_t r = -1;
+    m_soundFont->Init(&r);
+    if (r != 0) {
+        m_soundFont->Release();
+        m_soundFont = nullptr;
+    }
 }
 
 int32_t* SoundDevice::Open(int32_t* result, SoundOpenDescriptor* descriptor)
@@ -53,6 +73,7 @@ int32_t* SoundDevice::Reopen(int32_t* result, SoundOpenDescriptor* descriptor)
         return result;
     if (!OpenDriver(descriptor))
         return result;
+    OpenSoundFont();
     ApplyDescriptor(descriptor);
     m_flags |= kDeviceOpen;
     *result = 0;
@@ -254,13 +275,32 @@ bool SoundDevice::HasData(const VoiceDescriptor* voice)
     return has;
 }
 
+void SoundDevice::PlayWithoutChannel(VoiceDescriptor* voice)
+{
+    // A note needs no channel: taking one could steal a playing sound. The
+    // start reports no channel, and the voice finishes.
+    QvBankDataFile* file = AcquireSource(voice->sourceHandle);
+    if (!file)
+        return;
+    uint8_t copy[kEntryHeaderSize] = {};
+    const uint8_t* header = copy;
+    int32_t result = -1;
+    file->ReadEntryHeader(&result, &header, voice->sampleNumber);
+    if (result == 0 && (ParseEntryHeader(header).format & kEntrySoundFont))
+        file->PlaySoundFontNote(&result, voice);
+    file->Release();
+}
+
 uint32_t SoundDevice::StartVoice(uint32_t id, VoiceDescriptor* voice)
 {
     if (!IsOpenDevice() || !voice)
         return 0;
-    if ((voice->flags & (kVoiceSampleNumber | kVoiceSourceHandle)) != (kVoiceSampleNumber | kVoiceSourceHandle) ||
-        !HasData(voice))
+    if ((voice->flags & (kVoiceSampleNumber | kVoiceSourceHandle)) != (kVoiceSampleNumber | kVoiceSourceHandle))
         return 0;
+    if (!HasData(voice)) {
+        PlayWithoutChannel(voice);
+        return 0;
+    }
     StreamChannel* channel = id == 0 ? TakeChannel(voice) : m_table->ChannelOf(id);
     if (!channel)
         return 0;
@@ -409,7 +449,9 @@ int32_t* SoundDevice::ApplyVoice(int32_t* result, uint32_t id, VoiceDescriptor* 
         const int32_t volume = EffectiveVolume(*channel);
         m_driver->SetChannelVolume(&r, index, volume < 0 ? 0 : volume > 127 ? 127 : volume);
     }
-    // Reverb mix (0x80000): no reverb interface can be made, so none is sent.
+    // Reverb mix (0x80000): needs the reverb interface's EAX property set,
+    // which no output here offers (a SoundFont note carries its own reverb
+    // send as controller 91), so none is sent.
     if ((f & kVoiceSourceParameter) && voice->sourceParameter != 0)
         m_driver->SetChannelSourceParameter(&r, index, voice->sourceParameter);
     if (f & kVoicePitch)
@@ -446,7 +488,7 @@ uint32_t SoundDevice::CreateSource(uint32_t kind, const char* path)
 {
     // The files hold no reference on the device: the device holds theirs, and
     // a reference each way would keep both alive for ever.
-    QvBankDataFile* file = SourceFactory::CreateBankFile(kind, path, nullptr);
+    QvBankDataFile* file = SourceFactory::CreateBankFile(kind, path, nullptr, m_soundFont);
     if (!file)
         return 0;
     std::lock_guard<std::mutex> lock(m_sourcesLock);

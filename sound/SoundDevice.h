@@ -19,6 +19,7 @@
 #include "sound/StreamChannel.h"
 
 class QvSoundDriver;
+class QvSoundFontManager;
 struct VoiceDescriptor;
 
 // The open descriptor the output fills.
@@ -90,6 +91,8 @@ public:
 
     bool IsOpenDevice() const { return (m_flags & kDeviceOpen) != 0; }
     QvSoundDriver* Driver() { return m_driver; }
+    // The reverb interface's SoundFont manager (null when none initialised).
+    QvSoundFontManager* SoundFont() { return m_soundFont; }
     StreamChannelTable* Channels() { return m_table; }
     // The channel an id names while a source of its chain carries the id.
     StreamChannel* LiveChannel(uint32_t id);
@@ -108,10 +111,18 @@ private:
     StreamChannel* TakeChannel(VoiceDescriptor* voice);
     void StopAndRelease(StreamChannel* channel);
     bool HasData(const VoiceDescriptor* voice);
+    // A voice whose bank has no sample data: a SoundFont entry plays as a
+    // note, without a channel.
+    void PlayWithoutChannel(VoiceDescriptor* voice);
+    void OpenSoundFont();
 
     float m_listener[3] = {0.0f, 0.0f, 0.0f};
     StreamChannelTable* m_table = nullptr;
     QvSoundDriver* m_driver = nullptr;
+    // The SoundFont synthesiser's manager, for the device's whole life: the
+    // SoundFont banks in the source table hold it (a driver release keeps
+    // it, since it plays through no driver channel).
+    QvSoundFontManager* m_soundFont = nullptr;
     std::mutex m_sourcesLock;
     std::vector<QvBankDataFile*> m_sources; // grown 10 slots at a time
     std::atomic<uint32_t> m_flags{0}; // read by the stream thread when a next part starts

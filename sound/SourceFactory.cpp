@@ -8,18 +8,21 @@
 #include "sound/PcmSources.h"
 #include "sound/SequenceFilters.h"
 #include "sound/SilentSources.h"
+#include "sound/SoundFontBankFile.h"
 #include "sound/StreamChannel.h"
 #include "sound/VoiceDescriptor.h"
 
 namespace SourceFactory {
 
-QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* device)
+QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* device, QvSoundFontManager* soundFont)
 {
     QvBankDataFile* file = nullptr;
     if (kind == kBankStreamed)
         file = new QvStreamedBankFile(device);
     else if (kind == kBankMapped)
         file = new QvMappedBankFile(device);
+    else if (kind == kBankSoundFont && soundFont)
+        file = new QvSoundFontBankFile(device, soundFont);
     if (!file)
         return nullptr;
     int32_t result = -1;

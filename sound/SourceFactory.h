@@ -8,6 +8,7 @@
 class QvAudioSource;
 class QvBankDataFile;
 class QvRefCounted;
+class QvSoundFontManager;
 class StreamChannel;
 struct VoiceDescriptor;
 
@@ -15,7 +16,7 @@ struct VoiceDescriptor;
 enum BankFileKind : uint32_t {
     kBankStreamed = 1,
     kBankMapped = 2,
-    kBankSoundFont = 4, // needs a SoundFont manager: none exists, so it fails
+    kBankSoundFont = 4, // needs the device's SoundFont manager
 };
 
 // The device's bank files by source handle (null for a free or unknown one);
@@ -30,8 +31,10 @@ protected:
 
 namespace SourceFactory {
 
-// The opened object, or null (unknown kind, or the file would not open).
-QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* device);
+// The opened object, or null (unknown kind, a SoundFont bank without a
+// manager, or the file would not open).
+QvBankDataFile* CreateBankFile(uint32_t kind, const char* path, QvRefCounted* device,
+                               QvSoundFontManager* soundFont = nullptr);
 
 // The chain's top source, carrying id and opened with the descriptor; null
 // when the entry has no usable header (the channel's chain is then
