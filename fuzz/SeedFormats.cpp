@@ -18,6 +18,7 @@ std::vector<Seed> MakeSeeds()
     AddMessageQueueSeeds(seeds);
     AddLockstepMessageSeeds(seeds);
     AddPlayerBlockSeeds(seeds);
+    AddTextureCacheSeeds(seeds);
     return seeds;
 }
 
