@@ -27,6 +27,17 @@ bool InLevelList(const CTextureLevel* level)
     return level->Previous || GetTextureSystem().LevelHead == level;
 }
 
+// A file level whose size is not known yet (never loaded) learns it, and
+// its chain, before the frame places it.
+void LearnSize(CTextureLevel* level)
+{
+    if (level->Width != 0 && level->Height != 0)
+        return;
+    level->Flags |= kLevelLocked;
+    level->Load(1);
+    level->Flags &= ~kLevelLocked;
+}
+
 // The level drawn for a used one: r steps down its chain, and further
 // while the mip number is below the minimum, stopping at the chain's end.
 CTextureLevel* StepDown(CTextureLevel* level, int32_t steps)
@@ -329,6 +340,8 @@ int32_t CTexturePageSet::PackRegion(CTexturePage* page, int32_t x, int32_t y, in
 
 void CTexturePageSet::PlaceFrameTextures()
 {
+    for (CTextureLevel* used = Used; used; used = used->NextUsed)
+        LearnSize(used);
     const int32_t r = ChooseReduction();
     CTextureLevel* tooLarge = nullptr;
     for (CTextureLevel* used = Used; used; used = used->NextUsed) {
@@ -340,8 +353,8 @@ void CTexturePageSet::PlaceFrameTextures()
         if (drawn->Page)
             continue;
         // A level larger than a page is never queued; it draws as a level
-        // without room.
-        if (drawn->Width > kPageSize || drawn->Height > kPageSize) {
+        // without room, as does one whose size is still unknown (no image).
+        if (drawn->Width > kPageSize || drawn->Height > kPageSize || drawn->Width == 0 || drawn->Height == 0) {
             drawn->NextQueued = tooLarge;
             tooLarge = drawn;
             continue;
@@ -550,6 +563,7 @@ void CSoftwarePageSet::PlaceFrameTextures()
 {
     const int32_t r = GetEngineTextureReduction();
     for (CTextureLevel* used = Used; used; used = used->NextUsed) {
+        LearnSize(used);
         CTextureLevel* drawn = StepDown(used, r);
         drawn->Flags |= kLevelDrawn;
         used->DrawnLevel = drawn;

@@ -126,16 +126,4 @@ protected:
     ArtShelf art;
 };
 
-// 64-bit FNV-1a of every page's pixels, pages in list order.
-inline uint64_t HashSoftwarePages()
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (CTexturePage* p = GetSoftwarePageSet()->Pages; p; p = p->Next) {
-        size_t size = 0;
-        const uint8_t* data = p->Surface->GetData(size);
-        hash = rendertest::Hash(data, size, hash);
-    }
-    return hash;
-}
-
 } // namespace texturetest
