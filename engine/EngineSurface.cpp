@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "engine/EngineDevice.h"
 #include "engine/EngineHeap.h"
 #include "library/Log.h"
@@ -307,29 +309,75 @@ void CEngineDDSurface::Unlock(uint8_t*)
 
 namespace {
 
-// One 16-bit channel: the top k bits of a source byte, moved to bit t.
-struct ChannelField {
-    uint32_t drop = 8; // 8 - k
-    uint32_t shift = 0;
-    uint32_t keep = 0; // (1 << k) - 1
+// One 16-bit channel: the top k bits of the source byte at bit position p
+// of a 32-bit word, moved to the field at bit t: (word >> (p + 8 - k - t))
+// masked by the field, without rounding; a negative shift is a left shift.
+struct ChannelShift16 {
+    int32_t shift = 0; // right shift; negative: left
+    uint32_t mask = 0;
 };
 
-ChannelField MakeField(uint32_t mask)
+ChannelShift16 MakeShift(uint32_t mask, int32_t bytePosition)
 {
-    ChannelField f;
+    ChannelShift16 c;
     if (!mask)
-        return f;
-    const uint32_t t = uint32_t(std::countr_zero(mask));
-    const uint32_t k = std::min<uint32_t>(8, uint32_t(std::popcount(mask)));
-    f.drop = 8 - k;
-    f.shift = t;
-    f.keep = (1u << k) - 1;
-    return f;
+        return c;
+    const int32_t t = std::countr_zero(mask);
+    const int32_t k = std::min(8, std::popcount(mask));
+    c.shift = bytePosition + 8 - k - t;
+    c.mask = mask & (((1u << k) - 1) << t);
+    return c;
 }
 
-inline uint32_t Field(uint32_t byte, const ChannelField& f)
+inline uint32_t Apply(uint32_t word, const ChannelShift16& c)
 {
-    return ((byte >> f.drop) & f.keep) << f.shift;
+    return (c.shift >= 0 ? word >> c.shift : word << -c.shift) & c.mask;
+}
+
+// A row of 32-bit words (blue, green, red, alpha bytes) into 16-bit pixels.
+// Written with uniform shifts so that the compiler can process many pixels
+// at once.
+void WordsTo16(uint16_t* out, const uint8_t* in, int32_t width, const ChannelShift16 (&c)[4], uint32_t setBits)
+{
+    const bool allRight = c[0].shift >= 0 && c[1].shift >= 0 && c[2].shift >= 0 && c[3].shift >= 0;
+    if (allRight) {
+        // Eight pixels a step: four shifted and masked fields per word,
+        // combined, then packed to 16 bits (biased so the signed pack keeps
+        // every value).
+        const __m128i shifts[4] = {_mm_cvtsi32_si128(c[0].shift), _mm_cvtsi32_si128(c[1].shift),
+                                   _mm_cvtsi32_si128(c[2].shift), _mm_cvtsi32_si128(c[3].shift)};
+        const __m128i masks[4] = {_mm_set1_epi32(int32_t(c[0].mask)), _mm_set1_epi32(int32_t(c[1].mask)),
+                                  _mm_set1_epi32(int32_t(c[2].mask)), _mm_set1_epi32(int32_t(c[3].mask))};
+        const __m128i set = _mm_set1_epi32(int32_t(setBits));
+        const __m128i bias32 = _mm_set1_epi32(0x8000);
+        const __m128i bias16 = _mm_set1_epi16(int16_t(0x8000));
+        auto four = [&](const uint8_t* p) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i r = set;
+            for (int k = 0; k < 4; ++k)
+                r = _mm_or_si128(r, _mm_and_si128(_mm_srl_epi32(v, shifts[k]), masks[k]));
+            return _mm_sub_epi32(r, bias32);
+        };
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const __m128i packed = _mm_xor_si128(_mm_packs_epi32(four(in + 4 * x), four(in + 4 * x + 16)), bias16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed);
+        }
+        const uint32_t s0 = uint32_t(c[0].shift), s1 = uint32_t(c[1].shift), s2 = uint32_t(c[2].shift),
+                       s3 = uint32_t(c[3].shift);
+        const uint32_t m0 = c[0].mask, m1 = c[1].mask, m2 = c[2].mask, m3 = c[3].mask;
+        for (; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            out[x] = uint16_t(((v >> s0) & m0) | ((v >> s1) & m1) | ((v >> s2) & m2) | ((v >> s3) & m3) | setBits);
+        }
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, in + 4 * x, 4);
+        out[x] = uint16_t(Apply(v, c[0]) | Apply(v, c[1]) | Apply(v, c[2]) | Apply(v, c[3]) | setBits);
+    }
 }
 
 } // namespace
@@ -343,6 +391,15 @@ void ConvertImageToTexture(const QvSurface& destination, const QvSurface& source
     const int32_t width = source.width;
     const int32_t height = source.height;
     const bool alphaBytes = sBits == 8 && source.format.alphaMask == 0xFF;
+    const QvPixelFormat& f = destination.format;
+    // Source bytes: blue at bit 0, green 8, red 16, alpha 24 of a word; an
+    // alpha byte alone at bit 0.
+    const ChannelShift16 colour[4] = {MakeShift(f.redMask, 16), MakeShift(f.greenMask, 8), MakeShift(f.blueMask, 0),
+                                      MakeShift(f.alphaMask, 24)};
+    const ChannelShift16 alphaOnly[4] = {{}, {}, {}, MakeShift(f.alphaMask, 0)};
+    std::vector<uint8_t> words;
+    if (dBits != 32 && sBits == 24)
+        words.resize(size_t(width) * 4);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = source.data + size_t(y) * size_t(source.pitch);
         uint8_t* d = destination.data + size_t(y) * size_t(destination.pitch);
@@ -366,29 +423,25 @@ void ConvertImageToTexture(const QvSurface& destination, const QvSurface& source
             }
             continue;
         }
+        uint16_t* out = reinterpret_cast<uint16_t*>(d);
         if (sBits == 16) {
             std::memcpy(d, s, size_t(width) * 2);
-            continue;
-        }
-        const ChannelField r = MakeField(destination.format.redMask);
-        const ChannelField g = MakeField(destination.format.greenMask);
-        const ChannelField b = MakeField(destination.format.blueMask);
-        const ChannelField a = MakeField(destination.format.alphaMask);
-        uint16_t* out = reinterpret_cast<uint16_t*>(d);
-        if (sBits == 32) {
-            for (int32_t x = 0; x < width; ++x) {
-                uint32_t v;
-                std::memcpy(&v, s + 4 * x, 4);
-                out[x] = uint16_t(Field(v >> 16 & 0xFF, r) | Field(v >> 8 & 0xFF, g) | Field(v & 0xFF, b) |
-                                  Field(v >> 24, a));
-            }
+        } else if (sBits == 32) {
+            WordsTo16(out, s, width, colour, 0);
         } else if (sBits == 24) {
-            const uint32_t alpha = destination.format.alphaMask;
-            for (int32_t x = 0; x < width; ++x)
-                out[x] = uint16_t(Field(s[3 * x + 2], r) | Field(s[3 * x + 1], g) | Field(s[3 * x], b) | alpha);
+            // Widened to words first, then as the 32-bit path; every alpha
+            // bit set.
+            for (int32_t x = 0; x < width; ++x) {
+                words[size_t(4 * x)] = s[3 * x];
+                words[size_t(4 * x + 1)] = s[3 * x + 1];
+                words[size_t(4 * x + 2)] = s[3 * x + 2];
+                words[size_t(4 * x + 3)] = 0;
+            }
+            const ChannelShift16 rgb[4] = {colour[0], colour[1], colour[2], {}};
+            WordsTo16(out, words.data(), width, rgb, f.alphaMask & 0xFFFF);
         } else if (alphaBytes) {
             for (int32_t x = 0; x < width; ++x)
-                out[x] = uint16_t(Field(s[x], a));
+                out[x] = uint16_t(Apply(s[x], alphaOnly[3]));
         } else {
             return;
         }

@@ -176,6 +176,32 @@ TEST_F(EngineSurfaceTest, ConversionTable)
     EXPECT_EQ(out[0], 0x1234);
 }
 
+TEST_F(EngineSurfaceTest, WideRowsConvertEveryPixelByTheChannelsTopBits)
+{
+    // Rows long enough for the many-pixel steps, with a remainder.
+    const int32_t width = 19;
+    std::vector<uint32_t> argb(size_t(width) * 2);
+    uint32_t seed = 7;
+    for (uint32_t& v : argb) {
+        seed = seed * 1664525u + 1013904223u;
+        v = seed;
+    }
+    for (const EnginePixelFormat* f : {&k4444, &k565}) {
+        std::vector<uint16_t> out(size_t(width) * 2, 0xAAAA);
+        QvSurface s, d;
+        s.Init({width, 2}, PixelFormatARGB8888, reinterpret_cast<uint8_t*>(argb.data()), width * 4);
+        d.Init({width, 2}, f->Format, reinterpret_cast<uint8_t*>(out.data()), width * 2);
+        ConvertImageToTexture(d, s);
+        for (size_t i = 0; i < argb.size(); ++i) {
+            const uint32_t v = argb[i];
+            const uint32_t a = v >> 24, r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+            const uint16_t expected = f == &k4444 ? uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)
+                                                  : uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+            EXPECT_EQ(out[i], expected) << i;
+        }
+    }
+}
+
 TEST_F(EngineSurfaceTest, CompressedBlitsDecodeAndEncode)
 {
     CEngineSurface source(16, 16, &kArgb);
