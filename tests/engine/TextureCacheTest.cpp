@@ -65,7 +65,8 @@ TEST_F(TextureCacheTest, ReadsEntriesByFoldedNames)
     EXPECT_EQ(empty->GetData(size), nullptr);
     EXPECT_EQ(cache.ReadSurface("NothingMM0"), nullptr);
     // The level of a chain must have the chain's size.
-    EXPECT_EQ(cache.ReadSurface("WallMM1", 16, 8) != nullptr, true);
+    std::unique_ptr<CEngineCompressedSurface> sized(cache.ReadSurface("WallMM1", 16, 8));
+    EXPECT_TRUE(sized);
     fixtures::LogCapture log;
     EXPECT_EQ(cache.ReadSurface("WallMM1", 32, 16), nullptr);
     EXPECT_EQ(log.CountLines("not 32x16"), 1);
