@@ -36,6 +36,19 @@ TEST_F(TexturePageTest, SizeClasses)
         EXPECT_EQ(TextureSizeClass(size), cls) << size;
 }
 
+TEST_F(TexturePageTest, FewerThanThirtyTwoPagesRefuseTheDevice)
+{
+    device.Limit = 31;
+    GetEngineDeviceState().Device = &device;
+    SetTextureCacheFolder("");
+    EXPECT_EQ(OpenTextureSystem(&device, 1, 0, 0), 0);
+    EXPECT_EQ(GetMainPageSet(), nullptr);
+    device.Limit = 32;
+    device.Made = 0;
+    EXPECT_EQ(OpenTextureSystem(&device, 1, 0, 0), 1);
+    EXPECT_EQ(GetMainPageSet()->PageCount, 32);
+}
+
 TEST_F(TexturePageTest, ATwentyTexelLevelTakesAThirtyTwoRegionWithOrWithoutTheInset)
 {
     Open(&device);
