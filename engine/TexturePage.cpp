@@ -739,6 +739,16 @@ void ResetTexturePages()
     delete g_softwareSet;
     g_mainSet = g_bumpSet = nullptr;
     g_softwareSet = nullptr;
+    // No level keeps a place in a page that is gone (levels without room
+    // name a page without being in its list).
+    for (CTextureLevel* level = t.LevelHead; level; level = level->Next) {
+        level->Page = nullptr;
+        level->NextInPage = nullptr;
+        level->NextUsed = nullptr;
+        level->NextQueued = nullptr;
+        level->UScale = level->VScale = 0.0f;
+        level->Flags &= ~(kLevelUsed | kLevelDrawn | kLevelQueued);
+    }
     GetTextureCache().Close();
     g_pagesSetUp = 0;
 }

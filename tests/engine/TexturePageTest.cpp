@@ -156,6 +156,11 @@ TEST_F(TexturePageTest, Direct3DLevelsWithoutRoomDrawWithZeroScale)
     for (CTextureLevel* level : levels)
         nowPlaced += level->UScale > 0.0f ? 1 : 0;
     EXPECT_EQ(nowPlaced, 32);
+    // A reset leaves no level naming a page that is gone.
+    ResetTexturePages();
+    EXPECT_EQ(huge->Page, nullptr);
+    for (CTextureLevel* level : levels)
+        EXPECT_EQ(level->Page, nullptr);
 }
 
 TEST_F(TexturePageTest, SoftwareSplitsBlocksDownToTheLevel)
