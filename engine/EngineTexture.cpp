@@ -442,6 +442,31 @@ void ResampleImageBox(const uint32_t* source, int32_t sourceWidth, int32_t sourc
     const int64_t xScale = int64_t(targetWidth) * 65536 / sourceWidth;
     const int64_t yScale = int64_t(targetHeight) * 65536 / sourceHeight;
     const int64_t weight = (xScale * yScale) >> 16;
+    if (sourceWidth % targetWidth == 0 && sourceHeight % targetHeight == 0) {
+        // Whole source texels per target texel (every mip step): each counts
+        // with the full weight, the same sums as below without the overlaps.
+        const int32_t rx = sourceWidth / targetWidth;
+        const int32_t ry = sourceHeight / targetHeight;
+        for (int32_t ty = 0; ty < targetHeight; ++ty)
+            for (int32_t tx = 0; tx < targetWidth; ++tx) {
+                uint32_t sums[4] = {};
+                for (int32_t dy = 0; dy < ry; ++dy) {
+                    const uint32_t* row = source + size_t(ty * ry + dy) * size_t(sourcePitch) + size_t(tx * rx);
+                    for (int32_t dx = 0; dx < rx; ++dx) {
+                        const uint32_t v = row[dx];
+                        sums[0] += v & 0xFF;
+                        sums[1] += v >> 8 & 0xFF;
+                        sums[2] += v >> 16 & 0xFF;
+                        sums[3] += v >> 24;
+                    }
+                }
+                uint32_t out = 0;
+                for (int k = 0; k < 4; ++k)
+                    out |= uint32_t(std::min<int64_t>(255, (int64_t(sums[k]) * weight) >> 16)) << (8 * k);
+                target[size_t(ty) * size_t(targetPitch) + size_t(tx)] = out;
+            }
+        return;
+    }
     for (int32_t ty = 0; ty < targetHeight; ++ty) {
         const int64_t y0 = int64_t(ty) * sourceHeight * 65536 / targetHeight;
         const int64_t y1 = int64_t(ty + 1) * sourceHeight * 65536 / targetHeight;

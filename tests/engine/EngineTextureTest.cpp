@@ -181,8 +181,13 @@ TEST_F(EngineTextureTest, ResampleBoxAverages)
     EXPECT_EQ(same, row);
     uint32_t two[2] = {};
     ResampleImageBox(row.data(), 6, 1, 6, two, 2, 1, 2);
-    EXPECT_NEAR(int(two[0]), 0x60, 1);
-    EXPECT_NEAR(int(two[1]), 0x90, 1);
+    EXPECT_EQ(two[0], 0x5Fu); // thirds of 16.16 weights round down
+    EXPECT_EQ(two[1], 0x8Fu);
+    // A size that is not a whole fraction overlaps texels in part.
+    uint32_t four[4] = {};
+    ResampleImageBox(row.data(), 6, 1, 6, four, 4, 1, 4);
+    EXPECT_EQ(four[0], 0x3Fu);
+    EXPECT_EQ(four[3], 0x4Fu);
 }
 
 TEST_F(EngineTextureTest, TrimDropsAtLeastOneImageAndSparesLockedAndBlankLevels)
