@@ -5,6 +5,7 @@
 
 #include "engine/EngineHeap.h"
 #include "engine/EngineResources.h"
+#include "engine/EngineTexture.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
@@ -139,7 +140,7 @@ bool SetUpDevice(CEngineDisplay& display, uint16_t flags, int32_t reducedTexture
     }
     if (!CheckDeviceCapabilities(d.Flags, display.GetDriverCaps2(), d.Device))
         return FailSetUp("capabilities");
-    if (!OpenTextureSystem())
+    if (!OpenTextureSystem(d.Device, 3, d.Flags, reducedTextures))
         return FailSetUp("texture system");
     if (d.Flags & kEngineFlagGamma) {
         d.GammaControl = 1;
@@ -206,7 +207,6 @@ bool IsEngineInitialised()
 
 void EngineInit(float firstHeight, float secondHeight, const char* textureCacheFolder, uint64_t heapBytes)
 {
-    (void)textureCacheFolder;
     EngineDeviceState& d = g_device;
     if (d.Initialised)
         EngineShutdown();
@@ -228,6 +228,7 @@ void EngineInit(float firstHeight, float secondHeight, const char* textureCacheF
     ResetVertexOutputIndices();
     SetDepthRange(1, 0.0f, 1.0f, 0.0f, 0.1f, false);
     InitBatchLists();
+    SetTextureCacheFolder(textureCacheFolder);
     d.Initialised = 1;
 }
 
@@ -242,6 +243,7 @@ void EngineShutdown()
     FreeFramePrimitives();
     ReleaseDeviceObjects();
     ReleaseBatchLists();
+    CloseTextureSystem();
     ReleaseEngineResources();
     EngineHeapRelease();
     std::fesetround(d.SavedRounding);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/EngineTexture.h"
 #include "library/ErrorReport.h"
 #include "library/Log.h"
 
@@ -357,8 +358,8 @@ void EngineFree(void* p)
 bool PurgeEngineCaches()
 {
     // The texture levels and the mesh cache are the only holders that can
-    // give memory back; until they exist nothing is released.
-    return false;
+    // give memory back; the mesh cache keeps nothing yet.
+    return TrimTextureLevels();
 }
 
 EngineHeapStatistics GetEngineHeapStatistics()

@@ -71,7 +71,8 @@ void EngineFree(void* p);
 // block is large enough.
 void* EngineHeapTryAlloc(size_t n);
 // Asks the texture levels and the mesh cache to give memory back; true
-// when either released something. Answers false until those caches exist.
+// when either released something (the texture levels drop the images of
+// their least recently used tenth).
 bool PurgeEngineCaches();
 
 struct EngineHeapStatistics {

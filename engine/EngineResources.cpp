@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineTexture.h"
+#include "engine/TextureCache.h"
+
 namespace {
 
 struct TextureEntry {
@@ -11,6 +14,7 @@ struct TextureEntry {
     int32_t width = 0;
     int32_t height = 0;
     uint32_t flags = 0;
+    int32_t engineIndex = -1; // in the engine's texture table; -1 none
 };
 
 struct MeshEntry {
@@ -49,13 +53,32 @@ uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameN
     entry.width = width;
     entry.height = height;
     entry.flags = flags;
+    // The engine's texture: from files when no size is given, else a
+    // texture of that size.
+    if (GetTextureSystem().SetUp) {
+        std::vector<const char*> names;
+        for (const std::string& frame : entry.frames)
+            names.push_back(frame.c_str());
+        CTextureRequest request;
+        if (width == 0 && height == 0 && !names.empty())
+            request.InitFrames(internalName, names.data(), int32_t(names.size()), flags, 1.0f, 0.0f, nullptr, 0);
+        else
+            request.InitSized(internalName, names.empty() ? internalName : names[0], width, height, flags);
+        entry.engineIndex = FindOrCreateTexture(request, 0);
+    }
     textures.push_back(std::move(entry));
     return uint32_t(textures.size());
 }
 
-bool TextureStoreHasImage(const char*)
+int32_t GetEngineTextureIndex(uint32_t handle)
 {
-    return false;
+    const std::vector<TextureEntry>& textures = Textures();
+    return handle >= 1 && handle <= textures.size() ? textures[handle - 1].engineIndex : -1;
+}
+
+bool TextureStoreHasImage(const char* name)
+{
+    return IsTextureInCache(name);
 }
 
 uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags)

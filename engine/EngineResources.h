@@ -1,8 +1,9 @@
 #pragma once
 // The engine's texture table and mesh cache as the engine interface uses
 // them: a request under a name is found or created and answers a handle
-// (1 and up; 0 is none). They keep the names only; the textures' levels, the
-// texture cache and the mesh files come with the texture and mesh code.
+// (1 and up; 0 is none). A texture handle names an engine texture
+// (EngineTexture.h) once the texture system is set up; the mesh files come
+// with the mesh code.
 #include <cstdint>
 
 // A texture request: an internal name, the file name of each frame (one for
@@ -10,9 +11,10 @@
 // and its texture flags. Found by internal name, else created.
 uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameNames, int32_t frameCount,
                              int32_t width, int32_t height, uint32_t flags);
-// Whether the texture store holds an image under a name (false until the
-// texture cache is read).
+// Whether the texture cache holds the first level of a name.
 bool TextureStoreHasImage(const char* name);
+// The engine texture index of a handle; -1 when it has none.
+int32_t GetEngineTextureIndex(uint32_t handle);
 // A mesh by name (option 1 keeps it loaded); found or created.
 uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags);
 

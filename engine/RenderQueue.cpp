@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/EngineDevice.h"
 #include "engine/EngineHeap.h"
 #include "engine/EnginePrimitive.h"
 #include "library/Log.h"
@@ -702,6 +703,11 @@ void BindTexturePage(CTexturePage* page, uint32_t stage)
             q.Table.SetTexelBase(page ? page->SoftwareTexels : nullptr);
     } else if (q.Record.Device) {
         q.Record.Device->SetTexture(stage, page ? page->DeviceTexture : 0);
+        // A page whose memory went with the display mode: the device is
+        // made again at the next frame start.
+        if (page && page->IsDirect3D && page->Surface &&
+            static_cast<CEngineDDSurface*>(page->Surface)->IsLost())
+            GetEngineDeviceState().DeviceLost = 1;
     }
 }
 

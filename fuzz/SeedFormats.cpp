@@ -20,6 +20,7 @@ std::vector<Seed> MakeSeeds()
     AddPlayerBlockSeeds(seeds);
     AddRoomBlockSeeds(seeds);
     AddSoundFontSeeds(seeds);
+    AddTextureCacheSeeds(seeds);
     return seeds;
 }
 

@@ -32,6 +32,7 @@ void AddLockstepMessageSeeds(std::vector<Seed>& seeds);
 void AddPlayerBlockSeeds(std::vector<Seed>& seeds);
 void AddRoomBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundFontSeeds(std::vector<Seed>& seeds);
+void AddTextureCacheSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

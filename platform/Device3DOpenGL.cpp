@@ -1,5 +1,7 @@
 #include "platform/Device3DOpenGL.h"
 
+#include "platform/Device3DOpenGLTextures.h"
+
 #if DEEPS_HAVE_OPENGL
 
 #include <EGL/egl.h>
@@ -200,6 +202,13 @@ public:
         else if (state == kD3DTssMinFilter)
             glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, value == kD3DFilterLinear ? GL_LINEAR : GL_NEAREST);
         glUniform1i(m_alphaFromDiffuse, m_alphaOp == kD3DTopSelectArg1 && m_alphaArg1 == kD3DTaDiffuse ? 1 : 0);
+    }
+
+    // Texture surfaces: GL textures with memory copies (Device3DOpenGLTextures.cpp).
+    Device3DSurface* CreateSurface(int32_t width, int32_t height, const DDPixelFormat& format, uint32_t,
+                                   uint32_t caps) override
+    {
+        return CreateOpenGLTextureSurface(width, height, format, caps);
     }
 
     void SetTexture(uint32_t stage, Device3DTexture texture) override
