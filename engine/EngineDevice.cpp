@@ -1,14 +1,20 @@
 #include "engine/EngineDevice.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cstring>
+#include <memory>
 
 #include "engine/EngineHeap.h"
 #include "engine/EngineResources.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "library/Display.h"
+#include "library/DisplayDevice.h"
 #include "library/Log.h"
+#include "library/gfx/Surface.h"
+#include "platform/Device3DOpenGL.h"
 
 int32_t g_TextureOperationValue = 0;
 
@@ -73,7 +79,7 @@ bool CheckDeviceCapabilities(uint16_t& flags, uint32_t driverCaps2, platform::De
     }
     if (!device)
         return false;
-    Device3DCaps caps;
+    platform::Device3DCaps caps;
     device->GetCaps(caps);
     if (!(caps.DeviceCaps & kD3DDevCapsDrawPrimTLVertex))
         return false;
@@ -179,7 +185,12 @@ void ReleaseDeviceObjects()
     d.DepthBuffer = nullptr;
     d.BuffersAllocated = 0;
     ReleaseHardware();
+    if (d.GammaControl && d.Display)
+        d.Display->ReleaseGammaControl();
     d.GammaControl = 0;
+    d.DeviceHasSurface = 0;
+    d.TransferPixels.clear();
+    d.TransferPixels.shrink_to_fit();
     d.Display = nullptr;
     d.SetUp = 0;
 }
@@ -245,4 +256,190 @@ void EngineShutdown()
     ReleaseEngineResources();
     EngineHeapRelease();
     std::fesetround(d.SavedRounding);
+}
+
+// ---------------------------------------------------------------------------
+// The program's OpenGL device.
+
+namespace {
+
+std::unique_ptr<platform::Device3DDriver> g_programDriver;
+
+// DDBD_16, DDBD_24 and DDBD_32: the z-buffer depths the device takes.
+constexpr uint32_t kZBufferDepths = 0x400 | 0x200 | 0x100;
+
+std::vector<Device3DReport> ReportProgramDevices(const DisplayDriverReport&)
+{
+    std::vector<Device3DReport> devices;
+    if (!g_programDriver)
+        return devices;
+    if (!g_programDriver->OpenDirect3D()) {
+        LogMessage("3-D device: no OpenGL 3.3 hardware found\n");
+        return devices;
+    }
+    char renderer[128] = "";
+    bool software = false;
+    platform::GetOpenGLRendererInfo(g_programDriver.get(), renderer, int32_t(sizeof renderer), software);
+    g_programDriver->CloseDirect3D();
+    Device3DReport report;
+    report.description = "OpenGL 3.3 HAL";
+    report.name = renderer;
+    report.hardware.flags = 1;
+    report.hardware.textureCaps = 1;        // perspective-correct
+    report.hardware.textureFilterCaps = 2;  // bilinear
+    report.hardware.zBufferBitDepths = kZBufferDepths;
+    devices.push_back(report);
+    LogMessage("3-D device: OpenGL 3.3 on %s%s\n", renderer, software ? " (software renderer, as asked)" : "");
+    return devices;
+}
+
+// Which channel bits of a 16- or 32-bit surface pixel hold red, green and
+// blue, widened to 8 bits each.
+struct ChannelReader {
+    uint32_t mask;
+    uint32_t shift;  // of the mask's lowest bit
+    uint32_t top;    // the channel's largest value
+    uint32_t Read(uint32_t pixel) const { return top ? ((pixel & mask) >> shift) * 255u / top : 0u; }
+};
+ChannelReader MakeReader(uint32_t mask)
+{
+    ChannelReader reader{mask, 0, 0};
+    if (mask) {
+        while (!((mask >> reader.shift) & 1u))
+            ++reader.shift;
+        reader.top = mask >> reader.shift;
+    }
+    return reader;
+}
+
+bool TransferableSurface(const QvSurface& surface)
+{
+    const uint32_t bits = surface.format.bitsPerPixel;
+    return surface.data && (bits == 16 || bits == 32) && !surface.format.palettised;
+}
+
+} // namespace
+
+void InstallProgramDevice3D(bool headless, bool openGLAsked)
+{
+    RemoveProgramDevice3D();
+    if (headless && !openGLAsked) {
+        LogMessage("3-D device: none in a headless run\n");
+        return;
+    }
+    platform::OpenGLDriverOptions options;
+    options.AllowSoftwareRenderer = openGLAsked;
+    options.Context = headless ? platform::OpenGLContextSource::Surfaceless
+                               : platform::OpenGLContextSource::HiddenWindow;
+    g_programDriver = platform::CreateOpenGLDriver(options);
+    if (!g_programDriver) {
+        LogMessage("3-D device: this build has no OpenGL back end\n");
+        return;
+    }
+    SetDevice3DDriver(g_programDriver.get());
+    SetDevice3DSource(&ReportProgramDevices);
+    SetZBufferAttacher(&AttachDeviceZBuffer);
+    SetZBufferClearHook(&ClearDeviceDepth);
+}
+
+void RemoveProgramDevice3D()
+{
+    if (!g_programDriver)
+        return;
+    ReleaseDeviceObjects();
+    SetZBufferClearHook(nullptr);
+    SetZBufferAttacher(nullptr);
+    SetDevice3DSource(nullptr);
+    if (g_driver == g_programDriver.get())
+        SetDevice3DDriver(nullptr);
+    g_programDriver.reset();
+}
+
+int32_t AttachDeviceZBuffer(int32_t, int32_t, int32_t bits)
+{
+    if (!g_driver || (bits != 16 && bits != 24 && bits != 32) || FindUsable3DDevice() < 0)
+        return 0;
+    platform::SetOpenGLDepthBits(bits);
+    return 1;
+}
+
+void ClearDeviceDepth()
+{
+    EngineDeviceState& d = g_device;
+    if (d.SetUp && d.Device)
+        platform::ClearOpenGLDepth(d.Device);
+}
+
+bool BeginDeviceFrame(const QvSurface& surface, uint64_t changeCount, bool countKnown)
+{
+    EngineDeviceState& d = g_device;
+    if (!d.SetUp || !d.Device || !TransferableSurface(surface))
+        return false;
+    if (countKnown && d.DeviceHasSurface && changeCount == d.SurfaceChanges)
+        return true;
+    const size_t width = size_t(d.ScreenWidth);
+    d.TransferPixels.assign(width * size_t(d.ScreenHeight), 0xFF000000u);
+    const ChannelReader red = MakeReader(surface.format.redMask);
+    const ChannelReader green = MakeReader(surface.format.greenMask);
+    const ChannelReader blue = MakeReader(surface.format.blueMask);
+    const int32_t rows = std::min(d.ScreenHeight, surface.height);
+    const int32_t columns = std::min(d.ScreenWidth, surface.width);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
+        uint32_t* out = d.TransferPixels.data() + size_t(y) * width;
+        for (int32_t x = 0; x < columns; ++x) {
+            uint32_t pixel;
+            if (surface.format.bitsPerPixel == 32) {
+                std::memcpy(&pixel, row + size_t(x) * 4, 4);
+            } else {
+                uint16_t half;
+                std::memcpy(&half, row + size_t(x) * 2, 2);
+                pixel = half;
+            }
+            out[x] = 0xFF000000u | red.Read(pixel) << 16 | green.Read(pixel) << 8 | blue.Read(pixel);
+        }
+    }
+    if (!platform::WriteOpenGLFrame(d.Device, d.TransferPixels))
+        return false;
+    d.DeviceHasSurface = 1;
+    return true;
+}
+
+bool EndDeviceFrame(QvSurface& surface)
+{
+    EngineDeviceState& d = g_device;
+    if (!d.SetUp || !d.Device || !TransferableSurface(surface))
+        return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!platform::ReadOpenGLFrame(d.Device, d.TransferPixels, width, height))
+        return false;
+    ChannelShift shifts[4];
+    SetChannelShifts(surface.format, shifts);
+    const int32_t rows = std::min(height, surface.height);
+    const int32_t columns = std::min(width, surface.width);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint32_t* source = d.TransferPixels.data() + size_t(y) * size_t(width);
+        uint8_t* row = surface.data + int64_t(y) * surface.pitch;
+        if (surface.format.bitsPerPixel == 32) {
+            for (int32_t x = 0; x < columns; ++x) {
+                const uint32_t c = source[x];
+                const uint32_t pixel = shifts[0].Apply(c) | shifts[1].Apply(c) | shifts[2].Apply(c);
+                std::memcpy(row + size_t(x) * 4, &pixel, 4);
+            }
+        } else {
+            for (int32_t x = 0; x < columns; ++x) {
+                const uint32_t c = source[x];
+                const uint16_t pixel = uint16_t(shifts[0].Apply(c) | shifts[1].Apply(c) | shifts[2].Apply(c));
+                std::memcpy(row + size_t(x) * 2, &pixel, 2);
+            }
+        }
+    }
+    d.DeviceHasSurface = 1;
+    return true;
+}
+
+void NoteDeviceSurfaceChanges(uint64_t changeCount)
+{
+    g_device.SurfaceChanges = changeCount;
 }

@@ -15,6 +15,8 @@
 #include "library/Display.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/gfx/Screen.h"
+#include "library/gfx/ScreenSurface.h"
 #include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
@@ -241,9 +243,36 @@ public:
         return surface ? surface->surface : nullptr;
     }
     platform::Device3DDriver* GetDevice3DDriver() override { return ::GetDevice3DDriver(); }
+    uint32_t GetDriverCaps2() override
+    {
+        platform::DisplayDevice* device = GetDirectDraw(0);
+        platform::DisplayCaps caps;
+        return device && device->GetCaps(&caps, nullptr) == platform::DD_OK ? caps.caps2 : 0u;
+    }
+    void SetGammaRamp(const uint16_t* ramp) override
+    {
+        if (!m_gamma) {
+            QvScreenSurface* primary = GetDisplay().GetPrimarySurface();
+            if (!primary || !primary->surface || primary->surface->QueryGammaControl(&m_gamma) != platform::DD_OK)
+                return;
+        }
+        platform::DisplayGammaRamp table;
+        std::memcpy(table.red, ramp, sizeof table.red);
+        std::memcpy(table.green, ramp + 256, sizeof table.green);
+        std::memcpy(table.blue, ramp + 512, sizeof table.blue);
+        m_gamma->SetGammaRamp(0, table);
+    }
+    void ReleaseGammaControl() override
+    {
+        if (m_gamma)
+            m_gamma->Release();
+        m_gamma = nullptr;
+    }
+    ~ProgramDisplay() override { ReleaseGammaControl(); }
 
 private:
     CPCEngineInterface& m_engine;
+    platform::DisplayGammaControl* m_gamma = nullptr;
 };
 
 CEngineDisplay& CPCEngineInterface::GetEngineDisplay()
@@ -406,6 +435,10 @@ int32_t CPCEngineInterface::InitialiseDevice()
         ready = SetUpDevice(display, flags, reduced);
     }
     DeviceReady = ready ? 1 : 0;
+    if (ready)
+        LogMessage((flags & kEngineFlagSoftware) ? "Engine: software rasteriser (Engine Id %d), %dx%d\n"
+                                                 : "Engine: hardware 3-D device (Engine Id %d), %dx%d\n",
+                   video.EngineId, width, height);
     return DeviceReady;
 }
 
@@ -990,9 +1023,41 @@ bool CPCEngineInterface::IsFullClearNeeded()
     return minX <= 0 || minY <= 0 || int64_t(maxX) > int64_t(mapWidth) - 1 || int64_t(maxY) > int64_t(mapHeight) - 1;
 }
 
+// The hardware device draws over the draw surface's own pixels: they go
+// to the device when the processor changed them since the last read-back,
+// the batches and the queue are drawn, and the frame comes back, so that 2-D
+// drawing, screenshots and the display's present see one surface.
+bool CPCEngineInterface::PresentOnDevice()
+{
+    platform::DisplaySurface* back = GetEngineDisplay().GetBackSurface();
+    const uint64_t changes = back ? back->ChangeCount() : 0;
+    QvSurface surface;
+    const bool locked = LockBackBuffer(surface);
+    if (locked && !BeginDeviceFrame(surface, changes, back != nullptr) && m_loggedDepth != int32_t(surface.format.bitsPerPixel)) {
+        LogMessage("Engine: a %d-bit back buffer cannot show the frame\n", int32_t(surface.format.bitsPerPixel));
+        m_loggedDepth = int32_t(surface.format.bitsPerPixel);
+    }
+    SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
+    BuildRenderBatches();
+    FlushRenderQueue();
+    FreeFramePrimitives();
+    if (locked) {
+        EndDeviceFrame(surface);
+        UnlockBackBuffer();
+        if (back)
+            NoteDeviceSurfaceChanges(back->ChangeCount());
+    }
+    ++GetEngineFrameTiming().PresentedFrames;
+    const bool lost = g_EngineDeviceLost != 0;
+    g_EngineDeviceLost = 0;
+    return !lost;
+}
+
 bool CPCEngineInterface::Present(bool fullClear)
 {
     LastFullClear = fullClear;
+    if (GetEngineDeviceState().SetUp && !IsRenderQueueSoftware())
+        return PresentOnDevice();
     const int32_t x0 = ViewportX;
     const int32_t y0 = ViewportY;
     const int32_t width = ViewportWidth;
@@ -1010,8 +1075,6 @@ bool CPCEngineInterface::Present(bool fullClear)
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
     if (GetEngineDeviceState().SetUp) {
-        if (!IsRenderQueueSoftware())
-            SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
         BuildRenderBatches();
         FlushRenderQueue();
     }

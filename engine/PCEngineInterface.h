@@ -186,6 +186,7 @@ private:
     void FrameStart();
     void FrameBody(const ViewRecord& record, float fraction);
     bool Present(bool fullClear);
+    bool PresentOnDevice();
     void InvalidateTile(int32_t column, int32_t row);
 
     int32_t m_handlerRegistered = 0;
