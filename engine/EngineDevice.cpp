@@ -273,12 +273,17 @@ std::vector<Device3DReport> ReportProgramDevices(const DisplayDriverReport&)
     std::vector<Device3DReport> devices;
     if (!g_programDriver)
         return devices;
-    if (!g_programDriver->OpenDirect3D()) {
-        LogMessage("3-D device: no OpenGL 3.3 hardware found\n");
-        return devices;
-    }
     char renderer[128] = "";
     bool software = false;
+    if (!g_programDriver->OpenDirect3D()) {
+        if (platform::GetOpenGLRendererInfo(g_programDriver.get(), renderer, int32_t(sizeof renderer), software) &&
+            software)
+            LogMessage("3-D device: OpenGL on %s is a software renderer, no 3-D hardware (DEEPS_OPENGL=1 takes it)\n",
+                       renderer);
+        else
+            LogMessage("3-D device: no OpenGL 3.3 context\n");
+        return devices;
+    }
     platform::GetOpenGLRendererInfo(g_programDriver.get(), renderer, int32_t(sizeof renderer), software);
     g_programDriver->CloseDirect3D();
     Device3DReport report;

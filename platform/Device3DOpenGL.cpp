@@ -211,7 +211,7 @@ public:
 
 class OpenGLDevice : public Device3D {
 public:
-    explicit OpenGLDevice(ContextKeeper& context) : m_context(context) {}
+    OpenGLDevice(ContextKeeper& context, const OpenGLDriverOptions& options) : m_context(context), m_options(options) {}
 
     ~OpenGLDevice() override
     {
@@ -279,6 +279,12 @@ public:
         caps.ZCmpCaps = kD3DCmpCapsLessEqual;
         caps.TextureBlendCaps = kD3DTBlendCapsModulate | kD3DTBlendCapsModulateAlpha;
         caps.TextureOpCaps = 0;  // no texture operations
+        const Device3DCaps& removed = m_options.RemovedCaps;
+        caps.DeviceCaps &= ~removed.DeviceCaps;
+        caps.SrcBlendCaps &= ~removed.SrcBlendCaps;
+        caps.DestBlendCaps &= ~removed.DestBlendCaps;
+        caps.ZCmpCaps &= ~removed.ZCmpCaps;
+        caps.TextureBlendCaps &= ~removed.TextureBlendCaps;
     }
 
     void SetRenderState(uint32_t state, uint32_t value) override
@@ -453,13 +459,16 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colour, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+               m_options.SimulatedFailure != OpenGLFailure::Framebuffer;
     }
 
     bool CreateProgram()
     {
         const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-        const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, m_options.SimulatedFailure == OpenGLFailure::Shader
+                                                          ? "#version 330 core\nnot a shader"
+                                                          : kFragmentShader);
         if (!vs || !fs) {
             glDeleteShader(vs);
             glDeleteShader(fs);
@@ -511,6 +520,7 @@ private:
     }
 
     ContextKeeper& m_context;
+    OpenGLDriverOptions m_options;
     int32_t m_width = 0;
     int32_t m_height = 0;
     GLuint m_framebuffer = 0;
@@ -541,6 +551,10 @@ bool AcceptContext(const OpenGLDriverOptions& options, std::string& renderer, bo
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer = name ? name : "";
     software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+    if (options.SimulatedFailure == OpenGLFailure::Version) {
+        glMajor = 3;  // as a 3.2 context would answer
+        glMinor = 2;
+    }
     return glMajor * 10 + glMinor >= 33 && (!software || options.AllowSoftwareRenderer);
 }
 
@@ -552,8 +566,12 @@ public:
     bool OpenDirect3D() override
     {
         CloseDirect3D();
-        const bool opened = m_options.Context == OpenGLContextSource::HiddenWindow ? OpenWindowContext()
-                                                                                   : OpenSurfacelessContext();
+        bool opened = m_options.Context == OpenGLContextSource::HiddenWindow ? OpenWindowContext()
+                                                                             : OpenSurfacelessContext();
+        if (m_options.SimulatedFailure == OpenGLFailure::Context)
+            opened = false;
+        m_renderer.clear();
+        m_software = false;
         if (!opened || !AcceptContext(m_options, m_renderer, m_software)) {
             CloseDirect3D();
             return false;
@@ -568,7 +586,7 @@ public:
     {
         if (!m_open)
             return nullptr;
-        auto* device = new OpenGLDevice(*this);
+        auto* device = new OpenGLDevice(*this, m_options);
         if (!device->Create(width, height)) {
             delete device;
             return nullptr;
@@ -702,7 +720,7 @@ std::unique_ptr<Device3DDriver> CreateOpenGLDriver(const OpenGLDriverOptions& op
 bool GetOpenGLRendererInfo(Device3DDriver* driver, char* name, int32_t size, bool& software)
 {
     auto* gl = dynamic_cast<OpenGLDriver*>(driver);
-    if (!gl || !gl->IsOpen())
+    if (!gl || gl->Renderer().empty())
         return false;
     if (name && size > 0)
         std::snprintf(name, size_t(size), "%s", gl->Renderer().c_str());

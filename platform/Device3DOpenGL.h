@@ -23,18 +23,31 @@ enum class OpenGLContextSource {
     HiddenWindow,  // a hidden SDL2 window's context (needs a display)
 };
 
+// Test hooks: the step of a set-up that fails as if the GL refused it.
+enum class OpenGLFailure {
+    None,
+    Context,      // no context
+    Version,      // a context below OpenGL 3.3
+    Framebuffer,  // an incomplete framebuffer
+    Shader,       // a shader that does not compile
+};
+
 struct OpenGLDriverOptions {
     // Software renderers (llvmpipe, softpipe) count as no hardware unless a
     // test asks for them.
     bool AllowSoftwareRenderer = false;
     OpenGLContextSource Context = OpenGLContextSource::Surfaceless;
+    OpenGLFailure SimulatedFailure = OpenGLFailure::None;
+    // Test hook: capability bits the devices do not report.
+    Device3DCaps RemovedCaps;
 };
 
 // Null when the build has no OpenGL back end.
 std::unique_ptr<Device3DDriver> CreateOpenGLDriver(const OpenGLDriverOptions& options);
 
-// What an opened driver found: the renderer's name and whether it is a
-// software renderer; false when the driver is not an open OpenGL driver.
+// What the driver's last open found: the renderer's name and whether it is
+// a software renderer (also when the open refused it); false when no
+// context was had or the driver is not an OpenGL driver.
 bool GetOpenGLRendererInfo(Device3DDriver* driver, char* name, int32_t size, bool& software);
 
 // The depth buffer's bits of the devices made from now on (16, 24 or 32;
