@@ -298,23 +298,40 @@ std::vector<Device3DReport> ReportProgramDevices(const DisplayDriverReport&)
     return devices;
 }
 
-// Which channel bits of a 16- or 32-bit surface pixel hold red, green and
-// blue, widened to 8 bits each.
+// A channel of a surface pixel widened to 8 bits: (pixel & mask) >> shift
+// indexes a table of the widened levels (bit replication, so the largest
+// value becomes 255).
 struct ChannelReader {
-    uint32_t mask;
-    uint32_t shift;  // of the mask's lowest bit
-    uint32_t top;    // the channel's largest value
-    uint32_t Read(uint32_t pixel) const { return top ? ((pixel & mask) >> shift) * 255u / top : 0u; }
-};
-ChannelReader MakeReader(uint32_t mask)
-{
-    ChannelReader reader{mask, 0, 0};
-    if (mask) {
-        while (!((mask >> reader.shift) & 1u))
-            ++reader.shift;
-        reader.top = mask >> reader.shift;
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+    uint8_t levels[256] = {};
+
+    explicit ChannelReader(uint32_t channelMask)
+    {
+        if (!channelMask)
+            return;
+        while (!((channelMask >> shift) & 1u))
+            ++shift;
+        uint32_t bits = 0;
+        while ((channelMask >> (shift + bits)) & 1u)
+            ++bits;
+        // Wider channels keep their top 8 bits.
+        if (bits > 8) {
+            shift += bits - 8;
+            bits = 8;
+        }
+        mask = ((1u << bits) - 1u) << shift;
+        const uint32_t top = (1u << bits) - 1u;
+        for (uint32_t v = 0; v <= top; ++v)
+            levels[v] = uint8_t(v * 255u / top);
     }
-    return reader;
+    uint32_t Read(uint32_t pixel) const { return levels[(pixel & mask) >> shift]; }
+};
+
+bool IsXrgb8888(const QvPixelFormat& format)
+{
+    return format.bitsPerPixel == 32 && format.redMask == 0xFF0000u && format.greenMask == 0xFF00u &&
+           format.blueMask == 0xFFu;
 }
 
 bool TransferableSurface(const QvSurface& surface)
@@ -383,25 +400,38 @@ bool BeginDeviceFrame(const QvSurface& surface, uint64_t changeCount, bool count
     if (countKnown && d.DeviceHasSurface && changeCount == d.SurfaceChanges)
         return true;
     const size_t width = size_t(d.ScreenWidth);
-    d.TransferPixels.assign(width * size_t(d.ScreenHeight), 0xFF000000u);
-    const ChannelReader red = MakeReader(surface.format.redMask);
-    const ChannelReader green = MakeReader(surface.format.greenMask);
-    const ChannelReader blue = MakeReader(surface.format.blueMask);
     const int32_t rows = std::min(d.ScreenHeight, surface.height);
     const int32_t columns = std::min(d.ScreenWidth, surface.width);
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
-        uint32_t* out = d.TransferPixels.data() + size_t(y) * width;
-        for (int32_t x = 0; x < columns; ++x) {
-            uint32_t pixel;
-            if (surface.format.bitsPerPixel == 32) {
-                std::memcpy(&pixel, row + size_t(x) * 4, 4);
-            } else {
-                uint16_t half;
-                std::memcpy(&half, row + size_t(x) * 2, 2);
-                pixel = half;
+    if (rows < d.ScreenHeight || columns < d.ScreenWidth)
+        d.TransferPixels.assign(width * size_t(d.ScreenHeight), 0xFF000000u);
+    else
+        d.TransferPixels.resize(width * size_t(d.ScreenHeight));
+    if (IsXrgb8888(surface.format)) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
+            uint32_t* out = d.TransferPixels.data() + size_t(y) * width;
+            std::memcpy(out, row, size_t(columns) * 4);
+            for (int32_t x = 0; x < columns; ++x)
+                out[x] |= 0xFF000000u;
+        }
+    } else {
+        const ChannelReader red(surface.format.redMask);
+        const ChannelReader green(surface.format.greenMask);
+        const ChannelReader blue(surface.format.blueMask);
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
+            uint32_t* out = d.TransferPixels.data() + size_t(y) * width;
+            for (int32_t x = 0; x < columns; ++x) {
+                uint32_t pixel;
+                if (surface.format.bitsPerPixel == 32) {
+                    std::memcpy(&pixel, row + size_t(x) * 4, 4);
+                } else {
+                    uint16_t half;
+                    std::memcpy(&half, row + size_t(x) * 2, 2);
+                    pixel = half;
+                }
+                out[x] = 0xFF000000u | red.Read(pixel) << 16 | green.Read(pixel) << 8 | blue.Read(pixel);
             }
-            out[x] = 0xFF000000u | red.Read(pixel) << 16 | green.Read(pixel) << 8 | blue.Read(pixel);
         }
     }
     if (!platform::WriteOpenGLFrame(d.Device, d.TransferPixels))
@@ -426,7 +456,11 @@ bool EndDeviceFrame(QvSurface& surface)
     for (int32_t y = 0; y < rows; ++y) {
         const uint32_t* source = d.TransferPixels.data() + size_t(y) * size_t(width);
         uint8_t* row = surface.data + int64_t(y) * surface.pitch;
-        if (surface.format.bitsPerPixel == 32) {
+        if (IsXrgb8888(surface.format)) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);
+            for (int32_t x = 0; x < columns; ++x)
+                out[x] = source[x] & 0xFFFFFFu;
+        } else if (surface.format.bitsPerPixel == 32) {
             for (int32_t x = 0; x < columns; ++x) {
                 const uint32_t c = source[x];
                 const uint32_t pixel = shifts[0].Apply(c) | shifts[1].Apply(c) | shifts[2].Apply(c);
