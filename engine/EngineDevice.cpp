@@ -139,6 +139,7 @@ bool SetUpDevice(CEngineDisplay& display, uint16_t flags, int32_t reducedTexture
         d.Direct3DOpen = 1;
         if (!d.Driver->CreateViewport())
             return FailSetUp("viewport");
+        platform::SetOpenGLDepthBits(display.GetZBufferBits());
         d.Device = d.Driver->CreateDevice(width, height);
         if (!d.Device)
             return FailSetUp("hardware device");
@@ -379,10 +380,7 @@ void RemoveProgramDevice3D()
 
 int32_t AttachDeviceZBuffer(int32_t, int32_t, int32_t bits)
 {
-    if (!g_driver || (bits != 16 && bits != 24 && bits != 32) || FindUsable3DDevice() < 0)
-        return 0;
-    platform::SetOpenGLDepthBits(bits);
-    return 1;
+    return g_driver && (bits == 16 || bits == 24 || bits == 32) && FindUsable3DDevice() >= 0 ? 1 : 0;
 }
 
 void ClearDeviceDepth()

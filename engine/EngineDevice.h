@@ -32,6 +32,9 @@ public:
     // Releases the gamma control (device release).
     virtual void ReleaseGammaControl() {}
     virtual platform::Device3DDriver* GetDevice3DDriver() { return nullptr; }
+    // The bits of the z-buffer the display attached to the draw surface (0:
+    // none); the hardware device's depth buffer has them.
+    virtual int32_t GetZBufferBits() { return 24; }
 };
 
 inline constexpr int32_t kGammaRampEntries = 3 * 256;
@@ -108,8 +111,8 @@ void InstallProgramDevice3D(bool headless, bool openGLAsked);
 void RemoveProgramDevice3D();
 // The display's z-buffer attacher and clear hook while a device is
 // installed: 1 for 16, 24 or 32 bits when the device table has a usable
-// device; the clear sets the hardware device's depth buffer to the farthest
-// depth.
+// device (device set-up gives the device's depth buffer the attached bits);
+// the clear sets the hardware device's depth buffer to the farthest depth.
 int32_t AttachDeviceZBuffer(int32_t width, int32_t height, int32_t bits);
 void ClearDeviceDepth();
 

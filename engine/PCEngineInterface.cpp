@@ -262,6 +262,7 @@ public:
         std::memcpy(table.blue, ramp + 512, sizeof table.blue);
         m_gamma->SetGammaRamp(0, table);
     }
+    int32_t GetZBufferBits() override { return GetDisplay().ZBufferBits(); }
     void ReleaseGammaControl() override
     {
         if (m_gamma)

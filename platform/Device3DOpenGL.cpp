@@ -450,15 +450,21 @@ private:
         glGenTextures(1, &m_colour);
         glBindTexture(GL_TEXTURE_2D, m_colour);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenRenderbuffers(1, &m_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-        const GLenum depthFormat =
-            g_depthBits == 16 ? GL_DEPTH_COMPONENT16 : (g_depthBits == 32 ? GL_DEPTH_COMPONENT32F : GL_DEPTH_COMPONENT24);
-        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, m_width, m_height);
         glGenFramebuffers(1, &m_framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colour, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        // Without a z-buffer the depth states change nothing, as on a
+        // device without one: GL skips the depth test when the framebuffer
+        // has no depth buffer.
+        if (g_depthBits != 0) {
+            glGenRenderbuffers(1, &m_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+            const GLenum depthFormat = g_depthBits == 16   ? GL_DEPTH_COMPONENT16
+                                       : g_depthBits == 32 ? GL_DEPTH_COMPONENT32F
+                                                           : GL_DEPTH_COMPONENT24;
+            glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, m_width, m_height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        }
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
                m_options.SimulatedFailure != OpenGLFailure::Framebuffer;
     }
@@ -730,7 +736,7 @@ bool GetOpenGLRendererInfo(Device3DDriver* driver, char* name, int32_t size, boo
 
 void SetOpenGLDepthBits(int32_t bits)
 {
-    g_depthBits = bits == 16 || bits == 32 ? bits : 24;
+    g_depthBits = bits == 0 || bits == 16 || bits == 32 ? bits : 24;
 }
 
 bool ReadOpenGLFrame(Device3D* device, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)

@@ -51,7 +51,8 @@ std::unique_ptr<Device3DDriver> CreateOpenGLDriver(const OpenGLDriverOptions& op
 bool GetOpenGLRendererInfo(Device3DDriver* driver, char* name, int32_t size, bool& software);
 
 // The depth buffer's bits of the devices made from now on (16, 24 or 32;
-// 24 until set): the z-buffer the display attached.
+// 24 until set): the z-buffer the display attached; 0 makes devices
+// without one, whose depth states then change nothing.
 void SetOpenGLDepthBits(int32_t bits);
 
 // The framebuffer of a device made by that driver, as ARGB rows from the

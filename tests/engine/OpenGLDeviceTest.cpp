@@ -99,6 +99,54 @@ TEST(OpenGLDeviceTest, DrawsTheRenderQueuesTrianglesWithBlending)
     driver->CloseDirect3D();
 }
 
+// A vertex without texture stages: position, rhw, colour.
+struct DepthVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+};
+
+// Fills the 16 x 16 framebuffer with one colour at one depth (depth test
+// and write on) and answers the centre pixel.
+Pixel DrawAtDepth(platform::Device3D* device, float z, uint32_t colour)
+{
+    using namespace platform;
+    DepthVertex v[4] = {{0, 0, z, 1, colour}, {16, 0, z, 1, colour}, {16, 16, z, 1, colour}, {0, 16, z, 1, colour}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    device->DrawIndexedPrimitive(kD3DPtTriangleList, kD3DFvfXyzRhw | kD3DFvfDiffuse, v, 4, indices, 6, kD3DDrawFlags);
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ReadOpenGLFrame(device, pixels, w, h));
+    return At(pixels, w, 8, 8);
+}
+
+TEST(OpenGLDeviceTest, TheDepthClearAndADeviceWithoutZBuffer)
+{
+    platform::OpenGLDriverOptions options;
+    options.AllowSoftwareRenderer = true;
+    std::unique_ptr<platform::Device3DDriver> driver = platform::CreateOpenGLDriver(options);
+    if (!driver || !driver->OpenDirect3D())
+        GTEST_SKIP() << "no OpenGL 3.3 context through EGL";
+    using namespace platform;
+    for (int32_t bits : {16, 0}) {
+        SetOpenGLDepthBits(bits);
+        Device3D* device = driver->CreateDevice(16, 16);
+        ASSERT_NE(device, nullptr) << bits;
+        device->SetRenderState(kD3DRsZEnable, 1);
+        device->SetRenderState(kD3DRsZWriteEnable, 1);
+        EXPECT_EQ(DrawAtDepth(device, 0.2f, 0xFFFF0000u).r, 255);
+        // Farther: hidden behind the red with a z-buffer, drawn without.
+        const Pixel far = DrawAtDepth(device, 0.5f, 0xFF00FF00u);
+        EXPECT_EQ(far.g, bits ? 0 : 255) << bits;
+        // After the clear to the farthest depth it is drawn.
+        EXPECT_TRUE(ClearOpenGLDepth(device));
+        EXPECT_EQ(DrawAtDepth(device, 0.5f, 0xFF0000FFu).b, 255) << bits;
+        driver->ReleaseDevice(device);
+    }
+    SetOpenGLDepthBits(24);
+    EXPECT_FALSE(ClearOpenGLDepth(nullptr));
+    driver->CloseDirect3D();
+}
+
 #if DEEPS_TEST_GL_TEXTURES
 // A texture of RGBA bytes made straight through GL (the device's context is
 // current after any of its calls).
