@@ -95,7 +95,8 @@ void ReapplyGammaRamp();
 // registry name).
 extern int32_t g_TextureOperationValue;
 
-// The program's hardware 3-D driver (none until a back end installs one).
+// The program's hardware 3-D driver (InstallProgramDevice3D installs the
+// OpenGL one; none in tests and headless runs unless they install one).
 void SetDevice3DDriver(platform::Device3DDriver* driver);
 platform::Device3DDriver* GetDevice3DDriver();
 
