@@ -9,6 +9,7 @@
 #include "engine/EngineHeap.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
+#include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
@@ -394,12 +395,10 @@ int32_t CPCEngineInterface::InitialiseDevice()
         DeviceReady = 0;
         return 0;
     }
-    const size_t pixels = size_t(width) * size_t(height);
-    ColourBuffer.assign(pixels, 0);
-    DepthBuffer.assign(pixels, 0xFFFF);
+    ColourBuffer = nullptr;
+    DepthBuffer = nullptr;
     BufferWidth = width;
     BufferHeight = height;
-    DepthParity = 0;
     SetViewportRect(0, 0, width, height);
     m_lastCameraViewport = QvBox{};
     g_EngineDeviceLost = 0;
@@ -436,6 +435,9 @@ int32_t CPCEngineInterface::InitialiseDevice()
         ready = SetUpDevice(display, flags, reduced);
     }
     DeviceReady = ready ? 1 : 0;
+    // The software path presents what the rasteriser drew.
+    ColourBuffer = ready ? GetEngineDeviceState().ColourBuffer : nullptr;
+    DepthBuffer = ready ? GetEngineDeviceState().DepthBuffer : nullptr;
     if (ready)
         LogMessage((flags & kEngineFlagSoftware) ? "Engine: software rasteriser (Engine Id %d), %dx%d\n"
                                                  : "Engine: hardware 3-D device (Engine Id %d), %dx%d\n",
@@ -446,10 +448,8 @@ int32_t CPCEngineInterface::InitialiseDevice()
 void CPCEngineInterface::ReleaseDevice()
 {
     ReleaseDeviceObjects();
-    ColourBuffer.clear();
-    ColourBuffer.shrink_to_fit();
-    DepthBuffer.clear();
-    DepthBuffer.shrink_to_fit();
+    ColourBuffer = nullptr;
+    DepthBuffer = nullptr;
     BufferWidth = BufferHeight = 0;
     // A frame still open presents nothing from the freed buffers.
     SetViewportRect(0, 0, 0, 0);
@@ -1064,14 +1064,12 @@ bool CPCEngineInterface::Present(bool fullClear)
     const int32_t width = ViewportWidth;
     const int32_t height = ViewportHeight;
     if (fullClear) {
-        for (int32_t y = 0; y < height; ++y) {
-            const size_t row = size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
-            std::fill_n(ColourBuffer.data() + row, width, 0u);
-            std::fill_n(DepthBuffer.data() + row, width, uint16_t(0xFFFF));
-        }
-        DepthParity = 0;
+        // The viewport's rectangle of both buffers; the parity restarts.
+        const size_t first = size_t(y0) * size_t(BufferWidth) + size_t(x0);
+        ClearSoftwareBuffers(width, height, ColourBuffer ? ColourBuffer + first : nullptr, BufferWidth * 4,
+                             DepthBuffer ? DepthBuffer + first : nullptr, BufferWidth * 2);
     } else {
-        DepthParity ^= 1;
+        ToggleSoftwareDepthParity();
     }
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
@@ -1082,7 +1080,7 @@ bool CPCEngineInterface::Present(bool fullClear)
     FreeFramePrimitives();
 
     QvSurface surface;
-    if (width > 0 && height > 0 && LockBackBuffer(surface)) {
+    if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {
         const int32_t bits = int32_t(surface.format.BytesPerPixel()) * 8;
         if (bits == 16 || bits == 32) {
             ChannelShift shifts[4];
@@ -1099,7 +1097,7 @@ bool CPCEngineInterface::Present(bool fullClear)
             const int32_t rows = std::min(height, surface.height - y0);
             const int32_t columns = std::min(width, surface.width - x0);
             for (int32_t y = 0; y < rows; ++y) {
-                const uint32_t* source = ColourBuffer.data() + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
+                const uint32_t* source = ColourBuffer + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
                 uint8_t* row = surface.data + int64_t(y0 + y) * surface.pitch + int64_t(x0) * (bits / 8);
                 if (bits == 32) {
                     uint32_t* out = reinterpret_cast<uint32_t*>(row);
