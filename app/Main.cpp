@@ -60,7 +60,8 @@ int main(int argc, char** argv)
                      "run with DEEPS_HEADLESS=1 to play without one\n");
         return 1;
     }
-    InstallProgramDevice3D(HeadlessRequested(), IsSet("DEEPS_OPENGL") && std::strcmp(std::getenv("DEEPS_OPENGL"), "0") != 0);
+    const bool openGLAsked = IsSet("DEEPS_OPENGL") && std::strcmp(std::getenv("DEEPS_OPENGL"), "0") != 0;
+    InstallProgramDevice3D(HeadlessRequested(), openGLAsked);
     const int result = GameMain(argc, argv);
     RemoveProgramDevice3D();
     return result;

@@ -300,8 +300,8 @@ std::vector<Device3DReport> ReportProgramDevices(const DisplayDriverReport&)
 }
 
 // A channel of a surface pixel widened to 8 bits: (pixel & mask) >> shift
-// indexes a table of the widened levels (bit replication, so the largest
-// value becomes 255).
+// indexes a table of the widened levels (value x 255 / largest value, so
+// the largest becomes 255).
 struct ChannelReader {
     uint32_t mask = 0;
     uint32_t shift = 0;
@@ -314,7 +314,7 @@ struct ChannelReader {
         while (!((channelMask >> shift) & 1u))
             ++shift;
         uint32_t bits = 0;
-        while ((channelMask >> (shift + bits)) & 1u)
+        while (shift + bits < 32 && ((channelMask >> (shift + bits)) & 1u))
             ++bits;
         // Wider channels keep their top 8 bits.
         if (bits > 8) {

@@ -1034,9 +1034,11 @@ bool CPCEngineInterface::PresentOnDevice()
     const uint64_t changes = back ? back->ChangeCount() : 0;
     QvSurface surface;
     const bool locked = LockBackBuffer(surface);
-    if (locked && !BeginDeviceFrame(surface, changes, back != nullptr) && m_loggedDepth != int32_t(surface.format.bitsPerPixel)) {
-        LogMessage("Engine: a %d-bit back buffer cannot show the frame\n", int32_t(surface.format.bitsPerPixel));
-        m_loggedDepth = int32_t(surface.format.bitsPerPixel);
+    const int32_t bits = int32_t(surface.format.bitsPerPixel);
+    if (locked && !BeginDeviceFrame(surface, changes, back != nullptr) && m_loggedDepth != bits) {
+        // Only 16- and 32-bit back buffers take the frame.
+        LogMessage("Engine: a %d-bit back buffer cannot show the frame\n", bits);
+        m_loggedDepth = bits;
     }
     SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
     BuildRenderBatches();

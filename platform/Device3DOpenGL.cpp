@@ -334,7 +334,8 @@ public:
         case kD3DTssMagFilter:
         case kD3DTssMinFilter:
             m_context.MakeCurrent();
-            glSamplerParameteri(m_samplers[stage], state == kD3DTssMagFilter ? GL_TEXTURE_MAG_FILTER : GL_TEXTURE_MIN_FILTER,
+            glSamplerParameteri(m_samplers[stage],
+                                state == kD3DTssMagFilter ? GL_TEXTURE_MAG_FILTER : GL_TEXTURE_MIN_FILTER,
                                 value == kD3DFilterLinear ? GL_LINEAR : GL_NEAREST);
             return;
         default:
@@ -629,7 +630,8 @@ public:
 private:
     bool OpenSurfacelessContext()
     {
-        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        auto getDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getDisplay)
             return false;
         m_display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);

@@ -191,7 +191,8 @@ TEST(OpenGLDeviceTest, TheThreeStagesCombineAsTheirStatesSay)
     StageVertex v[4];
     const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
     for (int i = 0; i < 4; ++i)
-        v[i] = StageVertex{corners[i][0], corners[i][1], 0.5f, 1.0f, 0xFFFFFFFFu, {0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.5f}};
+        v[i] = StageVertex{corners[i][0], corners[i][1], 0.5f, 1.0f, 0xFFFFFFFFu,
+                           {0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.5f}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     const auto draw = [&] {
         device->DrawIndexedPrimitive(kD3DPtTriangleList, kD3DFvfXyzRhw | kD3DFvfDiffuse | (3u << 8), v, 4, indices, 6,
