@@ -53,7 +53,8 @@ step() {
 step "install missing packages" ./scripts/install-deps.sh
 
 # The test programs that hold real-display tests (the foundation's: the
-# screen, input under X and the assertion box), run directly (not through
+# screen, input under X and the assertion box; the engine's: the OpenGL
+# device in a window), run directly (not through
 # CTest) on a virtual X display with those tests switched on. The game's and
 # the tools' programs never open a display (every test is headless), so
 # running them again there would only double their time.
@@ -66,7 +67,8 @@ display_tests() {
       return 0
     fi
   done
-  local programs=("$dir"/tests/deeps_tests_platform "$dir"/tests/deeps_tests_library "$dir"/tests/deeps_tests_gfx)
+  local programs=("$dir"/tests/deeps_tests_platform "$dir"/tests/deeps_tests_library "$dir"/tests/deeps_tests_gfx
+    "$dir"/tests/deeps_tests_engine)
   xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1 bash -c '
     failed=0
     for program in "$@"; do

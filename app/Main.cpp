@@ -1,12 +1,15 @@
 // The program's entry: the close request on SIGINT and SIGTERM (as closing
 // the window raises it), a refusal with one line when no display can be
-// opened and the headless mode was not asked for, then GameMain.
+// opened and the headless mode was not asked for, the hardware 3-D device
+// (OpenGL; DEEPS_OPENGL=1 takes it even on a software renderer such as
+// llvmpipe, and in a headless run), then GameMain.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/GameMain.h"
+#include "engine/EngineDevice.h"
 #include "library/LibraryCore.h"
 #include "platform/Window.h"
 
@@ -57,5 +60,9 @@ int main(int argc, char** argv)
                      "run with DEEPS_HEADLESS=1 to play without one\n");
         return 1;
     }
-    return GameMain(argc, argv);
+    const bool openGLAsked = IsSet("DEEPS_OPENGL") && std::strcmp(std::getenv("DEEPS_OPENGL"), "0") != 0;
+    InstallProgramDevice3D(HeadlessRequested(), openGLAsked);
+    const int result = GameMain(argc, argv);
+    RemoveProgramDevice3D();
+    return result;
 }

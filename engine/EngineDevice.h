@@ -5,9 +5,12 @@
 // ramp, and the engine's initialisation and shutdown around them.
 #include <cstdint>
 
+#include <vector>
+
 #include "engine/RenderQueue.h"
 #include "platform/Device3D.h"
 
+struct QvSurface;
 namespace platform {
 class DisplaySurface;
 }
@@ -23,9 +26,15 @@ public:
     virtual platform::DisplaySurface* GetBackSurface() { return nullptr; }
     // DDCAPS2 bits of the driver.
     virtual uint32_t GetDriverCaps2() { return 0; }
-    // Hands a 3 x 256 ramp (R, G, B) to the primary's gamma control.
+    // Hands a 3 x 256 ramp (R, G, B) to the primary's gamma control (taken
+    // from the primary surface at the first call).
     virtual void SetGammaRamp(const uint16_t* ramp) { (void)ramp; }
+    // Releases the gamma control (device release).
+    virtual void ReleaseGammaControl() {}
     virtual platform::Device3DDriver* GetDevice3DDriver() { return nullptr; }
+    // The bits of the z-buffer the display attached to the draw surface (0:
+    // none); the hardware device's depth buffer has them.
+    virtual int32_t GetZBufferBits() { return 24; }
 };
 
 inline constexpr int32_t kGammaRampEntries = 3 * 256;
@@ -51,6 +60,11 @@ struct EngineDeviceState {
     int32_t GammaControl = 0;
     uint16_t GammaRamp[kGammaRampEntries] = {};
     uint32_t TestTextures[3] = {};  // "EngineTestLight", "EngineTestCross", "EngineTextureWhite"
+    // The hardware present: whether the device's framebuffer holds the draw
+    // surface's pixels, and the surface's change count when it last did.
+    int32_t DeviceHasSurface = 0;
+    uint64_t SurfaceChanges = 0;
+    std::vector<uint32_t> TransferPixels;  // ARGB, ScreenWidth x ScreenHeight
     // Engine life.
     int32_t Initialised = 0;
     int32_t SavedRounding = 0;
@@ -81,9 +95,37 @@ void ReapplyGammaRamp();
 // registry name).
 extern int32_t g_TextureOperationValue;
 
-// The program's hardware 3-D driver (none until a back end installs one).
+// The program's hardware 3-D driver (InstallProgramDevice3D installs the
+// OpenGL one; none in tests and headless runs unless they install one).
 void SetDevice3DDriver(platform::Device3DDriver* driver);
 platform::Device3DDriver* GetDevice3DDriver();
+
+// The program's hardware 3-D device over OpenGL, installed at start-up: the
+// device table's 3-D device source (which probes for an OpenGL 3.3 context
+// and reports one hardware device with perspective-correct texturing,
+// bilinear filtering and a z-buffer), the device driver, the display's
+// z-buffer attacher and its clear hook. With openGLAsked false a software
+// renderer (llvmpipe, softpipe) counts as no hardware, and a headless run
+// installs nothing; with it, a headless run takes EGL's surfaceless
+// context. Every probe's answer goes to the message log.
+void InstallProgramDevice3D(bool headless, bool openGLAsked);
+void RemoveProgramDevice3D();
+// The display's z-buffer attacher and clear hook while a device is
+// installed: 1 for 16, 24 or 32 bits when the device table has a usable
+// device (device set-up gives the device's depth buffer the attached bits);
+// the clear sets the hardware device's depth buffer to the farthest depth.
+int32_t AttachDeviceZBuffer(int32_t width, int32_t height, int32_t bits);
+void ClearDeviceDepth();
+
+// The hardware present around the device's drawing: BeginDeviceFrame hands
+// the draw surface (locked) to the device when the processor changed it
+// (changeCount differs from the last read-back's, or the device never had
+// it); EndDeviceFrame reads the device's frame back into the surface. Only
+// 16- and 32-bit surfaces take part; false for others or without a device.
+bool BeginDeviceFrame(const QvSurface& surface, uint64_t changeCount, bool countKnown);
+bool EndDeviceFrame(QvSurface& surface);
+// Records the surface's change count after the read-back's unlock.
+void NoteDeviceSurfaceChanges(uint64_t changeCount);
 
 // The calls of set-up into parts of the engine that keep nothing yet.
 void MakeDynamicShadowTextures();

@@ -9,12 +9,15 @@
 #include "engine/EngineHeap.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
+#include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/gfx/Screen.h"
+#include "library/gfx/ScreenSurface.h"
 #include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
@@ -241,9 +244,37 @@ public:
         return surface ? surface->surface : nullptr;
     }
     platform::Device3DDriver* GetDevice3DDriver() override { return ::GetDevice3DDriver(); }
+    uint32_t GetDriverCaps2() override
+    {
+        platform::DisplayDevice* device = GetDirectDraw(0);
+        platform::DisplayCaps caps;
+        return device && device->GetCaps(&caps, nullptr) == platform::DD_OK ? caps.caps2 : 0u;
+    }
+    void SetGammaRamp(const uint16_t* ramp) override
+    {
+        if (!m_gamma) {
+            QvScreenSurface* primary = GetDisplay().GetPrimarySurface();
+            if (!primary || !primary->surface || primary->surface->QueryGammaControl(&m_gamma) != platform::DD_OK)
+                return;
+        }
+        platform::DisplayGammaRamp table;
+        std::memcpy(table.red, ramp, sizeof table.red);
+        std::memcpy(table.green, ramp + 256, sizeof table.green);
+        std::memcpy(table.blue, ramp + 512, sizeof table.blue);
+        m_gamma->SetGammaRamp(0, table);
+    }
+    int32_t GetZBufferBits() override { return GetDisplay().ZBufferBits(); }
+    void ReleaseGammaControl() override
+    {
+        if (m_gamma)
+            m_gamma->Release();
+        m_gamma = nullptr;
+    }
+    ~ProgramDisplay() override { ReleaseGammaControl(); }
 
 private:
     CPCEngineInterface& m_engine;
+    platform::DisplayGammaControl* m_gamma = nullptr;
 };
 
 CEngineDisplay& CPCEngineInterface::GetEngineDisplay()
@@ -364,12 +395,10 @@ int32_t CPCEngineInterface::InitialiseDevice()
         DeviceReady = 0;
         return 0;
     }
-    const size_t pixels = size_t(width) * size_t(height);
-    ColourBuffer.assign(pixels, 0);
-    DepthBuffer.assign(pixels, 0xFFFF);
+    ColourBuffer = nullptr;
+    DepthBuffer = nullptr;
     BufferWidth = width;
     BufferHeight = height;
-    DepthParity = 0;
     SetViewportRect(0, 0, width, height);
     m_lastCameraViewport = QvBox{};
     g_EngineDeviceLost = 0;
@@ -406,16 +435,21 @@ int32_t CPCEngineInterface::InitialiseDevice()
         ready = SetUpDevice(display, flags, reduced);
     }
     DeviceReady = ready ? 1 : 0;
+    // The software path presents what the rasteriser drew.
+    ColourBuffer = ready ? GetEngineDeviceState().ColourBuffer : nullptr;
+    DepthBuffer = ready ? GetEngineDeviceState().DepthBuffer : nullptr;
+    if (ready)
+        LogMessage((flags & kEngineFlagSoftware) ? "Engine: software rasteriser (Engine Id %d), %dx%d\n"
+                                                 : "Engine: hardware 3-D device (Engine Id %d), %dx%d\n",
+                   video.EngineId, width, height);
     return DeviceReady;
 }
 
 void CPCEngineInterface::ReleaseDevice()
 {
     ReleaseDeviceObjects();
-    ColourBuffer.clear();
-    ColourBuffer.shrink_to_fit();
-    DepthBuffer.clear();
-    DepthBuffer.shrink_to_fit();
+    ColourBuffer = nullptr;
+    DepthBuffer = nullptr;
     BufferWidth = BufferHeight = 0;
     // A frame still open presents nothing from the freed buffers.
     SetViewportRect(0, 0, 0, 0);
@@ -990,35 +1024,65 @@ bool CPCEngineInterface::IsFullClearNeeded()
     return minX <= 0 || minY <= 0 || int64_t(maxX) > int64_t(mapWidth) - 1 || int64_t(maxY) > int64_t(mapHeight) - 1;
 }
 
+// The hardware device draws over the draw surface's own pixels: they go
+// to the device when the processor changed them since the last read-back,
+// the batches and the queue are drawn, and the frame comes back, so that 2-D
+// drawing, screenshots and the display's present see one surface.
+bool CPCEngineInterface::PresentOnDevice()
+{
+    platform::DisplaySurface* back = GetEngineDisplay().GetBackSurface();
+    const uint64_t changes = back ? back->ChangeCount() : 0;
+    QvSurface surface;
+    const bool locked = LockBackBuffer(surface);
+    const int32_t bits = int32_t(surface.format.bitsPerPixel);
+    if (locked && !BeginDeviceFrame(surface, changes, back != nullptr) && m_loggedDepth != bits) {
+        // Only 16- and 32-bit back buffers take the frame.
+        LogMessage("Engine: a %d-bit back buffer cannot show the frame\n", bits);
+        m_loggedDepth = bits;
+    }
+    SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
+    BuildRenderBatches();
+    FlushRenderQueue();
+    FreeFramePrimitives();
+    if (locked) {
+        EndDeviceFrame(surface);
+        UnlockBackBuffer();
+        if (back)
+            NoteDeviceSurfaceChanges(back->ChangeCount());
+    }
+    ++GetEngineFrameTiming().PresentedFrames;
+    const bool lost = g_EngineDeviceLost != 0;
+    g_EngineDeviceLost = 0;
+    return !lost;
+}
+
 bool CPCEngineInterface::Present(bool fullClear)
 {
     LastFullClear = fullClear;
+    if (GetEngineDeviceState().SetUp && !IsRenderQueueSoftware())
+        return PresentOnDevice();
     const int32_t x0 = ViewportX;
     const int32_t y0 = ViewportY;
     const int32_t width = ViewportWidth;
     const int32_t height = ViewportHeight;
     if (fullClear) {
-        for (int32_t y = 0; y < height; ++y) {
-            const size_t row = size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
-            std::fill_n(ColourBuffer.data() + row, width, 0u);
-            std::fill_n(DepthBuffer.data() + row, width, uint16_t(0xFFFF));
-        }
-        DepthParity = 0;
+        // The viewport's rectangle of both buffers; the parity restarts.
+        const size_t first = size_t(y0) * size_t(BufferWidth) + size_t(x0);
+        ClearSoftwareBuffers(width, height, ColourBuffer ? ColourBuffer + first : nullptr, BufferWidth * 4,
+                             DepthBuffer ? DepthBuffer + first : nullptr, BufferWidth * 2);
     } else {
-        DepthParity ^= 1;
+        ToggleSoftwareDepthParity();
     }
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
     if (GetEngineDeviceState().SetUp) {
-        if (!IsRenderQueueSoftware())
-            SetDeviceViewport(0, 0, BufferWidth, BufferHeight);
         BuildRenderBatches();
         FlushRenderQueue();
     }
     FreeFramePrimitives();
 
     QvSurface surface;
-    if (width > 0 && height > 0 && LockBackBuffer(surface)) {
+    if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {
         const int32_t bits = int32_t(surface.format.BytesPerPixel()) * 8;
         if (bits == 16 || bits == 32) {
             ChannelShift shifts[4];
@@ -1035,7 +1099,7 @@ bool CPCEngineInterface::Present(bool fullClear)
             const int32_t rows = std::min(height, surface.height - y0);
             const int32_t columns = std::min(width, surface.width - x0);
             for (int32_t y = 0; y < rows; ++y) {
-                const uint32_t* source = ColourBuffer.data() + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
+                const uint32_t* source = ColourBuffer + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
                 uint8_t* row = surface.data + int64_t(y0 + y) * surface.pitch + int64_t(x0) * (bits / 8);
                 if (bits == 32) {
                     uint32_t* out = reinterpret_cast<uint32_t*>(row);

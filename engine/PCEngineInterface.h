@@ -149,13 +149,15 @@ public:
     int32_t ShadowLevel = 0;
     QvBox Clip2D;                     // the 2-D primitives' clip rectangle
 
-    // The software device: 0xAARRGGBB colour and 16-bit depth, Width x
-    // Height each; the viewport rectangle (x, y, width, height).
-    std::vector<uint32_t> ColourBuffer;
-    std::vector<uint16_t> DepthBuffer;
+    // The software device: the rasteriser's 0xAARRGGBB colour and 16-bit
+    // depth buffers (set up with the device, pitches BufferWidth x 4 and x 2
+    // bytes; null on the hardware path and without a device), the screen's
+    // size, and the viewport rectangle (x, y, width, height). The depth
+    // parity is the rasteriser's.
+    uint32_t* ColourBuffer = nullptr;
+    uint16_t* DepthBuffer = nullptr;
     int32_t BufferWidth = 0;
     int32_t BufferHeight = 0;
-    int32_t DepthParity = 0;
     int32_t ViewportX = 0;
     int32_t ViewportY = 0;
     int32_t ViewportWidth = 0;
@@ -186,6 +188,7 @@ private:
     void FrameStart();
     void FrameBody(const ViewRecord& record, float fraction);
     bool Present(bool fullClear);
+    bool PresentOnDevice();
     void InvalidateTile(int32_t column, int32_t row);
 
     int32_t m_handlerRegistered = 0;

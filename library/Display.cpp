@@ -107,6 +107,7 @@ constexpr DisplayInputHooks MakeInputHooks()
 
 constinit DisplayInputHooks g_input = MakeInputHooks();
 ZBufferAttacher g_zBufferAttacher = nullptr;
+ZBufferClearHook g_zBufferClear = nullptr;
 constinit CharEventSink g_charSink = &PostCharacterToInput;
 int32_t g_forcedDevice = -1;
 QvGuid g_screenDevice;
@@ -154,6 +155,11 @@ DisplayInputHooks DefaultDisplayInputHooks()
 void SetZBufferAttacher(ZBufferAttacher attacher)
 {
     g_zBufferAttacher = attacher;
+}
+
+void SetZBufferClearHook(ZBufferClearHook hook)
+{
+    g_zBufferClear = hook;
 }
 
 void SetDisplayCharSink(CharEventSink sink)
@@ -559,8 +565,9 @@ void CDisplay::ClearScreen()
     } else if (QvScreenSurface* surface = GetDrawSurface()) {
         FillScreenSurface(*surface, nullptr, colour, 0, 0);
     }
-    // Clearing the z-buffer belongs to the Direct3D engine's device, which
-    // attaches it; the stand-in attaches none.
+    // The z-buffer belongs to the hardware device, which attached it.
+    if (m_zBufferBits != 0 && g_zBufferClear && GetSettings().Video.EngineId == kEngineDirect3D)
+        g_zBufferClear();
 }
 
 void CDisplay::GetMousePosition(int32_t& x, int32_t& y) const

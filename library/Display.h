@@ -92,6 +92,11 @@ inline constexpr int32_t kDisplayHandlerSlots = 8;
 // attached. The 3-D device layer installs it; without it none attaches.
 using ZBufferAttacher = int32_t (*)(int32_t width, int32_t height, int32_t bits);
 void SetZBufferAttacher(ZBufferAttacher attacher);
+// Clears the attached z-buffer to the farthest depth; installed beside the
+// attacher. ClearScreen calls it when a z-buffer is attached and the engine
+// draws through the hardware device (engine id 2).
+using ZBufferClearHook = void (*)();
+void SetZBufferClearHook(ZBufferClearHook hook);
 
 class CDisplay {
 public:

@@ -6,8 +6,10 @@
 //
 // The stand-in display layer reports one device: the primary display (the
 // SDL display, or the headless one), without a GUID. Its 3-D devices come
-// from the installed 3-D device source; until a 3-D stand-in installs one,
-// the device has none, so no device is usable for hardware 3-D.
+// from the installed 3-D device source: the program installs the engine's
+// OpenGL device at start-up (one hardware device when an OpenGL 3.3
+// context is had); without a source the device has none, so no device is
+// usable for hardware 3-D (tests, headless runs).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -105,8 +107,8 @@ bool IsModeAvailable(int32_t index, int32_t width, int32_t height, int32_t bitsP
 void SetChosenDisplayDevice(int32_t index);
 int32_t GetChosenDisplayDevice();
 
-// The 3-D devices a driver offers, asked while the table is built. A 3-D
-// stand-in installs its source; without one no device has any.
+// The 3-D devices a driver offers, asked while the table is built. The
+// program's 3-D device installs its source; without one no device has any.
 using Device3DSource = std::function<std::vector<Device3DReport>(const DisplayDriverReport& driver)>;
 void SetDevice3DSource(Device3DSource source);
 

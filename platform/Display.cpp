@@ -14,6 +14,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 bool g_use555 = false;
 uint32_t g_createFailures = 0;
 bool g_modeXPrimaries = false;
+bool g_noPrimaryGamma = false;
 DisplayModeDesc g_desktopOverride;
 
 // Largest surface side the stand-in makes; keeps width x height x 4 far
@@ -160,6 +161,12 @@ void SimulateModeXPrimaries(bool modeX)
     g_modeXPrimaries = modeX;
 }
 
+void SimulateNoPrimaryGamma(bool none)
+{
+    Guard guard(detail::DisplayMutex());
+    g_noPrimaryGamma = none;
+}
+
 void SimulateDisplayDeviceCreateFailures(uint32_t count)
 {
     Guard guard(detail::DisplayMutex());
@@ -257,6 +264,23 @@ DisplayDevice::~DisplayDevice()
         child->m_device = nullptr;
         child->Detach();
     }
+}
+
+HRESULT DisplayDevice::GetCaps(DisplayCaps* driver, DisplayCaps* emulation) const
+{
+    Guard guard(detail::DisplayMutex());
+    if (!driver && !emulation)
+        return DDERR_INVALIDPARAMS;
+    if (driver) {
+        *driver = DisplayCaps{};
+        // Every present goes through the stand-in's own conversion, which
+        // applies a gamma ramp as cheaply as not.
+        if (!g_noPrimaryGamma)
+            driver->caps2 |= DDCAPS2_PRIMARYGAMMA;
+    }
+    if (emulation)
+        *emulation = DisplayCaps{};
+    return DD_OK;
 }
 
 void DisplayDevice::Own(DisplayObject* child)
@@ -578,6 +602,7 @@ HRESULT DisplaySurface::Restore()
 HRESULT DisplaySurface::Lock(const DisplayRect* rect, DisplaySurfaceDesc& desc, uint32_t /*flags*/)
 {
     Guard guard(detail::DisplayMutex());
+    ++m_changes;
     if (!m_device || m_lost)
         return DDERR_SURFACELOST;
     DisplayRect area{0, 0, int32_t(m_desc.width), int32_t(m_desc.height)};
@@ -661,6 +686,72 @@ HRESULT DisplaySurface::GetAttachedSurface(uint32_t caps, DisplaySurface** out)
     return DD_OK;
 }
 
+// ---- gamma control ----------------------------------------------------------
+
+HRESULT DisplaySurface::QueryGammaControl(DisplayGammaControl** out)
+{
+    Guard guard(detail::DisplayMutex());
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!(m_desc.caps & DDSCAPS_PRIMARYSURFACE) || g_noPrimaryGamma)
+        return DD_E_NOINTERFACE;
+    if (!m_device)
+        return DDERR_SURFACELOST;
+    auto* control = new (std::nothrow) DisplayGammaControl();
+    if (!control)
+        return DDERR_OUTOFMEMORY;
+    AddRef();
+    control->m_surface = this;
+    *out = control;
+    return DD_OK;
+}
+
+void DisplayGammaControl::Detach()
+{
+    if (m_surface) {
+        m_surface->Release();
+        m_surface = nullptr;
+    }
+}
+
+HRESULT DisplayGammaControl::GetGammaRamp(uint32_t /*flags*/, DisplayGammaRamp& ramp) const
+{
+    Guard guard(detail::DisplayMutex());
+    if (!m_surface || !m_surface->m_device)
+        return DDERR_SURFACELOST;
+    if (m_surface->m_gammaSet) {
+        ramp = m_surface->m_gammaRamp;
+    } else {
+        for (int i = 0; i < 256; ++i)
+            ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t(i * 256);
+    }
+    return DD_OK;
+}
+
+HRESULT DisplayGammaControl::SetGammaRamp(uint32_t /*flags*/, const DisplayGammaRamp& ramp)
+{
+    Guard guard(detail::DisplayMutex());
+    if (!m_surface || !m_surface->m_device)
+        return DDERR_SURFACELOST;
+    DisplaySurface& s = *m_surface;
+    s.m_gammaRamp = ramp;
+    s.m_gammaSet = true;
+    const uint16_t* channels[3] = {ramp.red, ramp.green, ramp.blue};
+    bool identity = true;
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t level = uint8_t(channels[c][i] >> 8);
+            s.m_gammaTable[c * 256 + i] = level;
+            identity = identity && level == i;
+        }
+    }
+    s.m_gammaActive = !identity;
+    // The screen shows the new ramp at once, as a hardware ramp would.
+    s.PresentIfPrimary();
+    return DD_OK;
+}
+
 void DisplaySurface::PresentIfPrimary()
 {
     if (!(m_desc.caps & DDSCAPS_PRIMARYSURFACE) || !m_device || m_lost)
@@ -680,7 +771,8 @@ void DisplaySurface::PresentIfPrimary()
     if (!window || !IsWindowAlive(window))
         return;
     const DisplayPaletteEntry* palette = m_palette ? m_palette->Entries() : nullptr;
-    detail::PresentPixels(window, m_pixels.data(), m_desc.pitch, m_desc.format, palette, area);
+    detail::PresentPixels(window, m_pixels.data(), m_desc.pitch, m_desc.format, palette, area,
+                          m_gammaActive ? m_gammaTable : nullptr);
 }
 
 HRESULT DisplaySurface::Flip(DisplaySurface* target, uint32_t flags)
@@ -688,6 +780,9 @@ HRESULT DisplaySurface::Flip(DisplaySurface* target, uint32_t flags)
     Guard guard(detail::DisplayMutex());
     ++m_flipCalls;
     m_lastFlipFlags = flags;
+    // The buffers swap their pixels: every surface of the chain changes.
+    for (DisplaySurface* s : m_chain)
+        ++s->m_changes;
     if (m_flipResultCount > 0) {
         --m_flipResultCount;
         return m_flipResult;
@@ -729,6 +824,7 @@ HRESULT DisplaySurface::BltFast(int32_t x, int32_t y, DisplaySurface* source, co
                                 uint32_t flags)
 {
     Guard guard(detail::DisplayMutex());
+    ++m_changes;
     m_lastBltFlags = flags;
     if (!source)
         return DDERR_INVALIDPARAMS;
@@ -753,6 +849,7 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
                             uint32_t flags, const DisplayBltFx* fx)
 {
     Guard guard(detail::DisplayMutex());
+    ++m_changes;
     m_lastBltFlags = flags;
     if (!m_device || m_lost)
         return DDERR_SURFACELOST;

@@ -25,6 +25,7 @@ using HRESULT = int32_t;
 constexpr HRESULT DD_OK = 0;
 constexpr HRESULT DDERR_GENERIC = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT DDERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001);
+constexpr HRESULT DD_E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
 constexpr HRESULT DDERR_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT DDERR_INVALIDPARAMS = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT DDERR_INVALIDMODE = static_cast<HRESULT>(0x88760078);
@@ -77,6 +78,10 @@ constexpr uint32_t DDFLIP_WAIT = 0x1;
 constexpr uint32_t DDLOCK_WAIT = 0x1;
 constexpr uint32_t DDCKEY_SRCBLT = 0x8;
 
+// Driver capabilities (the second word): the primary surface has a gamma
+// control.
+constexpr uint32_t DDCAPS2_PRIMARYGAMMA = 0x00020000;
+
 // Palette capabilities.
 constexpr uint32_t DDPCAPS_8BIT = 0x4;
 constexpr uint32_t DDPCAPS_ALLOW256 = 0x40;
@@ -125,7 +130,23 @@ struct DisplayPaletteEntry {
     uint8_t red = 0, green = 0, blue = 0, flags = 0;
 };
 
+// The driver's capabilities as GetCaps reports them (the stand-in fills
+// only the two words the library reads).
+struct DisplayCaps {
+    uint32_t caps = 0;   // DDCAPS_*
+    uint32_t caps2 = 0;  // DDCAPS2_*
+};
+
+// A gamma ramp in the DirectDraw layout: 256 entries for red, then green,
+// then blue; 0..65535, the top byte is the output level.
+struct DisplayGammaRamp {
+    uint16_t red[256] = {};
+    uint16_t green[256] = {};
+    uint16_t blue[256] = {};
+};
+
 class DisplayDevice;
+class DisplaySurface;
 
 class DisplayObject {
 public:
@@ -169,6 +190,23 @@ private:
     WindowHandle m_window = nullptr;
 };
 
+// The primary surface's gamma control. Every present of the primary maps
+// its pixels' channels through the ramp (a lookup table on the top bytes);
+// the identity ramp (entry i = i x 256) changes nothing. The control holds
+// a reference to its surface; after the device is gone it answers
+// DDERR_SURFACELOST.
+class DisplayGammaControl : public DisplayObject {
+public:
+    HRESULT GetGammaRamp(uint32_t flags, DisplayGammaRamp& ramp) const;
+    HRESULT SetGammaRamp(uint32_t flags, const DisplayGammaRamp& ramp);
+
+private:
+    friend class DisplaySurface;
+    DisplayGammaControl() = default;
+    void Detach() override;
+    DisplaySurface* m_surface = nullptr;
+};
+
 class DisplaySurface : public DisplayObject {
 public:
     HRESULT GetSurfaceDesc(DisplaySurfaceDesc& desc) const;
@@ -186,6 +224,10 @@ public:
     HRESULT SetClipper(DisplayClipper* clipper);
     HRESULT IsLost() const;
     HRESULT Restore();
+    // The gamma control of a primary surface (QueryInterface for
+    // IDirectDrawGammaControl); DD_E_NOINTERFACE for any other surface
+    // and when the driver reports no DDCAPS2_PRIMARYGAMMA.
+    HRESULT QueryGammaControl(DisplayGammaControl** out);
 
     // Test hooks.
     void SimulateLoss() { m_lost = true; }
@@ -201,6 +243,10 @@ public:
     uint32_t LastFillValue() const { return m_lastFillValue; }
     uint32_t LastFlipFlags() const { return m_lastFlipFlags; }
     const uint8_t* Pixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+    // Counts the calls that may have changed the pixels (locks, blits onto
+    // the surface, flips of its chain), so that a device drawing into a copy
+    // of them knows when to take them again.
+    uint64_t ChangeCount() const { return m_changes; }
 
 private:
     friend class DisplayDevice;
@@ -209,6 +255,7 @@ private:
     bool Contains(int32_t x, int32_t y) const;
     void PresentIfPrimary();
 
+    friend class DisplayGammaControl;
     DisplaySurfaceDesc m_desc;
     std::vector<uint8_t> m_pixels;
     uint32_t m_lockCount = 0;
@@ -227,6 +274,13 @@ private:
     uint32_t m_lastBltFlags = 0;
     uint32_t m_lastFillValue = 0;
     uint32_t m_lastFlipFlags = 0;
+    uint64_t m_changes = 0;
+    // The gamma ramp's lookup table (R, G, B: 256 output levels each) and
+    // whether it differs from the identity.
+    uint8_t m_gammaTable[3 * 256] = {};
+    bool m_gammaActive = false;
+    bool m_gammaSet = false;     // m_gammaRamp holds a ramp (else the identity)
+    DisplayGammaRamp m_gammaRamp;
 };
 
 class DisplayDevice : public DisplayObject {
@@ -241,6 +295,9 @@ public:
     HRESULT CreateSurface(const DisplaySurfaceDesc& desc, DisplaySurface** out);
     HRESULT CreatePalette(uint32_t caps, const DisplayPaletteEntry* entries, DisplayPalette** out);
     HRESULT CreateClipper(DisplayClipper** out);
+    // The driver's and the emulation layer's capabilities (either may be
+    // null). The driver reports DDCAPS2_PRIMARYGAMMA unless a test took it.
+    HRESULT GetCaps(DisplayCaps* driver, DisplayCaps* emulation) const;
 
     uint32_t CooperativeLevel() const { return m_coopFlags; }
     WindowHandle CooperativeWindow() const { return m_coopWindow; }
@@ -271,6 +328,8 @@ void SimulateDisplayDeviceCreateFailures(uint32_t count);
 // Test hook: full-screen primaries report the Mode X capability, as the
 // low-resolution modes of old display cards did.
 void SimulateModeXPrimaries(bool modeX);
+// Test hook: the driver reports no gamma control on the primary surface.
+void SimulateNoPrimaryGamma(bool none);
 
 // The desktop's mode. The stand-in reports 16 bits per pixel (presents
 // convert, so every depth shows), at the SDL desktop's size or 1280x1024.

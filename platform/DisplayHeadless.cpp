@@ -225,7 +225,7 @@ void ExpandRowToXrgb(const uint8_t* source, const DisplayPixelFormat& format, co
 namespace detail {
 
 void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, const DisplayPixelFormat& format,
-                   const DisplayPaletteEntry* palette, const DisplayRect& rect)
+                   const DisplayPaletteEntry* palette, const DisplayRect& rect, const uint8_t* gamma)
 {
     Guard guard(DisplayMutex());
     if (!IsWindowAlive(window) || !pixels)
@@ -241,6 +241,11 @@ void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, co
     for (int32_t row = 0; row < h; ++row)
         ExpandRowToXrgb(pixels + size_t(rect.top + row) * size_t(pitch) + size_t(rect.left) * bytes, format, palette,
                         w, frame.pixels.data() + size_t(row) * size_t(w));
+    if (gamma) {
+        for (uint32_t& p : frame.pixels)
+            p = uint32_t(gamma[(p >> 16) & 0xFF]) << 16 | uint32_t(gamma[256 + ((p >> 8) & 0xFF)]) << 8 |
+                gamma[512 + (p & 0xFF)];
+    }
     ++frame.count;
     if (window->sdlWindow) {
         if (std::this_thread::get_id() == window->owner) {

@@ -37,9 +37,10 @@ std::recursive_mutex& DisplayMutex();
 
 // Shows pixels (rows of the given format, cropped to rect) in the window:
 // the headless back end keeps them, the SDL back end also uploads and
-// presents them.
+// presents them. gamma, when set, maps each channel's level (R, G, B: 256
+// entries each) after the expansion.
 void PresentPixels(WindowHandle window, const uint8_t* pixels, int32_t pitch, const DisplayPixelFormat& format,
-                   const DisplayPaletteEntry* palette, const DisplayRect& rect);
+                   const DisplayPaletteEntry* palette, const DisplayRect& rect, const uint8_t* gamma = nullptr);
 
 // Uploads the frames that other threads presented (main thread).
 void UploadPendingFrames();
