@@ -164,7 +164,7 @@ void BM_RoomAmbienceUpdate(benchmark::State& state)
     for (auto _ : state)
         rig.sound.UpdateRoomAmbience(11, 11, cells.data());
     GameAudioSystem& audio = static_cast<GameAudioSystem&>(rig.sound.Audio());
-    state.counters["voices"] = double(audio.Voices()->Count());
+    state.counters["voices"] = double(audio.Voices()->BusyCount());
 }
 BENCHMARK(BM_RoomAmbienceUpdate)->Unit(benchmark::kMicrosecond);
 
