@@ -8,9 +8,10 @@ class QvRegistryKey;
 
 inline constexpr const char* kSoundGroupKeyName = "Sound";
 
-// Where the sound settings hand their values on. The sound system and the
-// speech system install an implementation when they exist; until then the
-// values are only stored and written.
+// Where the sound settings hand their values on. The sound system installs
+// the one implementation at program start; it passes each value to the
+// sound or speech system. Without a listener the values are only stored and
+// written.
 class CSoundSettingsListener {
 public:
     virtual ~CSoundSettingsListener() = default;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library/SineTable.h"
+#include "sound/RoomAmbience.h"
 #include "sound/RoomGrid.h"
 #include "sound/SoundOutput.h"
 #include "sound/SysCommand.h"
@@ -169,16 +170,38 @@ int32_t* QvAudioSystem::SetView(int32_t* result, SoundBankHandle)
 
 // ---------------------------------------------------------------------------
 
+GameAudioSystem::GameAudioSystem() = default;
+
+GameAudioSystem::~GameAudioSystem()
+{
+    m_ambience.reset();
+}
+
+int32_t* GameAudioSystem::Shutdown(int32_t* result)
+{
+    m_ambience.reset();
+    return QvAudioSystem::Shutdown(result);
+}
+
+int32_t* GameAudioSystem::StopEffects(int32_t* result)
+{
+    if (!m_ambience)
+        return Answer(result, -1);
+    m_ambience->StopAll();
+    return QvAudioSystem::StopEffects(result);
+}
+
 SoundOutput* GameAudioSystem::CreateOutput()
 {
+    m_ambience = std::make_unique<RoomAmbienceManager>(this);
     return new GameSoundOutput;
 }
 
 int32_t* GameAudioSystem::UpdateRoomAmbience(int32_t* result, int32_t width, int32_t height, const uint16_t* cells)
 {
-    if (width < 0 || height < 0)
+    if (width < 0 || height < 0 || !m_ambience)
         return Answer(result, -1);
-    RoomGrid::Instance().Store(uint32_t(width), uint32_t(height), cells);
+    m_ambience->Update(width, height, cells);
     return Answer(result, 0);
 }
 

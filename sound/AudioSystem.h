@@ -8,11 +8,13 @@
 //
 // Called on the game thread only.
 #include <cstdint>
+#include <memory>
 
 #include "sound/PlayRequest.h"
 #include "sound/SoundDatabase.h"
 
 class QvSysCommand;
+class RoomAmbienceManager;
 class SoundOutput;
 class VoiceManager;
 
@@ -58,8 +60,22 @@ protected:
 
 class GameAudioSystem : public QvAudioSystem {
 public:
+    GameAudioSystem();
+    ~GameAudioSystem() override;
+
+    // The room ambience goes first, then the engine.
+    int32_t* Shutdown(int32_t* result) override;
+    // The room ambience voices stop first; -1 without the manager.
+    int32_t* StopEffects(int32_t* result) override;
+    // The game output, and a room ambience manager for this start-up.
     SoundOutput* CreateOutput() override;
     int32_t* UpdateRoomAmbience(int32_t* result, int32_t width, int32_t height, const uint16_t* cells) override;
     int32_t* SetHandPosition(int32_t* result, float x, float z) override;
     int32_t* SetView(int32_t* result, SoundBankHandle bank) override;
+
+    // Null before start-up and after shut-down.
+    RoomAmbienceManager* RoomAmbience() { return m_ambience.get(); }
+
+private:
+    std::unique_ptr<RoomAmbienceManager> m_ambience;
 };

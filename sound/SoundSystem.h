@@ -3,13 +3,19 @@
 // CSoundSystemInterface (its operations in slot order) and the one global
 // CSoundSystem behind the global pointer.
 //
-// Declared here with every operation; until the audio engine exists the
-// sound system never becomes initialised, so every operation that would
-// reach the engine refuses (0, or -1 through ExecuteCommand's out result)
-// and the ones that only keep a value (music level, switches, listener,
-// player) keep it.
+// CSoundSystem owns the game's audio engine (GameAudioSystem) and keeps
+// three looping layers alive once a game turn: the music track of the local
+// player, the ambience loop and the one-shot atmosphere. Every operation
+// that reaches the engine refuses (0, or -1 through ExecuteCommand's out
+// result) until Init has started it, so a machine without sound runs the
+// game silently; the ones that only keep a value (music level, switches,
+// listener, player) keep it. Sound changes no simulation state.
+//
+// Game thread only.
 #include <cstdint>
+#include <memory>
 
+class QvAudioSystem;
 class QvSysCommand;
 class CWorld;
 
@@ -64,6 +70,11 @@ public:
 
 class CSoundSystem : public CSoundSystemInterface {
 public:
+    CSoundSystem();
+    ~CSoundSystem() override;
+    CSoundSystem(const CSoundSystem&) = delete;
+    CSoundSystem& operator=(const CSoundSystem&) = delete;
+
     int32_t IsInitialised() override;
     int32_t Init(int32_t channelCount) override;
     int32_t ResetDriver() override;
@@ -100,19 +111,74 @@ public:
 
     int32_t GetMusicLevel() const { return m_musicLevel; }
     CWorld* GetPlayer() const { return m_player; }
+    int32_t GetMusicSwitch() const { return m_musicSwitch; }
+    SoundBankHandle GetMusicBank() const { return m_musicBank; }
+    SoundBankHandle GetAmbienceBank() const { return m_ambienceBank; }
+    SoundBankHandle GetAtmosphereBank() const { return m_atmosphereBank; }
+    const int32_t* GetListenerPosition() const { return m_listener; }
+    // The engine (for tests and the benchmark; its output and voices are
+    // null until Init).
+    QvAudioSystem& Audio() { return *m_audio; }
+
+    // The music sample of a track number: 0 counts as 1, above 3 as 3.
+    static int32_t MusicSampleForTrack(int32_t track);
+    // The loudness of the music loop for a music level: 255 gives 0, 256 to
+    // 259 give 20 to 80, anything else 0.
+    static int32_t MusicVolumeForLevel(int32_t level);
 
 private:
+    void PlayLoop(SoundHandle* handle, SoundBankHandle bank, int32_t sample);
+    int32_t RunCommand(const QvSysCommand& command);
+
     int32_t m_initialised = 0;
     CWorld* m_player = nullptr;
+    std::unique_ptr<QvAudioSystem> m_audio;
     int32_t m_musicLevel = 255;
     SoundHandle m_musicHandle = 0;
     SoundHandle m_ambienceHandle = 0;
     SoundHandle m_atmosphereHandle = 0;
+    SoundBankHandle m_musicBank = 0;
+    SoundBankHandle m_ambienceBank = 0;
+    SoundBankHandle m_atmosphereBank = 0;
     SoundBankHandle m_handBank = 0;
-    int32_t m_listener[3] = {};
+    int32_t m_listener[3] = {};     // world units, 4096 a tile
     int32_t m_musicSwitch = 0;
     int32_t m_sfxEnabled = 1;
+    uint32_t m_channelCount = 12;   // as given to Init, for ResetDriver
 };
+
+// The local player's music track byte (1 to 3, 0 counting as 1) of the
+// world the sound system was given by SetPlayer; a negative answer means
+// the world has no local player. The game registers it: the sound system
+// does not read game records itself. Without a query the track is 1.
+using MusicTrackQuery = int32_t (*)(CWorld* world);
+void SetMusicTrackQuery(MusicTrackQuery query);
+
+// The repeat limiter: when game turns arrive late, the 29 samples that are
+// played most often (footsteps, blows, digging) may not restart at once.
+// Sample ids outside 0 to 1023 are never limited.
+namespace RepeatLimiter {
+inline constexpr int32_t kCounterCount = 1024;
+inline constexpr int32_t kLimitedCount = 29;
+inline constexpr int32_t kRingLength = 17;
+extern const int32_t kLimitedIds[kLimitedCount];
+extern const uint8_t kDelayRing[kRingLength];
+// Once a game turn: the interval class of the time since the last tick
+// (0 up to 300 ms, 1 below 500 ms, 2 from 500 ms) and the counters counted
+// down; a new mode clears and re-arms the counters.
+void Tick(int32_t mode);
+// True when the sample may start now.
+bool Check(int32_t sample);
+int32_t Mode();
+int32_t IntervalClass();
+uint8_t Counter(int32_t sample); // 0 outside 0 to 1023
+} // namespace RepeatLimiter
+// Counters armed, mode and saved mode 1, class 0, time now (also done at
+// program start).
+void ResetRepeatLimiter();
+// The speech system plays with the limiter off: push 0, play, pop.
+void PushRepeatLimiterMode(int32_t mode);
+void PopRepeatLimiterMode();
 
 // The one global sound system. Tests may point it at a double of their own
 // (SetSoundSystem) and restore it (null restores the global object).

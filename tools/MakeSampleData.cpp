@@ -2,8 +2,8 @@
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
-// folder, the sample level "Sample1", the front-end pictures and the texture
-// cache folder "VrnTextureCache". The language folder's fonts
+// folder, the sample levels "Sample1" and "Arena1", the front-end pictures,
+// the texture cache folder "VrnTextureCache" and the sound banks. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
 // another folder is given.
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
+#include "tools/SoundBanks.h"
 #include "tools/TextureCacheFolder.h"
 
 int main(int argc, char** argv)
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
-        tools::WriteFrontEndWad(root, &why) != 0 || tools::WriteTextureCacheFolder(root, &why) != 0) {
+        tools::WriteFrontEndWad(root, &why) != 0 || tools::WriteTextureCacheFolder(root, &why) != 0 ||
+        tools::WriteSoundBanks(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -535,6 +535,10 @@ public:
         return 0;
     }
     uint8_t SpecialsTaken = 0;           // specials this player took (wrapping)
+    // The music track the sound system plays for the local player (1 to 3,
+    // 0 counting as 1). Kept in memory only: no stored layout holds it and
+    // nothing sets it yet, so the music is the first track.
+    uint8_t MusicTrack = 0;
 
     // --- What a creature's turn, needs and group handlers ask of a player ---
     // The players issue keeps these values; until then they read as none.

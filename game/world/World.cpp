@@ -23,6 +23,14 @@ uint32_t PlayerColours[8][3] = {};
 
 namespace {
 
+// What the sound system asks of the world it was given: the local player's
+// music track (-1 without a local player).
+int32_t LocalPlayerMusicTrack(CWorld* world)
+{
+    CPlayer* local = world ? world->GetPlayer(world->LocalPlayerId) : nullptr;
+    return local ? int32_t(local->MusicTrack) : -1;
+}
+
 CWorld* g_currentWorld = nullptr;
 // The global-values record of the attached world.
 GlobalVariables g_globalValues;
@@ -238,6 +246,7 @@ int32_t CWorld::Attach()
         return 0;
     }
     ClearLevelScriptState();
+    SetMusicTrackQuery(&LocalPlayerMusicTrack);
     GetSoundSystem()->SetPlayer(this);
     LoadObjectSoundBank();
     if (!LoadEngineResources()) {

@@ -199,8 +199,9 @@ TEST_F(GameMainTest, ALevelFromTheCommandLineRunsUntilTheCloseRequestThenShowsBo
     EXPECT_EQ(game.GameMode, 1);
     EXPECT_EQ(game.LocalPlayerNumber, 3);
     EXPECT_EQ(Narrow(game.LevelName), "Sample1");
-    // No sound system can start yet: the run goes on without.
-    EXPECT_EQ(GetStartupState().NoSound, 1);
+    // The sound system starts (headless, on the null sink) and the speech
+    // with it.
+    EXPECT_EQ(GetStartupState().NoSound, 0);
     EXPECT_STREQ(GetAppName(), "Deeps");
     EXPECT_NE(GetStartupState().ProgramFileChecksum, 0u);
     EXPECT_EQ(GetPacketRecorder().ProgramFileStamp, GetStartupState().ProgramFileStamp);

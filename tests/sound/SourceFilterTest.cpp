@@ -26,7 +26,7 @@ using Results = std::vector<std::pair<int32_t, uint32_t>>;
 constexpr uint32_t kChainId = 77;
 constexpr uint32_t kHandle = 0x1234;
 
-Bytes EntryData(const Bytes& file, uint32_t index)
+Bytes FilterEntryData(const Bytes& file, uint32_t index)
 {
     const uint32_t offset = fixtures::SampleDataEntryOffset(file, index);
     uint32_t length = 0;
@@ -126,7 +126,7 @@ Bytes MonoFile(std::initializer_list<uint32_t> frames)
 TEST(SourceFilterTest, LoopCountsArePlays)
 {
     const Bytes file = MonoFile({1000});
-    const Bytes data = EntryData(file, 1);
+    const Bytes data = FilterEntryData(file, 1);
     OpenedBank bank(file);
     const struct {
         int32_t count;
@@ -182,7 +182,7 @@ TEST(SourceFilterTest, AnEmptyEntryLoopedForEverEndsButAPassFromTheEndLoops)
         }
     // A first pass that starts at the end (a start offset equal to the length)
     // still rewinds and plays the loop.
-    const Bytes data = EntryData(file, 3);
+    const Bytes data = FilterEntryData(file, 3);
     for (bool streamed : {true, false}) {
         VoiceDescriptor d;
         d.flags = kVoiceLoopCount;
@@ -231,7 +231,7 @@ TEST(SourceFilterTest, LoopRegionsRepeatTheRegionThenPlayOn)
     };
     for (const auto& c : cases) {
         const Bytes file = RegionFile(c.start, c.end);
-        const Bytes data = EntryData(file, 1);
+        const Bytes data = FilterEntryData(file, 1);
         OpenedBank bank(file);
         for (bool streamed : {true, false})
             for (uint32_t chunk : {9216u, 300u, 7u}) {
@@ -304,7 +304,7 @@ TEST(SourceFilterTest, StartOffsetsLandOnWholeFrames)
     };
     for (const auto& c : cases) {
         const Bytes file = fixtures::WriteSampleData({fixtures::PcmEntry(c.rate, c.bits, c.channels, c.frames, 3)});
-        const Bytes data = EntryData(file, 1);
+        const Bytes data = FilterEntryData(file, 1);
         OpenedBank bank(file);
         for (bool streamed : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.rate << " " << int(c.bits) << " " << c.channels << " " << c.ms
@@ -353,7 +353,7 @@ TEST(SourceFilterTest, AFadeInEndsAtItsLengthAndLeavesTheChain)
             d.fadeLength = fade;
             QvAudioSource* leaf = fixtures::MakeLeaf(bank.mapped, 1);
             fixtures::ChainRoot* root = Chain(leaf, {new QvFadeInFilter}, &d);
-            Bytes expected = EntryData(file, 1);
+            Bytes expected = FilterEntryData(file, 1);
             RampExpected(expected, 0, std::min(fade, 2000u) / 2, 0.0f, fade ? 2.0f / float(fade) : 0.0f);
             std::vector<uint8_t> buffer(chunk);
             Bytes out;
@@ -386,7 +386,7 @@ TEST(SourceFilterTest, AFadeOutAsLongAsTheSoundStartsOnTheSecondReadAndEndsAbove
     fixtures::ChainRoot* root = Chain(fixtures::MakeLeaf(bank.mapped, 1), {fade}, &d);
     EXPECT_EQ(fade->FadeStart(), 0u);
     EXPECT_FLOAT_EQ(fade->Step(), -2.0f / 2000.0f);
-    Bytes expected = EntryData(file, 1);
+    Bytes expected = FilterEntryData(file, 1);
     RampExpected(expected, 250, 750, 1.0f, -2.0f / 2000.0f);
     Results results;
     EXPECT_EQ(fixtures::ReadOut(root, 500, kReadEndAtOnce, 10, &results), expected);
@@ -406,7 +406,7 @@ TEST(SourceFilterTest, AFadeOutLooksOneStreamBufferAheadAndEndsWithTheFade)
         d.fadeLength = fadeLength;
         for (bool streamed : {true, false}) {
             fixtures::ChainRoot* root = Chain(fixtures::MakeLeaf(bank.Kind(streamed), 1), {new QvFadeOutFilter}, &d);
-            Bytes expected = EntryData(file, 1);
+            Bytes expected = FilterEntryData(file, 1);
             if (fadeLength)
                 RampExpected(expected, 9800, 200, 1.0f, -2.0f / 400.0f);
             Results results;
@@ -464,19 +464,19 @@ TEST(SourceFilterTest, ASequenceGoesOnWithTheNextPartOrEnds)
             EXPECT_EQ(provider.lastHandle, kHandle);
             EXPECT_EQ(results.back().first, 1);
             if (attach) {
-                EXPECT_EQ(out, Join({EntryData(file, 1), EntryData(file, 2)}));
+                EXPECT_EQ(out, Join({FilterEntryData(file, 1), FilterEntryData(file, 2)}));
                 if (chunk < 5000) {
                     EXPECT_NE(dynamic_cast<QvPcmFileSource*>(root->GetInner()), nullptr) << "the filter left the chain";
                 }
             } else {
-                EXPECT_EQ(out, EntryData(file, 1));
+                EXPECT_EQ(out, FilterEntryData(file, 1));
             }
             root->Release();
         }
     // No provider at all.
     fixtures::ChainRoot* root = Chain(fixtures::MakeLeaf(bank.mapped, 1), {new QvSequenceFilter});
     Results results;
-    EXPECT_EQ(fixtures::ReadOut(root, 9216, 0, 5, &results), EntryData(file, 1));
+    EXPECT_EQ(fixtures::ReadOut(root, 9216, 0, 5, &results), FilterEntryData(file, 1));
     EXPECT_EQ(results.back().first, 1);
     root->Release();
 }
@@ -532,7 +532,7 @@ TEST(SourceFilterTest, AnOverlapMixesTheNextPartInBeforeTheEnd)
 {
     const Bytes file = MonoFile({10000, 3000, 1000, 15000});
     OpenedBank bank(file);
-    const Bytes a = EntryData(file, 1), b = EntryData(file, 2), c = EntryData(file, 3), e = EntryData(file, 4);
+    const Bytes a = FilterEntryData(file, 1), b = FilterEntryData(file, 2), c = FilterEntryData(file, 3), e = FilterEntryData(file, 4);
     const struct {
         const char* name;
         uint32_t first, second, length, chunk;
@@ -565,7 +565,7 @@ TEST(SourceFilterTest, ASilentNextPartMixesAsSilence)
     const Bytes file = fixtures::WriteSampleData({fixtures::PcmEntry(22050, 16, 1, 3000, 1),
                                                   fixtures::PcmEntry(22050, 16, 1, 3000, 2), fixtures::SilentEntry(6000)});
     OpenedBank bank(file);
-    const Bytes a = EntryData(file, 1);
+    const Bytes a = FilterEntryData(file, 1);
     for (bool crossfade : {false, true}) {
         SCOPED_TRACE(crossfade ? "crossfade" : "overlap");
         auto make = [crossfade]() -> QvAudioSource* {
@@ -596,7 +596,7 @@ TEST(SourceFilterTest, APreviousPartThatEndsBeforeTheOverlapPointMixesNothing)
     // overlap point (1,500). Bit 0 clear: it drains, then ends.
     const Bytes file = MonoFile({1000, 1500});
     OpenedBank bank(file);
-    const Bytes a = EntryData(file, 1), b = EntryData(file, 2);
+    const Bytes a = FilterEntryData(file, 1), b = FilterEntryData(file, 2);
     for (bool streamed : {true, false}) {
         platform::ManualClock clock(1000000);
         Provider provider;
@@ -651,7 +651,7 @@ TEST(SourceFilterTest, ACrossfadeCrossesTheGainsOverTheOverlap)
 {
     const Bytes file = MonoFile({10000, 3000, 1000});
     OpenedBank bank(file);
-    const Bytes a = EntryData(file, 1), b = EntryData(file, 2);
+    const Bytes a = FilterEntryData(file, 1), b = FilterEntryData(file, 2);
     // 4,000 bytes: 2,000 samples, a step of 1/2,000 per sample.
     Bytes expected = OverlapExpected(a, b, 16000);
     const float step = 1.0f / 2000.0f;
@@ -680,7 +680,7 @@ TEST(SourceFilterTest, ACrossfadeCrossesTheGainsOverTheOverlap)
         auto* crossfade = new QvCrossfadeFilter;
         fixtures::ChainRoot* root = OverlapChain(second, false, crossfade, 0, provider);
         EXPECT_EQ(crossfade->Step(), 0.0f);
-        EXPECT_EQ(fixtures::ReadOut(root, 9216, kReadEndAtOnce, 100), EntryData(empty, 2));
+        EXPECT_EQ(fixtures::ReadOut(root, 9216, kReadEndAtOnce, 100), FilterEntryData(empty, 2));
         root->Release();
     }
     {
