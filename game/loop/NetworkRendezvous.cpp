@@ -252,6 +252,11 @@ int32_t CNetworkCommunication::EndRendezvous(int32_t point)
         }
         Rendezvous[point].ArrivedCount = arrived;
     }
+    // Only the host drops players (the library refuses a client's drop,
+    // and a client that the host's first packet released may never have
+    // seen the host's last mask).
+    if (!IsHost())
+        drops = 0;
     for (int32_t i = 0; i < drops; ++i) {
         LogMessage("Network: player %d did not reach rendezvous point %d and is dropped\n", drop[i], point);
         m_session.DumpPlayer(drop[i]);
