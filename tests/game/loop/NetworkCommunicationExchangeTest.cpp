@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "LockstepGameDouble.h"
@@ -476,3 +477,86 @@ TEST(NetworkCommunicationExchangeTest, StatisticsLinesAndTheirToggle)
 }
 
 } // namespace exchange_test
+
+namespace exchange_long_test {
+
+using fixtures::LockstepNetwork;
+using lockstep_test::Games;
+using Fate = LockstepNetwork::Fate;
+
+TEST(NetworkCommunicationExchangeTest, AThousandTurnsOverALossyNetworkPackEveryCommandOnceInOrder)
+{
+    constexpr int32_t kMachines = 3;
+    constexpr uint32_t kTurns = 1001;  // turns 2..1001
+    Games g(kMachines);
+    for (auto& game : g.G)
+        game.TurnsPerSecond = 16;
+    // Turn packets and resend requests are lost, duplicated and held back
+    // (and so reordered); commands travel as the protocol needs them to:
+    // a lost command is lost for good, a duplicated one would run twice.
+    std::mt19937 faults(1234);
+    g.M.Network.SetFateHook([&faults](const LockstepNetwork::Datagram& d) {
+        if (d.Bytes[0] != kLockstepPackets && d.Bytes[0] != kLockstepResendRequest)
+            return Fate::Deliver;
+        const uint32_t roll = faults() % 100;
+        return roll < 5 ? Fate::Drop : roll < 10 ? Fate::Duplicate : roll < 15 ? Fate::Delay : Fate::Deliver;
+    });
+    std::mt19937 issue(99);
+    int32_t issued[kMachines] = {};
+    for (int round = 0; g.G[0].Turn < kTurns || g.G[1].Turn < g.G[0].Turn || g.G[2].Turn < g.G[0].Turn; ++round) {
+        ASSERT_LT(round, 40000);
+        if (g.G[0].Turn < kTurns - 20) {
+            for (int32_t n = 0; n < kMachines; ++n) {
+                if (issue() % 4 != 0)
+                    continue;
+                EXPECT_EQ(g.M[n].QueueCommand(fixtures::MakeCommand(40, n << 20 | issued[n], 0, 0, 77)), 1);
+                ++issued[n];
+            }
+        }
+        if (round % 3 == 0)
+            g.M.Network.ReleaseDelayed();
+        g.FrameAll();
+        g.M.Clock.Advance(8);
+    }
+    // Every machine ran the same packets.
+    for (int32_t n = 1; n < kMachines; ++n) {
+        ASSERT_EQ(g.G[n].Ran.size(), g.G[0].Ran.size());
+        for (size_t i = 0; i < g.G[0].Ran.size(); ++i) {
+            const TurnPacket& a = g.G[0].Ran[i];
+            const TurnPacket& b = g.G[n].Ran[i];
+            ASSERT_EQ(a.GameTurn, b.GameTurn);
+            ASSERT_EQ(a.CommandCount, b.CommandCount) << a.GameTurn;
+            for (int c = 0; c < a.CommandCount; ++c) {
+                EXPECT_EQ(a.Commands[c].Param1, b.Commands[c].Param1);
+                EXPECT_EQ(a.Commands[c].Player, b.Commands[c].Player);
+            }
+            if (b.ChecksumPresent) {
+                EXPECT_EQ(b.Checksum, a.Checksum);
+                EXPECT_EQ(b.RandomSeed, a.RandomSeed);
+            }
+        }
+    }
+    // Each sender's commands once, in the order issued, with its tag.
+    int32_t next[kMachines] = {};
+    for (const TurnPacket& packet : g.G[0].Ran) {
+        for (int c = 0; c < packet.CommandCount; ++c) {
+            const int32_t sender = packet.Commands[c].Param1 >> 20;
+            ASSERT_GE(sender, 0);
+            ASSERT_LT(sender, kMachines);
+            EXPECT_EQ(packet.Commands[c].Param1 & 0xFFFFF, next[sender]);
+            EXPECT_EQ(packet.Commands[c].Player, lockstep_test::GameDouble::kTagBase + sender);
+            next[sender] = (packet.Commands[c].Param1 & 0xFFFFF) + 1;
+        }
+    }
+    for (int32_t n = 0; n < kMachines; ++n) {
+        EXPECT_EQ(next[n], issued[n]) << n;
+        EXPECT_GT(issued[n], 500);
+    }
+    EXPECT_GT(g.M[1].ResendRequests.load() + g.M[2].ResendRequests.load(), 0);
+    EXPECT_GT(g.M[0].ResendsServed.load(), 0);
+    EXPECT_TRUE(g.M.Network.Dumped.empty());
+    for (auto& game : g.G)
+        EXPECT_TRUE(game.EndedWith.empty());
+}
+
+} // namespace exchange_long_test
