@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/ArenaLevel.h"
+#include "tools/NetLevel.h"
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
-        tools::WriteFrontEndWad(root, &why) != 0 || tools::WriteTextureCacheFolder(root, &why) != 0 ||
-        tools::WriteSoundBanks(root, &why) != 0) {
+        tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
+        tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

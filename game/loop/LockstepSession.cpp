@@ -46,6 +46,7 @@ public:
             return ZKRPLAY_INVALIDPLAYER;
         return library->DumpPlayer(uint32_t(number));
     }
+    uint32_t GetCallbackCount() override { return NetworkSession::Instance().CallbackCount.load(); }
 };
 
 } // namespace

@@ -46,6 +46,9 @@ public:
     virtual int32_t SetChatHandler(NetworkChatHandler handler, void* context) = 0;
     // Host only: drops the player from the session; the library's result.
     virtual uint32_t DumpPlayer(int32_t number) = 0;
+    // Any thread: the library callbacks the session has counted (a
+    // statistic; 0 where none are counted).
+    virtual uint32_t GetCallbackCount() { return 0; }
 };
 
 // The program's session: the static NetworkSession and its library.

@@ -85,7 +85,15 @@ int32_t CNetworkCommunication::Attach()
         std::memset(RendezvousOpen, 0, sizeof RendezvousOpen);
         HighestReportedTurn = 0;
         SyncAckMask = 0;
+        std::memset(m_lastServed, 0, sizeof m_lastServed);
+        std::memset(m_served, 0, sizeof m_served);
+        std::memset(m_dropRequested, 0, sizeof m_dropRequested);
     }
+    RecordPositions();
+    m_lastAskTime = 0;
+    m_asked = false;
+    m_stampLogged = false;
+    m_historyLogged = false;
     HostHeardTime.store(now);
     ResendRequests.store(0);
     LastTurnOut.store(0);
@@ -123,6 +131,24 @@ int32_t CNetworkCommunication::Attach()
         return 0;
     }
     return 1;
+}
+
+void CNetworkCommunication::RecordPositions()
+{
+    // The world players of a network game are numbered as the console and
+    // the lobby number the local one: 3 + the position among the players
+    // present when the game begins.
+    for (int32_t& position : m_positionOf)
+        position = -1;
+    LobbyPlayerRecord list[kZKRPlayMaxPlayers];
+    int32_t count = 0;
+    if (!m_session.GetPlayerList(list, &count))
+        return;
+    for (int32_t i = 0; i < count && i < kZKRPlayMaxPlayers; ++i) {
+        const int32_t number = list[i].Number();
+        if (IsPlayerNumber(number) && m_positionOf[number] < 0)
+            m_positionOf[number] = i;
+    }
 }
 
 bool CNetworkCommunication::StartTimerThread()
@@ -639,7 +665,3 @@ void CNetworkCommunication::ReceiveSyncPing(const uint8_t* bytes, uint32_t lengt
     }
 }
 
-int32_t CNetworkCommunication::ServeResend(uint32_t, uint32_t, int32_t)
-{
-    return 0;
-}

@@ -35,6 +35,7 @@
 #include "platform/Thread.h"
 
 class CLockstepSession;
+class CLockstepGame;
 
 enum NetworkState : int32_t {
     kNetworkWaiting = 1,        // attached; the game has not been released to run
@@ -95,6 +96,32 @@ struct TimedMessage {
     uint32_t LastTime = 0;   // ms
 };
 
+// PollRendezvous's answers.
+enum : int32_t {
+    kRendezvousWaiting = 1,        // go on waiting
+    kRendezvousComplete = 0,       // everyone is there
+    kRendezvousNotOpen = -1,
+    kRendezvousGiveUp = -2,
+    kRendezvousLaggard = -3,       // a laggard is still heard from
+    kRendezvousAlone = -4,         // one player or none in the session
+    kRendezvousNotArrived = -5,    // released with the point no longer open
+};
+
+// The rendezvous timings (ms).
+inline constexpr int32_t kRendezvousHostGiveUpMs = 200000;
+inline constexpr int32_t kRendezvousHostPatienceMs = 160000;
+inline constexpr int32_t kRendezvousMaskResendMs = 1500;
+inline constexpr int32_t kRendezvousSilenceMs = 30000;
+inline constexpr int32_t kRendezvousClientGiveUpMs = 206000;
+// A laggard still heard from extends the waits by this much a poll (ms).
+inline constexpr int32_t kRendezvousExtensionMs = 5000;
+
+// The world player of the network player at position 0 of the session.
+inline constexpr int32_t kFirstWorldNetworkPlayer = 3;
+
+// The value the notice of a player who left is shown with.
+inline constexpr int32_t kPlayerLeftMessageValue = 33667;
+
 // What MergeEvent did with an offered event.
 enum : int32_t {
     kEventDropped = 0,  // the queue was full
@@ -115,6 +142,24 @@ public:
     static constexpr int32_t kMaxInputPerSender = 8;
     // The timer thread wakes at least this often (ms).
     static constexpr uint32_t kTimerMaxSleepMs = 1000;
+    // A player (host view) or the host (client view) silent this long is
+    // given up (ms).
+    static constexpr uint32_t kSilenceMs = 35000;
+    // A client that sent nothing this long sends a keep-alive (ms).
+    static constexpr uint32_t kKeepAliveMs = 1000;
+    // The leaving host pings this often and waits at most this long (ms).
+    static constexpr uint32_t kLeavePingMs = 1000;
+    static constexpr uint32_t kLeaveTimeoutMs = 15000;
+    // Command-less turns one empty-run record covers at most.
+    static constexpr int32_t kEmptyRunTurns = 32;
+    // Messages one resend request is answered with at most.
+    static constexpr int32_t kResendMessages = 32;
+    // A client asks for a gap at most this often (ms, a frame at 60 a
+    // second); the host serves one requester at most this often (ms).
+    static constexpr uint32_t kResendAskMs = 16;
+    static constexpr uint32_t kResendServeMs = 8;
+    // The statistics text's buffer (bytes).
+    static constexpr int32_t kStatsBytes = 512;
 
     // Installs (or, with null, removes) the session the loading screens ask.
     using LoadingSessionInstaller = void (*)(CLoadingSession* session);
@@ -128,14 +173,39 @@ public:
     // the session refuses a handler (nothing is left registered or running).
     int32_t Attach() override;
     void Detach() override;
+    // Host: starts the leave handshake (pings every second until every
+    // present client has reached the host's last turn, or 15 s) and
+    // answers 1; the player is removed at the end of it. Client: 0.
+    int32_t BeginLeaveGame(const PlayerCommand& command, int32_t quit) override;
     // Message 2 to the host; 1 when sent.
     int32_t QueueCommand(const PlayerCommand& command) override;
-    // Answers 0 until the host and client exchange lands.
-    int32_t GetNextTurnPacket(TurnPacket&) override { return 0; }
-    // Answers 0 (the rendezvous failed) until the rendezvous lands, so that a
-    // multiplayer start ends at once instead of waiting for turns that no
-    // machine sends yet.
-    int32_t WaitForPlayers(int32_t) override { return 0; }
+    // One call of the turn loop: the silence checks and the queued events,
+    // then (host) the leave handshake or the next packet when a turn is
+    // due, then every received record into the ring, then the next turn's
+    // packet out (1), or a request for a gap and 0. 0 also when an event
+    // ended the game.
+    int32_t GetNextTurnPacket(TurnPacket& packet) override;
+    // Host: the next turn's packet: header with the world's seed and
+    // checksum, then up to 16 waiting commands in their order, each stamped
+    // with its sender's world player (a command whose player does not
+    // exist is dropped). 1.
+    int32_t BuildPacket(TurnPacket& packet);
+    // Blocks until every player has reached the rendezvous point (1), or
+    // the rendezvous failed (0). Polls as fast as the progress callback
+    // lets it.
+    int32_t WaitForPlayers(int32_t point) override;
+    // Opens the point: 0, or -1 when it cannot be opened (a point outside
+    // 0..3, no session, or a host alone).
+    virtual int32_t BeginRendezvous(int32_t point);
+    // One poll of an open point (the RendezvousResult codes); laggard (may
+    // be null) takes the player number a -3 names; extensionMs, when
+    // positive, lengthens the host's patience and the client's wait.
+    virtual int32_t PollRendezvous(int32_t point, int32_t* laggard, int32_t extensionMs);
+    // Closes the point: the players that arrived are counted (and heard
+    // from now), the others dropped. The count.
+    virtual int32_t EndRendezvous(int32_t point);
+    // Closes the point and forgets its arrivals.
+    virtual void CancelRendezvous(int32_t point);
     int32_t IsTurnReady() override { return 1; }
     void SendValue21(uint32_t gameTurn, uint32_t checksum) override;  // to the host
     void SendValue31(int32_t index, int32_t value) override;         // to all
@@ -146,6 +216,9 @@ public:
     int32_t ResetClockWhenBehind() override { return 0; }
     int32_t RunsWhileInactive() override { return 1; }
     void SetProgressCallback(TurnSourceProgressCallback callback, int32_t user) override;
+    // Lines 0 to 5 of the statistics; null for others, and for line 2 on a
+    // client. The text stays valid until the next call.
+    const char* GetStatsText(int32_t line) override;
     // The ring restarts at gameTurn + 1, the history forgets later turns and
     // every received record is dropped.
     void ResetToTurn(uint32_t gameTurn) override;
@@ -173,9 +246,25 @@ public:
     void OnMessage(const uint8_t* bytes, uint32_t length, uint32_t sender);
     void OnSessionEvent(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event);
 
-    // Resend request of a client. Answers 0 (nothing sent) until the host
-    // and client exchange lands.
+    // Resend request of a client (library thread): up to 32 messages 1 of
+    // turns fromTurn..toTurn from the history, each followed by the empty
+    // run after it. 1 when served (from > to included); 0 when nothing was
+    // sent: the request comes within 8 ms of the requester's last one, its
+    // first turn lies past the history's newest, or a send failed. A turn
+    // older than the history's oldest queues the requester's drop (event
+    // 5); turns past the newest are not served.
     int32_t ServeResend(uint32_t fromTurn, uint32_t toTurn, int32_t player);
+
+    // The game the turn source serves (null: none; the turn source then
+    // builds no packets and ends nothing). Set before Attach.
+    void SetGame(CLockstepGame* game) { m_game = game; }
+    CLockstepGame* Game() const { return m_game; }
+    // The position among the players present at attach of player number
+    // (0..7); -1 for a player that was not there.
+    int32_t PositionOf(int32_t number) const
+    {
+        return number >= 0 && number < kMaxPlayers ? m_positionOf[number] : -1;
+    }
 
     // The oldest command of HostInput into target; 0 when none waits. Keeps
     // the per-sender counts.
@@ -255,7 +344,42 @@ private:
     void ReceiveReadyMask(const uint8_t* bytes, uint32_t length);
     void ReceiveSyncPing(const uint8_t* bytes, uint32_t length);
 
+    // The exchange's steps (main thread).
+    void CheckSilence(uint32_t now, bool host);
+    // 0 when an event ended the game.
+    int32_t HandleEvents();
+    void RunLeaveHandshake(uint32_t now);
+    // Builds, keeps and sends the next packet when a turn is due and the
+    // history does not hold it yet.
+    void BuildAndSendDuePacket();
+    bool HostTurnDue();
+    uint32_t PeriodMilliseconds() const;
+    // 0 when the input lock cannot be taken.
+    int32_t DrainReceived();
+    void AskForGap(uint32_t from, uint32_t to);
+    void StoreOwnPacket(const TurnPacket& packet);
+    void RecordPositions();
+
     CLockstepSession& m_session;
+    CLockstepGame* m_game = nullptr;
+    // Position among the players present at attach, by player number; -1
+    // for none. Written by Attach before the handlers are registered.
+    int32_t m_positionOf[kMaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Main thread: when this machine last asked for a gap, and whether it
+    // ever has; whether a stamp refusal, a refused history append or a
+    // lost send was logged.
+    uint32_t m_lastAskTime = 0;
+    bool m_asked = false;
+    bool m_stampLogged = false;
+    bool m_historyLogged = false;
+    // Under Lock: when each requester was last served (ms) and whether it
+    // was ever.
+    uint32_t m_lastServed[kMaxPlayers] = {};
+    bool m_served[kMaxPlayers] = {};
+    // Under Lock: a requester whose drop was queued (it is dropped once).
+    bool m_dropRequested[kMaxPlayers] = {};
+    char m_stats[kStatsBytes] = {};
+    bool m_statsLower = false;
     LoadingSessionInstaller m_installLoadingSession;
     CNetworkLoadingSession m_loadingSession;
     bool m_attached = false;

@@ -27,7 +27,9 @@ int32_t CNetworkLoadingSession::GetLoadingStage(int32_t index)
 {
     if (index < 0 || index >= m_count)
         return 0;
-    return m_owner.GetPlayerValue(0, m_numbers[index]);
+    // A peer's announced stage is only shown: a bar of 0 to 33 steps.
+    const int32_t stage = m_owner.GetPlayerValue(0, m_numbers[index]);
+    return stage < 0 ? 0 : stage > kLoadingStageCount ? kLoadingStageCount : stage;
 }
 
 void CNetworkLoadingSession::AddTimedMessage(int32_t kind, int32_t valueIndex, int32_t interval)

@@ -4,6 +4,7 @@
 // input succeed, it draws nothing and issues no command; the in-game
 // interface issue derives the real one (CDefaultPlayerInterface).
 #include <cstdint>
+#include <string>
 
 #include "game/loop/GameManagerInterface.h"
 
@@ -51,6 +52,14 @@ public:
     virtual void ShowBattleAlert() {}
     // Switches the interface's input off (0) and on (1) around a load.
     virtual void SetFlagBit0(int32_t on) { (void)on; }
+    // A message for the player (a player left the game, for example) with
+    // its 16-bit value; the base keeps the last one (MessageText,
+    // MessageValue) for whoever shows it.
+    virtual void ShowMessageText(uint16_t value, const char16_t* text)
+    {
+        MessageValue = value;
+        MessageText = text ? text : u"";
+    }
     // Whether the interface's text window may show (the engine then clears
     // its whole frame); 0 until the interface's windows are built.
     virtual int32_t IsTextWindowAllowed() { return 0; }
@@ -61,5 +70,7 @@ public:
     int32_t MapPanelHeight = 0;
 
     uint16_t LocalPlayer = 0;  // tag of the player the interface shows
+    std::u16string MessageText;
+    uint16_t MessageValue = 0;
     int32_t InputLocked = 0;
 };

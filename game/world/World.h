@@ -1020,11 +1020,12 @@ private:
 };
 
 // For the network turn source: the host stamps each command a peer sends
-// with the tag of that peer's player (player number = network number + 3),
-// so that no peer acts for another. 1 when the world has a live player of
-// that number and the command was stamped, else 0 (the command is then to
-// be dropped).
-int32_t StampCommandSender(CWorld& world, PlayerCommand& command, int32_t networkNumber);
+// with the tag of that peer's player, so that no peer acts for another. The
+// peer's player number is 3 + its position among the players present when
+// the game began (as the console and the lobby number the local player).
+// 1 when the world has a live player of that number and the command was
+// stamped, else 0 (the command is then to be dropped).
+int32_t StampCommandSender(CWorld& world, PlayerCommand& command, int32_t position);
 
 // Angles of 2048 units a turn: the distance between two angles (0..1024
 // for angles in range) and whether b lies ahead of a by at most half a turn.

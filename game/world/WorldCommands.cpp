@@ -110,11 +110,11 @@ int32_t CWorld::ExecuteCommand(const PlayerCommand& command)
     return (this->*handler)(command);
 }
 
-int32_t StampCommandSender(CWorld& world, PlayerCommand& command, int32_t networkNumber)
+int32_t StampCommandSender(CWorld& world, PlayerCommand& command, int32_t position)
 {
-    if (networkNumber < 0 || networkNumber > kPlayerCount - kFirstUmbrexPlayer)
+    if (position < 0 || position > kPlayerCount - kFirstUmbrexPlayer)
         return 0;
-    CPlayer* player = world.FindLivePlayerByNumber(networkNumber + kFirstUmbrexPlayer);
+    CPlayer* player = world.FindLivePlayerByNumber(position + kFirstUmbrexPlayer);
     if (!player)
         return 0;
     command.Player = player->TagId;

@@ -708,6 +708,23 @@ TEST(NetworkCommunicationTest, TheLoadingSessionShowsABarPerPlayerFedByPeersValu
     EXPECT_EQ(m[kHost].LoadingSession().GetLoadingStage(1), 17);
 }
 
+TEST(NetworkCommunicationTest, APeersStageIsShownClampedToTheBar)
+{
+    // A peer's announced value is only shown: a bar of 0 to 33 steps,
+    // whatever the peer sends.
+    Machines m(3);
+    m[kHost].SendValue31(0, 500);
+    m[kOtherClient].SendValue31(0, -7);
+    m.Network.Deliver();
+    CLoadingSession& loading = m[kClient].LoadingSession();
+    std::vector<std::u16string> names;
+    ASSERT_EQ(loading.GetPlayerList(names), 1);
+    EXPECT_EQ(loading.GetLoadingStage(0), 33);
+    EXPECT_EQ(loading.GetLoadingStage(2), 0);
+    // The value itself is kept as sent.
+    EXPECT_EQ(m[kClient].GetPlayerValue(0, kHost), 500);
+}
+
 TEST(NetworkCommunicationTest, TheLoadingProgressIsSentEvery800msByTheTimerThread)
 {
     Machines m(2);

@@ -173,10 +173,11 @@ TEST_F(CommandTable, TheHostStampsEachCommandWithItsSendersPlayer)
     EXPECT_EQ(command.Player, local);
     EXPECT_EQ(StampCommandSender(*world, command, 1), 1);
     EXPECT_EQ(command.Player, enemy);
-    // No player 5 in this game, and numbers outside the seven players.
-    for (int32_t networkNumber : {2, 4, 5, -1, 1000}) {
+    // Positions 0 and 1 are players 3 and 4; positions whose player this
+    // game lacks, and positions outside the players.
+    for (int32_t position : {2, 4, 5, -1, 1000}) {
         command.Player = hero;
-        EXPECT_EQ(StampCommandSender(*world, command, networkNumber), 0) << networkNumber;
+        EXPECT_EQ(StampCommandSender(*world, command, position), 0) << position;
         EXPECT_EQ(command.Player, hero);
     }
 }
