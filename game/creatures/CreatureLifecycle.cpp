@@ -26,7 +26,6 @@ constexpr uint8_t kOptionNoDeathCry = 0x80;
 constexpr int32_t kShatterEffect = 260;
 constexpr int32_t kSampleReaperArrives = 251;
 constexpr int32_t kSampleHeroArrives = 224;
-constexpr uint8_t kWorkerTypeId = 1;
 
 bool ReadingSavedGame(const CWorld* world)
 {

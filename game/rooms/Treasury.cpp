@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uint8_t kRoomTreasury = 1;
 constexpr uint8_t kRoomHeart = 5;
 constexpr uint8_t kPile = objecttype::kGoldBag;   // 3
 constexpr uint8_t kLooseGold = objecttype::kGold; // 1
