@@ -227,6 +227,68 @@ TEST_F(PlayerMoney, AStepThatEndsEarlyStillCountsItsSecond)
     EXPECT_EQ(p.CurrentMana, 100) << "not credited again on the next turn";
 }
 
+TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
+{
+    CPlayer& p = Local();
+    SpellType(3).Upkeep = 200;
+    SpellType(5).Upkeep = 300;
+    Globals().SetValue(227, 150);
+    CreatureTypeData& reaperType = DefineCreatureType(3);
+    reaperType.TypeFlags = 1u << 14;
+    reaperType.MaxHealth = 100;
+    p.MaintainTrapManaPerSecond = 10;
+    p.MaintainImpManaPerSecond = 20;
+    p.OneShotManaLoss = 5;
+    struct Case {
+        const char* name;
+        bool callToArms;
+        int32_t chargedAt;
+        int32_t upgraded;
+        bool reaper;
+        int32_t hornyTick;
+        uint32_t reaperFlags2;
+        int32_t expected;
+    } cases[] = {
+        {"upkeeps and the second's one-off losses", false, 0, 0, false, 0, 0, 35},
+        {"the call to arms once charged", true, 99, 0, false, 0, 0, 35 + 200},
+        {"not while it charges", true, 100, 0, false, 0, 0, 35},
+        {"an upgraded call to arms", true, 99, 1, false, 0, 0, 35 + 300},
+        {"the reaper past its time", false, 0, 0, true, 99, 0, 35 + 300},
+        {"not before", false, 0, 0, true, 100, 0, 35},
+        {"nor a one-shot reaper", false, 0, 0, true, 99, kCreatureIsOneShotReaper, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.PlayerFlags = c.callToArms ? (p.PlayerFlags | CPlayer::kFlagCallToArmsOn)
+                                     : (p.PlayerFlags & ~CPlayer::kFlagCallToArmsOn);
+        p.CallToArmsManaTick = c.chargedAt;
+        p.SetUmbrexSpellUpgraded(3, c.upgraded);
+        CCreature* reaper = c.reaper ? AddCreature(3, local, 6 * 4096, 6 * 4096) : nullptr;
+        if (reaper) {
+            reaper->HornyTick = c.hornyTick;
+            reaper->Flags2 |= c.reaperFlags2;
+        }
+        EXPECT_EQ(p.GetManaCosts(), c.expected);
+        if (reaper) {
+            reaper->Kill();
+            Sweep();
+        }
+    }
+    // A reaper the player cannot pay for begins to vanish, and the second
+    // is counted.
+    p.PlayerFlags &= ~CPlayer::kFlagCallToArmsOn;
+    CCreature* reaper = AddCreature(3, local, 6 * 4096, 6 * 4096);
+    reaper->HornyTick = 0;
+    p.MaxMana = 1000;
+    p.CurrentMana = 100;
+    p.MaxManaGainPerSecond = 1000;
+    p.ManaGainPerSecond = 0;
+    p.ManaGainTick = 96;
+    p.ManaStep();
+    EXPECT_EQ(reaper->State.CurrentState, 242);
+    EXPECT_EQ(p.ManaGainTick, 100);
+}
+
 TEST_F(PlayerMoney, TheEmptyManaClockRestartsFromNowNotFromAStaleTime)
 {
     CPlayer& p = Local();
@@ -243,20 +305,31 @@ TEST_F(PlayerMoney, LowManaWarnsFourTimesThenLetsWorkersGo)
     CPlayer& p = Local();
     Globals().SetValue(110, 1);     // one second between warnings
     Globals().SetValue(125, 500);   // the low-mana threshold
-    Globals().SetValue(94, 0);
     AddCreature(kMoneyWorkerType, local, 5 * 4096 + 2048, 5 * 4096 + 2048);
     p.MaxMana = 1000;
-    p.CurrentMana = 100;
-    p.ManaGainTick = 96;
-    std::vector<int32_t> ids;
-    for (int32_t second = 0; second < 7; ++second) {
-        p.ManaStep();
-        ids.push_back(p.LastLowManaMessageId);
-        manager.GameTurn += 4;
+    // With no more summoned workers than the free number the third warning
+    // repeats; with more, the fourth comes and then the workers may go.
+    struct Case {
+        int32_t freeWorkers;
+        std::vector<int32_t> ids;   // LastLowManaMessageId after each second
+        bool canPop;
+    } cases[] = {{1, {1, 2, 3, 4, 4, 4, 4}, false}, {0, {1, 2, 3, 4, 5, 5, 5}, true}};
+    for (const Case& c : cases) {
+        Globals().SetValue(94, uint32_t(c.freeWorkers));
+        p.PlayerFlags = (p.PlayerFlags | kPlayerFlagWarnAboutLowMana) & ~kPlayerFlagCanPopImps;
+        p.LastLowManaWarningTick = 0;
+        p.CurrentMana = 100;
+        p.ManaGainTick = int32_t(manager.GameTurn) - 4;
+        std::vector<int32_t> ids;
+        for (int32_t second = 0; second < 7; ++second) {
+            p.ManaStep();
+            ids.push_back(p.LastLowManaMessageId);
+            manager.GameTurn += 4;
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ((p.PlayerFlags & kPlayerFlagCanPopImps) != 0, c.canPop);
+        EXPECT_EQ((p.PlayerFlags & kPlayerFlagWarnAboutLowMana) == 0, c.canPop);
     }
-    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5, 5, 5}));
-    EXPECT_FALSE(p.PlayerFlags & kPlayerFlagWarnAboutLowMana);
-    EXPECT_TRUE(p.PlayerFlags & kPlayerFlagCanPopImps);
     // Mana at the threshold ends it all.
     p.CurrentMana = 600;
     p.ManaStep();
