@@ -202,8 +202,12 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     }
     // 15: the casino gambling duration is a level value not yet kept.
     GameTickInitialised = int32_t(turn);
-    // 16: the pay-day timer and the worker upkeep belong to the players
-    // issue; a saved game changes no player beyond joining its owner.
+    // 16: the pay-day timer belongs to the pay-day rules. A worker costs
+    // its player the worker upkeep, also when a saved game brings it back
+    // (the player's load starts the upkeep sums from 0).
+    if (TypeId == kWorkerTypeId)
+        if (CPlayer* owner = GetOwner())
+            owner->AddImpUpkeep();
 
     // 17: the render information.
     RenderInfo.Reset();
@@ -432,6 +436,10 @@ void CCreature::ReleaseConsequences()
     // 16: a battle member leaves its battle.
     if (IsInBattleFlag && world)
         world->RemoveFromBattle(this);
+    // 17: a worker's upkeep goes with it.
+    if (TypeId == kWorkerTypeId)
+        if (CPlayer* owner = GetOwner())
+            owner->RemoveImpUpkeep();
     // 19: a level objective that names the creature.
     if (world) {
         for (int32_t i = 0; i < kLevelObjectiveCount; ++i) {

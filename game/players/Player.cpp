@@ -375,38 +375,6 @@ int32_t CPlayer::SellTrap(int32_t, int32_t)
     return 0;
 }
 
-namespace {
-
-int32_t SaturatingAdd(int32_t value, int64_t amount)
-{
-    const int64_t sum = int64_t(value) + amount;
-    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
-}
-
-} // namespace
-
-int32_t CPlayer::AddMoney(int32_t amount, int32_t direct, int32_t, int32_t)
-{
-    if (amount >= 0) {
-        Money = SaturatingAdd(Money, amount);
-        return amount;
-    }
-    if (direct) {
-        Money = SaturatingAdd(Money, amount);
-        return amount;
-    }
-    // A withdrawal takes what there is, at most the amount asked for.
-    const int64_t asked = -int64_t(amount);
-    const int64_t taken = Money <= 0 ? 0 : (asked < Money ? asked : Money);
-    Money = SaturatingAdd(Money, -taken);
-    return int32_t(taken);
-}
-
-void CPlayer::AddMana(int32_t amount)
-{
-    CurrentMana = SaturatingAdd(CurrentMana, amount);
-}
-
 void CPlayer::SetCreaturePossessed(int32_t, int32_t)
 {
     CreaturePossessed = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // CPlayer: one side of a game (1 the hero side, 2 neutral, 3 to 7 the
 // Umbrex players): its record, per-type tables, saved block, checksum and
-// dump. Its money and mana rules, hand, instances and computer player are
-// still declared with the answers the world core needs.
+// dump; its money, mana and upkeep (PlayerMoney.cpp). Its hand, instances
+// and computer player are still declared with the answers the world core
+// needs.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -327,15 +328,40 @@ public:
     int32_t PlaceTrap(int32_t column, int32_t row, uint8_t type);
     int32_t SellDoor(int32_t column, int32_t row);
     int32_t SellTrap(int32_t column, int32_t row);
-    // Changes the money; a withdrawal without the direct flag takes gold
-    // from the treasure rooms and answers the amount taken (a positive
-    // number). Until the treasure rooms land, a withdrawal takes at most
-    // the player's Money from Money itself, so that gold moved between
-    // players is neither made nor lost; the sum saturates at the 32-bit
+    // --- Money, mana and upkeep (PlayerMoney.cpp) ---
+    // Gold is physical: it lies in the gold rooms (the treasuries and the
+    // hearts not destroyed, in RoomList order). A gain at a tile is spread
+    // over those rooms pass by pass, and what they cannot hold lies at the
+    // tile centre as neutral loose gold; a gain with the direct flag, or
+    // without a tile (column or row 0), raises Money alone. Both answer 0.
+    // A loss with the direct flag lowers Money alone and answers the amount;
+    // otherwise it is drawn evenly from the gold rooms and answers what was
+    // taken (at most the gold they hold). Money saturates at the 32-bit
     // limits.
     int32_t AddMoney(int32_t amount, int32_t direct, int32_t column, int32_t row);
-    // Changes CurrentMana, saturating at the 32-bit limits.
-    void AddMana(int32_t amount);
+    // Adds a signed amount to CurrentMana (in 64 bits): a gain is capped at
+    // MaxMana, a loss raised to 0. The new CurrentMana.
+    int32_t AddMana(int32_t amount);
+    void AddMaxMana(int32_t amount);
+    // Mana leaving per second: upkeeps, possession, call to arms, the
+    // reaper and the second's one-off losses (clamped to 32 bits).
+    int32_t GetManaCosts();
+    // min(costs + basic + tile gain + one-off gains, MaxManaGainPerSecond).
+    int32_t GetPotentialManaGain();
+    // The once-a-second mana step with its warnings (from the player's
+    // update).
+    void ManaStep();
+    // Dismisses one summoned worker when the player has more than the free
+    // number.
+    void PopImp();
+    // The possession cost per second of the possessed creature; 0 (and
+    // applies 0) when possession costs nothing.
+    int32_t GetPossessionManaCost(int32_t* applies);
+    // The call to arms' upkeep per second; 0 while it is off or not yet
+    // charging.
+    int32_t GetCallToArmsManaCost();
+    // The reaper's upkeep per second and the reaper (null when none pays).
+    int32_t GetReaperManaCost(CCreature** reaper);
     void SetCreaturePossessed(int32_t a, int32_t b);
 
     // The cheat commands 67 to 85 (the world's command table calls them
@@ -559,16 +585,19 @@ public:
     int32_t GetWorkBonus() const { return WorkBonus; }
     int32_t GetSpeedBonus() const { return SpeedBonus; }
     int32_t GetDiscoInfernoCount() const { return 0; }
-    void AddOneShotManaGain(int32_t) {}
+    // The second's one-off mana changes, shown with the income (saturating).
+    void AddOneShotManaGain(int32_t amount);
 
     // --- What traps and doors ask of a player ---
-    // Declared for the players issue, which keeps the upkeep, the warnings,
-    // the threat sums and the alarm test; until then they change nothing
-    // and answer none (0).
-    void AddTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
-    void RemoveTrapUpkeep(int32_t manaPerSecond) { (void)manaPerSecond; }
-    void AddOneShotManaLoss(int32_t amount) { (void)amount; }
-    void WarnNotEnoughManaForTraps() {}
+    // An armed trap's mana upkeep per second moves from ManaGainPerSecond
+    // to MaintainTrapManaPerSecond, and back when it is disarmed.
+    void AddTrapUpkeep(int32_t manaPerSecond);
+    void RemoveTrapUpkeep(int32_t manaPerSecond);
+    void AddOneShotManaLoss(int32_t amount);
+    // Message 53 (data 1) at most once every 15 seconds.
+    void WarnNotEnoughManaForTraps();
+    // Declared for the players issue, which keeps the threat sums and the
+    // alarm test; until then they answer none (0).
     // The threat of the player's creatures within radius world units of a point.
     int32_t GetThreatNear(const CFixedVector& point, int32_t radius) const { (void)point, (void)radius; return 0; }
     // 1 when one of the player's creatures already answers an alarm (states
@@ -598,8 +627,10 @@ public:
     // Runs the player's triggers of an event type (59 creature put down,
     // 60 slap).
     void FireEventTriggers(int32_t) {}
-    void AddImpUpkeep() {}
-    void RemoveImpUpkeep() {}
+    // A summoned worker's upkeep (that of spell type 4) moves from
+    // ManaGainPerSecond to MaintainImpManaPerSecond, and back when it goes.
+    void AddImpUpkeep();
+    void RemoveImpUpkeep();
     // Starts the pay-day timer and sets its flag (bit 9).
     void StartPayDayTimer() {}
     static constexpr uint32_t kPlayerFlagPayDayTimer = 1u << 9;

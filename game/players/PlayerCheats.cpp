@@ -63,7 +63,7 @@ void CPlayer::CheatAddGold(int32_t amount)
         const bool heart = room->TypeId == kRoomTypeHeart && !(room->FlagByte & kRoomDestroyedBit);
         if (!treasury && !heart)
             return;
-        if (room->GetGoldTally() < room->GetGoldCapacity())
+        if (int64_t(room->GetGoldTally()) < int64_t(room->GetGoldCapacity()))
             left = room->StoreGoldOnTile(room->FirstSlab[0], room->FirstSlab[1], left);
     });
 }

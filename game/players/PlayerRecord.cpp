@@ -521,6 +521,9 @@ int32_t CPlayer::Load(FileSystem::QvFile* file)
         return refuse("the hand holds more than 64 things");
     NumberOfRooms = 0;
     ManaGainPerSecond = MaxMana = MaxManaGainPerSecond = BasicManaPerSecond = OneShotManaGain = OneShotManaLoss = 0;
+    // The upkeeps are not saved: the traps and workers read after the
+    // players put them back.
+    MaintainImpManaPerSecond = MaintainTrapManaPerSecond = 0;
     {
         ByteReader in(bytes);
         ReadRawBlock(in);

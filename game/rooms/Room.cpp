@@ -15,11 +15,6 @@ int32_t CRoom::MatchSacrificeRecipe(const WorldSacrifice&, int32_t* result)
     return 0;
 }
 
-int32_t CRoom::StoreGoldOnTile(int32_t, int32_t, int32_t amount)
-{
-    return amount;  // nothing stored yet
-}
-
 int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
 {
     const int32_t dx = column - FirstSlab[0];

@@ -91,9 +91,42 @@ public:
         (void)column, (void)row;
         return 0;
     }
-    // Stores gold on a treasure room's tile; the part not stored.
+    // --- The gold store of the treasury and the heart (Treasury.cpp) ---
+    // Stores gold into the room's piles (object type 3, one a tile) from a
+    // tile along the chain, wrapping to FirstSlab and stopping before the
+    // start comes round again; each unit stored raises the owner's Money.
+    // The part not stored (all of it for a destroyed room).
     int32_t StoreGoldOnTile(int32_t column, int32_t row, int32_t amount);
-    int32_t GetGoldCapacity() const { return 0; }
+    // The same store; what does not fit lies on the start tile as neutral
+    // loose gold (StoreGoldOrDrop).
+    void StoreGold(int32_t column, int32_t row, int32_t amount);
+    // Takes gold out of the room's piles along the chain (emptied piles
+    // go); each unit taken lowers the owner's Money. The amount taken.
+    int32_t TakeGoldFromTile(int32_t column, int32_t row, int32_t amount);
+    // Gold per tile (level variable 24, or 178 for a heart not destroyed)
+    // and the room's capacity (16 tiles of a heart, else Size tiles).
+    uint32_t GetGoldPerTile() const;
+    uint32_t GetGoldCapacity() const;
+    // GoldTally := the gold of the room's piles on its tiles.
+    void RecountGoldTally();
+    // Shows a third, two thirds or a full pile by the amount.
+    void UpdateGoldPileLook(CObject* pile) const;
+    void ShowTreasuryGlints();
+    void ShowTreasuryGlintsNear(CCreature* creature);
+    // Stores the loose gold (object type 1) on the room's tiles.
+    void AbsorbDroppedGold();
+    // Stores every gold object but piles on the room's tiles (a heart only
+    // while it sucks gold).
+    void AbsorbLooseGold();
+    // Every pile becomes neutral loose gold on its tile, leaving the
+    // owner's Money.
+    void ConvertGoldPilesToLoose();
+    // The handlers of the treasury (the release one is the heart's too).
+    void TreasuryOnCreate();
+    void ReleaseGoldStore();
+    void TreasuryOnChangeSize() { AbsorbDroppedGold(); }
+    void TreasuryOnChangeOwner();
+    int32_t TreasuryTurn();
     int32_t IsOutsideInnerSquare(int32_t column, int32_t row) const;
     int32_t HasFreePlacementTile(int32_t column, int32_t row) const;
     void SetActivated(int32_t state)
@@ -293,7 +326,6 @@ public:
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);
     int32_t StoreObject(CObject* object) { (void)object; return 0; }
-    int32_t StoreGold(int32_t column, int32_t row, int32_t amount) { (void)column, (void)row, (void)amount; return 0; }
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
     void CreateSacrificeEffect() {}
     void OnObjectVisit(CObject* object) { (void)object; }

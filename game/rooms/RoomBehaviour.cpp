@@ -19,16 +19,19 @@ constexpr Event kType = &CRoom::TypeHandlerPending;
 constexpr Turn kNoTurn = nullptr;
 constexpr Turn kOne = &CRoom::HandlerContinue;
 constexpr Turn kTypeTurn = &CRoom::TypeTurnPending;
+// The gold store's release, shared by the treasury and the heart.
+constexpr Event kGoldRelease = &CRoom::ReleaseGoldStore;
 
 // Columns: OnCreate, OnRelease, OnChangeSize, OnChangeOwner, OnPostLoad,
 // OnProcessTurn, then CreatureDropStateId, EnemyCreatureStateId,
 // ObjectDropStateId, WorkJobId.
 constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
-    {1, kType, kType, kType, kType, kNo, kTypeTurn, 188, 0, 5, 0},          // treasury
+    {1, &CRoom::TreasuryOnCreate, kGoldRelease, &CRoom::TreasuryOnChangeSize, &CRoom::TreasuryOnChangeOwner, kNo,
+     &CRoom::TreasuryTurn, 188, 0, 5, 0},                                  // treasury
     {2, kSetF, kType, kType, kType, kNoOp, kOne, 79, 0, 0, 0},              // lair
     {3, kType, kNo, kType, kType, kNo, kTypeTurn, 197, 197, 52, 0},         // portal
     {4, kType, kNoOp, kType, kType, kNo, kTypeTurn, 92, 0, 6, 2},           // hatchery
-    {5, kType, kType, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},            // dungeon heart
+    {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
     {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
     {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
     {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge

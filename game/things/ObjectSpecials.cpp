@@ -191,7 +191,7 @@ int32_t CObject::ActivateSpecial(CPlayer* player, uint16_t creatureTag)
     case 122: {
         const int32_t mana = int32_t(Global(28));
         player->AddMana(mana);
-        player->OneShotManaGain = int32_t(int64_t(player->OneShotManaGain) + mana);
+        player->AddOneShotManaGain(mana);
         effect = 192, message = 11, sample = 137;
         break;
     }

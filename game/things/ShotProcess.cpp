@@ -388,10 +388,14 @@ int32_t TransferManaAndHeal(CShot& shot)
     CCreature* creature = Target(shot);
     if (!creature)
         return 0;
-    if (CPlayer* gainer = creature->GetOwner())
+    if (CPlayer* gainer = creature->GetOwner()) {
         gainer->AddMana(shot.Data1);
-    if (CPlayer* loser = shot.GetOwner())
+        gainer->AddOneShotManaGain(shot.Data1);
+    }
+    if (CPlayer* loser = shot.GetOwner()) {
         loser->AddMana(SaturateToInt32(-int64_t(shot.Data1)));
+        loser->AddOneShotManaLoss(shot.Data1);
+    }
     const int64_t room = int64_t(ScaledMaxHealth(creature)) - creature->Health;
     const int64_t heal = std::min<int64_t>(shot.Data2, room);
     if (heal > 0)

@@ -42,6 +42,11 @@ struct UmbrexSpellType {
     uint8_t HandlerIndexA = 0;         // the spell's target handler of table A (stored 239)
     uint8_t HandlerIndexB = 0;         // ... of table B (stored 218)
     uint8_t Bytes[2] = {};             // stored 404, 405
+    // The spell's mana cost and its upkeep per second. Which of the
+    // record's values they are is fixed with the spells' own rules; until
+    // then the builder leaves them 0 (tests set them).
+    int32_t ManaCost = 0;
+    uint16_t Upkeep = 0;
 
     // Fills the record from the spell's callback record
     // (kUmbrexSpellCallbackSize bytes); engine may be null, and then no

@@ -437,7 +437,12 @@ int32_t CWorld::CmdTakeGold(const PlayerCommand& command)
         return 1;
     CObject* gold = nullptr;
     if (!Things.CreateObject(kObjectTypeGold, NeutralPlayerId, CFixedVector{}, &gold) || !gold) {
-        player->AddMoney(taken, 0, 0, 0);
+        // The gold left the rooms: it goes back into them (or lies at the
+        // heart), not into Money alone, which the recount would drop.
+        uint16_t heartX = 0;
+        uint16_t heartY = 0;
+        player->GetDungeonHeartPosition(&heartX, &heartY);
+        player->AddMoney(taken, 0, heartX, heartY);
         return 1;
     }
     CObject::AddGoldHeld(gold, taken);

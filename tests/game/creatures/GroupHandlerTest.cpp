@@ -4,6 +4,9 @@
 #include "game/support/MessageTestSupport.h"
 
 #include "game/creatures/CreatureTurnTestSupport.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomManager.h"
+#include "game/world/MapElement.h"
 
 using namespace creatureturntest;
 
@@ -41,6 +44,7 @@ TEST_F(GroupHandler, TheTempleHealsCalmsAndGivesManaOnceASecond)
         for (int32_t i = 0; i < 6; ++i)
             c->State.Anger.Values[i] = 1000;
         player(local)->CurrentMana = 0;
+        player(local)->MaxMana = 1000;   // the heart's room for mana
         c->State.Data.SetU8(StateData::kPrayCountdown, 0);
         EXPECT_EQ(c->State.ProcessPray(), 1);
         EXPECT_EQ(c->Health, k.healthAfter) << k.health;
@@ -111,11 +115,26 @@ TEST_F(GroupHandler, TrainingStopsAtTheTopLevelAndWithoutMoney)
         {2, 24, 0, 24, 1},       // too little money: message 55 and leave
         {2, 25, 1, 0, 0},        // pays the fee
     };
+    // The money lies in a one-tile treasury, which pays the fee.
+    world->AddObjectType(3);
+    world->objectTypes[3].Flags = objectflag::kGoldFlag;
+    SetGlobal(24, 100000);
+    uint16_t tag = 0;
+    ASSERT_TRUE(world->Rooms.CreateRoom(1, local, &tag));
+    CRoom* treasury = world->Rooms.GetRoom(tag);
+    MapElement* tile = world->Map.GetMapElement(12, 12);
+    tile->RoomWord = uint16_t((tile->RoomWord & 0xF000) | tag);
+    treasury->FirstSlab[0] = treasury->LastSlab[0] = 12;
+    treasury->FirstSlab[1] = treasury->LastSlab[1] = 12;
+    treasury->Size = 1;
+    treasury->TotalCapacity = 1;
     int32_t messages = 0;
     for (const auto& k : cases) {
         CCreature* c = Make();
         c->Level = k.level;
-        player(local)->Money = k.money;
+        treasury->TakeGoldFromTile(12, 12, treasury->GetGoldTally());
+        treasury->StoreGoldOnTile(12, 12, k.money);
+        ASSERT_EQ(player(local)->Money, k.money);
         c->State.Data.SetU8(StateData::kTrainPayCountdown, 0);
         EXPECT_EQ(c->State.ProcessTraining(), k.result) << int(k.level) << " " << k.money;
         EXPECT_EQ(player(local)->Money, k.moneyAfter) << int(k.level) << " " << k.money;

@@ -244,10 +244,15 @@ TEST_F(Rooms, APlayerBuildsForMoneyAndSellsOnlyItsOwnRoomTiles)
 {
     world->GetRoomType(kLair)->CostPerTile = 30;
     CPlayer& me = *world->GetPlayer(local);
-    me.Money = 50;
+    // The money is the gold of a treasury (built free), which pays.
+    DefineObjectType(3, objectflag::kGoldFlag).Health = 100;
+    GetGlobalVariables()->SetValue(24, 100);
+    EXPECT_EQ(me.BuildRoomTile(10, 8, kTreasury, 0, 1, 1, 8), 1);
+    EXPECT_EQ(RoomAt(10, 8)->StoreGoldOnTile(10, 8, 50), 0);
+    ASSERT_EQ(me.Money, 50);
     EXPECT_EQ(me.BuildRoomTile(3, 3, kLair, 0, 0, 1, 8), 1);
     EXPECT_EQ(me.Money, 20);
-    EXPECT_EQ(me.NumberOfRooms, 1);
+    EXPECT_EQ(me.NumberOfRooms, 2);
     EXPECT_EQ(me.BuildRoomTile(3, 4, kLair, 0, 0, 1, 8), 0) << "too dear";
     EXPECT_EQ(me.BuildRoomTile(3, 4, kLair, 0, 1, 1, 8), 1) << "free";
     EXPECT_EQ(me.Money, 20);
@@ -255,7 +260,7 @@ TEST_F(Rooms, APlayerBuildsForMoneyAndSellsOnlyItsOwnRoomTiles)
     EXPECT_EQ(me.SellRoomTile(6, 6, 0), 0) << "no room tile";
     EXPECT_EQ(me.SellRoomTile(3, 3, 0), 1);
     EXPECT_EQ(me.SellRoomTile(3, 4, 0), 1);
-    EXPECT_EQ(me.NumberOfRooms, 0);
+    EXPECT_EQ(me.NumberOfRooms, 1);
     EXPECT_EQ(me.Money, 20) << "no refund";
 }
 

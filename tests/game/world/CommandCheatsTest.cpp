@@ -61,6 +61,7 @@ TEST_F(CommandCheats, EverythingAtOnceAddsManaAndMakesEveryTypeAvailable)
 {
     // No treasury: the gold finds no room and is lost.
     const int32_t money = Local().Money;
+    Local().MaxMana = 100000;   // the heart's room for mana
     const int32_t unset = Local().GetTrapAvailability(2);
     ASSERT_NE(unset, 3);
     EXPECT_EQ(Execute(66, local), 1);
@@ -84,6 +85,7 @@ TEST_F(CommandCheats, EverythingAtOnceAddsManaAndMakesEveryTypeAvailable)
 TEST_F(CommandCheats, ManaSaturatesAndTheRevealIsTheLocalPlayersOnly)
 {
     Local().CurrentMana = INT32_MAX - 5;
+    Local().MaxMana = INT32_MAX;
     EXPECT_EQ(Execute(68, local, 100), 1);
     EXPECT_EQ(Local().CurrentMana, INT32_MAX);
     EXPECT_EQ(Execute(75, enemy), 1);

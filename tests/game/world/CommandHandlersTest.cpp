@@ -23,6 +23,23 @@ struct Message {
 
 class CommandHandlers : public CommandFixture {
 protected:
+    // A one-tile treasury of the player at a tile of an open map: money is
+    // the gold in the player's treasuries.
+    CRoom* OneTileTreasury(uint16_t owner, int32_t x, int32_t y)
+    {
+        DefineRoomType(1, kRoomFloor);
+        DefineObjectType(3, objectflag::kGoldFlag).Health = 100;
+        GetGlobalVariables()->SetValue(24, 100000);
+        CRoom* room = AddRoom(1, owner, {{x, y}});
+        room->ChangeSize();
+        return room;
+    }
+    // Leaves exactly the amount in the room.
+    static void SetGold(CRoom* room, int32_t amount)
+    {
+        room->TakeGoldFromTile(room->FirstSlab[0], room->FirstSlab[1], room->GetGoldTally());
+        room->StoreGoldOnTile(room->FirstSlab[0], room->FirstSlab[1], amount);
+    }
     std::vector<Message> MessagesOf(int32_t id)
     {
         std::vector<Message> out;
@@ -272,8 +289,9 @@ TEST_F(CommandHandlers, OnlyTheOwnerLocksAndUnlocksADoor)
 TEST_F(CommandHandlers, TakingGoldMakesAPileInTheHandAndNeverPaysIn)
 {
     OpenGrid(6, 6);
-    DefineObjectType(3);
-    Local().Money = 300;
+    CRoom* treasury = OneTileTreasury(local, 4, 4);
+    SetGold(treasury, 300);
+    ASSERT_EQ(Local().Money, 300);
     Local().MaxNumberOfThingsInHand = 4;
     EXPECT_EQ(Execute(105, local, -500), 1);
     EXPECT_EQ(Local().Money, 300) << "a negative amount takes nothing and pays nothing in";
@@ -485,11 +503,23 @@ TEST_F(CommandHandlers, GiftsMoveAtMostWhatTheGiverHolds)
         {119, 500, 200, 200}, {119, 500, 900, 500}, {119, 0, 10, 0},
         {120, 500, 200, 200}, {120, 500, 900, 500}, {120, -5, 10, 0},
     };
+    // The money lies in the players' treasuries; the receiver's gift goes
+    // into its own (its heart tile is (1, 1)).
+    OpenGrid(8, 8);
+    CRoom* giverRoom = OneTileTreasury(local, 2, 2);
+    CRoom* receiverRoom = OneTileTreasury(enemy, 1, 1);
+    Local().MaxMana = Enemy().MaxMana = 100000;
     for (const Case& c : cases) {
         int32_t& giverValue = c.type == 119 ? Local().Money : Local().CurrentMana;
         int32_t& receiverValue = c.type == 119 ? Enemy().Money : Enemy().CurrentMana;
-        giverValue = c.held;
-        receiverValue = 1000;
+        if (c.type == 119) {
+            SetGold(giverRoom, c.held);
+            SetGold(receiverRoom, 1000);
+        } else {
+            giverValue = c.held;
+            receiverValue = 1000;
+        }
+        ASSERT_EQ(giverValue, c.held);
         EXPECT_EQ(Execute(c.type, local, enemy, c.amount), 1);
         EXPECT_EQ(giverValue, c.held - c.given) << c.type << " " << c.amount;
         EXPECT_EQ(receiverValue, 1000 + c.given) << c.type << " " << c.amount;

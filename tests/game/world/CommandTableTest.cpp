@@ -142,6 +142,7 @@ TEST_F(CommandTable, MultiplayerPacketsRefuseCheatsTerrainAndQuickSavesButNotThe
     EXPECT_EQ(Take(*world, manager, Local(), Enemy()), before);
     // Game logic runs alike on every machine: ExecuteCommand knows no
     // multiplayer refusal.
+    Local().MaxMana = 100000;   // the heart's room for mana
     EXPECT_EQ(Execute(68, local, 1000), 1);
     EXPECT_EQ(Local().CurrentMana, 1000);
     EXPECT_EQ(Execute(43, local, TileWord(2, 2), kRock), 1);
