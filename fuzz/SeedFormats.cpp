@@ -18,6 +18,7 @@ std::vector<Seed> MakeSeeds()
     AddMessageQueueSeeds(seeds);
     AddLockstepMessageSeeds(seeds);
     AddPlayerBlockSeeds(seeds);
+    AddRoomRecordSeeds(seeds);
     return seeds;
 }
 

@@ -30,6 +30,7 @@ void AddSoundBankSeeds(std::vector<Seed>& seeds);
 void AddMessageQueueSeeds(std::vector<Seed>& seeds);
 void AddLockstepMessageSeeds(std::vector<Seed>& seeds);
 void AddPlayerBlockSeeds(std::vector<Seed>& seeds);
+void AddRoomRecordSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 
