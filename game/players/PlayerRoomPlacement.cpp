@@ -4,7 +4,6 @@
 // paying (or refunding) tile by tile.
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <vector>
 
 #include "game/creatures/Creature.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kRemovalInUse = 5;
 constexpr int32_t kPlacementEffect = 81;
 constexpr int32_t kPlacementEffectHeight = 6144;
 constexpr int32_t kAreaTooDearMessage = 55;
