@@ -284,6 +284,22 @@ TEST_F(RoomPlacement, SellingPaysTheSellPercentageAndAnAreaSaleWalksFromItsLarge
     EXPECT_EQ(Local().NumberOfRooms, 0);
 }
 
+TEST_F(RoomPlacement, ARoomTakenOverMergesWithItsNewOwnersRoomBesideIt)
+{
+    ASSERT_EQ(Local().BuildRoomTile(2, 2, kPlaceTreasury, 0, 1, 1, 8), 1);
+    ASSERT_EQ(Enemy().BuildRoomTile(3, 2, kPlaceTreasury, 0, 1, 1, 8), 1);
+    CRoom* taken = RoomAt(3, 2);
+    ASSERT_NE(taken, RoomAt(2, 2));
+    // The claim: the tile and the room pass to the local player.
+    At(3, 2)->OwnerWord = uint16_t((At(3, 2)->OwnerWord & 0xF000) | local);
+    taken->ChangeOwner(local);
+    Local().NumberOfRooms = 2;
+    EXPECT_EQ(Local().MergeTakenOverRoom(taken), 1);
+    EXPECT_EQ(Local().NumberOfRooms, 1);
+    EXPECT_EQ(RoomAt(2, 2), RoomAt(3, 2));
+    EXPECT_EQ(RoomAt(2, 2)->Size, 2);
+}
+
 TEST_F(RoomPlacement, CommandsPlaceSellAndGiveThroughRealRooms)
 {
     Local().Money = 500;
