@@ -165,6 +165,27 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
         for (int32_t type : {12, 14, 20, 41, 57, 77, 102, 110, 131})
             aimed.Add(type, 20, 12, 1, uint16_t(type % 4));
         seeds.push_back({"world_commands", "scripted_aimed", aimed.bytes});
+        // Room areas placed, sold by tile and by area, with corners at the
+        // ends of the 16-bit range and odd room types, then turns in which
+        // the records walk.
+        const auto tile = [](int32_t x, int32_t y) { return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); };
+        Commands rooms(0x05);
+        const int32_t corners[][2] = {{tile(-32768, -32768), tile(32767, 32767)},
+                                      {tile(32767, 32767), tile(-32768, -32768)},
+                                      {tile(-1, -1), tile(0, 0)},
+                                      {tile(3, 3), tile(9, 9)},
+                                      {tile(9, 3), tile(3, 9)}};
+        for (int32_t type : {1, 0, 8, 255, 17, 22, 26}) {
+            for (const auto& c : corners)
+                rooms.Add(47, type, c[0], c[1], 2);
+        }
+        for (const auto& c : corners) {
+            rooms.Add(49, c[0], c[1], 0, 2);
+            rooms.Add(48, c[0], 0, 0, 2);
+        }
+        for (int32_t i = 0; i < 48; ++i)
+            rooms.Add(0, 0, 0, 0, 0x8000);
+        seeds.push_back({"world_commands", "room_areas_extreme", rooms.bytes});
     }
 }
 

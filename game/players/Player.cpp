@@ -124,10 +124,18 @@ void CPlayer::Release()
 void CPlayer::ProcessTurn()
 {
     CWorld* world = Manager ? Manager->World : nullptr;
-    if (!world || TriggerRoot == 0)
+    if (!world)
         return;
-    const TriggerWhen* root = world->FindTriggerWhen(TriggerRoot);
-    ProcessTriggerTree(TriggerRoot, root ? root->RepeatCount : 0);
+    if (TriggerRoot != 0) {
+        const TriggerWhen* root = world->FindTriggerWhen(TriggerRoot);
+        ProcessTriggerTree(TriggerRoot, root ? root->RepeatCount : 0);
+    }
+    // The neutral player and the hero side place no rooms; nor does a
+    // beaten player.
+    if (TagId != NeutralPlayerId && TagId != GoodPlayerId && KilledByPlayerId == 0) {
+        ProcessRoomPlacements();
+        ProcessRoomRemovals();
+    }
 }
 
 // The pay day belongs to the players issue.
@@ -316,43 +324,6 @@ int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
             return 0;
     ThingInHand[NumberOfThingsInHand++] = thing;
     return 1;
-}
-
-namespace {
-
-int32_t RecordRoomWork(PlayerRoomPlacmentInfo (&records)[kRoomWorkRecords], uint8_t kind, int32_t corner1,
-                       int32_t corner2, const PlayerManager* manager)
-{
-    for (PlayerRoomPlacmentInfo& record : records) {
-        if (record.RoomTypeId != 0)
-            continue;
-        record = PlayerRoomPlacmentInfo{};
-        record.RoomTypeId = kind;
-        record.StartX = int16_t(corner1 & 0xFFFF);
-        record.StartY = int16_t(uint32_t(corner1) >> 16);
-        record.EndX = int16_t(corner2 & 0xFFFF);
-        record.EndY = int16_t(uint32_t(corner2) >> 16);
-        record.GameTickInitiated = manager && manager->World ? int32_t(manager->World->GetGameTurn()) : 0;
-        return 1;
-    }
-    return 0;
-}
-
-} // namespace
-
-int32_t CPlayer::StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2)
-{
-    // Room type 0 names no room.
-    if (roomType == 0)
-        return 0;
-    return RecordRoomWork(RoomPlacementInfo, roomType, corner1, corner2, Manager);
-}
-
-int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2)
-{
-    if (kind == 0)
-        return 0;
-    return RecordRoomWork(RoomRemovalInfo, uint8_t(kind), corner1, corner2, Manager);
 }
 
 int32_t CPlayer::PlaceDoor(int32_t, int32_t, uint8_t)

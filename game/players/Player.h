@@ -319,11 +319,39 @@ public:
     // Record the work in the first free of the three records (1), or
     // answer 0 when all are taken. The corners are packed tiles (signed
     // 16-bit column low, row high).
+    // A placement is refused (0) for a room type the world lacks, when no
+    // record is free, or when the area holds no buildable tile or costs
+    // more than Money (message 55 for areas larger than 2 x 3). A sale
+    // stores its corners sorted; both walk from the end corner.
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
     int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
+    // One diagonal of each placement (removal) record a turn
+    // (PlayerRoomPlacement.cpp).
+    void ProcessRoomPlacements();
+    void ProcessRoomRemovals();
+    int32_t IsPlacingRoom() const;
+    int32_t IsRemovingRoom() const;
+    // Nonzero when the rectangle (corners in any order, clamped into the
+    // map) holds a tile the player may build on and Money covers the cost:
+    // buildable tiles x CostPerTile, in 64 bits (0 when none qualifies).
+    int32_t CanAffordRoomArea(uint8_t roomType, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int64_t* cost);
+    // Marks the tiles a bridge of the type may cover in the rectangle (the
+    // buildable crossing tiles and the crossing tiles connected to them by
+    // sides), one cell per tile row by row; the number marked. 0 when the
+    // grid has fewer cells than the rectangle (clamped into the map).
+    int32_t GetBridgeArea(uint8_t roomType, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, uint32_t* grid,
+                          size_t cells);
     int32_t BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, uint32_t turn, int32_t flags1,
                           int32_t flags2, int32_t flags3);
+    // The computer player's single-tile build, bracketed by the area
+    // placement and never short of money.
+    int32_t BuildRoomTileNow(int32_t column, int32_t row, uint8_t roomType, int32_t free, int32_t skipTileTest);
     int32_t SellRoomTile(int32_t column, int32_t row, int32_t refund);
+    // The gold selling the player's room tiles of the rectangle (corners in
+    // any order, clamped into the map) would bring back.
+    int32_t GetRoomSellValueOfArea(int32_t column0, int32_t row0, int32_t column1, int32_t row1);
+    // The player's walking creatures stop and plan their way again.
+    void ResetCreatureRoutes();
     int32_t PlaceDoor(int32_t column, int32_t row, uint8_t type);
     int32_t PlaceTrap(int32_t column, int32_t row, uint8_t type);
     int32_t SellDoor(int32_t column, int32_t row);
@@ -541,10 +569,9 @@ public:
     uint8_t SecondSpecialsCount = 0;                      // specials of object type 129 placed for the player
     int32_t StoredValue = 0;                              // the value of AddToValue
 
-    // --- What the work instances ask of a player (declared for the players issue) ---
     // After a room has passed to this player (a creature claimed it): the
     // merge with the player's rooms of the same type beside it; always 1.
-    int32_t MergeTakenOverRoom(CRoom* room) { (void)room; return 1; }
+    int32_t MergeTakenOverRoom(CRoom* room);
 
     // Objects: what the object rules ask of a player. The players issue
     // gives them their behaviour; until then the calls change nothing and

@@ -265,7 +265,12 @@ int32_t CRoomManager::MergeRoomWithNeighbours(uint16_t roomTag, int32_t* change)
                 MergeRooms(own, Element(x, y)->GetRoomTag());
                 ++count;
                 if (CRoom* kept = GetRoom(own)) {
-                    Refurnish(kept);
+                    kept->RemoveAllAutoPlacedObjects();
+                    UpdateWallAlignment(kept);
+                    UpdateSpecialTileOffset(kept);
+                    PlaceRoomPillars(kept);
+                    FurnishRoom(kept);
+                    kept->ChangeSize();
                     ForEachRoomTile(*kept, [](int32_t tx, int32_t ty) { OpenMap->RefreshTile(tx, ty); });
                 }
             }

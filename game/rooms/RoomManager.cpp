@@ -140,6 +140,13 @@ void CRoomManager::ReleaseRoom(uint16_t tag)
     if (!room)
         return;
     const bool inUse = room->TypeId != 0;
+    // A released room leaves the changed-area list, so that no walk of the
+    // list reaches a free room.
+    bool listed = false;
+    WalkTagList<CRoom>(ChangedAreaRoomList, &CRoom::ChangedAreaNode,
+                       [&listed, room](CRoom* other) { listed = listed || other == room; });
+    if (listed)
+        RemoveFromTagList(ChangedAreaRoomList, room, &CRoom::ChangedAreaNode);
     room->Release();
     RemoveFromTagList(RoomList, room, &CRoom::ManagerNode);
     // A room that is not of the pool (made on its own) only leaves the list.
@@ -243,40 +250,4 @@ void CRoomManager::Dump()
 {
     LogMessage("    ChangedAreaRoomList %d\n", ChangedAreaRoomList);
     WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [](CRoom* room) { room->Dump(); });
-}
-
-// ---------------------------------------------------------------------------
-// Passes that the room furnishing and the area updates fill in.
-
-void CRoomManager::AddLoadedRoomTile(CRoom*, int32_t, int32_t) {}
-void CRoomManager::SetTileParity(CRoom*) {}
-void CRoomManager::SetUpRoomType(CRoom*) {}
-void CRoomManager::FlagRoomTiles(CRoom*, int32_t) {}
-void CRoomManager::RefreshRoomTiles(CRoom*) {}
-void CRoomManager::FindRoomsAroundArea(int32_t, int32_t, int32_t, int32_t) {}
-void CRoomManager::UpdateRoomsInArea(int32_t, int32_t, int32_t, int32_t) {}
-void CRoomManager::FindRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
-void CRoomManager::UpdateRoomsOfTypeInArea(uint8_t, uint16_t, int32_t, int32_t, int32_t, int32_t) {}
-void CRoomManager::FindAdjacentRoom(int32_t, int32_t) {}
-
-uint8_t CRoomManager::ComputeTileMask(int32_t column, int32_t row)
-{
-    // Until the room types' tile kinds are built: a neighbour of the same
-    // room sets its bit, so that an interior tile reads 255; kind 1 keeps 0.
-    if (!OpenMap || !OpenMap->IsTileOnMap(column, row))
-        return 0;
-    const uint16_t roomTag = OpenMap->GetMapElement(uint32_t(column), uint32_t(row))->GetRoomTag();
-    const CRoom* room = GetRoom(roomTag);
-    if (room && room->TypeData && room->TypeData->TileKind == 1)
-        return 0;
-    static constexpr int32_t kNeighbours[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
-                                                  {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
-    uint8_t mask = 0;
-    for (int32_t k = 0; k < 8; ++k) {
-        const int32_t x = column + kNeighbours[k][0];
-        const int32_t y = row + kNeighbours[k][1];
-        if (OpenMap->IsTileOnMap(x, y) && OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->GetRoomTag() == roomTag)
-            mask |= uint8_t(1u << k);
-    }
-    return mask;
 }

@@ -78,22 +78,51 @@ public:
     // The pool room of a tag (in use or free), or null.
     CRoom* GetPoolRoom(uint16_t tag) const;
 
-    // Operations the world core calls at level load and around tile
-    // changes. Their furnishing and area passes come with the room
-    // furnishing work; the names stay for their callers.
-    void AddLoadedRoomTile(CRoom* room, int32_t column, int32_t row);
-    void SetTileParity(CRoom* room);
-    void MeasureRoom(CRoom* room) { UpdateWallAlignment(room); }
-    void SetUpRoomType(CRoom* room);
-    void FlagRoomTiles(CRoom* room, int32_t flag);
-    void RefreshRoomTiles(CRoom* room);
+    // --- Tile layout and furnishing (RoomLayout.cpp) ---
+    // The room-part byte of a room tile by its type's layout kind: a
+    // neighbour mask, an edge class or a piece x 16 + quarter turn; the
+    // tile's current byte where the kind leaves it unchanged.
+    uint8_t ComputeTileMask(int32_t column, int32_t row);
+    // Writes that byte (kind 7 also sets the navigation shape and tells the
+    // engine about the 5 x 5 block around the tile).
+    void UpdateTilePart(int32_t column, int32_t row);
+    void UpdateRoomTiles(CRoom* room);
+    void AddLoadedRoomTile(CRoom* room, int32_t column, int32_t row) { (void)room, UpdateTilePart(column, row); }
+    void RefreshRoomTiles(CRoom* room) { UpdateRoomTiles(room); }
+    // The checkerboard parity of the guard post, workshop and casino.
+    void UpdateSpecialTileOffset(CRoom* room);
+    void SetTileParity(CRoom* room) { UpdateSpecialTileOffset(room); }
+    void MeasureRoom(CRoom* room);
+    // The room's furniture (the caller removed the old one first).
+    void FurnishRoom(CRoom* room);
+    void SetUpRoomType(CRoom* room) { FurnishRoom(room); }
+    void PlaceRoomPillars(CRoom* room);
+    void RemoveRoomPillars(CRoom* room);
+    void MarkRoomPillars(CRoom* room, int32_t flag);
+    void FlagRoomTiles(CRoom* room, int32_t flag) { MarkRoomPillars(room, flag); }
+    // After a tile changed: the rooms on its four sides are brought up to
+    // date (walls, furniture, pillars, lights, capacity).
+    void UpdateRoomsAroundTile(int32_t column, int32_t row);
+    void FindAdjacentRoom(int32_t column, int32_t row) { UpdateRoomsAroundTile(column, row); }
+    // Every creature, object and dead body on the tile is put on its floor.
+    void SettleThingsOnTile(int32_t column, int32_t row);
+
+    // --- Area brackets and lighting (RoomAreas.cpp) ---
+    // Rectangles are first column, first row, last column, last row.
+    void BeginAreaPlacement(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void EndAreaPlacement(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void FindRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        BeginAreaPlacement(roomType, player, x0, y0, x1, y1);
+    }
+    void UpdateRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        EndAreaPlacement(roomType, player, x0, y0, x1, y1);
+    }
     void FindRoomsAroundArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void UpdateRoomsInArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void FindRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void UpdateRoomsOfTypeInArea(uint8_t roomType, uint16_t player, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void FindAdjacentRoom(int32_t column, int32_t row);
-    // The neighbour mask of a room tile (tile kind 1: 0).
-    uint8_t ComputeTileMask(int32_t column, int32_t row);
+    void RemoveRoomLights(CRoom* room);
+    void RestoreRoomLighting(CRoom* room);
 
     uint16_t ChangedAreaRoomList = 0;
     int32_t Opened = 0;
@@ -109,6 +138,11 @@ public:
 
 private:
     void BuildFreeList();
+    // The changed-area list: emptied, then each room linked at its head once.
+    void ClearChangedAreaList();
+    void GatherRoom(CRoom* room);
+    void ClearGatheredPillarsAndLights();
+    void RestoreGatheredPillarsAndLights();
     int32_t TileRoomIsOf(int32_t column, int32_t row, uint8_t typeId, uint16_t owner) const;
     // Each room's furnishing after a change of its tiles.
     void Refurnish(CRoom* room);

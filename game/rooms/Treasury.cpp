@@ -70,13 +70,14 @@ CFixedVector TileCentre(int32_t column, int32_t row)
     return CFixedVector{column * 4096 + 2048, row * 4096 + 2048, 0};
 }
 
-// The room type's presentation effects (1 to 5). The room definitions do
-// not carry their effect ids yet: none is shown, and the draws that only
-// come with an effect are not made.
+// The room type's presentation effects (1 to 5; 0 for none). A type
+// without an effect shows none, and the draws that only come with an
+// effect are not made.
 int32_t RoomTypeEffect(const CRoom& room, int32_t which)
 {
-    (void)room, (void)which;
-    return 0;
+    if (!room.TypeData || which < 1 || which > 5)
+        return 0;
+    return room.TypeData->EffectIds[which - 1];
 }
 
 void ShowEffect(int32_t effect, uint16_t player, const CFixedVector& at)

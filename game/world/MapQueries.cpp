@@ -258,8 +258,9 @@ int32_t CMap::CanBuildRoomOnTile(int32_t column, int32_t row, uint16_t player, u
 {
     if (!Opened || !World || !IsTileOnMap(column, row) || !World->HasRoomType(roomType))
         return 0;
+    // A type whose floor terrain the level lacked is never built.
     const RoomDefinition* type = World->GetRoomType(roomType);
-    if (!type)
+    if (!type || !type->IsBuildable())
         return 0;
     const MapElement* element = GetMapElement(uint32_t(column), uint32_t(row));
     switch (element->TerrainType) {

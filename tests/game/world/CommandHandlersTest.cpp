@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "game/support/MessageTestSupport.h"
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -122,7 +123,10 @@ TEST_F(CommandHandlers, TerrainChangesOnTheMapAndIsRefusedOffIt)
 
 TEST_F(CommandHandlers, RoomRectanglesAreClampedIntoTheMapAndRefusedWhollyOffIt)
 {
+    // A free room type that the local player may build on its own floor.
+    DefineRoomType(7, kRoomFloor, 0x4);
     OpenGrid(10, 8);
+    FillRect(0, 0, 9, 7, kClaimed, local);
     struct Case {
         int32_t first;
         int32_t second;
@@ -133,7 +137,7 @@ TEST_F(CommandHandlers, RoomRectanglesAreClampedIntoTheMapAndRefusedWhollyOffIt)
     const Case cases[] = {
         {TileWord(2, 3), TileWord(4, 5), 1, TileWord(2, 3), TileWord(4, 5)},
         {TileWord(-5, -2), TileWord(30, 40), 1, TileWord(0, 0), TileWord(9, 7)},
-        // Reversed corners keep their order.
+        // Reversed corners keep their order in a placement; a sale sorts them.
         {TileWord(30, 40), TileWord(-5, 2), 1, TileWord(9, 7), TileWord(0, 2)},
         {TileWord(10, 0), TileWord(20, 5), 0, 0, 0},
         {TileWord(-9, -9), TileWord(-1, 4), 0, 0, 0},
@@ -155,10 +159,10 @@ TEST_F(CommandHandlers, RoomRectanglesAreClampedIntoTheMapAndRefusedWhollyOffIt)
             EXPECT_EQ(placement.EndY, row(c.corner2));
             EXPECT_EQ(placement.GameTickInitiated, 7);
             EXPECT_EQ(removal.RoomTypeId, 5);
-            EXPECT_EQ(removal.StartX, column(c.corner1));
-            EXPECT_EQ(removal.StartY, row(c.corner1));
-            EXPECT_EQ(removal.EndX, column(c.corner2));
-            EXPECT_EQ(removal.EndY, row(c.corner2));
+            EXPECT_EQ(removal.StartX, std::min(column(c.corner1), column(c.corner2)));
+            EXPECT_EQ(removal.StartY, std::min(row(c.corner1), row(c.corner2)));
+            EXPECT_EQ(removal.EndX, std::max(column(c.corner1), column(c.corner2)));
+            EXPECT_EQ(removal.EndY, std::max(row(c.corner1), row(c.corner2)));
         } else {
             EXPECT_EQ(Local().RoomPlacementInfo[0].RoomTypeId, 0);
             EXPECT_EQ(Local().RoomRemovalInfo[0].RoomTypeId, 0);
