@@ -9,6 +9,7 @@
 #include "fixtures/SampleDataWriter.h"
 #include "fixtures/SoundMapWriter.h"
 #include "fixtures/TempDir.h"
+#include "tools/SoundFontSampleBank.h"
 
 namespace tools {
 
@@ -66,8 +67,15 @@ std::vector<SoundBankRow> MakeTable()
                   {204, Kind::Single, Content::Buzz, 200, false},
                   {208, Kind::Single, Content::Tone, 150, false},
                   {222, Kind::Single, Content::Noise, 150, false}}});
-    // Loaded with every world; nothing plays from them yet.
-    t.push_back({"GLOBAL\\", "EFFECTS", kEffectsBank, {}});
+    // Loaded with every world; nothing plays from it yet. The SoundFont
+    // bank: its four samples are the notes of the SoundFont's four presets.
+    t.push_back({"GLOBAL\\", "EFFECTS", kEffectsBank,
+                 {{1, Kind::Single, Content::Tone, 500, false},
+                  {2, Kind::Single, Content::Tone, 500, false},
+                  {3, Kind::Single, Content::Tone, 500, false},
+                  {4, Kind::Single, Content::Tone, 500, false}},
+                 true});
+    // Loaded with the torches; nothing plays from it yet.
     t.push_back({"GLOBAL\\", "OBJECT_TORCH", kEffectsBank, {}});
     // The flies over dead bodies.
     t.push_back({"GLOBAL\\", "OBJECT_FLIES", kEffectsBank,
@@ -210,17 +218,16 @@ fixtures::SampleDataEntry PartEntry(const SoundSampleRow& row, uint32_t seed)
     return e;
 }
 
-std::string DataFileName(const SoundBankRow& bank)
+} // namespace
+
+std::string BankDataStem(const SoundBankRow& bank)
 {
-    // Relative to the sound root, without quality letter and suffix.
     std::string folder = bank.folder;
     for (char& c : folder)
         if (c == '\\')
             c = '/';
     return folder + bank.name;
 }
-
-} // namespace
 
 const std::vector<SoundBankRow>& SoundBankTable()
 {
@@ -248,6 +255,11 @@ int WriteSoundBanks(const std::filesystem::path& root, std::string* why)
             if (why)
                 *why = "cannot make " + folder.string() + ": " + error.message();
             return -1;
+        }
+        if (bank.soundFont) {
+            if (WriteSoundFontSampleBank(soundRoot, bank, why) != 0)
+                return -1;
+            continue;
         }
         fixtures::BankMap map;
         fixtures::SfxMap sfx;
@@ -283,9 +295,9 @@ int WriteSoundBanks(const std::filesystem::path& root, std::string* why)
             sfx.banks[0].samples.push_back(sample);
         }
         if (!entries.empty()) {
-            map.files.push_back({DataFileName(bank), 0x1});
+            map.files.push_back({BankDataStem(bank), 0x1});
             const std::vector<uint8_t> data = fixtures::WriteSampleData(entries);
-            const std::filesystem::path file = soundRoot / (DataFileName(bank) + "MW.sdt");
+            const std::filesystem::path file = soundRoot / (BankDataStem(bank) + "MW.sdt");
             if (!fixtures::WriteFileBytes(file.string(), data.data(), data.size())) {
                 if (why)
                     *why = "cannot write " + file.string();

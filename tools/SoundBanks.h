@@ -4,7 +4,9 @@
 // from them, all synthesised here (tones, chords, noises and buzzes): music
 // as MPEG Layer II, speech as float blocks, everything else as 16-bit PCM.
 // Each bank is one folder's pair of map files and one medium-quality
-// sample-data file ("<name>MW.sdt"); the same bytes on every run.
+// sample-data file ("<name>MW.sdt"), except the SoundFont bank, whose
+// samples play as notes on the SoundFont synthesiser (SoundFontSampleBank.h);
+// the same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,10 +42,19 @@ struct SoundBankRow {
     const char* name;
     uint16_t categoryMask;
     std::vector<SoundSampleRow> samples;
+    // Its samples are notes of a SoundFont (".sf2") with sample data as the
+    // fallback, written by WriteSoundFontSampleBank: single one-part
+    // samples, the i-th playing the SoundFont's preset i - 1 (modulo its
+    // four presets).
+    bool soundFont = false;
 };
 
 // Every bank of the sample set and every sample in it.
 const std::vector<SoundBankRow>& SoundBankTable();
+
+// A bank's data files relative to the sound root, without the quality
+// letter and suffix: "<folder with '/'><name>".
+std::string BankDataStem(const SoundBankRow& bank);
 
 // The sound root below the install folder.
 std::filesystem::path SoundRootOf(const std::filesystem::path& root);

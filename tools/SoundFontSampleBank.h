@@ -5,21 +5,23 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/SoundBanks.h"
+
 namespace tools {
 
-// Writes, under the sound root folder:
-//   <mapFolder><bankName>BANK.map and <mapFolder><bankName>SFX.map: the bank,
-//     listing one bank file "<fileStem>" (kind 0x4: a SoundFont bank that
-//     falls back to mapped sample data) and samples 1 to 4, each one entry
-//     (entries 1 to 4, 500 ms);
-//   <fileStem>MD.sdt and <fileStem>MW.sdt: the fallback sample data, four
-//     16-bit mono entries at 22,050 Hz (the SoundFont's own tones);
-//   <fileStem>MD.sf2 and <fileStem>MW.sf2: the SoundFont beside each, the
-//     writer's test tones (presets "Plain", "Tone_1ol", "Tone_2ol" and
-//     "Tone_3ol": entries 1 to 4 play notes 60, 48, 36 and 24).
-// mapFolder and fileStem are relative to soundRoot, with '/' and a trailing
-// '/' on the folder. 0, or -1 with the reason in why.
-int WriteSoundFontSampleBank(const std::filesystem::path& soundRoot, const std::string& mapFolder,
-                             const std::string& bankName, const std::string& fileStem, std::string* why);
+// Writes bank (a row of the sample set's table) under the sound root folder,
+// with stem = BankDataStem(bank):
+//   <folder><name>BANK.map and <folder><name>SFX.map: the bank, its category
+//     mask, listing one bank file "<stem>" (kind 0x4: a SoundFont bank that
+//     falls back to mapped sample data) and the rows' samples in table
+//     order, the i-th (from 1) one variation of entry i, row.lengthMs long;
+//   <stem>MD.sf2 and <stem>MW.sf2: the SoundFont, the writer's test tones
+//     (presets "Plain", "Tone_1ol", "Tone_2ol" and "Tone_3ol": entry i plays
+//     preset i - 1 modulo 4, notes 60, 48, 36 and 24);
+//   <stem>MD.sdt and <stem>MW.sdt beside them: the fallback sample data,
+//     entry i the 16-bit mono tone at 22,050 Hz of the same preset.
+// Every row must be a single one-part sample (a note has no loop, chain or
+// stream). 0, or -1 with the reason in why.
+int WriteSoundFontSampleBank(const std::filesystem::path& soundRoot, const SoundBankRow& bank, std::string* why);
 
 } // namespace tools

@@ -49,15 +49,20 @@ TEST(SoundBanksTest, TheSameBytesOnEveryRunAndSmall)
     for (const auto& [name, bytes] : first)
         total += bytes.size();
     EXPECT_LT(total, size_t(16) << 20);
-    // Two map files a bank, a data file for every bank that has samples.
-    size_t banks = 0, withData = 0;
+    // Two map files a bank, a data file for every bank that has samples;
+    // the SoundFont bank has a SoundFont and its fallback sample data in
+    // both kinds of medium quality.
+    size_t banks = 0, dataFiles = 0;
     for (const tools::SoundBankRow& bank : tools::SoundBankTable()) {
         ++banks;
-        withData += bank.samples.empty() ? 0 : 1;
+        dataFiles += bank.samples.empty() ? 0 : bank.soundFont ? 4 : 1;
     }
-    EXPECT_EQ(first.size(), 2 * banks + withData);
+    EXPECT_EQ(first.size(), 2 * banks + dataFiles);
     EXPECT_TRUE(first.count("GLOBAL/MUSICBANK.map"));
     EXPECT_TRUE(first.count("GLOBAL/MUSICMW.sdt"));
+    for (const char* file : {"GLOBAL/EFFECTSMW.sf2", "GLOBAL/EFFECTSMD.sf2", "GLOBAL/EFFECTSMW.sdt",
+                             "GLOBAL/EFFECTSMD.sdt"})
+        EXPECT_TRUE(first.count(file)) << file;
     EXPECT_TRUE(first.count("SPEECH_MENTOR/SPEECH_MENTORSFX.map"));
 }
 
