@@ -64,7 +64,7 @@ MUTANTS = [
      "    LevelScore = in.I32();", "    in.I32();",
      "the saved level score is read back"),
     ("message-age", "rule", "game/players/PlayerMessageQueue.cpp",
-     "        ++m_records[i].Age;", "        m_records[i].Age += 2;",
+     "        ++m.Age;", "        m.Age += 2;",
      "a player message ages a turn a turn"),
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
