@@ -73,10 +73,16 @@ MUTANTS = [
     ("message-age", "rule", "game/players/PlayerMessageQueue.cpp",
      "        ++m.Age;", "        m.Age += 2;",
      "a player message ages a turn a turn"),
+    # Survives until a scenario has a guard post room: the threat sum is
+    # read only when a fight's target stands in a guard room's area
+    # (IsOutnumberedBy) and by an alarm trap that has a guard post nearest.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
      "a player's threat sum"),
+    # Survives: no code starts instance 21 (the idle instance), so a
+    # creature waiting in one of the states 95, 211, 252, 260, 264, 268
+    # never has it; only a saved game's creature record could hold it.
     ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
      "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 0 ? 1 : 0;",
      "which instances a job waits for"),
@@ -89,6 +95,9 @@ MUTANTS = [
     ("speed-limit", "rule", "game/world/WorldCommandHandlers.cpp",
      "constexpr int32_t kMaxTurnsPerSecond = 16;", "constexpr int32_t kMaxTurnsPerSecond = 12;",
      "the highest game speed a command may set"),
+    # The game speed paces the turns in real time and reads into no world
+    # value, so no golden record shows it: the game-loop scenario asserts
+    # the speed a front-end scene starts at.
     ("start-speed", "rule", "game/loop/GameManager.cpp",
      "        TurnsPerSecond = 4;", "        TurnsPerSecond = 5;",
      "the game speed a game starts at"),
