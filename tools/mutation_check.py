@@ -86,6 +86,8 @@ MUTANTS = [
     ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
      "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 0 ? 1 : 0;",
      "which instances a job waits for"),
+    # Survives until a scenario sends a creature to a room: a room's random
+    # usable tile is drawn only when a creature starts walking to a room.
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
      "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
      "a room's random tile"),
