@@ -240,7 +240,8 @@ TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
     // Every save read into a freshly made world (every turn to turn 500,
     // then every tenth): a field the load neither reads nor resets would
     // start from its constructed value and show. Carried over by name, as
-    // no saved game holds it: the tag hint.
+    // no saved game holds them (the driver's ReloadExceptions): the tag
+    // hint and each player's cap of the mana gain from its tiles.
     const ArenaRun& plain = PlainArena();
     const ArenaRun fresh = RunArena(false, GameReload::CarryTagHint);
     ASSERT_EQ(fresh.records.size(), size_t(kArenaTurns));
