@@ -91,6 +91,10 @@ MUTANTS = [
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
      "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
      "a room's random tile"),
+    # Survives: it moves a route only for a mover of the largest size class
+    # (edge table 2 wants every width bit) leaving a triangle by edge 2
+    # whose edge 0 has its low width bit clear (table 1 never reads bit 0,
+    # class 0 takes every edge); no golden scenario's route meets one.
     ("nav-leave-mask", "rule", "game/nav/NavRouteSearch.cpp",
      "constexpr uint8_t kLeaveMask[3] = {60, 51, 15};", "constexpr uint8_t kLeaveMask[3] = {60, 51, 14};",
      "which edges a route may leave a triangle by"),
