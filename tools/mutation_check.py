@@ -7,7 +7,12 @@ runs the golden scenario tests. A mutant that changes a rule must make at
 least one of them fail; a presentation-only mutant must make none fail.
 Prints a table of the results (Markdown).
 
-    tools/mutation_check.py [--scratch DIR] [--jobs N] [--only ID,ID]
+    tools/mutation_check.py [--scratch DIR] [--jobs N] [--only ID,ID] [--skip-baseline]
+
+A rule mutant's run ends at its first failing test (it is caught then); a
+presentation mutant and a surviving rule mutant run every golden scenario.
+--skip-baseline builds the unchanged tree without running it, for a run
+right after one that found it passing.
 
 The scratch folder (default: "build-mutants" in the tree, which git ignores)
 holds the copy and its own build folder; it is reused by a later run (the
@@ -21,6 +26,8 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 # The golden scenarios: every test that compares per-turn records with
 # golden values or with its plain run.
@@ -64,24 +71,39 @@ MUTANTS = [
      "    LevelScore = in.I32();", "    in.I32();",
      "the saved level score is read back"),
     ("message-age", "rule", "game/players/PlayerMessageQueue.cpp",
-     "        ++m_records[i].Age;", "        m_records[i].Age += 2;",
+     "        ++m.Age;", "        m.Age += 2;",
      "a player message ages a turn a turn"),
+    # Survives until a scenario has a guard post room: the threat sum is
+    # read only when a fight's target stands in a guard room's area
+    # (IsOutnumberedBy) and by an alarm trap that has a guard post nearest.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
      "a player's threat sum"),
+    # Survives: no code starts instance 21 (the idle instance), so a
+    # creature waiting in one of the states 95, 211, 252, 260, 264, 268
+    # never has it; only a saved game's creature record could hold it.
     ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
      "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 0 ? 1 : 0;",
      "which instances a job waits for"),
+    # Survives until a scenario sends a creature to a room: a room's random
+    # usable tile is drawn only when a creature starts walking to a room.
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
      "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
      "a room's random tile"),
+    # Survives: it moves a route only for a mover of the largest size class
+    # (edge table 2 wants every width bit) leaving a triangle by edge 2
+    # whose edge 0 has its low width bit clear (table 1 never reads bit 0,
+    # class 0 takes every edge); no golden scenario's route meets one.
     ("nav-leave-mask", "rule", "game/nav/NavRouteSearch.cpp",
      "constexpr uint8_t kLeaveMask[3] = {60, 51, 15};", "constexpr uint8_t kLeaveMask[3] = {60, 51, 14};",
      "which edges a route may leave a triangle by"),
     ("speed-limit", "rule", "game/world/WorldCommandHandlers.cpp",
      "constexpr int32_t kMaxTurnsPerSecond = 16;", "constexpr int32_t kMaxTurnsPerSecond = 12;",
      "the highest game speed a command may set"),
+    # The game speed paces the turns in real time and reads into no world
+    # value, so no golden record shows it: the game-loop scenario asserts
+    # the speed a front-end scene starts at.
     ("start-speed", "rule", "game/loop/GameManager.cpp",
      "        TurnsPerSecond = 4;", "        TurnsPerSecond = 5;",
      "the game speed a game starts at"),
@@ -135,23 +157,56 @@ def configure(copy, build):
     return code
 
 
-def build_and_test(build, jobs):
-    code, out = run(["taskset", "-c", "2-7", "cmake", "--build", build, "-j", str(jobs), "--target",
-                     "deeps_tests_game"], build)
-    if code != 0:
+def build(build_dir, jobs):
+    code, out = run(["taskset", "-c", "2-7", "cmake", "--build", build_dir, "-j", str(jobs), "--target",
+                     "deeps_tests_game"], build_dir)
+    return code == 0, out
+
+
+def build_and_test(build_dir, jobs, first_failure=False):
+    """Builds the game's test program and runs the golden scenarios in three
+    shards; the failing tests, or None when the build fails. With
+    first_failure the run ends at the first failing test (each shard stops
+    at its first, and the others are stopped then): enough to call a rule
+    mutant caught, and a caught one costs a fraction of a full run."""
+    built, out = build(build_dir, jobs)
+    if not built:
         return None, out
-    program = os.path.join(build, "tests", "deeps_tests_game")
+    program = os.path.join(build_dir, "tests", "deeps_tests_game")
+    command = [program, "--gtest_filter=" + GOLDEN_FILTER]
+    if first_failure:
+        command.append("--gtest_fail_fast")
     # Three shards at once, each on its own pair of cores.
     shards = []
     for index, cores in enumerate(["2-3", "4-5", "6-7"]):
         env = dict(os.environ, GTEST_TOTAL_SHARDS="3", GTEST_SHARD_INDEX=str(index))
-        shards.append(subprocess.Popen(["taskset", "-c", cores, program, "--gtest_filter=" + GOLDEN_FILTER],
-                                       cwd=build, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                       text=True))
-    out = "".join(shard.communicate()[0] for shard in shards)
-    failed = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/.]+)", out, re.M)))
-    failed = [name for name in failed if "." in name]   # test names, not the summary's count
-    return failed, out
+        log = tempfile.TemporaryFile(mode="w+")
+        shards.append((subprocess.Popen(["taskset", "-c", cores] + command, cwd=build_dir, env=env, stdout=log,
+                                        stderr=subprocess.STDOUT, text=True), log))
+    stopped = set()
+    while any(shard.poll() is None for shard, _ in shards):
+        if first_failure and any(shard.poll() not in (None, 0) for shard, _ in shards):
+            for index, (shard, _) in enumerate(shards):
+                if shard.poll() is None:
+                    shard.terminate()
+                    stopped.add(index)
+        time.sleep(1)
+    out = ""
+    failed = set()
+    for index, (shard, log) in enumerate(shards):
+        shard.wait()
+        log.seek(0)
+        text = log.read()
+        log.close()
+        out += text
+        names = [name for name in re.findall(r"^\[  FAILED  \] ([\w/.]+)", text, re.M)
+                 if "." in name]   # test names, not the summary's count
+        failed.update(names)
+        # A shard that ended badly without naming a test (a crash, a hang's
+        # abort) fails too.
+        if shard.returncode != 0 and index not in stopped and not names:
+            failed.add(f"shard {index} (exit {shard.returncode})")
+    return sorted(failed), out
 
 
 def main():
@@ -160,17 +215,23 @@ def main():
     parser.add_argument("--scratch", default=os.path.join(tree, "build-mutants"))
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--only", default="")
+    parser.add_argument("--skip-baseline", action="store_true",
+                        help="build the unchanged tree but take its golden scenarios as passing")
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
     # The copy's build folder lies inside it, as the tree's does, so that
     # ccache (base_dir /work) finds the tree's own objects for every file a
     # mutant leaves alone.
     copy = args.scratch
-    build = os.path.join(args.scratch, "build")
+    build_dir = os.path.join(args.scratch, "build")
     refresh_copy(tree, copy)
-    if configure(copy, build) != 0:
+    if configure(copy, build_dir) != 0:
         return 2
-    baseline, out = build_and_test(build, args.jobs)
+    if args.skip_baseline:
+        built, out = build(build_dir, args.jobs)
+        baseline = [] if built else None
+    else:
+        baseline, out = build_and_test(build_dir, args.jobs)
     if baseline is None:
         sys.stderr.write("The unchanged tree does not build:\n" + out[-4000:])
         return 2
@@ -189,8 +250,11 @@ def main():
             continue
         with open(file, "w", encoding="utf-8") as f:
             f.write(original.replace(old, new))
+        started = time.monotonic()
         try:
-            failed, out = build_and_test(build, args.jobs)
+            # A rule mutant is caught by its first failing test, unless the
+            # unchanged tree fails some (which the first failure may be).
+            failed, out = build_and_test(build_dir, args.jobs, first_failure=kind == "rule" and not baseline)
         finally:
             with open(file, "w", encoding="utf-8") as f:
                 f.write(original)
@@ -203,9 +267,9 @@ def main():
         else:
             verdict = "moved nothing" if not failed else "MOVED GOLDEN VALUES"
         rows.append((ident, kind, path, what, verdict, ", ".join(failed) or "none"))
-        print(f"{ident}: {verdict}", file=sys.stderr, flush=True)
+        print(f"{ident}: {verdict} ({time.monotonic() - started:.0f} s)", file=sys.stderr, flush=True)
     # The tree as it was, built, for the next run.
-    build_and_test(build, args.jobs)
+    build(build_dir, args.jobs)
     print("| mutant | kind | file | what it changes | result | failing tests |")
     print("|---|---|---|---|---|---|")
     for row in rows:

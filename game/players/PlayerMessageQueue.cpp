@@ -153,11 +153,16 @@ CPlayer* LivePlayer(uint16_t tag)
     return IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
 }
 
+// The creature in play under a tag. A pool creature keeps its tag alive
+// after it leaves play, and its object keeps the state it had then (a
+// fresh world, a loaded game's, holds it newly constructed): only one in a
+// kind list (Type creature) is a creature a notice can follow.
 CCreature* LiveCreature(int32_t tag)
 {
     if (tag <= 0 || tag >= kTagIdCount || !IsTagAlive(uint16_t(tag)))
         return nullptr;
-    return dynamic_cast<CCreature*>(ThingTagTable[tag]);
+    CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+    return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 
 } // namespace

@@ -224,8 +224,8 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1082508630u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1778512152029443540ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1082510281u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13768839010783080241ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
@@ -240,23 +240,12 @@ TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
     // Every save read into a freshly made world (every turn to turn 500,
     // then every tenth): a field the load neither reads nor resets would
     // start from its constructed value and show. Carried over by name, as
-    // no saved game holds it: the tag hint.
+    // no saved game holds them (the driver's ReloadExceptions): the tag
+    // hint and each player's cap of the mana gain from its tiles.
     const ArenaRun& plain = PlainArena();
     const ArenaRun fresh = RunArena(false, GameReload::CarryTagHint);
     ASSERT_EQ(fresh.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(fresh.faults.empty()) << (fresh.faults.empty() ? "" : fresh.faults.front());
-    // Known divergence, open: past the every-turn part of the cadence, in
-    // the turn after a load (turn 511 here), a mood notice (player message
-    // 17) of the plain run is retired in the reloaded one, so something a
-    // creature's mood change is judged by is not restored by the saved
-    // game. Until it is found and saved, the runs are compared through the
-    // every-turn part and its first tenth-turn load.
-#ifdef DEEPS_SCENARIO_SANITIZED
-    constexpr size_t kComparedTurns = gametest::kSanitizedReloadEveryTurnUntil + 10;
-#else
-    constexpr size_t kComparedTurns = 510;
-#endif
-    const std::vector<TurnRecord> plainHead(plain.records.begin(), plain.records.begin() + kComparedTurns);
-    const std::vector<TurnRecord> freshHead(fresh.records.begin(), fresh.records.begin() + kComparedTurns);
-    EXPECT_EQ(ScenarioDriver::FirstDivergence(plainHead, freshHead), "");
+    // The whole run, the tenth-turn loads past turn 500 included.
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, fresh.records), "");
 }

@@ -5,6 +5,9 @@
 // after every turn records the same values.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/support/ScenarioDriver.h"
@@ -31,9 +34,12 @@ struct SampleRun {
     std::vector<TurnRecord> records;
     int32_t reloadFailures = 0;
     int32_t creatures = 0;
+    std::vector<std::string> reloadFaults;
 };
 
-SampleRun RunSample(bool reloadEveryTurn)
+// reloadGame: the whole game saved after every turn and read into a fresh
+// world (the driver's save-and-reload mode).
+SampleRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
 {
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
@@ -50,9 +56,11 @@ SampleRun RunSample(bool reloadEveryTurn)
         return run;
     }
     run.creatures = driver.World().Things.GetCount(kThingCreature);
+    driver.SetSaveAndReload(reloadGame);
     driver.Run(kCreatureSampleTurns);
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
+    run.reloadFaults = driver.SaveReloadFaults();
     return run;
 }
 
@@ -98,6 +106,12 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
+    // The whole game saved after every turn and read into a fresh world:
+    // every save reads back to the same bytes and the run equals the plain
+    // one (the tag hint carried over by name, as no saved game holds it).
+    const SampleRun loaded = RunSample(false, true);
+    EXPECT_TRUE(loaded.reloadFaults.empty()) << (loaded.reloadFaults.empty() ? "" : loaded.reloadFaults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, loaded.records), "");
     // Golden values. The seed moves with the creatures' name and
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's

@@ -220,3 +220,18 @@ TEST(GameLoopGoldenScenario, TheScriptWrittenAsARecordingPlaysTheSameGame)
     const std::vector<TurnRecord> records = driver.RunFrames(kScenarioFrames);
     ExpectGolden(records);
 }
+
+// A front-end scene (game mode 5) starts at 4 turns a second whatever the
+// speed before it; any other game keeps the speed until its level load
+// sets the game settings' own.
+TEST(GameLoopGoldenScenario, AFrontEndSceneStartsAtFourTurnsASecond)
+{
+    for (const int32_t mode : {5, 1}) {
+        ScenarioDriver::Options options = looptest::ScenarioOptions();
+        options.GameMode = mode;
+        ScenarioDriver driver(std::move(options));
+        driver.Manager().TurnsPerSecond = 9;
+        ASSERT_TRUE(driver.StartGame(looptest::BuildScenarioWorld)) << mode;
+        EXPECT_EQ(driver.Manager().TurnsPerSecond, mode == 5 ? 4 : 9) << mode;
+    }
+}

@@ -134,3 +134,31 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     EXPECT_EQ(recording.size(), 7262u);
     EXPECT_EQ(Hash(recording), 4473267511753019478ull);
 }
+
+// The speed commands as player input: each keeps the game within 2 to 16
+// turns a second, whatever it asks, and a change is summed from the speed
+// the game has. The game speed paces the turns in real time (and a
+// network game's resync saves); no world value reads it, so the records
+// above do not show it.
+TEST(SamplePlayback, SpeedCommandsKeepTheGameWithinTwoToSixteenTurnsASecond)
+{
+    ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.StartLevel(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    const uint16_t local = driver.World().GetLocalPlayerId();
+    const struct {
+        PlayerCommand command;
+        int32_t speed;   // turns a second after the command's turn
+    } steps[] = {
+        {Command(46, local, 40), 16},  {Command(45, local, -1), 15}, {Command(45, local, 3), 16},
+        {Command(46, local, 13), 13},  {Command(45, local, -100), 2}, {Command(46, local, -5), 2},
+        {Command(45, local, 10), 12},
+    };
+    int32_t frame = 1;
+    for (const auto& step : steps) {
+        driver.AddInput(frame, step.command);
+        driver.RunFrame();
+        EXPECT_EQ(driver.Manager().TurnsPerSecond, step.speed) << "frame " << frame;
+        ++frame;
+    }
+}

@@ -6,6 +6,9 @@
 // values.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/creatures/Creature.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
@@ -86,9 +89,12 @@ struct ShotRun {
     int32_t reloadFailures = 0;
     int32_t fired = 0;
     int32_t shotsLeft = 0;
+    std::vector<std::string> reloadFaults;
 };
 
-ShotRun RunSample(bool reloadEveryTurn)
+// reloadGame: the whole game saved after every turn and read into a fresh
+// world (the driver's save-and-reload mode).
+ShotRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
 {
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
@@ -106,9 +112,16 @@ ShotRun RunSample(bool reloadEveryTurn)
     // by 4 x 256 sixteenths of a world unit a turn more each turn.
     GetGlobalVariables()->Gravity = 4;
     run.fired = FireShots(driver.World());
-    driver.Run(kShotTurns);
+    driver.SetSaveAndReload(reloadGame);
+    for (int32_t turn = 0; turn < kShotTurns; ++turn) {
+        // Set again before every turn: a load reads the level's values
+        // anew, and they hold no gravity.
+        GetGlobalVariables()->Gravity = 4;
+        driver.RunTurn();
+    }
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
+    run.reloadFaults = driver.SaveReloadFaults();
     run.shotsLeft = driver.World().Things.GetCount(kThingShot);
     return run;
 }
@@ -141,6 +154,10 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the shot records carry the shots' whole state";
+    // The whole game saved after every turn and read into a fresh world.
+    const ShotRun loaded = RunSample(false, true);
+    EXPECT_TRUE(loaded.reloadFaults.empty()) << (loaded.reloadFaults.empty() ? "" : loaded.reloadFaults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, loaded.records), "");
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.

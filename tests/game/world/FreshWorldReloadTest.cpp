@@ -4,7 +4,14 @@
 // the render infos' phase seed starts afresh at every game and every load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/creatures/Creature.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/things/ThingManager.h"
 #include "game/things/RenderInfo.h"
 #include "game/things/RenderInfoSeed.h"
 #include "game/world/World.h"
@@ -74,4 +81,66 @@ TEST(FreshWorldReload, TheRenderPhaseSeedStartsAfreshAtEveryGameAndEveryLoad)
     EXPECT_EQ(atFirstAttach, kRenderInfoPhaseSeedStart);
     EXPECT_EQ(atSecondAttach, kRenderInfoPhaseSeedStart);
     EXPECT_EQ(first, second);
+}
+
+// An unhappy notice (message 17) follows its creature while the creature is
+// in play. A creature that leaves play goes back to the creature pool, whose
+// object keeps its tag and the state it had, while a loaded game's pool is
+// newly made: were the notice to follow the pool object, it would live on
+// in the running game (the stale anger state still 1) and retire at once
+// after a load. Out of play, the notice times out as any other, in both.
+TEST(FreshWorldReload, AnUnhappyNoticeOfACreatureOutOfPlayTimesOutAsAfterALoad)
+{
+    constexpr int32_t kNoticeTurns = 210;
+    struct Run {
+        std::vector<TurnRecord> records;
+        int32_t liveAfter = -1;      // turns after the creature left play that the notice was live
+        std::string fault;
+    };
+    auto run = [](bool reload) {
+        Run result;
+        ScenarioDriver driver;
+        EXPECT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+        EXPECT_TRUE(driver.Load(tools::kSampleLevelName));
+        driver.Run(3);
+        CWorld& world = driver.World();
+        // Notices other than 14, 21, 48 and 49 need the level's message switch.
+        world.LevelOptionByte |= 0x02;
+        CCreature* creature = nullptr;
+        WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+            if (!creature && thing->PlayerId == world.LocalPlayerId)
+                creature = static_cast<CCreature*>(thing);
+        });
+        if (!creature) {
+            ADD_FAILURE() << "Sample1 has no creature of the local player";
+            return result;
+        }
+        AngerRecord& anger = creature->State.Anger;
+        anger.Values[0] = std::min(anger.UnhappyAt, 32767);
+        anger.UpdateState();
+        EXPECT_EQ(anger.State, kAngerUnhappy);
+        const PlayerMessage* notice = world.MessageQueue.AddMessage(17, creature->PlayerId, 0, creature->TagId, 1);
+        if (!notice) {
+            ADD_FAILURE() << "the notice was refused";
+            return result;
+        }
+        const int32_t uniqueId = notice->UniqueId;
+        creature->Destroy();
+        if (reload)
+            result.fault = driver.SaveAndReload();
+        for (int32_t turn = 0; turn < kNoticeTurns; ++turn) {
+            if (driver.World().MessageQueue.FindMessageByUniqueId(uniqueId))
+                result.liveAfter = turn;
+            driver.RunTurn();
+        }
+        result.records = driver.Records();
+        return result;
+    };
+    const Run plain = run(false);
+    const Run loaded = run(true);
+    EXPECT_EQ(loaded.fault, "");
+    // Live from its queueing until its timeout (200 turns of age).
+    EXPECT_EQ(plain.liveAfter, 199);
+    EXPECT_EQ(loaded.liveAfter, plain.liveAfter);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, loaded.records), "");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
@@ -235,11 +236,20 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // moves each turn while the world stays as loaded. The level's effect
     // generator draws its effect slot every turn too (its slots are empty,
     // so it tries again the next turn).
-    gametest::ScenarioDriver::Options options;
-    options.GenerateSpecials = 1;
-    gametest::ScenarioDriver driver(std::move(options));
-    ASSERT_TRUE(LoadSample(driver));
-    const auto& records = driver.Run(40);
+    // With saveAndReload the whole game is saved after every turn and
+    // read into a fresh world.
+    auto run = [](bool saveAndReload) {
+        gametest::ScenarioDriver::Options options;
+        options.GenerateSpecials = 1;
+        gametest::ScenarioDriver driver(std::move(options));
+        EXPECT_TRUE(LoadSample(driver));
+        driver.SetSaveAndReload(saveAndReload);
+        driver.Run(40);
+        EXPECT_TRUE(driver.SaveReloadFaults().empty())
+            << (driver.SaveReloadFaults().empty() ? "" : driver.SaveReloadFaults().front());
+        return driver.Records();
+    };
+    const std::vector<gametest::TurnRecord> records = run(false);
     ASSERT_EQ(records.size(), 40u);
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
@@ -249,6 +259,9 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
     EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd08258a324f6401full);
+    // The same turns read into a fresh world after every turn record the
+    // same values.
+    EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");
 }
 
 } // namespace

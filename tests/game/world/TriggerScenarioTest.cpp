@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "fixtures/WorldDataWriter.h"
 #include "game/support/ScenarioDriver.h"
@@ -137,6 +138,24 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].StillInGame, 1);
     }
     EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9f41003fb81e7444ull);
+}
+
+TEST(TriggerScenario, TheScriptedLevelReadIntoAFreshWorldAfterEveryTurnRecordsTheSame)
+{
+    // The trigger tree's flags, timers, timed area and the score, and the
+    // Action nodes' enabled bits, all carried by the saved game.
+    auto run = [](bool saveAndReload) {
+        gametest::ScenarioDriver driver;
+        EXPECT_TRUE(ScriptedLevel().Load(driver)) << driver.Environment().ReadMessageLog();
+        driver.SetSaveAndReload(saveAndReload);
+        driver.Run(20);
+        EXPECT_TRUE(driver.SaveReloadFaults().empty())
+            << (driver.SaveReloadFaults().empty() ? "" : driver.SaveReloadFaults().front());
+        return driver.Records();
+    };
+    const std::vector<gametest::TurnRecord> plain = run(false);
+    ASSERT_EQ(plain.size(), 20u);
+    EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(plain, run(true)), "");
 }
 
 } // namespace
