@@ -10,6 +10,7 @@
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
 #include "game/support/MessageTestSupport.h"
+#include "game/things/Object.h"
 #include "game/world/CommandTestSupport.h"
 #include "game/world/GlobalVariables.h"
 
@@ -25,6 +26,13 @@ constexpr int32_t kAreaTooDear = 55;
 constexpr int32_t kBuildSample = 241;
 constexpr int32_t kPlacementEffect = 81;
 constexpr uint32_t kPlaceFloorBank = 5;
+constexpr uint8_t kPlaceLooseGold = 1;
+constexpr uint8_t kPlaceGoldPile = 3;
+// The gold store: a treasury tile in the far corner, clear of every area
+// the tests place, sell or flood, holding up to this much gold.
+constexpr int32_t kPlaceStoreX = 14;
+constexpr int32_t kPlaceStoreY = 10;
+constexpr uint32_t kPlaceGoldPerTile = 2000000;
 
 class RoomPlacement : public CommandFixture {
 protected:
@@ -63,6 +71,49 @@ protected:
             ++manager.GameTurn;
         }
     }
+    // The player's money is the gold in its treasuries: a treasury tile is
+    // built free in the far corner and the gold stored on it, so that costs
+    // are taken from real gold. Counts of rooms include this one.
+    CRoom* Store() { return RoomAt(kPlaceStoreX, kPlaceStoreY); }
+    void Fund(int32_t gold)
+    {
+        if (!Store()) {
+            for (uint8_t id : {kPlaceLooseGold, kPlaceGoldPile})
+                DefineObjectType(id, objectflag::kGoldFlag).Health = 100; // gold does not decay
+            GetGlobalVariables()->SetValue(24, kPlaceGoldPerTile);
+            ASSERT_EQ(Local().BuildRoomTile(kPlaceStoreX, kPlaceStoreY, kPlaceTreasury, 0, 1, 1, 8), 1);
+        }
+        ASSERT_NE(Store(), nullptr);
+        const int32_t before = Local().Money;
+        ASSERT_EQ(Store()->StoreGoldOnTile(kPlaceStoreX, kPlaceStoreY, gold), 0);
+        ASSERT_EQ(Local().Money, before + gold);
+    }
+    // The gold lying in all of the player's treasuries.
+    int64_t TreasuryGold()
+    {
+        int64_t sum = 0;
+        WalkTagList<CRoom>(Local().RoomList, &CRoom::PlayerNode, [&sum](CRoom* room) {
+            sum += room->TypeId == kPlaceTreasury ? room->GetGoldTally() : 0;
+        });
+        return sum;
+    }
+    // The gold lying loose on the map (neutral gold objects).
+    int64_t LooseGold()
+    {
+        int64_t sum = 0;
+        for (int32_t y = 0; y < int32_t(Map().Height); ++y)
+            for (int32_t x = 0; x < int32_t(Map().Width); ++x)
+                for (uint16_t tag = At(x, y)->MapWhoHead; tag != 0;) {
+                    CThing* thing = TagCast<CThing>(GetTaggedObject(tag));
+                    if (!thing)
+                        break;
+                    if (thing->Type == kThingObject && !thing->IsDead() &&
+                        static_cast<CObject*>(thing)->TypeId == kPlaceLooseGold)
+                        sum += static_cast<CObject*>(thing)->GoldHeld;
+                    tag = thing->MapWhoNode.Next;
+                }
+        return sum;
+    }
     size_t Messages55() { return test::LiveMessages(world->MessageQueue, kAreaTooDear).size(); }
     size_t BuildSounds()
     {
@@ -77,7 +128,8 @@ protected:
 
 TEST_F(RoomPlacement, AnAreaFillsFromTheEndCornerOneDiagonalATurnAndPaysEachTile)
 {
-    Local().Money = 1000;
+    Fund(1000);
+    const size_t effectsBefore = engine.effects.size();
     ASSERT_EQ(Place(kPlaceTreasury, 4, 4, 2, 2), 1);
     EXPECT_EQ(Local().RoomPlacementInfo[0].GameTickInitiated, 10);
     const int32_t expectedBuilt[5] = {1, 3, 6, 8, 9};
@@ -95,11 +147,12 @@ TEST_F(RoomPlacement, AnAreaFillsFromTheEndCornerOneDiagonalATurnAndPaysEachTile
     }
     EXPECT_EQ(Local().RoomPlacementInfo[0].RoomTypeId, 0) << "freed at the start corner";
     EXPECT_EQ(Local().Money, 1000 - 9 * kPlaceCost);
+    EXPECT_EQ(TreasuryGold(), 1000 - 9 * kPlaceCost) << "paid out of the stored gold";
     EXPECT_EQ(Local().Stats.MoneySpent, 9 * kPlaceCost);
-    EXPECT_EQ(Local().NumberOfRooms, 1);
+    EXPECT_EQ(Local().NumberOfRooms, 2) << "the area and the gold store";
     EXPECT_EQ(BuildSounds(), 8u);
-    EXPECT_EQ(engine.effects.size(), 9u);
-    EXPECT_EQ(engine.effects.front().id, kPlacementEffect);
+    ASSERT_EQ(engine.effects.size() - effectsBefore, 9u);
+    EXPECT_EQ(engine.effects[effectsBefore].id, kPlacementEffect);
     // The end bracket gave the treasury its four pillars.
     int32_t pillars = 0;
     WalkTagList<CObject>(RoomAt(3, 3)->ThingList, &CObject::AutoPlacedObjectNode,
@@ -159,14 +212,17 @@ TEST_F(RoomPlacement, AFourthPlacementOrRemovalIsIgnored)
 
 TEST_F(RoomPlacement, MoneyRunningOutEndsThePlacementAtOnceWithTheCostSoFar)
 {
-    Local().Money = 35;
+    Fund(35);
     ASSERT_EQ(Place(kPlaceTreasury, 2, 2, 4, 4), 0) << "90 is more than 35";
-    Local().Money = 90;
+    Fund(55);
     ASSERT_EQ(Place(kPlaceTreasury, 2, 2, 4, 4), 1);
-    Local().Money = 35;
+    // Gold taken away before the first turn builds.
+    ASSERT_EQ(Store()->TakeGoldFromTile(kPlaceStoreX, kPlaceStoreY, 55), 55);
+    ASSERT_EQ(Local().Money, 35);
     Turns(3);
     EXPECT_EQ(Local().RoomPlacementInfo[0].RoomTypeId, 0);
     EXPECT_EQ(Local().Money, 5);
+    EXPECT_EQ(TreasuryGold(), 5);
     EXPECT_NE(RoomAt(4, 4), nullptr);
     EXPECT_NE(RoomAt(3, 4), nullptr);
     EXPECT_NE(RoomAt(4, 3), nullptr);
@@ -224,13 +280,14 @@ TEST_F(RoomPlacement, SavedRecordsWithWildCornersOrAStaleTurnFinishAndStayOnTheM
 TEST_F(RoomPlacement, DisplayedCostSaturates)
 {
     world->GetRoomType(kPlaceTreasury)->CostPerTile = 40000;
-    Local().Money = 1000000;
+    Fund(1000000);
     ASSERT_EQ(Place(kPlaceTreasury, 2, 2, 4, 2), 1);
     Turns(1);
     EXPECT_EQ(Local().RoomPlacementInfo[0].DisplayedCost, 40000);
     Turns(1);
     EXPECT_EQ(Local().RoomPlacementInfo[0].DisplayedCost, 65535);
     EXPECT_EQ(Local().Money, 1000000 - 80000);
+    EXPECT_EQ(TreasuryGold(), 1000000 - 80000);
 }
 
 TEST_F(RoomPlacement, ABridgeReachesFromTheBankAcrossConnectedWaterOnly)
@@ -238,7 +295,7 @@ TEST_F(RoomPlacement, ABridgeReachesFromTheBankAcrossConnectedWaterOnly)
     // A lake from column 3 on, with a rock in it at (5, 5).
     FillRect(3, 3, 12, 8, kWater);
     SetTile(5, 5, kRock);
-    Local().Money = 1000;
+    Fund(1000);
     std::vector<uint32_t> grid(5);
     EXPECT_EQ(Local().GetBridgeArea(kPlaceBridge, 3, 5, 7, 5, grid.data(), grid.size()), 2);
     EXPECT_EQ(grid, (std::vector<uint32_t>{1, 1, 0, 0, 0}));
@@ -251,6 +308,7 @@ TEST_F(RoomPlacement, ABridgeReachesFromTheBankAcrossConnectedWaterOnly)
     EXPECT_EQ(RoomAt(6, 5), nullptr) << "isolated water";
     EXPECT_EQ(RoomAt(7, 5), nullptr);
     EXPECT_EQ(Local().Money, 1000 - 2 * kPlaceCost);
+    EXPECT_EQ(TreasuryGold(), 1000 - 2 * kPlaceCost);
     // A rectangle far larger than the map is clamped into it.
     std::vector<uint32_t> big(16 * 12);
     EXPECT_GE(Local().GetBridgeArea(kPlaceBridge, -1000, -1000, 30000, 30000, big.data(), big.size()), 1);
@@ -258,14 +316,15 @@ TEST_F(RoomPlacement, ABridgeReachesFromTheBankAcrossConnectedWaterOnly)
 
 TEST_F(RoomPlacement, SellingPaysTheSellPercentageAndAnAreaSaleWalksFromItsLargerCorner)
 {
-    Local().Money = 1000;
+    Fund(1000);
     ASSERT_EQ(Place(kPlaceTreasury, 2, 2, 4, 3), 1);
     Turns(5);
     ASSERT_EQ(Local().Money, 1000 - 6 * kPlaceCost);
-    EXPECT_EQ(Local().GetRoomSellValueOfArea(-100, -100, 1000, 1000), 6 * kPlaceCost / 2);
+    EXPECT_EQ(Local().GetRoomSellValueOfArea(-100, -100, 1000, 1000), (6 + 1) * (kPlaceCost / 2)) << "and the store's tile";
     EXPECT_EQ(Local().GetRoomSellValueOfArea(4, 3, 2, 2), 6 * kPlaceCost / 2) << "corners in any order";
     EXPECT_EQ(Local().SellRoomTile(2, 2, 1), 1);
     EXPECT_EQ(Local().Money, 1000 - 6 * kPlaceCost + kPlaceCost / 2);
+    EXPECT_EQ(TreasuryGold(), 1000 - 6 * kPlaceCost + kPlaceCost / 2) << "the refund is stored gold";
     EXPECT_EQ(world->GetPlayer(enemy)->SellRoomTile(3, 2, 1), 0) << "not its room";
     // The sale's corners are stored sorted and the walk starts at (4, 3).
     ASSERT_EQ(Local().StartRoomAreaSale(5, TileWord(2, 3), TileWord(4, 2)), 1);
@@ -280,8 +339,13 @@ TEST_F(RoomPlacement, SellingPaysTheSellPercentageAndAnAreaSaleWalksFromItsLarge
     EXPECT_EQ(Local().RoomRemovalInfo[0].RoomTypeId, 0);
     for (int32_t x = 2; x <= 4; ++x)
         EXPECT_EQ(RoomAt(x, 2), nullptr);
-    EXPECT_EQ(Local().Money, 1000 - 6 * kPlaceCost + 6 * (kPlaceCost / 2));
-    EXPECT_EQ(Local().NumberOfRooms, 0);
+    // Each refund was spread over the treasuries, the sold one too: what lay
+    // on its tiles as they were sold left the money and lies there loose.
+    // No gold is lost.
+    EXPECT_EQ(Local().Money, TreasuryGold());
+    EXPECT_GT(LooseGold(), 0);
+    EXPECT_EQ(Local().Money + LooseGold(), 1000 - 6 * kPlaceCost + 6 * (kPlaceCost / 2));
+    EXPECT_EQ(Local().NumberOfRooms, 1) << "the gold store is left";
 }
 
 TEST_F(RoomPlacement, ARoomTakenOverMergesWithItsNewOwnersRoomBesideIt)
@@ -302,7 +366,7 @@ TEST_F(RoomPlacement, ARoomTakenOverMergesWithItsNewOwnersRoomBesideIt)
 
 TEST_F(RoomPlacement, CommandsPlaceSellAndGiveThroughRealRooms)
 {
-    Local().Money = 500;
+    Fund(500);
     // 47: a treasury built over the next turns.
     EXPECT_EQ(Execute(47, local, kPlaceTreasury, TileWord(5, 5), TileWord(3, 3)), 1);
     EXPECT_EQ(Execute(47, local, 200, TileWord(5, 5), TileWord(3, 3)), 1) << "an unknown type records nothing";
@@ -317,17 +381,22 @@ TEST_F(RoomPlacement, CommandsPlaceSellAndGiveThroughRealRooms)
     EXPECT_EQ(Execute(48, local, TileWord(3, 3)), 1);
     EXPECT_EQ(RoomAt(3, 3), nullptr);
     EXPECT_EQ(Local().Money, 500 - 9 * kPlaceCost + kPlaceCost / 2);
+    EXPECT_EQ(TreasuryGold(), 500 - 9 * kPlaceCost + kPlaceCost / 2);
     // 119: money given to another player leaves this one.
+    // The receiver's gold goes into its treasury.
+    ASSERT_EQ(Enemy().BuildRoomTile(14, 1, kPlaceTreasury, 0, 1, 1, 8), 1);
     const int32_t enemyBefore = Enemy().Money;
+    const int32_t localBefore = Local().Money;
     EXPECT_EQ(Execute(119, local, enemy, 100), 1);
     EXPECT_EQ(Enemy().Money - enemyBefore, 100);
+    EXPECT_EQ(localBefore - Local().Money, 100);
     // 67: gold for the treasury.
     Execute(67, local, 50);
     // 49: the rest sold over the next turns.
     EXPECT_EQ(Execute(49, local, TileWord(3, 3), TileWord(5, 5)), 1);
     Turns(6);
     EXPECT_EQ(RoomAt(4, 4), nullptr);
-    EXPECT_EQ(Local().NumberOfRooms, 0);
+    EXPECT_EQ(Local().NumberOfRooms, 1) << "the gold store is left";
 }
 
 } // namespace
