@@ -14,6 +14,7 @@
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
+#include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
 #include "library/ErrorReport.h"
 #include "library/FilePath.h"
@@ -65,6 +66,22 @@ inline bool OpenWorld(CWorld& world, CGameManager& manager, int32_t side, int32_
             return false;
     GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
     return true;
+}
+
+// Defines terrain `id` in the world's (allocated) terrain table: its flags
+// and health at creation and in full, turning into itself at full and at
+// zero health.
+inline TerrainDefinition& DefineTerrain(CWorld& world, uint8_t id, uint32_t flags, uint16_t initial, uint16_t full)
+{
+    TerrainDefinition& terrain = world.TerrainTypes.Records[id];
+    terrain.Id = id;
+    terrain.Flags = flags;
+    terrain.InitialHealth = initial;
+    terrain.FullHealth = full;
+    terrain.TerrainAtFullHealth = id;
+    terrain.TerrainAtZeroHealth = id;
+    ++world.TerrainTypes.Used;
+    return terrain;
 }
 
 // Makes the whole navigation open floor inside a solid rim one tile wide.

@@ -54,15 +54,8 @@ constexpr int32_t kGain = 1000000;
 
 class MoneyBench {
 public:
-    MoneyBench()
+    MoneyBench() : m_folder("money")
     {
-        char pattern[] = "/tmp/deeps-bench-money-XXXXXX";
-        if (mkdtemp(pattern))
-            m_folder = std::string(pattern) + "/";
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder + "Data", ec);
-        SetBaseDirectory(m_folder.c_str());
-        SetLogDirectory(m_folder.c_str());
         ResetTagHint();
         world = std::make_unique<CWorld>();
         if (m_manager.AttachWorld(world.get()) != 1)
@@ -71,8 +64,8 @@ public:
         world->Players.CreatePlayer(3, &world->LocalPlayerId);
         player = world->GetPlayer(world->LocalPlayerId);
         world->TerrainTypes.Allocate(256);
-        Define(kFloor, kTerrainOwnable);
-        Define(kTreasuryFloor, kTerrainRoomFloor | kTerrainOwnable);
+        benchworld::DefineTerrain(*world, kFloor, kTerrainOwnable, 100, 100);
+        benchworld::DefineTerrain(*world, kTreasuryFloor, kTerrainRoomFloor | kTerrainOwnable, 100, 100);
         world->RoomTypes.Allocate(4);
         world->RoomTypes.Records[0].TypeId = kTreasury;
         world->RoomTypes.Records[0].FloorTerrainId = kTreasuryFloor;
@@ -109,10 +102,6 @@ public:
             m_manager.DetachWorld();
         world.reset();
         NeutralPlayerId = 0;
-        g_LibraryLogs.CloseLogs();
-        std::error_code ec;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ec);
     }
 
     // Every tile's pile back to `held` (0: no piles at all).
@@ -134,18 +123,8 @@ public:
     bool ok = false;
 
 private:
-    void Define(uint8_t id, uint32_t flags)
-    {
-        TerrainDefinition& terrain = world->TerrainTypes.Records[id];
-        terrain.Id = id;
-        terrain.Flags = flags;
-        terrain.InitialHealth = terrain.FullHealth = 100;
-        terrain.TerrainAtFullHealth = terrain.TerrainAtZeroHealth = id;
-        ++world->TerrainTypes.Used;
-    }
-
+    benchworld::BenchFolder m_folder;   // before the manager: the world is detached first
     CGameManager m_manager;
-    std::string m_folder;
 };
 
 MoneyBench& Bench()

@@ -45,9 +45,9 @@ public:
         world->LocalPlayerId = owner;
         world->TerrainTypes.Allocate(256);
         world->RoomTypes.Allocate(32);
-        Terrain(kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
-        Terrain(kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50);
-        world->TerrainTypes.Records[kRoomFloor].TerrainAtFullHealth = kClaimed;
+        benchworld::DefineTerrain(*world, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
+        benchworld::DefineTerrain(*world, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth =
+            kClaimed;
         for (uint8_t type : {kLair, kGuardPost}) {
             RoomDefinition& room = world->RoomTypes.Records[world->RoomTypes.Used++];
             room = RoomDefinition{};
@@ -102,18 +102,6 @@ public:
     bool ok = false;
 
 private:
-    void Terrain(uint8_t id, uint32_t flags, uint16_t initial, uint16_t full)
-    {
-        TerrainDefinition& terrain = world->TerrainTypes.Records[id];
-        terrain.Id = id;
-        terrain.Flags = flags;
-        terrain.InitialHealth = initial;
-        terrain.FullHealth = full;
-        terrain.TerrainAtFullHealth = id;
-        terrain.TerrainAtZeroHealth = id;
-        ++world->TerrainTypes.Used;
-    }
-
     benchworld::BenchFolder m_folder;
     CGameManager m_manager;
 };
