@@ -7,6 +7,7 @@
 #include "game/players/PlayerManager.h"
 #include "game/world/World.h"
 
+#include <cstring>
 #include <initializer_list>
 
 int32_t CPlayer::Init(PlayerManager* manager)
@@ -44,6 +45,7 @@ int32_t CPlayer::Init(PlayerManager* manager)
     // The domain's rectangle is checksummed: a new game starts it empty.
     for (int32_t& edge : OwnedArea)
         edge = 0;
+    SetComputerPlayerSettings(nullptr);
     // 2: only the Umbrex players have workers to give tasks to.
     if (Number >= 3) {
         if (!Tasks.Open())
@@ -237,6 +239,13 @@ void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
 }
 
 void CPlayer::DamageDungeonHeart(int32_t, uint16_t) {}
+
+void CPlayer::SetComputerPlayerSettings(const uint8_t* block)
+{
+    std::memset(ComputerPlayerSettings, 0, sizeof ComputerPlayerSettings);
+    if (block)
+        std::memcpy(ComputerPlayerSettings, block, kComputerPlayerSettingsLevelBytes);
+}
 
 int32_t CPlayer::SetComputerPlayerPreset(int32_t)
 {

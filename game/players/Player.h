@@ -173,6 +173,10 @@ inline constexpr size_t kPlayerRawBlockSize = 4136;
 inline constexpr size_t kManufactureListSize = 2056;
 inline constexpr size_t kBlueprintListSize = 264;
 inline constexpr size_t kComputerPlayerBlockSize = 1273;
+// The computer player's settings from the level: the level player record's
+// 158 bytes from offset 8, then two zero bytes.
+inline constexpr size_t kComputerPlayerSettingsLevelBytes = 158;
+inline constexpr size_t kComputerPlayerSettingsSize = kComputerPlayerSettingsLevelBytes + 2;
 inline constexpr int32_t kPlayerRoomHeader = 122;
 inline constexpr int32_t kPlayerCreatureHeader = 172;
 inline constexpr int32_t kPlayerDoorHeader = 142;
@@ -236,7 +240,11 @@ public:
     }
     void StartComputerPlayer() {}
     int32_t SetComputerPlayerPreset(int32_t preset);
-    void SetComputerPlayerSettings(const uint8_t* block) { (void)block; }
+    // Keeps the level's settings of this player's computer player (block:
+    // the level's 158 bytes; null clears them). They are held for the
+    // computer player, which is not in the saved game's player block yet.
+    void SetComputerPlayerSettings(const uint8_t* block);
+    uint8_t ComputerPlayerSettings[kComputerPlayerSettingsSize] = {};
     void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
     // The player's trigger scope (PlayerTriggers.cpp). The walk of the
     // player's tree from id with a repeat value (the per-turn update passes

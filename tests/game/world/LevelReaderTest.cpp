@@ -94,7 +94,11 @@ TEST(LevelReaderTest, PlayersTakeTheirNamesGoldAndTheLocalView)
 {
     ReaderFixture f;
     TestLevel level;
-    level.players.push_back(fixtures::PlayerRecord(4, 100, 0, 0, 0, "", 1));
+    fixtures::RecordBytes computer = fixtures::PlayerRecord(4, 100, 0, 0, 0, "", 1);
+    // The computer player's settings: the record's bytes 8 to 165.
+    for (size_t i = 0; i < kComputerPlayerSettingsLevelBytes; ++i)
+        computer.U8(8 + i, uint8_t(i + 1));
+    level.players.push_back(computer);
     level.players.push_back(fixtures::PlayerRecord(5, 0, 7, 0, 0, ""));
     ASSERT_TRUE(level.Load(*f.driver)) << f.Log();
     EXPECT_EQ(std::u16string(f.Player(1)->Name), u"Good Player");
@@ -105,6 +109,12 @@ TEST(LevelReaderTest, PlayersTakeTheirNamesGoldAndTheLocalView)
     EXPECT_EQ(f.Player(4)->Money, 100);
     EXPECT_EQ(f.Player(4)->ComputerPlayerOn, 1);
     EXPECT_EQ(f.Player(3)->ComputerPlayerOn, 0);
+    const uint8_t* settings = f.Player(4)->ComputerPlayerSettings;
+    EXPECT_EQ(settings[0], 1);
+    EXPECT_EQ(settings[157], 158);
+    EXPECT_EQ(settings[158], 0) << "two zero bytes after the level's 158";
+    EXPECT_EQ(settings[159], 0);
+    EXPECT_EQ(f.Player(5)->ComputerPlayerSettings[0], 0) << "no computer player, no settings";
     EXPECT_EQ(f.Player(5)->TriggerRoot, 7);
     EXPECT_EQ(GoodPlayerId, f.Player(1)->TagId);
     EXPECT_EQ(NeutralPlayerId, f.Player(2)->TagId);
