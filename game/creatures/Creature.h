@@ -703,11 +703,13 @@ public:
     // Health x 100 / the level-scaled maximum below the world's rest
     // percentage (value 88); never for a maximum of 0 or less.
     int32_t IsHealthBelowSleepThreshold() const;
-    // The operations of later issues the turn calls, declared doing
-    // nothing (or 0) until they land.
+    // What the turn calls of the reaper, the dragged state and the flyers'
+    // sound (CreatureDeath.cpp, CreatureHand.cpp, CreatureStatus.cpp).
     void ReactToReaper();
     int32_t UpdateDragged();
     void PlayFlyingSound();
+    // Training's experience decay and the rest in a lair: declared doing
+    // nothing until the training room and the lair's jobs are built.
     void DecayExperience() {}
     void RestInLair() {}
     void AddExperienceCapped(int32_t amount);
