@@ -63,16 +63,24 @@ TEST(LockstepLibraryGameTest, ThreeMachinesMeetAndRunTheSamePacketsOverALossyLoo
 
     std::vector<std::thread> loops;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
+    // A machine that ran its last turn goes on calling its turn source
+    // (dropping what it hands out) until every machine is done: the host
+    // serves resend requests from inside that call, so a client that lost
+    // the last packets would otherwise wait for them until it gives up.
+    std::atomic<int32_t> done{0};
     for (int32_t n = 0; n < kMachines; ++n) {
-        loops.emplace_back([&m, n, deadline] {
+        loops.emplace_back([&m, &done, n, deadline] {
             LibraryMachine& machine = *m[size_t(n)];
             machine.rendezvous = machine.source->WaitForPlayers(1);
-            if (machine.rendezvous != 1)
+            if (machine.rendezvous != 1) {
+                done.fetch_add(1);
                 return;
+            }
             machine.source->StartTurnClock();
             uint32_t sequence = 0;
             TurnPacket packet;
-            while (machine.game.Turn < kLastTurn && machine.game.EndedWith.empty() && Clock::now() < deadline) {
+            bool counted = false;
+            while (done.load() < kMachines && machine.game.EndedWith.empty() && Clock::now() < deadline) {
                 // A command every fourth turn, while there are turns to
                 // pack it into.
                 if (machine.game.Turn % 4 == uint32_t(n) && machine.game.Turn + 20 < kLastTurn &&
@@ -81,14 +89,24 @@ TEST(LockstepLibraryGameTest, ThreeMachinesMeetAndRunTheSamePacketsOverALossyLoo
                     if (machine.source->QueueCommand(fixtures::MakeCommand(40, int32_t(param))))
                         machine.issued.push_back(param);
                 }
-                while (machine.game.Turn < kLastTurn && machine.source->GetNextTurnPacket(packet)) {
-                    if (packet.GameTurn != machine.game.Turn + 1)
+                while (machine.source->GetNextTurnPacket(packet)) {
+                    if (machine.game.Turn >= kLastTurn)
+                        continue;
+                    if (packet.GameTurn != machine.game.Turn + 1) {
+                        done.fetch_add(1);
                         return;
+                    }
                     machine.game.Ran.push_back(packet);
                     ++machine.game.Turn;
                 }
+                if (!counted && machine.game.Turn >= kLastTurn) {
+                    counted = true;
+                    done.fetch_add(1);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            if (!counted)
+                done.fetch_add(1);
         });
     }
     for (std::thread& loop : loops)
