@@ -85,11 +85,16 @@ struct DecoderTables {
     // The same x 2^42: the finest classes under the smallest scalefactors
     // keep their precision.
     int64_t fixedFactor[17][64];
-    // The grouped codes split into three values.
-    uint8_t groups3[27][3];
-    uint8_t groups5[125][3];
-    uint16_t groups9[729][3];
+    // The grouped codes split into three values: the 27 codes of 3 levels,
+    // then the 125 of 5, then the 729 of 9 (every value below 9).
+    uint8_t groups[27 + 125 + 729][3];
 };
+
+// Where a grouped class's codes start in the split table.
+int GroupBase(uint32_t levels)
+{
+    return levels == 3 ? 0 : levels == 5 ? 27 : 27 + 125;
+}
 
 const DecoderTables& Tables()
 {
@@ -106,15 +111,10 @@ const DecoderTables& Tables()
                 t.floatFactor[c][s] = float(factor);
                 t.fixedFactor[c][s] = std::llround(std::ldexp(factor, 42));
             }
-        for (int code = 0; code < 27; ++code)
-            for (int i = 0, v = code; i < 3; ++i, v /= 3)
-                t.groups3[code][i] = uint8_t(v % 3);
-        for (int code = 0; code < 125; ++code)
-            for (int i = 0, v = code; i < 3; ++i, v /= 5)
-                t.groups5[code][i] = uint8_t(v % 5);
-        for (int code = 0; code < 729; ++code)
-            for (int i = 0, v = code; i < 3; ++i, v /= 9)
-                t.groups9[code][i] = uint16_t(v % 9);
+        for (uint32_t levels : {3u, 5u, 9u})
+            for (uint32_t code = 0; code < levels * levels * levels; ++code)
+                for (uint32_t i = 0, v = code; i < 3; ++i, v /= levels)
+                    t.groups[GroupBase(levels) + int(code)][i] = uint8_t(v % levels);
         return t;
     }();
     return tables;
@@ -559,17 +559,22 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
     // The coded subbands in stream order, with their factors per part.
     // Subbands that are not allocated stay 0 for the whole frame.
     struct Coded {
-        int bits;      // per code
-        int grouped;   // 0, or the levels of a grouped code (3, 5, 9)
-        int centre;    // levels - 1
-        int count;     // channels that take the values (two above the bound)
-        int channel[2];
-        int sb;
+        int bits;                  // per code (per group of three when grouped)
+        uint32_t limit;            // grouped: levels^3 valid codes; 0 when not grouped
+        const uint8_t (*split)[3]; // grouped: the split of this class's first code
+        int centre;                // levels - 1
+        int count;                 // channels that take the values (two above the bound)
+        int dest[2];               // (channel, subband) within one set of [2][32]
+        int codes;                 // fixed path: codes a field can hold when at most 9, else 0
         int64_t fixedFactor[2][3];
         float floatFactor[2][3];
+        // Fixed path, classes of at most 9 codes: each code's value under
+        // the current part's factor, the same FixedSample gives.
+        int16_t byCode[2][9];
     };
     Coded plan[64];
     int planned = 0;
+    const bool fixedPath = m_fixed;
     for (int sb = 0; sb < sblimit; ++sb)
         for (int ch = 0; ch < channels; ++ch) {
             const bool shared = sb >= bound;
@@ -581,68 +586,77 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
             const QuantClass& q = kClasses[c];
             Coded& e = plan[planned++];
             e.bits = q.bits;
-            e.grouped = q.grouped ? int(q.levels) : 0;
+            e.limit = q.grouped ? q.levels * q.levels * q.levels : 0;
+            e.split = q.grouped ? t.groups + GroupBase(q.levels) : nullptr;
             e.centre = int(q.levels - 1);
             e.count = shared ? channels : 1;
-            e.channel[0] = ch;
-            e.channel[1] = 1;
-            e.sb = sb;
+            e.dest[0] = 32 * ch + sb;
+            e.dest[1] = 32 + sb;
+            const int codes = q.grouped ? int(q.levels) : 1 << q.bits;
+            e.codes = codes <= 9 ? codes : 0;
             for (int k = 0; k < e.count; ++k) {
-                const int taker = e.channel[k];
+                const int taker = k == 0 ? ch : 1;
                 for (int part = 0; part < 3; ++part) {
-                    if (m_fixed)
+                    if (fixedPath)
                         e.fixedFactor[k][part] = t.fixedFactor[c][scale[taker][sb][part]];
                     else
                         e.floatFactor[k][part] = t.floatFactor[c][scale[taker][sb][part]];
                 }
             }
         }
-    // Subbands that are not allocated stay 0 for the whole frame.
     float floats[3][2][32] = {};
     int16_t fixed[3][2][32] = {};
     const int perSet = (m_halfRate ? 16 : 32) * channels;
-    const bool fixedPath = m_fixed;
     for (int granule = 0; granule < 12; ++granule) {
         const int part = granule / 4;
+        if (fixedPath && granule % 4 == 0) {
+            for (int index = 0; index < planned; ++index) {
+                Coded& e = plan[index];
+                for (int k = 0; k < e.count; ++k)
+                    for (int v = 0; v < e.codes; ++v)
+                        e.byCode[k][v] = FixedSample(2 * v - e.centre, e.fixedFactor[k][part]);
+            }
+        }
+        int16_t* fixedSets = &fixed[0][0][0];
+        float* floatSets = &floats[0][0][0];
         for (int index = 0; index < planned; ++index) {
             const Coded& e = plan[index];
             uint32_t v0, v1, v2;
-            if (e.grouped) {
+            if (e.limit) {
                 const uint32_t code = bits.Read(e.bits);
-                if (e.grouped == 3) {
-                    if (code >= 27)
-                        return false; // forbidden
-                    const uint8_t* split = t.groups3[code];
-                    v0 = split[0], v1 = split[1], v2 = split[2];
-                } else if (e.grouped == 5) {
-                    if (code >= 125)
-                        return false;
-                    const uint8_t* split = t.groups5[code];
-                    v0 = split[0], v1 = split[1], v2 = split[2];
-                } else {
-                    if (code >= 729)
-                        return false;
-                    const uint16_t* split = t.groups9[code];
-                    v0 = split[0], v1 = split[1], v2 = split[2];
-                }
+                if (code >= e.limit)
+                    return false; // forbidden
+                const uint8_t* split = e.split[code];
+                v0 = split[0], v1 = split[1], v2 = split[2];
             } else {
                 bits.Read3(e.bits, &v0, &v1, &v2);
+            }
+            if (fixedPath && e.codes) {
+                for (int k = 0; k < e.count; ++k) {
+                    int16_t* d = fixedSets + e.dest[k];
+                    const int16_t* value = e.byCode[k];
+                    d[0] = value[v0];
+                    d[64] = value[v1];
+                    d[128] = value[v2];
+                }
+                continue;
             }
             const int m0 = int(2 * v0) - e.centre;
             const int m1 = int(2 * v1) - e.centre;
             const int m2 = int(2 * v2) - e.centre;
             for (int k = 0; k < e.count; ++k) {
-                const int ch = e.channel[k];
                 if (fixedPath) {
                     const int64_t factor = e.fixedFactor[k][part];
-                    fixed[0][ch][e.sb] = FixedSample(m0, factor);
-                    fixed[1][ch][e.sb] = FixedSample(m1, factor);
-                    fixed[2][ch][e.sb] = FixedSample(m2, factor);
+                    int16_t* d = fixedSets + e.dest[k];
+                    d[0] = FixedSample(m0, factor);
+                    d[64] = FixedSample(m1, factor);
+                    d[128] = FixedSample(m2, factor);
                 } else {
                     const float factor = e.floatFactor[k][part];
-                    floats[0][ch][e.sb] = float(m0) * factor;
-                    floats[1][ch][e.sb] = float(m1) * factor;
-                    floats[2][ch][e.sb] = float(m2) * factor;
+                    float* d = floatSets + e.dest[k];
+                    d[0] = float(m0) * factor;
+                    d[64] = float(m1) * factor;
+                    d[128] = float(m2) * factor;
                 }
             }
         }

@@ -3,6 +3,7 @@
 // cases; forbidden codes; the leaves over both kinds of bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,8 @@ std::vector<StreamCase> Streams()
         {"Layer I 48,000 joint stereo 256 chord, check word", o(1, 48000, 256, 1, 1, true), 1, 5000},
         {"Layer I 24,000 mono 144 noise", o(1, 24000, 144, 3), 2, 4000},
         {"Layer I 8,000 stereo 64 chord", o(1, 8000, 64, 0), 1, 3000},
+        {"Layer II 44,100 stereo 256 full-scale square (clips)", o(2, 44100, 256, 0), 3, 4000},
+        {"Layer I 32,000 mono 192 full-scale square (clips)", o(1, 32000, 192, 3), 3, 3000},
     };
 }
 
@@ -100,7 +103,14 @@ std::vector<int16_t> Signal(const StreamCase& c)
         return fixtures::ToneSignal(c.options.sampleRate, channels, c.frames, 440.0, 20000.0);
     if (c.signal == 1)
         return fixtures::ChordSignal(c.options.sampleRate, channels, c.frames);
-    return fixtures::NoiseSignal(channels, c.frames, 7);
+    if (c.signal == 2)
+        return fixtures::NoiseSignal(channels, c.frames, 7);
+    // A square wave at full scale: the filterbank's ripple takes the decoded
+    // edges past the 16-bit range, so the output saturates.
+    std::vector<int16_t> square(size_t(c.frames) * size_t(channels));
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / size_t(channels)) % 64 < 32 ? 32767 : -32768;
+    return square;
 }
 
 TEST(MpegDecoderTest, HeadersGiveTheirBodyLengthsAndRefuseReservedFields)
@@ -191,6 +201,15 @@ TEST(MpegDecoderTest, BothPathsMatchTheReferenceDecoder)
             for (size_t i = 0; i < expected.size(); ++i)
                 worst = std::max(worst, std::abs(int(floatOut[i]) - int(expected[i])));
             EXPECT_LE(worst, 1);
+            if (c.signal == 3) {
+                // The reference passes full scale; both paths saturate there.
+                const auto [low, high] = std::minmax_element(ref.samples.begin(), ref.samples.end());
+                ASSERT_TRUE(*high > 32767.5 && *low < -32768.5);
+                for (const std::vector<int16_t>* out : {&floatOut, &fixedOut}) {
+                    EXPECT_EQ(*std::max_element(out->begin(), out->end()), 32767);
+                    EXPECT_EQ(*std::min_element(out->begin(), out->end()), -32768);
+                }
+            }
             double squares = 0.0;
             for (size_t i = 0; i < expected.size(); ++i) {
                 // Against the unrounded reference (clamped where it clips).
@@ -205,6 +224,69 @@ TEST(MpegDecoderTest, BothPathsMatchTheReferenceDecoder)
             EXPECT_LT(rms, std::pow(2.0, -11) / std::sqrt(12.0));
             EXPECT_TRUE(fixedOut == scalarOut);
         }
+    }
+}
+
+std::vector<uint8_t> PcmBytes(const std::vector<int16_t>& pcm)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(pcm.size() * 2);
+    for (int16_t v : pcm) {
+        bytes.push_back(uint8_t(uint16_t(v)));
+        bytes.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    return bytes;
+}
+
+// The committed reference: per stream, the hash of the writer's bytes, of
+// the slow decoder's rounded output (what the comparisons above measure
+// against), and of the fixed path's output at full and half rate (the path
+// the game uses; a speed change to it must not move a byte).
+TEST(MpegDecoderTest, TheCommittedReferenceDecodesHold)
+{
+    struct Golden {
+        uint64_t stream, reference, fixed, fixedHalf;
+    };
+    const Golden goldens[] = {
+        {0x25ff85429b19ecebull, 0x19528bcd14ce9725ull, 0xab68560055db11bfull, 0x11de0cc545731f5cull},
+        {0xba7dfdb68a513c93ull, 0xe70c78b14e009ab3ull, 0x68808e871903c70aull, 0x75d88e1bad316f61ull},
+        {0xacfb1eb7e39d667dull, 0xf466241b2d9749adull, 0x776c740aebbce93eull, 0xd16304536097acbeull},
+        {0x37a5ae9f87805aa1ull, 0x95e2776d435ac13eull, 0x70fa7456fd7522ceull, 0x15ae7140c2f7253eull},
+        {0xcdba7abd88f3c9c0ull, 0x5dca0da949c53553ull, 0x4a4ecebe24aed400ull, 0x8a656e9da2029c57ull},
+        {0x23fb58924d34295aull, 0x0f600d6fbf89289bull, 0x921193a0485269d9ull, 0xc9d3731cfc5d2340ull},
+        {0x2c4f3237954d93f2ull, 0x2b833387d8c53c26ull, 0x1b41955108a9e0cdull, 0x3278a40d8c91bc30ull},
+        {0xff292b8e9ee03970ull, 0x1aa5c5ab9382efdcull, 0x98d236a1249d0752ull, 0x5cdba66816e586acull},
+        {0x887ef4cbb4ec7838ull, 0x083325b76cfbfbdfull, 0x59e23a5de519de98ull, 0x5ed116552d3e813full},
+        {0x2bb58feafc8a7935ull, 0x13add9af5ab031eeull, 0x80e71d34784c23aaull, 0x605349c082c719edull},
+        {0x6a201a0d7e446bccull, 0xbe4d80b32b65580eull, 0x6eedd69e962e6473ull, 0xaf52c36d2671172bull},
+        {0x6573387f1f075377ull, 0xd031882cf3acafc8ull, 0x4c5874fa533946ceull, 0x2d65f612d16fb449ull},
+        {0x377767bc1d9fce49ull, 0x171728047f2daaedull, 0x3b0cf4f8c6f2cf02ull, 0xb7b1adb93220538full},
+        {0x27cd44d20ae9e8a1ull, 0xb07fefb512c37231ull, 0x7ad146113564d433ull, 0x738be85c70f06320ull},
+        {0xeac7a50f7f0ae409ull, 0xeb4b0192238c578bull, 0x5c14faebf727ce0cull, 0x1c717b091078b6a7ull},
+        {0xd8b96afe01abab3aull, 0xde2c6b14f60c4b29ull, 0x00fbb9b1db3a2bb7ull, 0x571c03b54b2bb6cdull},
+        {0x18df66501ab4a567ull, 0x2731706868628e0full, 0x558e548197a3411bull, 0x909bfae4f6c7987bull},
+        {0xca8217ceb971a175ull, 0x1e72086199830c43ull, 0x95a71d3e071981baull, 0x9260d4d4b8356a65ull},
+    };
+    const std::vector<StreamCase> streams = Streams();
+    ASSERT_EQ(streams.size(), std::size(goldens));
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const StreamCase& c = streams[i];
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> stream = fixtures::EncodeMpegAudio(c.options, Signal(c));
+        const reference::Decoded ref = reference::DecodeMpeg(stream);
+        Golden got{fixtures::Fnv1a(stream), fixtures::Fnv1a(PcmBytes(reference::ToPcm(ref, false))), 0, 0};
+        {
+            DecoderMode mode(true, 0);
+            got.fixed = fixtures::Fnv1a(PcmBytes(DecodeAll(stream)));
+        }
+        {
+            DecoderMode mode(true, 1);
+            got.fixedHalf = fixtures::Fnv1a(PcmBytes(DecodeAll(stream)));
+        }
+        EXPECT_EQ(got.stream, goldens[i].stream) << "the writer's bytes";
+        EXPECT_EQ(got.reference, goldens[i].reference) << "the reference decode";
+        EXPECT_EQ(got.fixed, goldens[i].fixed) << "the fixed path";
+        EXPECT_EQ(got.fixedHalf, goldens[i].fixedHalf) << "the fixed path at half rate";
     }
 }
 
