@@ -566,11 +566,11 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
         int count;                 // channels that take the values (two above the bound)
         int dest[2];               // (channel, subband) within one set of [2][32]
         int codes;                 // fixed path: codes a field can hold when at most 9, else 0
-        int64_t fixedFactor[2][3];
-        float floatFactor[2][3];
         // Fixed path, classes of at most 9 codes: each code's value under
         // the current part's factor, the same FixedSample gives.
         int16_t byCode[2][9];
+        int64_t fixedFactor[2][3];
+        float floatFactor[2][3];
     };
     Coded plan[64];
     int planned = 0;
@@ -632,12 +632,15 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                 bits.Read3(e.bits, &v0, &v1, &v2);
             }
             if (fixedPath && e.codes) {
-                for (int k = 0; k < e.count; ++k) {
-                    int16_t* d = fixedSets + e.dest[k];
-                    const int16_t* value = e.byCode[k];
-                    d[0] = value[v0];
-                    d[64] = value[v1];
-                    d[128] = value[v2];
+                int16_t* d = fixedSets + e.dest[0];
+                d[0] = e.byCode[0][v0];
+                d[64] = e.byCode[0][v1];
+                d[128] = e.byCode[0][v2];
+                if (e.count == 2) {
+                    d = fixedSets + e.dest[1];
+                    d[0] = e.byCode[1][v0];
+                    d[64] = e.byCode[1][v1];
+                    d[128] = e.byCode[1][v2];
                 }
                 continue;
             }
