@@ -27,7 +27,8 @@
 
 namespace {
 
-// A device on 4 channels over a bank, its output in a WAV file at 44,100 Hz.
+// A device on 4 channels over a bank (memory-mapped, or streamed through its
+// file handle), its output in a WAV file at 44,100 Hz.
 struct Rig {
     fixtures::TempDir dir;
     std::string wav;
@@ -35,7 +36,7 @@ struct Rig {
     SoundDevice* device = nullptr;
     uint32_t source = 0;
 
-    explicit Rig(const std::vector<fixtures::SampleDataEntry>& entries)
+    explicit Rig(const std::vector<fixtures::SampleDataEntry>& entries, uint32_t kind = kBankMapped)
     {
         const std::vector<uint8_t> bytes = fixtures::WriteSampleData(entries);
         const std::string bank = dir.File("bank.sdt");
@@ -50,7 +51,7 @@ struct Rig {
         device->Open(&result, &open);
         unsetenv("DEEPS_AUDIO_WAV");
         EXPECT_EQ(result, 0);
-        source = device->CreateSource(kBankMapped, bank.c_str());
+        source = device->CreateSource(kind, bank.c_str());
         EXPECT_NE(source, 0u);
     }
     ~Rig() { device->Release(); }
@@ -112,10 +113,12 @@ TEST(CodedEntriesDeviceTest, BothCodecsPlayThroughTheDeviceIntoTheWavSink)
     int32_t l, r;
     platform::WaveMixPanGains(0.0f, 0.0f, &l, &r);
     const int32_t gain = (platform::WaveMixVolumeGain(100 * 258) * l) >> 15;
+    for (uint32_t kind : {uint32_t(kBankMapped), uint32_t(kBankStreamed)})
     for (uint32_t sample : {1u, 2u}) {
+        SCOPED_TRACE(kind == kBankMapped ? "memory" : "file");
         SCOPED_TRACE(sample == 1 ? "MPEG" : "float block");
         const std::vector<int16_t>& expected = sample == 1 ? mpegPcm : codedPcm;
-        Rig rig(entries);
+        Rig rig(entries, kind);
         VoiceDescriptor v = rig.Voice(sample);
         const uint32_t queued = rig.device->QueueVoice(0, &v);
         const uint32_t started = rig.device->StartVoice(queued, &v);
@@ -148,25 +151,29 @@ TEST(CodedEntriesDeviceTest, TheFactoryBuildsTheCodedLeavesAndAnMpegChainSetsThe
     o.sampleRate = 22050;
     const std::vector<uint8_t> mpeg22 = fixtures::EncodeMpegAudio(o, fixtures::ChordSignal(22050, 1, 1152 * 2));
     const std::vector<uint8_t> coded = fixtures::WriteFloatBlock(fixtures::RandomFloatBlockStream(9, 4, false, 0));
-    Rig rig({fixtures::CodedEntry(fixtures::kSdtMpeg, mpeg24, 11025, 0),
-             fixtures::CodedEntry(fixtures::kSdtMpeg, mpeg22, 22050, 0),
-             fixtures::CodedEntry(fixtures::kSdtFloatBlock, coded, 22050, 0)});
+    const std::vector<fixtures::SampleDataEntry> entries = {fixtures::CodedEntry(fixtures::kSdtMpeg, mpeg24, 11025, 0),
+                                                            fixtures::CodedEntry(fixtures::kSdtMpeg, mpeg22, 22050, 0),
+                                                            fixtures::CodedEntry(fixtures::kSdtFloatBlock, coded, 22050, 0)};
     struct Case {
         const char* what;
         uint32_t sample;
         int halfRate;
         const std::type_info* leaf;
+        const std::type_info* streamedLeaf;
         uint32_t rate;
         bool channelHalfRate;
     };
     const Case cases[] = {
-        {"24,000 Hz under an 11,025 Hz header", 1, 0, &typeid(QvMpegMemorySource), 24000, false},
-        {"22,050 Hz in half-rate mode", 2, 1, &typeid(QvMpegMemorySource), 11025, true},
-        {"22,050 Hz", 2, 0, &typeid(QvMpegMemorySource), 22050, false},
-        {"float block", 3, 0, &typeid(QvFloatBlockMemorySource), 22050, false},
+        {"24,000 Hz under an 11,025 Hz header", 1, 0, &typeid(QvMpegMemorySource), &typeid(QvMpegFileSource), 24000, false},
+        {"22,050 Hz in half-rate mode", 2, 1, &typeid(QvMpegMemorySource), &typeid(QvMpegFileSource), 11025, true},
+        {"22,050 Hz", 2, 0, &typeid(QvMpegMemorySource), &typeid(QvMpegFileSource), 22050, false},
+        {"float block", 3, 0, &typeid(QvFloatBlockMemorySource), &typeid(QvFloatBlockFileSource), 22050, false},
     };
+    for (uint32_t kind : {uint32_t(kBankMapped), uint32_t(kBankStreamed)})
     for (const Case& c : cases) {
+        SCOPED_TRACE(kind == kBankMapped ? "memory" : "file");
         SCOPED_TRACE(c.what);
+        Rig rig(entries, kind);
         SetMpegHalfRateOverride(c.halfRate);
         platform::Event refill(true, false);
         StreamChannel channel(0, &refill);
@@ -174,7 +181,7 @@ TEST(CodedEntriesDeviceTest, TheFactoryBuildsTheCodedLeavesAndAnMpegChainSetsThe
         QvAudioSource* top = SourceFactory::BuildChain(&channel, &v, 5, rig.device);
         SetMpegHalfRateOverride(-1);
         ASSERT_NE(top, nullptr);
-        EXPECT_TRUE(typeid(*top) == *c.leaf);
+        EXPECT_TRUE(typeid(*top) == (kind == kBankMapped ? *c.leaf : *c.streamedLeaf));
         EXPECT_EQ(top->GetSampleRate(), c.rate);
         EXPECT_EQ(channel.StoredRate(), c.rate);
         EXPECT_EQ(channel.HalfRate(), c.channelHalfRate);
