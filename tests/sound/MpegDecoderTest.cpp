@@ -365,6 +365,22 @@ TEST(MpegDecoderTest, TheFrameEstimateCountsTheFrames)
         EXPECT_EQ(decoder->TotalOutputBytes(), uint64_t(decoder->EstimatedFrames()) * samples * decoder->Channels() * 2);
         delete decoder;
     }
+    // A long entry: the length times rate / 100 passes 32 bits. Layer II at
+    // 128 kbit/s and 44,100 Hz: 417 whole bytes and 423 hundredths of a
+    // byte per 441 frames, so 50,000,000 bytes hold (50,000,001 x 441) /
+    // 184,320 = 119,628 frames. Opening reads only the first header, so the
+    // length may exceed the bytes given.
+    MpegAudioOptions o;
+    o.sampleRate = 44100;
+    o.bitrate = 128;
+    o.mode = 3;
+    const std::vector<uint8_t> stream = fixtures::EncodeMpegAudio(o, fixtures::NoiseSignal(1, 1152, 1));
+    QvMpegDecoder* decoder = new QvMpegDecoder;
+    ASSERT_EQ(decoder->Open(stream.data(), 50000000u), 0);
+    EXPECT_EQ(decoder->EstimatedFrames(), 119628u);
+    EXPECT_EQ(decoder->TotalOutputBytes(), 119628ull * 1152 * 2);
+    decoder->Close();
+    delete decoder;
 }
 
 // Hand-made frames: header, then fields written most significant bit first.
@@ -444,6 +460,39 @@ TEST(MpegDecoderTest, TruncatedAndChangingStreamsEnd)
     ASSERT_EQ(DecodeAll(stream).size(), 3u * 1152 * 2);
     std::vector<uint8_t> cut(stream.begin(), stream.end() - 1);
     EXPECT_EQ(DecodeAll(cut).size(), 2u * 1152 * 2) << "a body cut short ends the stream";
+    // A reserved or refused field in the third header ends the stream
+    // there, on both paths and through the file decoder's header read too.
+    size_t third = 0;
+    for (int f = 0; f < 2; ++f) {
+        MpegFrameHeader h;
+        ASSERT_TRUE(ParseMpegHeader(uint32_t(stream[third]) << 24 | uint32_t(stream[third + 1]) << 16 |
+                                        uint32_t(stream[third + 2]) << 8 | stream[third + 3],
+                                    &h));
+        third += h.bodyLength + 4;
+    }
+    struct Corruption {
+        const char* what;
+        size_t byte;
+        uint8_t mask, value;
+    };
+    const Corruption corruptions[] = {
+        {"no sync", 1, 0xE0, 0xC0},
+        {"version bits 01", 1, 0x18, 0x08},
+        {"layer field 0", 1, 0x06, 0x00},
+        {"bitrate index 15", 2, 0xF0, 0xF0},
+        {"free format", 2, 0xF0, 0x00},
+        {"rate field 3", 2, 0x0C, 0x0C},
+        {"another rate", 2, 0x0C, 0x04},
+    };
+    for (const Corruption& c : corruptions) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = stream;
+        bad[third + c.byte] = uint8_t((bad[third + c.byte] & ~c.mask) | c.value);
+        for (bool fixed : {false, true}) {
+            DecoderMode mode(fixed, 0);
+            EXPECT_EQ(DecodeAll(bad).size(), 2u * 1152 * 2);
+        }
+    }
     // A third frame that turns mono would overflow a stereo frame's
     // buffers: it ends the stream.
     MpegAudioOptions mono = o;
