@@ -5,6 +5,7 @@
 // stream in real time takes (the goal: under 0.5).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "fixtures/FloatBlockWriter.h"
@@ -21,6 +22,7 @@ void FloatBlockMono(benchmark::State& state)
     QvFloatBlockBitReader reader;
     auto* decoder = new QvFloatBlockDecoder;
     std::vector<int16_t> pcm(QvFloatBlockDecoder::kBlock);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         reader.StartMemory(bytes.data(), uint32_t(bytes.size()));
         decoder->Start(&reader, true);
@@ -34,9 +36,10 @@ void FloatBlockMono(benchmark::State& state)
     }
     delete decoder;
     const double audioSeconds = double(kBlocks) * QvFloatBlockDecoder::kBlock / 22050.0;
-    // Seconds per iteration / audio seconds, as a percentage.
-    state.counters["core_percent"] =
-        benchmark::Counter(audioSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Decoding time per second of sound, as a percentage of one core.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0)
+        state.counters["core_percent"] = 100.0 * seconds / (double(state.iterations()) * audioSeconds);
 }
 
 } // namespace
