@@ -564,7 +564,8 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
         const uint8_t (*split)[3]; // grouped: the split of this class's first code
         int centre;                // levels - 1
         int count;                 // channels that take the values (two above the bound)
-        int dest[2];               // (channel, subband) within one set of [2][32]
+        int channel[2];            // the channels that take the values
+        int sb;
         int codes;                 // fixed path: codes a field can hold when at most 9, else 0
         // Fixed path, classes of at most 9 codes: each code's value under
         // the current part's factor, the same FixedSample gives.
@@ -590,8 +591,9 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
             e.split = q.grouped ? t.groups + GroupBase(q.levels) : nullptr;
             e.centre = int(q.levels - 1);
             e.count = shared ? channels : 1;
-            e.dest[0] = 32 * ch + sb;
-            e.dest[1] = 32 + sb;
+            e.channel[0] = ch;
+            e.channel[1] = 1;
+            e.sb = sb;
             const int codes = q.grouped ? int(q.levels) : 1 << q.bits;
             e.codes = codes <= 9 ? codes : 0;
             for (int k = 0; k < e.count; ++k) {
@@ -617,8 +619,6 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                         e.byCode[k][v] = FixedSample(2 * v - e.centre, e.fixedFactor[k][part]);
             }
         }
-        int16_t* fixedSets = &fixed[0][0][0];
-        float* floatSets = &floats[0][0][0];
         for (int index = 0; index < planned; ++index) {
             const Coded& e = plan[index];
             uint32_t v0, v1, v2;
@@ -632,15 +632,15 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
                 bits.Read3(e.bits, &v0, &v1, &v2);
             }
             if (fixedPath && e.codes) {
-                int16_t* d = fixedSets + e.dest[0];
-                d[0] = e.byCode[0][v0];
-                d[64] = e.byCode[0][v1];
-                d[128] = e.byCode[0][v2];
+                const int sb = e.sb;
+                const int ch = e.channel[0];
+                fixed[0][ch][sb] = e.byCode[0][v0];
+                fixed[1][ch][sb] = e.byCode[0][v1];
+                fixed[2][ch][sb] = e.byCode[0][v2];
                 if (e.count == 2) {
-                    d = fixedSets + e.dest[1];
-                    d[0] = e.byCode[1][v0];
-                    d[64] = e.byCode[1][v1];
-                    d[128] = e.byCode[1][v2];
+                    fixed[0][1][sb] = e.byCode[1][v0];
+                    fixed[1][1][sb] = e.byCode[1][v1];
+                    fixed[2][1][sb] = e.byCode[1][v2];
                 }
                 continue;
             }
@@ -648,18 +648,17 @@ bool QvMpegDecoder::DecodeLayer2(int16_t* out)
             const int m1 = int(2 * v1) - e.centre;
             const int m2 = int(2 * v2) - e.centre;
             for (int k = 0; k < e.count; ++k) {
+                const int ch = e.channel[k];
                 if (fixedPath) {
                     const int64_t factor = e.fixedFactor[k][part];
-                    int16_t* d = fixedSets + e.dest[k];
-                    d[0] = FixedSample(m0, factor);
-                    d[64] = FixedSample(m1, factor);
-                    d[128] = FixedSample(m2, factor);
+                    fixed[0][ch][e.sb] = FixedSample(m0, factor);
+                    fixed[1][ch][e.sb] = FixedSample(m1, factor);
+                    fixed[2][ch][e.sb] = FixedSample(m2, factor);
                 } else {
                     const float factor = e.floatFactor[k][part];
-                    float* d = floatSets + e.dest[k];
-                    d[0] = float(m0) * factor;
-                    d[64] = float(m1) * factor;
-                    d[128] = float(m2) * factor;
+                    floats[0][ch][e.sb] = float(m0) * factor;
+                    floats[1][ch][e.sb] = float(m1) * factor;
+                    floats[2][ch][e.sb] = float(m2) * factor;
                 }
             }
         }
