@@ -1064,14 +1064,41 @@ DECODER_AVX2 inline __m256i Saturate8(__m256 value)
     return _mm256_cvttps_epi32(value);
 }
 
-// Inverse8Lanes on eight registers: x[k] holds input k of every lane and
-// receives output k.
-DECODER_AVX2 inline void Inverse8Registers(__m256i x[8])
+// Eight registers of eight lanes, named so that the compiler keeps them in
+// registers (an array of them it may copy through memory).
+struct Rows8 {
+    __m256i r0, r1, r2, r3, r4, r5, r6, r7;
+};
+
+DECODER_AVX2 inline Rows8 LoadRows8(const int32_t* from)
 {
-    const __m256i z13 = _mm256_add_epi32(x[3], x[5]);
-    const __m256i z10 = _mm256_sub_epi32(x[5], x[3]);
-    const __m256i z11 = _mm256_add_epi32(x[1], x[7]);
-    const __m256i z12 = _mm256_sub_epi32(x[1], x[7]);
+    const __m256i* p = reinterpret_cast<const __m256i*>(from);
+    return Rows8{_mm256_load_si256(p), _mm256_load_si256(p + 1), _mm256_load_si256(p + 2),
+                 _mm256_load_si256(p + 3), _mm256_load_si256(p + 4), _mm256_load_si256(p + 5),
+                 _mm256_load_si256(p + 6), _mm256_load_si256(p + 7)};
+}
+
+DECODER_AVX2 inline void StoreRows8(int32_t* to, const Rows8& x)
+{
+    __m256i* p = reinterpret_cast<__m256i*>(to);
+    _mm256_store_si256(p, x.r0);
+    _mm256_store_si256(p + 1, x.r1);
+    _mm256_store_si256(p + 2, x.r2);
+    _mm256_store_si256(p + 3, x.r3);
+    _mm256_store_si256(p + 4, x.r4);
+    _mm256_store_si256(p + 5, x.r5);
+    _mm256_store_si256(p + 6, x.r6);
+    _mm256_store_si256(p + 7, x.r7);
+}
+
+// Inverse8Lanes on eight registers: x.rk holds input k of every lane and
+// receives output k.
+DECODER_AVX2 inline void Inverse8Registers(Rows8& x)
+{
+    const __m256i z13 = _mm256_add_epi32(x.r3, x.r5);
+    const __m256i z10 = _mm256_sub_epi32(x.r5, x.r3);
+    const __m256i z11 = _mm256_add_epi32(x.r1, x.r7);
+    const __m256i z12 = _mm256_sub_epi32(x.r1, x.r7);
     const __m256i r0 = _mm256_add_epi32(z11, z13);
     const __m256 f10 = _mm256_cvtepi32_ps(z10);
     const __m256 f12 = _mm256_cvtepi32_ps(z12);
@@ -1083,35 +1110,35 @@ DECODER_AVX2 inline void Inverse8Registers(__m256i x[8])
     const __m256i q = _mm256_add_epi32(h, b);
     const __m256i r = _mm256_add_epi32(b, r0);
 
-    const __m256i e = _mm256_add_epi32(x[0], x[4]);
-    const __m256i o = _mm256_sub_epi32(x[0], x[4]);
-    const __m256i g = HalfRoot8(_mm256_sub_epi32(x[2], x[6]));
-    const __m256i k = _mm256_add_epi32(_mm256_add_epi32(x[2], x[6]), g);
+    const __m256i e = _mm256_add_epi32(x.r0, x.r4);
+    const __m256i o = _mm256_sub_epi32(x.r0, x.r4);
+    const __m256i g = HalfRoot8(_mm256_sub_epi32(x.r2, x.r6));
+    const __m256i k = _mm256_add_epi32(_mm256_add_epi32(x.r2, x.r6), g);
 
     const __m256i ke = _mm256_add_epi32(k, e);
     const __m256i go = _mm256_add_epi32(g, o);
     const __m256i og = _mm256_sub_epi32(o, g);
     const __m256i ek = _mm256_sub_epi32(e, k);
-    x[0] = _mm256_add_epi32(ke, r);
-    x[7] = _mm256_sub_epi32(ke, r);
-    x[1] = _mm256_add_epi32(go, q);
-    x[6] = _mm256_sub_epi32(go, q);
-    x[2] = _mm256_add_epi32(og, p);
-    x[5] = _mm256_sub_epi32(og, p);
-    x[3] = _mm256_add_epi32(ek, a);
-    x[4] = _mm256_sub_epi32(ek, a);
+    x.r0 = _mm256_add_epi32(ke, r);
+    x.r7 = _mm256_sub_epi32(ke, r);
+    x.r1 = _mm256_add_epi32(go, q);
+    x.r6 = _mm256_sub_epi32(go, q);
+    x.r2 = _mm256_add_epi32(og, p);
+    x.r5 = _mm256_sub_epi32(og, p);
+    x.r3 = _mm256_add_epi32(ek, a);
+    x.r4 = _mm256_sub_epi32(ek, a);
 }
 
-DECODER_AVX2 inline void Transpose8Registers(__m256i r[8])
+DECODER_AVX2 inline void Transpose8Registers(Rows8& r)
 {
-    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
-    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
-    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
-    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
-    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
-    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i t0 = _mm256_unpacklo_epi32(r.r0, r.r1);
+    const __m256i t1 = _mm256_unpackhi_epi32(r.r0, r.r1);
+    const __m256i t2 = _mm256_unpacklo_epi32(r.r2, r.r3);
+    const __m256i t3 = _mm256_unpackhi_epi32(r.r2, r.r3);
+    const __m256i t4 = _mm256_unpacklo_epi32(r.r4, r.r5);
+    const __m256i t5 = _mm256_unpackhi_epi32(r.r4, r.r5);
+    const __m256i t6 = _mm256_unpacklo_epi32(r.r6, r.r7);
+    const __m256i t7 = _mm256_unpackhi_epi32(r.r6, r.r7);
     const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
     const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
     const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
@@ -1120,31 +1147,30 @@ DECODER_AVX2 inline void Transpose8Registers(__m256i r[8])
     const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
     const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
     const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
-    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
-    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
-    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
-    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
-    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
-    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
-    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
-    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+    r.r0 = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r.r1 = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r.r2 = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r.r3 = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r.r4 = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r.r5 = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r.r6 = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r.r7 = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
 DECODER_AVX2 void TransformWide(const int32_t* block, int32_t* out, bool firstRowOnly)
 {
-    __m256i x[8];
+    Rows8 x;
     if (firstRowOnly) {
-        for (int32_t u = 0; u < 8; ++u)
-            x[u] = _mm256_set1_epi32(block[u]);
+        x = Rows8{_mm256_set1_epi32(block[0]), _mm256_set1_epi32(block[1]), _mm256_set1_epi32(block[2]),
+                  _mm256_set1_epi32(block[3]), _mm256_set1_epi32(block[4]), _mm256_set1_epi32(block[5]),
+                  _mm256_set1_epi32(block[6]), _mm256_set1_epi32(block[7])};
     } else {
-        for (int32_t v = 0; v < 8; ++v)
-            x[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 8 * v));
+        x = LoadRows8(block);
         Inverse8Registers(x);
         Transpose8Registers(x);
     }
     Inverse8Registers(x);
-    for (int32_t k = 0; k < 8; ++k)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 8 * k), x[k]);
+    StoreRows8(out, x);
 }
 
 // One channel of eight pixels clamped to 0..255 and packed.
@@ -1161,78 +1187,90 @@ DECODER_AVX2 inline __m256i LoadSamples(int32_t plane, int32_t row)
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(g_fast.samples[plane] + 8 * row));
 }
 
+// Transposed row i (image column i) of the macroblock's packed pixels.
+DECODER_AVX2 inline __m256i ConvertWide(int32_t i, bool yuv, bool alphaPlane)
+{
+    const Packing* channel = g_colour.channel;
+    __m256i red;
+    __m256i green;
+    __m256i blue;
+    if (yuv) {
+        const __m256 y1 = _mm256_mul_ps(
+            _mm256_set1_ps(1.169f), _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(0, i), _mm256_set1_epi32(16 * 65536))));
+        const __m256 cb = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(1, i), _mm256_set1_epi32(128 * 65536)));
+        const __m256 cr = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(2, i), _mm256_set1_epi32(128 * 65536)));
+        const __m256 bias = _mm256_set1_ps(32776.0f);
+        const __m256 r = _mm256_add_ps(_mm256_add_ps(y1, _mm256_mul_ps(_mm256_set1_ps(1.602f), cr)), bias);
+        const __m256 g = _mm256_add_ps(
+            _mm256_add_ps(y1, _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(-0.391f), cb),
+                                            _mm256_mul_ps(_mm256_set1_ps(0.813f), cr))),
+            bias);
+        const __m256 b = _mm256_add_ps(_mm256_add_ps(y1, _mm256_mul_ps(_mm256_set1_ps(2.025f), cb)), bias);
+        red = _mm256_srai_epi32(Saturate8(r), 16);
+        green = _mm256_srai_epi32(Saturate8(g), 16);
+        blue = _mm256_srai_epi32(Saturate8(b), 16);
+    } else {
+        const __m256i round = _mm256_set1_epi32(32768);
+        red = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(0, i), round), 16);
+        green = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(1, i), round), 16);
+        blue = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(2, i), round), 16);
+    }
+    __m256i pixel = _mm256_or_si256(PackChannelWide(red, channel[0]),
+                                    _mm256_or_si256(PackChannelWide(green, channel[1]), PackChannelWide(blue, channel[2])));
+    if (alphaPlane) // truncated, not rounded
+        pixel = _mm256_or_si256(pixel, PackChannelWide(_mm256_srai_epi32(LoadSamples(3, i), 16), channel[3]));
+    else
+        pixel = _mm256_or_si256(pixel, _mm256_set1_epi32(int32_t(g_colour.alphaMask)));
+    return pixel;
+}
+
+// One row of eight packed pixels stored, key pixels replaced.
+DECODER_AVX2 inline void StoreRowWide(__m256i row, int32_t y, bool sixteen, uint8_t* destination, int32_t pitch,
+                                      int32_t columns, const uint8_t* keyMask, uint32_t key)
+{
+    const uint8_t mask = keyMask ? keyMask[y] : 0;
+    if (mask) {
+        // Lane x is key when bit 7 - x of the mask is set.
+        const __m256i bit = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+        const __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(mask), bit), bit);
+        row = _mm256_blendv_epi8(row, _mm256_set1_epi32(int32_t(key)), keyed);
+    }
+    uint8_t* target = destination + int64_t(y) * pitch;
+    if (!sixteen) {
+        if (columns == 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), row);
+        } else {
+            alignas(32) uint32_t wide[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(wide), row);
+            std::memcpy(target, wide, size_t(columns) * 4);
+        }
+    } else {
+        // The low 16 bits of each value, sign-extended so that the
+        // saturating pack keeps them as they are.
+        const __m256i low16 = _mm256_srai_epi32(_mm256_slli_epi32(row, 16), 16);
+        const __m128i packed =
+            _mm_packs_epi32(_mm256_castsi256_si128(low16), _mm256_extracti128_si256(low16, 1));
+        if (columns == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), packed);
+        } else {
+            alignas(16) uint16_t narrow[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(narrow), packed);
+            std::memcpy(target, narrow, size_t(columns) * 2);
+        }
+    }
+}
+
 DECODER_AVX2 void ConvertStoreWide(bool yuv, bool alphaPlane, bool sixteen, uint8_t* destination, int32_t pitch,
                                    int32_t columns, int32_t rows, const uint8_t* keyMask, uint32_t key)
 {
-    const Packing* channel = g_colour.channel;
-    __m256i pixels[8];
-    for (int32_t i = 0; i < 8; ++i) {
-        __m256i red;
-        __m256i green;
-        __m256i blue;
-        if (yuv) {
-            const __m256 y1 = _mm256_mul_ps(
-                _mm256_set1_ps(1.169f), _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(0, i), _mm256_set1_epi32(16 * 65536))));
-            const __m256 cb = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(1, i), _mm256_set1_epi32(128 * 65536)));
-            const __m256 cr = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(2, i), _mm256_set1_epi32(128 * 65536)));
-            const __m256 bias = _mm256_set1_ps(32776.0f);
-            const __m256 r = _mm256_add_ps(_mm256_add_ps(y1, _mm256_mul_ps(_mm256_set1_ps(1.602f), cr)), bias);
-            const __m256 g = _mm256_add_ps(
-                _mm256_add_ps(y1, _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(-0.391f), cb),
-                                                _mm256_mul_ps(_mm256_set1_ps(0.813f), cr))),
-                bias);
-            const __m256 b = _mm256_add_ps(_mm256_add_ps(y1, _mm256_mul_ps(_mm256_set1_ps(2.025f), cb)), bias);
-            red = _mm256_srai_epi32(Saturate8(r), 16);
-            green = _mm256_srai_epi32(Saturate8(g), 16);
-            blue = _mm256_srai_epi32(Saturate8(b), 16);
-        } else {
-            const __m256i round = _mm256_set1_epi32(32768);
-            red = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(0, i), round), 16);
-            green = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(1, i), round), 16);
-            blue = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(2, i), round), 16);
-        }
-        __m256i pixel = _mm256_or_si256(PackChannelWide(red, channel[0]),
-                                        _mm256_or_si256(PackChannelWide(green, channel[1]), PackChannelWide(blue, channel[2])));
-        if (alphaPlane) // truncated, not rounded
-            pixel = _mm256_or_si256(pixel, PackChannelWide(_mm256_srai_epi32(LoadSamples(3, i), 16), channel[3]));
-        else
-            pixel = _mm256_or_si256(pixel, _mm256_set1_epi32(int32_t(g_colour.alphaMask)));
-        pixels[i] = pixel;
-    }
-    Transpose8Registers(pixels); // pixels[y]: row y
-    for (int32_t y = 0; y < rows; ++y) {
-        __m256i row = pixels[y];
-        const uint8_t mask = keyMask ? keyMask[y] : 0;
-        if (mask) {
-            // Lane x is key when bit 7 - x of the mask is set.
-            const __m256i bit = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
-            const __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(mask), bit), bit);
-            row = _mm256_blendv_epi8(row, _mm256_set1_epi32(int32_t(key)), keyed);
-        }
-        uint8_t* target = destination + int64_t(y) * pitch;
-        if (!sixteen) {
-            if (columns == 8) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), row);
-            } else {
-                alignas(32) uint32_t wide[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(wide), row);
-                std::memcpy(target, wide, size_t(columns) * 4);
-            }
-        } else {
-            // The low 16 bits of each value, sign-extended so that the
-            // saturating pack keeps them as they are.
-            const __m256i low16 = _mm256_srai_epi32(_mm256_slli_epi32(row, 16), 16);
-            const __m128i packed =
-                _mm_packs_epi32(_mm256_castsi256_si128(low16), _mm256_extracti128_si256(low16, 1));
-            if (columns == 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target), packed);
-            } else {
-                alignas(16) uint16_t narrow[8];
-                _mm_store_si128(reinterpret_cast<__m128i*>(narrow), packed);
-                std::memcpy(target, narrow, size_t(columns) * 2);
-            }
-        }
-    }
+    Rows8 pixels{ConvertWide(0, yuv, alphaPlane), ConvertWide(1, yuv, alphaPlane), ConvertWide(2, yuv, alphaPlane),
+                 ConvertWide(3, yuv, alphaPlane), ConvertWide(4, yuv, alphaPlane), ConvertWide(5, yuv, alphaPlane),
+                 ConvertWide(6, yuv, alphaPlane), ConvertWide(7, yuv, alphaPlane)};
+    Transpose8Registers(pixels); // pixels.ry: row y
+    const __m256i ordered[8] = {pixels.r0, pixels.r1, pixels.r2, pixels.r3,
+                                pixels.r4, pixels.r5, pixels.r6, pixels.r7};
+    for (int32_t y = 0; y < rows; ++y)
+        StoreRowWide(ordered[y], y, sixteen, destination, pitch, columns, keyMask, key);
 }
 
 #endif // __SSE2__
