@@ -732,7 +732,8 @@ inline void Transpose8Fast(const int32_t* in, int32_t* out)
 }
 
 struct FastState {
-    alignas(32) int32_t coefficients[64];
+    alignas(32) int32_t coefficients[4][64]; // per plane, dequantised
+    uint32_t rowsUsed[4] = {};               // per plane, bit v: vertical frequency v present
     alignas(32) int32_t work[64];
     alignas(32) int32_t intermediate[64];
     alignas(32) int32_t samples[4][64]; // 16.16, sample (x, y) at 8x + y
@@ -767,8 +768,7 @@ void TransformWide(const int32_t* block, int32_t* out, bool firstRowOnly);
 // One plane block into g_fast.samples[plane], transposed; false when the
 // stream is damaged (or may be: bits past the end are checked by the
 // caller).
-template <bool Wide>
-bool DecodePlaneFast(FastBits& bits, int32_t plane, bool yuv)
+__attribute__((always_inline)) inline bool DecodePlaneBody(FastBits& bits, int32_t plane, bool yuv)
 {
     DecoderState& d = g_decoder;
     int32_t* out = g_fast.samples[plane];
@@ -806,12 +806,14 @@ bool DecodePlaneFast(FastBits& bits, int32_t plane, bool yuv)
         if (bits.Peek(2) == kCompressedEndOfBlock.bits) {
             bits.Consume(2);
             FillBlock(out, int32_t(dc * 65536u));
+            g_fast.rowsUsed[plane] = 0;
             return true;
         }
     }
 
-    // The block is all 0 between planes: each plane clears the rows it used.
-    int32_t* block = g_fast.coefficients;
+    // The blocks are all 0 between macroblocks: each plane clears the rows
+    // it used once transformed.
+    int32_t* block = g_fast.coefficients[plane];
     block[0] = int32_t(dc * 65536u);
     const FastCodeTable& table = *g_fast.codes;
     const FastEntry* fast = table.entries;
@@ -850,15 +852,12 @@ bool DecodePlaneFast(FastBits& bits, int32_t plane, bool yuv)
                 else
                     level = int32_t(int8_t(uint8_t(first)));
             } else {
-                FillBlock(block, 0);
                 return false;
             }
         }
         k += run + 1;
-        if (k > 63) {
-            FillBlock(block, 0);
+        if (k > 63)
             return false;
-        }
         const int32_t at = table.scan[k];
         block[at] = level * table.scanQ[k];
         rowsUsed |= 1u << (at >> 3);
@@ -866,21 +865,46 @@ bool DecodePlaneFast(FastBits& bits, int32_t plane, bool yuv)
     if (rowsUsed == 0) {
         FillBlock(out, block[0]);
         block[0] = 0;
-        return true;
     }
-    if constexpr (Wide)
-        TransformWide(block, out, rowsUsed == 1);
-    else
-        TransformNarrow(block, out, rowsUsed == 1);
-    rowsUsed |= 1; // the DC
-    const __m128i zero = _mm_setzero_si128();
-    do {
-        int32_t* row = block + 8 * __builtin_ctz(rowsUsed);
-        Store4(row, zero);
-        Store4(row + 4, zero);
-        rowsUsed &= rowsUsed - 1;
-    } while (rowsUsed);
+    g_fast.rowsUsed[plane] = rowsUsed; // transformed once every plane is read
     return true;
+}
+
+// The transforms of the macroblock's planes that need one, after all its
+// planes are read (by then the scattered stores into the blocks have
+// reached the cache, and the transform's whole-row loads do not wait for
+// them); each block is left all 0.
+template <bool Wide>
+void TransformPlanes(int32_t planes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t plane = 0; plane < planes; ++plane) {
+        uint32_t rowsUsed = g_fast.rowsUsed[plane];
+        if (rowsUsed == 0)
+            continue;
+        int32_t* block = g_fast.coefficients[plane];
+        if constexpr (Wide)
+            TransformWide(block, g_fast.samples[plane], rowsUsed == 1);
+        else
+            TransformNarrow(block, g_fast.samples[plane], rowsUsed == 1);
+        rowsUsed |= 1; // the DC
+        do {
+            int32_t* row = block + 8 * __builtin_ctz(rowsUsed);
+            Store4(row, zero);
+            Store4(row + 4, zero);
+            rowsUsed &= rowsUsed - 1;
+        } while (rowsUsed);
+    }
+}
+
+// On a copy of the reader, so that the compiler keeps it in registers
+// (the block's 32-bit stores could otherwise alias its count).
+bool DecodePlaneFast(FastBits& shared, int32_t plane, bool yuv)
+{
+    FastBits bits = shared;
+    const bool done = DecodePlaneBody(bits, plane, yuv);
+    shared = bits;
+    return done;
 }
 
 // Eight channel values (two vectors of 32-bit integers) clamped to 0..255
@@ -1010,7 +1034,7 @@ bool DecodeMacroblockFast(FastBits& bits, uint64_t totalBits, bool yuv, bool six
     DecoderState& d = g_decoder;
     const int32_t planes = d.alphaPlane ? 4 : 3;
     for (int32_t plane = 0; plane < planes; ++plane)
-        if (!DecodePlaneFast<Wide>(bits, plane, yuv))
+        if (!DecodePlaneFast(bits, plane, yuv))
             return false;
     const bool keys = !yuv && d.keyMasks;
     bool keyed = false;
@@ -1026,6 +1050,7 @@ bool DecodeMacroblockFast(FastBits& bits, uint64_t totalBits, bool yuv, bool six
     }
     if (bits.Position() > totalBits)
         return false;
+    TransformPlanes<Wide>(planes);
     if constexpr (Wide) {
         const uint32_t key = sixteen ? d.keyColour | g_colour.alphaMask : d.keyColour;
         ConvertStoreWide(yuv, d.alphaPlane, sixteen, destination, pitch, columns, rows, keyed ? d.keyMask : nullptr,
@@ -1188,7 +1213,7 @@ DECODER_AVX2 inline __m256i LoadSamples(int32_t plane, int32_t row)
 }
 
 // Transposed row i (image column i) of the macroblock's packed pixels.
-DECODER_AVX2 inline __m256i ConvertWide(int32_t i, bool yuv, bool alphaPlane)
+DECODER_AVX2 inline __attribute__((always_inline)) __m256i ConvertWide(int32_t i, bool yuv, bool alphaPlane)
 {
     const Packing* channel = g_colour.channel;
     __m256i red;
@@ -1409,6 +1434,7 @@ int32_t DecodeImage(const uint8_t* data, size_t size, uint8_t* destination, int3
                     continue;
                 }
                 // Again, from its first bit, by the macroblock routine.
+                std::memset(g_fast.coefficients, 0, sizeof g_fast.coefficients);
                 std::copy(predictors, predictors + 4, d.predictor);
                 d.bits.position = start;
                 d.bits.damaged = false;
