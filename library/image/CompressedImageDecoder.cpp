@@ -512,14 +512,16 @@ int32_t DecodeRgbBlock(uint8_t* destination, int32_t pitch, int32_t columns, int
 //
 // DecodeCompressedImage's usual way through an image: the same arithmetic
 // as the macroblock routines above, reorganised for speed. The stream is
-// read through a 64-bit register refilled a word at a time, the common
-// run/level codes come with their sign bit from one table lookup, the
-// transform runs four lanes at a time in SSE2 registers and its output is
-// left transposed (sample (x, y) at 8x + y) through the colour conversion,
-// so that one transpose of the packed pixels replaces one per plane; the
-// colour tables are replaced by the clamp, shifts and mask that built them.
-// A macroblock found damaged is decoded again, from its first bit, by the
-// macroblock routine, which reports it exactly as without this path.
+// read through a 64-bit register refilled a word at a time; the common
+// run/level codes come with their sign bit from one table lookup; a
+// macroblock's planes are all read before any is transformed; the
+// transform runs four lanes wide in SSE2 registers, or eight with AVX2
+// where the processor has it, and its output stays transposed (sample
+// (x, y) at 8x + y) through the colour conversion, so that one transpose
+// of the packed pixels replaces one per plane; the colour tables are
+// replaced by the clamp, shifts and mask that built them. A macroblock
+// found damaged is decoded again, from its first bit, by the macroblock
+// routine, which reports it exactly as without this path.
 #if defined(__SSE2__)
 
 struct FastBits {
@@ -943,7 +945,8 @@ void ConvertPixelsFast(bool yuv, bool alphaPlane)
                 const __m128 bias = _mm_set1_ps(32776.0f);
                 const __m128 r = _mm_add_ps(_mm_add_ps(y1, _mm_mul_ps(_mm_set1_ps(1.602f), cr)), bias);
                 const __m128 g = _mm_add_ps(
-                    _mm_add_ps(y1, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(-0.391f), cb), _mm_mul_ps(_mm_set1_ps(0.813f), cr))),
+                    _mm_add_ps(y1, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(-0.391f), cb),
+                                              _mm_mul_ps(_mm_set1_ps(0.813f), cr))),
                     bias);
                 const __m128 b = _mm_add_ps(_mm_add_ps(y1, _mm_mul_ps(_mm_set1_ps(2.025f), cb)), bias);
                 rgb[0][half] = _mm_srai_epi32(Saturate4(r), 16);
@@ -1076,8 +1079,8 @@ DECODER_AVX2 inline __m256i HalfRoot8(__m256i t)
     const __m256i factor = _mm256_set1_epi32(int32_t(kHalfRootFactor));
     const __m256i even = _mm256_mul_epu32(t, factor);
     const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(t, 32), factor);
-    const __m256i high =
-        _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_set1_epi64x(int64_t(0xFFFFFFFF00000000ull))));
+    const __m256i oddHigh = _mm256_and_si256(odd, _mm256_set1_epi64x(int64_t(0xFFFFFFFF00000000ull)));
+    const __m256i high = _mm256_or_si256(_mm256_srli_epi64(even, 32), oddHigh);
     const __m256i corrected = _mm256_sub_epi32(high, _mm256_and_si256(_mm256_srai_epi32(t, 31), factor));
     return _mm256_add_epi32(corrected, corrected);
 }
@@ -1220,8 +1223,9 @@ DECODER_AVX2 inline __attribute__((always_inline)) __m256i ConvertWide(int32_t i
     __m256i green;
     __m256i blue;
     if (yuv) {
-        const __m256 y1 = _mm256_mul_ps(
-            _mm256_set1_ps(1.169f), _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(0, i), _mm256_set1_epi32(16 * 65536))));
+        const __m256 y1 =
+            _mm256_mul_ps(_mm256_set1_ps(1.169f),
+                          _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(0, i), _mm256_set1_epi32(16 * 65536))));
         const __m256 cb = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(1, i), _mm256_set1_epi32(128 * 65536)));
         const __m256 cr = _mm256_cvtepi32_ps(_mm256_sub_epi32(LoadSamples(2, i), _mm256_set1_epi32(128 * 65536)));
         const __m256 bias = _mm256_set1_ps(32776.0f);
@@ -1240,8 +1244,8 @@ DECODER_AVX2 inline __attribute__((always_inline)) __m256i ConvertWide(int32_t i
         green = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(1, i), round), 16);
         blue = _mm256_srai_epi32(_mm256_add_epi32(LoadSamples(2, i), round), 16);
     }
-    __m256i pixel = _mm256_or_si256(PackChannelWide(red, channel[0]),
-                                    _mm256_or_si256(PackChannelWide(green, channel[1]), PackChannelWide(blue, channel[2])));
+    __m256i pixel = _mm256_or_si256(PackChannelWide(red, channel[0]), PackChannelWide(green, channel[1]));
+    pixel = _mm256_or_si256(pixel, PackChannelWide(blue, channel[2]));
     if (alphaPlane) // truncated, not rounded
         pixel = _mm256_or_si256(pixel, PackChannelWide(_mm256_srai_epi32(LoadSamples(3, i), 16), channel[3]));
     else
@@ -1455,7 +1459,6 @@ int32_t DecodeImage(const uint8_t* data, size_t size, uint8_t* destination, int3
     }
     return 0;
 }
-
 
 } // namespace
 
