@@ -45,6 +45,20 @@ int32_t CompressedImageOutputDepth();
 int32_t DecodeCompressedImage(const uint8_t* data, size_t size, uint8_t* destination, int32_t pitch, int32_t width,
                               int32_t height);
 
+// The ways DecodeCompressedImage can take through an image, all with the
+// same results (pixels, return value and log lines): every macroblock
+// through the macroblock routines below; or the vector path, four lanes
+// wide (SSE2) or eight (AVX2), which hands a damaged macroblock back to the
+// routines. DecodeCompressedImage takes the best path the processor has;
+// DecodeCompressedImageByPath one no better than path, for the tests that
+// hold the vector path to the plain one.
+inline constexpr int32_t kCompressedPathPlain = 0;
+inline constexpr int32_t kCompressedPathSse2 = 1;
+inline constexpr int32_t kCompressedPathAvx2 = 2;
+int32_t CompressedImageBestPath();
+int32_t DecodeCompressedImageByPath(int32_t path, const uint8_t* data, size_t size, uint8_t* destination,
+                                    int32_t pitch, int32_t width, int32_t height);
+
 // The two passes of the inverse transform on a block of 64 16.16 values,
 // 8v + u: columns (each u over v) into the intermediate block, then rows
 // (each y over u) into samples at 8y + x.
