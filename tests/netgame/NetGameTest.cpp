@@ -429,6 +429,28 @@ TEST_F(NetGame, InjectedDesyncHealsFromTheResyncSave)
     ASSERT_EQ(resyncs[0].size(), 2u);
     for (int32_t index : All())
         EXPECT_EQ(resyncs[size_t(index)], resyncs[0]) << index;
+    // Every machine played again from the same turns: the newest periodic
+    // save before each divergence (they are written every 480 turns), not
+    // an older one.
+    std::vector<std::vector<uint32_t>> replays;
+    for (int32_t index : All()) {
+        std::vector<uint32_t> starts;
+        uint32_t previous = 0;
+        for (const std::string& line : Lines(PeerDir(index) + "turns.log")) {
+            const uint32_t turn = uint32_t(std::strtoul(line.c_str(), nullptr, 10));
+            if (turn <= previous)
+                starts.push_back(turn);
+            previous = turn;
+        }
+        replays.push_back(starts);
+    }
+    ASSERT_EQ(replays[0].size(), 2u);
+    EXPECT_LE(replays[0][0], 700u);
+    EXPECT_GT(replays[0][0], 700u - 480u);
+    EXPECT_LE(replays[0][1], 1180u);
+    EXPECT_GT(replays[0][1], 1180u - 480u);
+    for (int32_t index : All())
+        EXPECT_EQ(replays[size_t(index)], replays[0]) << index;
 }
 
 // Machine 2 is a rogue: it forges another player's tag, sends the host's
