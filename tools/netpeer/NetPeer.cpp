@@ -23,16 +23,20 @@
 //
 // Options:
 //   --turns N      the last turn logged (default 2000)
-//   --seed N       the scripted player's dice (default: the index)
+//   --seed N       the scripted player's dice (default: the index + 1)
 //   --speed N      the game's clock runs N times real time (default 8; at
-//                  game speed 16 that is 128 turns a second)
+//                  game speed 16 that is up to 128 turns a real second; at
+//                  this program's 60 frames a second the turn clock, which
+//                  halves its lateness each turn, keeps it near 85)
 //   --faults       5% loss, duplication and reordering with 0 to 20 ms delay
 //                  in the library's own fault hook
 //   --desync N     at turn N run one command on this world only
 //   --rogue        forge another player's tag in commands, send messages
 //                  only the host may send (1, 11, 41) and flood commands and
 //                  resend requests
-// Exit code 0 when the last turn was played, 1 otherwise.
+// DEEPS_NETPEER_PHASES=1 writes how long each phase took to the standard
+// error. Exit code 0 when the last turn was played, 1 otherwise, 2 for bad
+// options.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -80,6 +84,8 @@ constexpr int32_t kGameSpeed = 16;
 constexpr int kJoinSeconds = 30;
 constexpr int kGameSeconds = 1800;
 constexpr int kWaitForOthersSeconds = 120;
+// Turns before the last in which no command is issued any more.
+constexpr uint32_t kLastCommandMargin = 400;
 // The marker in Param3 of a rogue machine's raw commands.
 constexpr int32_t kRogueMarker = 0x7E000000;
 
@@ -255,8 +261,9 @@ public:
         if (!GameManager || !GameManager->World)
             return 1;
         const uint32_t turn = GameManager->GameTurn;
-        // Leave room for the command to reach the host and come back.
-        if (turn + 64 >= m_options.lastTurn || turn < m_nextTurn)
+        // Leave room for the command to reach the host and come back, with
+        // resends through a damaged network (400 turns: about 5 s).
+        if (turn + kLastCommandMargin >= m_options.lastTurn || turn < m_nextTurn)
             return 1;
         m_nextTurn = turn + uint32_t(m_dice.Range(8, 24));
         const tools::NetDomain domain = tools::NetDomainOf(m_position);
@@ -613,7 +620,7 @@ int Run(const Options& o)
         CGameManager& manager = component.Manager;
         if (o.desyncTurn && !desyncAt && manager.GameTurn >= o.desyncTurn && manager.World)
             desyncAt = Diverge(world, manager.GameTurn);
-        if (o.rogue && manager.World && manager.GameTurn > 40 && manager.GameTurn + 64 < o.lastTurn &&
+        if (o.rogue && manager.World && manager.GameTurn > 40 && manager.GameTurn + kLastCommandMargin < o.lastTurn &&
             SteadyClock::now() >= nextRogue) {
             nextRogue = SteadyClock::now() + std::chrono::milliseconds(250);
             const CPlayer* victim = world.FindLivePlayerByNumber(tools::kNetFirstPlayer + (position == 0 ? 1 : 0));
