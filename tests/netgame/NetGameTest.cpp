@@ -5,8 +5,9 @@
 // Every machine logs each turn's seed and checksum before the turn runs and
 // the commands it runs; the logs must agree.
 //
-// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 12 s at the
-// peers' 128 turns a second). CTest runs each game as its own entry, with a
+// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 18 s at the
+// peers' 85 turns a real second); DEEPS_NETGAME_KEEP=folder keeps every
+// machine's folder (logs, saves) there. CTest runs each game as its own entry, with a
 // time-out that only guards against a hang.
 #include <gtest/gtest.h>
 
@@ -208,6 +209,12 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        // DEEPS_NETGAME_KEEP=folder keeps a copy of every machine's folder.
+        if (const char* keep = std::getenv("DEEPS_NETGAME_KEEP"); keep && *keep) {
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::filesystem::copy(m_dir.Path(), std::string(keep) + "/" + name,
+                                  std::filesystem::copy_options::recursive, ec);
+        }
         ASSERT_NE(hostPort, 0) << "the host reported no port:\n" << ReadText(PeerDir(0) + "stderr.txt");
         for (int32_t index = 0; index < peers; ++index)
             EXPECT_EQ(m_exitCodes[size_t(index)], 0)
@@ -243,8 +250,9 @@ protected:
         }
         return turns;
     }
-    // The commands run, by turn as last run.
-    std::map<uint32_t, std::vector<Command>> Packets(int32_t index) const
+    // The commands run, by turn as last run; up to the last logged turn
+    // unless all is set (a machine runs on until every other is done).
+    std::map<uint32_t, std::vector<Command>> Packets(int32_t index, bool all = false) const
     {
         std::map<uint32_t, std::vector<Command>> packets;
         std::set<uint32_t> replaced;
@@ -252,7 +260,7 @@ protected:
             Command c;
             std::istringstream in(line);
             in >> c.turn >> c.player >> c.type >> c.p1 >> c.p2 >> c.p3;
-            if (!in)
+            if (!in || (!all && c.turn > m_turns))
                 continue;
             // A turn seen again after a resync starts afresh.
             if (replaced.insert(c.turn).second)
@@ -323,7 +331,7 @@ protected:
     void ExpectEveryCommandOnce(const std::vector<int32_t>& senders)
     {
         std::map<int32_t, std::vector<Command>> runBySender;
-        for (const auto& [turn, commands] : Packets(0))
+        for (const auto& [turn, commands] : Packets(0, true))
             for (const Command& c : commands)
                 if ((uint32_t(c.p3) & 0xFF000000u) != kRogueMarker)
                     runBySender[c.p3 >> 20].push_back(c);
@@ -332,7 +340,17 @@ protected:
             const std::vector<Command> issued = Issued(index);
             const std::vector<Command>& run = runBySender[index];
             EXPECT_GT(issued.size(), 0u) << index;
-            ASSERT_EQ(run.size(), issued.size()) << "machine " << index;
+            if (run.size() != issued.size()) {
+                std::set<int32_t> ran;
+                for (const Command& c : run)
+                    ran.insert(c.p3);
+                std::string missing;
+                for (const Command& c : issued)
+                    if (!ran.count(c.p3))
+                        missing += " " + std::to_string(c.p3 & 0xFFFFF);
+                FAIL() << "machine " << index << " issued " << issued.size() << " commands and " << run.size()
+                       << " ran; not run (by number):" << missing;
+            }
             for (size_t i = 0; i < issued.size(); ++i) {
                 EXPECT_EQ(run[i].p3, issued[i].p3);
                 EXPECT_EQ(run[i].type, issued[i].type);

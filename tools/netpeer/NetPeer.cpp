@@ -15,11 +15,15 @@
 //   turns.log    "turn seed checksum" before each turn (hex), in the order
 //                played (a resync plays turns again)
 //   packets.log  "turn player type param1 param2 param3" per command run
+//                (in every turn run, past the last logged one too)
 //   issued.log   "type param1 param2 param3" per command this machine issued
 //   result.txt   "lastturn N", "left N" (players that left before the end),
 //                "waiting N" (the host: the most commands of one other
 //                machine seen waiting at once), "desync N" (the turn of an
-//                injected divergence, 0 when none)
+//                injected divergence, 0 when none), and the network
+//                library's counters: "received N", "baddatagrams N",
+//                "overlimit N" (plain data dropped over a connection's
+//                limits, on the host)
 //
 // Options:
 //   --turns N      the last turn logged (default 2000)
@@ -232,14 +236,15 @@ public:
     int32_t ProcessGameTurn(const TurnPacket& packet) override
     {
         const uint32_t turn = GameManager ? GameManager->GameTurn : packet.GameTurn;
-        if (turn <= lastTurn) {
+        if (turn <= lastTurn)
             std::fprintf(files->turns, "%" PRIu32 " %08" PRIX32 " %08" PRIX32 "\n", turn, GetGameSeed(),
                          ComputeChecksum());
-            for (int c = 0; c < packet.CommandCount && c < kTurnPacketMaxCommands; ++c) {
-                const PlayerCommand& command = packet.Commands[c];
-                std::fprintf(files->packets, "%" PRIu32 " %u %d %d %d %d\n", turn, unsigned(command.Player),
-                             int(command.Type), int(command.Param1), int(command.Param2), int(command.Param3));
-            }
+        // The commands of every turn run, the last one's included: a
+        // command of a machine that lags far behind may be packed after it.
+        for (int c = 0; c < packet.CommandCount && c < kTurnPacketMaxCommands; ++c) {
+            const PlayerCommand& command = packet.Commands[c];
+            std::fprintf(files->packets, "%" PRIu32 " %u %d %d %d %d\n", turn, unsigned(command.Player),
+                         int(command.Type), int(command.Param1), int(command.Param2), int(command.Param3));
         }
         return CWorld::ProcessGameTurn(packet);
     }
@@ -648,7 +653,11 @@ int Run(const Options& o)
         std::this_thread::sleep_until(nextFrame);
     }
     Phase("game over");
+    ZKRPlayCounters counters;
+    if (ZKRPlay* library = NetworkSession::GetLibrary())
+        counters = library->GetCounters();
     ui.finished = true;
+    std::fflush(files.packets);
     if (started)
         component.EndGame();
     component.Leave();
@@ -658,9 +667,12 @@ int Run(const Options& o)
     std::fclose(files.turns);
     std::fclose(files.packets);
     std::fclose(files.issued);
-    char result[256];
-    std::snprintf(result, sizeof result, "lastturn %u\nleft %d\nwaiting %d\ndesync %u\n",
-                  unsigned(reached ? o.lastTurn : 0), int(ui.leftBeforeEnd), int(mostWaiting), unsigned(desyncAt));
+    char result[512];
+    std::snprintf(result, sizeof result,
+                  "lastturn %u\nleft %d\nwaiting %d\ndesync %u\nreceived %llu\nbaddatagrams %llu\noverlimit %llu\n",
+                  unsigned(reached ? o.lastTurn : 0), int(ui.leftBeforeEnd), int(mostWaiting), unsigned(desyncAt),
+                  (unsigned long long)counters.messagesReceived, (unsigned long long)counters.datagramsDropped,
+                  (unsigned long long)counters.dataOverLimit);
     WriteTextFile(o.dir + "result.txt", result);
     if (!reached)
         std::fprintf(stderr, "deeps_netpeer: machine %d stopped at turn %u of %u\n", int(o.index),
