@@ -48,6 +48,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,16 +247,29 @@ public:
             const PlayerCommand& command = packet.Commands[c];
             std::fprintf(files->packets, "%" PRIu32 " %u %d %d %d %d\n", turn, unsigned(command.Player),
                          int(command.Type), int(command.Param1), int(command.Param2), int(command.Param3));
+            if (onOwnCommand && (command.Param3 >> 20) == ownIndex)
+                onOwnCommand(command.Param3 & 0xFFFFF);
         }
         return CWorld::ProcessGameTurn(packet);
     }
     Files* files = nullptr;
     uint32_t lastTurn = 0;
+    // Told the number of each of this machine's own commands that runs.
+    int32_t ownIndex = 0;
+    std::function<void(int32_t)> onOwnCommand;
 };
 
 // The scripted player: seeded dig-area commands (types 40 to 42) on its own
 // quarter of the map, one now and then, while there are turns left to pack
 // them into; it notes the notice that a player left.
+//
+// Like a player who waits to see a click take effect, it keeps at most 4
+// commands unseen (issued in the last 400 turns and not yet run). The host
+// keeps at most 8 of one machine's commands waiting and drops the rest;
+// through a network that loses datagrams, the library's in-order delivery
+// holds a sender's messages back while it resends a lost one and then
+// hands them over at once, so a player that issued on regardless could
+// arrive with more than 8 at a time.
 class ScriptedInterface : public CPlayerInterface {
 public:
     ScriptedInterface(const Options& options, Files* files)
@@ -269,6 +284,10 @@ public:
         // Leave room for the command to reach the host and come back, with
         // resends through a damaged network (400 turns: about 5 s).
         if (turn + kLastCommandMargin >= m_options.lastTurn || turn < m_nextTurn)
+            return 1;
+        while (!m_unseen.empty() && m_unseen.begin()->second + kUnseenTurns < turn)
+            m_unseen.erase(m_unseen.begin());
+        if (m_unseen.size() >= kMostUnseen)
             return 1;
         m_nextTurn = turn + uint32_t(m_dice.Range(8, 24));
         const tools::NetDomain domain = tools::NetDomainOf(m_position);
@@ -287,6 +306,7 @@ public:
         // Every command of the game is told apart by its sender and number.
         command.Param3 = m_options.index << 20 | m_sequence;
         if (GameManager->QueueCommand(command)) {
+            m_unseen[m_sequence] = turn;
             ++m_sequence;
             std::fprintf(m_files->issued, "%d %d %d %d\n", int(command.Type), int(command.Param1),
                          int(command.Param2), int(command.Param3));
@@ -300,6 +320,8 @@ public:
             ++leftBeforeEnd;
     }
     void SetPosition(int32_t position) { m_position = position; }
+    // One of this machine's commands ran.
+    void Seen(int32_t number) { m_unseen.erase(number); }
 
     bool finished = false;
     int32_t leftBeforeEnd = 0;
@@ -311,6 +333,9 @@ private:
     int32_t m_position = 0;
     uint32_t m_nextTurn = 32;
     int32_t m_sequence = 0;
+    static constexpr size_t kMostUnseen = 4;
+    static constexpr uint32_t kUnseenTurns = 400;
+    std::map<int32_t, uint32_t> m_unseen;  // command number -> turn issued
 };
 
 void SendRaw(const std::vector<uint8_t>& message, uint32_t destination)
@@ -598,6 +623,8 @@ int Run(const Options& o)
     world.lastTurn = o.lastTurn;
     ScriptedInterface ui(o, &files);
     ui.SetPosition(position);
+    world.ownIndex = o.index;
+    world.onOwnCommand = [&ui](int32_t number) { ui.Seen(number); };
     CGameComponent& component = GetGameComponent();
     component.Parts.World = &world;
     component.Parts.PlayerInterface = &ui;
