@@ -88,7 +88,10 @@ constexpr int32_t kClosedSlot = 9;
 constexpr int32_t kGameSpeed = 16;
 // Generous bounds that only guard against hangs (real seconds).
 constexpr int kJoinSeconds = 30;
-constexpr int kGameSeconds = 1800;
+// A game may take ten minutes and a second for every 16 turns (it plays
+// about 85 a second).
+constexpr int kGameBaseSeconds = 600;
+constexpr uint32_t kGuardTurnsPerSecond = 16;
 constexpr int kWaitForOthersSeconds = 120;
 // Turns before the last in which no command is issued any more.
 constexpr uint32_t kLastCommandMargin = 400;
@@ -640,7 +643,8 @@ int Run(const Options& o)
         std::fprintf(stderr, "deeps_netpeer: the game did not start\n");
     Phase("game started");
     CNetworkCommunication& source = GetNetworkCommunication();
-    const auto gameDeadline = SteadyClock::now() + std::chrono::seconds(kGameSeconds);
+    const auto gameDeadline =
+        SteadyClock::now() + std::chrono::seconds(kGameBaseSeconds + o.lastTurn / kGuardTurnsPerSecond);
     auto othersDeadline = gameDeadline;
     auto nextRogue = SteadyClock::now();
     auto nextFrame = SteadyClock::now();
