@@ -7,7 +7,10 @@
 #      (build-sanitize/), the fuzz targets built as libFuzzer binaries;
 #      then clang with ThreadSanitizer (build-tsan/) for the test programs
 #      of the threaded parts: platform, sound, net and lockstep.
-# In each, CTest runs every test; then, when xvfb-run and xdotool are
+# In each, CTest runs every test but the soak (label soak: the multiplayer
+# games between processes played for 100,000 turns, run by hand with
+# ctest -L soak), the games between processes (label net) included; then,
+# when xvfb-run and xdotool are
 # installed, every test program runs once more directly (as a developer would
 # run it) on a virtual X display with DEEPS_TEST_DISPLAY=1, which adds the
 # tests of the real SDL2 window and input.
@@ -118,13 +121,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # nothing.
 step "configure (g++, RelWithDebInfo)" ./scripts/configure.sh build
 step "build (g++, RelWithDebInfo)" cmake --build build -j "$jobs" --target all benchmarks
-step "tests (g++)" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+step "tests (g++)" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900 -LE "^soak$"
 step "display tests (g++)" display_tests build
 
 if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
   step "configure (clang, ASan + UBSan)" ./scripts/configure.sh build-sanitize
   step "build (clang, ASan + UBSan)" cmake --build build-sanitize -j "$jobs"
-  step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
+  step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900 \
+    -LE "^soak$"
   step "display tests (clang, ASan + UBSan)" display_tests build-sanitize
 
   # The threaded parts (the network stand-in, the sound device's stream and
