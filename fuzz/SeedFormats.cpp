@@ -22,6 +22,7 @@ std::vector<Seed> MakeSeeds()
     AddSoundFontSeeds(seeds);
     AddTextureCacheSeeds(seeds);
     AddRoomRecordSeeds(seeds);
+    AddBmpSeeds(seeds);
     return seeds;
 }
 
