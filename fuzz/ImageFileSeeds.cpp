@@ -2,6 +2,8 @@
 // fixtures' writers (the whole input is the file).
 #include "SeedFormats.h"
 #include "fixtures/BmpWriter.h"
+#include "fixtures/CompressedImageWriter.h"
+#include "fixtures/TqiWriter.h"
 
 namespace fuzzing {
 
@@ -36,6 +38,34 @@ void AddBmpSeeds(std::vector<Seed>& seeds)
     fixtures::BmpImage deltas = SeedBmp(6, 5, 8, 1);
     deltas.rleData = {3, 9, 0, 2, 2, 2, 0, 4, 1, 2, 3, 4, 0, 0, 200, 5, 0, 3, 7, 7, 7, 0, 0, 1};
     seeds.push_back({"bmp", "rle8_deltas.bmp", fixtures::EncodeBmp(deltas)});
+}
+
+void AddTqiSeeds(std::vector<Seed>& seeds)
+{
+    fixtures::TqiImage image;
+    image.width = 20;
+    image.height = 12;
+    for (int32_t i = 0; i < 240; ++i)
+        image.pixels.push_back(0xFF000000u | uint32_t(i) * 0x010305u);
+    seeds.push_back({"tqi", "plain_20x12.444", fixtures::EncodeTqi(image)});
+    image.keyMasks = true;
+    image.keyPixel.assign(240, 0);
+    for (int32_t i = 0; i < 240; i += 7)
+        image.keyPixel[size_t(i)] = 1;
+    seeds.push_back({"tqi", "keyed_20x12.444", fixtures::EncodeTqi(image)});
+    image.alphaPlane = true;
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (image.pixels[i] & 0xFFFFFF) | uint32_t(i) << 24;
+    seeds.push_back({"tqi", "alpha_keyed_20x12.444", fixtures::EncodeTqi(image)});
+    fixtures::CompressedImageWriter escapes(8, 8, 0x65);
+    escapes.PlainDc(100).Escape(0, 200).Escape(2, -200).Escape(1, -56).EndOfBlock();
+    escapes.PlainDc(50).EndOfBlock().PlainDc(25).Coefficient(3, 2).EndOfBlock();
+    std::vector<uint8_t> bytes = escapes.Finish();
+    fixtures::PadTqi(bytes);
+    seeds.push_back({"tqi", "escapes_8x8.444", bytes});
+    std::vector<uint8_t> cut = fixtures::EncodeTqi(image);
+    cut.resize(cut.size() / 2);
+    seeds.push_back({"tqi", "cut_20x12.444", cut});
 }
 
 } // namespace fuzzing

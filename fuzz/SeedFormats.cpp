@@ -23,6 +23,7 @@ std::vector<Seed> MakeSeeds()
     AddTextureCacheSeeds(seeds);
     AddRoomRecordSeeds(seeds);
     AddBmpSeeds(seeds);
+    AddTqiSeeds(seeds);
     return seeds;
 }
 
