@@ -3,6 +3,7 @@
 #include "SeedFormats.h"
 #include "fixtures/BmpWriter.h"
 #include "fixtures/CompressedImageWriter.h"
+#include "fixtures/SpriteBankWriter.h"
 #include "fixtures/TqiWriter.h"
 
 namespace fuzzing {
@@ -66,6 +67,24 @@ void AddTqiSeeds(std::vector<Seed>& seeds)
     std::vector<uint8_t> cut = fixtures::EncodeTqi(image);
     cut.resize(cut.size() / 2);
     seeds.push_back({"tqi", "cut_20x12.444", cut});
+}
+
+void AddSpriteBankSeeds(std::vector<Seed>& seeds)
+{
+    fixtures::SpriteBankFile bank;
+    seeds.push_back({"sprite_bank", "empty.bank", fixtures::EncodeSpriteBank(bank)});
+    for (uint16_t n = 1; n <= 5; ++n) {
+        fixtures::SpriteBankSprite sprite;
+        sprite.width = uint16_t(3 * n);
+        sprite.height = uint16_t(n + 1);
+        for (int32_t i = 0; i < sprite.width * sprite.height; ++i)
+            sprite.pixels.push_back(i % 4 == 0 ? 0 : uint8_t(n * 40 + i));
+        bank.sprites.push_back(sprite);
+    }
+    bank.sprites.push_back(fixtures::SpriteBankSprite{}); // an empty sprite
+    seeds.push_back({"sprite_bank", "six.bank", fixtures::EncodeSpriteBank(bank)});
+    bank.reversedMagic = true;
+    seeds.push_back({"sprite_bank", "reversed_magic.bank", fixtures::EncodeSpriteBank(bank)});
 }
 
 } // namespace fuzzing

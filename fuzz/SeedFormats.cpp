@@ -24,6 +24,7 @@ std::vector<Seed> MakeSeeds()
     AddRoomRecordSeeds(seeds);
     AddBmpSeeds(seeds);
     AddTqiSeeds(seeds);
+    AddSpriteBankSeeds(seeds);
     return seeds;
 }
 
