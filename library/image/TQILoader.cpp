@@ -6,6 +6,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "library/DiscFile.h"
 #include "library/Log.h"
 #include "library/RuntimeRandom.h"
@@ -140,7 +144,6 @@ struct TqiDecoder {
     uint32_t keyColour = 0;
     const TqiCodeTables* codes = nullptr;
     const int32_t* q = nullptr;
-    int32_t coefficients[64] = {};
     int32_t samples[4][64] = {}; // 16.16 per plane, 8y + x
     uint8_t keyMask[8] = {};     // one byte per row, bit 7 = column 0
     // Dither accumulators of the 8 pixel rows of the macroblock row.
@@ -152,17 +155,17 @@ constexpr float kTqiC2M6 = 0.54119611f; // cos(pi/8) - cos(3pi/8)
 constexpr float kTqiC2P6 = 1.30656302f; // cos(pi/8) + cos(3pi/8)
 constexpr float kTqiC6 = 0.38268343f;   // cos(3pi/8)
 
-// To the nearest integer, ties to even, held within the 32-bit range,
-// whatever the floating-point rounding mode is.
+// To the nearest integer, ties to even, held within the 32-bit range: the
+// conversion in the floating-point unit's rounding mode, which this
+// program leaves at its default (to nearest).
 inline int32_t RoundToInt32(float value)
 {
     value = std::min(std::max(value, -2147483648.0f), 2147483520.0f);
-    const float whole = std::floor(value);
-    const float fraction = value - whole; // exact: whole is within one unit
-    int32_t result = int32_t(whole);
-    if (fraction > 0.5f || (fraction == 0.5f && (result & 1)))
-        ++result;
-    return result;
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return int32_t(std::nearbyint(value));
+#endif
 }
 
 // t / sqrt(2) as floor(t x 1518500250 / 2^31) on the signed 64-bit product.
@@ -221,17 +224,24 @@ inline void TqiInverse8(const int32_t* in, int32_t* out, int32_t step)
 bool DecodeTqiPlane(int32_t plane)
 {
     TqiDecoder& d = g_tqiDecoder;
-    TqiBits& bits = d.bits;
+    // A local copy of the reader, kept in registers; written back at the end.
+    TqiBits bits = d.bits;
+    struct WriteBack {
+        TqiBits& target;
+        TqiBits& source;
+        ~WriteBack() { target = source; }
+    } writeBack{d.bits, bits};
     const uint32_t dc = bits.Read(8);
-    int32_t* block = d.coefficients;
-    std::memset(block, 0, sizeof d.coefficients);
+    int32_t block[64] = {};
     block[0] = int32_t(dc * 65536u);
+    const TqiCodeTables& codes = *d.codes;
+    const int32_t* q = d.q;
     bool anyAc = false;
     for (int32_t k = 0;;) {
         const uint32_t peek = bits.Peek(16);
-        TqiCode entry = d.codes->primary[peek >> 8];
+        TqiCode entry = codes.primary[peek >> 8];
         if (entry.kind == kTqiLong)
-            entry = d.codes->secondary[peek & 0x3FF];
+            entry = codes.secondary[peek & 0x3FF];
         int32_t run;
         int32_t level;
         if (entry.kind == kTqiRunLevel) {
@@ -263,7 +273,7 @@ bool DecodeTqiPlane(int32_t plane)
             return false;
         }
         const int32_t at = kCompressedZigZag[k];
-        block[at] = int32_t(uint32_t(level) * uint32_t(d.q[at]));
+        block[at] = int32_t(uint32_t(level) * uint32_t(q[at]));
         anyAc = true;
     }
     if (bits.damaged)
@@ -314,6 +324,14 @@ bool DecodeTqiBlock32(uint8_t* destination, int32_t pitch, int32_t columns, int3
         return false;
     const TqiDecoder& d = g_tqiDecoder;
     const TqiColour& c = g_tqi;
+    // Locals: the pixel stores may alias anything the compiler cannot see.
+    const uint32_t* redTable = c.table[0];
+    const uint32_t* greenTable = c.table[1];
+    const uint32_t* blueTable = c.table[2];
+    const uint32_t* alphaTable = c.table[3];
+    const uint32_t keyColour = d.keyColour;
+    const bool alphaPlane = d.alphaPlane;
+    const uint32_t alphaMask = c.alphaMask;
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* row = destination + int64_t(r) * pitch;
         const int32_t* red = d.samples[0] + 8 * r;
@@ -324,12 +342,12 @@ bool DecodeTqiBlock32(uint8_t* destination, int32_t pitch, int32_t columns, int3
         for (int32_t x = 0; x < columns; ++x) {
             uint32_t pixel;
             if (mask & (0x80 >> x)) {
-                pixel = d.keyColour;
+                pixel = keyColour;
             } else {
-                pixel = c.table[0][TqiIndex(int32_t(uint32_t(red[x]) + 32768u) >> 16)] |
-                        c.table[1][TqiIndex(int32_t(uint32_t(green[x]) + 32768u) >> 16)] |
-                        c.table[2][TqiIndex(int32_t(uint32_t(blue[x]) + 32768u) >> 16)] |
-                        (d.alphaPlane ? c.table[3][TqiIndex(Floor16(alpha[x]))] : c.alphaMask);
+                pixel = redTable[TqiIndex(int32_t(uint32_t(red[x]) + 32768u) >> 16)] |
+                        greenTable[TqiIndex(int32_t(uint32_t(green[x]) + 32768u) >> 16)] |
+                        blueTable[TqiIndex(int32_t(uint32_t(blue[x]) + 32768u) >> 16)] |
+                        (alphaPlane ? alphaTable[TqiIndex(Floor16(alpha[x]))] : alphaMask);
             }
             std::memcpy(row + 4 * x, &pixel, 4);
         }
@@ -345,10 +363,21 @@ bool DecodeTqiBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int3
         return false;
     TqiDecoder& d = g_tqiDecoder;
     const TqiColour& c = g_tqi;
+    // Locals: the pixel stores may alias anything the compiler cannot see.
     const uint32_t keyPixel = d.keyColour | c.alphaMask;
+    const uint32_t* tables[3] = {c.table[0], c.table[1], c.table[2]};
+    const uint32_t drop[3] = {c.dropMask[0], c.dropMask[1], c.dropMask[2]};
+    const uint32_t maximum[3] = {c.maximum[0], c.maximum[1], c.maximum[2]};
+    const int32_t shift[3] = {c.shift[0], c.shift[1], c.shift[2]};
+    const bool alphaPlane = d.alphaPlane;
+    const uint32_t alphaMask = c.alphaMask;
+    const int32_t alphaBits = c.bits[3];
+    const int32_t alphaShift = c.shift[3];
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* row = destination + int64_t(r) * pitch;
         uint32_t accumulator[3] = {d.dither[r][0], d.dither[r][1], d.dither[r][2]};
+        const int32_t* planes[3] = {d.samples[0] + 8 * r, d.samples[1] + 8 * r, d.samples[2] + 8 * r};
+        const int32_t* alpha = d.samples[3] + 8 * r;
         const uint8_t mask = d.keyMask[r];
         for (int32_t x = 0; x < columns; ++x) {
             uint32_t pixel;
@@ -357,21 +386,19 @@ bool DecodeTqiBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int3
             } else {
                 pixel = 0;
                 for (int32_t channel = 0; channel < 3; ++channel) {
-                    const uint32_t e = c.table[channel][TqiIndex(Floor16(d.samples[channel][8 * r + x]))];
-                    const uint32_t f = e & c.dropMask[channel];
-                    uint32_t v = e - f;
+                    const uint32_t e = tables[channel][TqiIndex(Floor16(planes[channel][x]))];
+                    const uint32_t f = e & drop[channel];
                     const uint32_t sum = accumulator[channel] + f;
-                    if (sum < f)
-                        ++v;
+                    // The carry out of bit 31 rounds the channel up.
+                    const uint32_t v = std::min(e - f + (sum < f ? 1u : 0u), maximum[channel]);
                     accumulator[channel] = sum;
-                    v = std::min(v, c.maximum[channel]);
-                    pixel |= ShiftLeft(v, c.shift[channel]);
+                    pixel |= v << shift[channel];
                 }
-                if (d.alphaPlane) {
-                    const uint32_t a = uint32_t(std::clamp(Floor16(d.samples[3][8 * r + x]), 0, 255));
-                    pixel |= c.bits[3] > 0 ? ShiftLeft(a >> (8 - c.bits[3]), c.shift[3]) : 0u;
+                if (alphaPlane) {
+                    const uint32_t a = uint32_t(std::clamp(Floor16(alpha[x]), 0, 255));
+                    pixel |= alphaBits > 0 ? (a >> (8 - alphaBits)) << alphaShift : 0u;
                 } else {
-                    pixel |= c.alphaMask;
+                    pixel |= alphaMask;
                 }
             }
             const uint16_t value = uint16_t(pixel);
