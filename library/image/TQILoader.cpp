@@ -384,16 +384,16 @@ bool DecodeTqiBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int3
             if (mask & (0x80 >> x)) {
                 pixel = keyPixel;
             } else {
-                pixel = 0;
-                for (int32_t channel = 0; channel < 3; ++channel) {
-                    const uint32_t e = tables[channel][TqiIndex(Floor16(planes[channel][x]))];
-                    const uint32_t f = e & drop[channel];
-                    const uint32_t sum = accumulator[channel] + f;
-                    // The carry out of bit 31 rounds the channel up.
-                    const uint32_t v = std::min(e - f + (sum < f ? 1u : 0u), maximum[channel]);
-                    accumulator[channel] = sum;
-                    pixel |= v << shift[channel];
-                }
+                // The carry out of bit 31 of the accumulator rounds the channel up.
+                auto channel = [&](int32_t i, int32_t sample) __attribute__((always_inline)) {
+                    const uint32_t e = tables[i][TqiIndex(Floor16(sample))];
+                    const uint32_t f = e & drop[i];
+                    const uint32_t sum = accumulator[i] + f;
+                    const uint32_t v = std::min(e - f + (sum < f ? 1u : 0u), maximum[i]);
+                    accumulator[i] = sum;
+                    return v << shift[i];
+                };
+                pixel = channel(0, planes[0][x]) | channel(1, planes[1][x]) | channel(2, planes[2][x]);
                 if (alphaPlane) {
                     const uint32_t a = uint32_t(std::clamp(Floor16(alpha[x]), 0, 255));
                     pixel |= alphaBits > 0 ? (a >> (8 - alphaBits)) << alphaShift : 0u;
