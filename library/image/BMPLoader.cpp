@@ -6,6 +6,7 @@
 #include <new>
 
 #include "library/DiscFile.h"
+#include "library/Log.h"
 #include "library/Stream.h"
 
 namespace {
@@ -27,6 +28,13 @@ uint16_t Le16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
+// A refused file: one log line, -1.
+int32_t Refuse(int32_t* result, const char* why)
+{
+    LogMessage("BMP: %s\n", why);
+    return Answer(result, -1);
+}
+
 // The 14-byte file header of the file being read (one read at a time).
 uint8_t FileHeader[14];
 
@@ -42,17 +50,17 @@ int32_t BMPRowReader::ReadHeader(int32_t* result, FileSystem::QvFile* file, QvBM
     const int32_t fileSize = file->GetSize();
     if (file->Read(FileHeader, 14) != 14 || Le16(FileHeader) != kBmpType ||
         Le32(FileHeader + 2) != uint32_t(fileSize))
-        return Answer(result, -1);
+        return Refuse(result, "no BM header of the file's size");
     uint8_t info[kInfoHeaderSize];
     if (file->Read(info, int32_t(kInfoHeaderSize)) != int32_t(kInfoHeaderSize))
-        return Answer(result, -1);
+        return Refuse(result, "short info header");
     std::memcpy(loader->InfoHeader, info, sizeof info);
     const int32_t width = int32_t(Le32(info + 4));
     const int32_t height = int32_t(Le32(info + 8));
     const int32_t bits = Le16(info + 14);
     if (Le32(info) != kInfoHeaderSize || width <= 0 || height <= 0 || width > kBmpMaxDimension ||
         height > kBmpMaxDimension || Le16(info + 12) != 1 || (bits != 4 && bits != 8 && bits != 24))
-        return Answer(result, -1);
+        return Refuse(result, "unsupported info header, size or depth");
     m_width = width;
     m_height = height;
     m_bitsPerPixel = bits;
@@ -66,12 +74,12 @@ int32_t BMPRowReader::ReadHeader(int32_t* result, FileSystem::QvFile* file, QvBM
     if (bits != 24) {
         const uint32_t colours = Le32(info + 32);
         if (colours > 256)
-            return Answer(result, -1);
+            return Refuse(result, "more than 256 colours");
         std::fill(std::begin(loader->Palette), std::end(loader->Palette), QvPaletteEntry{});
         if (colours > 0) {
             const int32_t bytes = int32_t(colours * 4);
             if (file->Read(loader->Palette, bytes) != bytes)
-                return Answer(result, -1);
+                return Refuse(result, "short colour table");
             for (uint32_t i = 0; i < colours; ++i)
                 std::swap(loader->Palette[i].red, loader->Palette[i].blue);
             loader->PalettePresent = 1;
@@ -89,16 +97,16 @@ int32_t BMPRowReader::ReadHeader(int32_t* result, FileSystem::QvFile* file, QvBM
 
     // Run-length coded data is read in one piece: it must lie in the file.
     if (m_compression == 1 && (dataOffset > uint32_t(fileSize) || m_imageSize > uint32_t(fileSize) - dataOffset))
-        return Answer(result, -1);
+        return Refuse(result, "run-length data past the file's end");
     if (dataOffset > uint32_t(INT32_MAX) || file->Seek(int32_t(dataOffset), kSeekSet) != int32_t(dataOffset))
-        return Answer(result, -1);
+        return Refuse(result, "pixel data offset past the file's end");
     return Answer(result, 0);
 }
 
 int32_t BMPRowReader::Begin(int32_t* result, FileSystem::QvFile* file)
 {
     if (m_compression != 0 && !(m_compression == 1 && m_bitsPerPixel == 8))
-        return Answer(result, -1);
+        return Refuse(result, "unsupported compression");
     BottomUp = m_height > 0;
     if (m_compression == 0) {
         const int64_t bytes = m_bitsPerPixel == 4 ? (int64_t(m_width) * 4 + 4) / 8
@@ -107,11 +115,11 @@ int32_t BMPRowReader::Begin(int32_t* result, FileSystem::QvFile* file)
         m_rowsRemaining = m_height;
     } else {
         if (m_imageSize == 0)
-            return Answer(result, -1);
+            return Refuse(result, "run-length data of 0 bytes");
         m_coded.reset(new (std::nothrow) uint8_t[m_imageSize]);
         if (!m_coded || !file || file->Read(m_coded.get(), int32_t(m_imageSize)) != int32_t(m_imageSize)) {
             m_coded.reset();
-            return Answer(result, -1);
+            return Refuse(result, "short run-length data");
         }
         m_position = 0;
         m_pendingRows = 0;

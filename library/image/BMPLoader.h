@@ -3,7 +3,8 @@
 // info header, 4, 8 or 24 bits per pixel, uncompressed or (8 bits only)
 // run-length coded. 24-bit images come out as RGB888 (the file's blue,
 // green, red bytes), 4- and 8-bit images as palette indices with the file's
-// colour table in the loader's palette.
+// colour table in the loader's palette. A refused file gives -1 and one
+// log line.
 #include <cstdint>
 #include <memory>
 

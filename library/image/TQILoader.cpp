@@ -526,14 +526,18 @@ int32_t DecodeTqiImage(const uint8_t* data, size_t size, uint8_t* destination, i
 
 int32_t QvTQILoader::ReadHeaderFrom(int32_t* result, FileSystem::QvFile* file, QvSurface* header)
 {
-    if (!file || file->GetSize() < kTqiMinimumFileBytes || file->Seek(0, kSeekSet) != 0)
+    if (!file || file->GetSize() < kTqiMinimumFileBytes || file->Seek(0, kSeekSet) != 0) {
+        LogMessage("TQI: file shorter than %d bytes\n", kTqiMinimumFileBytes);
         return Answer(result, -1);
+    }
     uint8_t bytes[kTqiMinimumFileBytes];
     int32_t width = 0;
     int32_t height = 0;
     if (file->Read(bytes, kTqiMinimumFileBytes) != kTqiMinimumFileBytes ||
-        !ReadTqiHeader(bytes, sizeof bytes, &width, &height))
+        !ReadTqiHeader(bytes, sizeof bytes, &width, &height)) {
+        LogMessage("TQI: no picture of a positive size\n");
         return Answer(result, -1);
+    }
     QvSurface& target = header ? *header : Header;
     target.format = PixelFormatARGB8888;
     target.data = nullptr;
@@ -551,16 +555,24 @@ int32_t QvTQILoader::ReadImageFrom(int32_t* result, QvSurface* destination, File
     if (!destination || !destination->data || !file)
         return Answer(result, -1);
     const uint32_t bytesPerPixel = destination->BytesPerPixel();
-    if (bytesPerPixel != 2 && bytesPerPixel != 4)
+    if (bytesPerPixel != 2 && bytesPerPixel != 4) {
+        LogMessage("TQI: destination of %u bytes per pixel\n", bytesPerPixel);
         return Answer(result, -1);
+    }
     int32_t status = -1;
     ReadHeaderFrom(&status, file, header);
-    if (status != 0 || destination->width != Header.width)
+    if (status != 0)
         return Answer(result, -1);
+    if (destination->width != Header.width) {
+        LogMessage("TQI: destination %d pixels wide for a picture of %d\n", destination->width, Header.width);
+        return Answer(result, -1);
+    }
     const QvPixelFormat& format = destination->format;
     if (SetupTqiColourTables(format.redMask, format.greenMask, format.blueMask, format.alphaMask) != 0 ||
-        uint32_t(TqiOutputDepth()) != bytesPerPixel * 8)
+        uint32_t(TqiOutputDepth()) != bytesPerPixel * 8) {
+        LogMessage("TQI: destination channels do not fit its depth\n");
         return Answer(result, -1);
+    }
     const int32_t size = file->GetSize();
     if (size < kTqiMinimumFileBytes || file->Seek(0, kSeekSet) != 0)
         return Answer(result, -1);
