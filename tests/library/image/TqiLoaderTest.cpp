@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,47 @@ TEST(TqiLoader, DamagedStreamsStop)
             EXPECT_TRUE(load.guardsIntact);
         }
     }
+}
+
+TEST(TqiLoader, TransformMatchesTheInverseDct)
+{
+    // Red plane: DC 120 and a few AC levels at scan positions; green and
+    // blue flat. Each red sample is within one unit of the exact inverse
+    // 2-D DCT of 8 x the levels.
+    const int scan[6] = {1, 2, 4, 9, 20, 63};
+    const int levels[6] = {-12, 9, 5, -7, 3, 2};
+    const uint8_t zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    fixtures::CompressedImageWriter writer(8, 8, 0x65);
+    writer.PlainDc(120);
+    int previous = 0;
+    double coefficient[64] = {};
+    coefficient[0] = 8 * 120;
+    for (int i = 0; i < 6; ++i) {
+        writer.Coefficient(scan[i] - previous - 1, levels[i]);
+        previous = scan[i];
+        coefficient[zigzag[scan[i]]] = 8.0 * levels[i];
+    }
+    writer.EndOfBlock().PlainDc(50).EndOfBlock().PlainDc(60).EndOfBlock();
+    std::vector<uint8_t> bytes = writer.Finish();
+    fixtures::PadTqi(bytes);
+    const TqiLoad load = TqiLoadInto(bytes, 8, 8, PixelFormatARGB8888);
+    ASSERT_EQ(load.result, 0);
+    const double pi = 3.14159265358979323846;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            double sum = 0;
+            for (int v = 0; v < 8; ++v)
+                for (int u = 0; u < 8; ++u)
+                    sum += (u ? 1 : 1 / std::sqrt(2.0)) * (v ? 1 : 1 / std::sqrt(2.0)) * coefficient[8 * v + u] *
+                           std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
+            const double expected = std::clamp(sum / 4, 0.0, 255.0);
+            const uint32_t pixel = load.pixels[size_t(8 * y + x)];
+            EXPECT_NEAR(double((pixel >> 16) & 0xFF), expected, 1.0) << x << ", " << y;
+            EXPECT_EQ(pixel & 0xFFFF, 50u << 8 | 60u);
+        }
 }
 
 } // namespace
