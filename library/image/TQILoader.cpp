@@ -373,10 +373,16 @@ bool DecodeTqiBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int3
     const uint32_t alphaMask = c.alphaMask;
     const int32_t alphaBits = c.bits[3];
     const int32_t alphaShift = c.shift[3];
+    // Table indices of every sample first, in straight-line loops the
+    // compiler can vectorise; the serial dither loop below only looks up.
+    int32_t index[3][64];
+    for (int32_t channel = 0; channel < 3; ++channel)
+        for (int32_t i = 0; i < 64; ++i)
+            index[channel][i] = TqiIndex(Floor16(d.samples[channel][i]));
     for (int32_t r = 0; r < rows; ++r) {
         uint8_t* row = destination + int64_t(r) * pitch;
         uint32_t accumulator[3] = {d.dither[r][0], d.dither[r][1], d.dither[r][2]};
-        const int32_t* planes[3] = {d.samples[0] + 8 * r, d.samples[1] + 8 * r, d.samples[2] + 8 * r};
+        const int32_t* planes[3] = {index[0] + 8 * r, index[1] + 8 * r, index[2] + 8 * r};
         const int32_t* alpha = d.samples[3] + 8 * r;
         const uint8_t mask = d.keyMask[r];
         for (int32_t x = 0; x < columns; ++x) {
@@ -385,8 +391,8 @@ bool DecodeTqiBlock16(uint8_t* destination, int32_t pitch, int32_t columns, int3
                 pixel = keyPixel;
             } else {
                 // The carry out of bit 31 of the accumulator rounds the channel up.
-                auto channel = [&](int32_t i, int32_t sample) __attribute__((always_inline)) {
-                    const uint32_t e = tables[i][TqiIndex(Floor16(sample))];
+                auto channel = [&](int32_t i, int32_t at) __attribute__((always_inline)) {
+                    const uint32_t e = tables[i][at];
                     const uint32_t f = e & drop[i];
                     const uint32_t sum = accumulator[i] + f;
                     const uint32_t v = std::min(e - f + (sum < f ? 1u : 0u), maximum[i]);
