@@ -22,6 +22,9 @@ std::vector<Seed> MakeSeeds()
     AddSoundFontSeeds(seeds);
     AddTextureCacheSeeds(seeds);
     AddRoomRecordSeeds(seeds);
+    AddBmpSeeds(seeds);
+    AddTqiSeeds(seeds);
+    AddSpriteBankSeeds(seeds);
     return seeds;
 }
 

@@ -34,6 +34,9 @@ void AddRoomBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundFontSeeds(std::vector<Seed>& seeds);
 void AddTextureCacheSeeds(std::vector<Seed>& seeds);
 void AddRoomRecordSeeds(std::vector<Seed>& seeds);
+void AddBmpSeeds(std::vector<Seed>& seeds);
+void AddTqiSeeds(std::vector<Seed>& seeds);
+void AddSpriteBankSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

@@ -74,7 +74,7 @@ TEST(GraphicFileLoader, TableSearchOrder)
     EXPECT_EQ(OpenGraphicFile(file, folder.files, longName.c_str(), 15), nullptr);
 }
 
-TEST(GraphicFileLoader, LoadersWithoutDecodersFail)
+TEST(GraphicFileLoader, MalformedTqiAndBmpFilesFail)
 {
     imagetest::ImageFolder folder;
     folder.Write("pic.444", std::vector<uint8_t>(64, 0));
