@@ -41,6 +41,8 @@ public:
     RoomTurnBench() : m_folder("room_turn")
     {
         world = std::make_unique<CWorld>();
+        if (!benchworld::OpenWorld(*world, m_manager, kSide, kPlayers, m_players))
+            return;
         world->TerrainTypes.Allocate(256);
         world->RoomTypes.Allocate(32);
         benchworld::DefineTerrain(*world, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
@@ -52,14 +54,15 @@ public:
         lair.FloorTerrainId = kRoomFloor;
         lair.Flags = kRoomFlagBorderSpark;
         lair.HealthRegeneration = 1;
-        if (!benchworld::OpenWorld(*world, m_manager, kSide, kPlayers, m_players))
-            return;
+        // Terrains defined after the map opened are looked up at once.
+        TerrainTypeTable[kClaimed] = &world->TerrainTypes.Records[kClaimed];
+        TerrainTypeTable[kRoomFloor] = &world->TerrainTypes.Records[kRoomFloor];
         NeutralPlayerId = m_players[2];
-        const int32_t across = kSide / (kRoomWidth + 1);
+        const int32_t across = (kSide - 1) / (kRoomWidth + 1);
         for (int32_t i = 0; i < kPlayers * kRoomsPerPlayer; ++i) {
             const uint16_t owner = m_players[1 + i % kPlayers];
-            const int32_t x0 = (i % across) * (kRoomWidth + 1);
-            const int32_t y0 = (i / across) * (kRoomHeight + 1);
+            const int32_t x0 = 1 + (i % across) * (kRoomWidth + 1);   // tile (0, 0) takes no room
+            const int32_t y0 = 1 + (i / across) * (kRoomHeight + 1);
             for (int32_t y = y0; y < y0 + kRoomHeight; ++y)
                 for (int32_t x = x0; x < x0 + kRoomWidth; ++x) {
                     world->Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
