@@ -2,6 +2,8 @@
 // restarted after a wall changed, crowding, mixed company and fights.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/creatures/State.h"
 #include "game/world/World.h"
 #include "tests/game/rooms/RoomRulesTestSupport.h"
@@ -124,18 +126,48 @@ TEST_F(RoomCreatures, RestartWorkersOnlyForWallFurnishedRoomsOutsideALoad)
 {
     CRoom* library = Rect(kLibrary, 2, 2, 6, 2);
     library->TotalCapacity = 20;
-    CCreature* a = Creature(kSoldier, local, 2, 2);
-    ASSERT_TRUE(a->SetState(56));
-    ASSERT_EQ(a->RoomId, library->TagId);
+    std::vector<CCreature*> readers;
+    for (int32_t x = 2; x <= 4; ++x) {
+        readers.push_back(Creature(kSoldier, local, x, 2));
+        ASSERT_TRUE(readers.back()->SetState(56));
+        ASSERT_EQ(readers.back()->RoomId, library->TagId);
+    }
     library->OnNeighbourTileChanged();
-    EXPECT_EQ(a->State.CurrentState, 56) << "the type lacks the wall-furniture flag";
+    EXPECT_EQ(readers[0]->State.CurrentState, 56) << "the type lacks the wall-furniture flag";
     world->GetRoomType(kLibrary)->Flags |= kRoomFlagWallFurniture;
     world->Status |= kWorldLoadingLevel;
     library->OnNeighbourTileChanged();
-    EXPECT_EQ(a->State.CurrentState, 56) << "nothing while a level loads";
+    EXPECT_EQ(readers[0]->State.CurrentState, 56) << "nothing while a level loads";
     world->Status &= uint8_t(~kWorldLoadingLevel);
     library->OnNeighbourTileChanged();
-    EXPECT_EQ(a->State.CurrentState, 62);
+    // Every reader, even when the state change took the first out of the
+    // room's list.
+    for (CCreature* reader : readers)
+        EXPECT_EQ(reader->State.CurrentState, 62);
+}
+
+TEST_F(RoomCreatures, APrisonPullsInTheFriendsOfItsPrisoners)
+{
+    CRoom* prison = Rect(kPrison, 2, 2, 4, 4);
+    prison->TotalCapacity = 65535;
+    MarkInterior(3, 3);
+    CCreature* prisoner = Creature(kSoldier, enemy, 3, 3);
+    ASSERT_EQ(prison->AssignCreature(prisoner), 1);
+    CCreature* rescuer = Creature(kSoldier, enemy, 2, 2);
+    CCreature* worker = Creature(kImp, enemy, 2, 3);
+    CCreature* unflagged = Creature(kSoldier, enemy, 4, 2);
+    CCreature* guard = Creature(kSoldier, local, 4, 4);
+    for (CCreature* c : {rescuer, worker, guard})
+        c->FlagsByte |= 0x20;
+    const int32_t before = unflagged->State.CurrentState;
+    prison->ProcessCreatureInRoom(rescuer);
+    prison->ProcessCreatureInRoom(worker);
+    prison->ProcessCreatureInRoom(unflagged);
+    prison->ProcessCreatureInRoom(guard);
+    EXPECT_EQ(rescuer->State.CurrentState, 122);
+    EXPECT_NE(worker->State.CurrentState, 122) << "a worker type";
+    EXPECT_EQ(unflagged->State.CurrentState, before) << "without the level flag";
+    EXPECT_NE(guard->State.CurrentState, 122) << "the owner's own creature";
 }
 
 TEST_F(RoomCreatures, MixedCompanyAngersAllButTheCalmTypes)
