@@ -261,6 +261,11 @@ int32_t CRoom::AssignCreature(CCreature* creature)
         if (!tile || !tile->IsRoomOfType(kRoomPrison) || !tile->IsRoomPlacementTile())
             return 0;
     }
+    // One room list at a time: a creature still listed in another room
+    // leaves it first, since it has one room node.
+    if (creature->RoomId != 0 && creature->RoomId != TagId)
+        if (CRoom* other = OpenRoomManager ? OpenRoomManager->GetRoom(creature->RoomId) : nullptr)
+            other->RemoveCreature(creature);
     if (TypeId == kRoomCombatPit && (creature->Flags & kCreatureCombatPitFighter)) {
         InsertTagListHead(CreatureList, creature, &CCreature::RoomNode);
         creature->RoomId = TagId;

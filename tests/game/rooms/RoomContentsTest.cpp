@@ -57,6 +57,22 @@ TEST_F(RoomContents, CreaturesTakeTheirRoomSizeAndGiveItBack)
     EXPECT_EQ(Listed(lair->CreatureList, &CCreature::RoomNode), (std::vector<uint16_t>{ghost->TagId}));
 }
 
+TEST_F(RoomContents, ACreatureAssignedElsewhereLeavesItsOldRoomFirst)
+{
+    CRoom* first = Rect(kLair, 2, 2, 4, 2);
+    CRoom* second = Rect(kLair, 2, 5, 4, 5);
+    CCreature* a = Creature(kSoldier, local, 2, 2);
+    CCreature* b = Creature(kSoldier, local, 3, 2);
+    first->TotalCapacity = 10;
+    ASSERT_EQ(first->AssignCreature(a), 1);
+    ASSERT_EQ(first->AssignCreature(b), 1);
+    ASSERT_EQ(second->AssignCreature(a), 1);
+    EXPECT_EQ(Listed(first->CreatureList, &CCreature::RoomNode), (std::vector<uint16_t>{b->TagId}));
+    EXPECT_EQ(Listed(second->CreatureList, &CCreature::RoomNode), (std::vector<uint16_t>{a->TagId}));
+    EXPECT_EQ(first->UsedCapacity, 2);
+    EXPECT_EQ(second->UsedCapacity, 2);
+}
+
 TEST_F(RoomContents, APitFighterUsesNoCapacityEvenInAFullPit)
 {
     CRoom* pit = Rect(kPit, 2, 2, 2, 2);
