@@ -505,7 +505,9 @@ int32_t CRoom::AddDeadBody(CDeadBody* body)
     if (!HasCapacityFor(units))
         return 0;
     InsertTagListHead(DeadBodyList, body, &CDeadBody::RoomNode);
-    body->SetOwner(Owner);
+    // A body its owner's already keeps its place in the owner's list.
+    if (body->PlayerId != Owner)
+        body->SetOwner(Owner);
     body->RoomId = TagId;
     TakeUnits(UsedCapacity, UsedDeadBodyCapacity, units);
     if (TypeId != kRoomGraveyard)
@@ -546,7 +548,8 @@ int32_t CRoom::RestoreDeadBodyLink(CDeadBody* body)
     // The owner's change would take a body with RoomId set out of its room:
     // the id is set after it.
     body->RoomId = 0;
-    body->SetOwner(Owner);
+    if (body->PlayerId != Owner)
+        body->SetOwner(Owner);
     InsertTagListHead(DeadBodyList, body, &CDeadBody::RoomNode);
     body->RoomId = TagId;
     return 1;
