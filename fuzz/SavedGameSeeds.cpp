@@ -1,7 +1,9 @@
 // Seeds of fuzz_saved_game and fuzz_world_commands on the scripted level:
 // saved games of "Scripted1" written by the game itself (right after the
-// load, and after turns in which its trigger trees fired), each checked to
-// read back through the saved-game reader; and command records for it.
+// load, after turns in which its trigger trees fired, with a room holding a
+// creature, an object and a dead body, and with those things' room links
+// naming no room in use), each checked to read back through the saved-game
+// reader; and command records for it.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,15 @@
 #include "SeedFormats.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomDefinition.h"
+#include "game/rooms/RoomManager.h"
+#include "game/creatures/CreatureTypeData.h"
+#include "game/things/DeadBody.h"
+#include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
+#include "game/world/Map.h"
+#include "game/world/MapElement.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "game/world/WorldSave.h"
@@ -51,6 +62,62 @@ struct Commands {
     }
 };
 
+// Saved games whose things carry room links: a creature, an object and a
+// dead body of a player on the first room in use (a one-tile room of the
+// first room type is built on the first open floor a player owns when the
+// level has none), saved with the links as the room keeps them; then the
+// three links aimed at a free pool room, a creature and a tag past the
+// table. A level without room types gives only the second save, whose
+// things stand on a player's floor. False when neither can be made.
+bool AddRoomContentSaves(CWorld& world, std::vector<std::pair<std::string, std::vector<uint8_t>>>& saves)
+{
+    CRoom* room = world.Rooms.GetRoom(world.Rooms.RoomList);
+    CFixedVector at{0, 0, 0};
+    uint16_t owner = 0;
+    for (int32_t y = 1; !owner && y < int32_t(world.Map.Height); ++y)
+        for (int32_t x = 1; !owner && x < int32_t(world.Map.Width); ++x) {
+            const MapElement* element = world.Map.GetMapElement(uint32_t(x), uint32_t(y));
+            const uint16_t tileOwner = element->GetOwnerTag();
+            if (tileOwner == 0 || tileOwner == NeutralPlayerId || !world.GetPlayer(tileOwner) ||
+                IsSolidTerrain(element->GetTerrain()) || world.Map.IsTileBlocked(x, y))
+                continue;
+            owner = tileOwner;
+            at = CFixedVector{x * 4096 + 2048, y * 4096 + 2048, 0};
+            int32_t change = 0;
+            if (!room && world.RoomTypes.Used != 0 &&
+                world.Rooms.AddRoomTile(x, y, world.RoomTypes.Records[0].TypeId, owner, 96, &change, 8))
+                room = world.Rooms.GetRoom(element->GetRoomTag());
+        }
+    if (room) {
+        owner = room->Owner;
+        at = CFixedVector{room->FirstSlab[0] * 4096 + 2048, room->FirstSlab[1] * 4096 + 2048, 0};
+    }
+    if (owner == 0 || world.CreatureTypes.Used == 0 || world.ObjectTypes.Used == 0)
+        return false;
+    const uint8_t creatureType = world.CreatureTypes.Records[0].TypeId;
+    const uint8_t objectType = world.ObjectTypes.Records[0].TypeId;
+    CCreature* creature = nullptr;
+    CObject* object = nullptr;
+    CDeadBody* body = nullptr;
+    if (!world.Things.NewCreature(creatureType, owner, at, &creature) || !creature ||
+        !world.Things.CreateObject(objectType, owner, at, &object) || !object ||
+        !world.Things.CreateDeadBody(creatureType, at, 0, owner, 1, &body) || !body)
+        return false;
+    if (room) {
+        room->TotalCapacity = 1000;
+        if (!room->AssignCreature(creature) || !room->AddObject(object) || !room->AddDeadBody(body))
+            return false;
+        saves.push_back({"scripted_rooms_hold_things.sav", Saved(world)});
+    } else {
+        std::fprintf(stderr, "the scripted level has no room types: no save with a room holding things\n");
+    }
+    creature->RoomId = world.Rooms.FreeRoomList;
+    object->RoomId = creature->TagId;
+    body->RoomId = 0xFFF0;
+    saves.push_back({"scripted_room_links_name_no_room.sav", Saved(world)});
+    return true;
+}
+
 } // namespace
 
 void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
@@ -82,6 +149,11 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
             ++manager.GameTurn;
         }
         saves.push_back({"scripted_turn13_triggers_fired.sav", Saved(world)});
+        const size_t turnSaves = saves.size();
+        if (!AddRoomContentSaves(world, saves)) {
+            std::fprintf(stderr, "the scripted level has no player's floor for things with room links\n");
+            g_ok = false;
+        }
         manager.DetachWorld();
 
         // Each must read back through the reader the target fuzzes.
@@ -101,8 +173,9 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
             readerManager.DetachWorld();
             seeds.push_back({"saved_game", name, bytes});
         }
-        // The level-state blocks of both, each followed by 20 turns.
-        for (const auto& [name, bytes] : saves) {
+        // The level-state blocks of the turn saves, each followed by 20 turns.
+        for (size_t i = 0; i < turnSaves; ++i) {
+            const auto& [name, bytes] = saves[i];
             std::vector<uint8_t> block(bytes.begin() + kSavedGameLevelStateAt,
                                        bytes.begin() + kSavedGameLevelStateAt + kLevelStateBlockSize);
             block.push_back(20);

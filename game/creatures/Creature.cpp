@@ -210,9 +210,9 @@ int32_t CCreature::Remove()
 
 int32_t CCreature::RestoreLinks()
 {
-    // The room re-links its creatures with the rooms; a creature in a hand
-    // is off the map.
+    // A creature in a hand is off the map.
     State.RestoreLinks();
+    RestoreRoomLink(this);
     if (Flags & kCreatureInHand)
         RemoveFromMapWho();
     // A saved game keeps no record address: the render info gets back the

@@ -301,6 +301,11 @@ public:
     int32_t GetDieInstantly() const { return (Flags2 & kCreatureDieInstantly) ? 1 : 0; }
     void SetGoodJob(int32_t job, uint16_t attackPlayer, int32_t data);
     int32_t SetState(int32_t stateId) { return State.SetState(stateId); }
+    // The room under a creature dropped by a hand or a state: with test set,
+    // 0 when it stands on the room's special tile, else 1; with test clear,
+    // puts it to the room's work (1), or off rooms into the dropped state
+    // (CreatureRoomWork.cpp).
+    int32_t TryStartRoomWork(int32_t test);
 
     // --- Operations of the later creature issues ---
     // Declared with the behaviour their callers may rely on until then

@@ -184,6 +184,11 @@ struct CreatureTypeData {
     int32_t Speed = 0;                  // the walking speed (the first movement speed)
     uint8_t GiftValue = 0;              // what a gift object gives the type (possession commands)
     uint16_t EffectHeight = 0;          // world units above the creature where its effects show
+    // The room rules' anger limit (a tenth of it is the anger at which a
+    // disturbed worker leaves its work) and the anger a disturbance adds.
+    // The definition record carries neither, so they stay 0 unless set.
+    uint16_t AngerLimit = 0;
+    int16_t DisturbanceAnger = 0;
 
     CreatureTypeData();
 

@@ -61,7 +61,7 @@ void NoticeFightInRoom(CCreature& creature)
     const uint16_t tag = world->Map.GetMapElement(column, row)->GetRoomTag();
     if (tag != 0 && IsTagAlive(tag))
         if (CRoom* room = TagCast<CRoom>(ThingTagTable[tag]))
-            room->OnFightInRoom(&creature);
+            room->ReactToFight(&creature);
 }
 
 // The target still worth attacking: alive for a creature attack (0, 1),

@@ -121,7 +121,7 @@ int32_t CState::JoinRoomUnderCreature()
     CRoom* room = RoomUnder(World, *Creature);
     if (!room || !room->IsOpenToCreature(Creature))
         return 0;
-    return room->AddCreature(Creature);
+    return room->AssignCreature(Creature);
 }
 
 int32_t CState::EnterRoomGroup()

@@ -1,8 +1,9 @@
 #pragma once
 // CRoom: a room that a player built on claimed tiles: the record with its
-// saved block, checksum and dump, its tile chain and size. What the room
-// types do (their turns, contents and the creatures they keep) comes with
-// their handlers; the operations below marked as declared answer "nothing"
+// saved block, checksum and dump, its tile chain and size, its turn, its
+// contents, health and owner, the searches inside it and its reactions to
+// the creatures on it. What the room types do on their own comes with their
+// handlers; the type operations below marked as declared answer "nothing"
 // until then.
 #include <cstdint>
 
@@ -54,13 +55,19 @@ public:
     int32_t SetUp() { PostLoad(); return 1; }
     void UpdateSizeValue() {}
     // Damage (amount < 0) or repair on behalf of a player; a gain is capped
-    // at the full health of the room's size. The new health.
+    // at the full health of the room's size. At 0 or below the room goes
+    // over to that player and starts again with the starting health of its
+    // size; a tag that names no live player leaves it at 0 with its owner.
+    // Sums are 64-bit, saturating. The new health.
     int32_t ChangeHealth(uint16_t player, int32_t amount);
+    // 1 when the room is that player's and below full health.
+    int32_t IsDamagedAndOwnedBy(uint16_t player) const;
     // The room's full health (Size tiles of its terrain), and the change
     // that brings a neutral room to it at level load.
     int32_t GetFullHealth() const { return GetMaxHealthForSize(Size); }
     int32_t GetLevelLoadHealthChange() const { return GetFullHealth() - Health; }
-    // Links a creature without capacity (restored links after a load).
+    // The level load's hand-over by tag: a dead body joins the room as
+    // AddDeadBody takes it; a creature is linked without capacity.
     void AddCreature(uint16_t thing);
     void SetLevelValue(int32_t value) { LevelValue = value; }
     // Pushes an offering into the temple's ring of three; the number held.
@@ -76,21 +83,25 @@ public:
     void ReleasePrisoners() {}
 
     // --- What dead bodies ask of a room ---
-    // Taking a body in is the graveyard's (declared until it is built: a
-    // room takes no body).
-    int32_t AddDeadBody(CDeadBody* body) { (void)body; return 0; }
+    // 1 when a graveyard can take the body at that point: capacity, an
+    // interior tile without a listed body, a tombstone (types 31-34) not
+    // in use.
+    int32_t CanTakeDeadBodyAt(CDeadBody* body, const CFixedVector& point) const;
+    // Takes a body in with capacity and gives it to the room's owner: 1, or
+    // 0 when it does not fit. A graveyard lays it on the tombstone of its
+    // tile; a body it cannot lay there yet stays listed and counted (1). A
+    // body kept by a room already is not taken again.
+    int32_t AddDeadBody(CDeadBody* body);
     void RemoveDeadBody(CDeadBody* body);
-    // After a saved game was read: the body joins the list again and is
-    // given to the room's owner; 1.
-    int32_t RestoreDeadBodyLink(CDeadBody* body) { (void)body; return 1; }
+    // After a saved game was read: the body joins the list again (capacity
+    // as loaded) and is given to the room's owner; 0 (nothing done) for a
+    // room not in use or a body listed already.
+    int32_t RestoreDeadBodyLink(CDeadBody* body);
     // A room of type 14 takes the body's contribution when the body goes.
     void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
-    // A random free tile of the room; 0 when there is none.
-    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const
-    {
-        (void)column, (void)row;
-        return 0;
-    }
+    // A random tile of the room that is neither an interior tile nor a
+    // wall tile (one draw over those tiles); 0 (no draw) when there is none.
+    int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const;
     // --- The gold store of the treasury and the heart (Treasury.cpp) ---
     // Stores gold into the room's piles (object type 3, one a tile) from a
     // tile along the chain, wrapping to FirstSlab and stopping before the
@@ -133,33 +144,88 @@ public:
     {
         SetData32(TypeId == 11 ? kRoomDataPrisonActivation : kRoomDataCasinoActivation, state);
     }
-    void ChangeOwner(uint16_t newOwner) { Owner = newOwner; }
+    // The room with all its tiles and furniture passes to another player
+    // (its health is the caller's); nothing for a tag that names no live
+    // player.
+    void ChangeOwner(uint16_t newOwner);
+    // Heart (5), hero gate (18), 20 and 23 only: the destroyed bit and the
+    // tiles' destroyed look.
+    void SetDestroyed(int32_t flag);
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
     // Walk the room's tile chain and reveal or hide every tile
     // (MapElement::SetRevealed, MapElement::ClearRevealed).
     void RevealAllTiles();
     void HideAllTiles();
-    void OnNeighbourTileChanged() {}
+    // The map's notice that a tile beside the room changed terrain.
+    void OnNeighbourTileChanged() { RestartWorkers(); }
 
-    // --- Room-tile pickers of the walks (RoomTilePickers.cpp) ---
-    // Each writes a tile's centre (z 0) and answers 1, or 0 when there is
-    // none. A usable tile is no place for a room item and has navigation
-    // shape 0. The random one starts a random number of steps (below the
-    // room's size) along the room's tile chain and takes the first usable
-    // tile from there, wrapping to the chain's start, within size steps.
+    // --- Positions and searches inside the room (RoomTilePickers.cpp) ---
+    // Tiles: interior = a placement tile, wall = a tile with a wall side,
+    // plain = navigation shape 0, blocked = a placement blocker on it. Each
+    // writes a tile's centre (z 0) and answers 1, or 0 when there is none.
+    // A random start tile is Random(Size) steps along the chain from
+    // FirstSlab; the chain's end leads back to FirstSlab.
+    // From a random start tile: its centre (any tile, not border), else the
+    // first interior tile (border clear) or non-interior tile (border set),
+    // one round of the chain at most, then the start tile.
+    void GetRandomTilePosition(CFixedVector& out, int32_t anyTile, int32_t borderTile);
+    // A random tile among the interior ones (interior set) and the wall
+    // ones (wall set); the wall side of a wall tile is reported.
+    int32_t FindRandomTilePosition(int32_t interior, int32_t wall, CFixedVector& out, uint8_t* wallSide) const;
+    // From a random start tile, Size + 1 tiles at most: the first plain tile
+    // that is neither interior nor wall and is a lair tile or not blocked.
+    int32_t FindRandomArrivalTile(CFixedVector& out) const;
+    // The same with: not interior, plain, not blocked.
+    int32_t FindRandomBorderTile(CFixedVector& out) const;
+    // From FirstSlab: the first tile that is not interior and is plain.
+    int32_t FindFirstBorderTile(CFixedVector& out) const;
+    // A side (directions 4) or any (8) neighbour of the point's tile in
+    // this room, not solid, of the same shape, not interior (border only)
+    // or as interior as the start, without a creature when asked; checked
+    // from a random direction on. Its centre at the point's height.
+    int32_t FindNeighbourTile(const CFixedVector& from, CFixedVector& out, int32_t directions, int32_t borderOnly,
+                              int32_t withoutCreature) const;
+    // From a random start tile: the first interior tile without a body.
+    int32_t FindFreeBodyTile(CFixedVector& out) const;
+    // The first open tile of another terrain beside the room, from a random
+    // tile on: 1 when the creature can reach it, else 0 (no further try).
+    int32_t FindExitPosition(CFixedVector& out, CCreature* creature);
+    // The landed names of the arrival and first border pickers.
     int32_t GetRandomUsableTilePosition(CFixedVector& out) const;
     int32_t GetFirstUsableTilePosition(CFixedVector& out) const;
 
-    // --- What the creature turn and the group handlers ask of a room ---
-    // Declared for the rooms issue: a room lets nobody in until then.
-    int32_t IsOpenToCreature(CCreature*) { return 0; }
-    int32_t AddCreature(CCreature*) { return 0; }
+    // --- Creatures in the room ---
+    // 1 when the creature's owner owns the room, or it is a prison, torture
+    // room, temple, combat pit or crypt.
+    int32_t IsOpenToCreature(CCreature* creature) const;
+    // Takes a creature in within capacity (a pit fighter without): 1, or 0
+    // with the creature sent to state 1 (a prison refuses a creature off
+    // its interior tiles without more).
+    int32_t AssignCreature(CCreature* creature);
+    // Links a creature without capacity (restored links after a load): 1,
+    // or 0 for a room not in use or a creature listed already.
+    int32_t AddCreature(CCreature* creature);
     void RemoveCreature(CCreature* creature);
+    // Sends creatures of the room to state 1 until units are free: 1 when
+    // enough went, else 0.
+    int32_t MakeSpace(int16_t units);
+    // 1 when a creature of another type in the room is the creature's enemy.
+    int32_t ContainsEnemyOfCreature(CCreature* creature) const;
+    // Puts the room's workers back to their work after its walls changed.
+    void RestartWorkers();
+    // Crowding: the library's and training room's workers near a creature
+    // that does not work there are disturbed (once a second).
+    void DisturbWorkersNear(CCreature* creature);
+    // Mixed company of 0x80 and other types angers the room's creatures.
+    void AngerMixedCompany();
     uint16_t GetOccupantTag() const { return 0; }
     void ReleaseOccupant(int32_t) {}
     int32_t GetCasinoModeSwitch() const { return 0; }
-    uint16_t FindNearestIdleCreature(CCreature*) { return 0; }
+    // The nearest creature on the room's tiles (from the creature's
+    // position; the creature itself excluded) that works in no room, or in
+    // another library without researching; 0 for none.
+    uint16_t FindNearestIdleCreature(CCreature* creature);
     void OnTortureVictimDied(CCreature*) {}
     void ConvertTortureVictim(CCreature*) {}
     int32_t FindFreeTortureDevice(CCreature*, uint16_t* device)
@@ -167,11 +233,12 @@ public:
         *device = 0;
         return 0;
     }
-    // The room's enter step for a creature that steps onto it, its reaper
-    // step, its reaction to a fight and the casino's big-win end.
-    void ProcessCreatureInRoom(CCreature*) {}
+    // The room's step for a creature that stands on it and works in no
+    // room, its reaper step, its reaction to a fight on its tiles and the
+    // casino's big-win end.
+    void ProcessCreatureInRoom(CCreature* creature);
     void ProcessReaper(CCreature*) {}
-    void ReactToFight(CCreature*) {}
+    void ReactToFight(CCreature* creature);
     void EndCasinoBigWin(CCreature*) {}
     // The room's centre tile.
     void GetCentreTile(int32_t* column, int32_t* row) const
@@ -180,9 +247,7 @@ public:
         *row = CentrePos[1];
     }
 
-    // --- What the fight code asks of a room (declared until the rooms issue) ---
-    // The room type's reaction when a creature starts to fight on its tiles.
-    void OnFightInRoom(CCreature* creature) { (void)creature; }
+    // --- What the fight code asks of a room ---
     // A guard room's area (tiles, inclusive: x from, x to, y from, y to);
     // 0 while the room keeps none.
     int32_t GetGuardArea(int32_t area[4]) const { (void)area; return 0; }
@@ -301,8 +366,10 @@ public:
     void RecalculateCapacity();
     void UpdateCentre();
     void ResetSpark();
-    // The room's turn: the type's handler, then the common work; 0 when the
-    // handler ended it.
+    // One step of the border spark (rooms of a spark type with an owner).
+    void UpdateSpark();
+    // The room's turn: the type's handler, then the spark, the turn stamp,
+    // the sound and the regeneration; 0 when the handler ended it.
     int32_t ProcessTurn();
     // The full health of n tiles of the room's terrain.
     int32_t GetMaxHealthForSize(int32_t tiles) const;
@@ -318,19 +385,25 @@ public:
     void AddLight(uint16_t light);
     void RemoveLight(uint16_t light);
 
-    // Objects: what the object rules ask of a room. The rooms issue gives
-    // them their behaviour; until then they change nothing and answer
-    // "none" (0, no point, not kept).
+    // Objects: what the object rules ask of a room; the room types' own
+    // answers (marked) change nothing until their types are built.
     // Stores an object with capacity: 1 stored, 0 no room.
     int32_t AddObject(CObject* object);
+    // After a saved game was read: the object joins the list again without
+    // capacity; 0 (nothing done) for an auto-placed object, a room not in
+    // use or an object listed already.
+    int32_t RestoreObjectLink(CObject* object);
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);
     int32_t StoreObject(CObject* object) { (void)object; return 0; }
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
     void CreateSacrificeEffect() {}
     void OnObjectVisit(CObject* object) { (void)object; }
-    int32_t GetRandomTilePosition(CFixedVector* point) { (void)point; return 0; }
-    int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point) { (void)from, (void)point; return 0; }
+    // A random tile's centre (any tile): 1, or 0 for a room without tiles.
+    int32_t GetRandomTilePosition(CFixedVector* point);
+    // The position of the nearest fighter (state group 22) on the room's
+    // tiles, looking at the first creature of each tile only.
+    int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point);
     int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
     int32_t GetModeWord() const { return 0; }
     // The object state a dropped object takes on the room's tiles.
@@ -346,3 +419,10 @@ public:
     // The casino's step for a slapped big winner.
     void CasinoSlap(CCreature*) {}
 };
+
+// After a saved game was read: a creature's, object's or dead body's saved
+// RoomId re-links it into that room once, and only into a room in use;
+// otherwise the id is cleared (one log line).
+void RestoreRoomLink(CCreature* creature);
+void RestoreRoomLink(CObject* object);
+void RestoreRoomLink(CDeadBody* body);

@@ -40,24 +40,6 @@ CPlayer* PlayerOfTag(uint16_t tag)
     return world && tag != 0 && IsTagAlive(tag) ? world->GetPlayer(tag) : nullptr;
 }
 
-// Units of capacity a thing takes. The creature and object type records
-// do not carry their room sizes yet: until they do, every thing takes one.
-constexpr uint16_t kThingRoomUnits = 1;
-
-void TakeUnits(uint16_t& used, uint16_t& kind, uint16_t units)
-{
-    used = uint16_t(used + units);
-    kind = uint16_t(kind + units);
-}
-
-void GiveUnits(uint16_t& used, uint16_t& kind, uint16_t units)
-{
-    if (used >= units) {
-        used = uint16_t(used - units);
-        kind = uint16_t(kind - units);
-    }
-}
-
 // The front-end gate's gem holder sound handle (Data 0-3) is presentation:
 // saved and summed as 0.
 bool IsPresentationData(const CRoom& room, int32_t offset)
@@ -543,165 +525,7 @@ void CRoom::Dump() const
 }
 
 // ---------------------------------------------------------------------------
-// Contents.
-
-int32_t CRoom::HasCapacityFor(uint16_t units) const
-{
-    return int32_t(UsedCapacity) + units <= int32_t(TotalCapacity) ? 1 : 0;
-}
-
-int32_t CRoom::HasObjectCapacityFor(uint16_t units) const
-{
-    return int32_t(UsedObjectCapacity) + units <= int32_t(TotalCapacity) ? 1 : 0;
-}
-
-void CRoom::AddCreature(uint16_t thing)
-{
-    CCreature* creature = LiveCreatureOfTag(thing);
-    if (!creature)
-        return;
-    InsertTagListHead(CreatureList, creature, &CCreature::RoomNode);
-    creature->RoomId = TagId;
-}
-
-void CRoom::RemoveCreature(CCreature* creature)
-{
-    if (!creature || creature->RoomId != TagId)
-        return;
-    RemoveFromTagList(CreatureList, creature, &CCreature::RoomNode);
-    creature->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedCreatureCapacity, kThingRoomUnits);
-}
-
-int32_t CRoom::AddObject(CObject* object)
-{
-    if (!object || !HasCapacityFor(kThingRoomUnits))
-        return 0;
-    InsertTagListHead(ObjectList, object, &CObject::RoomNode);
-    object->RoomId = TagId;
-    TakeUnits(UsedCapacity, UsedObjectCapacity, kThingRoomUnits);
-    return 1;
-}
-
-void CRoom::RemoveObject(CObject* object)
-{
-    if (!object || object->RoomId != TagId)
-        return;
-    RemoveFromTagList(ObjectList, object, &CObject::RoomNode);
-    object->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedObjectCapacity, kThingRoomUnits);
-}
-
-void CRoom::RemoveAllObjects()
-{
-    for (int32_t guard = 0; ObjectList != 0 && guard < kTagIdCount; ++guard) {
-        CObject* object = LiveObjectOfTag(ObjectList);
-        if (!object || object->RoomId != TagId) {
-            ObjectList = 0;
-            break;
-        }
-        RemoveObject(object);
-    }
-}
-
-void CRoom::AddAutoPlacedObject(CObject* object)
-{
-    if (!object)
-        return;
-    InsertTagListHead(ThingList, object, &CObject::AutoPlacedObjectNode);
-    object->RoomId = TagId;
-    CWorld* world = RoomWorld();
-    const TerrainDefinition* terrain =
-        world && TypeData && world->HasTerrainType(TypeData->FloorTerrainId) ? world->GetTerrainType(TypeData->FloorTerrainId)
-                                                                             : nullptr;
-    if (terrain && (terrain->Flags & 0x20000000u)) {
-        object->RenderInfo.Tint[0] = uint8_t(terrain->FirstColour[0]);
-        object->RenderInfo.Tint[1] = uint8_t(terrain->FirstColour[1]);
-        object->RenderInfo.Tint[2] = uint8_t(terrain->FirstColour[2]);
-    }
-}
-
-void CRoom::RemoveAutoPlacedObject(CObject* object)
-{
-    if (!object || object->RoomId != TagId)
-        return;
-    RemoveFromTagList(ThingList, object, &CObject::AutoPlacedObjectNode);
-    object->RoomId = 0;
-}
-
-void CRoom::RemoveAllAutoPlacedObjects()
-{
-    CWorld* world = RoomWorld();
-    for (int32_t guard = 0; ThingList != 0 && guard < kTagIdCount; ++guard) {
-        CObject* object = LiveObjectOfTag(ThingList);
-        if (!object || object->RoomId != TagId) {
-            ThingList = 0;
-            break;
-        }
-        const uint16_t tag = object->TagId;
-        RemoveAutoPlacedObject(object);
-        if (world)
-            world->Things.DestroyObject(tag);
-    }
-}
-
-void CRoom::RemoveDeadBody(CDeadBody* body)
-{
-    if (!body || body->RoomId != TagId)
-        return;
-    RemoveFromTagList(DeadBodyList, body, &CDeadBody::RoomNode);
-    body->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedDeadBodyCapacity, kThingRoomUnits);
-}
-
-// The engine bridge keeps the lights' own links; the room keeps the head.
-void CRoom::AddLight(uint16_t light)
-{
-    LightList = light;
-}
-
-void CRoom::RemoveLight(uint16_t light)
-{
-    if (LightList == light)
-        LightList = 0;
-}
-
-// ---------------------------------------------------------------------------
-// Health.
-
-int32_t CRoom::GetMaxHealthForSize(int32_t tiles) const
-{
-    CWorld* world = RoomWorld();
-    if (!world || !TypeData || !world->HasTerrainType(TypeData->FloorTerrainId))
-        return 0;
-    const int64_t full = int64_t(tiles) * world->GetTerrainType(TypeData->FloorTerrainId)->FullHealth;
-    return int32_t(std::min<int64_t>(full, INT32_MAX));
-}
-
-int32_t CRoom::ChangeHealth(uint16_t, int32_t amount)
-{
-    if (amount >= 0) {
-        const int64_t raised = int64_t(Health) + amount;
-        Health = int32_t(std::min<int64_t>(raised, GetMaxHealthForSize(Size)));
-        return Health;
-    }
-    // A loss: the room's change of owner at zero comes with the room's
-    // owner rules; until then the health stops at 0.
-    Health = int32_t(std::max<int64_t>(int64_t(Health) + amount, 0));
-    return Health;
-}
-
-// ---------------------------------------------------------------------------
 // Size, centre and capacity.
-
-void CRoom::ResetSpark()
-{
-    SparkSlab[0] = FirstSlab[0];
-    SparkSlab[1] = FirstSlab[1];
-    SparkEdge = 3;
-    SparkPosition = 0;
-    SparkPositionUpdate = 800;
-}
 
 void CRoom::ChangeSize()
 {
@@ -870,13 +694,6 @@ void CRoom::UpdateCentre()
 
 // ---------------------------------------------------------------------------
 // The turn and the load's last pass.
-
-int32_t CRoom::ProcessTurn()
-{
-    // The common per-turn work (spark, turn stamp, sound, regeneration)
-    // comes with the room turn; the type's handler runs now.
-    return OnProcessTurn();
-}
 
 void CRoom::PostLoad()
 {

@@ -123,19 +123,8 @@ int32_t CDeadBody::Remove()
 
 int32_t CDeadBody::RestoreLinks()
 {
-    CRoom* room = LiveRoom(RoomId);
-    if (!room) {
-        RoomId = 0;   // a saved tag that names no room
-        return 1;
-    }
-    // The room's re-link gives the body to the room's owner through
-    // SetOwner, which would take a body with RoomId set out of the room
-    // again: the id is cleared for the call.
-    const uint16_t keep = RoomId;
-    RoomId = 0;
-    const int32_t result = room->RestoreDeadBodyLink(this);
-    RoomId = keep;
-    return result;
+    RestoreRoomLink(this);
+    return 1;
 }
 
 void CDeadBody::SetOwner(uint16_t playerTag)

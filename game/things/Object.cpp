@@ -736,10 +736,7 @@ int32_t CObject::RestoreLinks()
                 SetKindU16(objectdata::kDestructorChild + 2 * i, 0);
         }
     }
-    if (RoomId && !LiveRoomOfTag(RoomId))
-        RoomId = 0;
-    if (CRoom* room = LiveRoomOfTag(RoomId))
-        room->AddObject(this);
+    RestoreRoomLink(this);
     if (TypeId == objecttype::kCallToArms && TypeData) {
         if (StateId == 13 || StateId == 14)
             RenderInfo.SetAnimation(TypeData->GetAnimation(0), 0, 0, 1);

@@ -38,6 +38,7 @@ protected:
             ObjectTypeData& type = DefineObjectType(id, objectflag::kGoldFlag);
             type.Health = 100;   // gold does not decay
             type.EffectId = 77;  // the glint
+            type.StorageSize = 1;
             for (int32_t i : {3, 4, 5})
                 type.Animations[i].Flags = kAnimationPresent;
         }
