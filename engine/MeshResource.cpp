@@ -569,12 +569,13 @@ Vector3 CAnimMeshResource::GetVertexPosition(int32_t sprite, float t, int32_t fr
     if (k + 1 >= KeyPositions.size() || KeyFrames[k + 1] <= KeyFrames[k])
         return a;
     const Vector3 b = UnpackKey(KeyPositions[k + 1]);
+    // Frame bytes are whole bytes in the file, so their differences reach 255.
     static const struct Reciprocals {
-        float r[128];
+        float r[256];
         Reciprocals()
         {
             r[0] = 0.0f;
-            for (int n = 1; n < 128; ++n)
+            for (int n = 1; n < 256; ++n)
                 r[n] = 1.0f / float(n);
         }
     } reciprocals;

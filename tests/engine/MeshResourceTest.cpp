@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -334,6 +335,27 @@ TEST_F(MeshResourceTest, AOneFrameAnimationDrawsFrameZero)
     for (int32_t v = 0; v < 3; ++v)
         ExpectNear(mesh->GetVertexPosition(0, 0.75f, 0, v), KeyPosition(spec.PointKeys[size_t(v)][0].Packed, spec.Extent),
                    "vertex " + std::to_string(v));
+}
+
+TEST_F(MeshResourceTest, KeyFrameBytesAbove127BlendWithoutLeavingTheTable)
+{
+    // Point 0's second key (frame 3) claims frame byte 200: the blend from
+    // frame 0 divides by 200.
+    AnimMeshSpec spec = fixtures::MinimalAnimMesh(4);
+    std::vector<uint8_t> bytes = fixtures::WriteAnimMesh(spec);
+    const uint8_t geom[] = {'G', 'E', 'O', 'M'};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(geom), std::end(geom));
+    ASSERT_NE(at, bytes.end());
+    const size_t secondKeyFrame = size_t(at - bytes.begin()) + 8 + 5 + 4;
+    ASSERT_EQ(bytes[secondKeyFrame], 3);
+    bytes[secondKeyFrame] = 200;
+    meshes.Files["far"] = bytes;
+    auto* mesh = Load<CAnimMeshResource>("far");
+    ASSERT_NE(mesh, nullptr);
+    const Vector3 a = KeyPosition(spec.PointKeys[0][0].Packed, spec.Extent);
+    const Vector3 b = KeyPosition(spec.PointKeys[0][1].Packed, spec.Extent);
+    const Vector3 p = mesh->GetVertexPosition(0, 2.0f, 2, 0);
+    EXPECT_NEAR(p.x, a.x + (b.x - a.x) * 2.0f / 200.0f, 1e-5f);
 }
 
 TEST_F(MeshResourceTest, AGroupLoadsItsMembersAndSurvivesNamingItself)
