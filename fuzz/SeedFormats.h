@@ -34,6 +34,7 @@ void AddRoomBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundFontSeeds(std::vector<Seed>& seeds);
 void AddTextureCacheSeeds(std::vector<Seed>& seeds);
 void AddRoomRecordSeeds(std::vector<Seed>& seeds);
+void AddMeshSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 
