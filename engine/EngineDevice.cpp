@@ -9,8 +9,10 @@
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
 #include "engine/EnginePrimitive.h"
+#include "engine/MeshResource.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "engine/WarpGrid.h"
 #include "library/Display.h"
 #include "library/DisplayDevice.h"
 #include "library/Log.h"
@@ -65,7 +67,6 @@ platform::Device3DDriver* GetDevice3DDriver()
 }
 
 void MakeDynamicShadowTextures() {}
-void BuildWarpCornerTable() {}
 void ClearVisibleTileList() {}
 void FreeAllTileRecords() {}
 
@@ -223,6 +224,7 @@ void EngineInit(float firstHeight, float secondHeight, const char* textureCacheF
     if (d.Initialised)
         EngineShutdown();
     EngineHeapInit(heapBytes);
+    InitMeshCache();
     d.FootprintHeights[0] = firstHeight;
     d.FootprintHeights[1] = secondHeight;
     ClearVisibleTileList();

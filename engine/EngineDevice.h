@@ -129,6 +129,5 @@ void NoteDeviceSurfaceChanges(uint64_t changeCount);
 
 // The calls of set-up into parts of the engine that keep nothing yet.
 void MakeDynamicShadowTextures();
-void BuildWarpCornerTable();
 void ClearVisibleTileList();
 void FreeAllTileRecords();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/EngineTexture.h"
+#include "engine/MeshResource.h"
 #include "library/ErrorReport.h"
 #include "library/Log.h"
 
@@ -358,8 +359,10 @@ void EngineFree(void* p)
 bool PurgeEngineCaches()
 {
     // The texture levels and the mesh cache are the only holders that can
-    // give memory back; the mesh cache keeps nothing yet.
-    return TrimTextureLevels();
+    // give memory back; both are asked.
+    const bool textures = TrimTextureLevels();
+    const bool meshes = TrimMeshCache();
+    return textures || meshes;
 }
 
 EngineHeapStatistics GetEngineHeapStatistics()

@@ -13,6 +13,7 @@
 //   calls back.
 // Nothing here includes the game: the game's types appear only as
 // forward-declared pointers that the engine passes through.
+#include <cstddef>
 #include <cstdint>
 
 #include "library/Box.h"
@@ -303,8 +304,9 @@ public:
     // bridge's heaps cannot be made.
     virtual int32_t Connect(CEngineInterface* next) = 0;
     virtual void Disconnect() = 0;
-    // A mesh file's bytes, and a bitmap as a surface (null when none).
-    virtual const uint8_t* LoadMeshResource(const char* name) = 0;
+    // A mesh file's bytes and their size, and a bitmap as a surface (null
+    // when none).
+    virtual const uint8_t* LoadMeshResource(const char* name, size_t* size) = 0;
     virtual QvSurface* LoadBitmapResource(const char* name) = 0;
     // The tile's geometry word (0: none) and its map element.
     virtual int32_t GetTileGeometry(int32_t column, int32_t row) = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/EngineTexture.h"
+#include "engine/MeshResource.h"
 #include "engine/TextureCache.h"
 
 namespace {
@@ -17,22 +18,10 @@ struct TextureEntry {
     int32_t engineIndex = -1; // in the engine's texture table; -1 none
 };
 
-struct MeshEntry {
-    std::string name;
-    int32_t option = 0;
-    int32_t meshFlags = 0;
-};
-
 std::vector<TextureEntry>& Textures()
 {
     static std::vector<TextureEntry> textures;
     return textures;
-}
-
-std::vector<MeshEntry>& Meshes()
-{
-    static std::vector<MeshEntry> meshes;
-    return meshes;
 }
 
 } // namespace
@@ -81,16 +70,11 @@ bool TextureStoreHasImage(const char* name)
     return IsTextureInCache(name);
 }
 
-uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags)
+uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t)
 {
-    if (!name)
-        return 0;
-    std::vector<MeshEntry>& meshes = Meshes();
-    for (size_t i = 0; i < meshes.size(); ++i)
-        if (meshes[i].name == name)
-            return uint32_t(i + 1);
-    meshes.push_back(MeshEntry{name, option, meshFlags});
-    return uint32_t(meshes.size());
+    // The handle is the mesh cache index + 1, so that 0 stays "none".
+    const int32_t index = RegisterMeshResource(name, option, 1, 0);
+    return index >= 0 ? uint32_t(index) + 1 : 0;
 }
 
 const char* GetTextureName(uint32_t handle)
@@ -113,8 +97,7 @@ int32_t GetTextureFrameCount(uint32_t handle)
 
 const char* GetMeshName(uint32_t handle)
 {
-    const std::vector<MeshEntry>& meshes = Meshes();
-    return handle >= 1 && handle <= meshes.size() ? meshes[handle - 1].name.c_str() : "";
+    return handle >= 1 ? GetMeshCacheName(int32_t(handle - 1)) : "";
 }
 
 int32_t GetTextureCount()
@@ -125,5 +108,5 @@ int32_t GetTextureCount()
 void ReleaseEngineResources()
 {
     Textures().clear();
-    Meshes().clear();
+    ReleaseMeshCache();
 }

@@ -2,8 +2,8 @@
 // The engine's texture table and mesh cache as the engine interface uses
 // them: a request under a name is found or created and answers a handle
 // (1 and up; 0 is none). A texture handle names an engine texture
-// (EngineTexture.h) once the texture system is set up; the mesh files come
-// with the mesh code.
+// (EngineTexture.h) once the texture system is set up; a mesh handle is its
+// mesh cache index + 1 (MeshResource.h).
 #include <cstdint>
 
 // A texture request: an internal name, the file name of each frame (one for
@@ -15,7 +15,8 @@ uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameN
 bool TextureStoreHasImage(const char* name);
 // The engine texture index of a handle; -1 when it has none.
 int32_t GetEngineTextureIndex(uint32_t handle);
-// A mesh by name (option 1 keeps it loaded); found or created.
+// A mesh by name, registered in the mesh cache (option 1 loads it now);
+// found or created.
 uint32_t FindOrLoadMesh(const char* name, int32_t option, int32_t meshFlags);
 
 // What a handle names ("" for none); for tests and the log.

@@ -117,14 +117,16 @@ CBridgeInterface* GetEngineFrontInterface()
     return g_frontInterface;
 }
 
-const uint8_t* LoadMeshFile(const char* name)
+const uint8_t* LoadMeshFile(const char* name, size_t* size)
 {
-    if (!name || !g_frontInterface)
+    if (size)
+        *size = 0;
+    if (!name || !size || !g_frontInterface)
         return nullptr;
     static constexpr char kUniqueMark[] = "uniuquemesh";
     if (std::strncmp(name, kUniqueMark, sizeof kUniqueMark - 1) == 0)
         name += sizeof kUniqueMark - 1;
-    return g_frontInterface->LoadMeshResource(name);
+    return g_frontInterface->LoadMeshResource(name, size);
 }
 
 QvSurface* LoadBitmapFile(const char* name)

@@ -207,8 +207,8 @@ CBridgeInterface* GetEngineFrontInterface();
 
 // The callbacks of the mesh reader and the textures.
 // A mesh file by name; a leading "uniuquemesh" (a unique mesh's mark) is
-// dropped first.
-const uint8_t* LoadMeshFile(const char* name);
+// dropped first. The size of the bytes goes to size (0 when none).
+const uint8_t* LoadMeshFile(const char* name, size_t* size);
 QvSurface* LoadBitmapFile(const char* name);
 // The world's blocked test of an on-map tile, written to out and answered;
 // off the map out is 1 and the answer 0.

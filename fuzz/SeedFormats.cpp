@@ -21,6 +21,7 @@ std::vector<Seed> MakeSeeds()
     AddRoomBlockSeeds(seeds);
     AddSoundFontSeeds(seeds);
     AddTextureCacheSeeds(seeds);
+    AddMeshSeeds(seeds);
     AddRoomRecordSeeds(seeds);
     AddBmpSeeds(seeds);
     AddTqiSeeds(seeds);

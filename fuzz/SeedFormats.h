@@ -37,6 +37,7 @@ void AddRoomRecordSeeds(std::vector<Seed>& seeds);
 void AddBmpSeeds(std::vector<Seed>& seeds);
 void AddTqiSeeds(std::vector<Seed>& seeds);
 void AddSpriteBankSeeds(std::vector<Seed>& seeds);
+void AddMeshSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

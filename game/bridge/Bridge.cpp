@@ -503,8 +503,10 @@ int32_t CBridge::IsTileInRevealCircle(int32_t, int32_t)
     return 0;
 }
 
-const uint8_t* CBridge::LoadMeshResource(const char*)
+const uint8_t* CBridge::LoadMeshResource(const char*, size_t* size)
 {
+    if (size)
+        *size = 0;
     return nullptr;
 }
 

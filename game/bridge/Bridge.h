@@ -118,7 +118,7 @@ public:
     // ---- CBridgeInterface ----
     int32_t Connect(CEngineInterface* next) override;
     void Disconnect() override;
-    const uint8_t* LoadMeshResource(const char* name) override;
+    const uint8_t* LoadMeshResource(const char* name, size_t* size) override;
     QvSurface* LoadBitmapResource(const char* name) override;
     int32_t GetTileGeometry(int32_t column, int32_t row) override;
     const MapElement* GetMapTile(int32_t column, int32_t row) override;
