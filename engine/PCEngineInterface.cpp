@@ -1085,30 +1085,51 @@ bool CPCEngineInterface::Present(bool fullClear)
     if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {
         const int32_t bits = int32_t(surface.format.BytesPerPixel()) * 8;
         if (bits == 16 || bits == 32) {
-            ChannelShift shifts[4];
-            SetChannelShifts(surface.format, shifts);
-            // Local copies: the stores into the back buffer could otherwise
-            // alias the shifts and reload them every pixel.
-            const uint32_t rMask = shifts[0].mask, gMask = shifts[1].mask, bMask = shifts[2].mask;
-            const uint32_t rRight = shifts[0].rightShift, gRight = shifts[1].rightShift, bRight = shifts[2].rightShift;
-            const uint32_t rLeft = shifts[0].leftShift, gLeft = shifts[1].leftShift, bLeft = shifts[2].leftShift;
-            const auto convert = [=](uint32_t c) {
-                return (((c >> rRight) << rLeft) & rMask) | (((c >> gRight) << gLeft) & gMask) |
-                       (((c >> bRight) << bLeft) & bMask);
-            };
+            const QvPixelFormat& format = surface.format;
             const int32_t rows = std::min(height, surface.height - y0);
             const int32_t columns = std::min(width, surface.width - x0);
-            for (int32_t y = 0; y < rows; ++y) {
-                const uint32_t* source = ColourBuffer + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
-                uint8_t* row = surface.data + int64_t(y0 + y) * surface.pitch + int64_t(x0) * (bits / 8);
-                if (bits == 32) {
-                    uint32_t* out = reinterpret_cast<uint32_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x)
-                        out[x] = convert(source[x]);
-                } else {
-                    uint16_t* out = reinterpret_cast<uint16_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x)
-                        out[x] = uint16_t(convert(source[x]));
+            const uint32_t* source = ColourBuffer + size_t(y0) * size_t(BufferWidth) + size_t(x0);
+            uint8_t* target = surface.data + int64_t(y0) * surface.pitch + int64_t(x0) * (bits / 8);
+            const bool rgb32 = bits == 32 && format.redMask == 0xFF0000u && format.greenMask == 0xFF00u &&
+                               format.blueMask == 0xFFu;
+            const bool rgb16 = bits == 16 && format.blueMask == 0x1Fu &&
+                               ((format.redMask == 0x7C00u && format.greenMask == 0x3E0u) ||
+                                (format.redMask == 0xF800u && format.greenMask == 0x7E0u));
+            if (rows <= 0 || columns <= 0) {
+                // The viewport lies off the surface: nothing to convert.
+            } else if (rgb32) {
+                ConvertFrameTo32(source, target, columns, rows, BufferWidth * 4, surface.pitch);
+            } else if (rgb16) {
+                // 5-5-5 or 5-6-5 by green's bit count, dithered from the
+                // first converted row.
+                SetSoftware555(format.greenMask == 0x3E0u);
+                ConvertFrameTo16(source, target, columns, rows, BufferWidth * 4, surface.pitch);
+            } else {
+                // Other channel layouts: each channel's top bits, undithered.
+                ChannelShift shifts[4];
+                SetChannelShifts(format, shifts);
+                // Local copies: the stores into the back buffer could
+                // otherwise alias the shifts and reload them every pixel.
+                const uint32_t rMask = shifts[0].mask, gMask = shifts[1].mask, bMask = shifts[2].mask;
+                const uint32_t rRight = shifts[0].rightShift, gRight = shifts[1].rightShift,
+                               bRight = shifts[2].rightShift;
+                const uint32_t rLeft = shifts[0].leftShift, gLeft = shifts[1].leftShift, bLeft = shifts[2].leftShift;
+                const auto convert = [=](uint32_t c) {
+                    return (((c >> rRight) << rLeft) & rMask) | (((c >> gRight) << gLeft) & gMask) |
+                           (((c >> bRight) << bLeft) & bMask);
+                };
+                for (int32_t y = 0; y < rows; ++y) {
+                    const uint32_t* from = source + size_t(y) * size_t(BufferWidth);
+                    uint8_t* row = target + int64_t(y) * surface.pitch;
+                    if (bits == 32) {
+                        uint32_t* out = reinterpret_cast<uint32_t*>(row);
+                        for (int32_t x = 0; x < columns; ++x)
+                            out[x] = convert(from[x]);
+                    } else {
+                        uint16_t* out = reinterpret_cast<uint16_t*>(row);
+                        for (int32_t x = 0; x < columns; ++x)
+                            out[x] = uint16_t(convert(from[x]));
+                    }
                 }
             }
             m_loggedDepth = -1;

@@ -475,6 +475,45 @@ TEST_F(EngineFixture, ThePresentConvertsInto16And32BitBackBuffersOnly)
     EXPECT_EQ(GetEngineFrameTiming().PresentedFrames, presented + 1) << "the frame counts without a picture";
 }
 
+// A 16-bit back buffer takes the dithered conversion, 5-5-5 or 5-6-5 by the
+// surface's green mask; a 32-bit one the colour buffer as it is.
+TEST_F(EngineFixture, ThePresentDithersInto16BitBackBuffers)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    view.camera.Target = CFixedVector{32 * 4096, 32 * 4096, 2 * 4096};
+    ASSERT_TRUE(Frame());  // the first frame clears (a new viewport)
+    ASSERT_TRUE(Frame());
+    ASSERT_FALSE(engine.LastFullClear);
+    auto pixel16 = [&](int32_t x, int32_t y) {
+        const size_t at = (size_t(y) * size_t(engine.width) + size_t(x)) * 2;
+        return uint16_t(engine.backPixels[at] | engine.backPixels[at + 1] << 8);
+    };
+    // 3 in every channel: 0 where the dither adds 0 to 4, 1 where 5 to 7.
+    struct Case {
+        int32_t x, y;
+        uint16_t expected555, expected565;
+    } const cases[] = {
+        {0, 0, 0x0000, 0x0000},  // dither 0
+        {1, 0, 0x0000, 0x0020},  // 4: green's 6 bits take (3 + 4) >> 2 = 1
+        {3, 0, 0x0421, 0x0841},  // 5
+        {0, 1, 0x0421, 0x0841},  // 6
+        {2, 3, 0x0421, 0x0841},  // 6
+        {1, 1, 0x0000, 0x0020},  // 2: (3 + 2) >> 2 = 1
+    };
+    for (const QvPixelFormat& format : {PixelFormatRGB555, PixelFormatRGB565}) {
+        engine.SetBackBuffer(format);
+        for (const Case& c : cases)
+            engine.ColourBuffer[size_t(c.y) * size_t(engine.width) + size_t(c.x)] = 0xFF030303u;
+        engine.ColourBuffer[size_t(5) * size_t(engine.width) + 7] = 0xFFFFFFFFu;  // white saturates
+        ASSERT_TRUE(Frame());
+        ASSERT_FALSE(engine.LastFullClear);
+        const bool is555 = format.greenMask == PixelFormatRGB555.greenMask;
+        for (const Case& c : cases)
+            EXPECT_EQ(pixel16(c.x, c.y), is555 ? c.expected555 : c.expected565) << c.x << "," << c.y;
+        EXPECT_EQ(pixel16(7, 5), is555 ? 0x7FFF : 0xFFFF);
+    }
+}
+
 TEST_F(EngineFixture, ANarrowViewportDrawsNoSceneButPresents)
 {
     ASSERT_EQ(engine.Attach(nullptr), 1);
