@@ -546,10 +546,9 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     if (!name || uint32_t(kind) - 1u > 8u)
         return 0;
     const CSettings& settings = GetSettings();
-    // Bit 17 (or the command line's preload option) asks for the resource
-    // now; the texture store reads its images when it is built.
-    const bool preload = (flags & 0x20000u) || settings.Game.PreloadResources;
-    (void)preload;
+    // Bit 17 (or the command line's preload option) reads a texture's
+    // images now rather than at the first frame that draws it.
+    const int32_t preload = ((flags & 0x20000u) || settings.Game.PreloadResources) ? 1 : 0;
     const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood;
     const bool scaled = (flags & 0x80000u) != 0;
     const bool hasPrefix = ResourcePrefix[0] != '\0';
@@ -581,7 +580,7 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
         if (!(clean ? FormatName(fileName, "g_%s", name) : FormatName(fileName, "%s", name)))
             return 0;
         const char* frames[] = {fileName};
-        const uint32_t index = FindOrCreateTexture(fileName, frames, 1, 128, 128, scaled ? 4224u : 128u);
+        const uint32_t index = FindOrCreateTexture(fileName, frames, 1, 128, 128, scaled ? 4224u : 128u, preload);
         if (handle)
             *handle = index;
         return 1;
@@ -617,10 +616,10 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
         }
         if (count == 0)
             return 0;
-        index = FindOrCreateTexture(internalName, frames, count, 0, 0, textureFlags);
+        index = FindOrCreateTexture(internalName, frames, count, 0, 0, textureFlags, preload);
     } else {
         const char* frames[] = {fileName};
-        index = FindOrCreateTexture(internalName, frames, 1, 0, 0, textureFlags);
+        index = FindOrCreateTexture(internalName, frames, 1, 0, 0, textureFlags, preload);
     }
     if (handle)
         *handle = index;

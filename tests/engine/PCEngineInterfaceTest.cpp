@@ -11,7 +11,10 @@
 
 #include "engine/EngineHeap.h"
 #include "engine/EngineResources.h"
+#include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
+#include "fixtures/TempDir.h"
+#include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
 #include "library/Settings.h"
 #include "library/gfx/Surface.h"
@@ -316,6 +319,39 @@ TEST_F(EngineFixture, LoadResourceByNameFormsItsNames)
     ASSERT_EQ(engine.LoadResourceByName("Blood", 6, 0x40000, &handle, 1, 0), 1);
     EXPECT_STREQ(GetMeshName(handle), "Blood");
     settings.Player.UseBlood = blood;
+}
+
+// Flag bit 17 (or the preload option) reads a texture's images at the
+// request; without it they wait for the first frame that draws them.
+TEST_F(EngineFixture, APreloadedTextureIsReadAtTheRequest)
+{
+    fixtures::TempDir install;
+    std::string why;
+    ASSERT_EQ(tools::WriteTextureCacheFolder(install.Path(), &why), 0) << why;
+    CSettings& settings = GetSettings();
+    std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%sVrnTextureCache",
+                  install.Path().c_str());
+    const int32_t savedPreload = settings.Game.PreloadResources;
+    settings.Game.PreloadResources = 0;
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    auto firstLevel = [](uint32_t handle) -> CTextureLevel* {
+        CEngineTexture* texture = GetEngineTexture(GetEngineTextureIndex(handle));
+        return texture && !texture->Slots.empty() ? texture->Slots[0] : nullptr;
+    };
+    uint32_t later = 0, now = 0, option = 0;
+    ASSERT_EQ(engine.LoadResourceByName("Earth", 1, 0, &later, 1, 0), 1);
+    ASSERT_EQ(engine.LoadResourceByName("Rock", 1, 0x20000, &now, 1, 0), 1);
+    settings.Game.PreloadResources = 1;
+    ASSERT_EQ(engine.LoadResourceByName("Gold", 1, 0, &option, 1, 0), 1);
+    ASSERT_NE(firstLevel(later), nullptr);
+    ASSERT_NE(firstLevel(now), nullptr);
+    ASSERT_NE(firstLevel(option), nullptr);
+    EXPECT_EQ(firstLevel(later)->Surface, nullptr);
+    EXPECT_NE(firstLevel(now)->Surface, nullptr);
+    EXPECT_NE(firstLevel(option)->Surface, nullptr);
+    engine.Detach();
+    settings.Game.PreloadResources = savedPreload;
+    settings.Paths.TextureCachePath[0] = '\0';
 }
 
 TEST_F(EngineFixture, NamesThatDoNotFitAreRefused)
