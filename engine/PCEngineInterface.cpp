@@ -9,6 +9,7 @@
 #include "engine/EngineHeap.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
+#include "engine/EngineTexture.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "library/DisplayDevice.h"
@@ -634,6 +635,14 @@ int32_t CPCEngineInterface::CreateTexture(const char* name, int32_t width, int32
     if (index)
         *index = texture;
     return 1;
+}
+
+int32_t CPCEngineInterface::UpdateTexture(uint32_t texture, const QvSurface* surface, int32_t flag)
+{
+    const int32_t index = GetEngineTextureIndex(texture);
+    if (!surface || index < 0)
+        return 0;
+    return UpdateTextureFromSurface(index, *surface, flag != 0) ? 1 : 0;
 }
 
 void CPCEngineInterface::Set2DViewport(const QvRect& rect)

@@ -354,6 +354,27 @@ TEST_F(EngineFixture, APreloadedTextureIsReadAtTheRequest)
     settings.Paths.TextureCachePath[0] = '\0';
 }
 
+// A texture made by size takes a surface's picture into its first level.
+TEST_F(EngineFixture, UpdateTextureCopiesASurfaceIntoTheFirstLevel)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    uint32_t handle = 0;
+    ASSERT_EQ(engine.CreateTexture("Panel", 32, 32, 0, &handle), 1);
+    std::vector<uint32_t> pixels(32 * 32, 0xFF336699u);
+    QvSurface surface;
+    surface.Init(QvSize{32, 32}, PixelFormatARGB8888, reinterpret_cast<uint8_t*>(pixels.data()), 32 * 4);
+    EXPECT_EQ(engine.UpdateTexture(handle, &surface, 0), 1);
+    CEngineTexture* texture = GetEngineTexture(GetEngineTextureIndex(handle));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(texture->Slots.empty());
+    ASSERT_NE(texture->Slots[0], nullptr);
+    EXPECT_NE(texture->Slots[0]->Surface, nullptr) << "the picture is in the level";
+    EXPECT_EQ(engine.UpdateTexture(handle, &surface, 1), 1) << "unchanged: kept";
+    EXPECT_EQ(engine.UpdateTexture(handle, nullptr, 0), 0);
+    EXPECT_EQ(engine.UpdateTexture(9999, &surface, 0), 0) << "no such texture";
+    engine.Detach();
+}
+
 TEST_F(EngineFixture, NamesThatDoNotFitAreRefused)
 {
     LogCapture log;
