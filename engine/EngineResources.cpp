@@ -27,7 +27,7 @@ std::vector<TextureEntry>& Textures()
 } // namespace
 
 uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameNames, int32_t frameCount,
-                             int32_t width, int32_t height, uint32_t flags)
+                             int32_t width, int32_t height, uint32_t flags, int32_t loadNow)
 {
     if (!internalName)
         return 0;
@@ -53,7 +53,7 @@ uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameN
             request.InitFrames(internalName, names.data(), int32_t(names.size()), flags, 1.0f, 0.0f, nullptr, 0);
         else
             request.InitSized(internalName, names.empty() ? internalName : names[0], width, height, flags);
-        entry.engineIndex = FindOrCreateTexture(request, 0);
+        entry.engineIndex = FindOrCreateTexture(request, loadNow ? 1 : 0);
     }
     textures.push_back(std::move(entry));
     return uint32_t(textures.size());

@@ -8,9 +8,10 @@
 
 // A texture request: an internal name, the file name of each frame (one for
 // a still texture, up to 32 for an animated one), its size (0: the image's)
-// and its texture flags. Found by internal name, else created.
+// and its texture flags. Found by internal name, else created; loadNow reads
+// the new texture's images at once instead of when a frame first draws it.
 uint32_t FindOrCreateTexture(const char* internalName, const char* const* frameNames, int32_t frameCount,
-                             int32_t width, int32_t height, uint32_t flags);
+                             int32_t width, int32_t height, uint32_t flags, int32_t loadNow = 0);
 // Whether the texture cache holds the first level of a name.
 bool TextureStoreHasImage(const char* name);
 // The engine texture index of a handle; -1 when it has none.

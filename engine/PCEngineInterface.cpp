@@ -9,6 +9,7 @@
 #include "engine/EngineHeap.h"
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
+#include "engine/EngineTexture.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "library/DisplayDevice.h"
@@ -548,10 +549,9 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     if (!name || uint32_t(kind) - 1u > 8u)
         return 0;
     const CSettings& settings = GetSettings();
-    // Bit 17 (or the command line's preload option) asks for the resource
-    // now; the texture store reads its images when it is built.
-    const bool preload = (flags & 0x20000u) || settings.Game.PreloadResources;
-    (void)preload;
+    // Bit 17 (or the command line's preload option) reads a texture's
+    // images now rather than at the first frame that draws it.
+    const int32_t preload = ((flags & 0x20000u) || settings.Game.PreloadResources) ? 1 : 0;
     const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood;
     const bool scaled = (flags & 0x80000u) != 0;
     const bool hasPrefix = ResourcePrefix[0] != '\0';
@@ -583,7 +583,7 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
         if (!(clean ? FormatName(fileName, "g_%s", name) : FormatName(fileName, "%s", name)))
             return 0;
         const char* frames[] = {fileName};
-        const uint32_t index = FindOrCreateTexture(fileName, frames, 1, 128, 128, scaled ? 4224u : 128u);
+        const uint32_t index = FindOrCreateTexture(fileName, frames, 1, 128, 128, scaled ? 4224u : 128u, preload);
         if (handle)
             *handle = index;
         return 1;
@@ -619,10 +619,10 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
         }
         if (count == 0)
             return 0;
-        index = FindOrCreateTexture(internalName, frames, count, 0, 0, textureFlags);
+        index = FindOrCreateTexture(internalName, frames, count, 0, 0, textureFlags, preload);
     } else {
         const char* frames[] = {fileName};
-        index = FindOrCreateTexture(internalName, frames, 1, 0, 0, textureFlags);
+        index = FindOrCreateTexture(internalName, frames, 1, 0, 0, textureFlags, preload);
     }
     if (handle)
         *handle = index;
@@ -637,6 +637,14 @@ int32_t CPCEngineInterface::CreateTexture(const char* name, int32_t width, int32
     if (index)
         *index = texture;
     return 1;
+}
+
+int32_t CPCEngineInterface::UpdateTexture(uint32_t texture, const QvSurface* surface, int32_t flag)
+{
+    const int32_t index = GetEngineTextureIndex(texture);
+    if (!surface || index < 0)
+        return 0;
+    return UpdateTextureFromSurface(index, *surface, flag != 0) ? 1 : 0;
 }
 
 void CPCEngineInterface::Set2DViewport(const QvRect& rect)
@@ -1087,30 +1095,51 @@ bool CPCEngineInterface::Present(bool fullClear)
     if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {
         const int32_t bits = int32_t(surface.format.BytesPerPixel()) * 8;
         if (bits == 16 || bits == 32) {
-            ChannelShift shifts[4];
-            SetChannelShifts(surface.format, shifts);
-            // Local copies: the stores into the back buffer could otherwise
-            // alias the shifts and reload them every pixel.
-            const uint32_t rMask = shifts[0].mask, gMask = shifts[1].mask, bMask = shifts[2].mask;
-            const uint32_t rRight = shifts[0].rightShift, gRight = shifts[1].rightShift, bRight = shifts[2].rightShift;
-            const uint32_t rLeft = shifts[0].leftShift, gLeft = shifts[1].leftShift, bLeft = shifts[2].leftShift;
-            const auto convert = [=](uint32_t c) {
-                return (((c >> rRight) << rLeft) & rMask) | (((c >> gRight) << gLeft) & gMask) |
-                       (((c >> bRight) << bLeft) & bMask);
-            };
+            const QvPixelFormat& format = surface.format;
             const int32_t rows = std::min(height, surface.height - y0);
             const int32_t columns = std::min(width, surface.width - x0);
-            for (int32_t y = 0; y < rows; ++y) {
-                const uint32_t* source = ColourBuffer + size_t(y0 + y) * size_t(BufferWidth) + size_t(x0);
-                uint8_t* row = surface.data + int64_t(y0 + y) * surface.pitch + int64_t(x0) * (bits / 8);
-                if (bits == 32) {
-                    uint32_t* out = reinterpret_cast<uint32_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x)
-                        out[x] = convert(source[x]);
-                } else {
-                    uint16_t* out = reinterpret_cast<uint16_t*>(row);
-                    for (int32_t x = 0; x < columns; ++x)
-                        out[x] = uint16_t(convert(source[x]));
+            const uint32_t* source = ColourBuffer + size_t(y0) * size_t(BufferWidth) + size_t(x0);
+            uint8_t* target = surface.data + int64_t(y0) * surface.pitch + int64_t(x0) * (bits / 8);
+            const bool rgb32 = bits == 32 && format.redMask == 0xFF0000u && format.greenMask == 0xFF00u &&
+                               format.blueMask == 0xFFu;
+            const bool rgb16 = bits == 16 && format.blueMask == 0x1Fu &&
+                               ((format.redMask == 0x7C00u && format.greenMask == 0x3E0u) ||
+                                (format.redMask == 0xF800u && format.greenMask == 0x7E0u));
+            if (rows <= 0 || columns <= 0) {
+                // The viewport lies off the surface: nothing to convert.
+            } else if (rgb32) {
+                ConvertFrameTo32(source, target, columns, rows, BufferWidth * 4, surface.pitch);
+            } else if (rgb16) {
+                // 5-5-5 or 5-6-5 by green's bit count, dithered from the
+                // first converted row.
+                SetSoftware555(format.greenMask == 0x3E0u);
+                ConvertFrameTo16(source, target, columns, rows, BufferWidth * 4, surface.pitch);
+            } else {
+                // Other channel layouts: each channel's top bits, undithered.
+                ChannelShift shifts[4];
+                SetChannelShifts(format, shifts);
+                // Local copies: the stores into the back buffer could
+                // otherwise alias the shifts and reload them every pixel.
+                const uint32_t rMask = shifts[0].mask, gMask = shifts[1].mask, bMask = shifts[2].mask;
+                const uint32_t rRight = shifts[0].rightShift, gRight = shifts[1].rightShift,
+                               bRight = shifts[2].rightShift;
+                const uint32_t rLeft = shifts[0].leftShift, gLeft = shifts[1].leftShift, bLeft = shifts[2].leftShift;
+                const auto convert = [=](uint32_t c) {
+                    return (((c >> rRight) << rLeft) & rMask) | (((c >> gRight) << gLeft) & gMask) |
+                           (((c >> bRight) << bLeft) & bMask);
+                };
+                for (int32_t y = 0; y < rows; ++y) {
+                    const uint32_t* from = source + size_t(y) * size_t(BufferWidth);
+                    uint8_t* row = target + int64_t(y) * surface.pitch;
+                    if (bits == 32) {
+                        uint32_t* out = reinterpret_cast<uint32_t*>(row);
+                        for (int32_t x = 0; x < columns; ++x)
+                            out[x] = convert(from[x]);
+                    } else {
+                        uint16_t* out = reinterpret_cast<uint16_t*>(row);
+                        for (int32_t x = 0; x < columns; ++x)
+                            out[x] = uint16_t(convert(from[x]));
+                    }
                 }
             }
             m_loggedDepth = -1;

@@ -103,6 +103,10 @@ public:
                                int32_t meshFlags) override;
     int32_t CreateTexture(const char* name, int32_t width, int32_t height, uint32_t flags,
                           uint32_t* index) override;
+    // Copies the surface into the first level of the texture (a handle of
+    // CreateTexture or LoadResourceByName); flag nonzero skips an unchanged
+    // image. 1 when the texture has that level, else 0.
+    int32_t UpdateTexture(uint32_t texture, const QvSurface* surface, int32_t flag) override;
     void Set2DViewport(const QvRect& rect) override;
     void SetEnvironmentMapping(int32_t value) override;
     int32_t IsGammaControlAvailable() override;

@@ -1,7 +1,7 @@
 // The software path's frame buffer: the colour and depth buffers, their
 // clear, the screen-aligned quads and the present's conversions into the
 // back buffer.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -104,8 +104,11 @@ inline uint32_t Modulate(uint32_t texel, uint32_t colour)
 // Eight pixels of a row with SSE2, the same values as the plain loop: the
 // dither added with unsigned saturation (paddusb), then each channel's top
 // bits shifted into place in 32-bit lanes and packed to 16 bits (the lanes
-// sign-extended first, so that the signed pack keeps them).
-int32_t ConvertRow16Sse2(const uint32_t* source, uint16_t* out, int32_t width, const uint8_t* dither, bool layout555)
+// sign-extended first, so that the signed pack keeps them). Starts at
+// column x (a multiple of 4, so that the dither's columns line up) and
+// answers where it stopped.
+int32_t ConvertRow16Sse2(const uint32_t* source, uint16_t* out, int32_t x, int32_t width, const uint8_t* dither,
+                         bool layout555)
 {
     const __m128i ditherWords = _mm_setr_epi8(
         int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[0]), int8_t(dither[1]),
@@ -123,10 +126,53 @@ int32_t ConvertRow16Sse2(const uint32_t* source, uint16_t* out, int32_t width, c
         const __m128i value = _mm_or_si128(_mm_or_si128(blue, green), red);
         return _mm_srai_epi32(_mm_slli_epi32(value, 16), 16);
     };
-    int32_t x = 0;
     for (; x + 8 <= width; x += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(four(source + x), four(source + x + 4)));
     return x;
+}
+
+#define DEEPS_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels as ConvertRow16Sse2's four, in 32-bit lanes.
+DEEPS_AVX2 inline __m256i ConvertEight16Avx2(const uint32_t* p, __m256i dither, __m256i blueMask, __m256i greenMask,
+                                              __m256i redMask, bool layout555)
+{
+    const __m256i pixels = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), dither);
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(pixels, 3), blueMask);
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, layout555 ? 6 : 5), greenMask);
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(pixels, layout555 ? 9 : 8), redMask);
+    const __m256i value = _mm256_or_si256(_mm256_or_si256(blue, green), red);
+    return _mm256_srai_epi32(_mm256_slli_epi32(value, 16), 16);
+}
+
+// Sixteen pixels a step with AVX2 (where the processor has it), the same
+// operations on twice the lanes; the in-lane pack is put back in order by
+// one permutation. Answers where it stopped (a multiple of 16).
+DEEPS_AVX2 int32_t ConvertRow16Avx2(const uint32_t* source, uint16_t* out, int32_t width, const uint8_t* dither,
+                                    bool layout555)
+{
+    alignas(32) uint8_t pattern[32];
+    for (int i = 0; i < 32; ++i)
+        pattern[i] = dither[(i / 4) & 3];
+    const __m256i ditherBytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(pattern));
+    const __m256i blueMask = _mm256_set1_epi32(0x1F);
+    const __m256i greenMask = _mm256_set1_epi32(layout555 ? 0x1F << 5 : 0x3F << 5);
+    const __m256i redMask = _mm256_set1_epi32(layout555 ? 0x1F << 10 : 0x1F << 11);
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i low = ConvertEight16Avx2(source + x, ditherBytes, blueMask, greenMask, redMask, layout555);
+        const __m256i high = ConvertEight16Avx2(source + x + 8, ditherBytes, blueMask, greenMask, redMask, layout555);
+        // packs works per 128-bit half: [low 0-3, high 0-3, low 4-7, high 4-7].
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packed);
+    }
+    return x;
+}
+
+bool ProcessorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
 // Clears width values of a depth row to the clear value.
@@ -141,6 +187,7 @@ void ClearDepthRow(uint16_t* row, int32_t width)
 }
 
 bool g_plainConversions = false;
+bool g_avx2Conversions = true;
 
 } // namespace
 
@@ -226,6 +273,7 @@ void ClearSoftwareBuffers(int32_t width, int32_t height, uint32_t* colour, int32
 }
 
 void SetSoftwarePlainConversions(bool plain) { g_plainConversions = plain; }
+void SetSoftwareAvx2Conversions(bool allowed) { g_avx2Conversions = allowed; }
 
 void ConvertFrameTo16(const uint32_t* colourRow, void* backRow, int32_t width, int32_t height, int32_t colourPitch,
                       int32_t backPitch)
@@ -238,7 +286,12 @@ void ConvertFrameTo16(const uint32_t* colourRow, void* backRow, int32_t width, i
             reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(colourRow) + int64_t(row) * colourPitch);
         uint16_t* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(backRow) + int64_t(row) * backPitch);
         const uint8_t* dither = kDither[row & 3];
-        const int32_t done = g_plainConversions ? 0 : ConvertRow16Sse2(source, out, width, dither, layout555);
+        int32_t done = 0;
+        if (!g_plainConversions) {
+            if (g_avx2Conversions && ProcessorHasAvx2())
+                done = ConvertRow16Avx2(source, out, width, dither, layout555);
+            done = ConvertRow16Sse2(source, out, done, width, dither, layout555);
+        }
         for (int32_t x = done; x < width; ++x) {
             const uint32_t pixel = source[x];
             const uint32_t d = dither[x & 3];

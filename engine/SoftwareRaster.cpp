@@ -82,6 +82,8 @@ struct SpanStart {
 struct SpanSteps {
     uint32_t DU = 0, DV = 0, DZ = 0;
     alignas(8) int16_t DL[4] = {};
+    // 0, 1, 2 and 3 steps of u, v and depth (the four-pixel loop's).
+    alignas(16) uint32_t U4[4] = {}, V4[4] = {}, Z4[4] = {};
 };
 
 using RowFiller = void (*)(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start,
@@ -225,6 +227,136 @@ inline __m128i BilinearSampleWords(const uint32_t* page, uint32_t u, uint32_t v)
     return _mm_add_epi16(vMix, _mm_srli_si128(vMix, 8));
 }
 
+// Four pixels a step for the opaque point-sampled fillers (the bulk of a
+// scene): u, v and depth in four 32-bit lanes, the colour lanes of pixels
+// 0 and 1 in one register and of 2 and 3 in another, each advanced by four
+// saturating steps (four saturating adds of one step equal the four single
+// steps the plain loop takes, since a lane that saturates stays there).
+// The depth test runs on four 16-bit values at once (unsigned compare by
+// flipping the sign bits); pixels that fail keep their colour and depth.
+// The last one to three pixels of a row go through a copy of four, with
+// the pixels past the row counted as failing, so that nothing past the
+// row is read or written.
+// Four pixels a step for the opaque point-sampled fillers (the bulk of a
+// scene): u, v and depth in four 32-bit lanes, the colour lanes of pixels
+// 0 and 1 in one register and of 2 and 3 in another, each advanced by four
+// saturating steps (four saturating adds of one step equal the four single
+// steps the plain loop takes, since a lane that saturates stays there).
+// The depth test runs on four 16-bit values at once (unsigned compare by
+// flipping the sign bits); pixels that fail keep their colour and depth.
+// The last one to three pixels of a row are gathered into registers, the
+// lanes past the row counted as failing, so that nothing past the row is
+// read or written.
+template <int Depth, int Parity>
+void FillOpaquePointFour(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start,
+                         const SpanSteps& steps, const uint32_t* page)
+{
+    auto load4 = [](const uint32_t* values) { return _mm_load_si128(reinterpret_cast<const __m128i*>(values)); };
+    __m128i u4 = _mm_add_epi32(_mm_set1_epi32(int32_t(start.U)), load4(steps.U4));
+    __m128i v4 = _mm_add_epi32(_mm_set1_epi32(int32_t(start.V)), load4(steps.V4));
+    __m128i z4 = _mm_add_epi32(_mm_set1_epi32(int32_t(start.Z)), load4(steps.Z4));
+    const __m128i du4 = _mm_set1_epi32(int32_t(4 * steps.DU)), dv4 = _mm_set1_epi32(int32_t(4 * steps.DV)),
+                  dz4 = _mm_set1_epi32(int32_t(4 * steps.DZ));
+    const __m128i laneStep = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps.DL));
+    const __m128i laneSteps = _mm_unpacklo_epi64(laneStep, laneStep);
+    const __m128i lane0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start.Lane));
+    const __m128i lane1 = _mm_adds_epi16(lane0, laneStep);
+    const __m128i lane2 = _mm_adds_epi16(lane1, laneStep);
+    const __m128i lane3 = _mm_adds_epi16(lane2, laneStep);
+    __m128i lanes01 = _mm_unpacklo_epi64(lane0, lane1), lanes23 = _mm_unpacklo_epi64(lane2, lane3);
+    const __m128i rowMask = _mm_set1_epi32(0xFF00), signs = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i zero = _mm_setzero_si128();
+
+    // Four pixels over their old colours and depths (low four words);
+    // outside: words that count as failing. False when every one failed
+    // (nothing to store).
+    auto four = [&](__m128i& colours, __m128i& depths, __m128i outside) {
+        __m128i newDepth = _mm_srai_epi32(z4, 16);
+        newDepth = _mm_packs_epi32(newDepth, newDepth); // the high halves, exactly
+        __m128i fail = outside;
+        if constexpr (Depth != kNoDepth) {
+            const __m128i s = _mm_xor_si128(depths, signs), n = _mm_xor_si128(newDepth, signs);
+            fail = _mm_or_si128(fail, Parity == 0 ? _mm_cmpgt_epi16(n, s) : _mm_cmpgt_epi16(s, n));
+        }
+        const int failBits = _mm_movemask_epi8(fail) & 0xFF;
+        if (failBits == 0xFF)
+            return false;
+        const __m128i index = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v4, 16), rowMask), _mm_srli_epi32(u4, 24));
+        const __m128i texels =
+            _mm_setr_epi32(int32_t(page[_mm_extract_epi16(index, 0)]), int32_t(page[_mm_extract_epi16(index, 2)]),
+                           int32_t(page[_mm_extract_epi16(index, 4)]), int32_t(page[_mm_extract_epi16(index, 6)]));
+        const __m128i m01 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(texels, zero), 1), lanes01);
+        const __m128i m23 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(texels, zero), 1), lanes23);
+        const __m128i out = _mm_packus_epi16(m01, m23);
+        if (failBits == 0) {
+            colours = out;
+            depths = newDepth;
+        } else {
+            const __m128i failWide = _mm_unpacklo_epi16(fail, fail);
+            colours = _mm_or_si128(_mm_and_si128(failWide, colours), _mm_andnot_si128(failWide, out));
+            depths = _mm_or_si128(_mm_and_si128(fail, depths), _mm_andnot_si128(fail, newDepth));
+        }
+        return true;
+    };
+
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i* colourAt = reinterpret_cast<__m128i*>(colour + i);
+        __m128i* depthAt = reinterpret_cast<__m128i*>(depth + i);
+        __m128i colours = _mm_loadu_si128(colourAt);
+        __m128i depths = Depth != kNoDepth ? _mm_loadl_epi64(depthAt) : zero;
+        if (four(colours, depths, zero)) {
+            _mm_storeu_si128(colourAt, colours);
+            if constexpr (Depth == kTestWrite)
+                _mm_storel_epi64(depthAt, depths);
+        }
+        u4 = _mm_add_epi32(u4, du4);
+        v4 = _mm_add_epi32(v4, dv4);
+        z4 = _mm_add_epi32(z4, dz4);
+        for (int step = 0; step < 4; ++step) {
+            lanes01 = _mm_adds_epi16(lanes01, laneSteps);
+            lanes23 = _mm_adds_epi16(lanes23, laneSteps);
+        }
+    }
+    const int32_t left = count - i;
+    if (left > 0) {
+        uint32_t* c = colour + i;
+        uint16_t* d = Depth != kNoDepth ? depth + i : nullptr;
+        __m128i colours, depths = zero;
+        if (left == 1) {
+            colours = _mm_cvtsi32_si128(int32_t(c[0]));
+            if constexpr (Depth != kNoDepth)
+                depths = _mm_cvtsi32_si128(d[0]);
+        } else if (left == 2) {
+            colours = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+            if constexpr (Depth != kNoDepth)
+                depths = _mm_cvtsi32_si128(int32_t(uint32_t(d[0]) | uint32_t(d[1]) << 16));
+        } else {
+            colours = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)),
+                                         _mm_cvtsi32_si128(int32_t(c[2])));
+            if constexpr (Depth != kNoDepth)
+                depths = _mm_insert_epi16(_mm_cvtsi32_si128(int32_t(uint32_t(d[0]) | uint32_t(d[1]) << 16)), d[2], 2);
+        }
+        // Words 0 .. left - 1 inside (0), the rest outside (all ones).
+        const __m128i outside =
+            _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(left - 1)));
+        if (four(colours, depths, outside)) {
+            c[0] = uint32_t(_mm_cvtsi128_si32(colours));
+            if (left >= 2)
+                c[1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(colours, 4)));
+            if (left == 3)
+                c[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(colours, 8)));
+            if constexpr (Depth == kTestWrite) {
+                d[0] = uint16_t(_mm_extract_epi16(depths, 0));
+                if (left >= 2)
+                    d[1] = uint16_t(_mm_extract_epi16(depths, 1));
+                if (left == 3)
+                    d[2] = uint16_t(_mm_extract_epi16(depths, 2));
+            }
+        }
+    }
+}
+
 template <bool Bilinear, int Blend, int Depth, int Parity>
 void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start, const SpanSteps& steps,
                  const uint32_t* page)
@@ -233,6 +365,10 @@ void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanSta
     __m128i lane = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start.Lane));
     const __m128i laneStep = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(steps.DL));
     const uint32_t du = steps.DU, dv = steps.DV, dz = steps.DZ;
+    if constexpr (!Bilinear && Blend == kOpaque) {
+        FillOpaquePointFour<Depth, Parity>(colour, depth, count, start, steps, page);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i, u += du, v += dv, z += dz, lane = _mm_adds_epi16(lane, laneStep)) {
         const uint16_t newDepth = uint16_t(z >> 16);
         if constexpr (Depth != kNoDepth) {
@@ -347,15 +483,15 @@ struct EdgeWalk {
         StepWhole = FloorDiv(-16 * dx, Q);
         StepRemain = -16 * dx - StepWhole * Q;
     }
-    // One row up.
-    void Step()
+    // One row up; answers all ones when First moved by StepWhole + 1,
+    // else 0. Without a branch: the carry is as likely as not.
+    uint64_t Step()
     {
-        First += StepWhole;
         Remainder -= StepRemain;
-        if (Remainder < 0) {
-            Remainder += Q;
-            ++First;
-        }
+        const int64_t borrow = Remainder >> 63; // -1 when negative
+        Remainder += Q & borrow;
+        First += StepWhole - borrow;
+        return uint64_t(borrow);
     }
 };
 
@@ -398,14 +534,15 @@ struct PartJob {
     int64_t DepthStride = 0;   // values
     const uint32_t* Page = nullptr;
     // The plane through the part's reference vertex R, per attribute:
-    // A(px, row) = Base + floor(S / 16) with
-    // S = Gx x (16 px + 8 - X_R) + Gy x (16 row + 8 - Y_R)
-    //   = RowS + Gx16 x px, RowS moving by RowStep a row up (modulo 2^64).
+    // A(px, row) = floor(T / 16) with
+    // T = 16 Base_R + Gx x (16 px + 8 - X_R) + Gy x (16 row + 8 - Y_R)
+    // (modulo 2^64), kept at the left edge's first pixel of the current
+    // row: a row up it moves by Advance (one row up plus StepWhole pixels)
+    // and by Gx16 more when the edge's carry moves it one pixel further.
     // (Every entry is set before a part is filled.)
-    int64_t Base[kAttributes];
-    uint64_t RowS[kAttributes];
+    uint64_t T[kAttributes];
     uint64_t Gx16[kAttributes];
-    uint64_t RowStep[kAttributes];
+    uint64_t Advance[kAttributes];
     SpanSteps Steps;
 };
 
@@ -413,34 +550,40 @@ template <RowFiller Row>
 void FillPart(PartJob& job)
 {
     for (int64_t row = job.FirstRow; row >= job.LastRow; --row) {
-        const int64_t x0 = std::max<int64_t>(job.Left.First, 0);
+        const int64_t xs = job.Left.First;
+        const int64_t x0 = std::max<int64_t>(xs, 0);
         const int64_t x1 = std::min<int64_t>(job.Right.First, job.Width);
         if (x0 < x1) {
             SpanStart start;
             // A lane walks from the span's own first pixel (left of the
             // buffer when clipped), saturating; its value at x0 is that
             // walk's, so clipping changes no visible pixel.
-            const int64_t xs = job.Left.First;
             uint64_t lanes = 0;
             for (int c = 0; c < 4; ++c) {
-                const int32_t first =
-                    Saturate16(job.Base[c] + (int64_t(job.RowS[c] + job.Gx16[c] * uint64_t(xs)) >> 4));
+                const int32_t first = Saturate16(int64_t(job.T[c]) >> 4);
                 const int32_t lane = x0 == xs ? first : Saturate16(first + (x0 - xs) * int64_t(job.Steps.DL[c]));
                 lanes |= uint64_t(uint16_t(lane)) << (16 * c);
             }
             // One store of all four, so that the filler's 8-byte load of
             // them is forwarded from it.
             std::memcpy(start.Lane, &lanes, sizeof lanes);
-            start.U = uint32_t(job.Base[kU]) + uint32_t((job.RowS[kU] + job.Gx16[kU] * uint64_t(x0)) >> 4);
-            start.V = uint32_t(job.Base[kV]) + uint32_t((job.RowS[kV] + job.Gx16[kV] * uint64_t(x0)) >> 4);
-            start.Z = uint32_t(job.Base[kZ]) + uint32_t((job.RowS[kZ] + job.Gx16[kZ] * uint64_t(x0)) >> 4);
+            if (x0 == xs) {
+                start.U = uint32_t(job.T[kU] >> 4);
+                start.V = uint32_t(job.T[kV] >> 4);
+                start.Z = uint32_t(job.T[kZ] >> 4);
+            } else {
+                const uint64_t skip = uint64_t(x0 - xs);
+                start.U = uint32_t((job.T[kU] + job.Gx16[kU] * skip) >> 4);
+                start.V = uint32_t((job.T[kV] + job.Gx16[kV] * skip) >> 4);
+                start.Z = uint32_t((job.T[kZ] + job.Gx16[kZ] * skip) >> 4);
+            }
             Row(job.Colour + row * job.ColourStride + x0, job.Depth ? job.Depth + row * job.DepthStride + x0 : nullptr,
                 int32_t(x1 - x0), start, job.Steps, job.Page);
         }
-        job.Left.Step();
+        const uint64_t carry = job.Left.Step();
         job.Right.Step();
         for (int attribute = 0; attribute < kAttributes; ++attribute)
-            job.RowS[attribute] += job.RowStep[attribute];
+            job.T[attribute] += job.Advance[attribute] + (job.Gx16[attribute] & carry);
     }
 }
 
@@ -516,6 +659,11 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
     steps.DU = uint32_t(planes[kU].Gx);
     steps.DV = uint32_t(planes[kV].Gx);
     steps.DZ = uint32_t(planes[kZ].Gx);
+    for (uint32_t k = 0; k < 4; ++k) {
+        steps.U4[k] = k * steps.DU;
+        steps.V4[k] = k * steps.DV;
+        steps.Z4[k] = k * steps.DZ;
+    }
 
     // Is the middle vertex left of the long edge (bottom to top)?
     const bool middleLeft = (int64_t(middle.X) - bottom.X) * (int64_t(bottom.Y) - top.Y) <
@@ -541,19 +689,21 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
         job.DepthStride = target.DepthPitch / 2;
         job.Page = target.TexelBase;
         job.Steps = steps;
-        const uint64_t dx = uint64_t(8 - int64_t(reference.X));
+        // T at the left edge's first pixel of the first row.
+        const uint64_t dx = uint64_t(16 * job.Left.First + 8 - int64_t(reference.X));
         const uint64_t dy = uint64_t(16 * job.FirstRow + 8 - int64_t(reference.Y));
+        uint64_t base[kAttributes];
+        for (int c = 0; c < 4; ++c)
+            base[c] = uint64_t(VertexValue(reference, c));
+        base[kU] = uint64_t(uint32_t(reference.U << 20));
+        base[kV] = uint64_t(uint32_t(reference.V << 20));
+        base[kZ] = uint64_t((reference.Depth & 0xFFFFu) << 16);
         for (int attribute = 0; attribute < kAttributes; ++attribute) {
             const Plane& plane = planes[attribute];
-            job.RowS[attribute] = plane.Gx * dx + plane.Gy * dy;
+            job.T[attribute] = 16 * base[attribute] + plane.Gx * dx + plane.Gy * dy;
             job.Gx16[attribute] = plane.Gx * 16;
-            job.RowStep[attribute] = uint64_t(0) - plane.Gy * 16;
+            job.Advance[attribute] = job.Gx16[attribute] * uint64_t(job.Left.StepWhole) - plane.Gy * 16;
         }
-        for (int c = 0; c < 4; ++c)
-            job.Base[c] = VertexValue(reference, c);
-        job.Base[kU] = int64_t(reference.U << 20);
-        job.Base[kV] = int64_t(reference.V << 20);
-        job.Base[kZ] = int64_t((reference.Depth & 0xFFFFu) << 16);
         filler(job);
     };
     if (rowBottom > rowMiddle)

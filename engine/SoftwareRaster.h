@@ -108,6 +108,9 @@ int32_t SelectedSpanFiller(bool* depthTested);
 // the two).
 void SetSoftwarePlainLoops(bool plain);
 void SetSoftwarePlainConversions(bool plain);
+// Whether the conversions may use AVX2 where the processor has it (else
+// SSE2 only; tests compare both with the plain loop).
+void SetSoftwareAvx2Conversions(bool allowed);
 // A triangle through the selected filler: with the depth gradients, and
 // without them for the plain fillers.
 void RasteriseTriangleZ(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareVertex* c);

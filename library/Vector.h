@@ -137,8 +137,10 @@ inline int32_t CFixedVector::DistanceSquared2D(const CFixedVector& other) const
 
 inline CFixedVector CFixedVector::Rotated2D(int32_t a, int32_t b, int32_t z, int32_t angle)
 {
-    const int32_t sine = SineOf(angle);
-    const int32_t cosine = CosineOf(angle);
+    // One index for both: the cosine is the sine a quarter turn on.
+    const uint32_t index = static_cast<uint32_t>(angle) & 2047u;
+    const int32_t sine = kSineTable[index];
+    const int32_t cosine = kSineTable[index + 512];
     CFixedVector out;
     out.x = fixed_detail::WrapAdd(fixed_detail::WrapMul(a, cosine), fixed_detail::WrapMul(b, sine)) >> 16;
     out.y = fixed_detail::WrapSub(fixed_detail::WrapMul(b, cosine), fixed_detail::WrapMul(a, sine)) >> 16;

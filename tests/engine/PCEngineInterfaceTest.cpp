@@ -11,7 +11,10 @@
 
 #include "engine/EngineHeap.h"
 #include "engine/EngineResources.h"
+#include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
+#include "fixtures/TempDir.h"
+#include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
 #include "library/Settings.h"
 #include "library/gfx/Surface.h"
@@ -318,6 +321,60 @@ TEST_F(EngineFixture, LoadResourceByNameFormsItsNames)
     settings.Player.UseBlood = blood;
 }
 
+// Flag bit 17 (or the preload option) reads a texture's images at the
+// request; without it they wait for the first frame that draws them.
+TEST_F(EngineFixture, APreloadedTextureIsReadAtTheRequest)
+{
+    fixtures::TempDir install;
+    std::string why;
+    ASSERT_EQ(tools::WriteTextureCacheFolder(install.Path(), &why), 0) << why;
+    CSettings& settings = GetSettings();
+    std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%sVrnTextureCache",
+                  install.Path().c_str());
+    const int32_t savedPreload = settings.Game.PreloadResources;
+    settings.Game.PreloadResources = 0;
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    auto firstLevel = [](uint32_t handle) -> CTextureLevel* {
+        CEngineTexture* texture = GetEngineTexture(GetEngineTextureIndex(handle));
+        return texture && !texture->Slots.empty() ? texture->Slots[0] : nullptr;
+    };
+    uint32_t later = 0, now = 0, option = 0;
+    ASSERT_EQ(engine.LoadResourceByName("Earth", 1, 0, &later, 1, 0), 1);
+    ASSERT_EQ(engine.LoadResourceByName("Rock", 1, 0x20000, &now, 1, 0), 1);
+    settings.Game.PreloadResources = 1;
+    ASSERT_EQ(engine.LoadResourceByName("Gold", 1, 0, &option, 1, 0), 1);
+    ASSERT_NE(firstLevel(later), nullptr);
+    ASSERT_NE(firstLevel(now), nullptr);
+    ASSERT_NE(firstLevel(option), nullptr);
+    EXPECT_EQ(firstLevel(later)->Surface, nullptr);
+    EXPECT_NE(firstLevel(now)->Surface, nullptr);
+    EXPECT_NE(firstLevel(option)->Surface, nullptr);
+    engine.Detach();
+    settings.Game.PreloadResources = savedPreload;
+    settings.Paths.TextureCachePath[0] = '\0';
+}
+
+// A texture made by size takes a surface's picture into its first level.
+TEST_F(EngineFixture, UpdateTextureCopiesASurfaceIntoTheFirstLevel)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    uint32_t handle = 0;
+    ASSERT_EQ(engine.CreateTexture("Panel", 32, 32, 0, &handle), 1);
+    std::vector<uint32_t> pixels(32 * 32, 0xFF336699u);
+    QvSurface surface;
+    surface.Init(QvSize{32, 32}, PixelFormatARGB8888, reinterpret_cast<uint8_t*>(pixels.data()), 32 * 4);
+    EXPECT_EQ(engine.UpdateTexture(handle, &surface, 0), 1);
+    CEngineTexture* texture = GetEngineTexture(GetEngineTextureIndex(handle));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(texture->Slots.empty());
+    ASSERT_NE(texture->Slots[0], nullptr);
+    EXPECT_NE(texture->Slots[0]->Surface, nullptr) << "the picture is in the level";
+    EXPECT_EQ(engine.UpdateTexture(handle, &surface, 1), 1) << "unchanged: kept";
+    EXPECT_EQ(engine.UpdateTexture(handle, nullptr, 0), 0);
+    EXPECT_EQ(engine.UpdateTexture(9999, &surface, 0), 0) << "no such texture";
+    engine.Detach();
+}
+
 TEST_F(EngineFixture, NamesThatDoNotFitAreRefused)
 {
     LogCapture log;
@@ -473,6 +530,45 @@ TEST_F(EngineFixture, ThePresentConvertsInto16And32BitBackBuffersOnly)
     const uint32_t presented = GetEngineFrameTiming().PresentedFrames;
     ASSERT_TRUE(Frame());
     EXPECT_EQ(GetEngineFrameTiming().PresentedFrames, presented + 1) << "the frame counts without a picture";
+}
+
+// A 16-bit back buffer takes the dithered conversion, 5-5-5 or 5-6-5 by the
+// surface's green mask; a 32-bit one the colour buffer as it is.
+TEST_F(EngineFixture, ThePresentDithersInto16BitBackBuffers)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    view.camera.Target = CFixedVector{32 * 4096, 32 * 4096, 2 * 4096};
+    ASSERT_TRUE(Frame());  // the first frame clears (a new viewport)
+    ASSERT_TRUE(Frame());
+    ASSERT_FALSE(engine.LastFullClear);
+    auto pixel16 = [&](int32_t x, int32_t y) {
+        const size_t at = (size_t(y) * size_t(engine.width) + size_t(x)) * 2;
+        return uint16_t(engine.backPixels[at] | engine.backPixels[at + 1] << 8);
+    };
+    // 3 in every channel: 0 where the dither adds 0 to 4, 1 where 5 to 7.
+    struct Case {
+        int32_t x, y;
+        uint16_t expected555, expected565;
+    } const cases[] = {
+        {0, 0, 0x0000, 0x0000},  // dither 0
+        {1, 0, 0x0000, 0x0020},  // 4: green's 6 bits take (3 + 4) >> 2 = 1
+        {3, 0, 0x0421, 0x0841},  // 5
+        {0, 1, 0x0421, 0x0841},  // 6
+        {2, 3, 0x0421, 0x0841},  // 6
+        {1, 1, 0x0000, 0x0020},  // 2: (3 + 2) >> 2 = 1
+    };
+    for (const QvPixelFormat& format : {PixelFormatRGB555, PixelFormatRGB565}) {
+        engine.SetBackBuffer(format);
+        for (const Case& c : cases)
+            engine.ColourBuffer[size_t(c.y) * size_t(engine.width) + size_t(c.x)] = 0xFF030303u;
+        engine.ColourBuffer[size_t(5) * size_t(engine.width) + 7] = 0xFFFFFFFFu;  // white saturates
+        ASSERT_TRUE(Frame());
+        ASSERT_FALSE(engine.LastFullClear);
+        const bool is555 = format.greenMask == PixelFormatRGB555.greenMask;
+        for (const Case& c : cases)
+            EXPECT_EQ(pixel16(c.x, c.y), is555 ? c.expected555 : c.expected565) << c.x << "," << c.y;
+        EXPECT_EQ(pixel16(7, 5), is555 ? 0x7FFF : 0xFFFF);
+    }
 }
 
 TEST_F(EngineFixture, ANarrowViewportDrawsNoSceneButPresents)

@@ -16,6 +16,7 @@
 
 #include "engine/SoftwareRaster.h"
 #include "engine/SoftwareRasterSupport.h"
+#include "tests/engine/GoldenPicture.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 
@@ -26,82 +27,12 @@
 namespace {
 
 using namespace raster_test;
-
-// A picture as rows of ARGB pixels.
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-std::vector<uint8_t> EncodeArgb(const Picture& picture)
-{
-    fixtures::PngImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.colourType = 6;
-    for (uint32_t p : picture.pixels) {
-        image.samples.push_back(uint16_t((p >> 16) & 0xFF));
-        image.samples.push_back(uint16_t((p >> 8) & 0xFF));
-        image.samples.push_back(uint16_t(p & 0xFF));
-        image.samples.push_back(uint16_t(p >> 24));
-    }
-    return fixtures::EncodePng(image);
-}
-
-bool ReadArgb(const std::string& path, Picture& out)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA; // little-endian ARGB words
-    out.width = int32_t(image.width);
-    out.height = int32_t(image.height);
-    out.pixels.assign(size_t(image.width) * image.height, 0);
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-void WritePng(const std::string& path, const Picture& picture)
-{
-    const std::vector<uint8_t> bytes = EncodeArgb(picture);
-    ASSERT_TRUE(fixtures::WriteFileBytes(path, bytes.data(), bytes.size())) << path;
-}
+using namespace goldentest;
 
 // Compares with the committed picture, or writes it when asked to.
 void ExpectGolden(const std::string& name, const Picture& actual)
 {
-    if (const char* folder = std::getenv("DEEPS_WRITE_GOLDEN"); folder && *folder) {
-        WritePng(std::string(folder) + "/" + name + ".png", actual);
-        return;
-    }
-    const std::string path = std::string(DEEPS_RASTER_GOLDEN_DIR) + "/" + name + ".png";
-    Picture expected;
-    ASSERT_TRUE(ReadArgb(path, expected)) << "cannot read " << path;
-    bool same = expected.width == actual.width && expected.height == actual.height;
-    int differing = 0;
-    Picture difference = actual;
-    if (same) {
-        for (size_t i = 0; i < actual.pixels.size(); ++i) {
-            const bool differs = actual.pixels[i] != expected.pixels[i];
-            differing += differs ? 1 : 0;
-            difference.pixels[i] = differs ? 0xFFFF00FFu : ((actual.pixels[i] >> 2) & 0x003F3F3Fu) | 0xFF000000u;
-        }
-        same = differing == 0;
-    }
-    if (!same) {
-        const std::filesystem::path out = std::filesystem::absolute("SoftwareRasterGolden-failures");
-        std::error_code error;
-        std::filesystem::create_directories(out, error);
-        WritePng((out / (name + ".actual.png")).string(), actual);
-        if (expected.width == actual.width && expected.height == actual.height)
-            WritePng((out / (name + ".difference.png")).string(), difference);
-        ADD_FAILURE() << name << ": " << differing << " pixels differ (or the size does); actual and difference in "
-                      << out.string();
-    }
+    ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", name, actual);
 }
 
 Picture Snapshot(GuardedTarget& target)

@@ -842,18 +842,23 @@ TEST_F(SoftwareRasterTest, SimdConversionEqualsThePlainLoop)
     // Saturation cases: channels near 255.
     for (size_t i = 0; i < source.size(); i += 5)
         source[i] |= 0x00FCFDFEu;
-    for (bool layout555 : {true, false}) {
-        SetSoftware555(layout555);
-        for (int32_t width = 1; width <= 40; ++width)
-            for (int32_t start : {0, 1, 3}) {
-                std::vector<uint16_t> plain(48 * 7, 0x1234), simd(48 * 7, 0x1234);
-                SetSoftwarePlainConversions(true);
-                ConvertFrameTo16(&source[size_t(start)], &plain[size_t(start)], width, 7, 48 * 4, 48 * 2);
-                SetSoftwarePlainConversions(false);
-                ConvertFrameTo16(&source[size_t(start)], &simd[size_t(start)], width, 7, 48 * 4, 48 * 2);
-                ASSERT_EQ(plain, simd) << layout555 << " " << width << " " << start;
-            }
-    }
+    // Both SIMD paths: SSE2 alone, and AVX2 first where the processor has
+    // it.
+    for (bool avx2 : {false, true})
+        for (bool layout555 : {true, false}) {
+            SetSoftware555(layout555);
+            SetSoftwareAvx2Conversions(avx2);
+            for (int32_t width = 1; width <= 40; ++width)
+                for (int32_t start : {0, 1, 3}) {
+                    std::vector<uint16_t> plain(48 * 7, 0x1234), simd(48 * 7, 0x1234);
+                    SetSoftwarePlainConversions(true);
+                    ConvertFrameTo16(&source[size_t(start)], &plain[size_t(start)], width, 7, 48 * 4, 48 * 2);
+                    SetSoftwarePlainConversions(false);
+                    ConvertFrameTo16(&source[size_t(start)], &simd[size_t(start)], width, 7, 48 * 4, 48 * 2);
+                    ASSERT_EQ(plain, simd) << avx2 << " " << layout555 << " " << width << " " << start;
+                }
+        }
+    SetSoftwareAvx2Conversions(true);
 }
 
 } // namespace
