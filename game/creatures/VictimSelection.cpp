@@ -8,6 +8,7 @@
 // fight code ((dx^2 >> 12) + (dy^2 >> 12), 64-bit): one tile is 4096, a
 // sight of n tiles is n x n x 4096.
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 
@@ -309,20 +310,25 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
     const int64_t reach = std::max(l.S, l.P);
     EnemySides enemies(l.Side);
     uint16_t found = 0;
-    fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
+    // Nothing below changes a creature list, so the kept array visits
+    // exactly what walking the lists would.
+    [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
+    for (CCreature* candidate : fight::CreaturesOfEveryPlayer()) {
+        const CCreature& c = *candidate;
         const int64_t raw = fight::DistanceSquared(searcher.Position, c.Position);
         if (SurelyBeyond(raw, c, std::min(best, reach)))
-            return;
+            continue;
         const int64_t d = AdjustedDistanceFrom(raw, searcher, c);
         if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
             (ignoreRetreating && c.IsRetreating()))
-            return;
+            continue;
         const int64_t s = score(c, d, l.H);
         if (s < best && PassesCandidateTests(searcher, l, c, d)) {
             best = s;
             found = c.TagId;
         }
-    });
+    }
+    assert(PlayerCreatureListEdits == edits);
     return found;
 }
 
