@@ -380,15 +380,22 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
     // never below the adjusted one): farther candidates can not pass.
     const int64_t reach = std::max(l.S, l.P);
     EnemySides enemies(l.Side);
-    fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
-        if (started || &c == this)
-            return;
+    // Until a withdrawal or an alarm run starts nothing changes a creature
+    // list, and after it the search is over: the kept array visits what
+    // walking the lists would.
+    [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
+    const std::vector<CCreature*>& candidates = fight::CreaturesOfEveryPlayer();
+    for (size_t i = 0; i < candidates.size() && !started; ++i) {
+        assert(PlayerCreatureListEdits == edits);
+        CCreature& c = *candidates[i];
+        if (&c == this)
+            continue;
         const int64_t raw = fight::DistanceSquared(Position, c.Position);
         if (SurelyBeyond(raw, c, reach))
-            return;
+            continue;
         const int64_t adjusted = AdjustedDistanceFrom(raw, *this, c);
         if (adjusted >= reach || !enemies.IsEnemy(SideOf(c)))
-            return;
+            continue;
         const uint8_t typeId = c.TypeData ? c.TypeData->GetTypeId() : c.TypeId;
         if (typeId == kWorkerTypeId || home) {
             const int64_t d = adjusted;
@@ -396,16 +403,16 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
                 best = d;
                 found = c.TagId;
             }
-            return;
+            continue;
         }
         // Away from home only heroes count, and they are not fought: the
         // creature withdraws or raises the alarm instead.
         if (c.PlayerId != GoodPlayerId)
-            return;
+            continue;
         const int64_t d = AdjustedDistance(*this, c, false);
         if (c.SneakingAs == l.Side || d >= l.S || d >= best || !fight::IsLineClear(Position, c.Position, 0) ||
             (c.Fight.Attacking != 0 && c.Fight.Attacking != TagId) || !IsAttackable(c))
-            return;
+            continue;
         const uint16_t old = Fight.Attacking;
         Fight.Attacking = c.TagId;
         bool inGuardArea = false;
@@ -413,16 +420,16 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
             int32_t excess = 0;
             if (!IsOutnumberedBy(c, &excess)) {
                 Fight.Attacking = old;
-                return;
+                continue;
             }
             inGuardArea = true;
             if (!State.StartAlarmRun(c.Position, excess) && !State.StartWithdraw()) {
                 Fight.Attacking = old;
-                return;
+                continue;
             }
         } else if (!State.StartWithdraw()) {
             Fight.Attacking = old;
-            return;
+            continue;
         }
         Fight.Attacking = old;
         StopAttacking();
@@ -431,7 +438,8 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
             Pilot.ignore_blocker = PlayerId == GoodPlayerId ? 0 : 1;
         }
         started = true;
-    });
+    }
+    assert(started || PlayerCreatureListEdits == edits);
     return started ? kWithdrawing : found;
 }
 
