@@ -174,7 +174,12 @@ void CThing::LinkToTile()
     CMap* map = OpenThingMap();
     if (!map)
         return;
-    InsertTagListHead(TileOf(*map, Position)->MapWhoHead, this, &CThing::MapWhoNode);
+    MapElement* tile = TileOf(*map, Position);
+    InsertTagListHead(tile->MapWhoHead, this, &CThing::MapWhoNode);
+    // A list in order stays in order when its new head's tag is below the
+    // old head's.
+    if (MapWhoNode.Next != 0 && TagId > MapWhoNode.Next)
+        tile->ThingListSorted = 0;
 }
 
 void CThing::UnlinkFromTile()
