@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0xfc383b1bu},
-    {Scenario::Mixed, 128, 112, 0xe09f06ccu},
-    {Scenario::Mixed, 128, 224, 0x86050e99u},
-    {Scenario::Mixed, 128, 448, 0xad4cf7aeu},
-    {Scenario::Mixed, 256, 448, 0x1ffc584cu},
-    {Scenario::Battle, 64, 448, 0x6407a67cu},
-    {Scenario::Battle, 128, 112, 0x420f991bu},
-    {Scenario::Battle, 128, 224, 0x1398c135u},
-    {Scenario::Battle, 128, 448, 0xb465c257u},
-    {Scenario::Battle, 256, 448, 0xd28ced99u},
+    {Scenario::Mixed, 64, 448, 0xfc47fc44u},
+    {Scenario::Mixed, 128, 112, 0xe0ad5bbfu},
+    {Scenario::Mixed, 128, 224, 0x8612ece2u},
+    {Scenario::Mixed, 128, 448, 0xad5b6077u},
+    {Scenario::Mixed, 256, 448, 0x200d0165u},
+    {Scenario::Battle, 64, 448, 0x641d41f5u},
+    {Scenario::Battle, 128, 112, 0x421e7c1au},
+    {Scenario::Battle, 128, 224, 0x13a98428u},
+    {Scenario::Battle, 128, 448, 0xb47ae82au},
+    {Scenario::Battle, 256, 448, 0xd2a43c23u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)

@@ -181,22 +181,22 @@ void AddSeparation(CCreature* self, CCreature* other, void* context)
     SeparationSum& acc = *static_cast<SeparationSum*>(context);
     const SteerVector d = Subtract(m.pos, o.pos);
     const int32_t s = ApproxDistance(d);
-    const SteerVector u = Normalise(d);
     const int64_t r = int64_t(m.radius) + o.radius;
-    SteerVector push;
-    if (s <= r && s != 0) {
-        const int64_t ratio = (int64_t(s) << 16) / r;
-        int64_t f;
-        if (ratio <= 655) {
-            f = m.max_force;
-        } else if (o.is_blocker && !m.ignore_blocker) {
-            f = (int64_t(1) << 32) / ratio - 65536;
-        } else {
-            const int64_t e = IntSqrt(uint32_t(ratio));
-            f = e == 0 ? m.max_force : (int64_t(1) << 32) / e - 65536;
-        }
-        push = Scale(u, Wrap(f));
+    // Beyond both radii (or on the same point) the push is zero, and so is
+    // what it adds whatever the weights: most neighbours end here.
+    if (!(s <= r && s != 0)) return;
+    const SteerVector u = Normalise(d);
+    const int64_t ratio = (int64_t(s) << 16) / r;
+    int64_t f;
+    if (ratio <= 655) {
+        f = m.max_force;
+    } else if (o.is_blocker && !m.ignore_blocker) {
+        f = (int64_t(1) << 32) / ratio - 65536;
+    } else {
+        const int64_t e = IntSqrt(uint32_t(ratio));
+        f = e == 0 ? m.max_force : (int64_t(1) << 32) / e - 65536;
     }
+    const SteerVector push = Scale(u, Wrap(f));
     const int32_t k = SeparationTableEntry(GetSeparationClass(*other), acc.selfClass);
     const int32_t w = Wrap((65536 + int64_t(Dot(u, acc.heading))) / 2);
     acc.sum = Add(acc.sum, Scale(push, Mul(Wrap(int64_t(w) + 13107), k)));

@@ -160,6 +160,43 @@ int32_t IsEnemySide(uint16_t side, uint16_t other)
     return player && player->IsEnemyOf(other) ? 1 : 0;
 }
 
+const std::vector<CCreature*>& CreaturesOfEveryPlayer()
+{
+    // What the array was made from: the world, the edit count of the
+    // creature lists, and each live player with its list's head in order.
+    struct Census {
+        const CWorld* World = nullptr;
+        uint32_t Edits = 0;
+        std::vector<std::pair<const CPlayer*, uint16_t>> Players;
+        std::vector<CCreature*> Creatures;
+    };
+    static Census census;   // the turn runs on one thread
+    CWorld* world = World();
+    bool same = world && world == census.World && PlayerCreatureListEdits == census.Edits;
+    if (same) {
+        size_t i = 0;
+        WalkTagList<CPlayer>(world->Players.AllocatedList, &CPlayer::PlayerManagerNode, [&](CPlayer* player) {
+            same = same && i < census.Players.size() && census.Players[i].first == player &&
+                   census.Players[i].second == player->ThingsOwnedList[kThingCreature];
+            ++i;
+        });
+        same = same && i == census.Players.size();
+    }
+    if (same)
+        return census.Creatures;
+    census.World = world;
+    census.Edits = PlayerCreatureListEdits;
+    census.Players.clear();
+    census.Creatures.clear();
+    if (world) {
+        WalkTagList<CPlayer>(world->Players.AllocatedList, &CPlayer::PlayerManagerNode, [&](CPlayer* player) {
+            census.Players.emplace_back(player, player->ThingsOwnedList[kThingCreature]);
+        });
+    }
+    ForEachCreatureOfEveryPlayer([&](CCreature& c) { census.Creatures.push_back(&c); });
+    return census.Creatures;
+}
+
 uint32_t* Seed()
 {
     static uint32_t scratch = 0;

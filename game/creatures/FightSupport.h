@@ -4,6 +4,7 @@
 // planar squared distance, the line test and the world values the fight
 // rules read. Everything runs inside the world's game turn.
 #include <cstdint>
+#include <vector>
 
 #include "game/creatures/Creature.h"
 #include "game/things/Thing.h"
@@ -69,6 +70,12 @@ uint32_t* Seed();
 // the player manager's order and each creature list in its order.
 template <class Visit>
 void ForEachCreatureOfEveryPlayer(Visit&& visit);
+
+// The creatures ForEachCreatureOfEveryPlayer visits, in its order, as an
+// array: made again only when a player's creature list or the player list
+// has changed since it was made. For searches that visit every creature and
+// change no list while they visit; the array is valid until the next call.
+const std::vector<CCreature*>& CreaturesOfEveryPlayer();
 
 } // namespace fight
 

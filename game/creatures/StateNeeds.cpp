@@ -415,6 +415,7 @@ void PlaceInOwnersListByManagerOrder(CCreature& creature, ThingManager& things)
             before = thing;
     });
     uint16_t& head = owner->ThingsOwnedList[kThingCreature];
+    ++PlayerCreatureListEdits;
     RemoveFromTagList<CThing>(head, &creature, &CThing::PlayerNode);
     if (!before || !found) {
         InsertTagListHead<CThing>(head, &creature, &CThing::PlayerNode);

@@ -8,6 +8,7 @@
 // fight code ((dx^2 >> 12) + (dy^2 >> 12), 64-bit): one tile is 4096, a
 // sight of n tiles is n x n x 4096.
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdlib>
 
@@ -309,20 +310,25 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
     const int64_t reach = std::max(l.S, l.P);
     EnemySides enemies(l.Side);
     uint16_t found = 0;
-    fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
+    // Nothing below changes a creature list, so the kept array visits
+    // exactly what walking the lists would.
+    [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
+    for (CCreature* candidate : fight::CreaturesOfEveryPlayer()) {
+        const CCreature& c = *candidate;
         const int64_t raw = fight::DistanceSquared(searcher.Position, c.Position);
         if (SurelyBeyond(raw, c, std::min(best, reach)))
-            return;
+            continue;
         const int64_t d = AdjustedDistanceFrom(raw, searcher, c);
         if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
             (ignoreRetreating && c.IsRetreating()))
-            return;
+            continue;
         const int64_t s = score(c, d, l.H);
         if (s < best && PassesCandidateTests(searcher, l, c, d)) {
             best = s;
             found = c.TagId;
         }
-    });
+    }
+    assert(PlayerCreatureListEdits == edits);
     return found;
 }
 
@@ -374,15 +380,22 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
     // never below the adjusted one): farther candidates can not pass.
     const int64_t reach = std::max(l.S, l.P);
     EnemySides enemies(l.Side);
-    fight::ForEachCreatureOfEveryPlayer([&](CCreature& c) {
-        if (started || &c == this)
-            return;
+    // Until a withdrawal or an alarm run starts nothing changes a creature
+    // list, and after it the search is over: the kept array visits what
+    // walking the lists would.
+    [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
+    const std::vector<CCreature*>& candidates = fight::CreaturesOfEveryPlayer();
+    for (size_t i = 0; i < candidates.size() && !started; ++i) {
+        assert(PlayerCreatureListEdits == edits);
+        CCreature& c = *candidates[i];
+        if (&c == this)
+            continue;
         const int64_t raw = fight::DistanceSquared(Position, c.Position);
         if (SurelyBeyond(raw, c, reach))
-            return;
+            continue;
         const int64_t adjusted = AdjustedDistanceFrom(raw, *this, c);
         if (adjusted >= reach || !enemies.IsEnemy(SideOf(c)))
-            return;
+            continue;
         const uint8_t typeId = c.TypeData ? c.TypeData->GetTypeId() : c.TypeId;
         if (typeId == kWorkerTypeId || home) {
             const int64_t d = adjusted;
@@ -390,16 +403,16 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
                 best = d;
                 found = c.TagId;
             }
-            return;
+            continue;
         }
         // Away from home only heroes count, and they are not fought: the
         // creature withdraws or raises the alarm instead.
         if (c.PlayerId != GoodPlayerId)
-            return;
+            continue;
         const int64_t d = AdjustedDistance(*this, c, false);
         if (c.SneakingAs == l.Side || d >= l.S || d >= best || !fight::IsLineClear(Position, c.Position, 0) ||
             (c.Fight.Attacking != 0 && c.Fight.Attacking != TagId) || !IsAttackable(c))
-            return;
+            continue;
         const uint16_t old = Fight.Attacking;
         Fight.Attacking = c.TagId;
         bool inGuardArea = false;
@@ -407,16 +420,16 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
             int32_t excess = 0;
             if (!IsOutnumberedBy(c, &excess)) {
                 Fight.Attacking = old;
-                return;
+                continue;
             }
             inGuardArea = true;
             if (!State.StartAlarmRun(c.Position, excess) && !State.StartWithdraw()) {
                 Fight.Attacking = old;
-                return;
+                continue;
             }
         } else if (!State.StartWithdraw()) {
             Fight.Attacking = old;
-            return;
+            continue;
         }
         Fight.Attacking = old;
         StopAttacking();
@@ -425,7 +438,8 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
             Pilot.ignore_blocker = PlayerId == GoodPlayerId ? 0 : 1;
         }
         started = true;
-    });
+    }
+    assert(started || PlayerCreatureListEdits == edits);
     return started ? kWithdrawing : found;
 }
 

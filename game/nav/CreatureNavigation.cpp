@@ -35,8 +35,6 @@ int32_t IsCreatureRouteAvailable(CCreature* creature, const CFixedVector& target
     if (movementFlags & kMoveCheckingAllDoors) flags |= kCreatureCheckingAllDoors;
     creature->Flags = flags;
     SetNavigationMoverFromCreature(*creature);
-    NavigationPath path;
-    FindNavigationPath(path, creature->Position.x >> 4, creature->Position.y >> 4, target.x >> 4, target.y >> 4,
-                       kNavRouteMode);
-    return path.Count > 0 ? 1 : 0;
+    return IsNavigationRouteAvailable(creature->Position.x >> 4, creature->Position.y >> 4, target.x >> 4,
+                                      target.y >> 4);
 }

@@ -39,6 +39,12 @@ int FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx,
     return map->FindNavigationPath(path, sx, sy, gx, gy, mode);
 }
 
+int IsNavigationRouteAvailable(int32_t sx, int32_t sy, int32_t gx, int32_t gy)
+{
+    NavigationSystemMap* map = GetCurrentNavigationMap();
+    return map ? map->IsRouteAvailable(sx, sy, gx, gy) : 0;
+}
+
 void NavigationSystemMap::SetSearchPositions(int32_t sx, int32_t sy, int32_t gx, int32_t gy)
 {
     m_searchStartX = sx;
@@ -97,6 +103,28 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
         GateRouteToPath(m_gateRoute, path, mode);
     }
     return path.Count > 0 ? 1 : 0;
+}
+
+int NavigationSystemMap::IsRouteAvailable(int32_t sx, int32_t sy, int32_t gx, int32_t gy)
+{
+    if (!m_opened) return 0;
+    const int32_t sizeClass = 0;
+    if (!m_mapChanged && sx == m_cachedStartX && sy == m_cachedStartY && gx == m_cachedGoalX && gy == m_cachedGoalY &&
+        sizeClass == m_cachedSizeClass && g_NavigationMover == m_cachedMover) {
+        // A kept route always gives a path (its last point is the goal).
+        ++m_stats.CacheHits;
+        return m_cachedRouteLength != -1 ? 1 : 0;
+    }
+    ++m_stats.RouteSearches;
+    // The full search leaves these positions behind too.
+    SetSearchPositions(sx, sy, gx, gy);
+    const int32_t startTriangle = FindTriangleAt(sx, sy);
+    const int32_t goalTriangle = FindTriangleAt(gx, gy);
+    if (startTriangle < 0 || goalTriangle < 0) return 0;
+    if (!AreTrianglesInSameRegion(startTriangle, goalTriangle)) return 0;
+    // The forward search, into the backward route's array: the forward one
+    // may be the cache's.
+    return SearchTriangleRoute(goalTriangle, startTriangle, false, m_backwardRoute) >= 0 ? 1 : 0;
 }
 
 // --- The open list ------------------------------------------------------------

@@ -53,3 +53,6 @@ inline constexpr int32_t kNavRouteMode = -2;
 // g_NavigationMover, over the navigation map that is open (the last one
 // opened). 1 when the record holds points, else 0 (also with no map open).
 int FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t mode);
+// 1 when FindNavigationPath in route mode would fill the record with points
+// for the same positions and mover, without making the path.
+int IsNavigationRouteAvailable(int32_t sx, int32_t sy, int32_t gx, int32_t gy);

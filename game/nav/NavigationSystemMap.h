@@ -189,6 +189,11 @@ public:
 
     // --- Routes -------------------------------------------------------------
     int FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t mode);
+    // Whether FindNavigationPath in route mode would give a path, from one
+    // search: a route found growing from either end is found from the other
+    // too. The route cache answers when it holds these positions; otherwise
+    // the cache and the routes it keeps are left as they are.
+    int IsRouteAvailable(int32_t sx, int32_t sy, int32_t gx, int32_t gy);
     // The search's start and goal positions (1/256 tile) that the route
     // searches measure their keys against.
     void SetSearchPositions(int32_t sx, int32_t sy, int32_t gx, int32_t gy);

@@ -73,7 +73,15 @@ CThing::CThing()
     TagClass |= kTagClass;
 }
 
-CThing::~CThing() = default;
+uint32_t PlayerCreatureListEdits = 0;
+
+CThing::~CThing()
+{
+    // A thing destroyed while still in its owner's list ends that list at
+    // its tag from now on.
+    if (PlayerId != 0)
+        ++PlayerCreatureListEdits;
+}
 
 CPlayer* CThing::GetOwner() const
 {
@@ -82,6 +90,8 @@ CPlayer* CThing::GetOwner() const
 
 void CThing::Init(int32_t kind)
 {
+    if (PlayerId != 0 || PlayerNode.Previous != 0 || PlayerNode.Next != 0)
+        ++PlayerCreatureListEdits;
     Type = kind;
     MapWhoType = kMapWhoOffMap;
     TypeNode = TagLink{};
@@ -123,6 +133,8 @@ void CThing::SetPlayer(uint16_t playerTag)
     if (Type < 0 || Type >= kThingKindCount)
         return;
     InsertTagListHead(player->ThingsOwnedList[Type], this, &CThing::PlayerNode);
+    if (Type == kThingCreature)
+        ++PlayerCreatureListEdits;
     ++player->TotalNumberOfOwnedThings[Type];
     PlayerId = playerTag;
     if (Type == kThingCreature) {
@@ -150,6 +162,9 @@ void CThing::RemoveFromPlayer()
             --player->FreeRangeChickenCount;
         }
     }
+    // Clearing the links of a thing still in a list cuts that list too.
+    if (Type == kThingCreature || Type < 0 || Type >= kThingKindCount)
+        ++PlayerCreatureListEdits;
     PlayerNode = TagLink{};
     PlayerId = 0;
 }
@@ -159,7 +174,12 @@ void CThing::LinkToTile()
     CMap* map = OpenThingMap();
     if (!map)
         return;
-    InsertTagListHead(TileOf(*map, Position)->MapWhoHead, this, &CThing::MapWhoNode);
+    MapElement* tile = TileOf(*map, Position);
+    InsertTagListHead(tile->MapWhoHead, this, &CThing::MapWhoNode);
+    // A list in order stays in order when its new head's tag is below the
+    // old head's.
+    if (MapWhoNode.Next != 0 && TagId > MapWhoNode.Next)
+        tile->ThingListSorted = 0;
 }
 
 void CThing::UnlinkFromTile()

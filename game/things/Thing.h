@@ -168,6 +168,12 @@ private:
     void UnlinkFromTile();
 };
 
+// Counts every change to a player's creature list (a creature joining or
+// leaving its owner's list, or moved within it), wrapping; code that keeps
+// a copy of those lists between turns compares it to know the copy still
+// holds.
+extern uint32_t PlayerCreatureListEdits;
+
 // The four filters of the map's area search (CMap::FindThingInArea). Each
 // refuses a candidate off the map.
 // IsEnemyTarget: an enemy creature that is not dying, any creature under a

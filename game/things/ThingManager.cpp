@@ -571,15 +571,17 @@ void ThingManager::SortTileLists()
             if (thing->MapWhoType == kMapWhoOnTile && thingmap::IsOnMap(thing->Position)) {
                 MapElement* tile = thingmap::OpenMap()->GetMapElement(uint32_t(thing->Position.x >> 12),
                                                                       uint32_t(thing->Position.y >> 12));
-                if (tile)
-                    SortTileList(tile->MapWhoHead);
+                // Only a list that something joined out of order since it was
+                // last sorted can be out of order.
+                if (tile && !tile->ThingListSorted && SortTileList(tile->MapWhoHead))
+                    tile->ThingListSorted = 1;
             }
             tag = thing->TypeNode.Next;
         }
     }
 }
 
-void ThingManager::SortTileList(uint16_t& head)
+bool ThingManager::SortTileList(uint16_t& head)
 {
     // Most tiles hold one thing, or are already in order: only look.
     bool sorted = true;
@@ -587,14 +589,14 @@ void ThingManager::SortTileList(uint16_t& head)
     for (uint16_t tag = head, last = 0; tag != 0 && count < kWalkLimit; ++count) {
         CThing* thing = ThingOfTag(tag);
         if (!thing)
-            return;  // a damaged list is left as it is
+            return false;  // a damaged list is left as it is
         if (tag < last)
             sorted = false;
         last = tag;
         tag = thing->MapWhoNode.Next;
     }
     if (sorted || count < 2)
-        return;
+        return count < kWalkLimit;   // a list longer than any can be is not known to be whole
     m_tileScratch.clear();
     for (uint16_t tag = head; tag != 0 && int32_t(m_tileScratch.size()) < count;) {
         m_tileScratch.push_back(tag);
@@ -608,6 +610,7 @@ void ThingManager::SortTileList(uint16_t& head)
         thing->MapWhoNode.Next = i + 1 == n ? 0 : m_tileScratch[i + 1];
     }
     head = m_tileScratch[0];
+    return true;
 }
 
 // --- The thing block ---

@@ -186,7 +186,9 @@ public:
     CSmallHeap ThingHeap;
 
 private:
-    void SortTileList(uint16_t& head);
+    // Puts the list in ascending tag order; false when it is damaged (a tag
+    // of no thing) and was left as it is.
+    bool SortTileList(uint16_t& head);
     std::vector<uint16_t> m_tileScratch;  // SortTileLists' tags of one tile
     void BuildFreeCreatureList();
     // A heap thing under a searched tag, or (forced) exactly under tag.

@@ -114,7 +114,11 @@ struct MapElement {
     uint8_t TerrainType = 0;     // index into TerrainTypeTable
     uint8_t FlagByte = 0;        // kTile* bits
     uint8_t NeighbourMask = 0;   // bit k: neighbour k (order of CMap) differs / is open
-    uint8_t Spare[3] = {};       // unused; a tile takes 16 bytes, a power of two
+    // 1 only while the tile's thing list is known to be in ascending tag
+    // order: set when the list is sorted, cleared when a thing joins it out
+    // of order (leaving keeps the order). Not saved, not checksummed.
+    uint8_t ThingListSorted = 0;
+    uint8_t Spare[2] = {};       // unused; a tile takes 16 bytes, a power of two
 
     static constexpr uint16_t kRevealedBit = kOwnerRevealed;
     static constexpr uint16_t kObstructedBit = kOwnerObstructed;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -501,3 +502,50 @@ TEST(NavGates, GatePointsStayOnTilesTheMoverReaches)
 }
 
 } // namespace
+
+// The availability question answers what the full route question answers,
+// for movers of every permission on a map of walls, water, lava, locked
+// regions and doors, whether the route cache holds the question or not; and
+// it leaves the cache answering as it did.
+TEST(NavRoute, AvailabilityAgreesWithTheFullSearchAndKeepsTheCache)
+{
+    std::vector<std::string> rows(24, std::string(24, '.'));
+    std::mt19937 rng(47);
+    const char kinds[] = "..........##~~L!DdO";
+    for (std::string& row : rows)
+        for (char& c : row) c = kinds[rng() % (sizeof kinds - 1)];
+    const std::map<char, uint8_t> legend = {{'~', 1}, {'L', 3}, {'!', 4}, {'D', 0x10}, {'d', 0x14}, {'O', 0x22}};
+    NavigationSystemMap asked, plain;
+    LoadText(asked, rows, legend);
+    LoadText(plain, rows, legend);
+    int reachable = 0, unreachable = 0;
+    for (int moverKind = 0; moverKind < 4; ++moverKind) {
+        NavigationMover mover = Walker(1 + moverKind % 2);
+        mover.MayEnterClass1 = moverKind & 1;
+        mover.MayEnterClass3 = (moverKind >> 1) & 1;
+        mover.IgnoringDoors = moverKind == 3;
+        g_NavigationMover = mover;
+        for (int pair = 0; pair < 150; ++pair) {
+            const int32_t sx = Centre(int32_t(rng() % 24)), sy = Centre(int32_t(rng() % 24));
+            const int32_t gx = Centre(int32_t(rng() % 24)), gy = Centre(int32_t(rng() % 24));
+            NavigationPath expected, got;
+            plain.FindNavigationPath(expected, sx, sy, gx, gy, kNavRouteMode);
+            // Every third question is first asked in full, so that the
+            // cache holds it.
+            if (pair % 3 == 0) asked.FindNavigationPath(got, sx, sy, gx, gy, kNavRouteMode);
+            EXPECT_EQ(asked.IsRouteAvailable(sx, sy, gx, gy), expected.Count > 0 ? 1 : 0) << pair;
+            // The full question after it gives the same path as on a map
+            // that was never asked the availability question.
+            asked.FindNavigationPath(got, sx, sy, gx, gy, kNavRouteMode);
+            ASSERT_EQ(got.Count, expected.Count) << pair;
+            for (int32_t i = 0; i < got.Count; ++i) {
+                EXPECT_EQ(got.Points[i].x, expected.Points[i].x) << pair;
+                EXPECT_EQ(got.Points[i].y, expected.Points[i].y) << pair;
+            }
+            (expected.Count > 0 ? reachable : unreachable) += 1;
+        }
+    }
+    // Both answers occur often enough to mean something.
+    EXPECT_GT(reachable, 100);
+    EXPECT_GT(unreachable, 100);
+}

@@ -291,3 +291,37 @@ TEST(ThingManagerInit, AHeapThatCannotBeMadeFailsTheAttachAndGivesEveryTagBack)
     EXPECT_EQ(ThingTagFreeCount, kTagIdCount);
     EXPECT_EQ(GetThingManager(), nullptr);
 }
+
+// The end-of-turn sort puts every tile's list in ascending tag order; only a
+// list that a thing joined out of order since its last sort needs it, and
+// such a list is sorted however often that happened.
+TEST_F(ThingManagerTest, TileListsJoinedOutOfOrderAreSortedAtTheEndOfTheTurn)
+{
+    // Pool creatures take descending tags: a is above b.
+    CCreature* a = Creature(local, Centre(5), Centre(5));
+    CCreature* b = Creature(local, Centre(5), Centre(5));
+    ASSERT_GT(a->TagId, b->TagId);
+    const std::vector<uint16_t> ordered{b->TagId, a->TagId};
+    EXPECT_EQ(TileList(5, 5), ordered) << "joined in order";
+    auto stepAwayAndBack = [](CCreature* c) {
+        c->MoveTo(CFixedVector{Centre(6), Centre(5), 0});
+        c->MoveTo(CFixedVector{Centre(5), Centre(5), 0});
+    };
+    for (int round = 0; round < 3; ++round) {
+        stepAwayAndBack(a);
+        EXPECT_EQ(TileList(5, 5), (std::vector<uint16_t>{a->TagId, b->TagId})) << round;
+        things().SortTileLists();
+        EXPECT_EQ(TileList(5, 5), ordered) << round;
+        // b joining at the head keeps the order.
+        stepAwayAndBack(b);
+        EXPECT_EQ(TileList(5, 5), ordered) << round;
+        things().SortTileLists();
+        EXPECT_EQ(TileList(5, 5), ordered) << round;
+    }
+    // A third thing joining between turns is sorted in at the next end.
+    CCreature* c = Creature(local, Centre(6), Centre(5));
+    stepAwayAndBack(a);
+    c->MoveTo(CFixedVector{Centre(5), Centre(5), 0});
+    things().SortTileLists();
+    EXPECT_EQ(TileList(5, 5), (std::vector<uint16_t>{c->TagId, b->TagId, a->TagId}));
+}
