@@ -64,6 +64,7 @@ struct Seen {
     int32_t timer3;
     int32_t score;
     int32_t timedArea;
+    uint32_t players;   // the players' part of the checksum (their mana grows each second)
 };
 
 TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Turns)
@@ -77,7 +78,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
     driver.SetAfterTurn([&](gametest::ScenarioDriver& d) {
         CWorld& w = d.World();
         seen.push_back({w.TriggerFlag[0], w.TriggerFlag[1], w.TriggerFlag[2], w.TriggerTimer[3],
-                        int32_t(w.LevelScore), w.IsTimedAreaActive(0)});
+                        int32_t(w.LevelScore), w.IsTimedAreaActive(0), w.Players.GetChecksum()});
     });
     const auto& records = driver.Run(20);
     ASSERT_EQ(records.size(), 20u);
@@ -112,8 +113,8 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         const Seen& s = seen[i];
         const uint32_t script = uint32_t(s.flag0 + s.flag1 + s.flag2 + s.timer3 + s.score) -
                                 uint32_t((turn >= 4 ? 2 : 0) + (turn >= 15 ? 1 : 0));
-        EXPECT_EQ(records[i].Checksum - records[i].Seed - script,
-                  records[0].Checksum - records[0].Seed - uint32_t(seen[0].flag0 + seen[0].score))
+        EXPECT_EQ(records[i].Checksum - records[i].Seed - script - s.players,
+                  records[0].Checksum - records[0].Seed - uint32_t(seen[0].flag0 + seen[0].score) - seen[0].players)
             << turn;
     }
 
