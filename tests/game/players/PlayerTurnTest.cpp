@@ -251,6 +251,51 @@ TEST_F(PlayerTurn, GraveyardsDrawForAnObjectFromNineTiles)
     }
 }
 
+// One object a 9 tiles, at most 16: with P objects already there, a draw
+// is made only while P is below the limit (17 tiles allow 1, 18 allow 2,
+// 216 allow 16 and no area more); prison and torture tiles together feed
+// the type-11 limit.
+TEST_F(PlayerTurn, TheRoomObjectLimitsGrowANineTilesAtATimeUpTo16)
+{
+    for (uint8_t id : {uint8_t(11), uint8_t(12)})
+        DefineObjectType(id).Health = 100;
+    DefineRoomType(11, maptest::kRoomFloor);
+    DefineRoomType(12, maptest::kRoomFloor);
+    struct Case {
+        uint8_t roomType;
+        int32_t width, height;
+        uint8_t objectType;
+        int32_t objects;
+        bool draws;
+    } cases[] = {
+        {kTurnGraveyard, 17, 1, 12, 1, false}, {kTurnGraveyard, 18, 1, 12, 1, true},
+        {kTurnGraveyard, 18, 1, 12, 2, false}, {kTurnGraveyard, 18, 12, 12, 15, true},
+        {kTurnGraveyard, 18, 12, 12, 16, false}, {11, 9, 1, 11, 0, true},
+        {12, 9, 1, 11, 0, true}, {12, 9, 1, 11, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.roomType) << ": " << c.width << " x " << c.height << ", "
+                                        << c.objects << " objects");
+        R().ReleaseAllRooms();
+        Sweep();
+        Build(c.roomType, 1, 1, c.width, c.height);
+        for (int32_t i = 0; i < c.objects; ++i) {
+            CObject* object = nullptr;
+            ASSERT_EQ(world->Things.CreateObject(c.objectType, local, CFixedVector{Centre(1 + i % 18), Centre(14), 0},
+                                                 &object),
+                      1);
+        }
+        const int32_t draws = Draws([&] { Local().ProduceRoomObjects(); });
+        EXPECT_EQ(draws > 0, c.draws) << draws;
+        // Every object of the player goes, those the turn made included.
+        std::vector<CThing*> owned;
+        WalkTagList<CThing>(Local().ThingsOwnedList[kThingObject], &CThing::PlayerNode,
+                            [&owned](CThing* thing) { owned.push_back(thing); });
+        for (CThing* thing : owned)
+            world->Things.DestroyThing(thing);
+    }
+}
+
 TEST_F(PlayerTurn, ABeatenPlayerLosesItsObjectiveAndTheLastStandingWins)
 {
     GetSettings().Game.GameMode = 3;
