@@ -248,9 +248,11 @@ public:
     // The player's part of the synchronisation checksum.
     uint32_t GetChecksum();
 
-    // Operations the world core calls. Their behaviour comes with the
-    // players issue; until then they keep the fields named here and
-    // otherwise change nothing (answering 0, a refusal).
+    // Operations the world core calls. The heart position stores the tile
+    // and sets OwnedArea to it widened three tiles each way (clamped by
+    // ExtendOwnedArea). The game result, the heart's damage, the portal
+    // attraction and the computer player's start are declared: they change
+    // nothing yet (answering 0, a refusal).
     void ApplyGameResult();
     void SetDungeonHeartPosition(int32_t column, int32_t row);
     void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
