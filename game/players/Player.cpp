@@ -120,26 +120,6 @@ void CPlayer::Release()
     Manager = nullptr;
 }
 
-// The player's turn belongs to the players issue; of it, the walk of the
-// player's trigger tree runs now: with the root When node's RepeatCount (0
-// when the root names no node).
-void CPlayer::ProcessTurn()
-{
-    CWorld* world = Manager ? Manager->World : nullptr;
-    if (!world)
-        return;
-    if (TriggerRoot != 0) {
-        const TriggerWhen* root = world->FindTriggerWhen(TriggerRoot);
-        ProcessTriggerTree(TriggerRoot, root ? root->RepeatCount : 0);
-    }
-    // The neutral player and the hero side place no rooms; nor does a
-    // beaten player.
-    if (TagId != NeutralPlayerId && TagId != GoodPlayerId && KilledByPlayerId == 0) {
-        ProcessRoomPlacements();
-        ProcessRoomRemovals();
-    }
-}
-
 // The pay day belongs to the players issue.
 
 void CPlayer::ProcessPayDay() {}
@@ -260,11 +240,6 @@ int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
             count += creature->TypeId == type ? 1 : 0;
     });
     return count;
-}
-
-CRoom* CPlayer::FindNearestRoomOfType(uint8_t, const CFixedVector&)
-{
-    return nullptr;
 }
 
 int32_t CPlayer::CountDoorsOfType(uint8_t)

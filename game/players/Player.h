@@ -204,8 +204,33 @@ public:
     int32_t Init(PlayerManager* manager);
     void Release();
 
-    // The per-turn update (triggers, room placement, computer player, ...).
-    void ProcessTurn();
+    // --- The player's turn (PlayerTurn.cpp) ---
+    // The whole turn: the trigger tree, the hints, the neutral player's and
+    // the hero side's own turns, the gold recount, the computer player, the
+    // room objects, the fireworks and the update; 1.
+    int32_t ProcessTurn();
+    // The timed hint messages (level option bit 2, while Status is 0).
+    void ProcessHints();
+    // The lava bubbles of one random inner tile (none on maps narrower or
+    // lower than 3 tiles).
+    void ProcessNeutralTurn();
+    // Graveyards (object 12) and prisons with torture rooms (object 11):
+    // one object a 9 tiles, at most 16, a 5 % chance a turn each.
+    void ProduceRoomObjects();
+    // A beaten player's end, or worker regeneration, mana, wall erosion,
+    // spell recharge, instances, room placement, research and the rescan; 1.
+    int32_t Update();
+    // Level variable 145 random tiles: the player's plain walls beside its
+    // floor change health by level variable 146.
+    void ErodeOwnedWalls();
+    // Declared parts of the turn: their own work is not built yet, and
+    // each changes nothing.
+    void ProcessComputerPlayerTurn();
+    void ProcessInstance();
+    void ChooseNextResearch();
+    void DecayManufacturePoints();
+    void ProcessDefeat();
+    void ProcessDefeatWithDestructors();
     // The pay-day check of the turn.
     void ProcessPayDay();
     // Ends the player's game: 2 won, 3 lost; nothing when a status is set.
@@ -223,9 +248,11 @@ public:
     // The player's part of the synchronisation checksum.
     uint32_t GetChecksum();
 
-    // Operations the world core calls. Their behaviour comes with the
-    // players issue; until then they keep the fields named here and
-    // otherwise change nothing (answering 0, a refusal).
+    // Operations the world core calls. The heart position stores the tile
+    // and sets OwnedArea to it widened three tiles each way (clamped by
+    // ExtendOwnedArea). The game result, the heart's damage, the portal
+    // attraction and the computer player's start are declared: they change
+    // nothing yet (answering 0, a refusal).
     void ApplyGameResult();
     void SetDungeonHeartPosition(int32_t column, int32_t row);
     void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
@@ -288,10 +315,62 @@ public:
         return type < kEntranceRecordCount ? CreatureEntranceInfo[type].Arrived : 0;
     }
     int32_t GetNumberOfCreaturesOfType(uint8_t type);
-    int32_t CountRoomsOfType(uint8_t type) const { (void)type; return 0; }
-    int32_t GetRoomAreaOfType(uint8_t type) const { (void)type; return 0; }
-    int32_t GetNumberOfRoomsOfType(uint8_t type) const { (void)type; return 0; }
+    // --- Room searches (PlayerRoomSearches.cpp) ---
+    // None changes a room. A search answers 1 and writes the room to out,
+    // or 0 and leaves out as it was. Nearest means strictly nearer than the
+    // best so far, measured from a tile centre (FirstSlab, CentrePos or
+    // NavigationPos, as each says), so the first of equally near rooms in
+    // the room list wins. A random pick draws one number in the range of
+    // its candidates, none without a candidate.
+    // The rooms of a type: their number (32 bits), the same cut to 8 bits,
+    // and the sum of their Size.
+    int32_t GetNumberOfRoomsOfType(uint8_t type) const;
+    int32_t CountRoomsOfType(uint8_t type) const;
+    int32_t GetRoomAreaOfType(uint8_t type) const;
+    // Every room but bridges (types 8, 17, 22); FirstSlab.
+    int32_t FindNearestRoom(const CFixedVector& position, CRoom** out);
+    // Rooms whose type definition has flag 0x80; CentrePos.
+    int32_t FindNearestFlaggedRoom(const CFixedVector& position, CRoom** out);
+    // FirstSlab; with allPlayers, over every live player's rooms in the
+    // manager's order. The pointer form: this player's, or null.
+    int32_t FindNearestRoomOfType(uint8_t type, const CFixedVector& position, CRoom** out, int32_t allPlayers);
     CRoom* FindNearestRoomOfType(uint8_t type, const CFixedVector& position);
+    // With space for n (a prison: SafeCreatureCapacity >= UsedCapacity + n
+    // in 16 bits; others HasCapacityFor); FirstSlab.
+    int32_t FindNearestRoomOfTypeWithSpace(uint8_t type, int32_t n, const CFixedVector& position, CRoom** out);
+    // The nearest by NavigationPos that the creature's state can move to
+    // (the route test only for a room that would be nearer); a prison also
+    // needs Activation.
+    int32_t FindNearestReachableRoomWithSpace(CCreature* creature, uint8_t type, int32_t n,
+                                              const CFixedVector& position, CRoom** out, int32_t moveFlags);
+    int32_t FindNearestReachableRoomOfType(CCreature* creature, uint8_t type, const CFixedVector& position,
+                                           CRoom** out, int32_t moveFlags);
+    // Treasuries holding gold; FirstSlab.
+    int32_t FindNearestTreasuryWithGold(const CFixedVector& position, CRoom** out);
+    // UsedCapacity at least n; FirstSlab.
+    int32_t FindNearestRoomOfTypeWithCapacity(uint8_t type, int32_t n, const CFixedVector& position, CRoom** out);
+    // The nearest reachable room (CentrePos, route flags 128) with space
+    // for n whose occupants all get on with the creature; without one, the
+    // nearest reachable room with such occupants.
+    int32_t FindBestRoomForCreature(uint8_t type, int32_t n, const CFixedVector& position, CRoom** out,
+                                    CCreature* creature);
+    // One draw in NumberOfRooms over the list; an index that falls on a
+    // bridge or past the list's end fails.
+    int32_t ChooseRandomRoom(CRoom** out);
+    CRoom* ChooseRandomRoom();
+    // Uniform picks: rooms of the type not destroyed; with space for n;
+    // with object space for n and creatures at work.
+    int32_t ChooseRandomRoomOfType(uint8_t type, CRoom** out);
+    CRoom* ChooseRandomRoomOfType(uint8_t type);
+    int32_t ChooseRandomRoomOfTypeWithSpace(uint8_t type, int32_t n, CRoom** out);
+    int32_t ChooseRandomWorkRoomOfType(uint8_t type, int32_t n, CRoom** out);
+    // The free lair space (each lair's TotalCapacity - UsedCapacity in 16
+    // bits) less the lair object size of every creature without a lair;
+    // may be negative.
+    int32_t GetSpareLairCapacity();
+    // The hints' round-up: every creature not in a state of priority 1 nor
+    // in state 158 goes to state 1, then to state 158.
+    void PutCreaturesInState158();
     int32_t CountDoorsOfType(uint8_t type);
     int32_t CountTrapsOfType(uint8_t type);
     int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, int32_t x, int32_t y);
@@ -447,9 +526,6 @@ public:
     // Every caller passes withTraps 0; which trap value would count with it
     // set belongs to the players' own work, so none is added yet.
     int32_t GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps);
-    // A random room of any type but 8, 17 and 22: the rooms issue chooses
-    // it; none until then (no Random is drawn).
-    CRoom* ChooseRandomRoom() { return nullptr; }
     // Signed counts the room code keeps from creatures of types 8 and 42
     // working in the player's rooms: each point adds 30%, respectively 40%,
     // to the threat its creatures spread.
@@ -555,7 +631,15 @@ public:
     int32_t OneShotManaLoss = 0;
     uint16_t MaxCreatures = 0;
     uint8_t NumberOfCreatureTypes = 0;                    // types with at least one creature
-    uint8_t NumberOfRooms = 0;
+    // The rooms in RoomList. 16 bits: the neutral player inherits beaten
+    // players' rooms (up to the pool's 672); neither saved nor summed.
+    uint16_t NumberOfRooms = 0;
+    // Adds a signed change to NumberOfRooms, never below 0.
+    void ChangeRoomCount(int32_t change)
+    {
+        const int32_t count = int32_t(NumberOfRooms) + change;
+        NumberOfRooms = uint16_t(count < 0 ? 0 : count > 65535 ? 65535 : count);
+    }
     uint8_t ComputerPlayerOn = 0;
     uint8_t ImpsWantARescan = 0;
     uint8_t Number = 0;                                   // 1..7
@@ -646,9 +730,6 @@ public:
     void ChangeManufacturingCreatures(int32_t) {}
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}
-    // One of the player's rooms of a type that is not destroyed, chosen
-    // uniformly with Random (no draw when there is none); null when none.
-    CRoom* ChooseRandomRoomOfType(uint8_t type);
     void StartCasinoBigWin(CCreature*) {}
     void FlagCreaturesInSight(CCreature*) {}
 

@@ -63,6 +63,10 @@ public:
     CWorld* World = nullptr;
     uint16_t FreeList = 0;
     int32_t NumberOfPlayersCreated = 0;
+    // The world's second option byte: bit 0 makes the hints round the
+    // players' creatures up into state 158. No level data sets it yet, so
+    // it is neither saved nor summed and stays 0.
+    uint8_t RoundUpOption = 0;
     int32_t Relations[kPlayerRelationKinds][kPlayerCount][kPlayerCount] = {};
 
 private:

@@ -407,7 +407,7 @@ int32_t CPlayer::MergeTakenOverRoom(CRoom* room)
         return 1;
     int32_t change = 0;
     world->Rooms.MergeRoomWithNeighbours(room->TagId, &change);
-    NumberOfRooms = uint8_t(NumberOfRooms + change);
+    ChangeRoomCount(change);
     return 1;
 }
 

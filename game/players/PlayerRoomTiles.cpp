@@ -56,7 +56,7 @@ int32_t CPlayer::BuildRoomTile(int32_t column, int32_t row, uint8_t roomType, ui
     if (!world->Rooms.AddRoomTile(column, row, roomType, TagId, kMaxRoomsPerPlayer - int32_t(NumberOfRooms), &change,
                                   flags3))
         return 0;
-    NumberOfRooms = uint8_t(NumberOfRooms + change);
+    ChangeRoomCount(change);
     if (flags1)
         return 1;
     AddMoney(-int32_t(definition->CostPerTile), 0, 0, 0);
@@ -88,7 +88,7 @@ int32_t CPlayer::SellRoomTile(int32_t column, int32_t row, int32_t refund)
     int32_t change = 0;
     if (!world->Rooms.RemoveRoomTile(column, row, kMaxRoomsPerPlayer - int32_t(NumberOfRooms), &change))
         return 0;
-    NumberOfRooms = uint8_t(NumberOfRooms + change);
+    ChangeRoomCount(change);
     if (refund) {
         AddMoney(value, 0, column, row);
         world->ShowValueEffect(TagId, CFixedVector{column * 4096 + 2048, row * 4096 + 2048, 4096}, value, 0);

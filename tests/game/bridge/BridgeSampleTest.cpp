@@ -99,7 +99,7 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 1040371626u);
-    EXPECT_EQ(engine.records.back().Checksum, 1047669354u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 4476395674547070259ull);
+    EXPECT_EQ(engine.records.back().Seed, 4189827801u);
+    EXPECT_EQ(engine.records.back().Checksum, 2049641151u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 6873058263231721855ull);
 }

@@ -431,9 +431,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918762707u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15327417367500985009ull);
+    EXPECT_EQ(plain.records.back().Seed, 3075979707u);
+    EXPECT_EQ(plain.records.back().Checksum, 969424991u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 251227963079449213ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1040371626u);
-    EXPECT_EQ(plain.records.back().Checksum, 1047669354u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4476395674547070259ull);
+    EXPECT_EQ(plain.records.back().Seed, 4189827801u);
+    EXPECT_EQ(plain.records.back().Checksum, 2049641151u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6873058263231721855ull);
 }

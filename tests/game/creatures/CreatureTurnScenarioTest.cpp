@@ -113,9 +113,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 2825499819u);
-    EXPECT_EQ(plain.records.back().Checksum, 2832756732u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10286205941030541516ull);
+    EXPECT_EQ(plain.records.back().Seed, 184727584u);
+    EXPECT_EQ(plain.records.back().Checksum, 2339475126u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2149558926708811984ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2398664814u);
-    EXPECT_EQ(plain.records.back().Checksum, 2405945715u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4804617926780258994ull);
+    EXPECT_EQ(plain.records.back().Seed, 2066547232u);
+    EXPECT_EQ(plain.records.back().Checksum, 4221318222u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10683524314850454295ull);
 }

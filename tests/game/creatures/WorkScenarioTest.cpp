@@ -165,9 +165,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 16221514u);
-    EXPECT_EQ(plain.records.back().Checksum, 23580829u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16502943682990274596ull);
+    EXPECT_EQ(plain.records.back().Seed, 974041999u);
+    EXPECT_EQ(plain.records.back().Checksum, 3128867886u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12014061214729494977ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 3788121606u);
-    EXPECT_EQ(live.back().Checksum, 3795421012u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 12181549690140291765ull);
+    EXPECT_EQ(live.back().Seed, 707605700u);
+    EXPECT_EQ(live.back().Checksum, 2862378474u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 17318006078908401382ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 4473267511753019478ull);
+    EXPECT_EQ(Hash(recording), 7919107096369712330ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 3948042369u);
-    EXPECT_EQ(plain.records.back().Checksum, 3955323806u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11628195353866137915ull);
+    EXPECT_EQ(plain.records.back().Seed, 294591163u);
+    EXPECT_EQ(plain.records.back().Checksum, 2449348457u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6974371119230027199ull);
 }

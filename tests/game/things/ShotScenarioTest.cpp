@@ -161,8 +161,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1377457456u);
-    EXPECT_EQ(plain.records.back().Seed, 723745990u);
-    EXPECT_EQ(plain.records.back().Checksum, 730900465u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10739550154683544879ull);
+    EXPECT_EQ(plain.records.front().Checksum, 3784488709u);
+    EXPECT_EQ(plain.records.back().Seed, 1341848924u);
+    EXPECT_EQ(plain.records.back().Checksum, 3496493927u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8913688489663038537ull);
 }

@@ -290,8 +290,19 @@ TEST_F(LevelEvents, GeneratedSpecialsRespectTheSettingTheLimitAndTheInterval)
 
     game.GenerateSpecials = 0;
     const uint32_t seed = world->GameSeed;
+    // The players' turns draw too: the trace of the world's seed tells the
+    // specials' draws apart by their source.
+    static std::vector<std::string> traced;
+    traced.clear();
+    SetRandomLogSink([](const char* line) { traced.emplace_back(line); });
+    SetRandomTraceWorldSeed(&world->GameSeed);
+    SetRandomTraceSwitch(true, 0, 0);
     driver->RunTurn();
-    EXPECT_EQ(world->GameSeed, seed) << "no draw while specials are off";
+    SetRandomTraceSwitch(false, 0, 0);
+    SetRandomTraceWorldSeed(nullptr);
+    SetRandomLogSink(nullptr);
+    for (const std::string& line : traced)
+        EXPECT_EQ(line.find("WorldLevelEvents"), std::string::npos) << "no draw while specials are off: " << line;
     EXPECT_EQ(world->Things.GetCount(kThingObject), 0);
 
     game.GenerateSpecials = 1;

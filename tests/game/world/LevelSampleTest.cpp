@@ -254,11 +254,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bb5u, 0xde11e69b0131a4aaull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e699u, 0xca6fa73771e55ddbull, 1};
+    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40aaba2au, 0x4e4e4c9ab493b1acull, 1};
+    const gametest::TurnRecord last{40, 0x1c8b11e3u, 0x9cfcc542u, 0x1677719c6db07ef6ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd08258a324f6401full);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xfabd282e8d5d12acull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

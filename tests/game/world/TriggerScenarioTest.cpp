@@ -64,6 +64,7 @@ struct Seen {
     int32_t timer3;
     int32_t score;
     int32_t timedArea;
+    uint32_t players;   // the players' part of the checksum (their mana grows each second)
 };
 
 TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Turns)
@@ -77,7 +78,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
     driver.SetAfterTurn([&](gametest::ScenarioDriver& d) {
         CWorld& w = d.World();
         seen.push_back({w.TriggerFlag[0], w.TriggerFlag[1], w.TriggerFlag[2], w.TriggerTimer[3],
-                        int32_t(w.LevelScore), w.IsTimedAreaActive(0)});
+                        int32_t(w.LevelScore), w.IsTimedAreaActive(0), w.Players.GetChecksum()});
     });
     const auto& records = driver.Run(20);
     ASSERT_EQ(records.size(), 20u);
@@ -112,23 +113,23 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         const Seen& s = seen[i];
         const uint32_t script = uint32_t(s.flag0 + s.flag1 + s.flag2 + s.timer3 + s.score) -
                                 uint32_t((turn >= 4 ? 2 : 0) + (turn >= 15 ? 1 : 0));
-        EXPECT_EQ(records[i].Checksum - records[i].Seed - script,
-                  records[0].Checksum - records[0].Seed - uint32_t(seen[0].flag0 + seen[0].score))
+        EXPECT_EQ(records[i].Checksum - records[i].Seed - script - s.players,
+                  records[0].Checksum - records[0].Seed - uint32_t(seen[0].flag0 + seen[0].score) - seen[0].players)
             << turn;
     }
 
     // Golden: the seed and checksum after each turn.
     const std::pair<uint32_t, uint32_t> golden[20] = {
-        {0x3c88596cu, 0x3cafef15u}, {0x5e8885dbu, 0x5eb01b8au},
-        {0x8116017eu, 0x813d9733u}, {0xb4733ac5u, 0xb49ad082u},
-        {0x0cf06d60u, 0x0d180323u}, {0x5e98c13fu, 0x5ec05708u},
-        {0xc656dd92u, 0xc67e7361u}, {0x8e625fc9u, 0x8e89f59eu},
-        {0x0438e694u, 0x04607c6fu}, {0xa3a5a0e3u, 0xa3cd36c4u},
-        {0x401d90e6u, 0x404526cdu}, {0x6c20f30du, 0x6c488969u},
-        {0x97377908u, 0x975f0f6bu}, {0xd64148c7u, 0xd668df31u},
-        {0x3c2def7au, 0x3c558987u}, {0xfb18b891u, 0xfb4052a5u},
-        {0xdc6318bcu, 0xdc8ab2d7u}, {0x53ae1cebu, 0x53d5b70du},
-        {0xaebf0d4eu, 0xaee6a777u}, {0x880db455u, 0x88354e85u},
+        {0xb4733ac5u, 0x349ac71fu}, {0xc656dd92u, 0x467e69f2u},
+        {0xa3a5a0e3u, 0x23cd2d49u}, {0x97377908u, 0x175f0576u},
+        {0xfb18b891u, 0x7b40450eu}, {0xaebf0d4eu, 0x2ee699d1u},
+        {0x1ac2c14fu, 0x9aea4dd8u}, {0x213b8fe4u, 0xa1631c73u},
+        {0x611a9e9du, 0xe1422b3au}, {0xee426a4au, 0x6e69f6edu},
+        {0xfbb5b7fbu, 0x7bdd44a4u}, {0x7753da00u, 0xf77b671eu},
+        {0xb61ed8e9u, 0x36466616u}, {0x27ab5086u, 0xa7d2ddbau},
+        {0x29de10e7u, 0xaa05a1beu}, {0x9794d35cu, 0x17bc643au},
+        {0x04e99375u, 0x85112462u}, {0xd4df5c02u, 0x5506ecf6u},
+        {0x0bf79813u, 0x8c1f290eu}, {0xcf4437f8u, 0x4f6bc8fau},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -137,7 +138,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9f41003fb81e7444ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3d9a367eaabb34dbull);
 }
 
 TEST(TriggerScenario, TheScriptedLevelReadIntoAFreshWorldAfterEveryTurnRecordsTheSame)

@@ -230,10 +230,14 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // world log holds each creature's whole record (its pilot's speed limit
     // and width from its type, and what its turns change, the fight check's
     // counter and the attackable bit among them).
-    EXPECT_EQ(first.back().Seed, 3541014525u);
-    // The live players' records add 500944; the room manager adds 673 (its
-    // Opened word, and the room pool's 672 tags, taken when the world is set
-    // up, move every later tag).
-    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 186958839767657925ull);
+    EXPECT_EQ(first.back().Seed, 1662511495u);
+    // The live players' records add 500944, and the hero side's endless
+    // mana 2147483647; the room manager adds 673 (its Opened word, and the
+    // room pool's 672 tags, taken when the world is set up, move every later
+    // tag). The players' mana step and the draws of their turns (the
+    // neutral player's lava pick, the workers' rescan) move the rest:
+    // 2416465433.
+    EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u +
+                                         2147483647u + 2416465433u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 9052268969205446538ull);
 }
