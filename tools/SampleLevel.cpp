@@ -417,6 +417,8 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
     const int32_t values[][2] = {{157, 600}, {158, 8192}, {159, 200}, {160, 50}, {161, 100}, {162, 3}};
     for (const auto& v : values)
         content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+    for (std::vector<uint8_t>& record : MakeSamplePlayVariables())
+        content.levelVariables.push_back(std::move(record));
 
     auto add = [&](int32_t kind, const fixtures::RecordBytes& record) {
         fixtures::ThingEntry entry;
@@ -561,6 +563,20 @@ std::vector<std::vector<uint8_t>> MakeSampleShotTypes()
     std::vector<std::vector<uint8_t>> records;
     for (const fixtures::ShotDefinitionSpec* spec : {&bolt, &fireball, &stone, &seeker, &lightning})
         records.push_back(fixtures::ShotDefinitionRecord(*spec));
+    return records;
+}
+
+std::vector<std::vector<uint8_t>> MakeSamplePlayVariables()
+{
+    const int32_t values[][2] = {
+        {243, 4},     // gravity
+        {244, 20},    // wall-hit damage
+        {245, 10},    // knocked-out health, seconds
+        {252, 256},   // slap force
+    };
+    std::vector<std::vector<uint8_t>> records;
+    for (const auto& v : values)
+        records.push_back(fixtures::VariableRecord(v[0], v[1]));
     return records;
 }
 

@@ -108,6 +108,14 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes();
 
 SampleLevelContent MakeSampleLevelContent();
 
+// The level values that make the sample levels' things and creatures play
+// (stored variable records), written into each level's own values file:
+// gravity 4 (x 256 sixteenths of a world unit per turn, per turn: thrown
+// things land), a wall struck by a thrown thing loses 20 health, a
+// knocked-out creature bleeds for 10 seconds before it dies, and a slap
+// pushes with force 256 (x 16 sixteenths of a world unit per turn).
+std::vector<std::vector<uint8_t>> MakeSamplePlayVariables();
+
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeSampleLevelFiles();
 

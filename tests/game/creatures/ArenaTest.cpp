@@ -191,6 +191,12 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
     EXPECT_EQ(GetGlobalVariables()->GetU8(211), 8);
     EXPECT_EQ(GetGlobalVariables()->GetU8(212), 40);
     EXPECT_EQ(GetGlobalVariables()->GameTicksPerSecond(), 4) << "the shared values still hold";
+    // The values that make a fight play: thrown fighters land, the
+    // knocked-out bleed before they die.
+    EXPECT_EQ(GetGlobalVariables()->Gravity, 4);
+    EXPECT_EQ(GetGlobalVariables()->WallHitDamage, 20);
+    EXPECT_EQ(GetGlobalVariables()->KnockedOutHealth, 10);
+    EXPECT_EQ(world.GetSlapForce(), 256);
 }
 
 TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)

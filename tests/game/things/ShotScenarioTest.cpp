@@ -108,17 +108,10 @@ ShotRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
-    // The level data carry no gravity value yet: this level's things fall
-    // by 4 x 256 sixteenths of a world unit a turn more each turn.
-    GetGlobalVariables()->Gravity = 4;
     run.fired = FireShots(driver.World());
     driver.SetSaveAndReload(reloadGame);
-    for (int32_t turn = 0; turn < kShotTurns; ++turn) {
-        // Set again before every turn: a load reads the level's values
-        // anew, and they hold no gravity.
-        GetGlobalVariables()->Gravity = 4;
+    for (int32_t turn = 0; turn < kShotTurns; ++turn)
         driver.RunTurn();
-    }
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.reloadFaults = driver.SaveReloadFaults();

@@ -26,7 +26,8 @@ using leveltest::SignedByteSum;
 // The level checksum counts the nine creature records and the eight object
 // records of its things file (and the fourth player's record) and the five
 // shot definitions; its door's record, the boulder trap's shot, the
-// boulder's level values file and the four files more in its list.
+// boulder's level values file (with the level's gravity, wall-hit damage,
+// knocked-out health and slap force) and the four files more in its list.
 constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
@@ -185,6 +186,12 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(globals->BattleMusicHigh, 1000u);
     EXPECT_EQ(globals->GetU32(kVariableHeartHealth), 10000u);
     EXPECT_EQ(local->MaxNumberOfThingsInHand, 16);
+    // Its own values file gives the values that make things fall and land,
+    // walls take hits, the knocked-out bleed and slaps push.
+    EXPECT_EQ(globals->Gravity, 4);
+    EXPECT_EQ(globals->WallHitDamage, 20);
+    EXPECT_EQ(globals->KnockedOutHealth, 10);
+    EXPECT_EQ(world.GetSlapForce(), 256);
 
     // The finishing pass made the map's effect generator over the inner
     // 30 x 30 tiles; every tile that is not indestructible, water or lava
