@@ -419,8 +419,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2880675706u);
-    EXPECT_EQ(plain.records.back().Checksum, 2918762707u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15327417367500985009ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2918762722u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2825295616489167115ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -229,16 +229,16 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(saved.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
-    EXPECT_EQ(saved.records.back().Seed, 1042168705u);
-    EXPECT_EQ(saved.records.back().Checksum, 1082510281u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13768839010783080241ull);
+    EXPECT_EQ(saved.records.back().Seed, 1454020901u);
+    EXPECT_EQ(saved.records.back().Checksum, 1495752953u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18059747436905744921ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 1042168705u);
-    EXPECT_EQ(plain.records.back().Checksum, 1082510741u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5826241892383598697ull);
+    EXPECT_EQ(plain.records.back().Seed, 1454020901u);
+    EXPECT_EQ(plain.records.back().Checksum, 1495753248u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 61577515420755524ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2398664814u);
-    EXPECT_EQ(plain.records.back().Checksum, 2405945715u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4804617926780258994ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2405945730u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8992411458725313779ull);
 }

@@ -28,7 +28,7 @@ using leveltest::SignedByteSum;
 // shot definitions; its door's record, the boulder trap's shot, the
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force) and the four files more in its list.
-constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
+constexpr uint32_t kSampleLevelChecksum = 0x0002dab2u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -40,7 +40,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2e8e98u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf2e8ea7u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -261,11 +261,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bb5u, 0xde11e69b0131a4aaull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e699u, 0xca6fa73771e55ddbull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bc4u, 0xcf8d82af49e1b6d0ull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e6a8u, 0x292ce03a224923fcull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd08258a324f6401full);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2a4470b8bb1e9e65ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

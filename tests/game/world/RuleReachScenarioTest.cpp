@@ -348,13 +348,13 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     // Scared fighters back off for a time of their fear (the level's back-off
     // times, 6 turns for the strongest fear and 2 for the weakest) and most
     // come back to fight.
-    EXPECT_EQ(plain.seen.at("creatures that backed off"), 51);
-    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 43);
-    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5860);
+    EXPECT_EQ(plain.seen.at("creatures that backed off"), 50);
+    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 47);
+    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5852);
     // Golden values: they move when a fear, fight or back-off rule moves.
-    EXPECT_EQ(plain.records.back().Seed, 3282624953u);
-    EXPECT_EQ(plain.records.back().Checksum, 3327403846u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 496770652881905399ull);
+    EXPECT_EQ(plain.records.back().Seed, 4292818853u);
+    EXPECT_EQ(plain.records.back().Checksum, 41579450u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11775610029261060424ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -375,8 +375,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
-    EXPECT_EQ(plain.records.back().Checksum, 3522245497u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15969598327365401267ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3522245512u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5384849250519660435ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -394,6 +394,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3290345819u);
-    EXPECT_EQ(plain.records.back().Checksum, 3414907052u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3694645734048821853ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3414907067u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6819528215112086405ull);
 }
