@@ -15,7 +15,11 @@
 // ("Shots.vwd"), trap types ("Traps.vwd"), door types ("Doors.vwd"), the
 // boulder trap's shot ("Maps/Sample1Shots.vwd") and the boulder's level
 // values ("Maps/Sample1Variables.vld"); no traps on the
-// map, no rooms or triggers yet. The same bytes on every run.
+// map, no triggers yet. The project's own room types ("Rooms.vwd": a
+// treasury, a lair, a hatchery, a dungeon heart, a library and a wooden
+// bridge) on floors of the level's own ("Maps/Sample1Terrain.vwd") and
+// the rooms' level values; no rooms on the map yet. The same bytes on
+// every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -79,6 +83,10 @@ struct SampleLevelContent {
     std::vector<std::vector<uint8_t>> doorTypes;             // chunk 140 of the door file
     std::vector<std::vector<uint8_t>> levelVariables;        // chunk 230 of the level's own values
     std::vector<std::vector<uint8_t>> levelShotTypes;        // chunk 260 of the level's own shot file
+    // Rooms: the room type definitions (stored records) and the floors
+    // they stand on, the level's own terrain types.
+    std::vector<std::vector<uint8_t>> roomTypes;             // chunk 120 of "Rooms.vwd"
+    std::vector<std::vector<uint8_t>> roomTerrains;          // chunk 110 of the level's own terrain file
 };
 
 // The sample trap types by id: each fires a shot of the sample.

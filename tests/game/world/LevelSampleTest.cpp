@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "game/players/Player.h"
+#include "game/rooms/RoomDefinition.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/EffectGenerator.h"
 #include "game/world/LevelTestSupport.h"
@@ -27,7 +30,8 @@ using leveltest::SignedByteSum;
 // records of its things file (and the fourth player's record) and the five
 // shot definitions; its door's record, the boulder trap's shot, the
 // boulder's level values file (with the level's gravity, wall-hit damage,
-// knocked-out health and slap force) and the four files more in its list.
+// knocked-out health and slap force, and the rooms' gold per tile and
+// sale percentage) and the six files more in its list.
 constexpr uint32_t kSampleLevelChecksum = 0x0002dab2u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
@@ -39,7 +43,8 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002dab2u;
 // checksum, the eight objects' positions and the seed after the chicken's
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
-// its door.
+// its door. Since it gained room types, the room type table and the six
+// room floors in the terrain table.
 constexpr uint32_t kSampleWorldChecksum = 0xaf2e8ea7u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
@@ -161,9 +166,10 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8 in a table of nine places; the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 9);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 8);
+    // Terrains 1 to 8 and the six room floors in a table of fifteen
+    // places; the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 15);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 14);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -206,6 +212,38 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
         << driver.Environment().ReadMessageLog();
 }
 
+TEST(LevelSampleTest, ItsRoomTypesLoad)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();
+    CWorld& world = driver.World();
+    // The six room types, each on its own floor, with the level's sale
+    // percentage (50) and the light of its tiles.
+    EXPECT_EQ(world.GetNumberOfRoomTypes(), 6);
+    const std::map<uint8_t, std::tuple<uint8_t, uint16_t, uint8_t>> types = {
+        {1, {9, 50, 2}}, {2, {10, 40, 2}}, {4, {11, 60, 2}}, {5, {12, 0, 8}}, {6, {13, 80, 5}}, {8, {14, 30, 3}},
+    };
+    for (const auto& [id, values] : types) {
+        const RoomDefinition* type = world.GetRoomType(id);
+        ASSERT_NE(type, nullptr) << int(id);
+        EXPECT_EQ(type->FloorTerrainId, std::get<0>(values)) << int(id);
+        EXPECT_EQ(type->CostPerTile, std::get<1>(values)) << int(id);
+        EXPECT_EQ(type->TileKind, std::get<2>(values)) << int(id);
+        EXPECT_EQ(type->GetSellValue(), std::get<1>(values) / 2) << int(id);
+        EXPECT_EQ(world.FindRoomTypeIdByKey(std::get<0>(values)), id);
+        EXPECT_NE(type->LightRadius, 0u) << int(id);
+    }
+    EXPECT_EQ(world.GetRoomType(8)->Flags & kRoomFlagOnWater, kRoomFlagOnWater);
+
+    // The level's gold per treasury and heart tile.
+    EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
+    EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 0);
+    // Nothing was wrong with them.
+    EXPECT_EQ(driver.Environment().ReadMessageLog().find("Room"), std::string::npos)
+        << driver.Environment().ReadMessageLog();
+}
+
 TEST(LevelSampleTest, LevelChecksumIsRebuiltFromTheWritersRecords)
 {
     gametest::ScenarioDriver driver;
@@ -227,8 +265,10 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 14u);
+    EXPECT_EQ(first.size(), 16u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
+    EXPECT_EQ(first.count("data/editor/Rooms.vwd"), 1u);
+    EXPECT_EQ(first.count("data/editor/Maps/Sample1Terrain.vwd"), 1u);
 }
 
 } // namespace
