@@ -100,6 +100,6 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1040371626u);
-    EXPECT_EQ(engine.records.back().Checksum, 1047669369u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 2126946602555381889ull);
+    EXPECT_EQ(engine.records.back().Checksum, 1047735722u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 354129173620463106ull);
 }

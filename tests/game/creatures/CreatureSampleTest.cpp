@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1040371626u);
-    EXPECT_EQ(plain.records.back().Checksum, 1047669369u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2126946602555381889ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1047735722u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 354129173620463106ull);
 }

@@ -114,8 +114,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2825499819u);
-    EXPECT_EQ(plain.records.back().Checksum, 2832756747u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1794179099925198475ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2832823100u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11762053006370163557ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2398664814u);
-    EXPECT_EQ(plain.records.back().Checksum, 2405945730u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8992411458725313779ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2406012083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4023186798253025283ull);
 }

@@ -166,8 +166,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 16221514u);
-    EXPECT_EQ(plain.records.back().Checksum, 23580844u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4781037849081654348ull);
+    EXPECT_EQ(plain.records.back().Checksum, 23647197u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4707929895371244508ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

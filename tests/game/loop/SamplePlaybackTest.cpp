@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 3788121606u);
-    EXPECT_EQ(live.back().Checksum, 3795421027u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5241146493313984233ull);
+    EXPECT_EQ(live.back().Checksum, 3795487380u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 14748401949110318414ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 16661963921268419612ull);
+    EXPECT_EQ(Hash(recording), 12024362431349876752ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 3948042369u);
-    EXPECT_EQ(plain.records.back().Checksum, 3955323821u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1052260421077597327ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3955390174u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7302831729265729651ull);
 }

@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1377457471u);
+    EXPECT_EQ(plain.records.front().Checksum, 1377523824u);
     EXPECT_EQ(plain.records.back().Seed, 723745990u);
-    EXPECT_EQ(plain.records.back().Checksum, 730900480u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18261741745849668776ull);
+    EXPECT_EQ(plain.records.back().Checksum, 730966833u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13469553610967630902ull);
 }

@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 991831414u);
-    EXPECT_EQ(plain.records.back().Checksum, 999576289u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12477858087390281522ull);
+    EXPECT_EQ(plain.records.back().Checksum, 999642642u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16197542133382699858ull);
 }

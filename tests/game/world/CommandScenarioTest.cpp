@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x5211ac2au);
-    EXPECT_EQ(records.back().Checksum, 0xf162ca31u);
+    EXPECT_EQ(records.front().Checksum, 0x5212af5bu);
+    EXPECT_EQ(records.back().Checksum, 0xf163cd62u);
     EXPECT_EQ(records.back().Seed, 0xf0f6b4ddu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x935a21bd3f43318full);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xdb2ad228c86989bbull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x3d38540b9bc6d07aull);
 }

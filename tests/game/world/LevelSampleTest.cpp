@@ -32,7 +32,7 @@ using leveltest::SignedByteSum;
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list.
-constexpr uint32_t kSampleLevelChecksum = 0x0002dab2u;
+constexpr uint32_t kSampleLevelChecksum = 0x00033367u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -45,7 +45,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002dab2u;
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door. Since it gained room types, the room type table and the six
 // room floors in the terrain table.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2e8ea7u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf2f91d8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -301,11 +301,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bc4u, 0xcf8d82af49e1b6d0ull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e6a8u, 0x292ce03a224923fcull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57e9ef5u, 0x9a60df117051b2b8ull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa694e9d9u, 0x10b0f1381ab1263cull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2a4470b8bb1e9e65ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbe0bc656498f40a9ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -375,8 +375,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3514947612u);
-    EXPECT_EQ(plain.records.back().Checksum, 3522245512u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5384849250519660435ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3522311865u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10921372459788651669ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

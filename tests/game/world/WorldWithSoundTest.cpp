@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57d9bc4u, 0xcf8d82af49e1b6d0ull, 1};
-    const gametest::TurnRecord last{40, 0xa6223093u, 0xa693e6a8u, 0x292ce03a224923fcull, 1};
+    const gametest::TurnRecord first{1, 0xb50e19f3u, 0xb57e9ef5u, 0x9a60df117051b2b8ull, 1};
+    const gametest::TurnRecord last{40, 0xa6223093u, 0xa694e9d9u, 0x10b0f1381ab1263cull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2a4470b8bb1e9e65ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbe0bc656498f40a9ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2a4470b8bb1e9e65ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbe0bc656498f40a9ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
