@@ -310,6 +310,8 @@ fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t
     std::vector<std::vector<uint8_t>> variables;
     for (const VariableSpec& variable : kFightVariables)
         variables.push_back(fixtures::VariableRecord(variable.id, variable.value));
+    for (std::vector<uint8_t>& record : MakeSamplePlayVariables())
+        variables.push_back(std::move(record));
     variables.insert(variables.end(), extraVariables.begin(), extraVariables.end());
 
     fixtures::MapChunk map;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fixtures/DoorDefinitionWriter.h"
+#include "fixtures/RoomDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
 #include "fixtures/TrapDefinitionWriter.h"
 
@@ -28,6 +29,7 @@ constexpr uint32_t kDiggable = 0x8;
 constexpr uint32_t kClaimable = 0x20;
 constexpr uint32_t kWater = 0x80;
 constexpr uint32_t kLava = 0x100;
+constexpr uint32_t kRoomFloor = 0x10;
 
 enum Terrain : uint8_t {
     kRock = 1,          // the ring round the map; every tile opens as it
@@ -38,6 +40,13 @@ enum Terrain : uint8_t {
     kGold = 6,
     kWall = 7,          // a player's own wall
     kClaimedFloor = 8,  // a player's own floor
+    // The floors of the room types (Sample1's own terrain file).
+    kTreasuryFloor = 9,
+    kLairFloor = 10,
+    kHatcheryFloor = 11,
+    kHeartFloor = 12,
+    kLibraryFloor = 13,
+    kBridgeFloor = 14,
 };
 
 struct TerrainSpec {
@@ -63,6 +72,70 @@ constexpr TerrainSpec kTerrains[] = {
     {kWall, "Wall", kSolid | kOwnable, 600, 600, 0, kEarth, 0, 0, 0},
     {kClaimedFloor, "Claimed Floor", kOwnable, 100, 100, 0, kFloor, 0, 1, 5},
 };
+
+// The room floors: owned floor that a room stands on, with the claimed
+// floor's health; a room's tiles give no mana of their own.
+constexpr TerrainSpec kRoomTerrains[] = {
+    {kTreasuryFloor, "Treasury", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kLairFloor, "Lair", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kHatcheryFloor, "Hatchery", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kBridgeFloor, "Wooden Bridge", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+};
+
+// The room types of the sample data: type id, name, floor, gold per tile
+// built, flag word (0x1 across water, 0x4 on the owner's floor only, 0x80
+// built by players and set up at level load), tile layout kind, health
+// regained a turn, the light each tile carries (red, green, blue, height,
+// intensity, radius in world units) and the name's text id.
+struct RoomTypeSpec {
+    uint8_t type;
+    const char* name;
+    uint8_t floor;
+    uint16_t cost;
+    uint16_t flags;
+    uint8_t layout;
+    int16_t regeneration;
+    uint8_t light[3];
+    uint16_t lightHeight;
+    uint8_t lightIntensity;
+    uint32_t lightRadius;
+    uint16_t nameText;
+};
+constexpr RoomTypeSpec kRoomTypes[] = {
+    {1, "Treasury", kTreasuryFloor, 50, 0x84, 2, 1, {255, 220, 100}, 3072, 60, 3 * 4096, 201},
+    {2, "Lair", kLairFloor, 40, 0x84, 2, 1, {180, 140, 255}, 3072, 40, 3 * 4096, 202},
+    {4, "Hatchery", kHatcheryFloor, 60, 0x84, 2, 1, {255, 160, 120}, 3072, 40, 3 * 4096, 204},
+    {5, "Dungeon Heart", kHeartFloor, 0, 0x00, 8, 4, {255, 60, 60}, 4096, 90, 5 * 4096, 205},
+    {6, "Library", kLibraryFloor, 80, 0x84, 5, 1, {120, 200, 255}, 3072, 50, 3 * 4096, 206},
+    {8, "Wooden Bridge", kBridgeFloor, 30, 0x81, 3, 1, {200, 200, 160}, 2048, 30, 2 * 4096, 208},
+};
+
+std::vector<uint8_t> RoomTypeRecord(const RoomTypeSpec& spec, uint8_t order)
+{
+    fixtures::RoomDefinitionSpec d;
+    d.TypeId = spec.type;
+    d.FloorTerrain = spec.floor;
+    d.CostPerTile = spec.cost;
+    d.HealthRegeneration = spec.regeneration;
+    d.Flags = spec.flags;
+    d.LayoutKind = spec.layout;
+    for (int32_t k = 0; k < 3; ++k)
+        d.LightColour[k] = spec.light[k];
+    d.LightHeight = spec.lightHeight;
+    d.LightIntensity = spec.lightIntensity;
+    d.LightRadius = spec.lightRadius;
+    d.TextValues[2] = spec.nameText;
+    d.OrderKey = order;
+    d.KindByte = spec.type;
+    d.Name = spec.name;
+    std::string base = std::string("SAMPLE_ROOM_") + spec.name;
+    std::replace(base.begin(), base.end(), ' ', '_');
+    d.BaseGraphic = base;
+    d.TileGraphic = {base + "_TILE", 0, 2};
+    return fixtures::WriteRoomDefinitionRecord(d);
+}
 
 std::vector<uint8_t> TerrainRecord(const TerrainSpec& spec)
 {
@@ -417,6 +490,8 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
     const int32_t values[][2] = {{157, 600}, {158, 8192}, {159, 200}, {160, 50}, {161, 100}, {162, 3}};
     for (const auto& v : values)
         content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+    for (std::vector<uint8_t>& record : MakeSamplePlayVariables())
+        content.levelVariables.push_back(std::move(record));
 
     auto add = [&](int32_t kind, const fixtures::RecordBytes& record) {
         fixtures::ThingEntry entry;
@@ -452,6 +527,41 @@ void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::Leve
               fixtures::WorldDataWriter().AddRecords(wd::kShot, content.levelShotTypes).Build());
     files.Add(editor + "Maps/" + kSampleLevelName + "Variables.vld",
               fixtures::WorldDataWriter().AddRecords(wd::kVariables, content.levelVariables).Build());
+}
+
+// Rooms: the room types ("Rooms.vwd") and their floors (the level's own
+// terrain file, after the shared one) and the rooms' level values. The map
+// has no room yet: a game saved with a level-built room on it does not yet
+// read back to the same bytes.
+void AddSampleRooms(SampleLevelContent& content)
+{
+    for (const TerrainSpec& spec : kRoomTerrains)
+        content.roomTerrains.push_back(TerrainRecord(spec));
+    uint8_t order = 0;
+    for (const RoomTypeSpec& spec : kRoomTypes)
+        content.roomTypes.push_back(RoomTypeRecord(spec, ++order));
+    // Gold per treasury tile, the percentage of a tile's price that a sale
+    // gives back, gold per heart tile.
+    const int32_t values[][2] = {{24, 1000}, {104, 50}, {178, 1000}};
+    for (const auto& v : values)
+        content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+
+    auto& files = content.level.files;
+    auto terrain = std::find_if(files.begin(), files.end(),
+                                [](const fixtures::FileEntry& e) { return e.name == Listed("Terrain.vwd"); });
+    const auto at = files.insert(terrain == files.end() ? files.end() : terrain + 1,
+                                 fixtures::FileEntry{0, Listed(std::string("Maps\\") + kSampleLevelName + "Terrain.vwd")});
+    files.insert(at + 1, fixtures::FileEntry{0, Listed("Rooms.vwd")});
+}
+
+// The files of AddSampleRooms.
+void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSet& files)
+{
+    namespace wd = fixtures::worlddata;
+    const std::string editor = kEditorFolder;
+    files.Add(editor + "Maps/" + kSampleLevelName + "Terrain.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kTerrain, content.roomTerrains).Build());
+    files.Add(editor + "Rooms.vwd", fixtures::WorldDataWriter().AddRecords(wd::kRoom, content.roomTypes).Build());
 }
 
 } // namespace
@@ -564,6 +674,20 @@ std::vector<std::vector<uint8_t>> MakeSampleShotTypes()
     return records;
 }
 
+std::vector<std::vector<uint8_t>> MakeSamplePlayVariables()
+{
+    const int32_t values[][2] = {
+        {243, 4},     // gravity
+        {244, 20},    // wall-hit damage
+        {245, 10},    // knocked-out health, seconds
+        {252, 256},   // slap force
+    };
+    std::vector<std::vector<uint8_t>> records;
+    for (const auto& v : values)
+        records.push_back(fixtures::VariableRecord(v[0], v[1]));
+    return records;
+}
+
 SampleLevelContent MakeSampleLevelContent()
 {
     SampleLevelContent content;
@@ -615,6 +739,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleShotTypes(content);
     AddSampleObjects(content);
     AddSampleTrapsAndDoors(content);
+    AddSampleRooms(content);
     return content;
 }
 
@@ -638,6 +763,7 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
     files.Add(editor + "Objects.vwd", fixtures::WorldDataWriter().AddRecords(wd::kObject, content.objectTypes).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
     AddSampleTrapAndDoorFiles(content, files);
+    AddSampleRoomFiles(content, files);
     return files;
 }
 

@@ -15,7 +15,11 @@
 // ("Shots.vwd"), trap types ("Traps.vwd"), door types ("Doors.vwd"), the
 // boulder trap's shot ("Maps/Sample1Shots.vwd") and the boulder's level
 // values ("Maps/Sample1Variables.vld"); no traps on the
-// map, no rooms or triggers yet. The same bytes on every run.
+// map, no triggers yet. The project's own room types ("Rooms.vwd": a
+// treasury, a lair, a hatchery, a dungeon heart, a library and a wooden
+// bridge) on floors of the level's own ("Maps/Sample1Terrain.vwd") and
+// the rooms' level values; no rooms on the map yet. The same bytes on
+// every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -79,6 +83,10 @@ struct SampleLevelContent {
     std::vector<std::vector<uint8_t>> doorTypes;             // chunk 140 of the door file
     std::vector<std::vector<uint8_t>> levelVariables;        // chunk 230 of the level's own values
     std::vector<std::vector<uint8_t>> levelShotTypes;        // chunk 260 of the level's own shot file
+    // Rooms: the room type definitions (stored records) and the floors
+    // they stand on, the level's own terrain types.
+    std::vector<std::vector<uint8_t>> roomTypes;             // chunk 120 of "Rooms.vwd"
+    std::vector<std::vector<uint8_t>> roomTerrains;          // chunk 110 of the level's own terrain file
 };
 
 // The sample trap types by id: each fires a shot of the sample.
@@ -107,6 +115,14 @@ inline constexpr int32_t kSampleDoorRow = kSampleViewRow;
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes();
 
 SampleLevelContent MakeSampleLevelContent();
+
+// The level values that make the sample levels' things and creatures play
+// (stored variable records), written into each level's own values file:
+// gravity 4 (x 256 sixteenths of a world unit per turn, per turn: thrown
+// things land), a wall struck by a thrown thing loses 20 health, a
+// knocked-out creature bleeds for 10 seconds before it dies, and a slap
+// pushes with force 256 (x 16 sixteenths of a world unit per turn).
+std::vector<std::vector<uint8_t>> MakeSamplePlayVariables();
 
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeSampleLevelFiles();

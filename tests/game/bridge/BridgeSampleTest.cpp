@@ -100,6 +100,6 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 4189827801u);
-    EXPECT_EQ(engine.records.back().Checksum, 2049641151u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 6873058263231721855ull);
+    EXPECT_EQ(engine.records.back().Checksum, 2049707519u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15435799796750761075ull);
 }

@@ -55,15 +55,6 @@ constexpr int32_t kStep = 1024;
 constexpr uint16_t kReaperTurns = 240;
 constexpr int32_t kReaperTile[2] = {59, 4};
 
-// The health of a knocked-out creature, in seconds of bleeding: the level
-// data has no value for it, and at 0 a knocked-out creature would be dead
-// in the turn it fell.
-constexpr int32_t kKnockedOutHealth = 10;
-// Gravity (x 256 sixteenths of a world unit per turn, per turn): the level
-// data has no value for it either, and without it a thrown worker would fly
-// on and never land.
-constexpr uint8_t kGravity = 4;
-
 constexpr int32_t kStateDying = 216;
 constexpr int32_t kStateLyingDying = 217;
 constexpr int32_t kStateVanishing = 242;
@@ -379,10 +370,6 @@ PossessionRun RunPossession(Mode mode)
 
     driver.SetSaveAndReload(mode == Mode::SaveAndReload);
     for (int32_t i = 0; i < kPossessionTurns; ++i) {
-        // The same for the knocked-out health and gravity, which a
-        // reloaded level's values do not hold.
-        GetGlobalVariables()->KnockedOutHealth = kKnockedOutHealth;
-        GetGlobalVariables()->Gravity = kGravity;
         if (!driver.RunTurn().StillInGame)
             break;
     }
@@ -432,8 +419,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 3075979707u);
-    EXPECT_EQ(plain.records.back().Checksum, 969424991u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 251227963079449213ull);
+    EXPECT_EQ(plain.records.back().Checksum, 969425006u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9601319301471537203ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

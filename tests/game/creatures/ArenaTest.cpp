@@ -191,6 +191,12 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
     EXPECT_EQ(GetGlobalVariables()->GetU8(211), 8);
     EXPECT_EQ(GetGlobalVariables()->GetU8(212), 40);
     EXPECT_EQ(GetGlobalVariables()->GameTicksPerSecond(), 4) << "the shared values still hold";
+    // The values that make a fight play: thrown fighters land, the
+    // knocked-out bleed before they die.
+    EXPECT_EQ(GetGlobalVariables()->Gravity, 4);
+    EXPECT_EQ(GetGlobalVariables()->WallHitDamage, 20);
+    EXPECT_EQ(GetGlobalVariables()->KnockedOutHealth, 10);
+    EXPECT_EQ(world.GetSlapForce(), 256);
 }
 
 TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
@@ -223,16 +229,16 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(saved.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
-    EXPECT_EQ(saved.records.back().Seed, 3777054840u);
-    EXPECT_EQ(saved.records.back().Checksum, 1670810248u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8214189605958555707ull);
+    EXPECT_EQ(saved.records.back().Seed, 4146944906u);
+    EXPECT_EQ(saved.records.back().Checksum, 2040812596u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4125553682827598347ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 3777054840u);
-    EXPECT_EQ(plain.records.back().Checksum, 1670810811u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14558214743260626880ull);
+    EXPECT_EQ(plain.records.back().Seed, 4146944906u);
+    EXPECT_EQ(plain.records.back().Checksum, 2040813191u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5110196612056793230ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

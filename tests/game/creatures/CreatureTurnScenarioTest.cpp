@@ -114,8 +114,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 184727584u);
-    EXPECT_EQ(plain.records.back().Checksum, 2339475126u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2149558926708811984ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2339541494u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 248141560759434377ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2066547232u);
-    EXPECT_EQ(plain.records.back().Checksum, 4221318222u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10683524314850454295ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4221384590u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11840075110032633717ull);
 }

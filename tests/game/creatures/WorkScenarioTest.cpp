@@ -166,8 +166,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 974041999u);
-    EXPECT_EQ(plain.records.back().Checksum, 3128867886u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12014061214729494977ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3128934254u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9929348385811367762ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

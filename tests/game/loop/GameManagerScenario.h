@@ -1,23 +1,21 @@
 #pragma once
-// The long golden scenario of the game loop: a fixture world and a script
-// of player commands that the scenario driver plays as a game, frame by
-// frame through the game manager, the local turn source and the recorder.
+// A small fixture world for the game loop's driver tests: a script of
+// player commands that the scenario driver plays as a game, frame by frame
+// through the game manager, the local turn source and the recorder. (The
+// long golden scenario runs on the sample level with the world's own
+// commands: GameManagerScenarioTest.)
 //
-// The fixture world stands in for a level until the sample level and the
-// world's commands exist: four players (the local one is number 3), a
-// 32 x 32 map with walls that tremors shake, three action points for timed
-// areas, and a level time limit. Its command table gives the game's own
-// meaning to types 32 and 44 (nothing), 45 and 46 (game speed) and 92
-// (pause); types 94 to 98, which name no command of the game, reach world
-// rules that have no command of their own yet:
+// Four players (the local one is number 3), a 32 x 32 map with walls that
+// tremors shake, three action points for timed areas, and a level time
+// limit. Its command table gives the game's own meaning to types 32 and 44
+// (nothing), 45 and 46 (game speed) and 92 (pause); types 94 to 98, which
+// name no command of the game, reach world rules directly, so that a test
+// can see a command take effect in a given turn:
 //   94 quake: a tremor at world x P1, y P2 for P3 turns, radius 3 tiles
 //   95 timed area: the area of action point P1 for P2 turns
 //   96 trigger flag: flag P1 (0..127) = P2
 //   97 objective: objective P1 (0..5) = P2, value byte P3
 //   98 score: the level score + P1
-// To extend the scenario when the world's own commands land: add their
-// types to ScenarioScript (and drop the stand-ins it no longer needs), and
-// re-record the golden values, saying why they moved.
 #include <cstdint>
 #include <vector>
 

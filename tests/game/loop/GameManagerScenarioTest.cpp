@@ -1,17 +1,29 @@
-// The game loop's golden scenario: 10,000 turns of the fixture level (see
-// GameManagerScenario.h) played as a game through the game manager, the
-// local turn source and the recorder, one turn a frame. Its per-turn
-// records (seed, checksum, world-log hash) are golden: they are the same at
-// -O0 and -O2, with g++ and clang, under the sanitizers, in playback of the
-// game's own recording (which reports no out-of-sync), and when the script
-// is written as a recording and played.
+// The game loop's golden scenario: 10,000 turns of the sample level
+// "Sample1" played as a game through the game manager, the local turn
+// source and the recorder, one turn a frame, with a script of the world's
+// own commands from the local player and its rival (player 4): dig
+// selections and their undoing, clicks on the gold seam, alliances offered,
+// accepted and broken, gifts of gold and mana both ways (a gift of gold
+// is taken from the giver's treasuries: none yet in Sample1), game-speed
+// changes, two pauses, a burst of sixteen gifts in one frame, commands the
+// world does not take (a camera command, the two "nothing" commands) and
+// quiet stretches. Its per-turn records (seed, checksum, world-log hash)
+// are golden: they are the same at -O0 and -O2, with g++ and clang, under
+// the sanitizers, in playback of the game's own recording (which reports
+// no out-of-sync), and when the script is written as a recording and
+// played.
+//
+// Under the sanitizers the runs stop after the first 1,500 turns and are
+// checked against the golden values of those turns: a sanitized turn of
+// the sample level costs many times a plain one.
 //
 // The golden values live in GameManagerScenarioGolden.inc: a fingerprint of
 // each block of 100 turn records, the records of every 500th turn and the
 // last, and a fingerprint of all. They change only when a rule of the world
 // changes on purpose (or a manager gets its full checksum). To re-record
 // them after such a change, run this test with DEEPS_WRITE_GOLDEN set to the
-// path of that file, and say in the commit why they moved.
+// path of that file (in a plain build), and say in the commit why they
+// moved.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,7 +36,11 @@
 
 #include "GameManagerScenario.h"
 #include "fixtures/TempDir.h"
+#include "game/loop/GameManager.h"
+#include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/world/World.h"
+#include "tools/SampleLevel.h"
 
 using gametest::ScenarioDriver;
 using gametest::TurnRecord;
@@ -41,6 +57,11 @@ struct GoldenSample {
 #include "GameManagerScenarioGolden.inc"
 
 constexpr int32_t kScenarioFrames = 10000;
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr int32_t kRunFrames = 1500;
+#else
+constexpr int32_t kRunFrames = kScenarioFrames;
+#endif
 constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
 
@@ -85,9 +106,13 @@ void ExpectGolden(const std::vector<TurnRecord>& records)
         ASSERT_TRUE(WriteGolden(path, records)) << path;
         GTEST_SKIP() << "golden values written to " << path;
     }
-    ASSERT_EQ(records.size(), kGoldenRecordCount);
-    const size_t blocks = sizeof kGoldenBlocks / sizeof kGoldenBlocks[0];
-    ASSERT_EQ((records.size() + kBlockRecords - 1) / kBlockRecords, blocks);
+    // A shorter run (under the sanitizers) is held to the golden values of
+    // its turns: whole blocks and the samples among them.
+    const bool whole = records.size() == kGoldenRecordCount;
+    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
+        << records.size();
+    const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
+    ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
     for (size_t block = 0; block < blocks; ++block) {
         const std::vector<TurnRecord> slice = Slice(records, block * kBlockRecords, kBlockRecords);
         if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
@@ -106,13 +131,17 @@ void ExpectGolden(const std::vector<TurnRecord>& records)
         break;
     }
     for (const GoldenSample& sample : kGoldenSamples) {
+        if (!whole && sample.Record >= records.size())
+            continue;
         ASSERT_LT(sample.Record, records.size());
         const TurnRecord& record = records[sample.Record];
         EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
         EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
         EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
     }
-    EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    if (whole) {
+        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    }
 }
 
 // The first turn record at which two runs differ, or -1.
@@ -160,13 +189,132 @@ private:
     std::string m_saved;
 };
 
-// The local player's tag in the fixture level (the same in every run: the
-// tag hint is reset at every game start).
-uint16_t ScenarioPlayer()
+// The tags of the sample level's local player (3) and its rival (4): the
+// same in every run, as the tag hint is reset at every game start.
+struct SamplePlayers {
+    uint16_t Local = 0;
+    uint16_t Rival = 0;
+};
+
+bool WriteSample(ScenarioDriver& driver)
 {
-    ScenarioDriver driver(looptest::ScenarioOptions());
-    EXPECT_TRUE(driver.StartGame(looptest::BuildScenarioWorld));
-    return static_cast<looptest::ScenarioWorld&>(driver.World()).LocalTag;
+    return tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder());
+}
+
+SamplePlayers ScenarioPlayers()
+{
+    ScenarioDriver driver;
+    SamplePlayers players;
+    EXPECT_TRUE(WriteSample(driver) && driver.StartLevel(tools::kSampleLevelName));
+    players.Local = driver.World().GetLocalPlayerId();
+    if (CPlayer* rival = driver.World().Players.GetPlayerByNumber(tools::kSampleRival))
+        players.Rival = rival->TagId;
+    return players;
+}
+
+PlayerCommand GoldenCommand(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
+{
+    PlayerCommand command;
+    command.Type = type;
+    command.Player = player;
+    command.Param1 = p1;
+    command.Param2 = p2;
+    command.Param3 = p3;
+    return command;
+}
+
+int32_t GoldenTileWord(int32_t x, int32_t y)
+{
+    return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+// The commands of each frame (index 0 is frame 1), at most 16 a frame, so
+// that each frame's commands travel in that frame's packet.
+std::vector<std::vector<PlayerCommand>> SampleScript(int32_t frames, SamplePlayers players)
+{
+    std::vector<std::vector<PlayerCommand>> script(size_t(frames > 0 ? frames : 0));
+    // A small linear congruential sequence picks places and amounts; it is
+    // the script's own and never touches the world's seed. Each value is
+    // drawn into its own variable, in order: the order in which a call's
+    // arguments are evaluated differs between compilers.
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return int32_t((state >> 8) % range);
+    };
+    const uint16_t local = players.Local;
+    const uint16_t rival = players.Rival;
+    for (int32_t frame = 1; frame <= frames; ++frame) {
+        std::vector<PlayerCommand>& commands = script[size_t(frame - 1)];
+        // Quiet stretches: the first 150 frames and frames 4001 to 5000.
+        if (frame <= 150 || (frame > 4000 && frame <= 5000))
+            continue;
+        // Dig selections inside the rock ring, some of them undone later;
+        // every fifth one reaches past the map's edge.
+        if (frame % 97 == 0) {
+            const int32_t x0 = 1 + next(28);
+            const int32_t y0 = 1 + next(28);
+            const int32_t w = next(6);
+            const int32_t h = next(6);
+            const int32_t stretch = (frame / 97) % 5 == 0 ? 40 : 0;
+            commands.push_back(GoldenCommand(40, local, GoldenTileWord(x0, y0), GoldenTileWord(x0 + w + stretch, y0 + h)));
+        }
+        if (frame % 251 == 0) {
+            const int32_t x0 = 1 + next(28);
+            const int32_t y0 = 1 + next(28);
+            commands.push_back(GoldenCommand(41, local, GoldenTileWord(x0, y0), GoldenTileWord(x0 + 8, y0 + 8)));
+        }
+        // Clicks on the gold seam: select its connected tiles, then clear them.
+        if (frame % 211 == 0)
+            commands.push_back(GoldenCommand(42, local, GoldenTileWord(27, 6), (frame / 211) % 2));
+        // Alliances: offered by the local player, accepted by the rival,
+        // broken by one side or the other.
+        if (frame % 389 == 0)
+            commands.push_back(GoldenCommand(118, local, rival, 1));
+        if (frame % 389 == 5)
+            commands.push_back(GoldenCommand(123, rival, local));
+        if (frame % 389 == 200)
+            commands.push_back(GoldenCommand(122, (frame / 389) % 2 ? rival : local, (frame / 389) % 2 ? local : rival));
+        // Gifts of gold and mana, both ways.
+        if (frame % 53 == 0) {
+            const int32_t amount = 1 + next(200);
+            commands.push_back(GoldenCommand(119, (frame / 53) % 3 ? local : rival, (frame / 53) % 3 ? rival : local, amount));
+        }
+        if (frame % 131 == 0) {
+            const int32_t amount = 1 + next(50);
+            commands.push_back(GoldenCommand(120, local, rival, amount));
+        }
+        // Commands the world does not take: a camera command, and the two
+        // that do nothing.
+        if (frame % 301 == 0) {
+            const int32_t x = next(100000);
+            const int32_t y = next(100000);
+            commands.push_back(GoldenCommand(2, local, x, 0, y));
+        }
+        if (frame % 503 == 0)
+            commands.push_back(GoldenCommand(32 + 12 * (frame % 2), local));
+        // A burst of sixteen gifts in one frame.
+        if (frame == 2500)
+            for (int32_t i = 0; i < 16; ++i)
+                commands.push_back(GoldenCommand(119, local, rival, i + 1));
+        // Two pauses, the second one resumed twice and paused twice.
+        if (frame == 2000 || frame == 7000 || frame == 7010)
+            commands.push_back(GoldenCommand(92, local, 1));
+        if (frame == 2100 || frame == 7050 || frame == 7060)
+            commands.push_back(GoldenCommand(92, local, 0));
+        // Game speed: 8, then 6, then the limits, then 4 again.
+        if (frame == 3000)
+            commands.push_back(GoldenCommand(46, local, 8));
+        if (frame == 3500)
+            commands.push_back(GoldenCommand(45, local, -2));
+        if (frame == 6000)
+            commands.push_back(GoldenCommand(45, local, 40));
+        if (frame == 6500)
+            commands.push_back(GoldenCommand(46, local, -5));
+        if (frame == 8000)
+            commands.push_back(GoldenCommand(46, local, 4));
+    }
+    return script;
 }
 
 } // namespace
@@ -174,50 +322,63 @@ uint16_t ScenarioPlayer()
 TEST(GameLoopGoldenScenario, TheGameAndThePlaybackOfItsRecordingMatchTheGoldenTurns)
 {
     TemporaryFoldersInMemory memory;
-    const auto script = looptest::ScenarioScript(kScenarioFrames, ScenarioPlayer());
+    const SamplePlayers players = ScenarioPlayers();
+    ASSERT_NE(players.Rival, 0);
+    const auto script = SampleScript(kRunFrames, players);
     std::vector<TurnRecord> live;
     std::vector<TurnRecord> played;
     {
-        ScenarioDriver driver(looptest::ScenarioOptions());
+        ScenarioDriver driver;
+        ASSERT_TRUE(WriteSample(driver));
         ASSERT_TRUE(driver.RecordTo("golden"));
-        ASSERT_TRUE(driver.StartGame(looptest::BuildScenarioWorld));
-        looptest::AddScriptAsInput(driver, script);
-        live = driver.RunFrames(kScenarioFrames);
-        EXPECT_EQ(driver.FramesRun(), kScenarioFrames);
+        ASSERT_TRUE(driver.StartLevel(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+        for (size_t i = 0; i < script.size(); ++i)
+            for (const PlayerCommand& command : script[i])
+                driver.AddInput(int32_t(i + 1), command);
+        live = driver.RunFrames(kRunFrames);
+        EXPECT_EQ(driver.FramesRun(), kRunFrames);
         EXPECT_EQ(driver.Manager().Paused, 0);
-        EXPECT_EQ(driver.Manager().TurnsPerSecond, 4);
+        if (kRunFrames == kScenarioFrames) {
+            EXPECT_EQ(driver.Manager().TurnsPerSecond, 4);
+        }
         driver.EndGame();
         EXPECT_FALSE(HasOutOfSyncReport(driver.Environment().ReadMessageLog()));
 
         // The same install folder: the recording is there.
-        ScenarioDriver::Options options = looptest::ScenarioOptions();
-        ScenarioDriver playback(std::move(options));
+        ScenarioDriver playback;
+        ASSERT_TRUE(WriteSample(playback));
         std::string recording;
         ASSERT_TRUE(fixtures::ReadFileBytes(driver.Environment().Folder() + "PacketRecord/golden.sav", recording));
         std::filesystem::create_directories(playback.Environment().Folder() + "PacketRecord");
         ASSERT_TRUE(fixtures::WriteFileBytes(playback.Environment().Folder() + "PacketRecord/golden.sav",
                                              recording.data(), recording.size()));
         ASSERT_TRUE(playback.PlayBack("golden"));
-        ASSERT_TRUE(playback.StartGame(looptest::BuildScenarioWorld));
-        played = playback.RunFrames(kScenarioFrames);
+        ASSERT_TRUE(playback.StartLevel()) << playback.Environment().ReadMessageLog();
+        played = playback.RunFrames(kRunFrames);
         const std::string log = playback.Environment().ReadMessageLog();
         EXPECT_FALSE(HasOutOfSyncReport(log)) << "the replay departs from the recorded game";
     }
-    ASSERT_EQ(live.size(), size_t(kScenarioFrames));
+    ASSERT_EQ(live.size(), size_t(kRunFrames));
     EXPECT_EQ(FirstDifference(live, played), -1) << "the playback differs from the game";
-    EXPECT_NE(live[1000].Seed, live[9000].Seed) << "the tremors draw on the world's seed";
+    EXPECT_NE(live[200].Seed, live[1400].Seed) << "the sample's creatures draw on the world's seed";
     ExpectGolden(live);
 }
 
 TEST(GameLoopGoldenScenario, TheScriptWrittenAsARecordingPlaysTheSameGame)
 {
-    const auto script = looptest::ScenarioScript(kScenarioFrames, ScenarioPlayer());
-    ScenarioDriver driver(looptest::ScenarioOptions());
-    looptest::AddScriptAsPackets(driver, script);
-    ASSERT_TRUE(driver.WriteScriptAsRecording("script", kScenarioFrames));
+    TemporaryFoldersInMemory memory;
+    const auto script = SampleScript(kRunFrames, ScenarioPlayers());
+    ScenarioDriver::Options options;
+    options.LevelName = u"Sample1";
+    ScenarioDriver driver(std::move(options));
+    ASSERT_TRUE(WriteSample(driver));
+    for (size_t i = 0; i < script.size(); ++i)
+        for (const PlayerCommand& command : script[i])
+            driver.AddCommand(uint32_t(i + 1), command);
+    ASSERT_TRUE(driver.WriteScriptAsRecording("script", kRunFrames));
     ASSERT_TRUE(driver.PlayBack("script"));
-    ASSERT_TRUE(driver.StartGame(looptest::BuildScenarioWorld));
-    const std::vector<TurnRecord> records = driver.RunFrames(kScenarioFrames);
+    ASSERT_TRUE(driver.StartLevel()) << driver.Environment().ReadMessageLog();
+    const std::vector<TurnRecord> records = driver.RunFrames(kRunFrames);
     ExpectGolden(records);
 }
 

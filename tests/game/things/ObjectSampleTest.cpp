@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 294591163u);
-    EXPECT_EQ(plain.records.back().Checksum, 2449348457u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6974371119230027199ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2449414825u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 84090115456890867ull);
 }

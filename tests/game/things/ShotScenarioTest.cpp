@@ -108,17 +108,10 @@ ShotRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
-    // The level data carry no gravity value yet: this level's things fall
-    // by 4 x 256 sixteenths of a world unit a turn more each turn.
-    GetGlobalVariables()->Gravity = 4;
     run.fired = FireShots(driver.World());
     driver.SetSaveAndReload(reloadGame);
-    for (int32_t turn = 0; turn < kShotTurns; ++turn) {
-        // Set again before every turn: a load reads the level's values
-        // anew, and they hold no gravity.
-        GetGlobalVariables()->Gravity = 4;
+    for (int32_t turn = 0; turn < kShotTurns; ++turn)
         driver.RunTurn();
-    }
     run.records = driver.Records();
     run.reloadFailures = driver.ReloadFailures();
     run.reloadFaults = driver.SaveReloadFaults();
@@ -161,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 3784488709u);
+    EXPECT_EQ(plain.records.front().Checksum, 3784555077u);
     EXPECT_EQ(plain.records.back().Seed, 1341848924u);
-    EXPECT_EQ(plain.records.back().Checksum, 3496493927u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8913688489663038537ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3496560295u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13629422928069785891ull);
 }

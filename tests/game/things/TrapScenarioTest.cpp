@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 3201502683u);
-    EXPECT_EQ(plain.records.back().Checksum, 1061822397u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14765919967394720465ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1061888765u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6221669622288929222ull);
 }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "game/players/Player.h"
+#include "game/rooms/RoomDefinition.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/EffectGenerator.h"
 #include "game/world/LevelTestSupport.h"
@@ -26,8 +29,10 @@ using leveltest::SignedByteSum;
 // The level checksum counts the nine creature records and the eight object
 // records of its things file (and the fourth player's record) and the five
 // shot definitions; its door's record, the boulder trap's shot, the
-// boulder's level values file and the four files more in its list.
-constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
+// boulder's level values file (with the level's gravity, wall-hit damage,
+// knocked-out health and slap force, and the rooms' gold per tile and
+// sale percentage) and the six files more in its list.
+constexpr uint32_t kSampleLevelChecksum = 0x00033367u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -38,8 +43,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x0002daa3u;
 // checksum, the eight objects' positions and the seed after the chicken's
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
-// its door.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2e8e98u;
+// its door. Since it gained room types, the room type table and the six
+// room floors in the terrain table.
+constexpr uint32_t kSampleWorldChecksum = 0xaf2f91d8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -160,9 +166,10 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8 in a table of nine places; the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 9);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 8);
+    // Terrains 1 to 8 and the six room floors in a table of fifteen
+    // places; the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 15);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 14);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -185,6 +192,12 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(globals->BattleMusicHigh, 1000u);
     EXPECT_EQ(globals->GetU32(kVariableHeartHealth), 10000u);
     EXPECT_EQ(local->MaxNumberOfThingsInHand, 16);
+    // Its own values file gives the values that make things fall and land,
+    // walls take hits, the knocked-out bleed and slaps push.
+    EXPECT_EQ(globals->Gravity, 4);
+    EXPECT_EQ(globals->WallHitDamage, 20);
+    EXPECT_EQ(globals->KnockedOutHealth, 10);
+    EXPECT_EQ(world.GetSlapForce(), 256);
 
     // The finishing pass made the map's effect generator over the inner
     // 30 x 30 tiles; every tile that is not indestructible, water or lava
@@ -196,6 +209,38 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(driver.Manager().TurnsPerSecond, GetSettings().Game.GameSpeed < 2 ? 2 : std::min(GetSettings().Game.GameSpeed, 16));
     // Nothing was wrong with it.
     EXPECT_EQ(driver.Environment().ReadMessageLog().find("Level"), std::string::npos)
+        << driver.Environment().ReadMessageLog();
+}
+
+TEST(LevelSampleTest, ItsRoomTypesLoad)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();
+    CWorld& world = driver.World();
+    // The six room types, each on its own floor, with the level's sale
+    // percentage (50) and the light of its tiles.
+    EXPECT_EQ(world.GetNumberOfRoomTypes(), 6);
+    const std::map<uint8_t, std::tuple<uint8_t, uint16_t, uint8_t>> types = {
+        {1, {9, 50, 2}}, {2, {10, 40, 2}}, {4, {11, 60, 2}}, {5, {12, 0, 8}}, {6, {13, 80, 5}}, {8, {14, 30, 3}},
+    };
+    for (const auto& [id, values] : types) {
+        const RoomDefinition* type = world.GetRoomType(id);
+        ASSERT_NE(type, nullptr) << int(id);
+        EXPECT_EQ(type->FloorTerrainId, std::get<0>(values)) << int(id);
+        EXPECT_EQ(type->CostPerTile, std::get<1>(values)) << int(id);
+        EXPECT_EQ(type->TileKind, std::get<2>(values)) << int(id);
+        EXPECT_EQ(type->GetSellValue(), std::get<1>(values) / 2) << int(id);
+        EXPECT_EQ(world.FindRoomTypeIdByKey(std::get<0>(values)), id);
+        EXPECT_NE(type->LightRadius, 0u) << int(id);
+    }
+    EXPECT_EQ(world.GetRoomType(8)->Flags & kRoomFlagOnWater, kRoomFlagOnWater);
+
+    // The level's gold per treasury and heart tile.
+    EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
+    EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 0);
+    // Nothing was wrong with them.
+    EXPECT_EQ(driver.Environment().ReadMessageLog().find("Room"), std::string::npos)
         << driver.Environment().ReadMessageLog();
 }
 
@@ -220,8 +265,10 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 14u);
+    EXPECT_EQ(first.size(), 16u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
+    EXPECT_EQ(first.count("data/editor/Rooms.vwd"), 1u);
+    EXPECT_EQ(first.count("data/editor/Maps/Sample1Terrain.vwd"), 1u);
 }
 
 } // namespace
@@ -254,11 +301,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40aaba2au, 0x4e4e4c9ab493b1acull, 1};
-    const gametest::TurnRecord last{40, 0x1c8b11e3u, 0x9cfcc542u, 0x1677719c6db07ef6ull, 1};
+    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40abbd6au, 0x7f1e63ce9a86efd9ull, 1};
+    const gametest::TurnRecord last{40, 0x1c8b11e3u, 0x9cfdc882u, 0xc84272ef0a748f94ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xfabd282e8d5d12acull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23640e2b5b438284ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -348,13 +348,13 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     // Scared fighters back off for a time of their fear (the level's back-off
     // times, 6 turns for the strongest fear and 2 for the weakest) and most
     // come back to fight.
-    EXPECT_EQ(plain.seen.at("creatures that backed off"), 49);
+    EXPECT_EQ(plain.seen.at("creatures that backed off"), 47);
     EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 46);
-    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 6380);
+    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 6098);
     // Golden values: they move when a fear, fight or back-off rule moves.
-    EXPECT_EQ(plain.records.back().Seed, 2571390060u);
-    EXPECT_EQ(plain.records.back().Checksum, 468203716u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8021150257547470476ull);
+    EXPECT_EQ(plain.records.back().Seed, 4124202708u);
+    EXPECT_EQ(plain.records.back().Checksum, 2021371927u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12805537066253802445ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -375,8 +375,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1249998305u);
-    EXPECT_EQ(plain.records.back().Checksum, 3404774249u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10579408420870065747ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3404840617u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17199607187592688430ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -394,6 +394,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 813360423u);
-    EXPECT_EQ(plain.records.back().Checksum, 3085216413u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8110643105424365284ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3085210305u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11473767638341202568ull);
 }
