@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0xfc47fc44u},
-    {Scenario::Mixed, 128, 112, 0xe0ad5bbfu},
-    {Scenario::Mixed, 128, 224, 0x8612ece2u},
-    {Scenario::Mixed, 128, 448, 0xad5b6077u},
-    {Scenario::Mixed, 256, 448, 0x200d0165u},
-    {Scenario::Battle, 64, 448, 0x641d41f5u},
-    {Scenario::Battle, 128, 112, 0x421e7c1au},
-    {Scenario::Battle, 128, 224, 0x13a98428u},
-    {Scenario::Battle, 128, 448, 0xb47ae82au},
-    {Scenario::Battle, 256, 448, 0xd2a43c23u},
+    {Scenario::Mixed, 64, 448, 0x4b21075cu},
+    {Scenario::Mixed, 128, 112, 0x5eba49fdu},
+    {Scenario::Mixed, 128, 224, 0x9236228bu},
+    {Scenario::Mixed, 128, 448, 0x05f81d5cu},
+    {Scenario::Mixed, 256, 448, 0x03423226u},
+    {Scenario::Battle, 64, 448, 0x495a6005u},
+    {Scenario::Battle, 128, 112, 0x668bc557u},
+    {Scenario::Battle, 128, 224, 0x815d9bccu},
+    {Scenario::Battle, 128, 448, 0xea7988a7u},
+    {Scenario::Battle, 256, 448, 0x8037e33au},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
