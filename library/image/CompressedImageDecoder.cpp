@@ -150,45 +150,16 @@ struct BitReader {
 
 // ---- Code tables --------------------------------------------------------------------------
 
-enum : uint8_t { kInvalid = 0, kRunLevel = 1, kEnd = 2, kEscape = 3, kLong = 4 };
-
-struct CodeEntry {
-    uint8_t run = 0;
-    uint8_t level = 0;
-    uint8_t length = 0;
-    uint8_t kind = kInvalid;
-};
-
-// Codes of up to 8 bits by the next 8 bits; codes beginning with six zeros
-// (10 to 16 bits) by the 10 bits after those zeros.
-struct CodeTables {
-    CodeEntry primary[256];
-    CodeEntry secondary[1024];
-    CodeTables()
-    {
-        auto fill = [](CodeEntry* table, int32_t indexBits, uint32_t code, int32_t length, CodeEntry entry) {
-            const int32_t spare = indexBits - length;
-            for (uint32_t low = 0; low < (1u << spare); ++low)
-                table[(code << spare) | low] = entry;
-        };
-        for (uint32_t i = 0; i < 4; ++i)
-            primary[i] = CodeEntry{0, 0, 0, kLong};
-        fill(primary, 8, kCompressedEndOfBlock.bits, kCompressedEndOfBlock.length, CodeEntry{0, 0, 2, kEnd});
-        fill(primary, 8, kCompressedEscape.bits, kCompressedEscape.length, CodeEntry{0, 0, 6, kEscape});
-        for (const CompressedAcCode& code : kCompressedAcCodes) {
-            const CodeEntry entry{code.run, code.level, code.length, kRunLevel};
-            if (code.length <= 8)
-                fill(primary, 8, code.bits, code.length, entry);
-            else
-                fill(secondary, 10, code.bits, code.length - 6, entry);
-        }
-    }
-};
+using CodeEntry = CompressedCodeEntry;
+using CodeTables = CompressedCodeLookup;
+constexpr uint8_t kRunLevel = kCompressedCodeRunLevel;
+constexpr uint8_t kEnd = kCompressedCodeEnd;
+constexpr uint8_t kEscape = kCompressedCodeEscape;
+constexpr uint8_t kLong = kCompressedCodeLong;
 
 const CodeTables& Codes()
 {
-    static const CodeTables tables;
-    return tables;
+    return CompressedCodeLookupTables();
 }
 
 // ---- Decoder state ------------------------------------------------------------------------
@@ -586,7 +557,7 @@ struct FastEntry {
     int8_t level = 0; // signed
     uint8_t run = 0;
     uint8_t length = 0;
-    uint8_t kind = kInvalid;
+    uint8_t kind = kCompressedCodeInvalid;
 };
 struct FastCodeTable {
     FastEntry entries[1 << kFastIndexBits];

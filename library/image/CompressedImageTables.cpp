@@ -150,3 +150,31 @@ const CompressedAcCode kCompressedAcCodes[kCompressedAcCodeCount] = {
     {30, 1, 16, 0x1C},
     {31, 1, 16, 0x1B},
 };
+
+CompressedCodeLookup::CompressedCodeLookup()
+{
+    auto fill = [](CompressedCodeEntry* table, int32_t indexBits, uint32_t code, int32_t length,
+                   CompressedCodeEntry entry) {
+        const int32_t spare = indexBits - length;
+        for (uint32_t low = 0; low < (1u << spare); ++low)
+            table[(code << spare) | low] = entry;
+    };
+    for (uint32_t i = 0; i < 4; ++i)
+        primary[i] = CompressedCodeEntry{0, 0, 0, kCompressedCodeLong};
+    fill(primary, 8, kCompressedEndOfBlock.bits, kCompressedEndOfBlock.length,
+         CompressedCodeEntry{0, 0, 2, kCompressedCodeEnd});
+    fill(primary, 8, kCompressedEscape.bits, kCompressedEscape.length, CompressedCodeEntry{0, 0, 6, kCompressedCodeEscape});
+    for (const CompressedAcCode& code : kCompressedAcCodes) {
+        const CompressedCodeEntry entry{code.run, code.level, code.length, kCompressedCodeRunLevel};
+        if (code.length <= 8)
+            fill(primary, 8, code.bits, code.length, entry);
+        else
+            fill(secondary, 10, code.bits, code.length - 6, entry);
+    }
+}
+
+const CompressedCodeLookup& CompressedCodeLookupTables()
+{
+    static const CompressedCodeLookup tables;
+    return tables;
+}

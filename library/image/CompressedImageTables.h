@@ -34,3 +34,31 @@ extern const CompressedAcCode kCompressedAcCodes[kCompressedAcCodeCount];
 // End of block "10" and escape "000001".
 inline constexpr CompressedCode kCompressedEndOfBlock{0x2, 2};
 inline constexpr CompressedCode kCompressedEscape{0x1, 6};
+
+// The run/level codes ready for decoding, shared by the compressed-image and
+// TQI decoders: codes of up to 8 bits are found by the next 8 bits of the
+// stream; codes that begin with six zeros (10 to 16 bits) by the 10 bits
+// after those zeros.
+enum : uint8_t {
+    kCompressedCodeInvalid = 0,
+    kCompressedCodeRunLevel = 1,
+    kCompressedCodeEnd = 2,
+    kCompressedCodeEscape = 3,
+    kCompressedCodeLong = 4, // look in the secondary table
+};
+
+struct CompressedCodeEntry {
+    uint8_t run = 0;
+    uint8_t level = 0;
+    uint8_t length = 0; // bits the code takes (in the secondary table: after the six zeros)
+    uint8_t kind = kCompressedCodeInvalid;
+};
+
+struct CompressedCodeLookup {
+    CompressedCodeEntry primary[256];
+    CompressedCodeEntry secondary[1024];
+    CompressedCodeLookup();
+};
+
+// Built once, on first use.
+const CompressedCodeLookup& CompressedCodeLookupTables();

@@ -94,45 +94,16 @@ struct TqiBits {
     }
 };
 
-enum : uint8_t { kTqiInvalid = 0, kTqiRunLevel = 1, kTqiEnd = 2, kTqiEscape = 3, kTqiLong = 4 };
-
-struct TqiCode {
-    uint8_t run = 0;
-    uint8_t level = 0;
-    uint8_t length = 0;
-    uint8_t kind = kTqiInvalid;
-};
-
-// Codes of up to 8 bits by the next 8 bits; codes that begin with six zeros
-// (10 to 16 bits) by the 10 bits after those zeros.
-struct TqiCodeTables {
-    TqiCode primary[256];
-    TqiCode secondary[1024];
-    TqiCodeTables()
-    {
-        auto fill = [](TqiCode* table, int32_t indexBits, uint32_t code, int32_t length, TqiCode entry) {
-            const int32_t spare = indexBits - length;
-            for (uint32_t low = 0; low < (1u << spare); ++low)
-                table[(code << spare) | low] = entry;
-        };
-        for (uint32_t i = 0; i < 4; ++i)
-            primary[i] = TqiCode{0, 0, 0, kTqiLong};
-        fill(primary, 8, kCompressedEndOfBlock.bits, kCompressedEndOfBlock.length, TqiCode{0, 0, 2, kTqiEnd});
-        fill(primary, 8, kCompressedEscape.bits, kCompressedEscape.length, TqiCode{0, 0, 6, kTqiEscape});
-        for (const CompressedAcCode& code : kCompressedAcCodes) {
-            const TqiCode entry{code.run, code.level, code.length, kTqiRunLevel};
-            if (code.length <= 8)
-                fill(primary, 8, code.bits, code.length, entry);
-            else
-                fill(secondary, 10, code.bits, code.length - 6, entry);
-        }
-    }
-};
+using TqiCode = CompressedCodeEntry;
+using TqiCodeTables = CompressedCodeLookup;
+constexpr uint8_t kTqiRunLevel = kCompressedCodeRunLevel;
+constexpr uint8_t kTqiEnd = kCompressedCodeEnd;
+constexpr uint8_t kTqiEscape = kCompressedCodeEscape;
+constexpr uint8_t kTqiLong = kCompressedCodeLong;
 
 const TqiCodeTables& TqiCodes()
 {
-    static const TqiCodeTables tables;
-    return tables;
+    return CompressedCodeLookupTables();
 }
 
 // ---- Decoder state ------------------------------------------------------------------------
