@@ -337,7 +337,8 @@ public:
     // The target died and no new one was found; 1 when something started.
     int32_t AfterKill();
     // The job code's alarm run and the hero jobs' random-position search:
-    // declared, refusing, until the jobs land.
+    // declared, refusing (0), until the guard post's alarm states (251, 252)
+    // and the hero jobs land; the room searches they use exist.
     int32_t StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat);
     int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
     // The dead body of states 259 and 260 (StateData bytes 0-1).

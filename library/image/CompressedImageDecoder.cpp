@@ -323,33 +323,13 @@ bool DecodePlane(int32_t plane, bool yuv)
     const CodeTables& codes = *d.codes;
     uint32_t rowsUsed = 0; // bit v: a coefficient of vertical frequency v was placed
     for (int32_t k = 0;;) {
-        const uint32_t peek = bits.Peek(16);
-        CodeEntry entry = codes.primary[peek >> 8];
-        if (entry.kind == kLong)
-            entry = codes.secondary[peek & 0x3FF];
         int32_t run;
         int32_t level;
-        if (entry.kind == kRunLevel) {
-            bits.Skip(entry.length);
-            run = entry.run;
-            level = bits.Read(1) ? -int32_t(entry.level) : int32_t(entry.level);
-        } else if (entry.kind == kEnd) {
-            bits.Skip(2);
-            break;
-        } else if (entry.kind == kEscape) {
-            bits.Skip(6);
-            run = int32_t(bits.Read(6));
-            const uint32_t first = bits.Read(8);
-            if (first == 0x00)
-                level = int32_t(bits.Read(8));
-            else if (first == 0x80)
-                level = int32_t(bits.Read(8)) - 256;
-            else
-                level = int32_t(int8_t(uint8_t(first)));
-        } else {
-            bits.damaged = true;
+        const int32_t got = ReadCompressedAcCode(bits, codes, run, level);
+        if (got < 0)
             return false;
-        }
+        if (got == 0)
+            break;
         if (bits.damaged)
             return false;
         k += run + 1;

@@ -62,3 +62,42 @@ struct CompressedCodeLookup {
 
 // Built once, on first use.
 const CompressedCodeLookup& CompressedCodeLookupTables();
+
+// Reads one AC code of a block through a stream reader with Peek (up to 16
+// bits), Skip, Read and a `damaged` flag. Answers 1 with the code's run and
+// signed level, 0 at the end of the block, and -1 for bits that are no code
+// (the reader is then marked damaged).
+template <class BitReader>
+inline int32_t ReadCompressedAcCode(BitReader& bits, const CompressedCodeLookup& codes, int32_t& run, int32_t& level)
+{
+    const uint32_t peek = bits.Peek(16);
+    CompressedCodeEntry entry = codes.primary[peek >> 8];
+    if (entry.kind == kCompressedCodeLong)
+        entry = codes.secondary[peek & 0x3FF];
+    if (entry.kind == kCompressedCodeRunLevel) {
+        bits.Skip(entry.length);
+        run = entry.run;
+        level = bits.Read(1) ? -int32_t(entry.level) : int32_t(entry.level);
+        return 1;
+    }
+    if (entry.kind == kCompressedCodeEnd) {
+        bits.Skip(2);
+        return 0;
+    }
+    if (entry.kind == kCompressedCodeEscape) {
+        bits.Skip(6);
+        run = int32_t(bits.Read(6));
+        // An escaped level: one byte, or a marker byte (0x00 positive, 0x80
+        // negative) and a second byte.
+        const uint32_t first = bits.Read(8);
+        if (first == 0x00)
+            level = int32_t(bits.Read(8));
+        else if (first == 0x80)
+            level = int32_t(bits.Read(8)) - 256;
+        else
+            level = int32_t(int8_t(uint8_t(first)));
+        return 1;
+    }
+    bits.damaged = true;
+    return -1;
+}

@@ -94,12 +94,7 @@ struct TqiBits {
     }
 };
 
-using TqiCode = CompressedCodeEntry;
 using TqiCodeTables = CompressedCodeLookup;
-constexpr uint8_t kTqiRunLevel = kCompressedCodeRunLevel;
-constexpr uint8_t kTqiEnd = kCompressedCodeEnd;
-constexpr uint8_t kTqiEscape = kCompressedCodeEscape;
-constexpr uint8_t kTqiLong = kCompressedCodeLong;
 
 const TqiCodeTables& TqiCodes()
 {
@@ -209,33 +204,13 @@ bool DecodeTqiPlane(int32_t plane)
     const int32_t* q = d.q;
     bool anyAc = false;
     for (int32_t k = 0;;) {
-        const uint32_t peek = bits.Peek(16);
-        TqiCode entry = codes.primary[peek >> 8];
-        if (entry.kind == kTqiLong)
-            entry = codes.secondary[peek & 0x3FF];
         int32_t run;
         int32_t level;
-        if (entry.kind == kTqiRunLevel) {
-            bits.Skip(entry.length);
-            run = entry.run;
-            level = bits.Read(1) ? -int32_t(entry.level) : int32_t(entry.level);
-        } else if (entry.kind == kTqiEnd) {
-            bits.Skip(2);
-            break;
-        } else if (entry.kind == kTqiEscape) {
-            bits.Skip(6);
-            run = int32_t(bits.Read(6));
-            const uint32_t first = bits.Read(8);
-            if (first == 0x00)
-                level = int32_t(bits.Read(8));
-            else if (first == 0x80)
-                level = int32_t(bits.Read(8)) - 256;
-            else
-                level = int32_t(int8_t(uint8_t(first)));
-        } else {
-            bits.damaged = true;
+        const int32_t got = ReadCompressedAcCode(bits, codes, run, level);
+        if (got < 0)
             return false;
-        }
+        if (got == 0)
+            break;
         if (bits.damaged)
             return false;
         k += run + 1;
