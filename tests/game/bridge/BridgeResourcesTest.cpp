@@ -14,6 +14,7 @@
 #include "library/DataPaths.h"
 #include "library/Settings.h"
 #include "library/VideoSettings.h"
+#include "tools/SampleImages.h"
 
 namespace {
 
@@ -224,4 +225,31 @@ TEST(BridgeDigits, AttachLoadsTheTenDigitTexturesAndFailsWithoutOne)
     EXPECT_EQ(next.resources.size(), 7u) << "stops at the first failure";
     bridge.Detach();
     bridge.Disconnect();
+}
+
+// The sample set's own digits and stand-in, read from its engine-texture
+// archive in the in-game art order (".444" first).
+TEST(BridgeSampleBitmaps, TheSampleDigitsAndNoTextureLoadThroughTheBridge)
+{
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_EQ(tools::WriteSampleImages(dir.Path(), &why), 0) << why;
+    CFileManager& files = GetSettings().Paths.EngineTextureFiles;
+    int32_t result = -1;
+    MountWadArchive(&result, files, "%sdata\\EngineTextures.wad", dir.Path().c_str());
+    ASSERT_EQ(result, 0);
+    CBridge bridge;
+    for (int digit = 0; digit < 10; ++digit) {
+        const std::string name = "InGameDigit" + std::to_string(digit);
+        QvSurface* surface = bridge.LoadBitmapResource(name.c_str());
+        ASSERT_NE(surface, nullptr) << name;
+        EXPECT_EQ(surface->width, tools::kSampleDigitSize) << name;
+    }
+    QvSurface* stand = bridge.LoadBitmapResource("NotInTheSampleSet");
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->width, tools::kNoTextureSize);
+    QvSurface* stone = bridge.LoadBitmapResource("SampleStone");
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->width, 64);
+    files.UnmountAll();
 }
