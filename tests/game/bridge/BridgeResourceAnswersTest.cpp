@@ -101,6 +101,8 @@ AnswerRun RunAnswerVariant(const AnswerVariant& variant)
     settings.Video.PMeshReductionLevel = variant.meshReduction;
 
     AnswerRun run;
+    // Handles count from the first: every run starts with empty tables.
+    ReleaseEngineResources();
     {
         AnswerRecordingEngine engine(variant.width, variant.height, variant.wide);
         CBridge bridge;
