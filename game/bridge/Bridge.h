@@ -144,7 +144,7 @@ public:
     // one bitmap file into the shared buffer and BitmapSurface.
     int32_t LoadDigitTextures();
     void FreeDigitTextures();
-    bool LoadBitmapFile(const char* fileName);
+    bool ReadBitmapFile(const char* fileName);
     QvSurface BitmapSurface;           // the last bitmap loaded; pixels in the shared buffer
 
     bool IsConnected() const { return Connected != 0; }

@@ -59,7 +59,7 @@ bool GrowSharedBuffer(int64_t bytes)
     return true;
 }
 
-bool LoadMeshFile(QvByteBuffer& buffer, const char (&name)[kResourceNameBytes])
+bool ReadMeshFile(QvByteBuffer& buffer, const char (&name)[kResourceNameBytes])
 {
     int32_t result = -1;
     GetSettings().Paths.MeshFiles.LoadFile(&result, &buffer, name);
@@ -79,9 +79,9 @@ const uint8_t* CBridge::LoadMeshResource(const char* name, size_t* size)
     char fileName[kResourceNameBytes];
     bool loaded = false;
     if (ResourcePrefix[0] != '\0' && FormatResourceName(fileName, "%s%s.vmf", ResourcePrefix, name))
-        loaded = LoadMeshFile(buffer, fileName);
+        loaded = ReadMeshFile(buffer, fileName);
     if (!loaded && FormatResourceName(fileName, "%s.vmf", name))
-        loaded = LoadMeshFile(buffer, fileName);
+        loaded = ReadMeshFile(buffer, fileName);
     if (!loaded) {
         // Whatever an earlier load left in the buffer is not this mesh.
         LogMessage("Unable to Load Resource, '%s'\n", name);
@@ -92,7 +92,7 @@ const uint8_t* CBridge::LoadMeshResource(const char* name, size_t* size)
     return buffer.data.get();
 }
 
-bool CBridge::LoadBitmapFile(const char* fileName)
+bool CBridge::ReadBitmapFile(const char* fileName)
 {
     BitmapSurface.data = nullptr;
     CFileManager& files = GetSettings().Paths.EngineTextureFiles;
@@ -133,11 +133,11 @@ QvSurface* CBridge::LoadBitmapResource(const char* name)
     char fileName[kResourceNameBytes];
     bool loaded = false;
     if (ResourcePrefix[0] != '\0' && FormatResourceName(fileName, "%s%s", ResourcePrefix, name))
-        loaded = LoadBitmapFile(fileName);
+        loaded = ReadBitmapFile(fileName);
     if (!loaded && FormatResourceName(fileName, "%s", name))
-        loaded = LoadBitmapFile(fileName);
+        loaded = ReadBitmapFile(fileName);
     if (!loaded)
-        loaded = LoadBitmapFile("NoTexture");
+        loaded = ReadBitmapFile("NoTexture");
     if (!loaded) {
         LogMessage("Unable to Load Bitmap Resource, '%s'\n", name);
         return nullptr;
