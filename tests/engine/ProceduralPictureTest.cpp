@@ -20,6 +20,8 @@
 #include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
 #include "engine/ProceduralThing.h"
+#include "engine/SoftwareRaster.h"
+#include "engine/VertexPipeline.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WorldDataWriter.h"
 #include "library/Display.h"
@@ -173,6 +175,11 @@ TEST(ProceduralPictureTest, CursorLightningRingsAndPyramidOverTheSampleGround)
     ReleaseEngineResources();
     GetProceduralThingState() = ProceduralThingState{};
     SeedRuntimeRandom(1);
+    // The depth buffer's parity alternates frame by frame and decides which
+    // of two surfaces at the same depth (the two windings of a two-sided
+    // mesh) is drawn: start from the parity a fresh program has.
+    if (GetSoftwareDepthParity() != 0)
+        ToggleSoftwareDepthParity();
     goldentest::Picture shown;
     {
         ProceduralView view;
@@ -201,6 +208,10 @@ TEST(ProceduralPictureTest, CursorLightningRingsAndPyramidOverTheSampleGround)
         const RenderTime time{1, 0};
         ASSERT_EQ(engine.BeginFrame(), 1);
         ASSERT_EQ(engine.RenderFrame(&time), 1);
+        // The world's depth range (1 to 65 tiles, hyperbolic) as the render
+        // tests set it; the frame does not set it itself, and the buckets
+        // that order the translucent triangles come from it.
+        SetDepthRange(0, 1.0f, 65.0f, 0.1f, 1.0f, true);
         auto* primitive = new (EngineAlloc(sizeof(rendertest::MeshPrimitive))) rendertest::MeshPrimitive;
         PushFramePrimitive(primitive);
         FrameSink sink(primitive, levels);
