@@ -552,7 +552,9 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     // Bit 17 (or the command line's preload option) reads a texture's
     // images now rather than at the first frame that draws it.
     const int32_t preload = ((flags & 0x20000u) || settings.Game.PreloadResources) ? 1 : 0;
-    const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood;
+    // A clean name that would not fit is not asked for: the answer must not
+    // depend on "Use Blood".
+    const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood && std::strlen(name) + 3 <= size_t(kNameBytes);
     const bool scaled = (flags & 0x80000u) != 0;
     const bool hasPrefix = ResourcePrefix[0] != '\0';
 
@@ -608,13 +610,20 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     if (flags & 4u) {
         // Animated: frames "<file>0", "<file>1", ... up to 32, to the first
         // one missing.
+        // The frames are counted under the plain name: whether the
+        // resource loads and how many frames it has is read by the
+        // simulation, so a clean variant answers as the plain one does and
+        // only what is drawn changes.
         const char* frames[kMaxAnimationFrames];
+        char plainFrame[kNameBytes];
         int32_t count = 0;
         for (; count < kMaxAnimationFrames; ++count) {
+            if (!FormatName(plainFrame, "%s%d", name, count))
+                return 0;
+            if (!FrameImageExists(plainFrame))
+                break;
             if (!FormatName(m_frameNames[count], "%s%d", fileName, count))
                 return 0;
-            if (!FrameImageExists(m_frameNames[count]))
-                break;
             frames[count] = m_frameNames[count];
         }
         if (count == 0)

@@ -76,6 +76,7 @@ CBridge::~CBridge()
 {
     if (g_connectedBridge == this)
         g_connectedBridge = nullptr;
+    FreeDigitTextures();
     SecondHeap.Destroy();
     EffectHeap.Destroy();
 }
@@ -154,8 +155,9 @@ int32_t CBridge::Attach(CVideoSettings* video)
     const int32_t gammaLevel = video ? video->GammaLevel : 4096;
     SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
     Next->GameManager = GameManager;
-    // The effect definition files and the digit textures are read once the
-    // effects and the bridge's resource loading are built.
+    // The effect definition files are read once the effects are built.
+    if (!LoadDigitTextures())
+        return 0;
     uint32_t texture = 0;
     LoadResourceByName("Torch1", 5, 0x20000, &texture, 1, 0);
     TorchFlameTexture = texture;
@@ -198,7 +200,7 @@ void CBridge::Detach()
         Next->Detach();
         Next->GameManager = nullptr;
     }
-    DigitReferences = nullptr;
+    FreeDigitTextures();
 }
 
 // ---------------------------------------------------------------------------
@@ -501,18 +503,6 @@ int32_t CBridge::TestTileCellFlag(int32_t, int32_t)
 int32_t CBridge::IsTileInRevealCircle(int32_t, int32_t)
 {
     return 0;
-}
-
-const uint8_t* CBridge::LoadMeshResource(const char*, size_t* size)
-{
-    if (size)
-        *size = 0;
-    return nullptr;
-}
-
-QvSurface* CBridge::LoadBitmapResource(const char*)
-{
-    return nullptr;
 }
 
 int32_t CBridge::GetTileGeometry(int32_t, int32_t)

@@ -13,6 +13,7 @@
 #include "game/bridge/Camera.h"
 #include "game/world/ResourceReference.h"
 #include "library/SmallHeap.h"
+#include "library/gfx/Surface.h"
 
 class CBridge;
 class CBridgeThing;
@@ -137,6 +138,14 @@ public:
     virtual const void* GetEffectElement(int32_t index);
     virtual int32_t GetEffectCount();
     virtual const void* GetEffect(int32_t index);
+
+    // The resource loading (BridgeResources.cpp): the ten "InGameDigit%d"
+    // textures (1 when all loaded; Attach fails otherwise) and their release;
+    // one bitmap file into the shared buffer and BitmapSurface.
+    int32_t LoadDigitTextures();
+    void FreeDigitTextures();
+    bool ReadBitmapFile(const char* fileName);
+    QvSurface BitmapSurface;           // the last bitmap loaded; pixels in the shared buffer
 
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }

@@ -321,6 +321,32 @@ TEST_F(EngineFixture, LoadResourceByNameFormsItsNames)
     settings.Player.UseBlood = blood;
 }
 
+// Whether an animated texture loads and how many frames it has is read by
+// the simulation: a clean variant answers as the plain resource does, with
+// blood on or off, though only the plain frames exist; it draws its own.
+TEST_F(EngineFixture, ACleanAnimationAnswersAsThePlainOne)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    CSettings& settings = GetSettings();
+    const int32_t blood = settings.Player.UseBlood;
+    engine.frameImages = {"Gush0", "Gush1", "g_Drip0"};
+    struct Case {
+        const char* name;
+        int32_t answer;
+        int32_t frames;
+    } const cases[] = {{"Gush", 1, 2}, {"Drip", 0, 0}};
+    for (int32_t useBlood : {1, 0}) {
+        settings.Player.UseBlood = useBlood;
+        for (const Case& c : cases) {
+            ReleaseEngineResources();
+            uint32_t handle = 0;
+            EXPECT_EQ(engine.LoadResourceByName(c.name, 1, 0x40004, &handle, 1, 0), c.answer) << c.name << useBlood;
+            EXPECT_EQ(GetTextureFrameCount(handle), c.frames) << c.name << useBlood;
+        }
+    }
+    settings.Player.UseBlood = blood;
+}
+
 // Flag bit 17 (or the preload option) reads a texture's images at the
 // request; without it they wait for the first frame that draws them.
 TEST_F(EngineFixture, APreloadedTextureIsReadAtTheRequest)
