@@ -675,6 +675,15 @@ void CPCEngineInterface::SetPickFilter(int32_t value)
     PickFilter = value;
 }
 
+int32_t CPCEngineInterface::IsSphereVisible(const CFixedVector& position, int32_t radius)
+{
+    if (!(GetEngineView().View.ProjectionScale > 0.0f))
+        return 0;
+    bool inside = false;
+    const Vector3 centre = WorldToViewSpace(GamePositionToEngine(position));
+    return IsSphereInView(centre, float(radius) / 4096.0f, inside) ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Projection and picks.
 

@@ -139,6 +139,18 @@ TEST_F(WorldPrimitivesTest, TheViewSidesSphereTestAndProjection)
     EXPECT_FLOAT_EQ(r, 1e30f) << "at the eye";
 }
 
+TEST_F(WorldPrimitivesTest, TheEngineAnswersWhetherASphereIsVisible)
+{
+    CPCEngineInterface engine;
+    // Game units: 4096 a tile, heights pointing up (engine z down).
+    EXPECT_EQ(engine.IsSphereVisible(CFixedVector{0, 0, -10 * 4096}, 4096), 1);
+    EXPECT_EQ(engine.IsSphereVisible(CFixedVector{12 * 4096, 0, -10 * 4096}, 4096), 0);
+    EXPECT_EQ(engine.IsSphereVisible(CFixedVector{12 * 4096, 0, -10 * 4096}, 3 * 4096), 1);
+    EXPECT_EQ(engine.IsSphereVisible(CFixedVector{0, 0, 10 * 4096}, 4096), 0) << "behind the eye";
+    GetEngineView() = EngineView{};
+    EXPECT_EQ(engine.IsSphereVisible(CFixedVector{0, 0, -10 * 4096}, 4096), 0) << "no view yet";
+}
+
 TEST_F(WorldPrimitivesTest, LevelsOfDetailAreDefinedForADegenerateView)
 {
     EXPECT_EQ(ChooseMeshLodLevel(0.5f, 0.0f, 0.0f, 0), 0);
