@@ -579,6 +579,11 @@ TEST_F(WorldPrimitivesTest, ASecondWarpGridSkipsTheSphereTest)
     EXPECT_EQ(GetFrameBatchEntries().Count, 2);
     EXPECT_TRUE(mesh->NeedsClipping);
     EXPECT_EQ(mesh->WarpGrid, static_cast<const void*>(pointers));
+    // Drawn through the tile's own lattices (undisplaced here: nothing moves).
+    raster_test::GuardedTarget target(640, 480);
+    Present(target);
+    EXPECT_EQ(target.GuardDamage(), 0);
+    EXPECT_FLOAT_EQ(GetWorldPrimitiveState().SecondWarp.X0, -1.0f);
 }
 
 TEST_F(WorldPrimitivesTest, EnvironmentMappingRestartsEveryTwelveTilesWithoutASeam)
