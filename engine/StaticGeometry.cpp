@@ -150,7 +150,6 @@ void DrawStaticGeometry(const CStaticMeshGeometry& geometry, int32_t groupIndex,
                     float(tileY - 1));
     LightSet set;
     FillLightSet(set, lights ? *lights : GetEmptyLightList(), geometry.LightMask);
-    const uint8_t* vertexFlags = GetVertexFlags();
     const size_t vertexCount = group.Vertices.size();
     const size_t triangleBytes = std::min<size_t>(size_t(group.TriangleCount) * 3, group.Triangles.size());
     for (size_t t = 0; t + 2 < triangleBytes; t += 3) {
@@ -158,7 +157,7 @@ void DrawStaticGeometry(const CStaticMeshGeometry& geometry, int32_t groupIndex,
         if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
             continue;
         for (uint32_t n : corner) {
-            if (vertexFlags[n] & kVertexTransformed)
+            if (GetVertexFlags()[n] & kVertexTransformed)
                 continue;
             const Vector3& p = group.Vertices[n].Position;
             if (warpGrid) {
@@ -171,7 +170,7 @@ void DrawStaticGeometry(const CStaticMeshGeometry& geometry, int32_t groupIndex,
         }
         g_ObjectCallbacks.Triangle(corner[0], corner[1], corner[2]);
         for (uint32_t n : corner) {
-            if (!(vertexFlags[n] & kVertexMustWrite))
+            if (!(GetVertexFlags()[n] & kVertexMustWrite))
                 continue;
             const StaticGeometryVertex& vertex = group.Vertices[n];
             Vector3 colour = Plus(base, vertex.BakedColour);
@@ -431,7 +430,6 @@ void CEngineDynamicHeightField::Draw(uint16_t, BatchEntry* entry)
         return Vector3{Origin.x + float(k % side) / float(n), Origin.y + float(k / side) / float(n),
                        Heights[size_t(k)]};
     };
-    const uint8_t* vertexFlags = GetVertexFlags();
     const bool bumped = entry->TextureCount >= 3;
     for (int32_t r = 0; r < n; ++r)
         for (int32_t c = 0; c < n; ++c) {
@@ -440,11 +438,11 @@ void CEngineDynamicHeightField::Draw(uint16_t, BatchEntry* entry)
             const uint32_t triangles[2][3] = {{tl, tr, even ? bl : br}, {even ? tr : tl, br, bl}};
             for (const auto& t : triangles) {
                 for (uint32_t k : t)
-                    if (!(vertexFlags[k] & kVertexTransformed))
+                    if (!(GetVertexFlags()[k] & kVertexTransformed))
                         g_ObjectCallbacks.Transform(k, position(int32_t(k)));
                 g_ObjectCallbacks.Triangle(t[0], t[1], t[2]);
                 for (uint32_t k : t) {
-                    if (!(vertexFlags[k] & kVertexMustWrite))
+                    if (!(GetVertexFlags()[k] & kVertexMustWrite))
                         continue;
                     const int32_t i = int32_t(k) % side;
                     const int32_t j = int32_t(k) / side;

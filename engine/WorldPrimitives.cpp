@@ -9,6 +9,9 @@
 #include "engine/MeshResource.h"
 #include "engine/VertexPipeline.h"
 
+// The vertex flags are read afresh after every triangle callback: the
+// clip test may make room for clip-made vertices and move them.
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -348,9 +351,8 @@ void DrawQuadCorners(BatchEntry* entry, float alpha, const LightList* lights, co
     g_ObjectCallbacks.Triangle(0, 1, 2);
     g_ObjectCallbacks.Triangle(0, 2, 3);
     static constexpr float kCoordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const uint8_t* vertexFlags = GetVertexFlags();
     for (uint32_t n = 0; n < 4; ++n)
-        if (vertexFlags[n] & kVertexMustWrite)
+        if (GetVertexFlags()[n] & kVertexMustWrite)
             OutputWorldVertex(n, lit, kCoordinates[n][0], kCoordinates[n][1]);
     EndObject();
 }
@@ -745,7 +747,6 @@ void CEngineDynamicMesh::DrawGroup(int32_t groupIndex, BatchEntry* entry, bool b
     int32_t count = 0;
     const uint8_t* triangles = GroupTriangles(group, LodLevel, count);
     const uint32_t vertexCount = group.VertexCount;
-    const uint8_t* vertexFlags = GetVertexFlags();
     for (int32_t t = 0; t < count; ++t) {
         const uint32_t corner[3] = {triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]};
         bool valid = true;
@@ -754,11 +755,11 @@ void CEngineDynamicMesh::DrawGroup(int32_t groupIndex, BatchEntry* entry, bool b
         if (!valid)
             continue;
         for (uint32_t n : corner)
-            if (!(vertexFlags[n] & kVertexTransformed))
+            if (!(GetVertexFlags()[n] & kVertexTransformed))
                 g_ObjectCallbacks.Transform(n, VertexPosition(resource, groupIndex, int32_t(n)));
         g_ObjectCallbacks.Triangle(corner[0], corner[1], corner[2]);
         for (uint32_t n : corner) {
-            if (!(vertexFlags[n] & kVertexMustWrite))
+            if (!(GetVertexFlags()[n] & kVertexMustWrite))
                 continue;
             const MeshVertex& vertex = group.Vertices[n];
             const Vector3 position = VertexPosition(resource, groupIndex, int32_t(n));

@@ -302,7 +302,9 @@ TEST_F(WorldPrimitivePictureTest, AFarMeshOfFourLevelsAndAGroupOf300VerticesDraw
     ASSERT_GE(large, 0);
     Matrix3 identity;
     identity.SetIdentity(1);
-    for (const float distance : {1.5f, 30.0f}) {
+    // Near enough to straddle every edge (the clip test then makes room
+    // for clip-made vertices mid-object), middling, and far.
+    for (const float distance : {0.45f, 1.5f, 30.0f}) {
         SetView(ObliqueView(Vector3{0, 0, 0}, distance, 96.0f));
         raster_test::GuardedTarget target(kPictureWidth, kPictureHeight);
         auto* dynamic = Submit(NewWorldPrimitive<CEngineDynamicMesh>(Vector3{}, 0.0f, 0.0f, 0.3f, 1.0f, 1.0f, 1.0f,
