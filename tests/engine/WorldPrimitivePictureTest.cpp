@@ -124,6 +124,29 @@ TEST_F(WorldPrimitivePictureTest, TheSampleWorkersIdleAnimation)
     }
 }
 
+// The sample idle animation keys its moving corners at frames 0 and 8
+// only, both at rest, so its pictures agree; the walk (12 frames) keys
+// them apart and shows the corners move.
+TEST_F(WorldPrimitivePictureTest, TheSampleWorkersWalkMoves)
+{
+    const int32_t walk = Mesh("SAMPLE_Worker_WALK");
+    goldentest::Picture previous;
+    for (const float phase : {0.0f, 0.5f, 1.0f}) {
+        SetView(ObliqueView(Vector3{0, 0, 0}, 2.0f, 96.0f));
+        raster_test::GuardedTarget target(kPictureWidth, kPictureHeight);
+        auto* mesh = Submit(NewWorldPrimitive<CEngineAnimMesh>(Vector3{}, Vector3{}, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f,
+                                                               0.3f, 1.0f, 1.0f, 1.0f, phase, phase, walk, 0, 0u, 1.0f,
+                                                               kGrey, 0.0f, nullptr, nullptr),
+                            Scene());
+        EXPECT_FLOAT_EQ(mesh->FramePosition, phase * 11.0f);
+        Present(target);
+        const goldentest::Picture picture = Snapshot(target);
+        EXPECT_NE(picture.pixels, previous.pixels) << phase;
+        previous = picture;
+        ExpectPicture("world_worker_walk_" + std::to_string(int(phase * 100.0f)), target);
+    }
+}
+
 TEST_F(WorldPrimitivePictureTest, AStaticMeshWithALayerTexture)
 {
     const int32_t prop = Mesh("SampleProp");
