@@ -87,6 +87,10 @@ public:
     // Loads the textures of the materials (make chains as asked), or, for a
     // group, every member.
     virtual void SetTextureLevel(int32_t makeChains) = 0;
+
+    // The engine texture of the mesh's shadow seen from above, rendered on
+    // first use; -1 until then.
+    int32_t ShadowTexture = -1;
 };
 
 class CPolyMeshResource : public CMeshResourceBase {

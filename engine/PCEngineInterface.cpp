@@ -12,6 +12,7 @@
 #include "engine/EngineTexture.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "engine/WorldPrimitives.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
@@ -683,6 +684,15 @@ void CPCEngineInterface::SetPickFilter(int32_t value)
     PickFilter = value;
 }
 
+int32_t CPCEngineInterface::IsSphereVisible(const CFixedVector& position, int32_t radius)
+{
+    if (!(GetEngineView().View.ProjectionScale > 0.0f))
+        return 0;
+    bool inside = false;
+    const Vector3 centre = WorldToViewSpace(GamePositionToEngine(position));
+    return IsSphereInView(centre, float(radius) / 4096.0f, inside) ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Projection and picks.
 
@@ -964,6 +974,12 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.EyeTileY = RoundDown(record.Eye.y);
     view.EyeTileXFrom64 = int32_t(64u - uint32_t(view.EyeTileX));
     view.EyeTileYFrom64 = int32_t(64u - uint32_t(view.EyeTileY));
+    SetViewSidePlanes(view);
+    WorldPrimitiveState& primitives = GetWorldPrimitiveState();
+    std::copy(AmbientLight, AmbientLight + 3, primitives.AmbientLight);
+    primitives.EnvironmentMapping = EnvironmentMapping;
+    primitives.MeshReductionLevel = MeshReductionLevel;
+    primitives.ShadowLevel = ShadowLevel;
     // The view footprint, the visible tile set, its records, lights and
     // primitives come with the visible tile set.
 }

@@ -111,6 +111,10 @@ public:
     void SetEnvironmentMapping(int32_t value) override;
     int32_t IsGammaControlAvailable() override;
     void SetPickFilter(int32_t value) override;
+    // 1 when a sphere round a game position (radius in 1/4096 tile)
+    // reaches inside the four side planes of the last frame's view; 0
+    // before any view.
+    int32_t IsSphereVisible(const CFixedVector& position, int32_t radius) override;
     int32_t SetResourcePrefix(const char* prefix) override;
     int32_t InitialiseDevice() override;
     void ReleaseDevice() override;
