@@ -143,7 +143,7 @@ int32_t CCamera::LoadPath(const char* name)
         return 0;
     QvByteBuffer& buffer = PathFileBuffer();
     int32_t result = 0;
-    if (!GetSettings().Paths.PathFiles.LoadFile(&result, &buffer, name) || !buffer.data) {
+    if (GetSettings().Paths.PathFiles.LoadFile(&result, &buffer, name) != 0 || !buffer.data) {
         LogMessage("Camera path: %s could not be read\n", name);
         return 0;
     }
