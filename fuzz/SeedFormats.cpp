@@ -26,6 +26,8 @@ std::vector<Seed> MakeSeeds()
     AddBmpSeeds(seeds);
     AddTqiSeeds(seeds);
     AddSpriteBankSeeds(seeds);
+    AddCameraPathSeeds(seeds);
+    AddCameraBlockSeeds(seeds);
     return seeds;
 }
 

@@ -18,6 +18,7 @@
 #include "tools/SampleLevel.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
+#include "tools/SampleCameraPaths.h"
 #include "tools/SoundBanks.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
-        tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0) {
+        tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
+        tools::WriteSampleCameraPaths(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -17,16 +17,6 @@ namespace {
 
 CBridge* g_connectedBridge = nullptr;
 
-// Camera modes whose view is the first-person kind: the occluded tile
-// search and the short view (view flag 0), and with the path mode the fog
-// and the full clear (view flag 3).
-constexpr int32_t kCameraModePath = 18;  // a scripted camera path
-
-bool IsCloseMode(int32_t mode)
-{
-    return mode == 2 || mode == 10 || mode == 11;
-}
-
 QvBox ToBox(const QvRect& rect)
 {
     return QvBox{rect.left, rect.top, rect.right, rect.bottom};
@@ -233,8 +223,8 @@ int32_t CBridge::ProcessEngineMessage(const GameMessage& message)
 
 int32_t CBridge::RenderFrame(const RenderTime* time)
 {
-    // The frame update of effects, lights, camera and water comes with
-    // them; the frame's turn and time are kept for it.
+    // The frame update of effects, lights and water comes with them; the
+    // frame's turn and time are kept for it. The camera moves each frame.
     ++FrameCounter;
     if (time) {
         LastRenderTurn = CurrentTurn;
@@ -243,6 +233,7 @@ int32_t CBridge::RenderFrame(const RenderTime* time)
         CurrentFraction = time->RenderFraction;
     }
     LastRenderTime = GetTimerMilliseconds();
+    Camera.Update(CurrentTurn, CurrentFraction);
     return Next ? Next->RenderFrame(time) : 0;
 }
 
@@ -587,18 +578,24 @@ bool CBridge::GetCameraView(EngineCameraView& out)
     out.Target = Camera.GetViewPosition();
     out.Orientation = Camera.Orientation;
     out.Distance = Camera.Distance;
-    out.Zoom = Camera.Zoom;
-    out.ViewRange = Camera.ViewRange;
+    out.Zoom = Camera.ProjectionScale;
+    out.ViewRange = Camera.ViewRadius;
     out.LockCount = Camera.LockCount;
-    // The two further mode predicates come with the camera's modes.
-    out.ViewFlags = (IsCloseMode(Camera.Mode) ? 1u : 0u) |
-                    (IsCloseMode(Camera.Mode) || Camera.Mode == kCameraModePath ? 8u : 0u);
+    out.ViewFlags = Camera.GetViewFlags();
     if (Camera.PathPoints && Camera.PathPointCount > 0) {
         const int32_t last = Camera.PathPointCount - 1;
         const int32_t from = std::clamp(Camera.PathIndex, 0, last);
         const int32_t to = std::min(from + 1, last);
-        out.PathFrom.Position = Vector3{Camera.PathPoints[from][0], Camera.PathPoints[from][1], Camera.PathPoints[from][2]};
-        out.PathTo.Position = Vector3{Camera.PathPoints[to][0], Camera.PathPoints[to][1], Camera.PathPoints[to][2]};
+        auto key = [this](int32_t index) {
+            EngineCameraView::PathKey k;
+            k.Position = Vector3{Camera.PathPoints[index][0], Camera.PathPoints[index][1], Camera.PathPoints[index][2]};
+            k.Orientation = Camera.PathOrientations[index];
+            k.FieldOfView = Camera.PathFieldsOfView[index];
+            k.Range = Camera.PathViewValues[index];
+            return k;
+        };
+        out.PathFrom = key(from);
+        out.PathTo = key(to);
         out.PathFraction = Camera.PathFraction;
         out.PathOffset = Vector3{Camera.PathOffset[0], Camera.PathOffset[1], Camera.PathOffset[2]};
     }
