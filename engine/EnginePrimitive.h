@@ -56,7 +56,6 @@ public:
     virtual int32_t GetPointId(int32_t index);
 };
 
-class CEngine2DMeshSurface : public CEngine2DPrimitive {};
 
 // What the tile code hands a world primitive each frame.
 struct CSceneContext {

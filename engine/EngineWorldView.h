@@ -61,4 +61,7 @@ public:
     // size of the map panel it records in camera mode 7 (0 x 0 until then).
     virtual int32_t IsTextWindowAllowed() = 0;
     virtual void GetMapPanelSize(int32_t& width, int32_t& height) = 0;
+    // The engine texture the interface shows over the inset view in camera
+    // mode 7; -1 for none.
+    virtual int32_t GetMapPanelTexture() { return -1; }
 };

@@ -10,6 +10,7 @@
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
+#include "engine/ScreenPrimitives.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "engine/WorldPrimitives.h"
@@ -943,12 +944,31 @@ int32_t CPCEngineInterface::RenderFrame(const RenderTime* time)
     // behind; nothing is drawn beyond its turn.
     const float fraction = time ? Clamp01(float(time->RenderFraction) / 256.0f) : 0.0f;
     FrameBody(record, fraction);
-    // The interface's panel sprite of camera mode 7 is drawn with the
-    // screen-space primitives.
+    if (haveCamera && camera.Mode == 7)
+        DrawMapPanelSprite();
     ++FrameCounter;
     PreviousRenderTime = CurrentRenderTime;
     CurrentRenderTime = GetTimerMilliseconds();
     return 1;
+}
+
+void CPCEngineInterface::DrawMapPanelSprite()
+{
+    // The interface's panel picture framing the inset view, in the 2-D
+    // phase of the engine only: the interface's own 2-D flag stays as it is.
+    const int32_t texture = WorldView ? WorldView->GetMapPanelTexture() : -1;
+    if (texture < 0)
+        return;
+    int32_t panelWidth = 0;
+    int32_t panelHeight = 0;
+    WorldView->GetMapPanelSize(panelWidth, panelHeight);
+    const int32_t left = int32_t(int64_t(466) * panelWidth / 640);
+    const int32_t top = int32_t(int64_t(33) * panelHeight / 480);
+    const int32_t right = int32_t(int64_t(594) * panelWidth / 640);
+    const int32_t bottom = int32_t(int64_t(225) * panelHeight / 480);
+    ::Begin2D();
+    CreateEngine2DSprite(left, top, right - left, bottom - top, 0.5f, texture, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
+    ::End2D();
 }
 
 void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)

@@ -195,6 +195,8 @@ private:
     static void DisplayEvent(int32_t event, int32_t, int32_t, void* user);
     void FrameStart();
     void FrameBody(const ViewRecord& record, float fraction);
+    // Camera mode 7: the interface's panel picture over the inset view.
+    void DrawMapPanelSprite();
     bool Present(bool fullClear);
     bool PresentOnDevice();
     void InvalidateTile(int32_t column, int32_t row);

@@ -13,6 +13,7 @@
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/ScreenPrimitives.h"
 #include "fixtures/TempDir.h"
 #include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
@@ -144,6 +145,7 @@ public:
         w = panelWidth;
         h = panelHeight;
     }
+    int32_t GetMapPanelTexture() override { return panelTexture; }
 
     EngineCameraView camera;
     bool hasCamera = true;
@@ -154,6 +156,7 @@ public:
     int32_t textWindow = 0;
     int32_t panelWidth = 0;
     int32_t panelHeight = 0;
+    int32_t panelTexture = -1;
 };
 
 // A camera above tile (32, 32), 8 tiles up, looking down (view z = engine
@@ -621,6 +624,36 @@ TEST_F(EngineFixture, TheMapPanelViewWithoutAPanelSizeDrawsNoScene)
     EXPECT_EQ(GetEngineView().View.ProjectionScale, 240.0f);
     EXPECT_EQ(GetEngineView().View.ViewportLeft, 466.0f);
     EXPECT_EQ(GetEngineView().View.ViewportBottom, 225.0f);
+}
+
+TEST_F(EngineFixture, TheMapPanelViewFramesTheInsetWithTheInterfacesPanelPicture)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    view.camera.Mode = 7;
+    view.panelWidth = 1280;
+    view.panelHeight = 960;
+    view.panelTexture = 0;
+    RenderTime time{1, 0};
+    ASSERT_TRUE(engine.BeginFrame());
+    ASSERT_TRUE(engine.RenderFrame(&time));
+    const auto* sprite = dynamic_cast<const CEngine2DSprite*>(GetFramePrimitives());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->X, 932);
+    EXPECT_EQ(sprite->Y, 66);
+    EXPECT_EQ(sprite->Width, 256);
+    EXPECT_EQ(sprite->Height, 384);
+    EXPECT_FLOAT_EQ(sprite->Z, 0.5f);
+    EXPECT_EQ(sprite->Flags, 0u);
+    EXPECT_EQ(engine.In2D, 0) << "the interface's own 2-D phase is not opened";
+    ASSERT_TRUE(engine.Begin2D() && engine.End2D() && engine.EndFrame());
+    EXPECT_EQ(GetFramePrimitives(), nullptr);
+
+    // No picture from the interface: nothing is drawn over the inset.
+    view.panelTexture = -1;
+    ASSERT_TRUE(engine.BeginFrame());
+    ASSERT_TRUE(engine.RenderFrame(&time));
+    EXPECT_EQ(GetFramePrimitives(), nullptr);
+    ASSERT_TRUE(engine.Begin2D() && engine.End2D() && engine.EndFrame());
 }
 
 TEST_F(EngineFixture, ACloseCameraCapsTheViewRangeAt32)
