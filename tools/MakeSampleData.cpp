@@ -16,6 +16,7 @@
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
 #include "tools/SampleMeshes.h"
+#include "tools/SampleEffects.h"
 #include "tools/SoundBanks.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
-        tools::WriteSampleMeshes(root, &why) != 0) {
+        tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleEffects(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

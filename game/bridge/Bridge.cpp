@@ -9,6 +9,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "library/Display.h"
+#include "library/Settings.h"
 #include "library/VideoSettings.h"
 #include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
@@ -211,14 +212,15 @@ int32_t CBridge::Attach(CVideoSettings* video)
     const int32_t gammaLevel = video ? video->GammaLevel : 4096;
     SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
     Next->GameManager = GameManager;
-    // The two definition files; the digit textures come with the bridge's
-    // resource loading.
-    char fileName[96];
-    std::snprintf(fileName, sizeof fileName, "%sEffectElements.vwd", ResourcePrefix);
-    if (!LoadEffectFile(fileName))
+    // The two definition files from the data folder; the digit textures
+    // come with the bridge's resource loading.
+    char fileName[320];
+    const char* dataFolder = GetSettings().Paths.EditorPath;
+    if (std::snprintf(fileName, sizeof fileName, "%sEffectElements.vwd", dataFolder) >= int(sizeof fileName) ||
+        !LoadEffectFile(fileName))
         return 0;
-    std::snprintf(fileName, sizeof fileName, "%sEffects.vwd", ResourcePrefix);
-    if (!LoadEffectFile(fileName))
+    if (std::snprintf(fileName, sizeof fileName, "%sEffects.vwd", dataFolder) >= int(sizeof fileName) ||
+        !LoadEffectFile(fileName))
         return 0;
     uint32_t texture = 0;
     LoadResourceByName("Torch1", 5, 0x20000, &texture, 1, 0);

@@ -13,6 +13,7 @@ namespace {
 CBridgeThing* g_things[kBridgeThingSlots] = {};
 uint8_t g_reuse[kBridgeThingSlots] = {};  // 4-bit reuse count a slot
 int32_t g_freeCount = kBridgeThingSlots - 1;
+uint16_t g_lowestFree = 1;  // no free slot lies below it
 uint32_t g_effectSeed = 1;
 
 constexpr int32_t kTile16 = 65536;  // a tile in world units x 16
@@ -55,6 +56,7 @@ void Reset()
         g_reuse[i] = 0;
     }
     g_freeCount = kBridgeThingSlots - 1;
+    g_lowestFree = 1;
     g_effectSeed = 1;
 }
 
@@ -105,11 +107,12 @@ CBridgeThing::CBridgeThing(int32_t kind, int32_t drawFlag) : DrawFlag(drawFlag),
     Flags &= 0xF0;
     if (g_freeCount <= 0)
         return;
-    for (uint16_t i = 1; i < kBridgeThingSlots; ++i) {
+    for (uint16_t i = g_lowestFree; i < kBridgeThingSlots; ++i) {
         if (!g_things[i]) {
             g_things[i] = this;
             Index = i;
             --g_freeCount;
+            g_lowestFree = uint16_t(i + 1);
             return;
         }
     }
@@ -125,6 +128,8 @@ CBridgeThing::~CBridgeThing()
         g_things[Index] = nullptr;
         g_reuse[Index] = uint8_t((g_reuse[Index] + 1) & 0x0F);
         ++g_freeCount;
+        if (Index < g_lowestFree)
+            g_lowestFree = Index;
     }
     Index = 0;
 }

@@ -299,16 +299,17 @@ int32_t Type9(CEffect& e, int32_t n)
     if (!bridge)
         return 1;
     // Only the ids the element table holds can make anything, so the walk
-    // goes over those of the range.
-    const int32_t last = d.GetLastId();
-    for (int32_t id = d.GetFirstId(); id < last; ++id) {
-        if (!bridge->HasEffectElement(uint16_t(id)))
+    // goes over the table's records of the range (in id order).
+    const uint16_t first = d.GetFirstId();
+    const uint16_t last = d.GetLastId();
+    const std::vector<EffectElementDescriptor>& records = bridge->EffectElements.Records;
+    for (size_t r = 0; r < records.size() && BridgeThings::FreeCount() > 0; ++r) {
+        const uint16_t id = records[r].Id;
+        if (id < first || id >= last || (r > 0 && records[r - 1].Id == id))
             continue;
         for (int32_t i = 0; i < d.Count; ++i)
-            if (CEffectElement* el = Emit(e, uint16_t(id), e.Position, DRAW(2048)))
+            if (CEffectElement* el = Emit(e, id, e.Position, DRAW(2048)))
                 AddEffectSpeed(d, *el, false);
-        if (BridgeThings::FreeCount() <= 0)
-            break;
     }
     return 1;
 }

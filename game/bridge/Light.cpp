@@ -127,6 +127,22 @@ void CLight::FadeInOut(int32_t n)
 // ---------------------------------------------------------------------------
 // The bridge's light operations.
 
+namespace {
+
+// A light stands at a point when x and y are the point's and z is the
+// point's, or the floor's where the floor lifted a light placed below it.
+bool StandsAt(const CLight& light, const CFixedVector& point)
+{
+    if (light.Position.x != point.x || light.Position.y != point.y)
+        return false;
+    if (light.Position.z == point.z)
+        return true;
+    CWorld* world = BridgeThings::World();
+    return world && light.Position.z > point.z && light.Position.z == world->GetFloorHeightAtPoint(point);
+}
+
+} // namespace
+
 CLight* CBridge::MakeLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
                            int32_t radius, uint32_t flags)
 {
@@ -232,8 +248,7 @@ CLight* CBridge::FindLightAtPoint(const CFixedVector& point, uint32_t flag)
         if (thing->Kind != kBridgeThingLight)
             continue;
         CLight* light = static_cast<CLight*>(thing);
-        if (light->Position.x == point.x && light->Position.y == point.y && light->Position.z == point.z &&
-            (flag == 0 || (light->LightFlags & flag)))
+        if (StandsAt(*light, point) && (flag == 0 || (light->LightFlags & flag)))
             return light;
     }
     return nullptr;
@@ -251,7 +266,7 @@ void CBridge::RemoveLightAtPoint(const CFixedVector& position)
         if (thing->Kind != kBridgeThingLight)
             continue;
         CLight* light = static_cast<CLight*>(thing);
-        if (light->Position.x != position.x || light->Position.y != position.y || light->Position.z != position.z)
+        if (!StandsAt(*light, position))
             continue;
         if (IsKeptLight(light))
             continue;

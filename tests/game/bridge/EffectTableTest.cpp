@@ -2,11 +2,13 @@
 // descriptors filled field by field, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fixtures/WorldDataWriter.h"
 #include "game/bridge/EffectRig.h"
 #include "game/world/DefinitionRecords.h"
+#include "tools/SampleEffects.h"
 
 namespace effecttabletest {
 
@@ -323,4 +325,37 @@ TEST(EffectTable, AMissingFileLeavesTheTableEmpty)
     Rig rig;
     EXPECT_EQ(rig.bridge.LoadEffectFile(rig.dir.File("Nothing.vwd").c_str()), 1);
     EXPECT_EQ(rig.bridge.GetEffectCount(), 0);
+}
+
+TEST(EffectTable, TheSampleFilesLoadAndEveryEffectPlays)
+{
+    Rig rig;
+    const tools::SampleEffectFiles files = tools::MakeSampleEffectFiles();
+    fixtures::WriteFileBytes(rig.dir.File("EffectElements.vwd"), files.elements.data(), files.elements.size());
+    fixtures::WriteFileBytes(rig.dir.File("Effects.vwd"), files.effects.data(), files.effects.size());
+    ASSERT_EQ(rig.bridge.LoadEffectFile(rig.dir.File("EffectElements.vwd").c_str()), 1);
+    ASSERT_EQ(rig.bridge.LoadEffectFile(rig.dir.File("Effects.vwd").c_str()), 1);
+    EXPECT_EQ(rig.bridge.GetEffectElementCount(), 13);
+    ASSERT_EQ(rig.bridge.GetEffectCount(), 23);
+    bool types[19] = {};
+    for (int32_t i = 0; i < rig.bridge.GetEffectCount(); ++i) {
+        const EffectDescriptor* d = rig.bridge.FindEffect(rig.bridge.GetEffectIdAt(i));
+        ASSERT_NE(d, nullptr);
+        ASSERT_LT(d->Generation, 19);
+        types[d->Generation] = true;
+        const CFixedVector at{(2 + i % 12) * 4096 + 2048, (2 + i / 12 * 6) * 4096 + 2048, 1024};
+        EXPECT_EQ(rig.bridge.CreateEffect(d->Id, 1, at, at, 0, nullptr), 1) << d->Id;
+    }
+    for (bool seen : types)
+        EXPECT_TRUE(seen) << "every generation type";
+    for (uint16_t id : {22, 45, 222, 364})
+        EXPECT_EQ(rig.bridge.HasEffect(id), 1) << id;
+    int32_t most = 0;
+    for (int32_t batch = 0; batch < 50; ++batch) {
+        rig.bridge.UpdateEffects(1 + batch % 3);
+        most = std::max(most, kBridgeThingSlots - 1 - BridgeThings::FreeCount());
+    }
+    EXPECT_GT(most, 100) << "the effects emit";
+    rig.bridge.ProcessEngineMessage(GameMessage{0, 0, 0, kMessageMapClosed});
+    EXPECT_EQ(BridgeThings::FreeCount(), kBridgeThingSlots - 1);
 }

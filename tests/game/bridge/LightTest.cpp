@@ -2,7 +2,12 @@
 // and removal by point and by tile.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/bridge/EffectRig.h"
+#include "game/support/WorldTestSupport.h"
+#include "game/world/Map.h"
+#include "game/world/Tag.h"
 
 namespace lighttest {
 
@@ -150,4 +155,93 @@ TEST(Light, CreationFailsWithoutAFreeSlot)
     EXPECT_GT(lights.size(), 100u);
     rig.bridge.DestroyLight(lights[5]);
     EXPECT_NE(Make(rig, At(1, 1)), nullptr);
+}
+
+namespace lighttest {
+
+// A world of 8 x 8 floor tiles with torch walls where the test puts them.
+struct TorchWorld {
+    TorchWorld()
+    {
+        ResetTagHint();
+        world = std::make_unique<CWorld>();
+        ok = manager.AttachWorld(world.get()) == 1 && world->TerrainTypes.Allocate(256) == 1;
+        Define(1, kTerrainSolid | kTerrainLitFromNeighbours);
+        Define(2, 0);
+        ok = ok && world->Map.Open(world.get(), 8, 8) == 1;
+        for (int32_t y = 0; ok && y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                world->Map.ChangeTerrain(x, y, 2, 0, 0, 0);
+        bridge.GameManager = &manager;
+        bridge.Connect(&next);
+        bridge.CreateBridgeMap(8, 8);
+    }
+    ~TorchWorld()
+    {
+        bridge.DestroyAllEffectsAndLights();
+        bridge.Disconnect();
+        bridge.GameManager = nullptr;
+        if (manager.World)
+            manager.DetachWorld();
+    }
+    void Define(uint8_t id, uint32_t flags)
+    {
+        if (!ok)
+            return;
+        TerrainDefinition& terrain = world->TerrainTypes.Records[id];
+        terrain.Id = id;
+        terrain.Flags = flags;
+        terrain.InitialHealth = terrain.FullHealth = 100;
+        terrain.TerrainAtFullHealth = terrain.TerrainAtZeroHealth = id;
+        ++world->TerrainTypes.Used;
+    }
+    std::vector<CLight*> Torches()
+    {
+        std::vector<CLight*> out;
+        for (CLight* l = bridge.LightList; l; l = l->Next)
+            if (l->IsTileLight())
+                out.push_back(l);
+        return out;
+    }
+
+    gametest::WorldEnvironment environment;
+    std::unique_ptr<CWorld> world;
+    CGameManager manager;
+    effectrig::SeeingEngine next;
+    CBridge bridge;
+    bool ok = false;
+};
+
+} // namespace lighttest
+
+TEST(Light, AnUnownedWallTakesTorchesByItsNeighboursParity)
+{
+    TorchWorld t;
+    ASSERT_TRUE(t.ok);
+    t.world->Map.ChangeTerrain(3, 3, 1, 0, 0, 0);
+    t.world->Map.ChangeTerrain(4, 4, 1, 0, 0, 0);
+    ASSERT_TRUE(t.world->IsTileBlocked(3, 3));
+    t.bridge.RecalculateTileLighting(3, 3, 0);
+    // North (3, 2) and south (3, 4) have the odd column 3; east (4, 3) and
+    // west (2, 3) the odd row 3.
+    std::vector<CLight*> torches = t.Torches();
+    ASSERT_EQ(torches.size(), 2u);
+    for (CLight* torch : torches) {
+        EXPECT_EQ(torch->LightFlags & kLightTorchFlags, kLightTorchFlags);
+        EXPECT_EQ(torch->DrawFlag, 0);
+        EXPECT_LT(torch->FlickerPhase, 4096);
+        const bool north = torch->Position.y == 2 * 4096 + 3584;
+        EXPECT_EQ(torch->Position.x, 3 * 4096 + 2048);
+        EXPECT_TRUE(north || torch->Position.y == 4 * 4096 + 512);
+        EXPECT_EQ(torch->Yaw, north ? 1536 : 512);
+    }
+    t.bridge.RecalculateTileLighting(4, 4, 0);
+    // (4, 4): north (4, 3) and south (4, 5) have the even column 4; east
+    // (5, 4) and west (3, 4) the even row 4.
+    EXPECT_EQ(t.Torches().size(), 4u);
+    t.bridge.RecalculateTileLighting(3, 3, 0);
+    t.bridge.RecalculateTileLighting(4, 4, 0);
+    EXPECT_EQ(t.Torches().size(), 4u) << "a torch point holds one torch";
+    t.bridge.RemoveLightsOnTile(3, 2);
+    EXPECT_EQ(t.Torches().size(), 3u);
 }
