@@ -116,8 +116,8 @@ public:
     int32_t CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
                          const CFixedVector& secondPosition, int16_t yaw, CEffect** out) override;
     void DestroyEffect(CEffect* effect) override;
-    int32_t CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
-                                      uint32_t flags, void** light) override;
+    int32_t CreateLightFromDescriptor(const CFixedVector& position, const uint8_t* descriptor, int32_t value,
+                                      uint16_t player, void** light) override;
     int32_t CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
                         int32_t radius, uint32_t flags, void** light) override;
     void DestroyLight(void* light) override;

@@ -67,6 +67,19 @@ constexpr int32_t kEffectByteFlag = 43;
 
 } // namespace
 
+EffectLightBlock EffectLightBlock::FromBytes(const uint8_t bytes[kStoredSize])
+{
+    EffectLightBlock block;
+    for (int32_t i = 0; i < 3; ++i)
+        block.Offset[i] = RecordI32(bytes, 4 * i);
+    block.Radius = RecordI32(bytes, 12);
+    block.Flags = RecordU32(bytes, 16);
+    for (int32_t i = 0; i < 3; ++i)
+        block.Colour[i] = bytes[20 + i];
+    block.Spare = bytes[23];
+    return block;
+}
+
 void EffectElementDescriptor::Fill(const uint8_t* callbackRecord, CEngineInterface* engine)
 {
     const Record r{callbackRecord, callbackRecord + 4 * kEffectElementFlagCount};

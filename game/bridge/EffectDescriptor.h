@@ -87,6 +87,11 @@ struct EffectLightBlock {
     uint32_t Flags = 0;      // kLightBlock*; bits 11-13 add 256 to red, green, blue
     uint8_t Colour[3] = {};
     uint8_t Spare = 0;
+
+    static constexpr int32_t kStoredSize = 24;
+    // From the 24 stored bytes (little-endian words), as they are: the
+    // present bit is the definition builder's business.
+    static EffectLightBlock FromBytes(const uint8_t bytes[kStoredSize]);
 };
 
 struct EffectSubElement {

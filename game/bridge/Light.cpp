@@ -197,12 +197,18 @@ CLight* CBridge::CreateLightFromBlock(const CFixedVector& position, const Effect
     return light;
 }
 
-int32_t CBridge::CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
-                                           uint32_t flags, void** light)
+int32_t CBridge::CreateLightFromDescriptor(const CFixedVector& position, const uint8_t* descriptor, int32_t value,
+                                           uint16_t player, void** out)
 {
-    // The engine-facing form names no light block; thing lights come
-    // through CreateLightFromBlock.
-    return CEngineInterface::CreateLightFromDescriptor(descriptor, position, radius, flags, light);
+    if (out)
+        *out = nullptr;
+    if (!descriptor)
+        return 0;
+    const EffectLightBlock block = EffectLightBlock::FromBytes(descriptor);
+    CLight* light = CreateLightFromBlock(position, block, value, player);
+    if (out)
+        *out = light;
+    return light ? 1 : 0;
 }
 
 CLight* CBridge::FindLight(const void* light) const
