@@ -29,13 +29,14 @@ using BridgeMessageHandler = void (*)(CBridge& bridge, const GameMessage& messag
 inline constexpr int32_t kBridgeCommandTableSize = 138;   // by player command type
 inline constexpr int32_t kBridgeMessageTableSize = 23;    // by engine message id
 // The effect and light heap: 1 MB, or enough for a full thing table of the
-// largest bridge thing (with its 12-byte block header, rounded to 4) when
+// largest bridge thing (with its 12-byte block header and the 8 bytes that
+// align it, rounded to 4) when
 // that is more, so that the thing table and not the heap bounds how many
 // live at once.
 inline constexpr size_t kBridgeLargestThing =
     std::max({sizeof(CEffect), sizeof(CEffectElement), sizeof(CLight)});
 inline constexpr size_t kBridgeEffectHeapBytes =
-    std::max<size_t>(1048576, size_t(kBridgeThingSlots) * ((kBridgeLargestThing + 12 + 3) / 4 * 4));
+    std::max<size_t>(1048576, size_t(kBridgeThingSlots) * ((kBridgeLargestThing + 8 + 12 + 3) / 4 * 4));
 inline constexpr size_t kBridgeSecondHeapBytes = 16384;
 
 // One pair of a handler list; a list ends with id 0.
@@ -206,6 +207,10 @@ public:
     // A light that an effect or a permanent light slot keeps.
     bool IsKeptLight(const CLight* light) const;
     CEffect* FindEffectObject(const void* effect) const;
+    // A block of the effect heap for a bridge thing, aligned to 8 bytes
+    // (the heap aligns to 4), and its return; null when the heap is full.
+    void* AllocThing(size_t size);
+    void FreeThing(void* thing);
 
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }

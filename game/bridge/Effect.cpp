@@ -282,7 +282,7 @@ int32_t CEffect::CreateElement(uint16_t id, const CFixedVector& point, int32_t h
         return 0;
     if (!IsPointFree(point) || BridgeThings::FreeCount() <= 0)
         return 0;
-    void* memory = bridge->EffectHeap.Alloc(sizeof(CEffectElement));
+    void* memory = bridge->AllocThing(sizeof(CEffectElement));
     if (!memory)
         return 0;
     CEffectElement* element = new (memory) CEffectElement();
@@ -313,7 +313,7 @@ void CEffect::RemoveElement(CEffectElement* element, int32_t destroying)
         element->Next->Previous = element->Previous;
     element->~CEffectElement();
     if (CBridge* bridge = BridgeThings::Bridge())
-        bridge->EffectHeap.Free(element);
+        bridge->FreeThing(element);
 }
 
 void CEffect::UpdateElements(int32_t n)

@@ -2,6 +2,7 @@
 // making and ending of effects, the effects' and lights' tick update and
 // the bridge map they live on.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "game/bridge/Bridge.h"
@@ -183,7 +184,7 @@ int32_t CBridge::CreateEffect(int32_t effectId, uint16_t player, const CFixedVec
         const EffectDescriptor* descriptor = FindEffect(id);
         if (!descriptor)
             break;
-        void* memory = EffectHeap.Alloc(sizeof(CEffect));
+        void* memory = AllocThing(sizeof(CEffect));
         if (!memory)
             break;
         CEffect* effect = new (memory) CEffect();
@@ -262,7 +263,7 @@ void CBridge::DestroyEffect(CEffect* handle)
     effect->Next = effect->Previous = nullptr;
     effect->Destroy();
     effect->~CEffect();
-    EffectHeap.Free(effect);
+    FreeThing(effect);
 }
 
 void CBridge::UpdateEffects(int32_t n)
@@ -303,6 +304,28 @@ void CBridge::DestroyAllEffectsAndLights()
     EffectsOff = effectsOff;
     while (LightList)
         DestroyLight(LightList);
+}
+
+void* CBridge::AllocThing(size_t size)
+{
+    uint8_t* block = static_cast<uint8_t*>(EffectHeap.Alloc(size + 8));
+    if (!block)
+        return nullptr;
+    // The offset from the block to the thing sits in the 4 bytes before it.
+    const uint32_t offset = (reinterpret_cast<uintptr_t>(block) & 7u) == 0 ? 8u : 4u;
+    uint8_t* thing = block + offset;
+    std::memcpy(thing - 4, &offset, 4);
+    return thing;
+}
+
+void CBridge::FreeThing(void* thing)
+{
+    if (!thing)
+        return;
+    uint8_t* bytes = static_cast<uint8_t*>(thing);
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes - 4, 4);
+    EffectHeap.Free(bytes - offset);
 }
 
 int32_t CBridge::CreateBridgeMap(int32_t width, int32_t height)

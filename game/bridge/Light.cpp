@@ -148,7 +148,7 @@ CLight* CBridge::MakeLight(const CFixedVector& position, int32_t red, int32_t gr
 {
     if (!Connected || BridgeThings::FreeCount() <= 0)
         return nullptr;
-    void* memory = EffectHeap.Alloc(sizeof(CLight));
+    void* memory = AllocThing(sizeof(CLight));
     if (!memory)
         return nullptr;
     CLight* light = new (memory) CLight();
@@ -233,7 +233,7 @@ void CBridge::DestroyLight(void* handle)
     if (light->Next)
         light->Next->Previous = light->Previous;
     light->~CLight();
-    EffectHeap.Free(light);
+    FreeThing(light);
 }
 
 void CBridge::DestroyLightHandle(uint16_t& handle)
