@@ -28,6 +28,7 @@ std::vector<Seed> MakeSeeds()
     AddSpriteBankSeeds(seeds);
     AddCameraPathSeeds(seeds);
     AddCameraBlockSeeds(seeds);
+    AddEffectFileSeeds(seeds);
     return seeds;
 }
 

@@ -40,6 +40,7 @@ void AddSpriteBankSeeds(std::vector<Seed>& seeds);
 void AddMeshSeeds(std::vector<Seed>& seeds);
 void AddCameraPathSeeds(std::vector<Seed>& seeds);
 void AddCameraBlockSeeds(std::vector<Seed>& seeds);
+void AddEffectFileSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

@@ -19,6 +19,7 @@
 #include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
 #include "tools/SampleCameraPaths.h"
+#include "tools/SampleEffects.h"
 #include "tools/SoundBanks.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
         tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
-        tools::WriteSampleCameraPaths(root, &why) != 0) {
+        tools::WriteSampleCameraPaths(root, &why) != 0 ||
+        tools::WriteSampleEffects(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -78,7 +78,8 @@ TEST_F(BridgeFixture, ConnectPutsTheBridgeInFrontAndDisconnectUndoesIt)
     EXPECT_EQ(bridge.Seed, 1u);
     EXPECT_EQ(bridge.FrameCounter, 0);
     EXPECT_TRUE(bridge.EffectHeap.IsCreated());
-    EXPECT_EQ(bridge.EffectHeap.Size(), 1048576u);
+    EXPECT_EQ(bridge.EffectHeap.Size(), kBridgeEffectHeapBytes);
+    EXPECT_GE(kBridgeEffectHeapBytes, 1048576u);
     EXPECT_EQ(bridge.SecondHeap.Size(), 16384u);
     EXPECT_EQ(bridge.Camera.Bridge, &bridge);
     EXPECT_EQ(bridge.GetCamera(), &bridge.Camera);
