@@ -74,13 +74,17 @@ constexpr TerrainSpec kTerrains[] = {
 };
 
 // The room floors: owned floor that a room stands on, with the claimed
-// floor's health; a room's tiles give no mana of their own.
+// floor's health and mana. A room built in play keeps the mana of the
+// floor it was built on (a floor change under a room leaves the owner's
+// mana alone), while a level's room and a reloaded one count their own
+// floor's: the same values give the same mana either way. A bridge stands
+// on unowned water, which gives none, and gives none itself.
 constexpr TerrainSpec kRoomTerrains[] = {
-    {kTreasuryFloor, "Treasury", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kLairFloor, "Lair", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kHatcheryFloor, "Hatchery", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kTreasuryFloor, "Treasury", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kLairFloor, "Lair", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kHatcheryFloor, "Hatchery", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
     {kBridgeFloor, "Wooden Bridge", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
 };
 
@@ -596,6 +600,10 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         d.name = spec.name;
         d.values = {{13, 1024}, {14, 1024}, {15, spec.mass}, {16, 512}, {17, spec.speed},
                     {18, spec.turnStep}, {19, 100}, {25, spec.effect}, {27, spec.initialState}, {31, spec.flags}};
+        // A gold pile takes one unit of its room's space: a treasury holds
+        // one a tile.
+        if (spec.id == 3)
+            d.values[28] = 1;
         d.animations[3] = {std::string("SAMPLE_OBJECT_") + std::to_string(spec.id), 1, 0};
         records.push_back(fixtures::ObjectDefinitionBytes(d));
     }

@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 707605700u);
-    EXPECT_EQ(live.back().Checksum, 2862444842u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 2705157026347291104ull);
+    EXPECT_EQ(live.back().Checksum, 2862444873u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 555994398646677731ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 18400016061553135875ull);
+    EXPECT_EQ(Hash(recording), 8837699387291204840ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16
