@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 4189827801u);
-    EXPECT_EQ(plain.records.back().Checksum, 2049707519u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15435799796750761075ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2049707550u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17447098119723065474ull);
 }

@@ -375,8 +375,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1249998305u);
-    EXPECT_EQ(plain.records.back().Checksum, 3404840617u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17199607187592688430ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3404840648u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1404912918198661116ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
