@@ -188,6 +188,16 @@ Tile SampleTile(int32_t x, int32_t y)
     auto in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
     if (x == 0 || y == 0 || x == last || y == last)
         return {kRock, 2};
+    // Player 3's rooms on its floor: a treasury, a lair and the heart; a
+    // neutral library in the chamber.
+    if (in(9, 6, 10, 8))
+        return {kTreasuryFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(6, 11, 8, 12))
+        return {kLairFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(10, 9, 12, 11))
+        return {kHeartFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(18, 15, 19, 16))
+        return {kLibraryFloor, 2};
     // Player 3's floor (6..12 each way), walled; the corridor's way out is
     // a claimed tile between two of the walls, where its door stands.
     if (in(6, 6, 12, 12) || (x == kSampleDoorColumn && y == kSampleDoorRow))
@@ -534,9 +544,9 @@ void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::Leve
 }
 
 // Rooms: the room types ("Rooms.vwd") and their floors (the level's own
-// terrain file, after the shared one) and the rooms' level values. The map
-// has no room yet: a game saved with a level-built room on it does not yet
-// read back to the same bytes.
+// terrain file, after the shared one) and the rooms' level values; the map
+// (SampleTile) builds player 3's treasury, lair and heart and a neutral
+// library at load.
 void AddSampleRooms(SampleLevelContent& content)
 {
     for (const TerrainSpec& spec : kRoomTerrains)

@@ -125,14 +125,14 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     ASSERT_EQ(plain.records.size(), size_t(roombuildsell::kTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_TRUE(plain.chainsSound);
-    EXPECT_GT(plain.built, 40);
+    EXPECT_GT(plain.built, 20);
     EXPECT_GT(plain.sold, 20);
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3637365397u);
-    EXPECT_EQ(plain.records.back().Checksum, 1498544997u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9087730903440049661ull);
+    EXPECT_EQ(plain.records.back().Seed, 2153731871u);
+    EXPECT_EQ(plain.records.back().Checksum, 14355665u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8315193327058213214ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3637365397u);
-    EXPECT_EQ(saved.records.back().Checksum, 1498546395u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14458951751441184772ull);
+    EXPECT_EQ(saved.records.back().Seed, 2153731871u);
+    EXPECT_EQ(saved.records.back().Checksum, 14356871u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13373284803660945081ull);
 #endif
 }

@@ -113,11 +113,11 @@ protected:
 // first tile.
 TEST_F(RoomSaveReload, ARoomBuiltInPlayKeepsItsTileChain)
 {
-    Build(kTreasury, {{8, 8}, {7, 8}, {8, 7}, {7, 7}, {6, 7}});
+    Build(kTreasury, {{7, 8}, {6, 8}, {7, 7}, {6, 7}, {6, 9}});
     m_driver->Run(1);
     const RoomView before = ViewOf(World(), 7, 7);
     ASSERT_EQ(before.Chain.size(), 5u);
-    ASSERT_EQ(before.Chain.front(), std::make_pair(8, 8));
+    ASSERT_EQ(before.Chain.front(), std::make_pair(7, 8));
     const uint32_t checksum = World().ComputeChecksum();
     EXPECT_EQ(m_driver->SaveAndReload(), "");
     ExpectSameRoom(before, ViewOf(World(), 7, 7), "after the load");
@@ -128,15 +128,15 @@ TEST_F(RoomSaveReload, ARoomBuiltInPlayKeepsItsTileChain)
 // reload gives the pieces their chains and the rooms block its order back.
 TEST_F(RoomSaveReload, PiecesOfASoldRoomKeepTheirChainsAndOrder)
 {
-    Build(kLair, {{7, 7}, {7, 8}, {7, 10}, {7, 9}, {6, 8}, {8, 8}});
-    Build(kTreasury, {{12, 6}, {11, 6}});
+    Build(kLair, {{7, 7}, {7, 8}, {7, 6}, {7, 9}, {6, 8}, {8, 8}});
+    Build(kTreasury, {{12, 12}, {11, 12}});
     ASSERT_EQ(Local()->SellRoomTile(7, 8, 0), 1);
     m_driver->Run(1);
-    const std::pair<int32_t, int32_t> pieces[] = {{7, 7}, {6, 8}, {8, 8}, {7, 10}, {11, 6}};
+    const std::pair<int32_t, int32_t> pieces[] = {{7, 7}, {6, 8}, {8, 8}, {7, 9}, {11, 12}};
     std::vector<RoomView> before;
     for (const auto& [x, y] : pieces)
         before.push_back(ViewOf(World(), x, y));
-    ASSERT_EQ(before[3].Chain.size(), 2u);
+    ASSERT_EQ(before[0].Chain.size(), 2u);
     const uint32_t checksum = World().ComputeChecksum();
     EXPECT_EQ(m_driver->SaveAndReload(), "");
     for (size_t i = 0; i < before.size(); ++i)
@@ -149,7 +149,7 @@ TEST_F(RoomSaveReload, PiecesOfASoldRoomKeepTheirChainsAndOrder)
 // whole load nor a load of the things alone may change the room's counts.
 TEST_F(RoomSaveReload, GoldPilesKeepTheirOrderAndCountOnceAfterALoad)
 {
-    Build(kTreasury, {{6, 6}, {7, 6}, {8, 6}});
+    Build(kTreasury, {{6, 6}, {7, 6}, {6, 7}});
     CRoom* room = RoomAt(World(), 6, 6);
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->StoreGoldOnTile(6, 6, 2500), 0);
@@ -183,8 +183,8 @@ TEST_F(RoomSaveReload, RoomFloorsGiveTheSameManaAfterALoad)
 {
     const int32_t gain = Local()->ManaGainPerSecond;
     const int32_t cap = Local()->MaxManaGainPerSecond;
-    Build(kTreasury, {{11, 6}, {12, 6}});
-    Build(kLair, {{12, 12}, {11, 12}, {10, 12}});
+    Build(kTreasury, {{11, 12}, {12, 12}});
+    Build(kLair, {{12, 7}, {12, 8}, {11, 7}});
     EXPECT_EQ(Local()->ManaGainPerSecond, gain) << "the rooms stand on claimed floor of the same mana";
     EXPECT_EQ(Local()->MaxManaGainPerSecond, cap);
     m_driver->Run(1);
@@ -201,7 +201,7 @@ TEST_F(RoomSaveReload, RoomFloorsGiveTheSameManaAfterALoad)
 // room, a loop) leaves the rebuilt chain in place with one log line.
 TEST_F(RoomSaveReload, ABrokenSavedChainKeepsTheRebuiltOne)
 {
-    Build(kTreasury, {{8, 6}, {7, 6}, {6, 6}});
+    Build(kTreasury, {{7, 7}, {7, 6}, {6, 6}});
     CRoomManager& rooms = World().Rooms;
     CRoom* room = RoomAt(World(), 6, 6);
     ASSERT_NE(room, nullptr);
@@ -224,10 +224,10 @@ TEST_F(RoomSaveReload, ABrokenSavedChainKeepsTheRebuiltOne)
         uint8_t next[2];
     };
     const Damage cases[] = {
-        {"a loop back to the first tile", 6 * width + 6, {8, 6}},
+        {"a loop back to the first tile", 6 * width + 6, {7, 7}},
         {"a link to a tile of no room", 6 * width + 6, {20, 20}},
         {"a link off the map", 6 * width + 6, {200, 200}},
-        {"two tiles entering one", 6 * width + 8, {6, 6}},
+        {"two tiles entering one", 7 * width + 7, {6, 6}},
     };
     for (const Damage& damage : cases) {
         std::vector<uint8_t> links = good;
