@@ -901,6 +901,14 @@ int32_t CMap::Load(FileSystem::QvFile* file)
             return 0;
         }
     }
+    // The rebuild chained each room's tiles in map order: the saved order
+    // counts (gold is stored and tiles are picked along it).
+    std::vector<uint8_t> savedNext(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        savedNext[i * 2] = body[i * kSavedElementSize + 2];
+        savedNext[i * 2 + 1] = body[i * kSavedElementSize + 3];
+    }
+    world->Rooms.RestoreSavedTileChains(savedNext);
     ByteReader tail(&body[count * kSavedElementSize], 4);
     GameTickLastUpdated = tail.U32();
     return 1;

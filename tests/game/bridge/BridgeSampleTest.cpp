@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 4189827801u);
-    EXPECT_EQ(engine.records.back().Checksum, 2049707519u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15435799796750761075ull);
+    EXPECT_EQ(engine.records.back().Seed, 3480708712u);
+    EXPECT_EQ(engine.records.back().Checksum, 1340636873u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 12104660464653226971ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 4189827801u);
-    EXPECT_EQ(plain.records.back().Checksum, 2049707519u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15435799796750761075ull);
+    EXPECT_EQ(plain.records.back().Seed, 3480708712u);
+    EXPECT_EQ(plain.records.back().Checksum, 1340636873u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12104660464653226971ull);
 }

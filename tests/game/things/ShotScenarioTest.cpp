@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 3784555077u);
-    EXPECT_EQ(plain.records.back().Seed, 1341848924u);
-    EXPECT_EQ(plain.records.back().Checksum, 3496560295u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13629422928069785891ull);
+    EXPECT_EQ(plain.records.front().Checksum, 3284829512u);
+    EXPECT_EQ(plain.records.back().Seed, 3124595627u);
+    EXPECT_EQ(plain.records.back().Checksum, 984394408u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6028032766947864352ull);
 }

@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0xe18b1130u);
-    EXPECT_EQ(records.back().Checksum, 0x856b0638u);
-    EXPECT_EQ(records.back().Seed, 0x04fdffe0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x6036347e718bfe74ull);
+    EXPECT_EQ(records.front().Checksum, 0xc3c1dc33u);
+    EXPECT_EQ(records.back().Checksum, 0x83ce9804u);
+    EXPECT_EQ(records.back().Seed, 0x0360b5dfu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xab140c27da096464ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
     EXPECT_EQ(scriptHash, 0x3d38540b9bc6d07aull);
 }

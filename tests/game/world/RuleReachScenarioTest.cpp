@@ -374,9 +374,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 1249998305u);
-    EXPECT_EQ(plain.records.back().Checksum, 3404840617u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17199607187592688430ull);
+    EXPECT_EQ(plain.records.back().Seed, 4266768741u);
+    EXPECT_EQ(plain.records.back().Checksum, 2126695734u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6707358883245942491ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

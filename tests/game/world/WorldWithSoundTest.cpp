@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40abbd6au, 0x7f1e63ce9a86efd9ull, 1};
-    const gametest::TurnRecord last{40, 0x1c8b11e3u, 0x9cfdc882u, 0xc84272ef0a748f94ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
+    const gametest::TurnRecord last{40, 0x32e8df64u, 0xb35a1144u, 0x2d64f7b1f445349dull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23640e2b5b438284ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe58f8885291dc2b8ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23640e2b5b438284ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe58f8885291dc2b8ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
