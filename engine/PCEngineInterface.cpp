@@ -10,6 +10,7 @@
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
+#include "engine/Shadows.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "engine/WorldPrimitives.h"
@@ -832,6 +833,7 @@ void CPCEngineInterface::FrameStart()
         elapsed = 1;
     timing.FramesPerSecond = int32_t(1000u / elapsed);
     timing.LastFrameStart = now;
+    AdaptShadowRadius(timing.FramesPerSecond);
     StartFramePrimitives(BufferWidth, BufferHeight);
 }
 
@@ -963,6 +965,7 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.View.Spare[1] = view.CentreY;
     g_CurrentDepthRange = 0;
     ClearPickCircles();
+    ResetDynamicShadowCounter();
     SetViewTransform(view.View);
     Set2DClipRect(0.0f, float(BufferWidth), 0.0f, float(BufferHeight));
     if (record.ViewportRight - record.ViewportLeft <= 32.0f || record.ViewportBottom - record.ViewportTop <= 32.0f)
