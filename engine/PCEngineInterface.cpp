@@ -11,6 +11,7 @@
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
 #include "engine/ScreenPrimitives.h"
+#include "engine/Shadows.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
 #include "engine/WorldPrimitives.h"
@@ -833,6 +834,7 @@ void CPCEngineInterface::FrameStart()
         elapsed = 1;
     timing.FramesPerSecond = int32_t(1000u / elapsed);
     timing.LastFrameStart = now;
+    AdaptShadowRadius(timing.FramesPerSecond);
     StartFramePrimitives(BufferWidth, BufferHeight);
 }
 
@@ -983,6 +985,7 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.View.Spare[1] = view.CentreY;
     g_CurrentDepthRange = 0;
     ClearPickCircles();
+    ResetDynamicShadowCounter();
     SetViewTransform(view.View);
     Set2DClipRect(0.0f, float(BufferWidth), 0.0f, float(BufferHeight));
     if (record.ViewportRight - record.ViewportLeft <= 32.0f || record.ViewportBottom - record.ViewportTop <= 32.0f)

@@ -7,8 +7,9 @@
 //
 // Also here: what these primitives read of the frame (the view's four side
 // planes, the sphere test and projection, the ambient light, the warp
-// grids) and the seam to the shadow operations, which choose no lights and
-// render nothing until shadows are drawn.
+// grids) and the seam to the shadow operations, whose defaults choose no
+// lights and render nothing; device set-up installs the shadows
+// (engine/Shadows.h).
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -95,7 +96,7 @@ struct ShadowSelection {
 };
 
 // The shadow operations the meshes call. The defaults choose no lights and
-// render nothing; the shadow code installs its own.
+// render nothing; device set-up installs the engine's (Shadows.h).
 struct ShadowOperations {
     void (*SelectShadowLights)(ShadowSelection& selection, const LightList& lights, float x, float y, float z) = nullptr;
     int32_t (*MakeShadowTexture)(const char* name, int32_t number) = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
 #include "engine/ScreenPrimitives.h"
+#include "engine/Shadows.h"
 #include "fixtures/TempDir.h"
 #include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
@@ -758,4 +760,26 @@ TEST_F(EngineFixture, ADeviceReleasedInsideAFrameEndsItSafely)
     EXPECT_EQ(engine.RenderFrame(&time), 1);
     EXPECT_EQ(engine.EndFrame(), 1);
     EXPECT_EQ(engine.BeginFrame(), 0) << "no device until it is initialised again";
+}
+
+TEST_F(EngineFixture, DeviceSetUpMakesTheShadowTexturesAndEveryFrameAdaptsTheRadiusAndRestartsThem)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    ShadowState& shadows = GetShadowState();
+    for (int32_t i = 0; i < kDynamicShadowTextures; ++i)
+        ASSERT_NE(GetEngineTexture(shadows.DynamicTextures[i]), nullptr) << i;
+    EXPECT_EQ(GetShadowOperations().SelectShadowLights, &SelectShadowLights);
+    EXPECT_EQ(shadows.Radius, 2.5f);
+    BeginDynamicShadow();
+    BeginDynamicShadow();
+    // Ten frames a second: the radius shrinks by 0.1 a frame; every frame
+    // starts again from dynamic texture 0.
+    ASSERT_TRUE(Frame());
+    const float first = shadows.Radius;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        clock.micros += 100000;
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(shadows.DynamicCounter, 0);
+    }
+    EXPECT_NEAR(shadows.Radius, std::max(first - 0.3f, 0.0f), 1e-5f);
 }
