@@ -154,40 +154,56 @@ void CWaterGrid::StepAt(uint32_t now)
         return;
     LastStepTime = now;
     const int32_t w = Width, h = Height;
-    auto at = [&](int32_t x, int32_t y) { return size_t((y & (h - 1)) * w + (x & (w - 1))); };
-    auto frozen = [&](int32_t x, int32_t y) {
-        return Solid[at(x, y)] || Solid[at(x - 1, y)] || Solid[at(x, y - 1)] || Solid[at(x - 1, y - 1)];
-    };
+    // Rows and columns wrap round the window; the neighbours of cell x are
+    // at (x - 1) AND (w - 1) and (x + 1) AND (w - 1).
+    const int16_t* heights = Heights.get();
+    int16_t* velocities = Velocities.get();
+    const int32_t* solid = Solid.get();
+    // A cell is frozen when it, its left neighbour, the cell above it or the
+    // cell above-left of it is solid; one pass marks them.
+    m_frozen.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t* row = solid + size_t(y) * size_t(w);
+        const int32_t* up = solid + size_t((y - 1) & (h - 1)) * size_t(w);
+        uint8_t* frozen = m_frozen.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t left = (x - 1) & (w - 1);
+            frozen[x] = (row[x] | row[left] | up[x] | up[left]) != 0;
+        }
+    }
     // Velocities from the heights before this step.
-    for (int32_t y = 0; y < h; ++y)
+    for (int32_t y = 0; y < h; ++y) {
+        const int16_t* row = heights + size_t(y) * size_t(w);
+        const int16_t* up = heights + size_t((y - 1) & (h - 1)) * size_t(w);
+        const int16_t* down = heights + size_t((y + 1) & (h - 1)) * size_t(w);
+        int16_t* velocity = velocities + size_t(y) * size_t(w);
+        const uint8_t* frozen = m_frozen.data() + size_t(y) * size_t(w);
         for (int32_t x = 0; x < w; ++x) {
-            const size_t i = at(x, y);
-            if (frozen(x, y)) {
-                Velocities[i] = 0;
+            if (frozen[x]) {
+                velocity[x] = 0;
                 continue;
             }
-            const int32_t sum = int32_t(Heights[at(x + 1, y)]) + Heights[at(x, y + 1)] + Heights[at(x, y - 1)] +
-                                Heights[at(x - 1, y)];
-            const int32_t v = sum / 4 + Velocities[i] - Heights[i];
-            Velocities[i] = int16_t(std::clamp(v, -kWaterVelocityLimit, kWaterVelocityLimit));
+            const int32_t sum =
+                int32_t(row[(x + 1) & (w - 1)]) + down[x] + up[x] + row[(x - 1) & (w - 1)];
+            const int32_t v = sum / 4 + velocity[x] - row[x];
+            velocity[x] = int16_t(std::clamp(v, -kWaterVelocityLimit, kWaterVelocityLimit));
         }
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = at(x, y);
-            if (frozen(x, y)) {
-                Heights[i] = 0;
-                continue;
-            }
-            Heights[i] = Damp(std::clamp(int32_t(Velocities[i]) + Heights[i], -32768, 32767));
-        }
+    }
+    int16_t* out = Heights.get();
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+        out[i] = m_frozen[i] ? int16_t(0) : Damp(std::clamp(int32_t(velocities[i]) + out[i], -32768, 32767));
     if (NormalsOn && Normals)
-        for (int32_t y = 0; y < h; ++y)
+        for (int32_t y = 0; y < h; ++y) {
+            const int16_t* row = heights + size_t(y) * size_t(w);
+            const int16_t* up = heights + size_t((y - 1) & (h - 1)) * size_t(w);
+            const int16_t* down = heights + size_t((y + 1) & (h - 1)) * size_t(w);
+            int32_t* normal = Normals.get() + size_t(y) * size_t(w) * 3;
             for (int32_t x = 0; x < w; ++x) {
-                int32_t* n = &Normals[at(x, y) * 3];
-                n[0] = (int32_t(Heights[at(x - 1, y)]) - Heights[at(x + 1, y)]) * 4;
-                n[1] = 65536;
-                n[2] = (int32_t(Heights[at(x, y - 1)]) - Heights[at(x, y + 1)]) * 4;
+                normal[3 * x] = (int32_t(row[(x - 1) & (w - 1)]) - row[(x + 1) & (w - 1)]) * 4;
+                normal[3 * x + 1] = 65536;
+                normal[3 * x + 2] = (int32_t(up[x]) - down[x]) * 4;
             }
+        }
 }
 
 void CWaterGrid::Disturb(int32_t x, int32_t y, int32_t height)

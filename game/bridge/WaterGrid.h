@@ -12,6 +12,7 @@
 // are clamped to -4096 .. 4096 a step.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/ProceduralTileMesh.h"
 
@@ -82,4 +83,5 @@ protected:
 
 private:
     int32_t Shift() const;
+    std::vector<uint8_t> m_frozen;  // scratch of Step: 1 for a frozen cell
 };
