@@ -119,6 +119,18 @@ public:
     int32_t InitialiseDevice() override;
     void ReleaseDevice() override;
     int32_t WorldToScreen(const CFixedVector& position, int32_t* x, int32_t* y) override;
+    // Generated tile surfaces (engine/ProceduralTileMesh.cpp): each made
+    // surface goes to the tile surface sink; always 1. The height record is
+    // a TileHeightRecord.
+    int32_t BuildTileMeshA(int32_t tileX, int32_t tileY, const ResourceReference* resource,
+                           const void* heightRecord, int32_t ignored1, int32_t ignored2, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileMeshB(int32_t tileX, int32_t tileY, const ResourceReference* resource, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileMeshC(int32_t tileX, int32_t tileY, const ResourceReference* resource, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileHeightMesh(int32_t tileX, int32_t tileY, const ResourceReference* resource,
+                                uint32_t colour) override;
     virtual void Spare64(int32_t);
     virtual const char* GetResourcePrefix();
 

@@ -200,6 +200,7 @@ int32_t CBridge::Attach(CVideoSettings* video)
     Effects.Clear();
     if (!Next || !Next->Attach(video))
         return 0;
+    ColourRamp.Reset();
     const int32_t gammaLevel = video ? video->GammaLevel : 4096;
     SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
     Next->GameManager = GameManager;
@@ -425,8 +426,8 @@ int32_t CBridge::IsGammaControlAvailable()
 
 void CBridge::SetGamma(float gamma)
 {
-    // The colour ramp takes it once it is built.
     Gamma = gamma;
+    ColourRamp.SetGamma(gamma);
 }
 
 void CBridge::SetPickFilter(int32_t value)

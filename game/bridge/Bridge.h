@@ -11,12 +11,14 @@
 
 #include <vector>
 
+#include "engine/ColourRamp.h"
 #include "engine/EngineInterface.h"
 #include "engine/EngineWorldView.h"
 #include "game/bridge/Camera.h"
 #include "game/bridge/Effect.h"
 #include "game/bridge/EffectDescriptor.h"
 #include "game/bridge/Light.h"
+#include "game/bridge/WaterGrid.h"
 #include "game/world/ResourceReference.h"
 #include "library/SmallHeap.h"
 #include "library/gfx/Surface.h"
@@ -234,6 +236,14 @@ public:
     uint16_t GetWorldLocalPlayerId() override;
     int32_t IsTextWindowAllowed() override;
     void GetMapPanelSize(int32_t& width, int32_t& height) override;
+    // What the generated tile meshes read (game/bridge/BridgeTileView.cpp).
+    uint32_t GetResourceHandle(const ResourceReference* resource) override;
+    bool GetTileRoomWord(int32_t column, int32_t row, uint16_t& roomWord) override;
+    bool GetTileWallShape(int32_t column, int32_t row, uint8_t bytes[8]) override;
+    bool IsPointObstructed(int32_t x, int32_t y, int32_t z) override;
+    bool IsPointBlocked(int32_t x, int32_t y, int32_t z) override;
+    bool IsDoorAtPoint(int32_t x, int32_t y, int32_t z) override;
+    int32_t GetGlobalVariable(int32_t id) override;
 
     // Members, in order.
     BridgeDefinitionTable<EffectElementDescriptor> EffectElements;
@@ -276,6 +286,8 @@ public:
     CSmallHeap EffectHeap;             // every effect and light
     CSmallHeap SecondHeap;             // made and destroyed with it; unused
     float Gamma = 1.0f;                // the colour ramp's gamma, 0.5 .. 2.0
+    CColourRamp ColourRamp;            // reset at attach; takes SetGamma
+    CWaterGrid WaterGrid;              // the rippling window round the camera
     int32_t LastRenderTurn = 0;
     int32_t LastRenderFraction = 0;    // 1/256 of a turn
     int32_t CurrentTurn = 0;
