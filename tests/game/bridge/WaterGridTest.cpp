@@ -22,7 +22,7 @@ protected:
 constexpr int32_t kTile = 4096;
 
 // The game point at the centre of a tile.
-int32_t Centre(int32_t tile)
+int32_t WaterTileCentre(int32_t tile)
 {
     return tile * kTile + kTile / 2;
 }
@@ -80,7 +80,7 @@ TEST(WaterGrid, ASplashSpreadsOnceEvery50Milliseconds)
     ASSERT_EQ(grid.Create(32, 32, 2, nullptr), 1);
     ASSERT_EQ(grid.SetNormals(1), 1);
     grid.Recentre(10, 10);
-    grid.Disturb(Centre(10), Centre(10), 4096);
+    grid.Disturb(WaterTileCentre(10), WaterTileCentre(10), 4096);
     EXPECT_EQ(HeightAt(grid, 21, 21), 4096);
     grid.StepAt(1000);
     EXPECT_EQ(HeightAt(grid, 21, 21), 0);
@@ -114,14 +114,14 @@ TEST(WaterGrid, VelocitiesAreClampedAndHeightsDamped)
     PoolGrid grid;
     ASSERT_EQ(grid.Create(32, 32, 2, nullptr), 1);
     grid.Recentre(10, 10);
-    grid.Disturb(Centre(10), Centre(10), 32767);
+    grid.Disturb(WaterTileCentre(10), WaterTileCentre(10), 32767);
     grid.StepAt(100);
     EXPECT_EQ(grid.Velocities[size_t(grid.CellIndex(21, 21))], -4096);
     EXPECT_EQ(HeightAt(grid, 21, 21), 28642);  // (32767 - 4096) x 0.999
     EXPECT_EQ(grid.Velocities[size_t(grid.CellIndex(20, 21))], 4096);
     EXPECT_EQ(HeightAt(grid, 20, 21), 4091);
     // Damping truncates toward zero on both sides.
-    grid.Disturb(Centre(3), Centre(3), -4096);
+    grid.Disturb(WaterTileCentre(3), WaterTileCentre(3), -4096);
     grid.StepAt(200);
     EXPECT_EQ(HeightAt(grid, 6, 7), -1022);
 }
@@ -133,7 +133,7 @@ TEST(WaterGrid, ShoresAreFrozen)
     ASSERT_EQ(grid.Create(32, 32, 2, nullptr), 1);
     grid.Recentre(10, 10);
     // Cells 18 and 19 lie over the dry tile; cell 20 has it on its left.
-    grid.Disturb(Centre(10), Centre(10), 4096);
+    grid.Disturb(WaterTileCentre(10), WaterTileCentre(10), 4096);
     for (uint32_t t = 100; t < 2000; t += 50) {
         grid.StepAt(t);
         EXPECT_EQ(HeightAt(grid, 20, 21), 0) << t;
@@ -182,7 +182,7 @@ TEST(WaterGrid, DisturbancesOutsideTheWindowAreDropped)
 {
     PoolGrid grid;
     ASSERT_EQ(grid.Create(32, 32, 2, nullptr), 1);
-    grid.Disturb(Centre(10), Centre(10), 500);  // no window yet
+    grid.Disturb(WaterTileCentre(10), WaterTileCentre(10), 500);  // no window yet
     grid.Recentre(10, 10);
     EXPECT_EQ(HeightAt(grid, 21, 21), 0);
     struct Case {
@@ -190,9 +190,9 @@ TEST(WaterGrid, DisturbancesOutsideTheWindowAreDropped)
         bool kept;
     };
     const Case cases[] = {
-        {Centre(25), Centre(10), true},  {Centre(26), Centre(10), false}, {Centre(-6), Centre(-6), true},
-        {Centre(-7), Centre(10), false}, {-1, Centre(10), true},          {INT32_MIN, INT32_MIN, false},
-        {INT32_MAX, 0, false},           {Centre(10), Centre(58), false},
+        {WaterTileCentre(25), WaterTileCentre(10), true},  {WaterTileCentre(26), WaterTileCentre(10), false}, {WaterTileCentre(-6), WaterTileCentre(-6), true},
+        {WaterTileCentre(-7), WaterTileCentre(10), false}, {-1, WaterTileCentre(10), true},          {INT32_MIN, INT32_MIN, false},
+        {INT32_MAX, 0, false},           {WaterTileCentre(10), WaterTileCentre(58), false},
     };
     for (const Case& c : cases) {
         for (int32_t i = 0; i < 64 * 64; ++i)
@@ -204,7 +204,7 @@ TEST(WaterGrid, DisturbancesOutsideTheWindowAreDropped)
         EXPECT_EQ(changed, c.kept ? 1 : 0) << c.x << "," << c.y;
     }
     // Heights beyond 16 bits are held at the limit.
-    grid.Disturb(Centre(10), Centre(10), 100000);
+    grid.Disturb(WaterTileCentre(10), WaterTileCentre(10), 100000);
     EXPECT_EQ(HeightAt(grid, 21, 21), 32767);
 }
 
