@@ -425,33 +425,12 @@ void CEngine2DStaticMesh::Draw(uint16_t drawParameter, BatchEntry* entry)
 
 int32_t CEngine2DStaticMesh::GetPointCount()
 {
-    CMeshResourceBase* resource = GetMeshResource(Mesh);
-    int32_t count = 0;
-    if (resource && resource->GetKind() == CMeshResourceBase::kPoly)
-        count = int32_t(static_cast<CPolyMeshResource*>(resource)->Controls.size());
-    else if (resource && resource->GetKind() == CMeshResourceBase::kAnimated)
-        count = int32_t(static_cast<CAnimMeshResource*>(resource)->Controls.size());
-    if (resource)
-        ReleaseMeshResource(Mesh);
-    return count;
+    return GetMeshControlPointCount(Mesh);
 }
 
 int32_t CEngine2DStaticMesh::GetPointId(int32_t index)
 {
-    CMeshResourceBase* resource = GetMeshResource(Mesh);
-    int32_t id = 0;
-    if (resource && resource->GetKind() == CMeshResourceBase::kPoly) {
-        const auto& controls = static_cast<CPolyMeshResource*>(resource)->Controls;
-        if (index >= 0 && size_t(index) < controls.size())
-            id = int32_t(controls[size_t(index)].Id);
-    } else if (resource && resource->GetKind() == CMeshResourceBase::kAnimated) {
-        const auto& controls = static_cast<CAnimMeshResource*>(resource)->Controls;
-        if (index >= 0 && size_t(index) < controls.size())
-            id = int32_t(controls[size_t(index)].Id);
-    }
-    if (resource)
-        ReleaseMeshResource(Mesh);
-    return id;
+    return GetMeshControlPointId(Mesh, index);
 }
 
 void CEngine2DStaticMesh::GetPointPosition(Vector3& out, int32_t index)
