@@ -46,8 +46,9 @@ int32_t ClampRange(int32_t value, int32_t minimum, int32_t maximum)
     return int32_t(v);
 }
 
-// Tint transitions of the colour ramp; it is not built yet, so they are
-// dropped until it lands.
+// Tint transitions of the colour ramp: dropped until the bridge's frame
+// update steps the ramp each frame (a transition started now would never
+// advance).
 void StartTint(int32_t /*tint*/, int32_t /*milliseconds*/) {}
 void QueueTint(int32_t /*tint*/, int32_t /*milliseconds*/) {}
 // The engine's cache of built tiles; nothing to flush until the visible
