@@ -440,23 +440,8 @@ void CEngine2DStaticMesh::GetPointPosition(Vector3& out, int32_t index)
     if (!resource)
         return;
     Vector3 point;
-    bool have = false;
-    if (resource->GetKind() == CMeshResourceBase::kPoly) {
-        const auto* poly = static_cast<CPolyMeshResource*>(resource);
-        if (index >= 0 && size_t(index) < poly->Controls.size() &&
-            poly->Controls[size_t(index)].Point < poly->Points.size()) {
-            point = poly->Points[poly->Controls[size_t(index)].Point];
-            have = true;
-        }
-    } else if (resource->GetKind() == CMeshResourceBase::kAnimated) {
-        const auto* anim = static_cast<CAnimMeshResource*>(resource);
-        if (index >= 0 && size_t(index) < anim->Controls.size()) {
-            const MeshAnimControl& control = anim->Controls[size_t(index)];
-            point = VertexPosition(resource, control.Sprite, control.Vertex);
-            have = true;
-        }
-    }
-    if (have) {
+    const auto vertexAt = [&](int32_t sprite, int32_t vertex) { return VertexPosition(resource, sprite, vertex); };
+    if (FindMeshControlPoint(resource, index, point, vertexAt)) {
         Vector3 p;
         Rotation.TransformTransposed(point, p);
         out = Vector3{X + Scale * p.x, Y + Scale * p.y, Z + DepthScale * p.z};

@@ -18,6 +18,7 @@
 #include "engine/EnginePrimitive.h"
 #include "engine/LightSet.h"
 #include "engine/Matrix3.h"
+#include "engine/MeshResource.h"
 #include "engine/PCEngineInterface.h"
 #include "engine/WarpGrid.h"
 
@@ -176,6 +177,31 @@ struct MeshTextureArgument {
 inline constexpr uint16_t kMeshBumpParameter = 1000;
 inline constexpr uint16_t kMeshShadowParameter = 2000;
 inline constexpr int32_t kMeshLodLevels = 12;
+
+// The model-space position of a mesh's control point: a poly mesh's point,
+// or an animated mesh's vertex as vertexAt(sprite, vertex) places it; false
+// when the index or its point is out of range, or for another kind.
+template <typename VertexAt>
+bool FindMeshControlPoint(const CMeshResourceBase* resource, int32_t index, Vector3& point, VertexAt vertexAt)
+{
+    if (resource->GetKind() == CMeshResourceBase::kPoly) {
+        const auto* poly = static_cast<const CPolyMeshResource*>(resource);
+        if (index < 0 || size_t(index) >= poly->Controls.size() ||
+            poly->Controls[size_t(index)].Point >= poly->Points.size())
+            return false;
+        point = poly->Points[poly->Controls[size_t(index)].Point];
+        return true;
+    }
+    if (resource->GetKind() == CMeshResourceBase::kAnimated) {
+        const auto* anim = static_cast<const CAnimMeshResource*>(resource);
+        if (index < 0 || size_t(index) >= anim->Controls.size())
+            return false;
+        const MeshAnimControl& control = anim->Controls[size_t(index)];
+        point = vertexAt(control.Sprite, control.Vertex);
+        return true;
+    }
+    return false;
+}
 
 // A rigid mesh of the mesh cache, placed, turned and scaled.
 class CEngineDynamicMesh : public CEngineDynamicPrimitive {
