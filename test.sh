@@ -115,8 +115,10 @@ if [ -d build/locale/de_DE.UTF-8 ]; then
   export LOCPATH=$PWD/build/locale
 fi
 
-# Read by the sanitizer build's programs only.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Read by the sanitizer build's programs only. handle_abort: a program that
+# aborts outside the sanitizers' own checks (a library's abort, an uncaught
+# exception) still prints its stack, so CI's log says where.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -150,7 +152,7 @@ if [ ${#failed[@]} -gt 0 ]; then
   # and assertion lines, CTest's list, sanitizer and compiler errors.
   for i in "${!failed[@]}"; do
     echo "== what failed in: ${failed[$i]}"
-    grep -E -A6 '(: Failure$|^\[  FAILED  \]|tests FAILED|^[0-9]+ - .*\(Failed|Timeout|Not Run\)|ERROR: |runtime error:|error: |FAILED: )' \
+    grep -E -A6 '(: Failure$|^\[  FAILED  \]|tests FAILED|^[0-9]+ - .*\(Failed|Timeout|Not Run|Subprocess|SEGFAULT|Exception\)|ERROR: |runtime error:|error: |FAILED: |Sanitizer|terminate called|Assertion .* failed|Aborted)' \
       "${failedlogs[$i]}" | grep -v '^\[       OK \]' | head -n 80
   done
 fi
