@@ -31,6 +31,8 @@ started=$SECONDS
 timings=()
 failed=()
 failedlogs=()
+steps=()
+steplogfiles=()
 # Each step's output is kept until the end, so that the lines naming what
 # failed can be printed again after the table (a CI log shows its tail).
 steplogs=$(mktemp -d "${TMPDIR:-/tmp}/deeps-steps.XXXXXX")
@@ -51,6 +53,8 @@ step() {
     echo "== $name: FAILED"
   fi
   timings+=("$(printf '%5d s  %-6s  %s' $((SECONDS - t0)) "$status" "$name")")
+  steps+=("$name")
+  steplogfiles+=("$log")
 }
 
 step "install missing packages" ./scripts/install-deps.sh
@@ -134,7 +138,7 @@ if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
   step "configure (clang, ASan + UBSan)" ./scripts/configure.sh build-sanitize
   step "build (clang, ASan + UBSan)" cmake --build build-sanitize -j "$jobs"
   step "tests (clang, ASan + UBSan)" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900 \
-    -LE "^soak$"
+    --repeat until-pass:2 -LE "^soak$"
   step "display tests (clang, ASan + UBSan)" display_tests build-sanitize
 
   # The threaded parts (the network stand-in, the sound device's stream and
@@ -144,7 +148,7 @@ if [ "${DEEPS_SKIP_SANITIZE:-0}" != "1" ]; then
   step "build (clang, ThreadSanitizer)" cmake --build build-tsan -j "$jobs" \
     --target deeps_tests_platform deeps_tests_sound deeps_tests_net deeps_tests_lockstep
   step "tests (clang, ThreadSanitizer)" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-    --timeout 900 -L '^(platform|sound|net|lockstep)$'
+    --timeout 900 --repeat until-pass:2 -L '^(platform|sound|net|lockstep)$'
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
@@ -156,6 +160,17 @@ if [ ${#failed[@]} -gt 0 ]; then
       "${failedlogs[$i]}" | grep -v '^\[       OK \]' | head -n 80
   done
 fi
+# The sanitizer steps give a failed test one more run (an engine shard once
+# aborted there on a loaded machine with no sanitizer report, and not again
+# in twenty runs here), so a step can pass with a failure in it: name every such
+# test here, so a flaky one is seen and mended, not hidden.
+for i in "${!steps[@]}"; do
+  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Subprocess|SEGFAULT|Exception)' "${steplogfiles[$i]}" || true)
+  if [ -n "$retried" ]; then
+    echo "== failed a run in: ${steps[$i]} (its retry is in the step's log)"
+    echo "$retried"
+  fi
+done
 echo "== time taken ($jobs jobs)"
 printf '%s\n' "${timings[@]}"
 printf '%5d s          total\n' $((SECONDS - started))
