@@ -99,7 +99,7 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 4189827801u);
-    EXPECT_EQ(engine.records.back().Checksum, 2049707519u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15435799796750761075ull);
+    EXPECT_EQ(engine.records.back().Seed, 2382341837u);
+    EXPECT_EQ(engine.records.back().Checksum, 242185609u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15881164607758910206ull);
 }

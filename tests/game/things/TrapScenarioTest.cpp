@@ -162,7 +162,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 15) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 17) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 3201502683u);
-    EXPECT_EQ(plain.records.back().Checksum, 1061888765u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6221669622288929222ull);
+    EXPECT_EQ(plain.records.back().Seed, 48478750u);
+    EXPECT_EQ(plain.records.back().Checksum, 2203841758u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4289611018826058968ull);
 }

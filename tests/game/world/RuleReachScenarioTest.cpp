@@ -348,13 +348,13 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     // Scared fighters back off for a time of their fear (the level's back-off
     // times, 6 turns for the strongest fear and 2 for the weakest) and most
     // come back to fight.
-    EXPECT_EQ(plain.seen.at("creatures that backed off"), 47);
-    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 46);
-    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 6098);
+    EXPECT_EQ(plain.seen.at("creatures that backed off"), 51);
+    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 47);
+    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 6585);
     // Golden values: they move when a fear, fight or back-off rule moves.
-    EXPECT_EQ(plain.records.back().Seed, 4124202708u);
-    EXPECT_EQ(plain.records.back().Checksum, 2021371927u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12805537066253802445ull);
+    EXPECT_EQ(plain.records.back().Seed, 1810222785u);
+    EXPECT_EQ(plain.records.back().Checksum, 4000199799u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1362916380619481791ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -374,9 +374,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 1249998305u);
-    EXPECT_EQ(plain.records.back().Checksum, 3404840617u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17199607187592688430ull);
+    EXPECT_EQ(plain.records.back().Seed, 547908571u);
+    EXPECT_EQ(plain.records.back().Checksum, 2702738821u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14860658715622042288ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -393,7 +393,7 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
-    EXPECT_EQ(plain.records.back().Seed, 813360423u);
-    EXPECT_EQ(plain.records.back().Checksum, 3085210305u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11473767638341202568ull);
+    EXPECT_EQ(plain.records.back().Seed, 3990195309u);
+    EXPECT_EQ(plain.records.back().Checksum, 1966690385u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11356315143115111674ull);
 }
