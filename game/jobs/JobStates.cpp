@@ -16,16 +16,6 @@ int32_t CState::spJobSharedState()
     return 0;
 }
 
-int32_t CState::ImpReleaseTask()
-{
-    return 1;
-}
-
-int32_t CState::ImpCheckClaimOnTheWay()
-{
-    return 0;
-}
-
 int32_t CState::EnterCallToArms()
 {
     if (Creature)
