@@ -16,6 +16,7 @@
 // CurrentState keeps the name the world and thing code use; the block and
 // the dump call it CurrentStateId.
 #include <cstdint>
+#include <vector>
 
 #include "game/creatures/AngerRecord.h"
 #include "game/creatures/StateData.h"
@@ -414,6 +415,16 @@ private:
     int32_t ImpClaimRequest(int32_t column, int32_t row);
     bool ImpWithinOneTile() const;
     int32_t ImpArriveAndTurn(int32_t type, int32_t working);
+    // Scratch of the dig list search (not saved; capacity kept between
+    // searches so that a search allocates nothing once warm).
+    struct ImpMeasuredTask {
+        int64_t d;
+        int32_t seq;
+        uint16_t id;
+        int32_t type;
+        int32_t x, y;
+    };
+    static std::vector<ImpMeasuredTask> m_impScratch;
 
 public:
 

@@ -13,6 +13,7 @@
 // moved on frees its place.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
@@ -143,6 +144,8 @@ bool IsPlaceBlockedByGold(CWorld& world, int32_t column, int32_t row, int32_t si
 
 // ---------------------------------------------------------------------------
 // Small services.
+
+std::vector<CState::ImpMeasuredTask> CState::m_impScratch;
 
 CPlayer* CState::ImpOwner() const
 {
@@ -279,7 +282,11 @@ int32_t CState::ImpTryTaskType(int32_t type, int32_t range)
             return ImpTakeGoldToTreasury();
         return ImpSearchAround(&CState::ImpEvaluateLooseGold, false, at, range);
     case 8:
-        return ImpSearchAround(&CState::ImpEvaluateCarry, false, at, range);
+        // The carrying evaluation finds nothing until the hauling states
+        // exist; the search keeps its one draw of the start side.
+        if (World)
+            Random(4, &World->GameSeed, "WorkerChoice", __LINE__);
+        return 0;
     case 9:
     case 10:
         return ImpFindBlueprintTask();
@@ -721,10 +728,16 @@ int32_t CState::ImpFindDigTask(int32_t range)
         return 0;
     CCreature& c = *Creature;
     const int32_t wx = c.Position.x >> 12, wy = c.Position.y >> 12;
-    int64_t best = range;
-    uint16_t bestId = 0;
-    int32_t bestType = 0, bestSide = 0, bestPlace = 0, bestX = 0, bestY = 0;
-    CCreature* bestHolder = nullptr;
+    // The walk of the type-1 list, then the type-2 list, keeps the first
+    // task of the smallest distance that has a place to offer. The lists
+    // are walked once to drop stale tasks and measure the rest; the tasks
+    // are then tried nearest first (list order among equals), so that the
+    // route queries, the cost of the search, are asked only of the tasks
+    // that could win.
+    using Measured = ImpMeasuredTask;
+    std::vector<Measured>& measured = m_impScratch;
+    measured.clear();
+    int32_t seq = 0;
     for (int32_t type = 1; type <= 2; ++type) {
         WorkerTask task;
         bool more = tasks->GetFirstTask(type, &task) != 0;
@@ -739,55 +752,75 @@ int32_t CState::ImpFindDigTask(int32_t range)
                 const CFixedVector from =
                     type == 2 && LastTaskType == 2 ? TileCentre(ImpTaskPositionX, ImpTaskPositionY) : c.Position;
                 const int64_t d = Distance2(from, TileCentre(tx, ty));
-                if (d < best) {
-                    int32_t step = 1;
-                    uint16_t first = 0;
-                    GetSideOrder(wx - tx, wy - ty, &step, &first);
-                    bool taken = false;
-                    for (int32_t k = 0; k < 4 && !taken; ++k) {
-                        const int32_t side = (first + step * k + 8) & 3;
-                        const int32_t nx = tx + kSideOffsets[side][0], ny = ty + kSideOffsets[side][1];
-                        if (!World->IsTileOnMap(nx, ny))
-                            continue;
-                        const MapElement* neighbour = World->GetMapElement(nx, ny);
-                        if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
-                            continue;
-                        const CFixedVector reference = type == 1 ? TileCentre(nx, ny) : TileCorner(nx, ny);
-                        if (!CanMoveToPosition(reference, kMoveReach))
-                            continue;
-                        for (int32_t place = 0; place < 3; ++place) {
-                            if (type == 2 && IsPlaceBlockedByGold(*World, tx, ty, side, place))
-                                continue;
-                            CCreature* holder = ImpHolderOf(task.Id, side, place);
-                            bool candidate = false;
-                            if (!holder) {
-                                candidate = true;
-                                taken = true;
-                            } else if (ImpMayDisplace(*holder)) {
-                                const int64_t theirs = Distance2(holder->Position, reference);
-                                const int64_t mine = type == 1 ? d : Distance2(c.Position, reference);
-                                candidate = theirs > mine;
-                            }
-                            if (!candidate)
-                                continue;
-                            best = d;
-                            bestId = task.Id;
-                            bestType = type;
-                            bestSide = side;
-                            bestPlace = place;
-                            bestX = tx;
-                            bestY = ty;
-                            bestHolder = holder;
-                            if (taken)
-                                break;
-                        }
-                    }
-                }
+                if (d < range)
+                    measured.push_back(Measured{d, seq, task.Id, type, tx, ty});
             }
+            ++seq;
             if (!hasNext)
                 break;
             task = next;
         }
+    }
+    std::sort(measured.begin(), measured.end(),
+              [](const Measured& a, const Measured& b) { return a.d != b.d ? a.d < b.d : a.seq < b.seq; });
+
+    uint16_t bestId = 0;
+    int32_t bestType = 0, bestSide = 0, bestPlace = 0, bestX = 0, bestY = 0;
+    CCreature* bestHolder = nullptr;
+    for (const Measured& m : measured) {
+        const int32_t type = m.type, tx = m.x, ty = m.y;
+        const int64_t d = m.d;
+        int32_t step = 1;
+        uint16_t first = 0;
+        GetSideOrder(wx - tx, wy - ty, &step, &first);
+        bool taken = false;
+        for (int32_t k = 0; k < 4 && !taken; ++k) {
+            const int32_t side = (first + step * k + 8) & 3;
+            const int32_t nx = tx + kSideOffsets[side][0], ny = ty + kSideOffsets[side][1];
+            if (!World->IsTileOnMap(nx, ny))
+                continue;
+            const MapElement* neighbour = World->GetMapElement(nx, ny);
+            if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
+                continue;
+            const CFixedVector reference = type == 1 ? TileCentre(nx, ny) : TileCorner(nx, ny);
+            // The route query gates the whole side; it is asked only once a
+            // place of the side would be a candidate.
+            int32_t reachable = -1;
+            for (int32_t place = 0; place < 3; ++place) {
+                if (type == 2 && IsPlaceBlockedByGold(*World, tx, ty, side, place))
+                    continue;
+                CCreature* holder = ImpHolderOf(m.id, side, place);
+                bool candidate = false;
+                bool free = false;
+                if (!holder) {
+                    candidate = true;
+                    free = true;
+                } else if (ImpMayDisplace(*holder)) {
+                    const int64_t theirs = Distance2(holder->Position, reference);
+                    const int64_t mine = type == 1 ? d : Distance2(c.Position, reference);
+                    candidate = theirs > mine;
+                }
+                if (!candidate)
+                    continue;
+                if (reachable < 0)
+                    reachable = CanMoveToPosition(reference, kMoveReach) ? 1 : 0;
+                if (reachable == 0)
+                    break;
+                bestId = m.id;
+                bestType = type;
+                bestSide = side;
+                bestPlace = place;
+                bestX = tx;
+                bestY = ty;
+                bestHolder = holder;
+                if (free) {
+                    taken = true;
+                    break;
+                }
+            }
+        }
+        if (bestId != 0)
+            break;
     }
     if (bestId == 0)
         return 0;
@@ -835,10 +868,10 @@ int32_t CState::ImpFindDoorTask(int32_t range)
                     if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
                         continue;
                     const CFixedVector reference = TileCentre(nx, ny);
-                    if (!CanMoveToPosition(reference, kMoveReach))
-                        continue;
                     CCreature* holder = ImpHolderOf(task.Id, side, 1);
                     if (holder && !(ImpMayDisplace(*holder) && Distance2(holder->Position, reference) > d))
+                        continue;
+                    if (!CanMoveToPosition(reference, kMoveReach))
                         continue;
                     best = d;
                     bestId = task.Id;

@@ -99,7 +99,10 @@ int32_t CState::ImpReleaseTask()
     if (c.DraggingId != 0)
         c.StopDragging();
     const HeldPlace held = PlaceOfState(state);
-    if (held.Kind != PlaceKind::None && ImpTaskID != 0) {
+    // While a saved game is read the creatures are replaced by their saved
+    // copies: the task stack keeps the places as saved.
+    const bool reading = World && (World->Status & kWorldReadingSavedGame) != 0;
+    if (held.Kind != PlaceKind::None && ImpTaskID != 0 && !reading) {
         TaskStack* tasks = ImpTasks();
         int32_t type = held.Type;
         if (tasks && held.AlternativeType != 0 && !tasks->IsTaskOfType(ImpTaskID, type))

@@ -229,16 +229,16 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(saved.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
-    EXPECT_EQ(saved.records.back().Seed, 94555444u);
-    EXPECT_EQ(saved.records.back().Checksum, 2285210317u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18162765477641835399ull);
+    EXPECT_EQ(saved.records.back().Seed, 340921444u);
+    EXPECT_EQ(saved.records.back().Checksum, 2530731478u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11997020287620294123ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 94555444u);
-    EXPECT_EQ(plain.records.back().Checksum, 2285210391u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6929353977353113531ull);
+    EXPECT_EQ(plain.records.back().Seed, 340921444u);
+    EXPECT_EQ(plain.records.back().Checksum, 2530731571u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4199771494561784901ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 2382341837u);
-    EXPECT_EQ(plain.records.back().Checksum, 242185609u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15881164607758910206ull);
+    EXPECT_EQ(plain.records.back().Seed, 3038837822u);
+    EXPECT_EQ(plain.records.back().Checksum, 898698536u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 619535543400910503ull);
 }

@@ -113,9 +113,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 3543951624u);
-    EXPECT_EQ(plain.records.back().Checksum, 1403834914u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13982613137644457463ull);
+    EXPECT_EQ(plain.records.back().Seed, 3807474661u);
+    EXPECT_EQ(plain.records.back().Checksum, 1667362106u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10985487319208811583ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

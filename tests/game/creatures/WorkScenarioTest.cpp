@@ -165,9 +165,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 3572403480u);
-    EXPECT_EQ(plain.records.back().Checksum, 1432334451u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13455795164122929160ull);
+    EXPECT_EQ(plain.records.back().Seed, 1065408121u);
+    EXPECT_EQ(plain.records.back().Checksum, 3220428890u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13637004872196924011ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

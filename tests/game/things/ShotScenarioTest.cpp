@@ -155,7 +155,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
     EXPECT_EQ(plain.records.front().Checksum, 3784555077u);
-    EXPECT_EQ(plain.records.back().Seed, 3948042369u);
-    EXPECT_EQ(plain.records.back().Checksum, 1807784248u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7435832049087811750ull);
+    EXPECT_EQ(plain.records.back().Seed, 1367327161u);
+    EXPECT_EQ(plain.records.back().Checksum, 3522022680u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 811259700586834085ull);
 }

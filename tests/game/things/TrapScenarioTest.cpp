@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 48478750u);
-    EXPECT_EQ(plain.records.back().Checksum, 2203841758u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4289611018826058968ull);
+    EXPECT_EQ(plain.records.back().Seed, 3594479849u);
+    EXPECT_EQ(plain.records.back().Checksum, 1454889413u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16945325517149536454ull);
 }

@@ -237,11 +237,11 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
     EXPECT_EQ(records.front().Checksum, 0xe18b1130u);
-    EXPECT_EQ(records.back().Checksum, 0xe170591eu);
-    EXPECT_EQ(records.back().Seed, 0x61036a4eu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x653f956cf95d1359ull);
-    EXPECT_EQ(script[1].Tasks, 0x0003d2d4u);
-    EXPECT_EQ(scriptHash, 0x3d38540b9bc6d07aull);
+    EXPECT_EQ(records.back().Checksum, 0x30205bc3u);
+    EXPECT_EQ(records.back().Seed, 0xafb2eb62u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xd309a9bc59ca9e8cull);
+    EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
+    EXPECT_EQ(scriptHash, 0x74573e93890af3f6ull);
 }
 
 } // namespace

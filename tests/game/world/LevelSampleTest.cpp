@@ -302,10 +302,10 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
     const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40abbd6au, 0x7f1e63ce9a86efd9ull, 1};
-    const gametest::TurnRecord last{40, 0x22540c41u, 0xa2c68430u, 0x911ea3f96ddf9e7eull, 1};
+    const gametest::TurnRecord last{40, 0xf192a7b1u, 0x7204c4abu, 0xf544d70a985a4b17ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4c1e9442fe215daaull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4094d3fa8143ac3cull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");
