@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int32_t kStateWanderInArea = 86;
-constexpr int32_t kStateWaitTurns = 88;
 constexpr int32_t kStateCheer = 211;
 constexpr int32_t kStateFallToFloor = 214;
 constexpr int32_t kStateReaperIdle = 238;
@@ -42,13 +41,11 @@ constexpr int32_t kStateGetUp = 257;
 constexpr int32_t kStateGetUpFromCollapse = 263;
 constexpr int32_t kStateWaitGetUp = 264;
 constexpr int32_t kStateNoCheer = 193;
-constexpr int32_t kStateWorkerLanding = 76;
 
 constexpr int32_t kSampleFallDown = 199;
 constexpr int32_t kSampleMood = 203;
 constexpr int32_t kEffectStunned = 101;
 constexpr int32_t kEffectWorkerLanded = 29;
-constexpr int32_t kStunnedMeshPoint = 5000;
 
 constexpr int32_t kInstancePause = 20;
 constexpr int32_t kInstanceCheer = 35;
