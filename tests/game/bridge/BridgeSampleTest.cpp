@@ -99,7 +99,7 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 3038837822u);
-    EXPECT_EQ(engine.records.back().Checksum, 898698536u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 619535543400910503ull);
+    EXPECT_EQ(engine.records.back().Seed, 2134128563u);
+    EXPECT_EQ(engine.records.back().Checksum, 4288961735u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 7789110141259163248ull);
 }

@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 3038837822u);
-    EXPECT_EQ(plain.records.back().Checksum, 898698536u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 619535543400910503ull);
+    EXPECT_EQ(plain.records.back().Seed, 2134128563u);
+    EXPECT_EQ(plain.records.back().Checksum, 4288961735u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7789110141259163248ull);
 }

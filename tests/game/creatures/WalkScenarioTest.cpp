@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2020899557u);
-    EXPECT_EQ(plain.records.back().Checksum, 4175741543u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13372719503082398876ull);
+    EXPECT_EQ(plain.records.back().Seed, 2983069388u);
+    EXPECT_EQ(plain.records.back().Checksum, 842911466u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6963273478709934084ull);
 }

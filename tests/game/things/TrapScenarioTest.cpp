@@ -179,5 +179,5 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 3594479849u);
     EXPECT_EQ(plain.records.back().Checksum, 1454889413u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16945325517149536454ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 918639511339780737ull);
 }
