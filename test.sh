@@ -60,7 +60,11 @@ step "install missing packages" ./scripts/install-deps.sh
 # device in a window), run directly (not through
 # CTest) on a virtual X display with those tests switched on. The game's and
 # the tools' programs never open a display (every test is headless), so
-# running them again there would only double their time.
+# running them again there would only double their time. For the same reason
+# only the display suites run there: a suite that needs a display is named
+# *DisplayTest, *XvfbTest or *WindowTest, and the rest of each program has
+# already run headless through CTest (under the sanitizers the whole programs
+# again took some 150 s of a 2-core machine).
 display_tests() {
   local dir=$1
   local tool
@@ -77,7 +81,7 @@ display_tests() {
     for program in "$@"; do
       [ -x "$program" ] || continue
       echo "-- $(basename "$program")"
-      "$program" --gtest_brief=1
+      "$program" --gtest_brief=1 --gtest_filter="*DisplayTest.*:*XvfbTest.*:*WindowTest.*"
       rc=$?
       if [ $rc -ne 0 ]; then
         echo "FAILED: $(basename "$program") exited with $rc"

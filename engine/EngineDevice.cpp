@@ -66,7 +66,6 @@ platform::Device3DDriver* GetDevice3DDriver()
     return g_driver;
 }
 
-void MakeDynamicShadowTextures() {}
 void ClearVisibleTileList() {}
 void FreeAllTileRecords() {}
 

@@ -127,7 +127,8 @@ bool EndDeviceFrame(QvSurface& surface);
 // Records the surface's change count after the read-back's unlock.
 void NoteDeviceSurfaceChanges(uint64_t changeCount);
 
-// The calls of set-up into parts of the engine that keep nothing yet.
+// The dynamic shadow textures (with the shadows, engine/Shadows.h).
 void MakeDynamicShadowTextures();
+// The calls of set-up into parts of the engine that keep nothing yet.
 void ClearVisibleTileList();
 void FreeAllTileRecords();

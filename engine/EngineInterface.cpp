@@ -159,7 +159,8 @@ int32_t CEngineInterface::CreateEffect(int32_t, uint16_t, const CFixedVector&, c
 
 void CEngineInterface::DestroyEffect(CEffect*) {}
 
-int32_t CEngineInterface::CreateLightFromDescriptor(int32_t, const CFixedVector&, int32_t, uint32_t, void** light)
+int32_t CEngineInterface::CreateLightFromDescriptor(const CFixedVector&, const uint8_t*, int32_t, uint16_t,
+                                                    void** light)
 {
     if (light)
         *light = nullptr;

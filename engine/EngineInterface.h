@@ -220,9 +220,12 @@ public:
     virtual int32_t CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
                                  const CFixedVector& secondPosition, int16_t yaw, CEffect** out);
     virtual void DestroyEffect(CEffect* effect);
-    // Lights: nonzero on success.
-    virtual int32_t CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
-                                              uint32_t flags, void** light);
+    // Lights: nonzero on success. A thing's light comes from its type's
+    // 24-byte light descriptor (offset x, y, z, radius, flags as 32-bit
+    // words, then red, green, blue and a spare byte) with a value (the
+    // light's intensity) and the player whose colour it may take.
+    virtual int32_t CreateLightFromDescriptor(const CFixedVector& position, const uint8_t* descriptor,
+                                              int32_t value, uint16_t player, void** light);
     virtual int32_t CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue,
                                 int32_t intensity, int32_t radius, uint32_t flags, void** light);
     virtual void DestroyLight(void* light);

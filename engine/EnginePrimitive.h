@@ -56,15 +56,16 @@ public:
     virtual int32_t GetPointId(int32_t index);
 };
 
-class CEngine2DMeshSurface : public CEngine2DPrimitive {};
 
 // What the tile code hands a world primitive each frame.
 struct CSceneContext {
     int32_t TileX = 0;
     int32_t TileY = 0;
-    void* Lights = nullptr;
+    void* Lights = nullptr;    // the tile's LightList; null for none
+    // The tile's second lattices, twelve pointers (column x 4 + row) as
+    // SetWarpGrid takes them; null when the tile has none.
     void* WarpGrid = nullptr;
-    int32_t Transparency = 0;
+    float Transparency = 1.0f; // alpha of the tile's translucent static meshes
 };
 
 class CEngineWorldPrimitive : public CEnginePrimitiveBase {

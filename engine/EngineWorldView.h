@@ -9,6 +9,8 @@
 #include "engine/Matrix3.h"
 #include "library/Vector.h"
 
+struct ResourceReference;
+
 // What a frame reads of the camera.
 struct EngineCameraView {
     int32_t Mode = 0;  // 1..18; 0 none
@@ -61,4 +63,55 @@ public:
     // size of the map panel it records in camera mode 7 (0 x 0 until then).
     virtual int32_t IsTextWindowAllowed() = 0;
     virtual void GetMapPanelSize(int32_t& width, int32_t& height) = 0;
+    // The engine texture the interface shows over the inset view in camera
+    // mode 7; -1 for none.
+    virtual int32_t GetMapPanelTexture() { return -1; }
+
+    // What the generated tile meshes read. The defaults answer "nothing
+    // here", so a view that does not draw generated tiles need not answer.
+    // The engine texture index a resource reference carries (0 none).
+    virtual uint32_t GetResourceHandle(const ResourceReference* resource)
+    {
+        (void)resource;
+        return 0;
+    }
+    // A tile's room word (bits 12-15 shape the ceiling); false off the map.
+    virtual bool GetTileRoomWord(int32_t column, int32_t row, uint16_t& roomWord)
+    {
+        (void)column, (void)row;
+        roomWord = 0;
+        return false;
+    }
+    // The eight wall-shape bytes of a tile's terrain: the x-y range, three
+    // push bytes (one a wall layer), the z range, three lift bytes. False
+    // off the map or without a terrain (all 0 then).
+    virtual bool GetTileWallShape(int32_t column, int32_t row, uint8_t bytes[8])
+    {
+        (void)column, (void)row;
+        for (int32_t i = 0; i < 8; ++i)
+            bytes[i] = 0;
+        return false;
+    }
+    // The world's point tests (game units, 4096 a tile).
+    virtual bool IsPointObstructed(int32_t x, int32_t y, int32_t z)
+    {
+        (void)x, (void)y, (void)z;
+        return false;
+    }
+    virtual bool IsPointBlocked(int32_t x, int32_t y, int32_t z)
+    {
+        (void)x, (void)y, (void)z;
+        return false;
+    }
+    virtual bool IsDoorAtPoint(int32_t x, int32_t y, int32_t z)
+    {
+        (void)x, (void)y, (void)z;
+        return false;
+    }
+    // A world global variable's value (0 for an unknown id).
+    virtual int32_t GetGlobalVariable(int32_t id)
+    {
+        (void)id;
+        return 0;
+    }
 };

@@ -707,6 +707,41 @@ void ReleaseMeshResource(int32_t index)
         Cache().Entries[size_t(index)].InUse = false;
 }
 
+namespace {
+
+// The control points of a poly or animated mesh; null for another kind.
+template <typename Visit>
+int32_t VisitMeshControls(CMeshResourceBase* resource, Visit visit)
+{
+    if (resource && resource->GetKind() == CMeshResourceBase::kPoly)
+        return visit(static_cast<CPolyMeshResource*>(resource)->Controls);
+    if (resource && resource->GetKind() == CMeshResourceBase::kAnimated)
+        return visit(static_cast<CAnimMeshResource*>(resource)->Controls);
+    return 0;
+}
+
+} // namespace
+
+int32_t GetMeshControlPointCount(int32_t index)
+{
+    CMeshResourceBase* resource = GetMeshResource(index);
+    const int32_t count = VisitMeshControls(resource, [](const auto& controls) { return int32_t(controls.size()); });
+    if (resource)
+        ReleaseMeshResource(index);
+    return count;
+}
+
+int32_t GetMeshControlPointId(int32_t index, int32_t point)
+{
+    CMeshResourceBase* resource = GetMeshResource(index);
+    const int32_t id = VisitMeshControls(resource, [point](const auto& controls) {
+        return point >= 0 && size_t(point) < controls.size() ? int32_t(controls[size_t(point)].Id) : 0;
+    });
+    if (resource)
+        ReleaseMeshResource(index);
+    return id;
+}
+
 bool TrimMeshCache()
 {
     MeshCache& c = Cache();

@@ -87,6 +87,10 @@ public:
     // Loads the textures of the materials (make chains as asked), or, for a
     // group, every member.
     virtual void SetTextureLevel(int32_t makeChains) = 0;
+
+    // The engine texture of the mesh's shadow seen from above, rendered on
+    // first use; -1 until then.
+    int32_t ShadowTexture = -1;
 };
 
 class CPolyMeshResource : public CMeshResourceBase {
@@ -164,6 +168,10 @@ int32_t RegisterMeshResource(const char* name, int32_t loadNow, int32_t textureL
 // ReleaseMeshResource; null when it cannot be had.
 CMeshResourceBase* GetMeshResource(int32_t index);
 void ReleaseMeshResource(int32_t index);
+// The control points of a cache entry's poly or animated mesh: their count,
+// and the id of one (0 out of range, for another kind or without a resource).
+int32_t GetMeshControlPointCount(int32_t index);
+int32_t GetMeshControlPointId(int32_t index, int32_t point);
 // Drops the resources of a tenth of the entries, least recently used
 // first, never one in use; true when one was dropped.
 bool TrimMeshCache();

@@ -10,8 +10,11 @@
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
+#include "engine/ScreenPrimitives.h"
+#include "engine/Shadows.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "engine/WorldPrimitives.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
@@ -552,7 +555,9 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     // Bit 17 (or the command line's preload option) reads a texture's
     // images now rather than at the first frame that draws it.
     const int32_t preload = ((flags & 0x20000u) || settings.Game.PreloadResources) ? 1 : 0;
-    const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood;
+    // A clean name that would not fit is not asked for: the answer must not
+    // depend on "Use Blood".
+    const bool clean = (flags & 0x40000u) && !settings.Player.UseBlood && std::strlen(name) + 3 <= size_t(kNameBytes);
     const bool scaled = (flags & 0x80000u) != 0;
     const bool hasPrefix = ResourcePrefix[0] != '\0';
 
@@ -608,13 +613,20 @@ int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, u
     if (flags & 4u) {
         // Animated: frames "<file>0", "<file>1", ... up to 32, to the first
         // one missing.
+        // The frames are counted under the plain name: whether the
+        // resource loads and how many frames it has is read by the
+        // simulation, so a clean variant answers as the plain one does and
+        // only what is drawn changes.
         const char* frames[kMaxAnimationFrames];
+        char plainFrame[kNameBytes];
         int32_t count = 0;
         for (; count < kMaxAnimationFrames; ++count) {
+            if (!FormatName(plainFrame, "%s%d", name, count))
+                return 0;
+            if (!FrameImageExists(plainFrame))
+                break;
             if (!FormatName(m_frameNames[count], "%s%d", fileName, count))
                 return 0;
-            if (!FrameImageExists(m_frameNames[count]))
-                break;
             frames[count] = m_frameNames[count];
         }
         if (count == 0)
@@ -672,6 +684,15 @@ int32_t CPCEngineInterface::IsGammaControlAvailable()
 void CPCEngineInterface::SetPickFilter(int32_t value)
 {
     PickFilter = value;
+}
+
+int32_t CPCEngineInterface::IsSphereVisible(const CFixedVector& position, int32_t radius)
+{
+    if (!(GetEngineView().View.ProjectionScale > 0.0f))
+        return 0;
+    bool inside = false;
+    const Vector3 centre = WorldToViewSpace(GamePositionToEngine(position));
+    return IsSphereInView(centre, float(radius) / 4096.0f, inside) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -813,6 +834,7 @@ void CPCEngineInterface::FrameStart()
         elapsed = 1;
     timing.FramesPerSecond = int32_t(1000u / elapsed);
     timing.LastFrameStart = now;
+    AdaptShadowRadius(timing.FramesPerSecond);
     StartFramePrimitives(BufferWidth, BufferHeight);
 }
 
@@ -924,12 +946,31 @@ int32_t CPCEngineInterface::RenderFrame(const RenderTime* time)
     // behind; nothing is drawn beyond its turn.
     const float fraction = time ? Clamp01(float(time->RenderFraction) / 256.0f) : 0.0f;
     FrameBody(record, fraction);
-    // The interface's panel sprite of camera mode 7 is drawn with the
-    // screen-space primitives.
+    if (haveCamera && camera.Mode == 7)
+        DrawMapPanelSprite();
     ++FrameCounter;
     PreviousRenderTime = CurrentRenderTime;
     CurrentRenderTime = GetTimerMilliseconds();
     return 1;
+}
+
+void CPCEngineInterface::DrawMapPanelSprite()
+{
+    // The interface's panel picture framing the inset view, in the 2-D
+    // phase of the engine only: the interface's own 2-D flag stays as it is.
+    const int32_t texture = WorldView ? WorldView->GetMapPanelTexture() : -1;
+    if (texture < 0)
+        return;
+    int32_t panelWidth = 0;
+    int32_t panelHeight = 0;
+    WorldView->GetMapPanelSize(panelWidth, panelHeight);
+    const int32_t left = int32_t(int64_t(466) * panelWidth / 640);
+    const int32_t top = int32_t(int64_t(33) * panelHeight / 480);
+    const int32_t right = int32_t(int64_t(594) * panelWidth / 640);
+    const int32_t bottom = int32_t(int64_t(225) * panelHeight / 480);
+    ::Begin2D();
+    CreateEngine2DSprite(left, top, right - left, bottom - top, 0.5f, texture, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
+    ::End2D();
 }
 
 void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
@@ -944,6 +985,7 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.View.Spare[1] = view.CentreY;
     g_CurrentDepthRange = 0;
     ClearPickCircles();
+    ResetDynamicShadowCounter();
     SetViewTransform(view.View);
     Set2DClipRect(0.0f, float(BufferWidth), 0.0f, float(BufferHeight));
     if (record.ViewportRight - record.ViewportLeft <= 32.0f || record.ViewportBottom - record.ViewportTop <= 32.0f)
@@ -955,6 +997,12 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     view.EyeTileY = RoundDown(record.Eye.y);
     view.EyeTileXFrom64 = int32_t(64u - uint32_t(view.EyeTileX));
     view.EyeTileYFrom64 = int32_t(64u - uint32_t(view.EyeTileY));
+    SetViewSidePlanes(view);
+    WorldPrimitiveState& primitives = GetWorldPrimitiveState();
+    std::copy(AmbientLight, AmbientLight + 3, primitives.AmbientLight);
+    primitives.EnvironmentMapping = EnvironmentMapping;
+    primitives.MeshReductionLevel = MeshReductionLevel;
+    primitives.ShadowLevel = ShadowLevel;
     // The view footprint, the visible tile set, its records, lights and
     // primitives come with the visible tile set.
 }

@@ -111,10 +111,26 @@ public:
     void SetEnvironmentMapping(int32_t value) override;
     int32_t IsGammaControlAvailable() override;
     void SetPickFilter(int32_t value) override;
+    // 1 when a sphere round a game position (radius in 1/4096 tile)
+    // reaches inside the four side planes of the last frame's view; 0
+    // before any view.
+    int32_t IsSphereVisible(const CFixedVector& position, int32_t radius) override;
     int32_t SetResourcePrefix(const char* prefix) override;
     int32_t InitialiseDevice() override;
     void ReleaseDevice() override;
     int32_t WorldToScreen(const CFixedVector& position, int32_t* x, int32_t* y) override;
+    // Generated tile surfaces (engine/ProceduralTileMesh.cpp): each made
+    // surface goes to the tile surface sink; always 1. The height record is
+    // a TileHeightRecord.
+    int32_t BuildTileMeshA(int32_t tileX, int32_t tileY, const ResourceReference* resource,
+                           const void* heightRecord, int32_t ignored1, int32_t ignored2, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileMeshB(int32_t tileX, int32_t tileY, const ResourceReference* resource, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileMeshC(int32_t tileX, int32_t tileY, const ResourceReference* resource, uint32_t colour,
+                           uint32_t flags) override;
+    int32_t BuildTileHeightMesh(int32_t tileX, int32_t tileY, const ResourceReference* resource,
+                                uint32_t colour) override;
     virtual void Spare64(int32_t);
     virtual const char* GetResourcePrefix();
 
@@ -191,6 +207,8 @@ private:
     static void DisplayEvent(int32_t event, int32_t, int32_t, void* user);
     void FrameStart();
     void FrameBody(const ViewRecord& record, float fraction);
+    // Camera mode 7: the interface's panel picture over the inset view.
+    void DrawMapPanelSprite();
     bool Present(bool fullClear);
     bool PresentOnDevice();
     void InvalidateTile(int32_t column, int32_t row);

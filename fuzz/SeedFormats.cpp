@@ -26,6 +26,9 @@ std::vector<Seed> MakeSeeds()
     AddBmpSeeds(seeds);
     AddTqiSeeds(seeds);
     AddSpriteBankSeeds(seeds);
+    AddCameraPathSeeds(seeds);
+    AddCameraBlockSeeds(seeds);
+    AddEffectFileSeeds(seeds);
     return seeds;
 }
 

@@ -38,6 +38,9 @@ void AddBmpSeeds(std::vector<Seed>& seeds);
 void AddTqiSeeds(std::vector<Seed>& seeds);
 void AddSpriteBankSeeds(std::vector<Seed>& seeds);
 void AddMeshSeeds(std::vector<Seed>& seeds);
+void AddCameraPathSeeds(std::vector<Seed>& seeds);
+void AddCameraBlockSeeds(std::vector<Seed>& seeds);
+void AddEffectFileSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

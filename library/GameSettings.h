@@ -145,6 +145,9 @@ public:
     int32_t ArtPatching = 0;
     char16_t PlayerNames[kPlayerSlots][kPlayerNameLength] = {};
     int32_t LogOutOfSync = 0;
+    // Set by the debug entry console's start commands; the engine's wall
+    // lattices stand taller while it is set.
+    int32_t GameStartFlag = 0;
 
 private:
     int32_t AllocateItemTable(int32_t table, std::unique_ptr<uint8_t[]>* copyOut, uint32_t count);

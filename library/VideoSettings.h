@@ -126,6 +126,9 @@ public:
     int32_t GuidIndex = 0;
     int32_t GuidIndexVerifiedWorking = 0;
     int32_t GuidIndexIsDefault = 1;
+    // Not a registry value: 1 while the camera is in a ground mode (2, 10,
+    // 11); the engine's wall lattices stand taller then.
+    int32_t GroundView = 0;
 
 private:
     void SetTortureDetails(int32_t value);

@@ -63,6 +63,55 @@ void WritePixel(uint8_t* p, uint32_t bytes, uint32_t value)
         p[i] = uint8_t(value >> (8 * i));
 }
 
+// One row of an unstretched colour-keyed copy in pixels of type T (the
+// machine is little-endian, as ReadPixel reads): a source pixel whose
+// channel bits lie in [keyLow, keyHigh] leaves the destination as it was.
+// Every destination pixel is written (the kept ones with their own value)
+// so that the loop has no branch to mispredict on ragged keyed areas.
+typedef uint16_t KeyLanes16 __attribute__((vector_size(16)));
+typedef uint32_t KeyLanes32 __attribute__((vector_size(16)));
+template <typename T>
+struct KeyLanesOf {
+    using Type = KeyLanes32;
+};
+template <>
+struct KeyLanesOf<uint16_t> {
+    using Type = KeyLanes16;
+};
+
+template <typename T>
+void CopyKeyedRow(uint8_t* d, const uint8_t* s, int32_t count, uint32_t keyMask, uint32_t keyLow, uint32_t keyHigh)
+{
+    int32_t i = 0;
+    if constexpr (sizeof(T) > 1) {
+        // 16 bytes at a time in vector lanes of the pixel's width; the key
+        // values fit the lanes (they are masked by the format's channels).
+        using Lanes = typename KeyLanesOf<T>::Type;
+        static_assert(sizeof(Lanes) == 16 && sizeof(Lanes{}[0]) == sizeof(T));
+        constexpr int32_t kPerVector = int32_t(16 / sizeof(T));
+        const Lanes mask = Lanes{} + T(keyMask);
+        const Lanes low = Lanes{} + T(keyLow);
+        const Lanes high = Lanes{} + T(keyHigh);
+        for (; i + kPerVector <= count; i += kPerVector) {
+            Lanes from, to;
+            std::memcpy(&from, s + size_t(i) * sizeof(T), 16);
+            std::memcpy(&to, d + size_t(i) * sizeof(T), 16);
+            const Lanes keyed = from & mask;
+            const Lanes inKey = Lanes((keyed >= low) & (keyed <= high));
+            const Lanes out = (to & inKey) | (from & ~inKey);
+            std::memcpy(d + size_t(i) * sizeof(T), &out, 16);
+        }
+    }
+    for (; i < count; ++i) {
+        T from, to;
+        std::memcpy(&from, s + size_t(i) * sizeof(T), sizeof(T));
+        std::memcpy(&to, d + size_t(i) * sizeof(T), sizeof(T));
+        const uint32_t v = uint32_t(from) & keyMask;
+        const T out = (v >= keyLow && v <= keyHigh) ? to : from;
+        std::memcpy(d + size_t(i) * sizeof(T), &out, sizeof(T));
+    }
+}
+
 // Clips rect to {0, 0, width, height}; false when nothing is left.
 bool ClipRect(DisplayRect& rect, uint32_t width, uint32_t height)
 {
@@ -928,6 +977,17 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
         if (!stretched && !keyed) {
             std::memcpy(d, srcRow + size_t(src.left + (visible.left - dst.left)) * bytes,
                         size_t(visible.right - visible.left) * bytes);
+            continue;
+        }
+        if (!stretched && (bytes == 1 || bytes == 2 || bytes == 4)) {
+            const uint8_t* s = srcRow + size_t(src.left + (visible.left - dst.left)) * bytes;
+            const int32_t count = visible.right - visible.left;
+            if (bytes == 1)
+                CopyKeyedRow<uint8_t>(d, s, count, keyMask, keyLow, keyHigh);
+            else if (bytes == 2)
+                CopyKeyedRow<uint16_t>(d, s, count, keyMask, keyLow, keyHigh);
+            else
+                CopyKeyedRow<uint32_t>(d, s, count, keyMask, keyLow, keyHigh);
             continue;
         }
         for (int32_t col = visible.left; col < visible.right; ++col, d += bytes) {

@@ -3,7 +3,8 @@
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
 // folder, the sample levels "Sample1" and "Arena1", the front-end pictures,
-// the texture cache folder "VrnTextureCache" and the sound banks. The language folder's fonts
+// the texture cache folder "VrnTextureCache", the sound banks, the
+// sample meshes and the bridge's bitmaps with the image samples. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
 // another folder is given.
 #include <cstdio>
@@ -15,7 +16,10 @@
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
+#include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
+#include "tools/SampleCameraPaths.h"
+#include "tools/SampleEffects.h"
 #include "tools/SoundBanks.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -39,7 +43,9 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
-        tools::WriteSampleMeshes(root, &why) != 0) {
+        tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
+        tools::WriteSampleCameraPaths(root, &why) != 0 ||
+        tools::WriteSampleEffects(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }

@@ -74,13 +74,17 @@ constexpr TerrainSpec kTerrains[] = {
 };
 
 // The room floors: owned floor that a room stands on, with the claimed
-// floor's health; a room's tiles give no mana of their own.
+// floor's health and mana. A room built in play keeps the mana of the
+// floor it was built on (a floor change under a room leaves the owner's
+// mana alone), while a level's room and a reloaded one count their own
+// floor's: the same values give the same mana either way. A bridge stands
+// on unowned water, which gives none, and gives none itself.
 constexpr TerrainSpec kRoomTerrains[] = {
-    {kTreasuryFloor, "Treasury", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kLairFloor, "Lair", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kHatcheryFloor, "Hatchery", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
-    {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kTreasuryFloor, "Treasury", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kLairFloor, "Lair", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kHatcheryFloor, "Hatchery", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
     {kBridgeFloor, "Wooden Bridge", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
 };
 
@@ -184,6 +188,16 @@ Tile SampleTile(int32_t x, int32_t y)
     auto in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
     if (x == 0 || y == 0 || x == last || y == last)
         return {kRock, 2};
+    // Player 3's rooms on its floor: a treasury, a lair and the heart; a
+    // neutral library in the chamber.
+    if (in(9, 6, 10, 8))
+        return {kTreasuryFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(6, 11, 8, 12))
+        return {kLairFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(10, 9, 12, 11))
+        return {kHeartFloor, uint8_t(kSampleLocalPlayer)};
+    if (in(18, 15, 19, 16))
+        return {kLibraryFloor, 2};
     // Player 3's floor (6..12 each way), walled; the corridor's way out is
     // a claimed tile between two of the walls, where its door stands.
     if (in(6, 6, 12, 12) || (x == kSampleDoorColumn && y == kSampleDoorRow))
@@ -530,9 +544,9 @@ void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::Leve
 }
 
 // Rooms: the room types ("Rooms.vwd") and their floors (the level's own
-// terrain file, after the shared one) and the rooms' level values. The map
-// has no room yet: a game saved with a level-built room on it does not yet
-// read back to the same bytes.
+// terrain file, after the shared one) and the rooms' level values; the map
+// (SampleTile) builds player 3's treasury, lair and heart and a neutral
+// library at load.
 void AddSampleRooms(SampleLevelContent& content)
 {
     for (const TerrainSpec& spec : kRoomTerrains)
@@ -596,6 +610,10 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         d.name = spec.name;
         d.values = {{13, 1024}, {14, 1024}, {15, spec.mass}, {16, 512}, {17, spec.speed},
                     {18, spec.turnStep}, {19, 100}, {25, spec.effect}, {27, spec.initialState}, {31, spec.flags}};
+        // A gold pile takes one unit of its room's space: a treasury holds
+        // one a tile.
+        if (spec.id == 3)
+            d.values[28] = 1;
         d.animations[3] = {std::string("SAMPLE_OBJECT_") + std::to_string(spec.id), 1, 0};
         records.push_back(fixtures::ObjectDefinitionBytes(d));
     }

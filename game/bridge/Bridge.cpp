@@ -1,6 +1,7 @@
 #include "game/bridge/Bridge.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "game/loop/GameManager.h"
@@ -8,6 +9,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "library/Display.h"
+#include "library/Settings.h"
 #include "library/VideoSettings.h"
 #include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
@@ -16,16 +18,6 @@
 namespace {
 
 CBridge* g_connectedBridge = nullptr;
-
-// Camera modes whose view is the first-person kind: the occluded tile
-// search and the short view (view flag 0), and with the path mode the fog
-// and the full clear (view flag 3).
-constexpr int32_t kCameraModePath = 18;  // a scripted camera path
-
-bool IsCloseMode(int32_t mode)
-{
-    return mode == 2 || mode == 10 || mode == 11;
-}
 
 QvBox ToBox(const QvRect& rect)
 {
@@ -57,7 +49,53 @@ CWorld* WorldOf(const CBridge& bridge)
 
 // The player-command and engine-message handlers. Each list ends with id 0.
 const BridgeCommandEntry kBridgeCommandHandlers[] = {{0, nullptr}};
-const BridgeMessageEntry kBridgeMessageHandlers[] = {{0, nullptr}};
+namespace {
+
+// Map created: P1, P2 the size in tiles.
+void OnMapCreated(CBridge& bridge, const GameMessage& message)
+{
+    bridge.CreateBridgeMap(message.Param1, message.Param2);
+}
+
+// Level end: every effect and light goes, then the bridge map.
+void OnLevelEnd(CBridge& bridge, const GameMessage&)
+{
+    bridge.EffectsOff = 1;
+    bridge.DestroyAllEffectsAndLights();
+    bridge.FreeBridgeMap();
+    bridge.EffectsOff = 0;
+}
+
+// Relight a tile: P1 the tile word, P2 the flag.
+void OnRelightTile(CBridge& bridge, const GameMessage& message)
+{
+    bridge.RecalculateTileLighting(message.Param1 & 0xFFFF, uint32_t(message.Param1) >> 16, message.Param2);
+}
+
+// Remove a tile light: P1, P2 the tile.
+void OnRemoveTileLight(CBridge& bridge, const GameMessage& message)
+{
+    uint16_t* cell = bridge.GetBridgeCell(message.Param1, message.Param2);
+    if (!cell)
+        return;
+    for (CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask); thing;
+         thing = BridgeThings::At(thing->TileNext)) {
+        if (thing->Kind == kBridgeThingLight && static_cast<CLight*>(thing)->IsTileLight()) {
+            bridge.DestroyLight(thing);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+const BridgeMessageEntry kBridgeMessageHandlers[] = {
+    {kMessageMapOpened, OnMapCreated},
+    {kMessageMapClosed, OnLevelEnd},
+    {kMessageTileLighting, OnRelightTile},
+    {19, OnRemoveTileLight},
+    {0, nullptr},
+};
 
 CBridge& GetBridge()
 {
@@ -74,8 +112,14 @@ CBridge::CBridge() = default;
 
 CBridge::~CBridge()
 {
-    if (g_connectedBridge == this)
+    if (g_connectedBridge == this) {
         g_connectedBridge = nullptr;
+        BridgeThings::Reset();
+    }
+    FreeDigitTextures();
+    EffectList = nullptr;
+    LightList = nullptr;
+    FreeBridgeMap();
     SecondHeap.Destroy();
     EffectHeap.Destroy();
 }
@@ -99,6 +143,7 @@ int32_t CBridge::Connect(CEngineInterface* next)
             CommandTable[entry->Type] = entry->Handler;
     EffectList = nullptr;
     LightList = nullptr;
+    BridgeThings::Reset();
     Seed = 1;
     FrameCounter = 0;
     BlinkTimer = 0;
@@ -137,25 +182,40 @@ void CBridge::Disconnect()
     std::fill(std::begin(CommandTable), std::end(CommandTable), nullptr);
     if (Next && Next->OuterInterface == this)
         Next->OuterInterface = nullptr;
+    // The heap goes whole: every effect and light in it goes with it.
     EffectHeap.Destroy();
     SecondHeap.Destroy();
     EffectList = nullptr;
     LightList = nullptr;
+    HandLight = LevelLight1 = LevelLight2 = TorchLight = 0;
+    BridgeThings::Reset();
+    FreeBridgeMap();
     Next = nullptr;
     Connected = 0;
 }
 
 int32_t CBridge::Attach(CVideoSettings* video)
 {
-    EffectElements = BridgeDefinitionTable{};
-    Effects = BridgeDefinitionTable{};
+    EffectElements.Clear();
+    Effects.Clear();
     if (!Next || !Next->Attach(video))
         return 0;
+    ColourRamp.Reset();
     const int32_t gammaLevel = video ? video->GammaLevel : 4096;
     SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
     Next->GameManager = GameManager;
-    // The effect definition files and the digit textures are read once the
-    // effects and the bridge's resource loading are built.
+    // The two effect definition files from the data folder, then the
+    // digit textures.
+    char fileName[320];
+    const char* dataFolder = GetSettings().Paths.EditorPath;
+    if (std::snprintf(fileName, sizeof fileName, "%sEffectElements.vwd", dataFolder) >= int(sizeof fileName) ||
+        !LoadEffectFile(fileName))
+        return 0;
+    if (std::snprintf(fileName, sizeof fileName, "%sEffects.vwd", dataFolder) >= int(sizeof fileName) ||
+        !LoadEffectFile(fileName))
+        return 0;
+    if (!LoadDigitTextures())
+        return 0;
     uint32_t texture = 0;
     LoadResourceByName("Torch1", 5, 0x20000, &texture, 1, 0);
     TorchFlameTexture = texture;
@@ -186,8 +246,10 @@ int32_t CBridge::Attach(CVideoSettings* video)
 
 void CBridge::Detach()
 {
-    EffectElements = BridgeDefinitionTable{};
-    Effects = BridgeDefinitionTable{};
+    // Nothing may point into the tables once they go.
+    DestroyAllEffectsAndLights();
+    EffectElements.Clear();
+    Effects.Clear();
     SetHighlightBox(QvBox{}, 0);
     SetHighlightBox2(QvBox{}, 0);
     HighlightStyle = 0;
@@ -198,7 +260,7 @@ void CBridge::Detach()
         Next->Detach();
         Next->GameManager = nullptr;
     }
-    DigitReferences = nullptr;
+    FreeDigitTextures();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,9 +293,19 @@ int32_t CBridge::ProcessEngineMessage(const GameMessage& message)
 
 int32_t CBridge::RenderFrame(const RenderTime* time)
 {
-    // The frame update of effects, lights, camera and water comes with
-    // them; the frame's turn and time are kept for it.
+    // Effects and lights advance in whole 50 ms ticks of the clock and the
+    // camera moves each frame; the water part of the frame update comes
+    // with the water grid.
     ++FrameCounter;
+    const uint32_t now = GetTimerMilliseconds();
+    const uint32_t elapsed = now - EffectTickTime;
+    if (elapsed >= 50) {
+        const int32_t ticks = int32_t(std::min<uint32_t>(elapsed / 50, 1000));
+        EffectTickTime += uint32_t(ticks) * 50;
+        if (elapsed / 50 > 1000)
+            EffectTickTime = now;
+        UpdateEffects(ticks);
+    }
     if (time) {
         LastRenderTurn = CurrentTurn;
         LastRenderFraction = CurrentFraction;
@@ -241,6 +313,7 @@ int32_t CBridge::RenderFrame(const RenderTime* time)
         CurrentFraction = time->RenderFraction;
     }
     LastRenderTime = GetTimerMilliseconds();
+    Camera.Update(CurrentTurn, CurrentFraction);
     return Next ? Next->RenderFrame(time) : 0;
 }
 
@@ -320,9 +393,13 @@ void CBridge::Spare19(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
         Next->Spare19(a, b, c, d, e);
 }
 
-void CBridge::ShowLocalPlayerEffect(uint16_t, const CFixedVector&, int32_t, int32_t)
+void CBridge::ShowLocalPlayerEffect(uint16_t player, const CFixedVector& position, int32_t value, int32_t flag)
 {
-    // The value effects come with the effect tables.
+    if (player != GetLocalPlayerId() || value < 0)
+        return;
+    CEffect* effect = nullptr;
+    if (CreateEffectAt(flag == 0 ? 22 : 364, player, position, 0, &effect) && effect)
+        effect->Value = value;
 }
 
 int32_t CBridge::UpdateTexture(uint32_t texture, const QvSurface* surface, int32_t flag)
@@ -349,8 +426,8 @@ int32_t CBridge::IsGammaControlAvailable()
 
 void CBridge::SetGamma(float gamma)
 {
-    // The colour ramp takes it once it is built.
     Gamma = gamma;
+    ColourRamp.SetGamma(gamma);
 }
 
 void CBridge::SetPickFilter(int32_t value)
@@ -432,56 +509,6 @@ int32_t CBridge::GetThingMeshPoint(CRenderInfo* thing, int32_t pointId, CFixedVe
 // The bridge's own: effects, lights, camera, bridge map. Effects and lights
 // are made once their tables are built; until then nothing is made.
 
-int32_t CBridge::CreateEffectIfVisible(int32_t effectId, uint16_t player, const CFixedVector& position,
-                                       const CFixedVector& secondPosition, int16_t yaw, CEffect** out)
-{
-    if (EffectsOff) {
-        if (out)
-            *out = nullptr;
-        return 0;
-    }
-    return CEngineInterface::CreateEffectIfVisible(effectId, player, position, secondPosition, yaw, out);
-}
-
-int32_t CBridge::CreateEffectAt(int32_t effectId, uint16_t player, const CFixedVector& position, int16_t yaw,
-                                CEffect** out)
-{
-    return CEngineInterface::CreateEffectAt(effectId, player, position, yaw, out);
-}
-
-int32_t CBridge::CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
-                              const CFixedVector& secondPosition, int16_t yaw, CEffect** out)
-{
-    return CEngineInterface::CreateEffect(effectId, player, position, secondPosition, yaw, out);
-}
-
-void CBridge::DestroyEffect(CEffect*) {}
-
-int32_t CBridge::CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
-                                           uint32_t flags, void** light)
-{
-    return CEngineInterface::CreateLightFromDescriptor(descriptor, position, radius, flags, light);
-}
-
-int32_t CBridge::CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue,
-                             int32_t intensity, int32_t radius, uint32_t flags, void** light)
-{
-    return CEngineInterface::CreateLight(position, red, green, blue, intensity, radius, flags, light);
-}
-
-void CBridge::DestroyLight(void*) {}
-
-void CBridge::RemoveLightAtPoint(const CFixedVector&) {}
-
-void* CBridge::GetFirstLight()
-{
-    return LightList;
-}
-
-void CBridge::RemoveLightsOnTile(int32_t, int32_t) {}
-
-void CBridge::RecalculateTileLighting(int32_t, int32_t, int32_t) {}
-
 int32_t CBridge::GetCameraMode()
 {
     return Camera.Mode;
@@ -501,18 +528,6 @@ int32_t CBridge::TestTileCellFlag(int32_t, int32_t)
 int32_t CBridge::IsTileInRevealCircle(int32_t, int32_t)
 {
     return 0;
-}
-
-const uint8_t* CBridge::LoadMeshResource(const char*, size_t* size)
-{
-    if (size)
-        *size = 0;
-    return nullptr;
-}
-
-QvSurface* CBridge::LoadBitmapResource(const char*)
-{
-    return nullptr;
 }
 
 int32_t CBridge::GetTileGeometry(int32_t, int32_t)
@@ -563,26 +578,6 @@ int32_t CBridge::FindNearestWorldPoint(int32_t, int32_t, int32_t* entry)
     return 0;
 }
 
-int32_t CBridge::GetEffectElementCount()
-{
-    return int32_t(EffectElements.Used);
-}
-
-const void* CBridge::GetEffectElement(int32_t)
-{
-    return nullptr;
-}
-
-int32_t CBridge::GetEffectCount()
-{
-    return int32_t(Effects.Used);
-}
-
-const void* CBridge::GetEffect(int32_t)
-{
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // What the engine reads of the game.
 
@@ -597,18 +592,24 @@ bool CBridge::GetCameraView(EngineCameraView& out)
     out.Target = Camera.GetViewPosition();
     out.Orientation = Camera.Orientation;
     out.Distance = Camera.Distance;
-    out.Zoom = Camera.Zoom;
-    out.ViewRange = Camera.ViewRange;
+    out.Zoom = Camera.ProjectionScale;
+    out.ViewRange = Camera.ViewRadius;
     out.LockCount = Camera.LockCount;
-    // The two further mode predicates come with the camera's modes.
-    out.ViewFlags = (IsCloseMode(Camera.Mode) ? 1u : 0u) |
-                    (IsCloseMode(Camera.Mode) || Camera.Mode == kCameraModePath ? 8u : 0u);
+    out.ViewFlags = Camera.GetViewFlags();
     if (Camera.PathPoints && Camera.PathPointCount > 0) {
         const int32_t last = Camera.PathPointCount - 1;
         const int32_t from = std::clamp(Camera.PathIndex, 0, last);
         const int32_t to = std::min(from + 1, last);
-        out.PathFrom.Position = Vector3{Camera.PathPoints[from][0], Camera.PathPoints[from][1], Camera.PathPoints[from][2]};
-        out.PathTo.Position = Vector3{Camera.PathPoints[to][0], Camera.PathPoints[to][1], Camera.PathPoints[to][2]};
+        auto key = [this](int32_t index) {
+            EngineCameraView::PathKey k;
+            k.Position = Vector3{Camera.PathPoints[index][0], Camera.PathPoints[index][1], Camera.PathPoints[index][2]};
+            k.Orientation = Camera.PathOrientations[index];
+            k.FieldOfView = Camera.PathFieldsOfView[index];
+            k.Range = Camera.PathViewValues[index];
+            return k;
+        };
+        out.PathFrom = key(from);
+        out.PathTo = key(to);
         out.PathFraction = Camera.PathFraction;
         out.PathOffset = Vector3{Camera.PathOffset[0], Camera.PathOffset[1], Camera.PathOffset[2]};
     }

@@ -6,16 +6,24 @@
 // definitions), and forwards every other operation, slot for slot, to the
 // next engine interface. It is also what the engine reads of the game
 // (CEngineWorldView).
+#include <algorithm>
 #include <cstdint>
 
+#include <vector>
+
+#include "engine/ColourRamp.h"
 #include "engine/EngineInterface.h"
 #include "engine/EngineWorldView.h"
 #include "game/bridge/Camera.h"
+#include "game/bridge/Effect.h"
+#include "game/bridge/EffectDescriptor.h"
+#include "game/bridge/Light.h"
+#include "game/bridge/WaterGrid.h"
 #include "game/world/ResourceReference.h"
 #include "library/SmallHeap.h"
+#include "library/gfx/Surface.h"
 
 class CBridge;
-class CBridgeThing;
 
 // A player-command handler and an engine-message handler of the bridge.
 using BridgeCommandHandler = void (*)(CBridge& bridge, const PlayerCommand& command);
@@ -23,7 +31,15 @@ using BridgeMessageHandler = void (*)(CBridge& bridge, const GameMessage& messag
 
 inline constexpr int32_t kBridgeCommandTableSize = 138;   // by player command type
 inline constexpr int32_t kBridgeMessageTableSize = 23;    // by engine message id
-inline constexpr size_t kBridgeEffectHeapBytes = 1048576;  // effects and lights
+// The effect and light heap: 1 MB, or enough for a full thing table of the
+// largest bridge thing (with its 12-byte block header and the 8 bytes that
+// align it, rounded to 4) when
+// that is more, so that the thing table and not the heap bounds how many
+// live at once.
+inline constexpr size_t kBridgeLargestThing =
+    std::max({sizeof(CEffect), sizeof(CEffectElement), sizeof(CLight)});
+inline constexpr size_t kBridgeEffectHeapBytes =
+    std::max<size_t>(1048576, size_t(kBridgeThingSlots) * ((kBridgeLargestThing + 8 + 12 + 3) / 4 * 4));
 inline constexpr size_t kBridgeSecondHeapBytes = 16384;
 
 // One pair of a handler list; a list ends with id 0.
@@ -40,13 +56,24 @@ struct BridgeMessageEntry {
 extern const BridgeCommandEntry kBridgeCommandHandlers[];
 extern const BridgeMessageEntry kBridgeMessageHandlers[];
 
-// An effect or effect-element definition table's header.
+// An effect or effect-element definition table: records in ascending order
+// of id, the count the file announced, and the sum of the records'
+// checksum words.
+template <class Record>
 struct BridgeDefinitionTable {
-    void* Records = nullptr;
+    std::vector<Record> Records;   // Records.size() is the used count
     uint32_t Allocated = 0;
-    uint32_t Used = 0;
     uint32_t Checksum = 0;
+    bool HasHeader = false;
+
+    uint32_t Used() const { return uint32_t(Records.size()); }
+    void Clear() { *this = BridgeDefinitionTable{}; }
+    // The record of an id: from min(id - 1, used - 1) downward.
+    const Record* Find(uint16_t id) const;
 };
+
+// A definition table's largest record count.
+inline constexpr uint32_t kBridgeDefinitionTableLimit = 65535;
 
 class CBridge : public CBridgeInterface, public CEngineWorldView {
 public:
@@ -93,8 +120,8 @@ public:
     int32_t CreateEffect(int32_t effectId, uint16_t player, const CFixedVector& position,
                          const CFixedVector& secondPosition, int16_t yaw, CEffect** out) override;
     void DestroyEffect(CEffect* effect) override;
-    int32_t CreateLightFromDescriptor(int32_t descriptor, const CFixedVector& position, int32_t radius,
-                                      uint32_t flags, void** light) override;
+    int32_t CreateLightFromDescriptor(const CFixedVector& position, const uint8_t* descriptor, int32_t value,
+                                      uint16_t player, void** light) override;
     int32_t CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
                         int32_t radius, uint32_t flags, void** light) override;
     void DestroyLight(void* light) override;
@@ -131,12 +158,70 @@ public:
 
     // ---- CBridge's own ----
     virtual const char* GetResourcePrefix();
-    // The effect-element and effect tables: record counts and a record by
-    // index (null past the count).
-    virtual int32_t GetEffectElementCount();
-    virtual const void* GetEffectElement(int32_t index);
-    virtual int32_t GetEffectCount();
-    virtual const void* GetEffect(int32_t index);
+
+    // The definition tables, read at Attach: "%sEffectElements.vwd" then
+    // "%sEffects.vwd" (the resource prefix in place of %s). 1 when the file
+    // was read whole.
+    int32_t LoadEffectFile(const char* name);
+    // The queries, ten a table.
+    uint16_t GetFirstEffectElementId();
+    uint16_t GetNextEffectElementId(uint16_t id);
+    uint16_t GetPreviousEffectElementId(uint16_t id);
+    uint16_t GetEffectElementIdAt(int32_t index);
+    uint16_t FindEffectElementIdByOrder(int32_t order);
+    int32_t HasEffectElement(uint16_t id);
+    const EffectElementDescriptor* FindEffectElement(uint16_t id);
+    int32_t GetEffectElementCount();
+    int32_t GetEffectElementCapacity();
+    uint32_t GetEffectElementChecksum();
+    uint16_t GetFirstEffectId();
+    uint16_t GetNextEffectId(uint16_t id);
+    uint16_t GetPreviousEffectId(uint16_t id);
+    uint16_t GetEffectIdAt(int32_t index);
+    uint16_t FindEffectIdByOrder(int32_t order);
+    int32_t HasEffect(uint16_t id);
+    const EffectDescriptor* FindEffect(uint16_t id);
+    int32_t GetEffectCount();
+    int32_t GetEffectCapacity();
+    uint32_t GetEffectChecksum();
+
+    // Advances every effect and light by n whole ticks of 50 ms and
+    // destroys what finished: the effects' and lights' part of the frame
+    // update.
+    void UpdateEffects(int32_t n);
+    // Destroys every effect and every light (level end).
+    void DestroyAllEffectsAndLights();
+    // The bridge map: one cell a tile, all 0; 0 when it cannot be made.
+    int32_t CreateBridgeMap(int32_t width, int32_t height);
+    void FreeBridgeMap();
+
+    // Lights: a light from an effect's or a thing's light block (null when
+    // the block has no light), the light a handle names, destroying through
+    // a handle (which becomes 0).
+    CLight* CreateLightFromBlock(const CFixedVector& position, const EffectLightBlock& block, int32_t intensity,
+                                 uint16_t player);
+    CLight* MakeLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
+                      int32_t radius, uint32_t flags);
+    void DestroyLightHandle(uint16_t& handle);
+    CLight* FindLight(const void* light) const;
+    // The first light of a point's tile list standing exactly at the point
+    // (with one of flag's bits when flag is not 0).
+    CLight* FindLightAtPoint(const CFixedVector& point, uint32_t flag);
+    // A light that an effect or a permanent light slot keeps.
+    bool IsKeptLight(const CLight* light) const;
+    CEffect* FindEffectObject(const void* effect) const;
+    // A block of the effect heap for a bridge thing, aligned to 8 bytes
+    // (the heap aligns to 4), and its return; null when the heap is full.
+    void* AllocThing(size_t size);
+    void FreeThing(void* thing);
+
+    // The resource loading (BridgeResources.cpp): the ten "InGameDigit%d"
+    // textures (1 when all loaded; Attach fails otherwise) and their release;
+    // one bitmap file into the shared buffer and BitmapSurface.
+    int32_t LoadDigitTextures();
+    void FreeDigitTextures();
+    bool ReadBitmapFile(const char* fileName);
+    QvSurface BitmapSurface;           // the last bitmap loaded; pixels in the shared buffer
 
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }
@@ -151,10 +236,18 @@ public:
     uint16_t GetWorldLocalPlayerId() override;
     int32_t IsTextWindowAllowed() override;
     void GetMapPanelSize(int32_t& width, int32_t& height) override;
+    // What the generated tile meshes read (game/bridge/BridgeTileView.cpp).
+    uint32_t GetResourceHandle(const ResourceReference* resource) override;
+    bool GetTileRoomWord(int32_t column, int32_t row, uint16_t& roomWord) override;
+    bool GetTileWallShape(int32_t column, int32_t row, uint8_t bytes[8]) override;
+    bool IsPointObstructed(int32_t x, int32_t y, int32_t z) override;
+    bool IsPointBlocked(int32_t x, int32_t y, int32_t z) override;
+    bool IsDoorAtPoint(int32_t x, int32_t y, int32_t z) override;
+    int32_t GetGlobalVariable(int32_t id) override;
 
     // Members, in order.
-    BridgeDefinitionTable EffectElements;
-    BridgeDefinitionTable Effects;
+    BridgeDefinitionTable<EffectElementDescriptor> EffectElements;
+    BridgeDefinitionTable<EffectDescriptor> Effects;
     int32_t FrameCounter = 0;          // +1 a rendered frame; 0 after Connect
     int32_t Connected = 0;
     CEngineInterface* Next = nullptr;  // receives the forwarded calls
@@ -165,9 +258,9 @@ public:
     uint16_t* MapCells = nullptr;
     int32_t MapWidth = 0;
     int32_t MapHeight = 0;
-    CBridgeThing* EffectList = nullptr;
-    CBridgeThing* LightList = nullptr;
-    // The level's permanent lights (bridge-thing indices, 0 none).
+    CEffect* EffectList = nullptr;
+    CLight* LightList = nullptr;
+    // The level's permanent lights (bridge-thing handles, 0 none).
     uint16_t HandLight = 0;
     uint16_t LevelLight1 = 0;
     uint16_t LevelLight2 = 0;
@@ -193,6 +286,8 @@ public:
     CSmallHeap EffectHeap;             // every effect and light
     CSmallHeap SecondHeap;             // made and destroyed with it; unused
     float Gamma = 1.0f;                // the colour ramp's gamma, 0.5 .. 2.0
+    CColourRamp ColourRamp;            // reset at attach; takes SetGamma
+    CWaterGrid WaterGrid;              // the rippling window round the camera
     int32_t LastRenderTurn = 0;
     int32_t LastRenderFraction = 0;    // 1/256 of a turn
     int32_t CurrentTurn = 0;
@@ -201,11 +296,31 @@ public:
     char ResourcePrefix[32] = {};
     int32_t EffectsOff = 0;            // nonzero: CreateEffectIfVisible makes nothing
     uint32_t Seed = 0;                 // the bridge's own random seed
+    uint8_t EffectRate = 255;          // 50 .. 255: scales the emitters that ask for it
+    // The level's default torch look (colour 0..511, intensity, radius in
+    // world units) until the world's global variables carry it.
+    uint16_t DefaultTorchColour[3] = {255, 160, 64};
+    int32_t DefaultTorchIntensity = 128;
+    int32_t DefaultTorchRadius = 4096;
 
     // The two heaps' sizes in bytes (a test makes one fail with 0).
     size_t EffectHeapBytes = kBridgeEffectHeapBytes;
     size_t SecondHeapBytes = kBridgeSecondHeapBytes;
 };
+
+template <class Record>
+const Record* BridgeDefinitionTable<Record>::Find(uint16_t id) const
+{
+    int64_t index = std::min<int64_t>(int64_t(id) - 1, int64_t(Records.size()) - 1);
+    for (; index >= 0; --index) {
+        const uint16_t here = Records[size_t(index)].Id;
+        if (here == id)
+            return &Records[size_t(index)];
+        if (here < id)
+            return nullptr;
+    }
+    return nullptr;
+}
 
 // The program's one bridge, and the connected one (null while none is).
 CBridge& GetBridge();

@@ -7,10 +7,10 @@
 struct CFixed {
     static constexpr int32_t kOne = 4096;
 
-    static int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+    static constexpr int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
     // (a x b) >> 12.
-    static int32_t Multiply(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> 12); }
+    static constexpr int32_t Multiply(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> 12); }
     // (a x 4096) / b, truncating towards zero; 0 for b = 0.
-    static int32_t Divide(int32_t a, int32_t b) { return b == 0 ? 0 : int32_t(int64_t(a) * kOne / b); }
-    static int32_t FromInt(int32_t value) { return int32_t(uint32_t(value) << 12); }
+    static constexpr int32_t Divide(int32_t a, int32_t b) { return b == 0 ? 0 : int32_t(int64_t(a) * kOne / b); }
+    static constexpr int32_t FromInt(int32_t value) { return int32_t(uint32_t(value) << 12); }
 };

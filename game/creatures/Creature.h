@@ -638,6 +638,9 @@ public:
     uint8_t NBloodFootprints = 0;
     uint8_t NWaterFootprints = 0;
     int16_t FlyingHeightModifier = 0;        // -360..360
+    // Presentation, never saved, checksummed or read by the simulation:
+    // nonzero after a landing until the first-person camera bumps.
+    uint8_t CameraBump = 0;
     uint16_t MoveFromWorkCounter = 0;
     int32_t FollowingPossessedDelay = 0;
     uint16_t PossessedCreatureFollowing = 0;

@@ -2,6 +2,8 @@
 // type when the thing manager hands it out; Release undoes every link the
 // creature has to the world before the record goes back to the free list.
 #include "game/creatures/Creature.h"
+#include "game/bridge/BridgeThingFollow.h"
+#include "game/loop/GameManager.h"
 
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
@@ -160,9 +162,11 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     State.Anger.UnhappyAt = type ? type->UnhappyThreshold : 1;
     State.Anger.UpdateState();
 
-    // 4: the light that follows the creature is the engine bridge's; none
-    // is made while the bridge has no lights.
+    // 4: the light that follows the creature (presentation: the bridge's,
+    // none without one).
     LightId = 0;
+    if (type && world && world->GameManager)
+        LightId = BridgeFollow::CreateLight(world->GameManager->Engine, Position, type->LightDescriptor, 128, player);
 
     const uint32_t turn = world ? world->GetGameTurn() : 0;
     const uint32_t typeFlags = type ? type->TypeFlags : 0;
@@ -307,8 +311,8 @@ void CCreature::ReleaseAttackers()
 
 void CCreature::DestroyLight()
 {
-    // The engine light itself belongs to the bridge; the id is cleared.
-    LightId = 0;
+    CWorld* world = GetCurrentWorld();
+    BridgeFollow::DestroyLight(world && world->GameManager ? world->GameManager->Engine : nullptr, LightId);
 }
 
 void CCreature::PlaySample(int32_t sample)
@@ -467,7 +471,7 @@ uint16_t CCreature::Release()
     State.Release();
     RoomId = 0;
     DestroyLight();
-    EffectId = 0;
+    BridgeFollow::FinishEffect(EffectId);
     RemoveFromPlayer();
     RemoveFromMapWho();
     return CThing::Release();

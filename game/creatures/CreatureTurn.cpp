@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/bridge/BridgeThingFollow.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/State.h"
@@ -649,6 +650,14 @@ int32_t CCreature::Process()
     if (DraggingId != 0)
         UpdateDragged();
     UpdateAnimation();
+
+    // 39: the light and the kept effect follow the creature (presentation);
+    // a light in a hand goes dark.
+    if (LightId != 0) {
+        BridgeFollow::MoveLight(LightId, Position, TypeData ? TypeData->LightDescriptor : nullptr);
+        BridgeFollow::ShowLight(LightId, TypeData ? TypeData->LightDescriptor : nullptr, !(Flags & kCreatureInHand));
+    }
+    BridgeFollow::MoveEffect(EffectId, Position);
 
     // 41: damaging terrain.
     if (!flies && terrainDamage != 0) {

@@ -28,6 +28,7 @@
 #include "game/world/TriggerInternal.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
+#include "platform/Window.h"
 
 using namespace triggerdetail;
 
@@ -66,11 +67,14 @@ CWorld* WorldOf(const CPlayer& player)
 }
 
 // The camera of this machine is at rest: not moving to a target, not
-// playing or holding a path, no timed mode. Without a camera, and in
-// multiplayer games (where machines must agree), it always is.
+// playing or holding a path, no timed mode. Without a camera, in
+// multiplayer games (where machines must agree) and headless (no frame
+// moves the camera) it always is.
 bool IsCameraAtRest(CWorld& world)
 {
     if (GetSettings().Game.GameMode == kMultiplayerGameMode)
+        return true;
+    if (platform::ActiveDisplayBackend() == platform::DisplayBackend::Headless)
         return true;
     CEngineInterface* engine = world.GameManager ? world.GameManager->Engine : nullptr;
     const CCamera* camera = engine ? engine->GetCamera() : nullptr;

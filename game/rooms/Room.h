@@ -206,6 +206,9 @@ public:
     // Links a creature without capacity (restored links after a load): 1,
     // or 0 for a room not in use or a creature listed already.
     int32_t AddCreature(CCreature* creature);
+    // The same link after a saved game was read, at the end of the list
+    // (the restore visits the creatures from the newest on).
+    int32_t RestoreCreatureLink(CCreature* creature);
     void RemoveCreature(CCreature* creature);
     // Sends creatures of the room to state 1 until units are free: 1 when
     // enough went, else 0.
@@ -389,8 +392,8 @@ public:
     // answers (marked) change nothing until their types are built.
     // Stores an object with capacity: 1 stored, 0 no room.
     int32_t AddObject(CObject* object);
-    // After a saved game was read: the object joins the list again without
-    // capacity; 0 (nothing done) for an auto-placed object, a room not in
+    // After a saved game was read: the object joins the end of the list
+    // again without capacity; 0 (nothing done) for an auto-placed object, a room not in
     // use or an object listed already.
     int32_t RestoreObjectLink(CObject* object);
     void RemoveObject(CObject* object);

@@ -64,6 +64,9 @@ void Notice(CWorld* world, int32_t id, int32_t column, int32_t row)
 
 void CRoomManager::ClearChangedAreaList()
 {
+    // The rooms' own links go with the head: both are summed.
+    WalkTagList<CRoom>(ChangedAreaRoomList, &CRoom::ChangedAreaNode,
+                       [](CRoom* room) { room->ChangedAreaNode = TagLink{}; });
     ChangedAreaRoomList = 0;
 }
 
@@ -138,6 +141,9 @@ void CRoomManager::EndAreaPlacement(uint8_t roomType, uint16_t player, int32_t x
             GatherRoom(GetRoom(element->GetRoomTag()));
     });
     RestoreGatheredPillarsAndLights();
+    // The list serves the bracket only: left standing it would be summed
+    // into the checksum, while no saved game holds it.
+    ClearChangedAreaList();
     if (World)
         if (CPlayer* owner = World->GetPlayer(player))
             owner->ResetCreatureRoutes();
@@ -171,6 +177,7 @@ void CRoomManager::UpdateRoomsInArea(int32_t x0, int32_t y0, int32_t x1, int32_t
         }
     });
     RestoreGatheredPillarsAndLights();
+    ClearChangedAreaList();
     ForEachAreaTile(x0, y0, x1, y1, 1, [](int32_t x, int32_t y) { OpenMap->UpdateBlockDistances(x, y, 0); });
 }
 

@@ -415,6 +415,83 @@ int32_t CRoomManager::SplitRoom(int32_t column, int32_t row, int32_t /*budget*/,
     return 1;
 }
 
+void CRoomManager::RestoreSavedTileChains(const std::vector<uint8_t>& savedNext)
+{
+    if (!OpenMap || !OpenMap->Opened)
+        return;
+    const uint32_t width = OpenMap->Width;
+    const size_t tiles = size_t(width) * OpenMap->Height;
+    if (savedNext.size() != tiles * 2)
+        return;
+    std::vector<uint8_t> predecessors(tiles, 0);
+    for (uint16_t tag = RoomList, guard = 0; tag != 0 && guard < kRoomPoolSize; ++guard) {
+        CRoom* room = GetRoom(tag);
+        if (!room)
+            break;
+        tag = room->ManagerNode.Next;
+        // The rebuilt chain names the room's tiles; the saved links must
+        // chain exactly those tiles, once each, from one first tile to one
+        // last, or the rebuilt order stays.
+        std::vector<size_t> own;
+        ForEachRoomTile(*room, [&](int32_t x, int32_t y) { own.push_back(size_t(y) * width + size_t(x)); });
+        if (own.size() < 2)
+            continue;
+        bool sound = own.size() == size_t(room->Size);
+        size_t ends = 0;
+        for (size_t at : own)
+            predecessors[at] = 0;
+        for (size_t i = 0; sound && i < own.size(); ++i) {
+            const uint8_t x = savedNext[own[i] * 2];
+            const uint8_t y = savedNext[own[i] * 2 + 1];
+            if (x == 0 && y == 0) {
+                ++ends;
+                continue;
+            }
+            const size_t next = size_t(y) * width + x;
+            sound = OpenMap->IsTileOnMap(x, y) && Element(x, y)->GetRoomTag() == room->TagId &&
+                    predecessors[next] == 0;
+            if (sound)
+                predecessors[next] = 1;
+        }
+        size_t first = tiles;
+        for (size_t i = 0; sound && i < own.size(); ++i) {
+            if (predecessors[own[i]] == 0) {
+                sound = first == tiles;
+                first = own[i];
+            }
+        }
+        sound = sound && ends == 1 && first != tiles;
+        // With one first tile, one end and no tile entered twice, a walk
+        // from the first tile covers every tile unless a cycle stands apart.
+        size_t last = first;
+        size_t walked = sound ? 1 : 0;
+        while (sound && walked <= own.size()) {
+            const uint8_t x = savedNext[last * 2];
+            const uint8_t y = savedNext[last * 2 + 1];
+            if (x == 0 && y == 0)
+                break;
+            last = size_t(y) * width + x;
+            ++walked;
+        }
+        if (!sound || walked != own.size()) {
+            LogMessage("CRoomManager: the saved tile chain of room %d is broken; its tiles keep the map's order\n",
+                       room->TagId);
+            continue;
+        }
+        for (size_t at : own) {
+            MapElement* element = OpenMap->GetMapElement(uint32_t(at % width), uint32_t(at / width));
+            element->NextRoomTile[0] = savedNext[at * 2];
+            element->NextRoomTile[1] = savedNext[at * 2 + 1];
+        }
+        room->FirstSlab[0] = uint8_t(first % width);
+        room->FirstSlab[1] = uint8_t(first / width);
+        room->LastSlab[0] = uint8_t(last % width);
+        room->LastSlab[1] = uint8_t(last / width);
+        // The centre and the way in follow the first tile, as in play.
+        room->UpdateCentre();
+    }
+}
+
 uint8_t CRoomManager::RemovedRoomTerrain(int32_t column, int32_t row, const RoomDefinition* definition) const
 {
     const MapElement* element = Element(column, row);

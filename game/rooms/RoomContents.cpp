@@ -72,6 +72,17 @@ void QueueMessage(int32_t id, uint16_t player, int32_t data1, int32_t data2)
         world->MessageQueue.AddMessage(id, player, data1, data2, 1);
 }
 
+// While a saved game is read, the things leave the rooms because the world
+// is replaced, not because they went: the rooms' counts are the saved
+// game's (its rooms block, or the rooms as they stand when only the things
+// are read again), and the restored links take no capacity, so a leaving
+// thing gives none back.
+bool ReadingSavedGame()
+{
+    CWorld* world = ContentsWorld();
+    return world && (world->Status & kWorldReadingSavedGame) != 0;
+}
+
 uint16_t CreatureUnits(const CCreature* creature)
 {
     return creature && creature->TypeData ? creature->TypeData->RoomValue : 0;
@@ -114,6 +125,34 @@ void AddRoomCount(Count& count, int32_t change)
 }
 
 // Whether a thing is on a list already: it has a neighbour or heads it.
+// Links member at the end of the list. The saved-game restore walks each
+// kind's things from the newest on and appends them, which gives back a room
+// list whose members joined in the order they were made (gold piles, which a
+// store makes and links at once): linked at the head they would come back
+// reversed, and the head the checksum sums would change with a load.
+template <class T>
+void AppendTagListTail(uint16_t& head, T* member, TagLink T::*link)
+{
+    (member->*link).Previous = 0;
+    (member->*link).Next = 0;
+    if (head == 0) {
+        head = member->TagId;
+        return;
+    }
+    uint16_t last = head;
+    for (int32_t guard = 0; guard < kTagIdCount; ++guard) {
+        CTag* at = ThingTagTable[last];
+        const uint16_t next = at ? (static_cast<T*>(at)->*link).Next : 0;
+        if (next == 0 || !ThingTagTable[next])
+            break;
+        last = next;
+    }
+    if (CTag* at = ThingTagTable[last]) {
+        (static_cast<T*>(at)->*link).Next = member->TagId;
+        (member->*link).Previous = last;
+    }
+}
+
 bool IsListed(uint16_t head, uint16_t tag, const TagLink& node)
 {
     return head == tag || node.Previous != 0 || node.Next != 0;
@@ -326,6 +365,15 @@ int32_t CRoom::AddCreature(CCreature* creature)
     return 1;
 }
 
+int32_t CRoom::RestoreCreatureLink(CCreature* creature)
+{
+    if (!creature || TypeId == 0 || IsListed(CreatureList, creature->TagId, creature->RoomNode))
+        return 0;
+    AppendTagListTail(CreatureList, creature, &CCreature::RoomNode);
+    creature->RoomId = TagId;
+    return 1;
+}
+
 void CRoom::AddCreature(uint16_t thing)
 {
     // The level load hands the graveyard its bodies by tag.
@@ -361,7 +409,8 @@ void CRoom::RemoveCreature(CCreature* creature)
     RemoveFromTagList(CreatureList, creature, &CCreature::RoomNode);
     creature->RoomNode = TagLink{};
     creature->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedCreatureCapacity, CreatureUnits(creature));
+    if (!ReadingSavedGame())
+        GiveUnits(UsedCapacity, UsedCreatureCapacity, CreatureUnits(creature));
 }
 
 // ---------------------------------------------------------------------------
@@ -391,7 +440,7 @@ int32_t CRoom::RestoreObjectLink(CObject* object)
         return 0;
     if (TypeId == 0 || IsListed(ObjectList, object->TagId, object->RoomNode))
         return 0;
-    InsertTagListHead(ObjectList, object, &CObject::RoomNode);
+    AppendTagListTail(ObjectList, object, &CObject::RoomNode);
     object->RoomId = TagId;
     if (object->TypeData && (object->TypeData->Flags & objectflag::kSpecial)) {
         // A stored research item is drawn small and still.
@@ -410,7 +459,8 @@ void CRoom::RemoveObject(CObject* object)
     RemoveFromTagList(ObjectList, object, &CObject::RoomNode);
     object->RoomNode = TagLink{};
     object->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedObjectCapacity, ObjectUnits(object));
+    if (!ReadingSavedGame())
+        GiveUnits(UsedCapacity, UsedObjectCapacity, ObjectUnits(object));
 }
 
 void CRoom::RemoveAllObjects()
@@ -550,7 +600,7 @@ int32_t CRoom::RestoreDeadBodyLink(CDeadBody* body)
     body->RoomId = 0;
     if (body->PlayerId != Owner)
         body->SetOwner(Owner);
-    InsertTagListHead(DeadBodyList, body, &CDeadBody::RoomNode);
+    AppendTagListTail(DeadBodyList, body, &CDeadBody::RoomNode);
     body->RoomId = TagId;
     return 1;
 }
@@ -562,7 +612,8 @@ void CRoom::RemoveDeadBody(CDeadBody* body)
     RemoveFromTagList(DeadBodyList, body, &CDeadBody::RoomNode);
     body->RoomNode = TagLink{};
     body->RoomId = 0;
-    GiveUnits(UsedCapacity, UsedDeadBodyCapacity, BodyUnits(body));
+    if (!ReadingSavedGame())
+        GiveUnits(UsedCapacity, UsedDeadBodyCapacity, BodyUnits(body));
 }
 
 // The engine bridge keeps the lights' own links; the room keeps the head.
@@ -585,7 +636,7 @@ void RestoreRoomLink(CCreature* creature)
     if (!creature)
         return;
     if (CRoom* room = RoomOfSavedLink(creature->RoomId, "creature", creature->TagId))
-        if (!room->AddCreature(creature))
+        if (!room->RestoreCreatureLink(creature))
             DropSavedLink(creature->RoomId, "creature", creature->TagId);
 }
 

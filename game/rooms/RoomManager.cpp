@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
@@ -228,8 +229,32 @@ int32_t CRoomManager::Load(FileSystem::QvFile* file)
         seen[tag] = 1;
         if (!room->Load(file))
             return 0;
+        // The block runs from the saver's last room to its first: each
+        // room read goes to the head, which gives back the saver's order
+        // (the rebuild made them in map order).
+        RemoveFromTagList(RoomList, room, &CRoom::ManagerNode);
+        InsertTagListHead(RoomList, room, &CRoom::ManagerNode);
     }
+    RelinkOwnersRoomLists();
     return 1;
+}
+
+void CRoomManager::RelinkOwnersRoomLists()
+{
+    // A new room goes to the head of both its owner's list and the
+    // manager's, so the owner's list runs in the manager's order (until a
+    // room changes hands): rebuilt in that order rather than in the map's.
+    std::vector<CRoom*> rooms;
+    WalkTagList<CRoom>(RoomList, &CRoom::ManagerNode, [&rooms](CRoom* room) { rooms.push_back(room); });
+    const auto ownerOf = [this](const CRoom* room) -> CPlayer* {
+        return World && room->Owner != 0 && IsTagAlive(room->Owner) ? World->GetPlayer(room->Owner) : nullptr;
+    };
+    for (CRoom* room : rooms)
+        if (CPlayer* owner = ownerOf(room))
+            RemoveFromTagList(owner->RoomList, room, &CRoom::PlayerNode);
+    for (auto it = rooms.rbegin(); it != rooms.rend(); ++it)
+        if (CPlayer* owner = ownerOf(*it))
+            InsertTagListHead(owner->RoomList, *it, &CRoom::PlayerNode);
 }
 
 int32_t CRoomManager::PostLoad()

@@ -72,6 +72,12 @@ public:
     void MergeRooms(uint16_t keptTag, uint16_t mergedTag);
     int32_t SplitRoom(int32_t column, int32_t row, int32_t budget, int32_t* change, std::vector<uint16_t>& rooms);
     void UpdateWallAlignment(CRoom* room);
+    // After a saved map rebuilt its rooms tile by tile (each room's chain
+    // then runs in map order): gives every room the chain it was saved with,
+    // from the saved next-tile bytes (two a tile, row by row). A room whose
+    // saved links do not chain exactly its tiles keeps the rebuilt chain
+    // (one log line).
+    void RestoreSavedTileChains(const std::vector<uint8_t>& savedNext);
 
     // The room in use of a tag, or null.
     CRoom* GetRoom(uint16_t tag) const;
@@ -138,6 +144,8 @@ public:
 
 private:
     void BuildFreeList();
+    // Each owner's room list again, in the order of the rooms in use.
+    void RelinkOwnersRoomLists();
     // The changed-area list: emptied, then each room linked at its head once.
     void ClearChangedAreaList();
     void GatherRoom(CRoom* room);

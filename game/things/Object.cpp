@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "game/bridge/BridgeThingFollow.h"
+#include "game/loop/GameManager.h"
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
@@ -308,8 +310,12 @@ void CObject::Init(const CFixedVector& position, uint16_t player, bool fromLoad)
         RenderInfo.Scale = RenderInfo.SecondScale = scale;
         RenderInfo.ScaleStep = RenderInfo.SecondScaleStep = 0;
     }
-    // The engine light is the presentation's; none is made here.
+    // 6: the light that follows the object (presentation: the bridge's,
+    // none without one).
     LightId = 0;
+    if (TypeData && world && world->GameManager)
+        LightId = BridgeFollow::CreateLight(world->GameManager->Engine, Position, TypeData->LightDescriptor, 180,
+                                            player);
     AutoPlaced = 0;
     TriggerRootRepeatCount = 0;
     RoomId = 0;
@@ -448,7 +454,7 @@ uint16_t CObject::Release()
     const bool quiet = !world || world->IsGameOver() || world->Detaching || IsCreatureRemovalQuiet() || RemovingQuietly;
     if (!quiet)
         ReleaseConsequences();
-    LightId = 0;
+    BridgeFollow::DestroyLight(world && world->GameManager ? world->GameManager->Engine : nullptr, LightId);
     ForgetRoom();
     RemoveFromPlayer();
     RemoveFromMapWho();
@@ -566,6 +572,8 @@ int32_t CObject::Process()
     LastAngle = Angle;
     ProcessState();
     Move();
+    // 7: the light follows (presentation).
+    BridgeFollow::MoveLight(LightId, Position, TypeData ? TypeData->LightDescriptor : nullptr);
     if (!(ObjectFlagWord & kObjectInHand)) {
         const uint32_t flags = TypeFlags();
         if (((flags & objectflag::kDecays) || ((flags & objectflag::kDecaysOutsideRooms) && RoomId == 0)) && Health > 0)

@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "game/creatures/Creature.h"
+#include "game/bridge/BridgeThingFollow.h"
+#include "game/bridge/Effect.h"
+#include "game/loop/GameManager.h"
 #include "game/things/ShotMath.h"
 #include "game/things/ShotProcess.h"
 #include "game/things/ShotTypeData.h"
@@ -137,12 +140,20 @@ void CShot::Init(const CFixedVector& position, uint16_t angle, uint16_t player, 
 
     ProcessedAtStart = 0;
     SightOfEvilProcessed = 0;
-    // Lights and flight effects belong to the engine bridge, which keeps
-    // none for a shot yet: the ids stay 0 and the shot flies without them.
+    // 5, 6: the light and the flight effect that travel with the shot
+    // (presentation: the bridge's; without one the ids stay 0).
     LightId = 0;
     EffectId = 0;
-    if (TypeData && TypeData->FlightEffect != 0 && world)
-        world->CreateEffect(TypeData->FlightEffect, player, Position, Position, int16_t(angle), nullptr);
+    if (TypeData && world && world->GameManager)
+        LightId = BridgeFollow::CreateLight(world->GameManager->Engine, Position, TypeData->LightParameters, 128,
+                                            player);
+    if (TypeData && TypeData->FlightEffect != 0 && world) {
+        CEffect* flight = nullptr;
+        world->CreateEffect(TypeData->FlightEffect, player, Position, Position, int16_t(angle), &flight);
+        EffectId = BridgeFollow::KeepEffect(flight);
+        if (CEffect* kept = BridgeFollow::GetEffect(EffectId))
+            kept->AttachedThing = TagId;
+    }
 
     CastByPosessed = 0;
     StartPosition = CFixedVector{};
@@ -268,6 +279,9 @@ int32_t CShot::Process()
                 return 0;
         }
     }
+    // The light and the flight effect follow the shot (presentation).
+    BridgeFollow::MoveLight(LightId, Position, type.LightParameters);
+    BridgeFollow::MoveEffect(EffectId, Position);
     // The trail: a type without an interval makes none.
     if (type.TrailEffect != 0 && type.TrailInterval != 0 && Age % type.TrailInterval == 0) {
         if (CWorld* world = GetCurrentWorld())
@@ -297,8 +311,9 @@ uint16_t CShot::Release()
     CWorld* world = GetCurrentWorld();
     if (!m_quietRelease && world && !world->IsGameOver() && TypeData && TypeData->GetAreaKind() == 6)
         DamageAroundSquare();
-    LightId = 0;
-    EffectId = 0;
+    // 4, 5: the light fades out over five ticks; the flight effect ends.
+    BridgeFollow::FadeLight(LightId, 5);
+    BridgeFollow::FinishEffect(EffectId);
     RemoveFromPlayer();
     RemoveFromMapWho();
     return CThing::Release();

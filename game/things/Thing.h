@@ -149,6 +149,9 @@ public:
     CFixedVector Position;        // world units
     int16_t FloorHeight = 0;      // of the tile at the last position change
     uint16_t PlayerId = 0;        // owner tag, 0 for none
+    // Presentation, never saved, checksummed or read by the simulation:
+    // bit 0 set while the camera views from or towards this thing.
+    uint8_t CameraFocusFlags = 0;
 
 protected:
     // Record parts. The kinds write a whole record with one exact write and

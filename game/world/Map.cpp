@@ -1,8 +1,13 @@
 #include "game/world/Map.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/bridge/EngineInterface.h"
 #include "game/bridge/GameMessage.h"
@@ -740,14 +745,66 @@ inline uint32_t ElementChecksum(const MapElement& e)
            kChecksumTables.ownerBits[e.OwnerWord >> 12] + kChecksumTables.flags[e.FlagByte];
 }
 
+#if defined(__SSE2__)
+// The vector sum reads a tile as eight little-endian 16-bit words: 0 the
+// map-who head, 1 the room word, 2 the next-room column (low byte) and row,
+// 3 the health, 4 the owner word, 5 the terrain type (low byte) and flag
+// byte, 6 the neighbour mask (low byte) and the unsummed sorted flag, 7 spare.
+static_assert(sizeof(MapElement) == 16);
+static_assert(offsetof(MapElement, MapWhoHead) == 0 && offsetof(MapElement, RoomWord) == 2 &&
+              offsetof(MapElement, NextRoomTile) == 4 && offsetof(MapElement, Health) == 6 &&
+              offsetof(MapElement, OwnerWord) == 8 && offsetof(MapElement, TerrainType) == 10 &&
+              offsetof(MapElement, FlagByte) == 11 && offsetof(MapElement, NeighbourMask) == 12);
+
+// One tile's checksum terms in its eight 16-bit lanes, none above 0xFFFF:
+// the plain fields masked, and the shifted fields through an unsigned high
+// multiply by 2^(16 - shift), which shifts each lane by its own amount.
+inline __m128i ElementTerms(__m128i v)
+{
+    const __m128i plain = _mm_setr_epi16(-1, 0x0FFF, 0x00FF, -1, 0x0FFF, 0x00FF, 0x00FF, 0);
+    // Lane 1 >> 12 (block distance), lane 2 >> 8 (next-room row), lane 4 >> 12
+    // (owner bit 12), lane 5 >> 8 (door flag).
+    const __m128i shiftA = _mm_setr_epi16(0, 1 << 4, 1 << 8, 0, 1 << 4, 1 << 8, 0, 0);
+    const __m128i maskA = _mm_setr_epi16(0, 0x0F, 0xFF, 0, 1, 1, 0, 0);
+    // Lane 4 >> 14 (owner bit 14), lane 5 >> 9 (room counter).
+    const __m128i shiftB = _mm_setr_epi16(0, 0, 0, 0, 1 << 2, 1 << 7, 0, 0);
+    const __m128i maskB = _mm_setr_epi16(0, 0, 0, 0, 1, 0x0F, 0, 0);
+    // Lane 4 >> 15 (owner bit 15), lane 5 >> 13 (settled flag).
+    const __m128i shiftC = _mm_setr_epi16(0, 0, 0, 0, 1 << 1, 1 << 3, 0, 0);
+    const __m128i maskC = _mm_setr_epi16(0, 0, 0, 0, 1, 1, 0, 0);
+    __m128i terms = _mm_and_si128(v, plain);
+    terms = _mm_add_epi16(terms, _mm_and_si128(_mm_mulhi_epu16(v, shiftA), maskA));
+    terms = _mm_add_epi16(terms, _mm_and_si128(_mm_mulhi_epu16(v, shiftB), maskB));
+    terms = _mm_add_epi16(terms, _mm_and_si128(_mm_mulhi_epu16(v, shiftC), maskC));
+    return terms;
+}
+#endif
+
 } // namespace
 
 uint32_t CMap::GetElementsChecksum() const
 {
-    // MapElement::GetChecksum, tile by tile.
-    uint32_t sum = 0;
+    // MapElement::GetChecksum, tile by tile (all sums wrap at 32 bits).
     const size_t count = size_t(Width) * Height;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    uint32_t sum = 0;
+#if defined(__SSE2__)
+    // Four 32-bit lane sums, each taking two 16-bit lanes' terms a tile.
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    __m128i lanes0 = _mm_setzero_si128();
+    __m128i lanes1 = _mm_setzero_si128();
+    const __m128i* tiles = reinterpret_cast<const __m128i*>(MapElements);
+    for (; i + 2 <= count; i += 2) {
+        const __m128i a = ElementTerms(_mm_loadu_si128(tiles + i));
+        const __m128i b = ElementTerms(_mm_loadu_si128(tiles + i + 1));
+        lanes0 = _mm_add_epi32(lanes0, _mm_add_epi32(_mm_and_si128(a, low16), _mm_srli_epi32(a, 16)));
+        lanes1 = _mm_add_epi32(lanes1, _mm_add_epi32(_mm_and_si128(b, low16), _mm_srli_epi32(b, 16)));
+    }
+    alignas(16) uint32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), _mm_add_epi32(lanes0, lanes1));
+    sum = parts[0] + parts[1] + parts[2] + parts[3];
+#endif
+    for (; i < count; ++i)
         sum += ElementChecksum(MapElements[i]);
     return sum;
 }
@@ -844,6 +901,14 @@ int32_t CMap::Load(FileSystem::QvFile* file)
             return 0;
         }
     }
+    // The rebuild chained each room's tiles in map order: the saved order
+    // counts (gold is stored and tiles are picked along it).
+    std::vector<uint8_t> savedNext(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        savedNext[i * 2] = body[i * kSavedElementSize + 2];
+        savedNext[i * 2 + 1] = body[i * kSavedElementSize + 3];
+    }
+    world->Rooms.RestoreSavedTileChains(savedNext);
     ByteReader tail(&body[count * kSavedElementSize], 4);
     GameTickLastUpdated = tail.U32();
     return 1;

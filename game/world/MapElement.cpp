@@ -233,7 +233,16 @@ int32_t MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
         world->Rooms.LoadRoomTag = savedRoom;
         world->Rooms.LoadRoomTagPending = 1;
         CPlayer* owner = GetOwner();
+        // The terrain change above gave the owner this tile's mana once; the
+        // build sets the same owner and floor again, and each same-owner
+        // set while a saved game is read would count it once more.
+        const int32_t manaGain = owner ? owner->ManaGainPerSecond : 0;
+        const int32_t maxManaGain = owner ? owner->MaxManaGainPerSecond : 0;
         rebuilt = owner && owner->BuildRoomTile(column, row, roomType, world->GetGameTurn(), 1, 1, 8) ? 1 : 0;
+        if (owner) {
+            owner->ManaGainPerSecond = manaGain;
+            owner->MaxManaGainPerSecond = maxManaGain;
+        }
         world->Rooms.LoadRoomTagPending = 0;
         world->Rooms.LoadRoomTag = 0;
     }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "game/bridge/Effect.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
@@ -878,9 +879,15 @@ int32_t CWorld::CmdPossessedUse(const PlayerCommand& command)
         player->CreatureHeldInPossession = 0;
     }
     if (player->PlayerFlags & kPlayerFlagHoldsThrowable) {
-        // The object flies off along the angle (the effect's own motion is
-        // the engine side's).
-        CreateEffectAt(kEffectThrownObject, command.Player, point, int16_t(angle), nullptr);
+        // The object flies off along the angle: the effect takes a quarter
+        // of the direction's table values (rounded down) and a lift
+        // (presentation; nothing of it returns to the world).
+        CEffect* thrown = nullptr;
+        if (CreateEffectAt(kEffectThrownObject, command.Player, point, int16_t(angle), &thrown) && thrown) {
+            thrown->Velocity[0] += SineOf(angle) >> 2;
+            thrown->Velocity[1] += -CosineOf(angle) >> 2;
+            thrown->Velocity[2] += 8192;
+        }
         player->PlayerFlags &= ~kPlayerFlagHoldsThrowable;
         creature->TimeLastUsedMelee = now;
         return 1;

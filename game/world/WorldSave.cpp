@@ -664,6 +664,10 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
         LogMessage("Saved game: the things cannot be removed\n");
         return 0;
     }
+    // The game's rooms go too, before the room types they point at are
+    // emptied: the level load walks its players' rooms.
+    if (!Rooms.Reset())
+        return 0;
     ResetLevelDataForSavedGame();
     if (!LoadLevel(prologue.LevelName)) {
         LogMessage("Saved game: its level %s cannot be loaded\n", prologue.LevelName);

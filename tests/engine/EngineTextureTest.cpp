@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextureTestWorld.h"
+#include "engine/EngineResources.h"
 #include "fixtures/LogCapture.h"
 
 namespace enginetexturetest {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/EngineResources.h"
 #include "engine/EngineTexture.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/ScreenPrimitives.h"
+#include "engine/Shadows.h"
 #include "fixtures/TempDir.h"
 #include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
@@ -144,6 +147,7 @@ public:
         w = panelWidth;
         h = panelHeight;
     }
+    int32_t GetMapPanelTexture() override { return panelTexture; }
 
     EngineCameraView camera;
     bool hasCamera = true;
@@ -154,6 +158,7 @@ public:
     int32_t textWindow = 0;
     int32_t panelWidth = 0;
     int32_t panelHeight = 0;
+    int32_t panelTexture = -1;
 };
 
 // A camera above tile (32, 32), 8 tiles up, looking down (view z = engine
@@ -318,6 +323,32 @@ TEST_F(EngineFixture, LoadResourceByNameFormsItsNames)
     engine.SetResourcePrefix("");
     ASSERT_EQ(engine.LoadResourceByName("Blood", 6, 0x40000, &handle, 1, 0), 1);
     EXPECT_STREQ(GetMeshName(handle), "Blood");
+    settings.Player.UseBlood = blood;
+}
+
+// Whether an animated texture loads and how many frames it has is read by
+// the simulation: a clean variant answers as the plain resource does, with
+// blood on or off, though only the plain frames exist; it draws its own.
+TEST_F(EngineFixture, ACleanAnimationAnswersAsThePlainOne)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    CSettings& settings = GetSettings();
+    const int32_t blood = settings.Player.UseBlood;
+    engine.frameImages = {"Gush0", "Gush1", "g_Drip0"};
+    struct Case {
+        const char* name;
+        int32_t answer;
+        int32_t frames;
+    } const cases[] = {{"Gush", 1, 2}, {"Drip", 0, 0}};
+    for (int32_t useBlood : {1, 0}) {
+        settings.Player.UseBlood = useBlood;
+        for (const Case& c : cases) {
+            ReleaseEngineResources();
+            uint32_t handle = 0;
+            EXPECT_EQ(engine.LoadResourceByName(c.name, 1, 0x40004, &handle, 1, 0), c.answer) << c.name << useBlood;
+            EXPECT_EQ(GetTextureFrameCount(handle), c.frames) << c.name << useBlood;
+        }
+    }
     settings.Player.UseBlood = blood;
 }
 
@@ -597,6 +628,36 @@ TEST_F(EngineFixture, TheMapPanelViewWithoutAPanelSizeDrawsNoScene)
     EXPECT_EQ(GetEngineView().View.ViewportBottom, 225.0f);
 }
 
+TEST_F(EngineFixture, TheMapPanelViewFramesTheInsetWithTheInterfacesPanelPicture)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    view.camera.Mode = 7;
+    view.panelWidth = 1280;
+    view.panelHeight = 960;
+    view.panelTexture = 0;
+    RenderTime time{1, 0};
+    ASSERT_TRUE(engine.BeginFrame());
+    ASSERT_TRUE(engine.RenderFrame(&time));
+    const auto* sprite = dynamic_cast<const CEngine2DSprite*>(GetFramePrimitives());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->X, 932);
+    EXPECT_EQ(sprite->Y, 66);
+    EXPECT_EQ(sprite->Width, 256);
+    EXPECT_EQ(sprite->Height, 384);
+    EXPECT_FLOAT_EQ(sprite->Z, 0.5f);
+    EXPECT_EQ(sprite->Flags, 0u);
+    EXPECT_EQ(engine.In2D, 0) << "the interface's own 2-D phase is not opened";
+    ASSERT_TRUE(engine.Begin2D() && engine.End2D() && engine.EndFrame());
+    EXPECT_EQ(GetFramePrimitives(), nullptr);
+
+    // No picture from the interface: nothing is drawn over the inset.
+    view.panelTexture = -1;
+    ASSERT_TRUE(engine.BeginFrame());
+    ASSERT_TRUE(engine.RenderFrame(&time));
+    EXPECT_EQ(GetFramePrimitives(), nullptr);
+    ASSERT_TRUE(engine.Begin2D() && engine.End2D() && engine.EndFrame());
+}
+
 TEST_F(EngineFixture, ACloseCameraCapsTheViewRangeAt32)
 {
     ASSERT_EQ(engine.Attach(nullptr), 1);
@@ -699,4 +760,26 @@ TEST_F(EngineFixture, ADeviceReleasedInsideAFrameEndsItSafely)
     EXPECT_EQ(engine.RenderFrame(&time), 1);
     EXPECT_EQ(engine.EndFrame(), 1);
     EXPECT_EQ(engine.BeginFrame(), 0) << "no device until it is initialised again";
+}
+
+TEST_F(EngineFixture, DeviceSetUpMakesTheShadowTexturesAndEveryFrameAdaptsTheRadiusAndRestartsThem)
+{
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    ShadowState& shadows = GetShadowState();
+    for (int32_t i = 0; i < kDynamicShadowTextures; ++i)
+        ASSERT_NE(GetEngineTexture(shadows.DynamicTextures[i]), nullptr) << i;
+    EXPECT_EQ(GetShadowOperations().SelectShadowLights, &SelectShadowLights);
+    EXPECT_EQ(shadows.Radius, 2.5f);
+    BeginDynamicShadow();
+    BeginDynamicShadow();
+    // Ten frames a second: the radius shrinks by 0.1 a frame; every frame
+    // starts again from dynamic texture 0.
+    ASSERT_TRUE(Frame());
+    const float first = shadows.Radius;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        clock.micros += 100000;
+        ASSERT_TRUE(Frame());
+        EXPECT_EQ(shadows.DynamicCounter, 0);
+    }
+    EXPECT_NEAR(shadows.Radius, std::max(first - 0.3f, 0.0f), 1e-5f);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/Display.h"
 #include "platform/Window.h"
@@ -166,6 +167,60 @@ TEST_F(DisplayTest, BlitsBetweenDifferentFormatsAreRefused)
     EXPECT_EQ(a->Blt(nullptr, a, nullptr, DDBLT_KEYSRC, nullptr), DDERR_INVALIDPARAMS); // no key set
     a->Release();
     b->Release();
+}
+
+// Unstretched keyed blits at every depth against the per-pixel rule: a
+// source pixel whose channel bits lie within the key range leaves the
+// destination pixel alone (at 32 bits the X byte takes no part).
+TEST_F(DisplayTest, KeyedBlitsAtEveryDepthSkipExactlyThePixelsInTheKeyRange)
+{
+    for (const uint32_t bits : {8u, 16u, 24u, 32u}) {
+        SCOPED_TRACE(bits);
+        const uint32_t bytes = bits / 8, width = 37, height = 3;
+        DisplaySurface* source = Offscreen(width, height, bits);
+        DisplaySurface* target = Offscreen(width + 5, height + 2, bits);
+        ASSERT_TRUE(source && target);
+        const uint32_t channels = bits == 8 ? 0xFFu : bits == 16 ? 0xFFFFu : 0xFFFFFFu;
+        const uint32_t keyLow = 0x40 & channels, keyHigh = 0x47 & channels;
+        DisplaySurfaceDesc desc;
+        ASSERT_EQ(source->Lock(nullptr, desc, 0), DD_OK);
+        uint32_t seed = 99;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                // Half the pixels near the key range, some with the X byte set.
+                uint32_t v = (seed >> 8) & 1 ? (0x3C + ((seed >> 12) & 15)) | ((seed >> 16) & 0xFF000000u)
+                                             : seed >> 3;
+                if (bits < 32)
+                    v &= (bits == 24 ? 0xFFFFFFu : channels);
+                uint8_t* at = static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * bytes;
+                for (uint32_t i = 0; i < bytes; ++i)
+                    at[i] = uint8_t(v >> (8 * i));
+            }
+        source->Unlock(nullptr);
+        ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, keyLow, keyHigh), DD_OK);
+        DisplayBltFx fill;
+        fill.fillColour = 0x00A5C3E1u & (bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1);
+        ASSERT_EQ(target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+        DisplaySurfaceDesc targetDesc;
+        ASSERT_EQ(target->GetSurfaceDesc(targetDesc), DD_OK);
+        const uint32_t sourcePitch = desc.pitch, targetPitch = targetDesc.pitch;
+        ASSERT_EQ(target->BltFast(3, 1, source, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t* s = source->Pixels() + y * sourcePitch + x * bytes;
+                const uint8_t* d = target->Pixels() + (y + 1) * targetPitch + (x + 3) * bytes;
+                uint32_t v = 0;
+                for (uint32_t i = 0; i < bytes; ++i)
+                    v |= uint32_t(s[i]) << (8 * i);
+                const uint32_t keyed = v & channels;
+                const bool skipped = keyed >= keyLow && keyed <= keyHigh;
+                for (uint32_t i = 0; i < bytes; ++i)
+                    ASSERT_EQ(d[i], skipped ? uint8_t(fill.fillColour >> (8 * i)) : s[i]) << x << "," << y;
+            }
+        source->Release();
+        target->Release();
+    }
 }
 
 TEST(DisplayExpandTest, EveryDepthExpandsToXrgb)

@@ -1,9 +1,10 @@
 // Sample1 for 200 turns with the bridge in front of the 3-D engine on the
-// software device, a frame after every turn: the world's records are those
-// of the run with the recording engine, and every frame reaches the
-// present.
+// software device, with the sample effect files, with a frame after every
+// turn and without frames: the world's records are those of the run with
+// the recording engine, and every frame reaches the present.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/PCEngineInterface.h"
@@ -12,6 +13,7 @@
 #include "game/support/WorldDoubles.h"
 #include "library/Settings.h"
 #include "library/gfx/Surface.h"
+#include "tools/SampleEffects.h"
 #include "tools/SampleLevel.h"
 
 using gametest::ScenarioDriver;
@@ -49,9 +51,10 @@ struct SampleRun {
     std::vector<TurnRecord> records;
     int32_t frames = 0;
     uint32_t presents = 0;
+    int32_t effectTypes = 0;   // effect definitions the bridge read
 };
 
-SampleRun RunSample(bool withBridge)
+SampleRun RunSample(bool withBridge, bool withFrames = true)
 {
     ScenarioDriver::Options options;
     options.DumpThingsInWorldLog = true;
@@ -61,14 +64,18 @@ SampleRun RunSample(bool withBridge)
     ScenarioDriver driver(std::move(options));
     SampleRun run;
     if (withBridge) {
+        std::string why;
+        EXPECT_EQ(tools::WriteSampleEffects(driver.Environment().Folder(), &why), 0) << why;
         EXPECT_EQ(bridge.Connect(&engine), 1);
         EXPECT_EQ(driver.Manager().AttachEngine(&bridge, &GetSettings().Video), 1);
-        driver.SetAfterTurn([&](ScenarioDriver&) {
-            RenderTime time{int32_t(driver.Records().size()) + 1, 0};
-            if (bridge.BeginFrame() && bridge.RenderFrame(&time) && bridge.Begin2D() && bridge.End2D() &&
-                bridge.EndFrame())
-                ++run.frames;
-        });
+        run.effectTypes = bridge.GetEffectCount();
+        if (withFrames)
+            driver.SetAfterTurn([&](ScenarioDriver&) {
+                RenderTime time{int32_t(driver.Records().size()) + 1, 0};
+                if (bridge.BeginFrame() && bridge.RenderFrame(&time) && bridge.Begin2D() && bridge.End2D() &&
+                    bridge.EndFrame())
+                    ++run.frames;
+            });
     } else {
         EXPECT_EQ(driver.Manager().AttachEngine(&recording, &GetSettings().Video), 1);
     }
@@ -99,7 +106,13 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 2134128563u);
-    EXPECT_EQ(engine.records.back().Checksum, 4288961735u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 7789110141259163248ull);
+    EXPECT_EQ(engine.records.back().Seed, 1348334765u);
+    EXPECT_EQ(engine.records.back().Checksum, 3503229421u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 7936488695255250684ull);
+    EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
+
+    const SampleRun unframed = RunSample(true, false);
+    EXPECT_EQ(unframed.frames, 0);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(recorded.records, unframed.records), "");
+    EXPECT_EQ(unframed.records, recorded.records);
 }

@@ -78,7 +78,8 @@ TEST_F(BridgeFixture, ConnectPutsTheBridgeInFrontAndDisconnectUndoesIt)
     EXPECT_EQ(bridge.Seed, 1u);
     EXPECT_EQ(bridge.FrameCounter, 0);
     EXPECT_TRUE(bridge.EffectHeap.IsCreated());
-    EXPECT_EQ(bridge.EffectHeap.Size(), 1048576u);
+    EXPECT_EQ(bridge.EffectHeap.Size(), kBridgeEffectHeapBytes);
+    EXPECT_GE(kBridgeEffectHeapBytes, 1048576u);
     EXPECT_EQ(bridge.SecondHeap.Size(), 16384u);
     EXPECT_EQ(bridge.Camera.Bridge, &bridge);
     EXPECT_EQ(bridge.GetCamera(), &bridge.Camera);
@@ -204,13 +205,14 @@ TEST_F(BridgeFixture, AttachClampsTheGammaAndLoadsTheTorchResources)
         bridge.Detach();
     }
     video.GammaLevel = saved;
-    ASSERT_GE(next.resources.size(), 3u);
-    EXPECT_EQ(next.resources[0].name, "Torch1");
-    EXPECT_EQ(next.resources[0].kind, 5);
-    EXPECT_EQ(next.resources[0].flags, 0x20000u);
-    EXPECT_EQ(next.resources[1].name, "VTorch");
-    EXPECT_EQ(next.resources[1].flags, 0x20004u);
-    EXPECT_EQ(next.resources[2].name, "Ceiling");
+    // The ten digit textures come first.
+    ASSERT_GE(next.resources.size(), 13u);
+    EXPECT_EQ(next.resources[10].name, "Torch1");
+    EXPECT_EQ(next.resources[10].kind, 5);
+    EXPECT_EQ(next.resources[10].flags, 0x20000u);
+    EXPECT_EQ(next.resources[11].name, "VTorch");
+    EXPECT_EQ(next.resources[11].flags, 0x20004u);
+    EXPECT_EQ(next.resources[12].name, "Ceiling");
     EXPECT_EQ(bridge.WallTorchReference.Kind, 3);
     EXPECT_EQ(bridge.WallTorchReference.Flags, 5u);
     EXPECT_EQ(bridge.WallTorchReference.ParameterU16(8), 20);

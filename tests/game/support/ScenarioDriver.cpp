@@ -168,7 +168,7 @@ void ScenarioDriver::RecordTurn(TurnRecord& record)
 {
     if (m_afterTurn)
         m_afterTurn(*this);
-    if (m_options.ReloadThingsEveryTurn && !ReloadThings())
+    if (m_options.ReloadThingsEveryTurn && ReloadsThingsAfterTurn(uint32_t(m_records.size()) + 1) && !ReloadThings())
         ++m_reloadFailures;
     record.Seed = m_world->GetGameSeed();
     record.Checksum = m_world->ComputeChecksum();
@@ -229,6 +229,18 @@ void MaskMapKnowledge(std::string& saved, uint32_t width, uint32_t height)
 }
 
 } // namespace
+
+bool ScenarioDriver::ReloadsThingsAfterTurn([[maybe_unused]] uint32_t turn) const
+{
+#ifdef DEEPS_SCENARIO_SANITIZED
+    // A things-only reload keeps every tag, so its records equal the plain
+    // run's whatever the cadence: the instrumented build takes the same
+    // cadence as a run that carries the tag hint.
+    return turn <= kSanitizedReloadEveryTurnUntil || turn % kSanitizedReloadEveryN == 0;
+#else
+    return true;
+#endif
+}
 
 bool ScenarioDriver::ReloadsAfterTurn(uint32_t turn) const
 {

@@ -140,7 +140,8 @@ public:
         // after every ReloadEveryNAfter-th turn, so that a long run stays
         // cheap. Under the sanitizers a run that carries the tag hint
         // (whose records do not depend on the cadence) reloads less often
-        // still (kSanitizedReloadEveryTurnUntil).
+        // still (kSanitizedReloadEveryTurnUntil), and so does the
+        // things-only reload (ReloadThingsEveryTurn).
         uint32_t ReloadEveryTurnUntil = 500;
         uint32_t ReloadEveryNAfter = 10;
     };
@@ -198,6 +199,7 @@ public:
     // Whether the save-and-reload mode reloads after the given game turn
     // under the options' cadence.
     bool ReloadsAfterTurn(uint32_t turn) const;
+    bool ReloadsThingsAfterTurn(uint32_t turn) const;
     // How many reloads the save-and-reload mode made.
     int32_t ReloadsMade() const { return m_reloadsMade; }
     // The first turn and field where two runs differ ("" when they agree

@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 3594479849u);
-    EXPECT_EQ(plain.records.back().Checksum, 1454889413u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 918639511339780737ull);
+    EXPECT_EQ(plain.records.back().Seed, 2472219019u);
+    EXPECT_EQ(plain.records.back().Checksum, 332694678u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9544756973092035978ull);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/players/Player.h"
+#include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/EffectGenerator.h"
@@ -31,8 +32,9 @@ using leveltest::SignedByteSum;
 // shot definitions; its door's record, the boulder trap's shot, the
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
-// sale percentage) and the six files more in its list.
-constexpr uint32_t kSampleLevelChecksum = 0x00033367u;
+// sale percentage) and the six files more in its list; since its map
+// builds rooms, their tiles.
+constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -44,8 +46,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033367u;
 // size draw and its first wandering draws. Since it gained traps and
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door. Since it gained room types, the room type table and the six
-// room floors in the terrain table.
-constexpr uint32_t kSampleWorldChecksum = 0xaf2f91d8u;
+// room floors in the terrain table. Since its map builds rooms, the four
+// rooms, their tiles and their floors' mana.
+constexpr uint32_t kSampleWorldChecksum = 0xaf306c2cu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -238,7 +241,24 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     // The level's gold per treasury and heart tile.
     EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
     EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
-    EXPECT_EQ(world.Rooms.NumberOfRooms, 0);
+    // The level's rooms: player 3's treasury (6 tiles), lair (6) and heart
+    // (9), and the neutral library (4).
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 4);
+    const struct {
+        int32_t column, row;
+        uint8_t type;
+        int32_t size;
+        int32_t player;
+    } rooms[] = {{9, 6, 1, 6, tools::kSampleLocalPlayer}, {6, 11, 2, 6, tools::kSampleLocalPlayer},
+                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2}};
+    for (const auto& expected : rooms) {
+        const CRoom* room = world.Rooms.GetRoom(world.GetMapElement(expected.column, expected.row)->GetRoomTag());
+        ASSERT_NE(room, nullptr) << expected.column << "," << expected.row;
+        EXPECT_EQ(room->TypeId, expected.type);
+        EXPECT_EQ(room->Size, expected.size);
+        ASSERT_NE(room->GetOwner(), nullptr);
+        EXPECT_EQ(room->GetOwner()->Number, expected.player);
+    }
     // Nothing was wrong with them.
     EXPECT_EQ(driver.Environment().ReadMessageLog().find("Room"), std::string::npos)
         << driver.Environment().ReadMessageLog();
@@ -301,11 +321,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40abbd6au, 0x7f1e63ce9a86efd9ull, 1};
-    const gametest::TurnRecord last{40, 0xf192a7b1u, 0x7204c4abu, 0xf544d70a985a4b17ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
+    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4094d3fa8143ac3cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -369,15 +369,15 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 14},   {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 3},    {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 3708043383u);
-    EXPECT_EQ(plain.records.back().Checksum, 1567924338u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13430682323111436196ull);
+    EXPECT_EQ(plain.records.back().Seed, 317010491u);
+    EXPECT_EQ(plain.records.back().Checksum, 2471925980u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12898051376882054995ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

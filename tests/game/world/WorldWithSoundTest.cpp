@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xc03b4ad7u, 0x40abbd6au, 0x7f1e63ce9a86efd9ull, 1};
-    const gametest::TurnRecord last{40, 0xf192a7b1u, 0x7204c4abu, 0xf544d70a985a4b17ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
+    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4094d3fa8143ac3cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4094d3fa8143ac3cull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);

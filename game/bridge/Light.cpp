@@ -1,0 +1,365 @@
+#include "game/bridge/Light.h"
+
+#include <algorithm>
+#include <new>
+
+#include "game/bridge/Bridge.h"
+#include "game/bridge/EffectDescriptor.h"
+#include "game/loop/GameManager.h"
+#include "game/world/MapElement.h"
+#include "game/world/TerrainDefinition.h"
+#include "game/world/World.h"
+#include "library/Random.h"
+
+const WallTorchDirection kWallTorchDirections[4] = {
+    {0, -1, 2048, 3584, 1536, {0, 511, 0}},
+    {1, 0, 512, 2048, 0, {-512, 0, 0}},
+    {0, 1, 2048, 512, 512, {0, -512, 0}},
+    {-1, 0, 3584, 2048, 1024, {511, 0, 0}},
+};
+
+void CLight::Init(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
+                  int32_t radius, uint32_t flags)
+{
+    SetPosition(position);
+    BaseColour[0] = Colour[0] = uint16_t(red);
+    BaseColour[1] = Colour[1] = uint16_t(green);
+    BaseColour[2] = Colour[2] = uint16_t(blue);
+    AddedColour[0] = AddedColour[1] = AddedColour[2] = 0;
+    Radius = std::min(radius, kLightMaxRadius);
+    LightFlags = flags | kLightPulseRising;
+    if (flags & kLightPulse)
+        LightFlags |= kLightDescriptor;
+    FadeLength = 0;
+    FadeCounter = 0;
+    Owner = 0;
+    RoomNext = RoomPrevious = 0;
+    RoomTag = 0;
+    FlickerPhase = 0;
+    Life = -1;
+    Intensity = uint8_t(intensity);
+    PulseLevel = 1;
+    Restitution = 0;
+    Gravity = 0;
+    Flags &= uint8_t(~0x0E);
+}
+
+int32_t CLight::Update()
+{
+    if (Life > 0) {
+        --Life;
+        if (Life == 0) {
+            Life = 1;
+            return 0;
+        }
+    }
+    if (LightFlags & kLightPulse) {
+        for (int32_t i = 0; i < 3; ++i)
+            Colour[i] = uint16_t((PulseLevel * (BaseColour[i] + AddedColour[i])) >> 8);
+        if (LightFlags & kLightPulseRising) {
+            PulseLevel = uint8_t(PulseLevel + 10);
+            if (PulseLevel >= 250)
+                LightFlags &= ~kLightPulseRising;
+        } else {
+            PulseLevel = uint8_t(PulseLevel - 10);
+            if (PulseLevel < 10)
+                LightFlags |= kLightPulseRising;
+        }
+        return 1;
+    }
+    if (LightFlags & (kLightFadeIn | kLightFadeInOut)) {
+        if (FadeLength == 0) {
+            LightFlags &= ~(kLightFadeIn | kLightFadeOut | kLightFadeInOut);
+            return 1;
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            Colour[i] = uint16_t(FadeCounter * BaseColour[i] / FadeLength);
+        if (FadeCounter >= FadeLength) {
+            if (LightFlags & kLightFadeInOut)
+                LightFlags = (LightFlags & ~(kLightFadeOut | kLightFadeInOut)) | kLightFadeOut;
+            else
+                LightFlags &= ~kLightFadeIn;
+        } else {
+            ++FadeCounter;
+        }
+    } else if (LightFlags & kLightFadeOut) {
+        if (FadeLength == 0) {
+            LightFlags &= ~kLightFadeOut;
+            return 1;
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            Colour[i] = uint16_t(FadeCounter * BaseColour[i] / FadeLength);
+        if (FadeCounter > 0)
+            --FadeCounter;
+        else
+            LightFlags &= ~kLightFadeOut;
+    }
+    return 1;
+}
+
+void CLight::FadeIn(int32_t n)
+{
+    if (n <= 0)
+        return;
+    FadeLength = uint16_t(std::min(n, 0xFFFF));
+    FadeCounter = 0;
+    LightFlags = (LightFlags & ~(kLightFadeIn | kLightFadeOut | kLightFadeInOut)) | kLightFadeIn;
+}
+
+void CLight::FadeOut(int32_t n)
+{
+    if (n <= 0)
+        return;
+    FadeLength = uint16_t(std::min(n, 0xFFFF));
+    FadeCounter = FadeLength;
+    LightFlags = (LightFlags & ~(kLightFadeIn | kLightFadeOut | kLightFadeInOut)) | kLightFadeOut;
+}
+
+void CLight::FadeInOut(int32_t n)
+{
+    if (n < 2)
+        return;
+    FadeLength = uint16_t(std::min(n / 2, 0xFFFF));
+    FadeCounter = 0;
+    LightFlags = (LightFlags & ~(kLightFadeIn | kLightFadeOut)) | kLightFadeInOut;
+}
+
+// ---------------------------------------------------------------------------
+// The bridge's light operations.
+
+namespace {
+
+// A light stands at a point when x and y are the point's and z is the
+// point's, or the floor's where the floor lifted a light placed below it.
+bool StandsAt(const CLight& light, const CFixedVector& point)
+{
+    if (light.Position.x != point.x || light.Position.y != point.y)
+        return false;
+    if (light.Position.z == point.z)
+        return true;
+    CWorld* world = BridgeThings::World();
+    return world && light.Position.z > point.z && light.Position.z == world->GetFloorHeightAtPoint(point);
+}
+
+} // namespace
+
+CLight* CBridge::MakeLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
+                           int32_t radius, uint32_t flags)
+{
+    if (!Connected || BridgeThings::FreeCount() <= 0)
+        return nullptr;
+    void* memory = AllocThing(sizeof(CLight));
+    if (!memory)
+        return nullptr;
+    CLight* light = new (memory) CLight();
+    light->Init(position, red, green, blue, intensity, radius, flags);
+    light->Next = LightList;
+    light->Previous = nullptr;
+    if (LightList)
+        LightList->Previous = light;
+    LightList = light;
+    return light;
+}
+
+int32_t CBridge::CreateLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue,
+                             int32_t intensity, int32_t radius, uint32_t flags, void** out)
+{
+    CLight* light = MakeLight(position, red, green, blue, intensity, radius, flags);
+    if (out)
+        *out = light;
+    return light ? 1 : 0;
+}
+
+CLight* CBridge::CreateLightFromBlock(const CFixedVector& position, const EffectLightBlock& block, int32_t intensity,
+                                      uint16_t player)
+{
+    if (!(block.Flags & kLightBlockPresent))
+        return nullptr;
+    const CFixedVector at{position.x + block.Offset[0], position.y + block.Offset[1], position.z + block.Offset[2]};
+    int32_t colour[3];
+    for (int32_t i = 0; i < 3; ++i)
+        colour[i] = block.Colour[i] + ((block.Flags & (0x800u << i)) ? 256 : 0);
+    if (block.Flags & kLightBlockOwnerColour) {
+        uint8_t playerColour[3] = {};
+        if (CWorld* world = BridgeThings::World()) {
+            const uint32_t packed = world->GetPlayerColour(player, 0);
+            playerColour[0] = uint8_t(packed);
+            playerColour[1] = uint8_t(packed >> 8);
+            playerColour[2] = uint8_t(packed >> 16);
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            colour[i] = std::max(colour[i] * playerColour[i] / 255, 32);
+    }
+    const int32_t radius = int32_t((2 * int64_t(block.Radius)) / 3 - (((2 * int64_t(block.Radius)) % 3) < 0 ? 1 : 0));
+    CLight* light = MakeLight(at, colour[0], colour[1], colour[2], intensity, radius, 0);
+    if (light)
+        light->LightFlags |= kLightDescriptor;
+    return light;
+}
+
+int32_t CBridge::CreateLightFromDescriptor(const CFixedVector& position, const uint8_t* descriptor, int32_t value,
+                                           uint16_t player, void** out)
+{
+    if (out)
+        *out = nullptr;
+    if (!descriptor)
+        return 0;
+    const EffectLightBlock block = EffectLightBlock::FromBytes(descriptor);
+    CLight* light = CreateLightFromBlock(position, block, value, player);
+    if (out)
+        *out = light;
+    return light ? 1 : 0;
+}
+
+CLight* CBridge::FindLight(const void* light) const
+{
+    for (CLight* l = LightList; l; l = l->Next)
+        if (l == light)
+            return l;
+    return nullptr;
+}
+
+void CBridge::DestroyLight(void* handle)
+{
+    CLight* light = FindLight(handle);
+    if (!light)
+        return;
+    // The player's torch registry and the room's chain are presentation the
+    // player and room keep once they hold lights of their own.
+    if (light->Previous)
+        light->Previous->Next = light->Next;
+    else
+        LightList = light->Next;
+    if (light->Next)
+        light->Next->Previous = light->Previous;
+    light->~CLight();
+    FreeThing(light);
+}
+
+void CBridge::DestroyLightHandle(uint16_t& handle)
+{
+    if (CBridgeThing* thing = BridgeThings::FromHandle(handle))
+        if (thing->Kind == kBridgeThingLight)
+            DestroyLight(thing);
+    handle = 0;
+}
+
+CLight* CBridge::FindLightAtPoint(const CFixedVector& point, uint32_t flag)
+{
+    uint16_t* cell = GetBridgeCellAtPoint(point);
+    if (!cell)
+        return nullptr;
+    for (CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask); thing;
+         thing = BridgeThings::At(thing->TileNext)) {
+        if (thing->Kind != kBridgeThingLight)
+            continue;
+        CLight* light = static_cast<CLight*>(thing);
+        if (StandsAt(*light, point) && (flag == 0 || (light->LightFlags & flag)))
+            return light;
+    }
+    return nullptr;
+}
+
+void CBridge::RemoveLightAtPoint(const CFixedVector& position)
+{
+    // A light an effect, a thing or a permanent slot keeps stays: it is
+    // found through its handle, and those holders end their own lights.
+    uint16_t* cell = GetBridgeCellAtPoint(position);
+    if (!cell)
+        return;
+    for (CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask); thing;
+         thing = BridgeThings::At(thing->TileNext)) {
+        if (thing->Kind != kBridgeThingLight)
+            continue;
+        CLight* light = static_cast<CLight*>(thing);
+        if (!StandsAt(*light, position))
+            continue;
+        if (IsKeptLight(light))
+            continue;
+        DestroyLight(light);
+        return;
+    }
+}
+
+bool CBridge::IsKeptLight(const CLight* light) const
+{
+    const uint16_t handle = light->GetHandle();
+    if (handle == 0)
+        return false;
+    if (handle == HandLight || handle == LevelLight1 || handle == LevelLight2 || handle == TorchLight)
+        return true;
+    for (CEffect* effect = EffectList; effect; effect = effect->Next)
+        if (effect->Light == handle)
+            return true;
+    return false;
+}
+
+void CBridge::RemoveLightsOnTile(int32_t column, int32_t row)
+{
+    uint16_t* cell = GetBridgeCell(column, row);
+    if (!cell)
+        return;
+    CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask);
+    while (thing) {
+        CBridgeThing* next = BridgeThings::At(thing->TileNext);
+        if (thing->Kind == kBridgeThingLight && static_cast<CLight*>(thing)->IsTileLight())
+            DestroyLight(thing);
+        thing = next;
+    }
+}
+
+void* CBridge::GetFirstLight()
+{
+    return LightList;
+}
+
+void CBridge::RecalculateTileLighting(int32_t x, int32_t y, int32_t)
+{
+    CWorld* world = GameManager ? GameManager->World : nullptr;
+    if (!world || !GetBridgeCell(x, y))
+        return;
+    if (world->IsTileBlocked(x, y))
+        RemoveLightsOnTile(x, y);
+    if (!world->IsTileOnMap(x, y))
+        return;
+    const MapElement* element = world->GetMapElement(x, y);
+    if (!element || !element->IsSpecialUnoccupied(x, y))
+        return;
+    const TerrainDefinition& terrain = element->GetTerrain();
+    const bool torches = !(terrain.ExtraFlags & 0x02) || (terrain.Flags & 0x02);
+    for (int32_t k = 0; k < 4; ++k) {
+        const WallTorchDirection& d = kWallTorchDirections[k];
+        const int32_t v = x + d.OffsetX;
+        const int32_t u = y + d.OffsetY;
+        const CFixedVector point{v * 4096 + d.PointX, u * 4096 + d.PointY, 0};
+        if (!torches) {
+            if (GetBridgeCell(v, u))
+                if (CLight* light = FindLightAtPoint(point, kLightTileBit14))
+                    DestroyLight(light);
+            continue;
+        }
+        if (!GetBridgeCell(v, u) || !world->IsTileOnMap(v, u))
+            continue;
+        const MapElement* neighbour = world->GetMapElement(v, u);
+        if (!neighbour || world->IsTileBlocked(v, u) || world->FindDoorOnTile(v, u, nullptr))
+            continue;
+        // The owners' own torch patterns come with the players' torch
+        // values; until then every wall uses the level's pattern.
+        const bool allowed = (k & 1) ? (u % 2 == 0) : (v % 2 != 0);
+        if (!allowed)
+            continue;
+        if (FindLightAtPoint(point, kLightTileBit14))
+            continue;
+        CLight* light = MakeLight(point, DefaultTorchColour[0], DefaultTorchColour[1], DefaultTorchColour[2],
+                                  DefaultTorchIntensity, DefaultTorchRadius, kLightTorchFlags);
+        if (!light)
+            continue;
+        light->LightFlags |= kLightTorchFlags;
+        if (WallTorchReference.Kind != 0)
+            light->Render.SetAnimation(&WallTorchReference, 0, 0, 1);
+        light->Yaw = uint16_t(d.Yaw);
+        light->DrawFlag = 0;
+        light->Owner = neighbour->GetOwnerTag();
+        light->FlickerPhase = int32_t(Random(4096, &Seed, __FILE__, __LINE__));
+    }
+}
