@@ -396,6 +396,22 @@ void TileEdit(benchmark::State& state, const std::string& name)
     state.counters["fallbacks"] = static_cast<double>(nav.Stats().WholeMapFallbacks);
 }
 
+// The whole-map rebuild a turn ends with when a tile changed (a worker dug
+// or claimed): what that rule costs a turn, against TileEdit's single tile.
+void WholeRebuild(benchmark::State& state, const std::string& name)
+{
+    const BenchMap& map = GetMap(name);
+    NavigationSystemMap nav;
+    nav.Open(map.width, map.height);
+    for (int32_t y = 0; y < map.height; ++y) {
+        for (int32_t x = 0; x < map.width; ++x) nav.SetTileShape(x, y, map.tiles[static_cast<size_t>(y) * map.width + x]);
+    }
+    for (auto _ : state) {
+        nav.RetriangulateWholeMap();
+        benchmark::ClobberMemory();
+    }
+}
+
 #ifdef NAV_BENCH_DETOUR
 
 using recast_tile::kCellSize;
@@ -563,6 +579,9 @@ int RegisterAll()
         benchmark::RegisterBenchmark(("TileEdit/" + map + "/ours").c_str(), [map](benchmark::State& s) {
             TileEdit(s, map);
         });
+        benchmark::RegisterBenchmark(("WholeRebuild/" + map + "/ours").c_str(), [map](benchmark::State& s) {
+            WholeRebuild(s, map);
+        })->Unit(benchmark::kMillisecond);
     }
     return 0;
 }

@@ -780,6 +780,11 @@ public:
     // The position moved away from blocked neighbouring tiles by the type's
     // half width + 128 (z unchanged).
     void GetPositionAwayFromWalls(CFixedVector& out);
+    // A free tile centre near the creature (z 0): one time in eight a free
+    // tile of one of the owner's living rooms, otherwise the first
+    // acceptable tile of the square ring of half-width radius (1..255
+    // tiles) from a random start. 1 and out, or 0.
+    int32_t FindFreePositionNear(CFixedVector& out, int32_t radius);
 
 private:
     void ClearOwnMembers();

@@ -325,7 +325,7 @@ void CCreature::Slap(int32_t angle, uint16_t player)
         if (owner)
             owner->FireEventTriggers(60);
         slapEffect();
-        State.AdjustKnockDownStart();
+        State.GetUpWhenSlapped(1);
         if (owner)
             ++owner->NumberOfSlaps;
         return;

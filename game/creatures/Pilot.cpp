@@ -131,11 +131,19 @@ int32_t Pilot::PlanPath(const SteerVector& target, uint8_t flags)
         for (int32_t i = 0; i + 1 < n; ++i) total += LegLength(PathPoint(path, i), PathPoint(path, i + 1));
         path_total_dist = Wrap(total);
         for (int32_t i = 0; i < path_buffer_count; ++i) subpath_buffer[i] = PathPoint(path, i);
+        // The unused end of the buffer holds nothing from an earlier path:
+        // it is saved and dumped, and must not depend on the creature's
+        // history of paths.
+        for (int32_t i = path_buffer_count; i < kPilotBufferSize; ++i) {
+            subpath_buffer[i] = SteerVector{};
+            subpath_dist[i] = 0;
+        }
         int64_t ahead = 0;
         for (int32_t i = 0; i + 1 < path_buffer_count; ++i) {
             subpath_dist[i] = LegLength(subpath_buffer[i], subpath_buffer[i + 1]);
             ahead += subpath_dist[i];
         }
+        subpath_dist[path_buffer_count - 1] = 0;
         path_subpath_dist = Wrap(ahead);
         int64_t tail = 0;
         for (int32_t i = path_buffer_count - 1; i + 1 < n; ++i) tail += LegLength(PathPoint(path, i), PathPoint(path, i + 1));

@@ -375,7 +375,7 @@ int32_t CState::StartRunningAway(int32_t, int32_t, int32_t)
     return 0;
 }
 
-void CState::ExtendStun() {}
+
 
 // The needs and anger operations are in StateNeeds.cpp.
 
@@ -495,6 +495,13 @@ bool CState::ReadBlock(ByteReader& in)
             LogMessage("CState::Load: state id %d lies outside 0..278\n", id);
             return false;
         }
+    }
+    // The worker's job record indexes the task tables: a task type 0..16
+    // and a place 0..2 on a side.
+    if (read.LastTaskType > 16 || read.DroppedTask > 16 || read.ImpTaskSlot > 2) {
+        LogMessage("CState::Load: worker job record out of range (task types %d, %d, place %d)\n",
+                   read.LastTaskType, read.DroppedTask, read.ImpTaskSlot);
+        return false;
     }
     // Everything but the owner links, which stay.
     CCreature* creature = Creature;

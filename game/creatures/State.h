@@ -16,6 +16,7 @@
 // CurrentState keeps the name the world and thing code use; the block and
 // the dump call it CurrentStateId.
 #include <cstdint>
+#include <vector>
 
 #include "game/creatures/AngerRecord.h"
 #include "game/creatures/StateData.h"
@@ -27,6 +28,9 @@ class CWorld;
 class CRoom;
 class CThing;
 struct CFixedVector;
+struct MapElement;
+class CPlayer;
+class TaskStack;
 class ByteReader;
 class ByteWriter;
 
@@ -156,8 +160,29 @@ public:
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
     void AddAngerPercent(int32_t kind, int32_t percent, int32_t reason);
     void MakeFurious();
+    // Lengthens the current knock-down when the creature is hit (level
+    // value 181 is the percentage of the turns left that is added).
     void ExtendStun();
-    void AdjustKnockDownStart() {}
+    // The knocked-down creature's slap step: a creature lying in state 255
+    // whose fall animation has finished gets up at once (the result of
+    // entering state 257, or 0 when the get-up instance failed); any other
+    // case answers previous unchanged.
+    int32_t GetUpWhenSlapped(int32_t previous);
+    // Starts a fight with an enemy or neutral door beside the creature; 1
+    // when a fight started.
+    int32_t AttackNearbyDoor();
+    // State 211 with the cheer instance; 1 when the cheer started.
+    int32_t StartCheering();
+    // States 255 and 256.
+    int32_t LieStunned();
+    // The landing of a worker that fell to the floor (state 214).
+    int32_t WorkerLanding();
+    // State 88's turns to wait (utility data bytes 0-3).
+    int32_t GetWaitFor() const
+    {
+        return int32_t(uint32_t(UtilityStateData[0]) | (uint32_t(UtilityStateData[1]) << 8) |
+                       (uint32_t(UtilityStateData[2]) << 16) | (uint32_t(UtilityStateData[3]) << 24));
+    }
     uint32_t ReduceHungerNeed(int32_t amount);
     void AddHungerNeed(int32_t amount);
     uint32_t ReduceSleepNeeded(int32_t amount);
@@ -327,8 +352,81 @@ public:
     int32_t GetHungerAmount() const;
     // Joining the room under the creature (the room groups' shared step).
     int32_t JoinRoomUnderCreature();
-    // The worker's step when it reaches a new tile (the worker jobs).
+    // --- Worker jobs (game/jobs/Worker*.cpp) ---
+    // The worker's step when it reaches a new tile: declared, answering 0.
     int32_t ImpCheckClaimOnTheWay();
+    // State 10: the choice of the next job; 1, or 0 when even the idle
+    // state cannot be entered.
+    int32_t ImpFindWork();
+    // The search for one task type within range (world units); 1 when a job
+    // was taken.
+    int32_t ImpTryTaskType(int32_t type, int32_t range);
+    // Tries to take a job of the type at a tile; 1 when taken.
+    int32_t ImpEvaluateTaskAtTile(int32_t type, int32_t column, int32_t row, MapElement* tile);
+    using ImpTileTest = int32_t (CState::*)(int32_t column, int32_t row, MapElement* tile);
+    // The ring search round a position: the centre tile, then the diamonds
+    // at 1, 2, ... tiles, up to range / 4096 + 1; one Random(4) draw for the
+    // start side even when the side chooser picks it.
+    int32_t ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedVector& position, int32_t range);
+    int32_t ImpChooseSearchSide(int32_t column, int32_t row) const;
+    int32_t ImpClassifyNeighbour(int32_t column, int32_t row) const;
+    int32_t ImpFindDigTask(int32_t range);
+    int32_t ImpFindDoorTask(int32_t range);
+    int32_t ImpFindBlueprintTask();
+    int32_t ImpFindBodyTask();
+    int32_t ImpFindRescueTask();
+    // Mode 0: any gold held; mode 1: full (capacity less level value 74).
+    int32_t ImpHasGold(int32_t mode) const;
+    int32_t ImpTakeGoldToTreasury();
+    int32_t ImpTakeCrateTask(CObject* crate);
+    int32_t ImpDeliverCrateFromWorkshop(CRoom* workshop);
+    // The worker's move: spells on setting off, a teleport for targets more
+    // than two tiles away, else a walk; nonzero when on its way.
+    int32_t ImpMoveTo(const CFixedVector& target, int32_t arrival, int32_t flags, int32_t noTeleport);
+
+private:
+    int32_t ImpEvaluateAnyType(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateLesser(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateDig(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateClaim(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateClaimRequest(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateReinforce(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateLooseGold(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateCarry(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateBlueprint(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateBody(int32_t column, int32_t row, MapElement* tile);
+    int32_t ImpEvaluateRescue(int32_t column, int32_t row, MapElement* tile);
+    bool ImpIsClaimCandidate(int32_t column, int32_t row, const MapElement& tile) const;
+    int32_t ImpTakeClaim(uint16_t id, int32_t column, int32_t row, int32_t arrival);
+    class CPlayer* ImpOwner() const;
+    class TaskStack* ImpTasks() const;
+    // The live creature holding a place of a task (its job record holds
+    // that task), or null when the place is free.
+    CCreature* ImpHolderOf(uint16_t taskId, int32_t slot, int32_t field) const;
+    bool ImpMayDisplace(const CCreature& holder) const;
+    void ImpRecordJob(uint16_t taskId, int32_t column, int32_t row, int32_t surface, int32_t slot, int32_t lastType,
+                      int32_t field);
+    void ImpClearPlace(int32_t type, int32_t slot, int32_t field);
+    MapElement* ImpJobTile() const;
+    int32_t ImpTaskIs(int32_t type) const;
+    int32_t ImpLeaveJob(int32_t release);
+    void ImpFinishTask(int32_t type);
+    int32_t ImpClaimRequest(int32_t column, int32_t row);
+    bool ImpWithinOneTile() const;
+    int32_t ImpArriveAndTurn(int32_t type, int32_t working);
+    // Scratch of the dig list search (not saved; capacity kept between
+    // searches so that a search allocates nothing once warm).
+    struct ImpMeasuredTask {
+        int64_t d;
+        int32_t seq;
+        uint16_t id;
+        int32_t type;
+        int32_t x, y;
+    };
+    static std::vector<ImpMeasuredTask> m_impScratch;
+
+public:
 
     // --- Fighting: withdrawal, after a kill, the services the fight asks of the jobs ---
     // Chooses a retreat point and starts the walk there (trace name

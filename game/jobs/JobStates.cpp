@@ -16,12 +16,6 @@ int32_t CState::spJobSharedState()
     return 0;
 }
 
-int32_t CState::ImpReleaseTask()
-{
-    // The worker's task goes back to its owner with the worker jobs.
-    return 1;
-}
-
 int32_t CState::EnterCallToArms()
 {
     if (Creature)
@@ -88,8 +82,3 @@ StateHandler CState::GetJobStarter(int32_t jobId)
     return jobId >= 0 && jobId <= 28 ? kStarters[jobId] : nullptr;
 }
 
-int32_t CState::ImpCheckClaimOnTheWay()
-{
-    // The worker claims what it passes with the worker jobs.
-    return 0;
-}

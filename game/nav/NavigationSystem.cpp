@@ -29,6 +29,7 @@ void NavigationSystem::Close()
     m_map.Close();
     m_world = nullptr;
     m_opened = 0;
+    m_editedSinceRebuild = 0;
 }
 
 int32_t NavigationSystem::IsTileShapeBlocked(int32_t column, int32_t row) const

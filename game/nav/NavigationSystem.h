@@ -37,12 +37,29 @@ public:
     // Stores the byte and, when it changed, re-triangulates that tile.
     void SetTileShapeAndUpdate(int32_t column, int32_t row, uint8_t shape)
     {
+        if (m_map.GetTileShape(column, row) != shape)
+            m_editedSinceRebuild = 1;
         m_map.SetTileShapeAndUpdate(column, row, shape);
     }
     // 1 when the tile's byte is above 15 (it has an owner: a door tile).
     int32_t IsTileShapeBlocked(int32_t column, int32_t row) const;
     // Rebuilds the mesh of the whole map from the current bytes.
-    void RetriangulateWholeMap() { m_map.RetriangulateWholeMap(); }
+    void RetriangulateWholeMap()
+    {
+        m_editedSinceRebuild = 0;
+        m_map.RetriangulateWholeMap();
+    }
+    // Rebuilds the whole mesh when a tile changed in play since the last
+    // whole rebuild. A tile edit re-triangulates that tile only, so the mesh
+    // depends on the order of the edits, while a saved game read back builds
+    // its mesh from the tiles alone: rebuilt at the end of every turn that
+    // changed a tile, the running mesh equals the one a reloaded game builds
+    // and both plan the same paths.
+    void RebuildIfEdited()
+    {
+        if (m_editedSinceRebuild)
+            RetriangulateWholeMap();
+    }
 
     // 1 when a route exists between the two positions (world units, 4096 a
     // tile) for a mover of the player whose tag is given, with the given
@@ -64,6 +81,8 @@ public:
 
 private:
     int32_t m_opened = 0;
+    // 1 when a tile changed since the last whole rebuild.
+    int32_t m_editedSinceRebuild = 0;
     NavigationSystemMap m_map;
     CWorld* m_world = nullptr;
     NavigationPath m_path;

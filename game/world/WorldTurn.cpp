@@ -3,6 +3,7 @@
 #include "game/bridge/GameMessage.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
+#include "game/nav/NavigationSystem.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/players/Player.h"
 #include "library/Log.h"
@@ -150,6 +151,10 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
             ProcessBattles();
         }
     }
+    // The mesh as a reloaded game would build it from the tiles, before any
+    // save (see RebuildIfEdited).
+    if (Map.Navigation)
+        Map.Navigation->RebuildIfEdited();
     // Tile lists in tag order before the turn's checksum and any save.
     Things.SortTileLists();
 

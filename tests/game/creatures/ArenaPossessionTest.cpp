@@ -418,9 +418,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 3075979707u);
-    EXPECT_EQ(plain.records.back().Checksum, 969425006u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9601319301471537203ull);
+    EXPECT_EQ(plain.records.back().Seed, 372853148u);
+    EXPECT_EQ(plain.records.back().Checksum, 2561558447u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15793849779267651019ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -1,6 +1,6 @@
 // Sample1 with its creatures living their turns for 1,000 turns: the
-// ruling players' creatures grow hungry, tired and angry (their jobs cannot
-// start yet), the rival's scout claims the neutral creature beside it, the
+// ruling players' creatures grow hungry, tired and unhappy (their jobs
+// cannot start yet), the rival's scout claims the neutral creature beside it, the
 // heroes idle. The per-turn seeds, checksums and world-log hashes are
 // golden; the same run with the whole game saved and read back after every
 // turn, and with only the thing block saved and read back, records the
@@ -109,13 +109,17 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     EXPECT_NE(plain.hungerOfBrawler, 0u) << "no meal could start";
     EXPECT_NE(plain.sleepOfBrawler, 0u) << "no bed could be found";
     EXPECT_GT(plain.messages17, 0) << "creatures grew unhappy";
-    EXPECT_GT(plain.messages18, 0) << "creatures grew angry";
+    // Anger only rises while the creatures find no job: idle creatures now
+    // stroll between their job choices and fail a choice less often, so the
+    // ruling players' creatures cross the unhappy threshold late in the run
+    // (about turn 850) and none is angry within 1,000 turns.
+    EXPECT_EQ(plain.messages18, 0) << "no creature grew angry yet";
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 1364484963u);
-    EXPECT_EQ(plain.records.back().Checksum, 3519346793u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7602854629369111406ull);
+    EXPECT_EQ(plain.records.back().Seed, 2127143389u);
+    EXPECT_EQ(plain.records.back().Checksum, 4282085014u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14562911032453795673ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

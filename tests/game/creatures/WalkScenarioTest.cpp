@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 1478433079u);
-    EXPECT_EQ(plain.records.back().Checksum, 3633306961u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11712699903090789376ull);
+    EXPECT_EQ(plain.records.back().Seed, 2730737395u);
+    EXPECT_EQ(plain.records.back().Checksum, 590686421u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7783305147108318249ull);
 }

@@ -315,5 +315,5 @@ TEST_F(WalkTest, ACrowdOf448WalksAThousandTurnsToTheSameRecords)
     for (CCreature* creature : crowd)
         if (rows[size_t(creature->Position.y >> 12)][size_t(creature->Position.x >> 12)] != '.') ++inWalls;
     EXPECT_EQ(inWalls, 0);
-    EXPECT_EQ(hash, 6973985454413946481ull);
+    EXPECT_EQ(hash, 4080337645281988234ull);
 }

@@ -85,6 +85,11 @@ void DirectWorkers(ScenarioDriver& driver)
         return;
     CCreature* claimer = workers[0];
     CCreature* miner = workers[1];
+    // The two are driven by hand: they wait in the worker state that does
+    // nothing (50) instead of choosing jobs of their own.
+    for (CCreature* worker : {claimer, miner})
+        if (worker->State.CurrentState != 50)
+            worker->State.SetState(50);
     if (turn % 4 == 1 && !claimer->IsInstanceActive()) {
         for (int32_t column = kCorridorFirst; column <= kCorridorLast; ++column) {
             const MapElement* tile = world.GetMapElement(column, kCorridorRow);
@@ -165,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 3882068513u);
-    EXPECT_EQ(plain.records.back().Checksum, 1742040372u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18160443496924262159ull);
+    EXPECT_EQ(plain.records.back().Seed, 3548118407u);
+    EXPECT_EQ(plain.records.back().Checksum, 1408126637u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5329629718280602958ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

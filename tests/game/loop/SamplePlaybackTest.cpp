@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 2445260771u);
-    EXPECT_EQ(live.back().Checksum, 305189896u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 16793987814145327348ull);
+    EXPECT_EQ(live.back().Seed, 2641551791u);
+    EXPECT_EQ(live.back().Checksum, 501518047u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 14985398319791107779ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 13588411662920019321ull);
+    EXPECT_EQ(Hash(recording), 7704517614297884869ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -130,9 +130,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2153731871u);
-    EXPECT_EQ(plain.records.back().Checksum, 14355665u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8315193327058213214ull);
+    EXPECT_EQ(plain.records.back().Seed, 3390520943u);
+    EXPECT_EQ(plain.records.back().Checksum, 1250773016u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10515342479340580830ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2153731871u);
-    EXPECT_EQ(saved.records.back().Checksum, 14356871u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13373284803660945081ull);
+    EXPECT_EQ(saved.records.back().Seed, 3390520943u);
+    EXPECT_EQ(saved.records.back().Checksum, 1250774222u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1945039858903555377ull);
 #endif
 }

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 3478625706u);
-    EXPECT_EQ(plain.records.back().Checksum, 1338541681u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8688906343264936236ull);
+    EXPECT_EQ(plain.records.back().Seed, 1026779093u);
+    EXPECT_EQ(plain.records.back().Checksum, 3181695907u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6830809944185753790ull);
 }

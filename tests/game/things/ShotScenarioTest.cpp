@@ -155,7 +155,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
     EXPECT_EQ(plain.records.front().Checksum, 3284829512u);
-    EXPECT_EQ(plain.records.back().Seed, 3124595627u);
-    EXPECT_EQ(plain.records.back().Checksum, 984394408u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6028032766947864352ull);
+    EXPECT_EQ(plain.records.back().Seed, 1602571719u);
+    EXPECT_EQ(plain.records.back().Checksum, 3757336010u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 730121979045084443ull);
 }

@@ -111,8 +111,8 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     // colour when made, the world log holds its whole record, and the
     // creatures live their turns (idle states, needs, flying height, the
     // fight check's counter and the attackable bit in their logged flags).
-    EXPECT_EQ(plain.records.back().Seed, 3987914756u);
-    EXPECT_EQ(plain.records.back().Checksum, 1842072201u);
+    EXPECT_EQ(plain.records.back().Seed, 3847960645u);
+    EXPECT_EQ(plain.records.back().Checksum, 1702118044u);
     EXPECT_EQ(plain.thingChecksum, 1066559u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9005484306677805358ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 637372277363273166ull);
 }

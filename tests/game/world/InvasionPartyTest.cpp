@@ -519,11 +519,16 @@ TEST_F(TriggerCreature, AHeroMadeOnASideGateWalksToItsFreeNeighbour)
     ASSERT_TRUE(creature->Pilot.HasPath()) << "the pilot plans the way to the neighbour";
     EXPECT_EQ(creature->Pilot.path_target_pos.x, Centre(6) * 16);
     EXPECT_EQ(creature->Pilot.path_target_pos.y, Centre(5) * 16);
-    for (int32_t turn = 0; turn < 12; ++turn) {
+    // It follows the planned way until its idle turns send it on a stroll
+    // (state 87), which plans a walk of its own.
+    int32_t turns = 0;
+    for (; turns < 12 && creature->State.CurrentState != 87; ++turns) {
         ++manager.GameTurn;
         creature->Process();
     }
-    EXPECT_GT(creature->Position.x, Centre(5) + 1024) << "it walks east off the gate";
+    EXPECT_EQ(creature->State.CurrentState, 87);
+    EXPECT_GT(creature->Position.x, Centre(5) + 256) << "it sets off east";
+    EXPECT_EQ(creature->Position.y, Centre(5));
 }
 
 TEST_F(TriggerCreature, AnUndefinedTypeMakesNothing)

@@ -349,12 +349,12 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     // times, 6 turns for the strongest fear and 2 for the weakest) and most
     // come back to fight.
     EXPECT_EQ(plain.seen.at("creatures that backed off"), 47);
-    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 46);
-    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 6098);
+    EXPECT_EQ(plain.seen.at("creatures that came back to fight"), 45);
+    EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
-    EXPECT_EQ(plain.records.back().Seed, 4124202708u);
-    EXPECT_EQ(plain.records.back().Checksum, 2021371927u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12805537066253802445ull);
+    EXPECT_EQ(plain.records.back().Seed, 1592701731u);
+    EXPECT_EQ(plain.records.back().Checksum, 3784577430u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11131236562058759090ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -366,17 +366,18 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // The bolt, fireball or seeker that reaches the rival creature, the
     // rival's bolt and its brawler's blows on the door, the fireball on the
     // candle; the level taken back; the intruder pushed out of the closed
-    // door in its 24th turn there.
+    // door in its 20th turn there (the workers now dig and claim beside
+    // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 1},    {"door hits", 20},          {"levels lost", 1},
-        {"object hits", 1},      {"turns in the door", 23},  {"turns out of the door", 97},
+        {"creature hits", 3},    {"door hits", 19},          {"levels lost", 1},
+        {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 4266768741u);
-    EXPECT_EQ(plain.records.back().Checksum, 2126695734u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6707358883245942491ull);
+    EXPECT_EQ(plain.records.back().Seed, 317010491u);
+    EXPECT_EQ(plain.records.back().Checksum, 2471925980u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12898051376882054995ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -393,7 +394,7 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
-    EXPECT_EQ(plain.records.back().Seed, 813360423u);
-    EXPECT_EQ(plain.records.back().Checksum, 3085210305u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11473767638341202568ull);
+    EXPECT_EQ(plain.records.back().Seed, 3335051135u);
+    EXPECT_EQ(plain.records.back().Checksum, 1312242457u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4119677442517454440ull);
 }

@@ -1,0 +1,907 @@
+// The worker's choice of its next job (state 10): the follow-up of the last
+// job, the near scan after a drop, the searches by task type over the
+// owner's task stack and over the map, the evaluation of one tile per task
+// type, the reservation of a place in a task and the take-over of a place
+// held by a worker that is farther away.
+//
+// Positions in world units (4096 a tile); distances compared squared,
+// (dx x dx) / 4096 + (dy x dy) / 4096 in 64 bits; game turns.
+//
+// A task's worker word counts as held only while it names a live creature
+// whose job record holds that very task: task ids are reused slot indices
+// and tags are reused too, so a word left behind by a worker that died or
+// moved on frees its place.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "game/creatures/Creature.h"
+#include "game/creatures/CreatureTypeData.h"
+#include "game/jobs/JobStates.h"
+#include "game/jobs/WorkerJobs.h"
+#include "game/players/Player.h"
+#include "game/players/PlayerMessageQueue.h"
+#include "game/rooms/Room.h"
+#include "game/things/Door.h"
+#include "game/things/Object.h"
+#include "game/things/Thing.h"
+#include "game/world/GlobalVariables.h"
+#include "game/world/MapElement.h"
+#include "game/world/Tag.h"
+#include "game/world/World.h"
+#include "library/Random.h"
+
+namespace {
+
+constexpr int32_t kUnlimitedRange = 2147483647;
+constexpr int32_t kNearScanRange = 8192;
+constexpr int32_t kDecisionsPerTurn = 4;
+constexpr int32_t kStateFindWork = 10;
+constexpr int32_t kStateIdleWorker = 12;
+
+constexpr int32_t kMoveReach = 128;
+constexpr int32_t kMoveWorker = 232;
+constexpr int32_t kMoveClaim = 224;
+
+constexpr uint8_t kTileHidden = 0x20;
+constexpr uint32_t kTerrainNoClaimA = 0x80;
+constexpr uint32_t kTerrainNoClaimB = 0x100;
+
+constexpr int32_t kVariableGoldPileLimit = 32;
+constexpr int32_t kVariableGoldMargin = 74;
+constexpr int32_t kObjectGoldPile = 1;
+constexpr int32_t kCellSize = 1365;
+
+// Dig stand points by side and place, and the reinforcing stand points.
+constexpr int32_t kDigStand[4][3][2] = {
+    {{682, 3412}, {2047, 3412}, {3412, 3412}},
+    {{682, 682}, {682, 2047}, {682, 3412}},
+    {{682, 682}, {2047, 682}, {3412, 682}},
+    {{3412, 682}, {3412, 2047}, {3412, 3412}},
+};
+constexpr int32_t kReinforceStand[4][2] = {{2047, 3412}, {682, 2047}, {2047, 682}, {3412, 2047}};
+
+// Follow-up flags by LastTaskType.
+bool RetriesSameType(int32_t type)
+{
+    return type >= 1 && type <= 5;
+}
+
+// The ranks of the neighbour classes (lower is more urgent).
+constexpr int32_t kClassRank[17] = {127, 1, 2, 5, 4, 3, 12, 10, 11, 6, 6, 9, 7, 7, 8, 12, 12};
+
+int64_t Distance2(const CFixedVector& a, const CFixedVector& b)
+{
+    const int64_t dx = int64_t(a.x) - b.x;
+    const int64_t dy = int64_t(a.y) - b.y;
+    return (dx * dx) / 4096 + (dy * dy) / 4096;
+}
+
+CFixedVector TileCentre(int32_t column, int32_t row)
+{
+    return CFixedVector{column * 4096 + 2048, row * 4096 + 2048, 0};
+}
+
+CFixedVector TileCorner(int32_t column, int32_t row)
+{
+    return CFixedVector{column * 4096, row * 4096, 0};
+}
+
+CFixedVector DigStandPoint(int32_t column, int32_t row, int32_t side, int32_t place)
+{
+    const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+    return CFixedVector{nx * 4096 + kDigStand[side][place][0], ny * 4096 + kDigStand[side][place][1], 0};
+}
+
+CFixedVector ReinforceStandPoint(int32_t column, int32_t row, int32_t side)
+{
+    const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+    return CFixedVector{nx * 4096 + kReinforceStand[side][0], ny * 4096 + kReinforceStand[side][1], 0};
+}
+
+CCreature* LiveCreatureTag(uint16_t tag)
+{
+    if (tag == 0 || !IsTagAlive(tag))
+        return nullptr;
+    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+    return thing && thing->Type == kThingCreature ? static_cast<CCreature*>(thing) : nullptr;
+}
+
+bool HasDigTask(const TaskStack& tasks, int32_t x, int32_t y)
+{
+    uint16_t id = 0;
+    return tasks.FindTask(1, x, y, &id) || tasks.FindTask(2, x, y, &id);
+}
+
+// A gold pile holding more than the level's limit inside the 1365-unit cell
+// of a dig place on the neighbour tile.
+bool IsPlaceBlockedByGold(CWorld& world, int32_t column, int32_t row, int32_t side, int32_t place)
+{
+    const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+    MapElement* tile = world.GetMapElement(nx, ny);
+    if (!tile)
+        return false;
+    const GlobalVariables* globals = GetGlobalVariables();
+    const int64_t limit = globals ? globals->GetI32(kVariableGoldPileLimit) : 0;
+    const CFixedVector stand = DigStandPoint(column, row, side, place);
+    const int32_t cellX = (stand.x - nx * 4096) / kCellSize, cellY = (stand.y - ny * 4096) / kCellSize;
+    bool blocked = false;
+    WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
+        if (blocked || thing->Type != kThingObject)
+            return;
+        CObject* object = static_cast<CObject*>(thing);
+        if (object->TypeId != kObjectGoldPile || int64_t(int32_t(object->GoldHeld)) <= limit)
+            return;
+        const int32_t ox = object->Position.x - nx * 4096, oy = object->Position.y - ny * 4096;
+        if (ox > cellX * kCellSize && ox < (cellX + 1) * kCellSize && oy > cellY * kCellSize &&
+            oy < (cellY + 1) * kCellSize)
+            blocked = true;
+    });
+    return blocked;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Small services.
+
+std::vector<CState::ImpMeasuredTask> CState::m_impScratch;
+
+CPlayer* CState::ImpOwner() const
+{
+    return Creature ? Creature->GetOwner() : nullptr;
+}
+
+TaskStack* CState::ImpTasks() const
+{
+    CPlayer* owner = ImpOwner();
+    return owner && owner->Tasks.IsOpen() ? &owner->Tasks : nullptr;
+}
+
+CCreature* CState::ImpHolderOf(uint16_t taskId, int32_t slot, int32_t field) const
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks)
+        return nullptr;
+    CCreature* holder = LiveCreatureTag(uint16_t(tasks->GetTaskWorker(taskId, slot, field)));
+    if (!holder || holder == Creature || holder->State.ImpTaskID != taskId)
+        return nullptr;
+    return holder;
+}
+
+bool CState::ImpMayDisplace(const CCreature& holder) const
+{
+    const CState& s = holder.State;
+    return s.Opened && s.CurrentState != 51 && s.CurrentState != 52 && s.CanSetState(kStateFindWork);
+}
+
+void CState::ImpRecordJob(uint16_t taskId, int32_t column, int32_t row, int32_t surface, int32_t slot,
+                          int32_t lastType, int32_t field)
+{
+    ImpTaskID = taskId;
+    ImpTaskPositionX = column;
+    ImpTaskPositionY = row;
+    ImpTaskSurface = uint16_t(surface);
+    ImpTaskSlot = uint16_t(slot);
+    LastTaskType = uint8_t(lastType);
+    if (TaskStack* tasks = ImpTasks())
+        tasks->SetTaskWorker(taskId, surface, field, Creature ? Creature->TagId : 0);
+}
+
+int32_t CState::ImpHasGold(int32_t mode) const
+{
+    if (!Creature || !Creature->TypeData)
+        return 0;
+    const CCreature& c = *Creature;
+    if (mode == 0)
+        return c.GoldHeld != 0 ? 1 : 0;
+    const GlobalVariables* globals = GetGlobalVariables();
+    const int64_t margin = globals ? globals->GetI32(kVariableGoldMargin) : 0;
+    const int64_t capacity = c.TypeData->GetMaxGold(c.Level);
+    return int64_t(c.GoldHeld) >= capacity - margin ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// State 10.
+
+template <>
+int32_t CState::spJobState<10>()
+{
+    return ImpFindWork();
+}
+
+int32_t CState::ImpFindWork()
+{
+    if (!Creature || !World)
+        return 0;
+    CCreature& c = *Creature;
+    const uint32_t now = CurrentTurn();
+    CPlayer* owner = ImpOwner();
+    if (c.PlayerId == NeutralPlayerId || !owner)
+        return SetState(kStateIdleWorker);
+    if (JustDropped == 0) {
+        if (owner->ImpProcessedCounter >= kDecisionsPerTurn) {
+            if (SetState(kStateIdleWorker))
+                DataTimerTick = int32_t(now + 20 + Random(80, &World->GameSeed, "WorkerChoice", __LINE__));
+            return 1;
+        }
+        ++owner->ImpProcessedCounter;
+    }
+    LastEvaluate = int32_t(now);
+    c.Idle = 0;
+
+    const int32_t t = LastTaskType;
+    if (t != 0) {
+        if (DroppedTask == t) {
+            if (ImpTryTaskType(t, kUnlimitedRange))
+                return 1;
+        } else {
+            DroppedTask = 0;
+        }
+        if (RetriesSameType(t) && ImpTryTaskType(t, kUnlimitedRange))
+            return 1;
+        if ((t == 1 || t == 2) && ImpTryTaskType(15, kUnlimitedRange))
+            return 1;
+        LastTaskType = 0;
+    }
+    if (JustDropped != 0) {
+        JustDropped = 0;
+        if (ImpSearchAround(&CState::ImpEvaluateAnyType, true, c.Position, kNearScanRange)) {
+            DroppedTask = LastTaskType;
+            return 1;
+        }
+    }
+    static constexpr int32_t kSearchOrder[] = {14, 8, 9, 1, 3, 13, 12};
+    for (int32_t type : kSearchOrder)
+        if (ImpTryTaskType(type, kUnlimitedRange))
+            return 1;
+    if (ImpSearchAround(&CState::ImpEvaluateLesser, true, c.Position, kUnlimitedRange))
+        return 1;
+    if (!SetState(kStateIdleWorker))
+        return 0;
+    DataTimerTick = int32_t(now + 240 + Random(240, &World->GameSeed, "WorkerChoice", __LINE__));
+    return 1;
+}
+
+int32_t CState::ImpTryTaskType(int32_t type, int32_t range)
+{
+    if (!Creature)
+        return 0;
+    const CFixedVector& at = Creature->Position;
+    switch (type) {
+    case 1:
+    case 2:
+        return ImpFindDigTask(range);
+    case 3:
+        return ImpSearchAround(&CState::ImpEvaluateClaim, true, at, range);
+    case 6:
+    case 16:
+        return ImpSearchAround(&CState::ImpEvaluateReinforce, false, at, range);
+    case 7:
+        if (ImpHasGold(1))
+            return ImpTakeGoldToTreasury();
+        return ImpSearchAround(&CState::ImpEvaluateLooseGold, false, at, range);
+    case 8:
+        // The carrying evaluation finds nothing until the hauling states
+        // exist; the search keeps its one draw of the start side.
+        if (World)
+            Random(4, &World->GameSeed, "WorkerChoice", __LINE__);
+        return 0;
+    case 9:
+    case 10:
+        return ImpFindBlueprintTask();
+    case 11:
+        return ImpFindDoorTask(range);
+    case 12:
+        return ImpFindBodyTask();
+    case 13:
+        return ImpFindRescueTask();
+    case 15:
+        return ImpHasGold(0) ? ImpTakeGoldToTreasury() : 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t CState::ImpEvaluateTaskAtTile(int32_t type, int32_t column, int32_t row, MapElement* tile)
+{
+    switch (type) {
+    case 1:
+    case 2:
+        return ImpEvaluateDig(column, row, tile);
+    case 3:
+        return ImpEvaluateClaim(column, row, tile);
+    case 6:
+    case 16:
+        return ImpEvaluateReinforce(column, row, tile);
+    case 7:
+        return ImpEvaluateLooseGold(column, row, tile);
+    case 8:
+        return ImpEvaluateCarry(column, row, tile);
+    case 9:
+    case 10:
+        return ImpEvaluateBlueprint(column, row, tile);
+    case 11:
+        return ImpEvaluateDoor(column, row, tile);
+    case 12:
+        return ImpEvaluateBody(column, row, tile);
+    case 13:
+        return ImpEvaluateRescue(column, row, tile);
+    case 14:
+        return ImpEvaluateClaimRequest(column, row, tile);
+    default:
+        return 0;
+    }
+}
+
+int32_t CState::ImpEvaluateAnyType(int32_t column, int32_t row, MapElement* tile)
+{
+    return ImpEvaluateDig(column, row, tile) || ImpEvaluateClaim(column, row, tile) ||
+           ImpEvaluateBlueprint(column, row, tile) || ImpEvaluateRescue(column, row, tile) ||
+           ImpEvaluateReinforce(column, row, tile) || ImpEvaluateLooseGold(column, row, tile) ||
+           ImpEvaluateCarry(column, row, tile) || ImpEvaluateBody(column, row, tile) ||
+           ImpEvaluateDoor(column, row, tile);
+}
+
+int32_t CState::ImpEvaluateLesser(int32_t column, int32_t row, MapElement* tile)
+{
+    return ImpEvaluateReinforce(column, row, tile) || ImpEvaluateLooseGold(column, row, tile) ||
+           ImpEvaluateCarry(column, row, tile) || ImpEvaluateDoor(column, row, tile);
+}
+
+// ---------------------------------------------------------------------------
+// The ring search and the side chooser.
+
+int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedVector& position, int32_t range)
+{
+    if (!World || !Creature)
+        return 0;
+    int32_t start = int32_t(Random(4, &World->GameSeed, "WorkerChoice", __LINE__));
+    const int32_t x = position.x >> 12, y = position.y >> 12;
+    const int32_t width = int32_t(World->GetMapWidth()), height = int32_t(World->GetMapHeight());
+    if (MapElement* centre = World->GetMapElement(x, y))
+        if ((this->*test)(x, y, centre))
+            return 1;
+    if (range < 4096)
+        return 0;
+    const int32_t n = range / 4096;
+    if (chooseSide)
+        start = ImpChooseSearchSide(x, y);
+    TaskStack* tasks = ImpTasks();
+    // The nearest and farthest Manhattan distances of the inner map (columns
+    // 1..width-2, rows 1..height-2) from the centre: rings outside them hold
+    // no tile to test.
+    const int32_t left = 1, right = width - 2, top = 1, bottom = height - 2;
+    if (right < left || bottom < top)
+        return 0;
+    const int32_t nearX = x < left ? left - x : (x > right ? x - right : 0);
+    const int32_t nearY = y < top ? top - y : (y > bottom ? y - bottom : 0);
+    const int32_t farD = std::max(std::abs(x - left), std::abs(x - right)) + std::max(std::abs(y - top), std::abs(y - bottom));
+    static constexpr int32_t kStart[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    static constexpr int32_t kStep[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    for (int32_t d = 1;; ++d) {
+        if (d >= nearX + nearY && d <= farD) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const int32_t side = (start + k) & 3;
+                int32_t tx = x + kStart[side][0] * d, ty = y + kStart[side][1] * d;
+                for (int32_t i = 0; i <= d; ++i, tx += kStep[side][0], ty += kStep[side][1]) {
+                    if (tx < left || tx > right || ty < top || ty > bottom)
+                        continue;
+                    MapElement* tile = World->GetMapElement(tx, ty);
+                    if (!tile)
+                        continue;
+                    if ((tile->FlagByte & kTileHidden) && !(tasks && HasDigTask(*tasks, tx, ty)))
+                        continue;
+                    if ((this->*test)(tx, ty, tile))
+                        return 1;
+                }
+            }
+        }
+        if (d > n || d > farD)
+            return 0;
+    }
+}
+
+int32_t CState::ImpClassifyNeighbour(int32_t column, int32_t row) const
+{
+    CPlayer* owner = ImpOwner();
+    TaskStack* tasks = ImpTasks();
+    if (!World || !owner || !World->IsTileOnMap(column, row))
+        return 0;
+    const MapElement* tile = World->GetMapElement(column, row);
+    if (!tile)
+        return 0;
+    const uint16_t player = owner->TagId;
+    const TerrainDefinition& terrain = tile->GetTerrain();
+    if (IsSolidTerrain(terrain)) {
+        if (tasks && HasDigTask(*tasks, column, row))
+            return 1;
+        if (tile->CanStartReinforcing(player))
+            return 6;
+        if (tile->CanContinueReinforcing(player))
+            return 16;
+        return 0;
+    }
+    if ((terrain.Flags & (kTerrainNoClaimA | kTerrainNoClaimB)) || tile->GetOwnerTag() == player ||
+        !tile->IsBesideOwnedFloor(player))
+        return 0;
+    if (tile->GetRoomTag() != 0)
+        return 5;
+    return tile->GetOwnerTag() == NeutralPlayerId ? 3 : 4;
+}
+
+int32_t CState::ImpChooseSearchSide(int32_t column, int32_t row) const
+{
+    int32_t best = 0, bestRank = kClassRank[0];
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t cls = ImpClassifyNeighbour(column + kSideOffsets[side][0], row + kSideOffsets[side][1]);
+        if (kClassRank[cls] < bestRank) {
+            bestRank = kClassRank[cls];
+            best = side;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// The tile evaluations.
+
+namespace {
+
+bool DigTileStillValid(const MapElement& tile, int32_t type)
+{
+    return type == 1 ? tile.IsDestructibleSolid() : tile.IsNeutralSpecialWall();
+}
+
+} // namespace
+
+int32_t CState::ImpEvaluateDig(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks || !tile || !Creature || !World)
+        return 0;
+    int32_t type = 1;
+    uint16_t id = 0;
+    if (!tasks->FindTask(1, column, row, &id)) {
+        type = 2;
+        if (!tasks->FindTask(2, column, row, &id))
+            return 0;
+    }
+    if (!DigTileStillValid(*tile, type)) {
+        tasks->RemoveTaskById(id);
+        return 0;
+    }
+    CCreature& c = *Creature;
+    int32_t step = 1;
+    uint16_t first = 0;
+    GetSideOrder((c.Position.x >> 12) - column, (c.Position.y >> 12) - row, &step, &first);
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t side = (first + step * k + 8) & 3;
+        const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+        if (!World->IsTileOnMap(nx, ny))
+            continue;
+        const MapElement* neighbour = World->GetMapElement(nx, ny);
+        if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
+            continue;
+        if (!CanMoveToPosition(TileCentre(nx, ny), kMoveReach))
+            continue;
+        for (int32_t place = 0; place < 3; ++place) {
+            if (type == 2 && IsPlaceBlockedByGold(*World, column, row, side, place))
+                continue;
+            const CFixedVector stand = DigStandPoint(column, row, side, place);
+            CCreature* holder = ImpHolderOf(id, side, place);
+            if (holder) {
+                if (!ImpMayDisplace(*holder) ||
+                    !(Distance2(c.Position, stand) < Distance2(holder->Position, stand) + 50))
+                    continue;
+                if (!holder->SetState(kStateFindWork))
+                    return 0;
+            }
+            ImpReleaseTask();
+            if (!ImpMoveTo(stand, type == 1 ? 13 : 25, kMoveWorker, 0))
+                return 0;
+            ImpRecordJob(id, column, row, side, place, type, place);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The claim test shared by types 3 and 14: the first five conditions.
+bool CState::ImpIsClaimCandidate(int32_t column, int32_t row, const MapElement& tile) const
+{
+    CPlayer* owner = ImpOwner();
+    if (!owner || !World)
+        return false;
+    const uint16_t player = owner->TagId;
+    const TerrainDefinition& terrain = tile.GetTerrain();
+    if (tile.GetOwnerTag() == player || IsSolidTerrain(terrain) ||
+        (terrain.Flags & (kTerrainNoClaimA | kTerrainNoClaimB)))
+        return false;
+    CDoor* door = nullptr;
+    if (World->FindDoorOnTile(column, row, &door))
+        return false;
+    const uint16_t tileOwner = tile.GetOwnerTag();
+    if (tileOwner != NeutralPlayerId && owner->IsAlliedWith(tileOwner))
+        return false;
+    return tile.IsBesideOwnedFloor(player);
+}
+
+int32_t CState::ImpTakeClaim(uint16_t id, int32_t column, int32_t row, int32_t arrival)
+{
+    CCreature& c = *Creature;
+    const CFixedVector centre = TileCentre(column, row);
+    CCreature* holder = ImpHolderOf(id, 0, 0);
+    if (holder && (!ImpMayDisplace(*holder) || !(Distance2(c.Position, centre) < Distance2(holder->Position, centre))))
+        return 0;
+    ImpReleaseTask();
+    if (!ImpMoveTo(centre, arrival, kMoveClaim, 0))
+        return 0;
+    if (holder && !holder->SetState(kStateFindWork))
+        return 0;
+    ImpRecordJob(id, column, row, 0, 0, 3, 0);
+    return 1;
+}
+
+int32_t CState::ImpEvaluateClaim(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    CPlayer* owner = ImpOwner();
+    if (!tasks || !owner || !tile || !Creature || !ImpIsClaimCandidate(column, row, *tile))
+        return 0;
+    int32_t kind = 0, arrival = 15;
+    if (tile->IsNeutralFloorSpecial()) {
+        kind = 0;
+        arrival = 15;
+    } else if (tile->IsEnemyFloorSpecial(owner->TagId)) {
+        kind = 2;
+        arrival = 19;
+    } else if (tile->IsAttackableByPlayer(owner->TagId)) {
+        kind = 1;
+        arrival = 17;
+    } else {
+        return 0;
+    }
+    uint16_t id = 0;
+    if (!tasks->FindTask(3, column, row, &id)) {
+        if (!tasks->AddTask(3, column, row, &id))
+            return 0;
+    }
+    tasks->SetTaskData(id, uint16_t(kind));
+    return ImpTakeClaim(id, column, row, arrival);
+}
+
+int32_t CState::ImpEvaluateClaimRequest(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks || !tile || !Creature || !World || !ImpIsClaimCandidate(column, row, *tile))
+        return 0;
+    uint16_t request = 0;
+    if (!tasks->FindTask(14, column, row, &request))
+        return 0;
+    if (!tile->IsNeutralFloorSpecial()) {
+        tasks->RemoveTaskById(request);
+        return 0;
+    }
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            uint16_t dig = 0;
+            if ((dx != 0 || dy != 0) && tasks->FindTask(1, column + dx, row + dy, &dig))
+                return 0;
+        }
+    uint16_t id = 0;
+    if (!tasks->FindTask(3, column, row, &id) && !tasks->AddTask(3, column, row, &id))
+        return 0;
+    tasks->RemoveTaskById(request);
+    tasks->SetTaskData(id, 0);
+    return ImpTakeClaim(id, column, row, 15);
+}
+
+namespace {
+
+// Whether the player may start reinforcing this wall (type 6).
+bool IsReinforceable(const MapElement& tile, uint16_t player)
+{
+    const TerrainDefinition& terrain = tile.GetTerrain();
+    if (!tile.IsDestructibleSolid() || terrain.SpecialValue != 0)
+        return false;
+    const uint16_t owner = tile.GetOwnerTag();
+    if (owner == player)
+        return (terrain.Flags & 4) && tile.Health < terrain.FullHealth / 2;
+    if (owner == NeutralPlayerId) {
+        if (terrain.Flags & 4)
+            return tile.Health < terrain.FullHealth / 2 && tile.IsBesideOwnedFloor(player);
+        return tile.Health < terrain.FullHealth;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t CState::ImpEvaluateReinforce(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    CPlayer* owner = ImpOwner();
+    if (!tasks || !owner || !tile || !Creature || !World)
+        return 0;
+    const uint16_t player = owner->TagId;
+    int32_t type = 0;
+    if (IsReinforceable(*tile, player))
+        type = 6;
+    else if (tile->CanContinueReinforcing(player))
+        type = 16;
+    else
+        return 0;
+    uint16_t id = 0;
+    if (!tasks->FindTask(type, column, row, &id) && !tasks->AddTask(type, column, row, &id))
+        return 0;
+    CCreature& c = *Creature;
+    const CFixedVector wall = TileCentre(column, row);
+    int32_t step = 1;
+    uint16_t first = 0;
+    GetSideOrder((c.Position.x >> 12) - column, (c.Position.y >> 12) - row, &step, &first);
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t side = (first + step * k + 8) & 3;
+        const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+        if (!World->IsTileOnMap(nx, ny))
+            continue;
+        const MapElement* neighbour = World->GetMapElement(nx, ny);
+        if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()) || neighbour->GetOwnerTag() != player)
+            continue;
+        CCreature* holder = ImpHolderOf(id, side, 0);
+        if (holder && (!ImpMayDisplace(*holder) || !(Distance2(c.Position, wall) < Distance2(holder->Position, wall))))
+            continue;
+        ImpReleaseTask();
+        if (!ImpMoveTo(ReinforceStandPoint(column, row, side), type == 6 ? 21 : 23, kMoveWorker, 0))
+            return 0;
+        if (holder && !holder->SetState(kStateFindWork))
+            return 0;
+        ImpRecordJob(id, column, row, side, 0, type, 0);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t CState::ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks || !tile || !Creature || !World)
+        return 0;
+    uint16_t id = 0;
+    if (!tasks->FindTask(11, column, row, &id))
+        return 0;
+    if (!tile->HasDoorFlag()) {
+        tasks->RemoveTaskById(id);
+        return 0;
+    }
+    CCreature& c = *Creature;
+    int32_t step = 1;
+    uint16_t first = 0;
+    GetSideOrder((c.Position.x >> 12) - column, (c.Position.y >> 12) - row, &step, &first);
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t side = (first + step * k + 8) & 3;
+        const int32_t nx = column + kSideOffsets[side][0], ny = row + kSideOffsets[side][1];
+        if (!World->IsTileOnMap(nx, ny))
+            continue;
+        const MapElement* neighbour = World->GetMapElement(nx, ny);
+        if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()) || !CanMoveToPosition(TileCentre(nx, ny), kMoveReach))
+            continue;
+        const CFixedVector stand = DigStandPoint(column, row, side, 1);
+        CCreature* holder = ImpHolderOf(id, side, 1);
+        if (holder) {
+            if (!ImpMayDisplace(*holder) || !(Distance2(c.Position, stand) < Distance2(holder->Position, stand) + 50))
+                continue;
+            if (!holder->SetState(kStateFindWork))
+                return 0;
+        }
+        ImpReleaseTask();
+        if (!ImpMoveTo(stand, 38, kMoveWorker, 0))
+            continue;
+        ImpRecordJob(id, column, row, side, 1, 1, 1);
+        return 1;
+    }
+    return 0;
+}
+
+// The hauling evaluations (loose gold, carrying, crates, bodies, rescue)
+// and their list searches come with the hauling states; until then they
+// find nothing.
+int32_t CState::ImpEvaluateLooseGold(int32_t, int32_t, MapElement*) { return 0; }
+int32_t CState::ImpEvaluateCarry(int32_t, int32_t, MapElement*) { return 0; }
+int32_t CState::ImpEvaluateBlueprint(int32_t, int32_t, MapElement*) { return 0; }
+int32_t CState::ImpEvaluateBody(int32_t, int32_t, MapElement*) { return 0; }
+int32_t CState::ImpEvaluateRescue(int32_t, int32_t, MapElement*) { return 0; }
+int32_t CState::ImpFindBlueprintTask() { return 0; }
+int32_t CState::ImpFindBodyTask() { return 0; }
+int32_t CState::ImpFindRescueTask() { return 0; }
+int32_t CState::ImpTakeGoldToTreasury() { return 0; }
+int32_t CState::ImpTakeCrateTask(CObject*) { return 0; }
+int32_t CState::ImpDeliverCrateFromWorkshop(CRoom*) { return 0; }
+
+// ---------------------------------------------------------------------------
+// The list searches.
+
+int32_t CState::ImpFindDigTask(int32_t range)
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks || !Creature || !World)
+        return 0;
+    CCreature& c = *Creature;
+    const int32_t wx = c.Position.x >> 12, wy = c.Position.y >> 12;
+    // The walk of the type-1 list, then the type-2 list, keeps the first
+    // task of the smallest distance that has a place to offer. The lists
+    // are walked once to drop stale tasks and measure the rest; the tasks
+    // are then tried nearest first (list order among equals), so that the
+    // route queries, the cost of the search, are asked only of the tasks
+    // that could win.
+    using Measured = ImpMeasuredTask;
+    std::vector<Measured>& measured = m_impScratch;
+    measured.clear();
+    int32_t seq = 0;
+    for (int32_t type = 1; type <= 2; ++type) {
+        WorkerTask task;
+        bool more = tasks->GetFirstTask(type, &task) != 0;
+        while (more) {
+            WorkerTask next;
+            const bool hasNext = tasks->GetNextTask(task.Id, &next) != 0;
+            const int32_t tx = task.X, ty = task.Y;
+            MapElement* tile = World->GetMapElement(tx, ty);
+            if (!tile || !DigTileStillValid(*tile, type)) {
+                tasks->RemoveTaskById(task.Id);
+            } else {
+                const CFixedVector from =
+                    type == 2 && LastTaskType == 2 ? TileCentre(ImpTaskPositionX, ImpTaskPositionY) : c.Position;
+                const int64_t d = Distance2(from, TileCentre(tx, ty));
+                if (d < range)
+                    measured.push_back(Measured{d, seq, task.Id, type, tx, ty});
+            }
+            ++seq;
+            if (!hasNext)
+                break;
+            task = next;
+        }
+    }
+    std::sort(measured.begin(), measured.end(),
+              [](const Measured& a, const Measured& b) { return a.d != b.d ? a.d < b.d : a.seq < b.seq; });
+
+    uint16_t bestId = 0;
+    int32_t bestType = 0, bestSide = 0, bestPlace = 0, bestX = 0, bestY = 0;
+    CCreature* bestHolder = nullptr;
+    for (const Measured& m : measured) {
+        const int32_t type = m.type, tx = m.x, ty = m.y;
+        const int64_t d = m.d;
+        int32_t step = 1;
+        uint16_t first = 0;
+        GetSideOrder(wx - tx, wy - ty, &step, &first);
+        bool taken = false;
+        for (int32_t k = 0; k < 4 && !taken; ++k) {
+            const int32_t side = (first + step * k + 8) & 3;
+            const int32_t nx = tx + kSideOffsets[side][0], ny = ty + kSideOffsets[side][1];
+            if (!World->IsTileOnMap(nx, ny))
+                continue;
+            const MapElement* neighbour = World->GetMapElement(nx, ny);
+            if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
+                continue;
+            const CFixedVector reference = type == 1 ? TileCentre(nx, ny) : TileCorner(nx, ny);
+            // The route query gates the whole side; it is asked only once a
+            // place of the side would be a candidate.
+            int32_t reachable = -1;
+            for (int32_t place = 0; place < 3; ++place) {
+                if (type == 2 && IsPlaceBlockedByGold(*World, tx, ty, side, place))
+                    continue;
+                CCreature* holder = ImpHolderOf(m.id, side, place);
+                bool candidate = false;
+                bool free = false;
+                if (!holder) {
+                    candidate = true;
+                    free = true;
+                } else if (ImpMayDisplace(*holder)) {
+                    const int64_t theirs = Distance2(holder->Position, reference);
+                    const int64_t mine = type == 1 ? d : Distance2(c.Position, reference);
+                    candidate = theirs > mine;
+                }
+                if (!candidate)
+                    continue;
+                if (reachable < 0)
+                    reachable = CanMoveToPosition(reference, kMoveReach) ? 1 : 0;
+                if (reachable == 0)
+                    break;
+                bestId = m.id;
+                bestType = type;
+                bestSide = side;
+                bestPlace = place;
+                bestX = tx;
+                bestY = ty;
+                bestHolder = holder;
+                if (free) {
+                    taken = true;
+                    break;
+                }
+            }
+        }
+        if (bestId != 0)
+            break;
+    }
+    if (bestId == 0)
+        return 0;
+    if (bestHolder && !bestHolder->SetState(kStateFindWork))
+        return 0;
+    ImpReleaseTask();
+    if (!ImpMoveTo(DigStandPoint(bestX, bestY, bestSide, bestPlace), bestType == 1 ? 13 : 25, kMoveWorker, 0))
+        return 0;
+    ImpRecordJob(bestId, bestX, bestY, bestSide, bestPlace, bestType, bestPlace);
+    return 1;
+}
+
+int32_t CState::ImpFindDoorTask(int32_t range)
+{
+    TaskStack* tasks = ImpTasks();
+    if (!tasks || !Creature || !World)
+        return 0;
+    CCreature& c = *Creature;
+    const int32_t wx = c.Position.x >> 12, wy = c.Position.y >> 12;
+    int64_t best = range;
+    uint16_t bestId = 0;
+    int32_t bestSide = 0, bestX = 0, bestY = 0;
+    CCreature* bestHolder = nullptr;
+    WorkerTask task;
+    bool more = tasks->GetFirstTask(11, &task) != 0;
+    while (more) {
+        WorkerTask next;
+        const bool hasNext = tasks->GetNextTask(task.Id, &next) != 0;
+        const int32_t tx = task.X, ty = task.Y;
+        MapElement* tile = World->GetMapElement(tx, ty);
+        if (!tile || !tile->HasDoorFlag()) {
+            tasks->RemoveTaskById(task.Id);
+        } else {
+            const int64_t d = Distance2(c.Position, TileCentre(tx, ty));
+            if (d < best) {
+                int32_t step = 1;
+                uint16_t first = 0;
+                GetSideOrder(wx - tx, wy - ty, &step, &first);
+                for (int32_t k = 0; k < 4; ++k) {
+                    const int32_t side = (first + step * k + 8) & 3;
+                    const int32_t nx = tx + kSideOffsets[side][0], ny = ty + kSideOffsets[side][1];
+                    if (!World->IsTileOnMap(nx, ny))
+                        continue;
+                    const MapElement* neighbour = World->GetMapElement(nx, ny);
+                    if (!neighbour || IsSolidTerrain(neighbour->GetTerrain()))
+                        continue;
+                    const CFixedVector reference = TileCentre(nx, ny);
+                    CCreature* holder = ImpHolderOf(task.Id, side, 1);
+                    if (holder && !(ImpMayDisplace(*holder) && Distance2(holder->Position, reference) > d))
+                        continue;
+                    if (!CanMoveToPosition(reference, kMoveReach))
+                        continue;
+                    best = d;
+                    bestId = task.Id;
+                    bestSide = side;
+                    bestX = tx;
+                    bestY = ty;
+                    bestHolder = holder;
+                    if (!holder)
+                        break;
+                }
+            }
+        }
+        if (!hasNext)
+            break;
+        task = next;
+    }
+    if (bestId == 0)
+        return 0;
+    if (bestHolder && !bestHolder->SetState(kStateFindWork))
+        return 0;
+    ImpReleaseTask();
+    if (!ImpMoveTo(DigStandPoint(bestX, bestY, bestSide, 1), 38, kMoveWorker, 0))
+        return 0;
+    ImpRecordJob(bestId, bestX, bestY, bestSide, 1, 1, 1);
+    return 1;
+}
+
+int32_t CState::ImpCheckClaimOnTheWay()
+{
+    // Declared: the claim on the way is left to the hauling issue's pass over
+    // the worker's turn.
+    return 0;
+}
