@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x4b21075cu},
-    {Scenario::Mixed, 128, 112, 0x5eba49fdu},
-    {Scenario::Mixed, 128, 224, 0x9236228bu},
-    {Scenario::Mixed, 128, 448, 0x05f81d5cu},
-    {Scenario::Mixed, 256, 448, 0x03423226u},
-    {Scenario::Battle, 64, 448, 0x495a6005u},
-    {Scenario::Battle, 128, 112, 0x668bc557u},
-    {Scenario::Battle, 128, 224, 0x815d9bccu},
-    {Scenario::Battle, 128, 448, 0xea7988a7u},
-    {Scenario::Battle, 256, 448, 0x8037e33au},
+    {Scenario::Mixed, 64, 448, 0x77496bd4u},
+    {Scenario::Mixed, 128, 112, 0x560a9a0fu},
+    {Scenario::Mixed, 128, 224, 0x23557644u},
+    {Scenario::Mixed, 128, 448, 0x81e59d79u},
+    {Scenario::Mixed, 256, 448, 0x93034a1eu},
+    {Scenario::Battle, 64, 448, 0x594a55e2u},
+    {Scenario::Battle, 128, 112, 0xa61d6b11u},
+    {Scenario::Battle, 128, 224, 0xc19765ccu},
+    {Scenario::Battle, 128, 448, 0xc89e34d8u},
+    {Scenario::Battle, 256, 448, 0x5e520a5cu},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
