@@ -479,8 +479,16 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
         return;
     std::vector<uint8_t> visited(size_t(kFillSide) * kFillSide / 8, 0);
     auto seen = [&](int32_t u, int32_t v) { return (visited[size_t(v) * 32 + size_t(u >> 3)] >> (u & 7)) & 1; };
+    // Each tile's test is asked up to three times (its own run and the
+    // scans of the rows beside it): answered once. 0 unknown, 1 no, 2 yes.
+    std::vector<uint8_t> tested(size_t(width) * size_t(height), 0);
     auto passes = [&](int32_t u, int32_t v) {
-        return u >= 0 && v >= 0 && u < width && v < height && IsValuableWall(*world, u, v);
+        if (u < 0 || v < 0 || u >= width || v >= height)
+            return false;
+        uint8_t& answer = tested[size_t(v) * size_t(width) + size_t(u)];
+        if (answer == 0)
+            answer = IsValuableWall(*world, u, v) ? 2 : 1;
+        return answer == 2;
     };
     std::vector<uint8_t> stack;
     stack.reserve(size_t(kFillStackEntries) * 2);
