@@ -9,10 +9,12 @@
 // single-player one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/PCEngineInterface.h"
+#include "fixtures/TempDir.h"
 #include "game/bridge/Bridge.h"
 #include "game/creatures/Creature.h"
 #include "game/support/ScenarioDriver.h"
@@ -71,6 +73,7 @@ struct Run {
     std::vector<TurnRecord> records;
     int32_t frames = 0;
     int32_t effectsSeen = 0;
+    std::string saved;   // the saved game after the last turn, camera block reset
 };
 
 // The commands of turn t for the local player: camera moves, zooms, turns,
@@ -175,6 +178,11 @@ Run RunSample(int32_t gameMode, bool windowed)
     }
     driver.Run(kTurns);
     run.records = driver.Records();
+    // The camera is the one block that may differ: both runs save it reset.
+    bridge.Camera.Reset();
+    const std::string path = (std::filesystem::path(driver.Environment().Folder()) / "Frames.sav").string();
+    EXPECT_EQ(driver.World().SaveGame(path.c_str()), 1);
+    EXPECT_TRUE(fixtures::ReadFileBytes(path, run.saved));
     driver.Manager().DetachEngine();
     bridge.Disconnect();
     return run;
@@ -187,6 +195,8 @@ void ExpectSameRuns(int32_t gameMode)
     ASSERT_EQ(headless.records.size(), size_t(kTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(headless.records, windowed.records), "");
     EXPECT_EQ(windowed.records, headless.records);
+    EXPECT_FALSE(headless.saved.empty());
+    EXPECT_TRUE(windowed.saved == headless.saved) << "the saved games differ beyond the camera block";
     EXPECT_GT(windowed.frames, kTurns) << "frames were drawn between the turns";
     EXPECT_GT(windowed.effectsSeen, 0) << "effects lived through the frames";
 }
