@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bridge/BridgeFrameRig.h"
+#include "game/support/WorldDoubles.h"
 #include "game/world/LevelEvents.h"
 
 namespace bridgeframetest {
@@ -234,6 +235,54 @@ TEST_F(BridgeFrame, FramesChangeNothingOfTheWorld)
     }
     EXPECT_EQ(world->ComputeChecksum(), checksum);
     EXPECT_EQ(world->GameSeed, seed);
+}
+
+// The torch sound's volumes as they are set.
+class VolumeSound : public gametest::RecordingSound {
+public:
+    SoundHandle SetSoundParameter(SoundHandle handle, int32_t parameter, int32_t value) override
+    {
+        if (parameter == 15)
+            volumes.push_back(value);
+        return handle;
+    }
+    std::vector<int32_t> volumes;
+};
+
+TEST_F(BridgeFrame, TorchSoundVolumeFallsWithDistanceAndNeverBelowZero)
+{
+    VolumeSound sound;
+    struct Restore {
+        ~Restore() { SetSoundSystem(nullptr); }
+    } restore;
+    SetSoundSystem(&sound);
+    bridge.Camera.Mode = 2;
+    bridge.Camera.Position = CFixedVector{5 * 4096 + 10, 5 * 4096 + 10, 0};
+    struct Case {
+        int32_t x, y;      // the torch, world units
+        int32_t volume;
+    } cases[] = {
+        {5 * 4096 + 10 + 4096, 5 * 4096 + 10, 75},        // a tile away
+        {6 * 4096 + 4090, 5 * 4096 + 10, 1},              // nearly two tiles
+        {6 * 4096 + 4000, 6 * 4096 + 4000, 0},            // beyond two tiles in the 3 x 3
+        {5 * 4096 + 10, 5 * 4096 + 10, 100},              // at the focus
+    };
+    for (const Case& c : cases) {
+        CLight* torch = bridge.MakeLight(CFixedVector{c.x, c.y, 0}, 255, 255, 255, 128, 4096, kLightTile);
+        ASSERT_NE(torch, nullptr);
+        torch->LightFlags |= kLightTile;
+        sound.volumes.clear();
+        bridge.Camera.Mode = 2;
+        bridge.Camera.Position = CFixedVector{5 * 4096 + 10, 5 * 4096 + 10, 0};
+        Frame();
+        EXPECT_EQ(sound.volumes.size(), 1u) << c.x << "," << c.y;
+        if (!sound.volumes.empty())
+            EXPECT_EQ(sound.volumes[0], c.volume) << c.x << "," << c.y;
+        bridge.DestroyLight(torch);
+    }
+    // No torch near: the sound stops.
+    Frame();
+    EXPECT_EQ(bridge.TorchSound, 0u);
 }
 
 } // namespace bridgeframetest
