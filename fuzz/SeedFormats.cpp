@@ -29,6 +29,7 @@ std::vector<Seed> MakeSeeds()
     AddCameraPathSeeds(seeds);
     AddCameraBlockSeeds(seeds);
     AddEffectFileSeeds(seeds);
+    AddBridgeMessageSeeds(seeds);
     return seeds;
 }
 

@@ -47,55 +47,8 @@ CWorld* WorldOf(const CBridge& bridge)
 
 } // namespace
 
-// The player-command and engine-message handlers. Each list ends with id 0.
-const BridgeCommandEntry kBridgeCommandHandlers[] = {{0, nullptr}};
-namespace {
-
-// Map created: P1, P2 the size in tiles.
-void OnMapCreated(CBridge& bridge, const GameMessage& message)
-{
-    bridge.CreateBridgeMap(message.Param1, message.Param2);
-}
-
-// Level end: every effect and light goes, then the bridge map.
-void OnLevelEnd(CBridge& bridge, const GameMessage&)
-{
-    bridge.EffectsOff = 1;
-    bridge.DestroyAllEffectsAndLights();
-    bridge.FreeBridgeMap();
-    bridge.EffectsOff = 0;
-}
-
-// Relight a tile: P1 the tile word, P2 the flag.
-void OnRelightTile(CBridge& bridge, const GameMessage& message)
-{
-    bridge.RecalculateTileLighting(message.Param1 & 0xFFFF, uint32_t(message.Param1) >> 16, message.Param2);
-}
-
-// Remove a tile light: P1, P2 the tile.
-void OnRemoveTileLight(CBridge& bridge, const GameMessage& message)
-{
-    uint16_t* cell = bridge.GetBridgeCell(message.Param1, message.Param2);
-    if (!cell)
-        return;
-    for (CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask); thing;
-         thing = BridgeThings::At(thing->TileNext)) {
-        if (thing->Kind == kBridgeThingLight && static_cast<CLight*>(thing)->IsTileLight()) {
-            bridge.DestroyLight(thing);
-            return;
-        }
-    }
-}
-
-} // namespace
-
-const BridgeMessageEntry kBridgeMessageHandlers[] = {
-    {kMessageMapOpened, OnMapCreated},
-    {kMessageMapClosed, OnLevelEnd},
-    {kMessageTileLighting, OnRelightTile},
-    {19, OnRemoveTileLight},
-    {0, nullptr},
-};
+// The player-command handlers are in BridgeCommands.cpp and the
+// engine-message handlers in BridgeMessages.cpp.
 
 CBridge& GetBridge()
 {
@@ -148,6 +101,9 @@ int32_t CBridge::Connect(CEngineInterface* next)
     FrameCounter = 0;
     BlinkTimer = 0;
     RevealCircle = 0;
+    FreeTileSeed = 1;
+    Ambient = AmbientRecord{};
+    Ambient.Attached = 0;
     Camera.Bridge = this;
     Camera.Reset();
     const QvDisplayMode& mode = GetDisplay().CurrentMode();
@@ -291,31 +247,7 @@ int32_t CBridge::ProcessEngineMessage(const GameMessage& message)
     return 0;
 }
 
-int32_t CBridge::RenderFrame(const RenderTime* time)
-{
-    // Effects and lights advance in whole 50 ms ticks of the clock and the
-    // camera moves each frame; the water part of the frame update comes
-    // with the water grid.
-    ++FrameCounter;
-    const uint32_t now = GetTimerMilliseconds();
-    const uint32_t elapsed = now - EffectTickTime;
-    if (elapsed >= 50) {
-        const int32_t ticks = int32_t(std::min<uint32_t>(elapsed / 50, 1000));
-        EffectTickTime += uint32_t(ticks) * 50;
-        if (elapsed / 50 > 1000)
-            EffectTickTime = now;
-        UpdateEffects(ticks);
-    }
-    if (time) {
-        LastRenderTurn = CurrentTurn;
-        LastRenderFraction = CurrentFraction;
-        CurrentTurn = time->RenderTurn;
-        CurrentFraction = time->RenderFraction;
-    }
-    LastRenderTime = GetTimerMilliseconds();
-    Camera.Update(CurrentTurn, CurrentFraction);
-    return Next ? Next->RenderFrame(time) : 0;
-}
+// RenderFrame is in BridgeFrame.cpp.
 
 void CBridge::SetViewport(const QvRect& rect)
 {
@@ -525,11 +457,6 @@ int32_t CBridge::TestTileCellFlag(int32_t, int32_t)
     return 0;
 }
 
-int32_t CBridge::IsTileInRevealCircle(int32_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CBridge::GetTileGeometry(int32_t, int32_t)
 {
     return 0;
@@ -571,12 +498,7 @@ void CBridge::GetBridgeMapSize(int32_t* width, int32_t* height)
         *height = MapHeight;
 }
 
-int32_t CBridge::FindNearestWorldPoint(int32_t, int32_t, int32_t* entry)
-{
-    if (entry)
-        *entry = 0;
-    return 0;
-}
+// IsTileInRevealCircle and FindNearestWorldPoint are in BridgeFrame.cpp.
 
 // ---------------------------------------------------------------------------
 // What the engine reads of the game.

@@ -223,6 +223,45 @@ public:
     bool ReadBitmapFile(const char* fileName);
     QvSurface BitmapSurface;           // the last bitmap loaded; pixels in the shared buffer
 
+    // ---- The world's engine messages (BridgeMessages.cpp) ----
+    // A tile's look after the world changed it: a dig mark the tile can no
+    // longer carry goes, its lights are recomputed, its room-surface mark
+    // cleared and its minimap colour refreshed.
+    void RefreshTile(int32_t column, int32_t row);
+    // The redraw request for a rectangle of tiles: engine message 6 to this
+    // bridge's own ProcessEngineMessage (so the engine sees it too).
+    void SendAreaChanged(int32_t left, int32_t top, int32_t width, int32_t height);
+    // The bridge-map size the message handlers and marks work on.
+    void MarkMapSize(int32_t& width, int32_t& height);
+
+    // ---- The local player's commands (BridgeCommands.cpp) ----
+    // Writes value into the mark of every markable tile of a rectangle
+    // (corners in any order; clipped to the map), then redraws it.
+    void SetTileMarks(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value);
+    // Writes value into the marks of the connected valuable diggable tiles
+    // from a start tile (a scan-line fill over at most 256 x 256 tiles).
+    void SetConnectedTileMarks(int32_t x, int32_t y, int32_t value);
+    // The room-placement feedback of a command of type 47: 1, or 0 when the
+    // rectangle is too large for the scratch grid.
+    int32_t ShowRoomPlacement(const PlayerCommand& command);
+
+    // ---- The frame update's small operations (BridgeFrame.cpp) ----
+    // A reveal circle of duration turns round a tile (radius capped at 7).
+    int32_t SetRevealCircle(int32_t duration, int32_t x, int32_t y, int32_t radius);
+    void StartCameraBump() { CameraBump = -1500; }
+    // Frames of shake are added up to the 32-bit limit; none below 0.
+    void AddShake(int32_t frames)
+    {
+        CameraShake = int32_t(std::clamp<int64_t>(int64_t(CameraShake) + frames, 0, INT32_MAX));
+    }
+    // Moves a point by the screen shake when frames of shake remain.
+    void ApplyShake(CFixedVector& point);
+    // A random unblocked tile near (x, y) within r tiles, from its own
+    // seed: 1 and the tile, or 0.
+    int32_t FindFreeTileNear(int32_t x, int32_t y, int32_t r, int32_t* outX, int32_t* outY);
+    // The effect-rate byte for a frame rate: 50 .. 255.
+    static uint8_t EffectRateFor(int32_t framesPerSecond);
+
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }
 
@@ -302,6 +341,40 @@ public:
     uint16_t DefaultTorchColour[3] = {255, 160, 64};
     int32_t DefaultTorchIntensity = 128;
     int32_t DefaultTorchRadius = 4096;
+
+    // ---- The frame update, the commands and the messages ----
+    int32_t MapReady = 0;              // set by level start, cleared by level end
+    int32_t ScanX = 0;                 // the dig-mark upkeep's tile cursor
+    int32_t ScanY = 0;
+    int32_t BlinkState = 0;            // toggled every 200 ms
+    uint32_t PreviousRenderTime = 0;   // milliseconds; the render before the last
+    // The reveal circle: active flag, start and end turn, the tile
+    // rectangle (right and bottom exclusive), the redraw area and the
+    // radius in tiles (0 .. 7).
+    int32_t RevealStart = 0;
+    int32_t RevealEnd = 0;
+    QvBox RevealRect;
+    int16_t RevealArea[4] = {};        // left, top, right, bottom
+    int32_t RevealRadius = 0;
+    uint32_t FreeTileSeed = 1;         // FindFreeTileNear's own seed
+    uint32_t LastFlashTint = 0;        // milliseconds of the last accepted tint 8
+    int32_t FlashTintSeen = 0;
+    // The ambient record: attached while a level's map exists; message 20
+    // stores its values (nothing reads them further).
+    struct AmbientRecord {
+        int32_t Attached = 0;
+        int32_t Active = 0;
+        int32_t Interval = 0;          // milliseconds
+        int32_t Id = 0;                // 0 stopped
+        int32_t Value1 = 0;
+        int32_t Value2 = 0;
+        uint32_t Time = 0;             // milliseconds
+    };
+    AmbientRecord Ambient;
+    // The highlighted thing's look, kept for the frame it is drawn
+    // highlighted and restored exactly after it.
+    uint16_t SavedHighlightTag = 0;
+    CRenderInfo SavedHighlightRender;
 
     // The two heaps' sizes in bytes (a test makes one fail with 0).
     size_t EffectHeapBytes = kBridgeEffectHeapBytes;

@@ -46,11 +46,18 @@ int32_t ClampRange(int32_t value, int32_t minimum, int32_t maximum)
     return int32_t(v);
 }
 
-// Tint transitions of the colour ramp: dropped until the bridge's frame
-// update steps the ramp each frame (a transition started now would never
-// advance).
-void StartTint(int32_t /*tint*/, int32_t /*milliseconds*/) {}
-void QueueTint(int32_t /*tint*/, int32_t /*milliseconds*/) {}
+// Tint transitions of the bridge's colour ramp, which its frame update
+// steps (none without a bridge).
+void StartTint(CBridge* bridge, int32_t tint, int32_t milliseconds)
+{
+    if (bridge)
+        bridge->ColourRamp.StartTransition(tint, GetTimerMilliseconds(), uint32_t(milliseconds));
+}
+void QueueTint(CBridge* bridge, int32_t tint, int32_t milliseconds)
+{
+    if (bridge)
+        bridge->ColourRamp.QueueTransition(tint, uint32_t(milliseconds));
+}
 // The engine's cache of built tiles; nothing to flush until the visible
 // tile set keeps one.
 void FlushTileCache() {}
@@ -500,7 +507,7 @@ int32_t CCamera::SetMode(int32_t mode, int32_t thing)
         else
             FollowedThing = 0;
         mode = MapMode;
-        StartTint(0, 256);
+        StartTint(Bridge, 0, 256);
     }
     if (currentClass == 2 && GetModeClass(mode) == 1) {
         MoveFollowCreature = 0;
@@ -515,7 +522,7 @@ int32_t CCamera::SetMode(int32_t mode, int32_t thing)
     if (mode == kModeFirstPerson) {
         Flags |= kCameraTintPending;
     } else if (mode != kModeDeath) {
-        StartTint(0, 256);
+        StartTint(Bridge, 0, 256);
         Flags &= ~kCameraTintPending;
     }
     if (Mode == kModePath) {
@@ -681,8 +688,8 @@ int32_t CCamera::ApplyMode(int32_t mode, int32_t thing)
             BlendTargetAngles[kPitch] = 400;
             BlendTargetAngles[kTwist] = 200;
         }
-        StartTint(9, 1500);
-        QueueTint(7, 1500);
+        StartTint(Bridge, 9, 1500);
+        QueueTint(Bridge, 7, 1500);
         BlendTargetViewRadius = 0;
         BlendTargetDistance = Distance;
         BlendTargetProjection = d.MinProjection;

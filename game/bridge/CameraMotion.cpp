@@ -54,7 +54,12 @@ int32_t Step(int32_t value, int32_t target, uint32_t elapsed, uint32_t span)
     return int32_t(value + (int64_t(target) - value) * int64_t(elapsed) / int64_t(span));
 }
 
-void StartTint(int32_t /*tint*/, int32_t /*milliseconds*/) {}
+// A tint transition of the bridge's colour ramp (none without a bridge).
+void StartTint(CBridge* bridge, int32_t tint, int32_t milliseconds)
+{
+    if (bridge)
+        bridge->ColourRamp.StartTransition(tint, GetTimerMilliseconds(), uint32_t(milliseconds));
+}
 
 } // namespace
 
@@ -104,7 +109,7 @@ void CCamera::Update(int32_t /*turn*/, int32_t fraction)
     case kModeDeath:
         if (!IsBlending() && now - BlendLastTime > 2000u) {
             Angles[kPitch] = 0;
-            StartTint(0, 256);
+            StartTint(Bridge, 0, 256);
             SetMode(MapMode, 0);
         }
         PauseTimers(now);
@@ -136,7 +141,7 @@ void CCamera::StepBlend(uint32_t now)
 {
     if ((Flags & kCameraTintPending) && BlendEndTime - now <= 256u) {
         if (TagCast<CCreature>(LiveThing(FollowedThing)))
-            StartTint(0, 256);  // the creature type's view tint
+            StartTint(Bridge, 0, 256);  // the creature type's view tint
         Flags &= ~kCameraTintPending;
     }
     const uint32_t span = BlendEndTime - BlendLastTime;
@@ -215,7 +220,7 @@ void CCamera::FollowCreature(CCreature* creature, int32_t fraction)
 {
     const CFixedVector current = creature->Position;
     const CFixedVector* last = creature->GetLastPosition();
-    const CFixedVector seen = InterpolatePosition(last ? *last : current, current, fraction);
+    CFixedVector seen = InterpolatePosition(last ? *last : current, current, fraction);
     if (CWorld* world = World()) {
         // Only questions about the map: nothing of the world changes.
         const bool sameTile = current.x == RoutePoint.x && current.y == RoutePoint.y;
@@ -232,8 +237,8 @@ void CCamera::FollowCreature(CCreature* creature, int32_t fraction)
         const int32_t wanted = (current.x == RoutePoint.x && current.y == RoutePoint.y)
                                    ? Angles[kYaw]
                                    : IntArcTan2(current.x - RoutePoint.x, current.y - RoutePoint.y);
-        // The bridge's screen shake moves the point once the frame update
-        // keeps one.
+        if (Bridge)
+            Bridge->ApplyShake(seen);
         Position = seen;
         const int32_t turn = std::clamp(Signed11(wanted - Angles[kYaw]) / 8, -32, 32);
         Angles[kYaw] = int16_t(Mask(Angles[kYaw] + turn));

@@ -355,15 +355,15 @@ int32_t CCreature::ShouldShowHealth()
     if (State.CurrentState == 193 || State.CurrentState == 272 || (Flags & kCreatureInHand))
         return 0;
     // While the local player possesses a creature only the engine's current
-    // target shows its health; the engine's target is not known here.
+    // view thing shows its health.
     if (localPlayer && localPlayer->CreaturePossessed != 0)
-        return 0;
+        return IsEngineViewThing() ? 1 : 0;
     if (IsDying() || PlayerId != local || State.GetGroup() == kStateGroupFighting)
         return 1;
     const int32_t anger = State.Anger.State;
     if (anger == 1 || anger == 2)
         return 1;
-    if (Health >= GetMinimumHealth() && int64_t(world->GetGameTurn()) >= ShowHealthUntil && CountDownStartTick == 0)
+    if (Health >= GetMinimumHealth() && int64_t(world->GetGameTurn()) >= std::max(ShowHealthUntil, HighlightStamp) && CountDownStartTick == 0)
         return CPhysicalThing::ShouldShowHealth();
     return 1;
 }

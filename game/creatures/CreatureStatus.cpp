@@ -41,7 +41,7 @@ constexpr int32_t kSampleFlyingLoud = 338;
 constexpr int32_t kSampleHitKind1 = 276;
 constexpr int32_t kSampleHit = 443;
 // The engine message sent when a possessed creature thaws.
-constexpr int32_t kMessageUnfrozen = 22;
+constexpr int32_t kMessageUnfrozen = kMessageTint;
 // The state of a frozen creature and of the fall-back.
 constexpr int32_t kStateFrozen = 218;
 constexpr int32_t kStateIdle = 1;

@@ -26,8 +26,8 @@ private:
 
 // Engine messages of action 21: the creature is possessed in first or third
 // person view (creature tag, its player's tag).
-constexpr int32_t kMessagePossessFirstPerson = 11;
-constexpr int32_t kMessagePossessThirdPerson = 12;
+constexpr int32_t kMessagePossessFirstPerson = kMessageFirstPersonView;
+constexpr int32_t kMessagePossessThirdPerson = kMessageFirstPersonViewSilent;
 // The command that action 43 runs: it moves the camera of this machine and
 // has no world handler.
 constexpr int32_t kCommandLookAtTile = 4;

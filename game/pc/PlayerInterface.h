@@ -63,6 +63,9 @@ public:
     // Whether the interface's text window may show (the engine then clears
     // its whole frame); 0 until the interface's windows are built.
     virtual int32_t IsTextWindowAllowed() { return 0; }
+    // Whether the local player can act now (the hand shows its light):
+    // while the input is not locked.
+    virtual int32_t CanPlayerAct() { return IsInputLocked() ? 0 : 1; }
 
     // The map panel's size in screen pixels, recorded while the camera is
     // in the map view (mode 7); 0 x 0 until the panel is built.

@@ -3,6 +3,7 @@
 // after it, instead of once per tile. And the two lighting passes that the
 // brackets and the tile updates share.
 #include "engine/EngineInterface.h"
+#include "game/bridge/GameMessage.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
@@ -17,9 +18,6 @@
 namespace {
 
 constexpr int32_t kSideWays[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-// Engine notices of the room lights.
-constexpr int32_t kMessageRecolourTileLights = 16;  // column, row, 0
-constexpr int32_t kMessageRemoveTileLight = 19;     // column, row, 0
 // A terrain whose tiles beside a room are relit when the room's lights go.
 constexpr uint32_t kTerrainRelitBesideRooms = 0x40;
 

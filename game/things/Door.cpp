@@ -291,7 +291,7 @@ int32_t CDoor::ShouldShowHealth()
     CWorld* world = World();
     CPlayer* local = world ? world->GetPlayer(world->GetLocalPlayerId()) : nullptr;
     if (local && local->CreaturePossessed != 0)
-        return 0;  // the engine's target thing is never a door in this build
+        return IsEngineViewThing() ? 1 : 0;
     if (local && PlayerId != local->TagId && TypeData && (TypeData->Flags & kDoorFlagHidden) &&
         thingmap::IsOnMap(Position) && world->Map.HasDoorFlag(Position.x >> 12, Position.y >> 12))
         return 0;

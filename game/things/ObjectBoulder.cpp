@@ -68,7 +68,7 @@ constexpr int32_t kEffectWaterSplash = 256;
 constexpr int32_t kEffectLavaSplash = 270;
 constexpr int32_t kEffectTrail = 272;
 
-constexpr int32_t kMessageCameraShake = 10;
+constexpr int32_t kMessageCameraShake = kMessageShake;
 // The render info's second drawing-flag byte: set while on lava.
 constexpr uint8_t kDrawOnLava = 0x20;
 

@@ -618,7 +618,7 @@ int32_t Destructor(CObject& o)
                 const int32_t offsets[5][2] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
                 for (const auto& d : offsets) {
                     GameMessage message{};
-                    message.Id = 19;
+                    message.Id = kMessageRemoveTileLight;
                     message.Param1 = tx + d[0];
                     message.Param2 = ty + d[1];
                     world->SendEngineMessage(message);

@@ -54,9 +54,9 @@ constexpr uint8_t kCreatureTypeTrapBreaker = 46;
 constexpr uint8_t kObjectTypeGold = 1;
 constexpr uint8_t kObjectTypeCallToArms = 10;
 
-constexpr int32_t kMessageCameraShake = 10;
-constexpr int32_t kMessagePossessFirstPerson = 11;
-constexpr int32_t kMessagePossessThirdPerson = 12;
+constexpr int32_t kMessageCameraShake = kMessageShake;
+constexpr int32_t kMessagePossessFirstPerson = kMessageFirstPersonView;
+constexpr int32_t kMessagePossessThirdPerson = kMessageFirstPersonViewSilent;
 constexpr int32_t kMessageSightOfEvil = 13;
 constexpr int32_t kPlayerMessageReport = 47;
 constexpr int32_t kPlayerMessageWorkerLimit = 89;

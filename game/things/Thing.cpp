@@ -14,6 +14,7 @@
 #include "game/things/Trap.h"
 #include "game/things/TrapTypeData.h"
 #include "game/things/DoorTypeData.h"
+#include "game/loop/GameManager.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
@@ -442,7 +443,14 @@ int32_t CPhysicalThing::ShouldShowHealth()
         return 0;
     CWorld* world = GetCurrentWorld();
     const int64_t turn = world ? int64_t(world->GetGameTurn()) : 0;
-    return turn < ShowHealthUntil ? 1 : 0;
+    return turn < std::max(ShowHealthUntil, HighlightStamp) ? 1 : 0;
+}
+
+bool CPhysicalThing::IsEngineViewThing()
+{
+    CWorld* world = GetCurrentWorld();
+    CEngineInterface* engine = world && world->GameManager ? world->GameManager->Engine : nullptr;
+    return engine && engine->HighlightThing != 0 && engine->HighlightThing == TagId;
 }
 
 void CPhysicalThing::WritePhysicalPart(ByteWriter& out) const

@@ -207,6 +207,10 @@ public:
     // Creatures, traps and doors: while the game turn is before
     // ShowHealthUntil.
     virtual int32_t ShouldShowHealth();
+    // Whether this is the engine's current view thing (its highlighted
+    // thing), which alone shows its health while the local player
+    // possesses a creature.
+    bool IsEngineViewThing();
 
     // CThing::Init, then the health fields, the angle, the sound handles
     // and the render info reset.
@@ -233,6 +237,10 @@ public:
     uint16_t ModifyingPlayerId = 0; // the last player whose action changed the health
     int32_t ShowHealthUntil = 0;    // game turn
     int32_t DamagedUntil = 0;       // game turn, written with ShowHealthUntil
+    // Presentation: the game turn up to which the health bar shows because
+    // the engine draws the thing highlighted (written each frame it is);
+    // neither saved, checksummed nor dumped.
+    int32_t HighlightStamp = 0;
     int32_t Health = 0;             // dead at 0 or below
     CRenderInfo RenderInfo;
     uint16_t Angle = 0;

@@ -309,7 +309,7 @@ int32_t CTrap::ShouldShowHealth()
     CWorld* world = GetCurrentWorld();
     CPlayer* local = world ? world->GetPlayer(world->GetLocalPlayerId()) : nullptr;
     if (local && local->CreaturePossessed != 0)
-        return 0;  // the engine's view thing is never a trap in this build
+        return IsEngineViewThing() ? 1 : 0;
     if (IsInvisible())
         return 0;
     if (local && PlayerId == local->TagId)

@@ -131,10 +131,10 @@ TEST_F(BridgeFixture, CommandsReachTheirHandlerAndTheNextInterface)
     ASSERT_EQ(next.claimedCommands.size(), 1u) << "passed on: the next interface handles 40 too";
 
     // No bridge handler: the next interface answers alone.
-    next.claimType = 41;
-    EXPECT_EQ(bridge.HandlesWorldMessage(41), 1);
-    EXPECT_EQ(bridge.HandlesWorldMessage(42), 0);
-    command.Type = 41;
+    next.claimType = 43;
+    EXPECT_EQ(bridge.HandlesWorldMessage(43), 1);
+    EXPECT_EQ(bridge.HandlesWorldMessage(45), 0);
+    command.Type = 43;
     bridge.ProcessWorldMessage(command);
     EXPECT_EQ(g_commandCalls, 1);
     EXPECT_EQ(next.claimedCommands.size(), 2u);
