@@ -6,22 +6,22 @@
 
 namespace {
 
-using tilerig::Rig;
+using PieceRig = tilerig::Rig;
 
-constexpr uint8_t kPlain = 3;
-constexpr uint8_t kLiquid = 4;
+constexpr uint8_t kPieceTestPlain = 3;
+constexpr uint8_t kPieceTestLiquid = 4;
 
 // A blob terrain whose eight pieces have the handles 500 + piece.
-TerrainDefinition& AddBlob(Rig& rig, uint32_t drawFlags)
+TerrainDefinition& AddPieceTestBlob(PieceRig& rig, uint32_t drawFlags)
 {
-    TerrainDefinition& t = rig.AddTerrain(kLiquid, kTerrainWater | kTerrainBlob);
+    TerrainDefinition& t = rig.AddTerrain(kPieceTestLiquid, kTerrainWater | kTerrainBlob);
     t.Value396 = drawFlags;
     for (int32_t i = 0; i < 8; ++i)
         t.Variants[i] = tilerig::Ref(500u + uint32_t(i));
     return t;
 }
 
-struct BlobCase {
+struct PieceTestBlobCase {
     uint8_t mask;
     uint32_t drawFlags;
     int32_t translucent;
@@ -32,7 +32,7 @@ struct BlobCase {
 
 TEST(BridgeTilePieces, BlobPatternsAndQuarters)
 {
-    const BlobCase cases[] = {
+    const PieceTestBlobCase cases[] = {
         {255, kTerrainDrawInterior, 0, 1, 3, {0}},   // interior drawn with the draw flag
         {255, 0, 1, 1, 3, {0}},                      // or with translucent water
         {255, 0, 0, 0, 0, {0}},                      // else nothing
@@ -42,13 +42,13 @@ TEST(BridgeTilePieces, BlobPatternsAndQuarters)
         {199, 0, 0, 1, 0, {0}},
         {0, 0, 0, 0, 5, {1, 2, 3, 0}},               // no neighbour: four quarters of piece 5
     };
-    for (const BlobCase& c : cases) {
-        Rig rig;
-        AddBlob(rig, c.drawFlags);
-        rig.Fill(kLiquid);
+    for (const PieceTestBlobCase& c : cases) {
+        PieceRig rig;
+        AddPieceTestBlob(rig, c.drawFlags);
+        rig.Fill(kPieceTestLiquid);
         rig.bridge.TranslucentWater = c.translucent;
         BridgeTilePieces pieces;
-        rig.bridge.BuildBlobPieces(2, 2, *rig.world.GetTerrainType(kLiquid), pieces, c.mask);
+        rig.bridge.BuildBlobPieces(2, 2, *rig.world.GetTerrainType(kPieceTestLiquid), pieces, c.mask);
         SCOPED_TRACE(int(c.mask));
         EXPECT_EQ(pieces.SurfaceCount, c.surfaces);
         if (c.surfaces) {
@@ -70,9 +70,9 @@ TEST(BridgeTilePieces, BlobPatternsAndQuarters)
 
 TEST(BridgeTilePieces, BlobTilesFollowTheirNeighbourMaskWhenSeen)
 {
-    Rig rig;
-    AddBlob(rig, 0);
-    rig.Fill(kLiquid);
+    PieceRig rig;
+    AddPieceTestBlob(rig, 0);
+    rig.Fill(kPieceTestLiquid);
     rig.At(3, 3).NeighbourMask = 7;
     BridgeTilePieces seen = rig.Pieces(3, 3);
     ASSERT_EQ(seen.SurfaceCount, 1);
@@ -87,19 +87,19 @@ TEST(BridgeTilePieces, BlobTilesFollowTheirNeighbourMaskWhenSeen)
 
 TEST(BridgeTilePieces, UnseenTilesShowRockOrTheSeenTerrain)
 {
-    Rig rig;
-    rig.AddTerrain(kPlain, 0, 300);
+    PieceRig rig;
+    rig.AddTerrain(kPieceTestPlain, 0, 300);
     rig.AddTerrain(5, kTerrainVisibleWhenSeen, 500);
     rig.AddTerrain(kTerrainUnseenRock, kTerrainSolid, 2700);
     rig.AddTerrain(kTerrainSeenNotRevealed, 0, 3800);
-    rig.Fill(kPlain, false);
+    rig.Fill(kPieceTestPlain, false);
     struct Case {
         uint8_t terrain;
         uint8_t flagByte;
         uint32_t shown;
     } cases[] = {
-        {kPlain, 0, 2700},          // never seen: rock
-        {kPlain, kTileSeen, 3800},  // seen, not visible when seen: terrain 38
+        {kPieceTestPlain, 0, 2700},          // never seen: rock
+        {kPieceTestPlain, kTileSeen, 3800},  // seen, not visible when seen: terrain 38
         {5, kTileSeen, 500},        // seen and visible when seen: its own
         {5, 0, 2700},
     };
@@ -112,7 +112,7 @@ TEST(BridgeTilePieces, UnseenTilesShowRockOrTheSeenTerrain)
     }
     // A ground camera sees every tile.
     rig.bridge.Camera.Mode = 2;
-    rig.At(1, 1).TerrainType = kPlain;
+    rig.At(1, 1).TerrainType = kPieceTestPlain;
     EXPECT_EQ(rig.Pieces(1, 1).Surface[0].Resource, 300u);
     // Without terrain 27 an unseen tile gets no piece.
     rig.bridge.Camera.Mode = 3;
@@ -124,10 +124,10 @@ TEST(BridgeTilePieces, UnseenTilesShowRockOrTheSeenTerrain)
 
 TEST(BridgeTilePieces, TheRandomVariantIsStableForATile)
 {
-    Rig rig(16, 16);
-    TerrainDefinition& t = rig.AddTerrain(kPlain, kTerrainRandomVariant, 300);
+    PieceRig rig(16, 16);
+    TerrainDefinition& t = rig.AddTerrain(kPieceTestPlain, kTerrainRandomVariant, 300);
     t.DamageStages = 4;
-    rig.Fill(kPlain);
+    rig.Fill(kPieceTestPlain);
     std::set<int32_t> phases;
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) {
@@ -168,13 +168,13 @@ TEST(BridgeTilePieces, DamagePhaseStagesAndBounds)
 }
 
 // A hero-owned door tile at (x, 2) whose north side is counted.
-struct HeroDoor {
-    explicit HeroDoor(int32_t x) : column(x)
+struct PieceTestHeroDoor {
+    explicit PieceTestHeroDoor(int32_t x) : column(x)
     {
         GoodPlayerId = 7;
-        rig.AddTerrain(kPlain, 0, 300);
+        rig.AddTerrain(kPieceTestPlain, 0, 300);
         rig.AddTerrain(kTerrainDoorColour, 0, 900).FirstColour[0] = 40;
-        rig.Fill(kPlain, false);
+        rig.Fill(kPieceTestPlain, false);
         rig.At(x, 1).OwnerWord = kOwnerRevealed;  // north: counted
         rig.At(x, 2).OwnerWord = kOwnerRevealed | 7;
         rig.bridge.SetDoorCell(x, 2, 1);
@@ -183,14 +183,14 @@ struct HeroDoor {
         rig.world.BlockTile(x - 1, 2);  // west and east solid
         rig.world.BlockTile(x + 1, 2);
     }
-    Rig rig;
+    PieceRig rig;
     int32_t column;
 };
 
 TEST(BridgeTilePieces, HeroDoorWallWithBothCornersOpenIsOnePieceByParity)
 {
     for (int32_t x : {2, 3}) {
-        HeroDoor door(x);
+        PieceTestHeroDoor door(x);
         BridgeTilePieces p = door.rig.Pieces(x, 2);
         ASSERT_EQ(p.SurfaceCount, 1) << x;
         EXPECT_EQ(p.Surface[0].Resource, x % 2 == 0 ? 4008u : 4007u);
@@ -205,7 +205,7 @@ TEST(BridgeTilePieces, HeroDoorWallWithBothCornersOpenIsOnePieceByParity)
 
 TEST(BridgeTilePieces, HeroDoorWallWithBothCornersClosedIsTwoQuarters)
 {
-    HeroDoor door(2);
+    PieceTestHeroDoor door(2);
     door.rig.world.BlockTile(1, 1);
     door.rig.world.BlockTile(3, 1);
     BridgeTilePieces p = door.rig.Pieces(2, 2);
@@ -223,7 +223,7 @@ TEST(BridgeTilePieces, HeroDoorWallWithBothCornersClosedIsTwoQuarters)
 
 TEST(BridgeTilePieces, DoorFacesOfOtherOwnersNeedTerrainNine)
 {
-    HeroDoor door(2);
+    PieceTestHeroDoor door(2);
     GoodPlayerId = 1;  // the tile's owner is no longer the hero
     door.rig.world.terrains[kTerrainDoorColour].Resources[1] = tilerig::Ref(901);
     BridgeTilePieces p = door.rig.Pieces(2, 2);
@@ -236,9 +236,9 @@ TEST(BridgeTilePieces, DoorFacesOfOtherOwnersNeedTerrainNine)
 
 TEST(BridgeTilePieces, WallQuartersWithNoAndAllNeighboursOpen)
 {
-    Rig rig;
-    rig.AddTerrain(kPlain, kTerrainSolid | kTerrainWallQuarters);
-    rig.Fill(kPlain);
+    PieceRig rig;
+    rig.AddTerrain(kPieceTestPlain, kTerrainSolid | kTerrainWallQuarters);
+    rig.Fill(kPieceTestPlain);
     for (int32_t p = 0; p < 5; ++p)
         rig.bridge.WallSetPieces[0][p] = 70u + uint32_t(p);
     rig.At(3, 3).NeighbourMask = 0;
@@ -263,11 +263,11 @@ TEST(BridgeTilePieces, TheListsRefuseWhatTheyCannotHold)
     // A hero door tile of a side-face terrain with every side counted and
     // every corner closed: two quarters a side twice over and four wall
     // quarters make 20 floor pieces for a list of 16.
-    Rig rig;
+    PieceRig rig;
     GoodPlayerId = 7;
-    rig.AddTerrain(kPlain, kTerrainSideFaces);
+    rig.AddTerrain(kPieceTestPlain, kTerrainSideFaces);
     rig.AddTerrain(2, kTerrainSolid);
-    rig.Fill(kPlain);
+    rig.Fill(kPieceTestPlain);
     rig.At(2, 2).OwnerWord = kOwnerRevealed | 7;
     for (int32_t y = 1; y <= 3; ++y)
         for (int32_t x = 1; x <= 3; ++x)
@@ -282,14 +282,14 @@ TEST(BridgeTilePieces, TheListsRefuseWhatTheyCannotHold)
 
 TEST(BridgeTilePieces, SideFacesTakeTheDamagePhase)
 {
-    Rig rig;
-    TerrainDefinition& wall = rig.AddTerrain(kPlain, kTerrainSolid | kTerrainSideFaces | kTerrainDamageStages);
+    PieceRig rig;
+    TerrainDefinition& wall = rig.AddTerrain(kPieceTestPlain, kTerrainSolid | kTerrainSideFaces | kTerrainDamageStages);
     wall.Resources[1] = tilerig::Ref(333);
     wall.FullHealth = 400;
     wall.DamageStages = 4;
     rig.AddTerrain(2, 0);
     rig.Fill(2);
-    rig.At(3, 3).TerrainType = kPlain;
+    rig.At(3, 3).TerrainType = kPieceTestPlain;
     rig.At(3, 3).Health = 250;
     rig.world.BlockTile(3, 3);
     rig.world.BlockTile(4, 3);  // east: blocked, no face
@@ -304,7 +304,7 @@ TEST(BridgeTilePieces, SideFacesTakeTheDamagePhase)
 
 TEST(BridgeTilePieces, BridgeCellsAnswerNoneOffTheMap)
 {
-    Rig rig(4, 3);
+    PieceRig rig(4, 3);
     EXPECT_EQ(rig.bridge.GetBridgeCell(-1, 0), nullptr);
     EXPECT_EQ(rig.bridge.GetBridgeCell(4, 0), nullptr);
     EXPECT_EQ(rig.bridge.GetBridgeCell(0, 3), nullptr);
