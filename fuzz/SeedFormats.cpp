@@ -29,6 +29,7 @@ std::vector<Seed> MakeSeeds()
     AddCameraPathSeeds(seeds);
     AddCameraBlockSeeds(seeds);
     AddEffectFileSeeds(seeds);
+    AddTilePieceSeeds(seeds);
     return seeds;
 }
 

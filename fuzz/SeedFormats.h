@@ -41,6 +41,7 @@ void AddMeshSeeds(std::vector<Seed>& seeds);
 void AddCameraPathSeeds(std::vector<Seed>& seeds);
 void AddCameraBlockSeeds(std::vector<Seed>& seeds);
 void AddEffectFileSeeds(std::vector<Seed>& seeds);
+void AddTilePieceSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 
