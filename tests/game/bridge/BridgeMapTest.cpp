@@ -6,6 +6,7 @@
 
 #include "game/bridge/BridgeTileRig.h"
 #include "game/bridge/Light.h"
+#include "game/things/Object.h"
 
 namespace {
 
@@ -211,6 +212,63 @@ TEST(BridgeMap, BuildingTilesChangesNoMapByte)
         }
     ASSERT_EQ(before.size(), rig.world.tiles.size());
     EXPECT_EQ(std::memcmp(before.data(), rig.world.tiles.data(), before.size() * sizeof(MapElement)), 0);
+}
+
+TEST(BridgeMap, DoorFlaggedObjectsAndHeartSoundsOnlyReadTheObjects)
+{
+    MapRig rig;
+    AddMapTestTerrains(rig);
+    CObject door;
+    door.Type = kThingObject;
+    door.TypeId = 107;
+    CObject heart;
+    heart.Type = kThingObject;
+    heart.TypeId = 13;
+    heart.ObjectFlagWord = 0x21;
+    rig.At(3, 3).MapWhoHead = door.TagId;
+    door.MapWhoNode.Next = heart.TagId;
+    const uint32_t doorFlags = door.ObjectFlagWord;
+
+    // Without the door flag the door-flagged object is not drawn.
+    ASSERT_EQ(rig.bridge.BuildTileBlockFull(3, 3, 0), 1);
+    ASSERT_EQ(rig.engine.Count("AddThing"), 1);
+    EXPECT_EQ(rig.engine.calls[0].Subject, &heart.RenderInfo);
+    rig.engine.calls.clear();
+    rig.bridge.SetDoorCell(3, 3, 1);
+    rig.bridge.BuildTileBlockFull(3, 3, 0);
+    EXPECT_EQ(rig.engine.Count("AddThing"), 2);
+    EXPECT_EQ(door.ObjectFlagWord, doorFlags);
+
+    // The heart's pending bit is read, never cleared; it sounds once until
+    // the bit is seen clear.
+    EXPECT_EQ(heart.ObjectFlagWord, 0x21u);
+    ASSERT_EQ(rig.bridge.SoundedHeartTags.size(), 1u);
+    EXPECT_EQ(rig.bridge.SoundedHeartTags[0], heart.TagId);
+    rig.bridge.BuildTileBlockFull(3, 3, 0);
+    EXPECT_EQ(rig.bridge.SoundedHeartTags.size(), 1u);
+    heart.ObjectFlagWord = 0x01;
+    rig.bridge.BuildTileBlockFull(3, 3, 0);
+    EXPECT_TRUE(rig.bridge.SoundedHeartTags.empty());
+    rig.At(3, 3).MapWhoHead = 0;
+}
+
+TEST(BridgeMap, WaterOutsideTheRippleWindowReadsAFlatGrid)
+{
+    MapRig rig;
+    AddMapTestTerrains(rig);
+    rig.At(1, 1).TerrainType = kMapTestWater;
+    ASSERT_EQ(rig.bridge.WaterGrid.Create(32, 32, 2, &rig.bridge), 1);
+    rig.bridge.WaterGrid.Recentre(4, 4);
+    ASSERT_EQ(rig.bridge.BuildTileBlockFull(1, 1, 0), 1);
+    EXPECT_EQ(rig.engine.lastHeights.Width, 64);
+    EXPECT_EQ(rig.engine.lastHeights.Subdivisions, 2);
+    // The window moved away: the tile's cells would be another tile's.
+    rig.bridge.WaterGrid.Recentre(100, 100);
+    rig.bridge.BuildTileBlockFull(1, 1, 0);
+    EXPECT_EQ(rig.engine.lastHeights.Width, 1);
+    EXPECT_EQ(rig.engine.lastHeights.Heights[0], 0);
+    EXPECT_EQ(rig.engine.lastHeights.Subdivisions, 2);
+    rig.bridge.WaterGrid.Destroy();
 }
 
 } // namespace
