@@ -271,4 +271,62 @@ TEST(BridgeMap, WaterOutsideTheRippleWindowReadsAFlatGrid)
     rig.bridge.WaterGrid.Destroy();
 }
 
+TEST(BridgeMap, TheTileLightOfALitTerrain)
+{
+    MapRig rig;
+    AddMapTestTerrains(rig);
+    TerrainDefinition& lit = rig.AddTerrain(7, kTerrainEmitsLight, 700);
+    lit.Light.Z = 3000;
+    lit.Light.Red = 10;
+    lit.Light.Flags = 0x800;  // red above 255
+    rig.At(2, 2).TerrainType = 7;
+    CLight* tileLight = rig.bridge.MakeLight(CFixedVector{2048, 2048, 0}, 500, 500, 500, 128, 4608, 0);
+    ASSERT_NE(tileLight, nullptr);
+    rig.bridge.LevelLight2 = tileLight->GetHandle();
+    ASSERT_EQ(rig.bridge.BuildTileBlock(2, 2, 1, nullptr), 1);
+    ASSERT_EQ(rig.engine.Count("ElementLight"), 1);
+    EXPECT_EQ(rig.engine.calls[0].Subject, tileLight->GetRenderInfo());
+    EXPECT_EQ(rig.engine.calls[0].NoDraw, 0);
+    EXPECT_EQ(tileLight->Position.x, 2 * 4096 + 2048);
+    EXPECT_EQ(tileLight->Position.z, 3000);
+    EXPECT_EQ(tileLight->Colour[0], 266);
+    EXPECT_EQ(tileLight->LightFlags, 0x8052u);
+    // A refused light fails the tile.
+    rig.engine.refuseFrom = rig.engine.attempts;
+    EXPECT_EQ(rig.bridge.BuildTileBlock(2, 2, 1, nullptr), 0);
+    rig.bridge.DestroyAllEffectsAndLights();
+}
+
+TEST(BridgeMap, TheSelectionMarkerShowsOnTheRectanglesEdge)
+{
+    MapRig rig;
+    AddMapTestTerrains(rig);
+    CLight* marker = rig.bridge.MakeLight(CFixedVector{2048, 2048, 0}, 255, 255, 255, 128, 0, 0);
+    ASSERT_NE(marker, nullptr);
+    rig.bridge.LevelLight1 = marker->GetHandle();
+    rig.bridge.SetHighlightBox(QvBox{1, 1, 4, 4}, 0);
+    rig.bridge.HighlightStyle = 0;
+    // The corner: submitted with its top and left edges.
+    ASSERT_EQ(rig.bridge.BuildTileBlockFull(1, 1, 0), 1);
+    EXPECT_EQ(rig.engine.Count("ThingLight"), 1);
+    EXPECT_EQ(rig.bridge.SelectionMarkerSides, 0x15);
+    EXPECT_EQ(marker->Position.x, 4096 + 2048);
+    EXPECT_TRUE(marker->GetRenderInfo()->StateByte & kRenderVisible);
+    // Inside but off the edge: not submitted, hidden again.
+    rig.engine.calls.clear();
+    rig.bridge.BuildTileBlockFull(2, 2, 0);
+    EXPECT_EQ(rig.engine.Count("ThingLight"), 0);
+    EXPECT_FALSE(marker->GetRenderInfo()->StateByte & kRenderVisible);
+    // The bottom-right corner in the second style.
+    rig.bridge.HighlightStyle = 1;
+    rig.bridge.BuildTileBlockFull(3, 3, 0);
+    EXPECT_EQ(rig.bridge.SelectionMarkerSides, 0x3A);
+    // A one-tile rectangle shows no marker.
+    rig.engine.calls.clear();
+    rig.bridge.SetHighlightBox(QvBox{1, 1, 2, 2}, 0);
+    rig.bridge.BuildTileBlockFull(1, 1, 0);
+    EXPECT_EQ(rig.engine.Count("ThingLight"), 0);
+    rig.bridge.DestroyAllEffectsAndLights();
+}
+
 } // namespace
