@@ -30,6 +30,7 @@ std::vector<Seed> MakeSeeds()
     AddCameraBlockSeeds(seeds);
     AddEffectFileSeeds(seeds);
     AddBridgeMessageSeeds(seeds);
+    AddTilePieceSeeds(seeds);
     return seeds;
 }
 

@@ -42,6 +42,7 @@ void AddCameraPathSeeds(std::vector<Seed>& seeds);
 void AddCameraBlockSeeds(std::vector<Seed>& seeds);
 void AddEffectFileSeeds(std::vector<Seed>& seeds);
 void AddBridgeMessageSeeds(std::vector<Seed>& seeds);
+void AddTilePieceSeeds(std::vector<Seed>& seeds);
 // False when a made seed failed its own check (reported on stderr).
 bool ScriptedLevelSeedsOk();
 

@@ -159,6 +159,7 @@ int32_t CBridge::Attach(CVideoSettings* video)
     ColourRamp.Reset();
     const int32_t gammaLevel = video ? video->GammaLevel : 4096;
     SetGamma(std::clamp(float(gammaLevel) / 4096.0f, 0.5f, 2.0f));
+    TranslucentWater = video ? video->TranslucentWater : 0;
     Next->GameManager = GameManager;
     // The two effect definition files from the data folder, then the
     // digit textures.
@@ -451,17 +452,6 @@ CCamera* CBridge::GetCamera()
     return &Camera;
 }
 
-int32_t CBridge::TestTileCellFlag(int32_t, int32_t)
-{
-    // The bridge map's cells are built with the tile geometry.
-    return 0;
-}
-
-int32_t CBridge::GetTileGeometry(int32_t, int32_t)
-{
-    return 0;
-}
-
 const MapElement* CBridge::GetMapTile(int32_t column, int32_t row)
 {
     CWorld* world = WorldOf(*this);
@@ -478,16 +468,6 @@ uint16_t* CBridge::GetBridgeCell(int32_t column, int32_t row)
     if (!MapCells || column < 0 || row < 0 || column >= MapWidth || row >= MapHeight)
         return nullptr;
     return MapCells + size_t(row) * size_t(MapWidth) + size_t(column);
-}
-
-int32_t CBridge::BuildTileBlock(int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CBridge::BuildTileBlockFull(int32_t, int32_t, int32_t)
-{
-    return 0;
 }
 
 void CBridge::GetBridgeMapSize(int32_t* width, int32_t* height)

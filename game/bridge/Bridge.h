@@ -14,6 +14,7 @@
 #include "engine/ColourRamp.h"
 #include "engine/EngineInterface.h"
 #include "engine/EngineWorldView.h"
+#include "game/bridge/BridgeMap.h"
 #include "game/bridge/Camera.h"
 #include "game/bridge/Effect.h"
 #include "game/bridge/EffectDescriptor.h"
@@ -265,6 +266,43 @@ public:
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }
 
+    // ---- The bridge map and the tile geometry (BridgeMap.cpp,
+    // BridgeTilePieces.cpp, BridgeRoomPieces.cpp) ----
+    // A world point whose x and y are not negative and whose tile lies on
+    // the bridge map; a tile on it (unsigned comparison).
+    int32_t IsPointOnBridgeMap(const CFixedVector& point) const;
+    int32_t IsTileOnBridgeMap(int32_t column, int32_t row) const;
+    // The tile mark (bit 13) and the door flag (bit 15) of a cell; off the
+    // map a read answers 0 and a write is ignored.
+    void SetTileMark(int32_t column, int32_t row, int32_t on);
+    int32_t IsDoorCell(int32_t column, int32_t row);
+    void SetDoorCell(int32_t column, int32_t row, int32_t on);
+    // The tile's description into the one record, its address to out: 1,
+    // or 0 off the map (out untouched).
+    int32_t GetTileGeometry(int32_t column, int32_t row, TileGeometry** out);
+    // The geometry pass (lightsOnly 0) or the lights of a tile outside the
+    // visible set (1); the tile's terrain to terrainOut (may be null).
+    int32_t BuildTileBlock(int32_t column, int32_t row, int32_t lightsOnly, const TerrainDefinition** terrainOut);
+    // The pieces of a tile shown with a terrain.
+    void BuildTilePieces(int32_t column, int32_t row, const TerrainDefinition* terrain, BridgeTilePieces& pieces);
+    void BuildTerrainPieces(int32_t column, int32_t row, int32_t unseen, const TerrainDefinition& terrain,
+                            BridgeTilePieces& pieces);
+    void BuildBlobPieces(int32_t column, int32_t row, const TerrainDefinition& terrain, BridgeTilePieces& pieces,
+                         uint8_t mask);
+    void BuildWallQuarters(int32_t column, int32_t row, const TerrainDefinition& terrain, BridgeTilePieces& pieces);
+    void BuildRoomPieces(int32_t column, int32_t row, const MapElement& tile, const TerrainDefinition& roomTerrain,
+                         BridgeTilePieces& pieces);
+    void BuildRoomWalls(int32_t column, int32_t row, const TerrainDefinition& roomTerrain, BridgeTilePieces& pieces);
+    // The tile's light when its terrain emits one: 1 when nothing was to
+    // submit or the engine took it, 0 when the engine refused it.
+    int32_t ShowTileLight(int32_t column, int32_t row);
+    // Seen: the tile is revealed (owner word bit 13), in the reveal circle,
+    // or the camera is in a ground mode. Off the map: not seen.
+    int32_t IsTileSeen(int32_t column, int32_t row);
+    // Entry p (0..4) of a player's first (set 0) or second (set 1) wall
+    // set; 0 for none.
+    virtual uint32_t GetWallSetPiece(uint16_t owner, int32_t set, int32_t piece);
+
     // ---- CEngineWorldView: what the engine reads of the game ----
     bool GetCameraView(EngineCameraView& out) override;
     int32_t GetMapWidth() override;
@@ -375,6 +413,22 @@ public:
     // highlighted and restored exactly after it.
     uint16_t SavedHighlightTag = 0;
     CRenderInfo SavedHighlightRender;
+    // The tile geometry's state.
+    TileGeometry TileGeometryRecord;   // what GetTileGeometry fills
+    int32_t TranslucentWater = 0;      // the video setting, taken at Attach
+    // The sides of the selection rectangle the marker light shows on the
+    // tile last submitted: bit 0 top, 1 bottom, 2 left, 3 right, plus 0x10,
+    // plus 0x20 in the second highlight style.
+    uint8_t SelectionMarkerSides = 0;
+    // The players' wall sets by piece number (0..4): solid walls and other
+    // walls, the same for every player until players carry their own.
+    uint32_t WallSetPieces[2][5] = {};
+    // Heart objects (type 13) whose pending sound was played, until their
+    // pending bit is seen clear again, and the time of the last one
+    // (milliseconds; shared by all of them).
+    std::vector<uint16_t> SoundedHeartTags;
+    uint32_t HeartSoundTime = 0;
+    int32_t HeartSoundPlayed = 0;
 
     // The two heaps' sizes in bytes (a test makes one fail with 0).
     size_t EffectHeapBytes = kBridgeEffectHeapBytes;

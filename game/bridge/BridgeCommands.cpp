@@ -456,7 +456,7 @@ void CBridge::SetTileMarks(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
             uint16_t* cell = GetBridgeCell(x, y);
             if (!element || !cell || !IsMarkable(*element, local))
                 continue;
-            *cell = value ? uint16_t(*cell | kCellMark) : uint16_t(*cell & ~kCellMark);
+            *cell = value ? uint16_t(*cell | kBridgeCellTileMark) : uint16_t(*cell & ~kBridgeCellTileMark);
         }
     }
     world->RefreshColourCodesInRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1, value);
@@ -515,7 +515,7 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
         for (int32_t i = runLeft; i <= runRight; ++i) {
             visited[size_t(v) * 32 + size_t(i >> 3)] |= uint8_t(1u << (i & 7));
             if (uint16_t* cell = GetBridgeCell(i, v))
-                *cell = value ? uint16_t(*cell | kCellMark) : uint16_t(*cell & ~kCellMark);
+                *cell = value ? uint16_t(*cell | kBridgeCellTileMark) : uint16_t(*cell & ~kBridgeCellTileMark);
             world->RefreshTileColourCode(i, v, value);
         }
         for (const int32_t row : {v - 1, v + 1}) {

@@ -154,7 +154,7 @@ void UpkeepDigMarks(CBridge& bridge)
         const uint16_t* cell = bridge.GetBridgeCell(x, y);
         if (!element || !cell || !(element->OwnerWord & kOwnerRevealed))
             continue;
-        const bool marked = (*cell & kCellMark) != 0;
+        const bool marked = (*cell & kBridgeCellTileMark) != 0;
         if ((task == 1 || task == 2) && !marked)
             bridge.SetTileMarks(x, y, x, y, 1);
         else if (task != 1 && task != 2 && marked)

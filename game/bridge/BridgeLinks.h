@@ -20,11 +20,6 @@
 
 namespace bridgelinks {
 
-// Bridge-cell bits above the thing list.
-inline constexpr uint16_t kCellMark = 0x2000;         // the tile's dig mark
-inline constexpr uint16_t kCellRoomSurface = 0x4000;  // a room's surface mark
-inline constexpr uint16_t kCellDoor = 0x8000;         // a highlighted door
-
 inline CWorld* WorldOf(const CBridge& bridge)
 {
     return bridge.GameManager ? bridge.GameManager->World : nullptr;

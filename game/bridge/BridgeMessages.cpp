@@ -204,12 +204,12 @@ void OnLevelStart(CBridge& bridge, const GameMessage& message)
             uint16_t& cell = *bridge.GetBridgeCell(x, y);
             const int32_t task = viewer ? viewer->Tasks.FindTaskTypeAtPosition(x, y) : 0;
             if (task == 1 || task == 2) {
-                if (!(cell & kCellMark)) {
-                    cell |= kCellMark;
+                if (!(cell & kBridgeCellTileMark)) {
+                    cell |= kBridgeCellTileMark;
                     world->RefreshTileColourCode(x, y, 1);
                 }
-            } else if (cell & kCellMark) {
-                cell &= uint16_t(~kCellMark);
+            } else if (cell & kBridgeCellTileMark) {
+                cell &= uint16_t(~kBridgeCellTileMark);
                 world->RefreshTileColourCode(x, y, 0);
             }
         }
@@ -352,7 +352,7 @@ void OnDoorHighlight(CBridge& bridge, const GameMessage& message)
             linked->CameraFocusFlags &= uint8_t(~1u);
     }
     uint16_t& cell = *bridge.GetBridgeCell(x, y);
-    cell = flag ? uint16_t(cell | kCellDoor) : uint16_t(cell & ~kCellDoor);
+    cell = flag ? uint16_t(cell | kBridgeCellDoor) : uint16_t(cell & ~kBridgeCellDoor);
     for (int32_t v = y - 1; v <= y + 1; ++v)
         for (int32_t u = x - 1; u <= x + 1; ++u)
             if (bridge.GetBridgeCell(u, v))
@@ -480,17 +480,17 @@ void CBridge::RefreshTile(int32_t column, int32_t row)
     if (!element)
         return;
     const uint32_t terrain = element->GetTerrain().Flags;
-    if (*cell & kCellMark) {
+    if (*cell & kBridgeCellTileMark) {
         // A mark stays only where the tile can still be dug.
         if (element->FlagByte & kTileSettled) {
             if (!(terrain & kTerrainDiggable))
-                *cell &= uint16_t(~kCellMark);
+                *cell &= uint16_t(~kBridgeCellTileMark);
         } else if ((element->FlagByte & kTileSeen) && (terrain & kTerrainVisibleWhenSeen) &&
                    !(terrain & kTerrainDiggable)) {
-            *cell &= uint16_t(~kCellMark);
+            *cell &= uint16_t(~kBridgeCellTileMark);
         }
     }
     RecalculateTileLighting(column, row, 1);
-    *cell &= uint16_t(~kCellRoomSurface);
+    *cell &= uint16_t(~kBridgeCellRoomSurface);
     world->UpdateTileColourCode(column, row);
 }
