@@ -95,6 +95,11 @@ int32_t CPlayer::Init(PlayerManager* manager)
     ResearchProgressionObject = 0;
     EntranceLastSackedCreatureTypeId = 0;
     LastPayDayTime = WorldPayDayTime = 0;
+    // 8: the hero side's wall and outpost meshes (presentation).
+    if (Number == 1 && manager) {
+        manager->LoadHeroWallMeshes("Herowall_LevelDefault");
+        manager->LoadHeroOutpostMeshes();
+    }
     // 9: the portal records of the world's creature types.
     const int32_t creatureTypes = world ? world->GetNumberOfCreatureTypes() : 0;
     for (int32_t k = 0; k < kEntranceRecordCount; ++k) {

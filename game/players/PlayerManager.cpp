@@ -1,12 +1,18 @@
 #include "game/players/PlayerManager.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
+#include "library/GameSettings.h"
 #include "library/Log.h"
+#include "library/Settings.h"
+#include "library/TextConvert.h"
 
 PlayerManager::PlayerManager() = default;
 
@@ -24,6 +30,8 @@ int32_t PlayerManager::Init(CWorld* world)
     World = world;
     SetCurrentWorld(world);
     PutAllOnFreeList();
+    LoadClaimedMeshes("Claimed Floor");
+    LoadClaimedMeshes("Claimed Top");
     for (auto& kind : Relations)
         for (auto& row : kind)
             for (int32_t& entry : row)
@@ -242,4 +250,94 @@ CPlayer* PlayerManager::GetPlayerByNumber(int32_t number)
     if (!m_players || number < 1 || number > kPlayerCount)
         return nullptr;
     return &m_players[number - 1];
+}
+
+namespace {
+
+CEngineInterface* MeshEngine(CWorld* world)
+{
+    return world && world->GameManager ? world->GameManager->Engine : nullptr;
+}
+
+// One mesh by name: its handle, or 0 when there is no engine or the load
+// fails (a failed load never leaves a stale handle behind).
+uint32_t LoadMesh(CEngineInterface* engine, const char* name, uint32_t flags)
+{
+    uint32_t handle = 0;
+    if (!engine || !engine->LoadResourceByName(name, 4, flags, &handle, 1, 0))
+        return 0;
+    return handle;
+}
+
+} // namespace
+
+int32_t PlayerManager::LoadClaimedMeshes(const char* baseName)
+{
+    if (!m_players || !baseName)
+        return 1;
+    CEngineInterface* engine = MeshEngine(World);
+    const bool top = std::strcmp(baseName, "Claimed Top") == 0;
+    char name[96];
+    for (int32_t n = 0; n < kPlayerCount; ++n) {
+        uint32_t* meshes = top ? m_players[n].ClaimedTopMeshes : m_players[n].ClaimedFloorMeshes;
+        for (int32_t i = 0; i < 5; ++i) {
+            std::snprintf(name, sizeof name, "%s%d%s%d", baseName, n, "_", i);
+            meshes[i] = LoadMesh(engine, name, 0x20000);
+        }
+    }
+    return 1;
+}
+
+int32_t PlayerManager::LoadHeroWallMeshes(const char* baseName)
+{
+    if (!World || !baseName)
+        return 1;
+    for (int32_t i = 0; i < 9; ++i)
+        World->SetWorldParameter(i, 0);
+    if (!m_players || !IsTagAlive(m_players[0].TagId))
+        return 1;
+    // The wall variant, 20.12 fixed point: from the campaign level number
+    // in a campaign, from the level name's byte sum in the other modes.
+    const int32_t mode = GetSettings().Game.GameMode;
+    if (mode == 1) {
+        const int32_t v = int32_t(GetSettings().Player.LevelNumber % 20u);
+        World->WorldParameterValue = (v * 4096) / 20;
+    } else if (mode >= 2 && mode <= 4) {
+        char narrow[CGameSettings::kNameLength + 1] = {};
+        WideToNarrow(GetSettings().Game.GetLevelName(), narrow, int(sizeof narrow));
+        uint8_t sum = 0;
+        for (const char* c = narrow; *c; ++c)
+            sum = uint8_t(sum + uint8_t(*c));
+        int32_t c = sum % 20;
+        if (c == 0)
+            c = 1;
+        const int32_t d = (c * 4096) / 20;
+        World->WorldParameterValue = (4096 / d) * 4096 + (4096 % d);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        World->SetWorldParameter(i, 0);
+    CEngineInterface* engine = MeshEngine(World);
+    char name[96];
+    for (int32_t i = 4; i <= 8; ++i) {
+        std::snprintf(name, sizeof name, "%s%s%d", baseName, "Part", i);
+        World->SetWorldParameter(i, int32_t(LoadMesh(engine, name, i == 6 ? 4u : 0u)));
+    }
+    return 1;
+}
+
+int32_t PlayerManager::LoadHeroOutpostMeshes()
+{
+    if (!World)
+        return 1;
+    for (int32_t i = 0; i < 5; ++i)
+        World->SetWorldSetting(i, 0);
+    if (!m_players || !IsTagAlive(m_players[0].TagId))
+        return 1;
+    CEngineInterface* engine = MeshEngine(World);
+    char name[64];
+    for (int32_t i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "%s%d", "hero_outpost_floor", i);
+        World->SetWorldSetting(i, int32_t(LoadMesh(engine, name, 0)));
+    }
+    return 1;
 }

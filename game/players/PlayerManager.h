@@ -53,6 +53,15 @@ public:
     int32_t GetPlayerRelation(int32_t kind, uint16_t playerA, uint16_t playerB);
     void SetPlayerRelation(int32_t kind, uint16_t playerA, uint16_t playerB);
 
+    // The meshes of claimed tiles (each player's five floor or top meshes,
+    // by base name), of the hero side's walls (world parameters 4 to 8,
+    // and the wall-variant value) and of its outposts (world settings 0 to
+    // 4). Presentation: without an engine nothing loads, and a failed load
+    // leaves the handle 0. Each answers 1.
+    int32_t LoadClaimedMeshes(const char* baseName);
+    int32_t LoadHeroWallMeshes(const char* baseName);
+    int32_t LoadHeroOutpostMeshes();
+
     // The record with that number (1..7), live or not; null otherwise.
     CPlayer* GetPlayerByNumber(int32_t number);
     // The live player with that number; null when none.

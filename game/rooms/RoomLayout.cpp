@@ -479,7 +479,10 @@ void CRoomManager::PlaceRoomPillars(CRoom* room)
             }
             element->OwnerWord = uint16_t(element->OwnerWord | kOwnerObstructed);
         }
-        if (oldMark != placed)
+        // The distances round the tile follow its mark, which a pillar that
+        // could not be made leaves set too.
+        const int32_t newMark = (element->OwnerWord & kOwnerObstructed) ? 1 : 0;
+        if (oldMark != newMark)
             OpenMap->UpdateBlockDistances(x, y, 0);
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,6 +116,14 @@ TEST(WorldAttach, LoadsItsEngineResourcesAndSoundBanks)
         ASSERT_TRUE(driver.Attach());
         video.TortureDetails = saved;
 
+        // The players' claimed-tile meshes (five floors and five tops for
+        // each of the seven records) load as the player records are made.
+        const auto claimed = std::stable_partition(engine.resources.begin(), engine.resources.end(),
+                                                   [](const RecordingEngine::Resource& r) {
+                                                       return r.name.rfind("Claimed ", 0) != 0;
+                                                   });
+        EXPECT_EQ(engine.resources.end() - claimed, 2 * 7 * 5);
+        engine.resources.erase(claimed, engine.resources.end());
         ASSERT_EQ(engine.resources.size(), 6u + 2u + 2u + 13u);
         for (int n = 1; n <= 6; ++n) {
             EXPECT_EQ(engine.resources[size_t(n - 1)].name, std::string(c.electrocute) + std::to_string(n));

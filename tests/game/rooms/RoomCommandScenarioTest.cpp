@@ -1,0 +1,202 @@
+// Building and selling rooms by player command on Sample1 with loose gold
+// on its treasury and a water strip inside player 3's walls: player 3's
+// packets sell a treasury tile first (the treasury, changing size, takes
+// the loose gold in: the money to build with), drag areas of rooms
+// (command 47) over its claimed floor, sell single tiles (48) and areas
+// (49), lay a wooden bridge over the water strip, and drag rooms over the
+// whole domain. After every turn the money is the gold the treasuries and
+// the heart hold, pile by pile. The per-turn seeds, checksums and world-log
+// hashes are golden.
+#include <gtest/gtest.h>
+
+#include "fixtures/WorldDataWriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/players/Player.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomManager.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldDoubles.h"
+#include "game/things/Object.h"
+#include "game/things/ThingManager.h"
+#include "game/world/World.h"
+#include "library/Settings.h"
+#include "tools/SampleLevel.h"
+
+using gametest::ScenarioDriver;
+using gametest::TurnRecord;
+
+namespace roomcommands {
+
+constexpr int32_t kTurns = 300;
+constexpr uint8_t kTreasury = 1;
+constexpr uint8_t kLair = 2;
+constexpr uint8_t kHeart = 5;
+constexpr uint8_t kLibrary = 6;
+constexpr uint8_t kBridge = 8;
+constexpr uint8_t kGoldBag = 3;
+// The loose gold on the treasury (9..10 x 6..8), with room to spare, and
+// the water strip along the inside of player 3's south wall.
+constexpr int32_t kLooseGoldAt[2] = {10, 7};
+constexpr int32_t kLooseGold = 2500;
+constexpr int32_t kWaterRow = 12;
+constexpr int32_t kWaterFirst = 9;
+constexpr int32_t kWaterLast = 11;
+constexpr uint8_t kWaterTerrain = 4;
+constexpr uint8_t kNeutralNumber = 2;
+
+struct Run {
+    std::vector<TurnRecord> records;
+    bool moneyHeld = true;       // Money = the rooms' tallies = their bags' gold, every turn
+    std::string moneyFault;
+    int32_t mostMoney = INT32_MIN;
+    int32_t mostRooms = 0;
+    int32_t bridgeTiles = 0;     // the most bridge tiles standing at once
+};
+
+PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
+{
+    PlayerCommand command;
+    command.Type = type;
+    command.Player = player;
+    command.Param1 = p1;
+    command.Param2 = p2;
+    command.Param3 = p3;
+    return command;
+}
+
+int32_t Corner(int32_t x, int32_t y)
+{
+    return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+fixtures::LevelFileSet LevelWithGoldAndWater()
+{
+    namespace wd = fixtures::worlddata;
+    tools::SampleLevelContent content = tools::MakeSampleLevelContent();
+    fixtures::ThingEntry gold;
+    gold.kind = wd::kThingObject;
+    gold.bytes = fixtures::ObjectThing(kLooseGoldAt[0], kLooseGoldAt[1], 1, uint8_t(tools::kSampleLocalPlayer), 0,
+                                       kLooseGold)
+                     .Bytes();
+    // Before the chicken, which stays the newest thing.
+    content.things.things.insert(content.things.things.end() - 1, gold);
+    for (int32_t x = kWaterFirst; x <= kWaterLast; ++x) {
+        std::vector<uint8_t> water;
+        fixtures::AppendMapTile(water, kWaterTerrain, kNeutralNumber);
+        const size_t at = size_t(kWaterRow * tools::kSampleLevelSize + x) * water.size();
+        std::copy(water.begin(), water.end(), content.map.tiles.begin() + std::ptrdiff_t(at));
+    }
+    const std::string maps = std::string("data/editor/Maps/") + tools::kSampleLevelName;
+    fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
+    files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
+    return files;
+}
+
+// The gold of the bags (object type 3) a room holds.
+int64_t BagGold(CWorld& world, const CRoom& room)
+{
+    int64_t gold = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
+        const CObject* object = dynamic_cast<CObject*>(thing);
+        if (object && object->TypeId == kGoldBag && object->RoomId == room.TagId)
+            gold += object->GoldHeld;
+    });
+    return gold;
+}
+
+void CheckMoney(CWorld& world, CPlayer& player, Run& run)
+{
+    int64_t tallies = 0;
+    int64_t bags = 0;
+    int32_t rooms = 0;
+    int32_t bridge = 0;
+    WalkTagList<CRoom>(player.RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
+        ++rooms;
+        bridge += room->TypeId == kBridge ? room->Size : 0;
+        if (room->TypeId == kTreasury || (room->TypeId == kHeart && !room->IsDestroyed())) {
+            tallies += room->GetGoldTally();
+            bags += BagGold(world, *room);
+        }
+    });
+    run.mostRooms = std::max(run.mostRooms, rooms);
+    run.bridgeTiles = std::max(run.bridgeTiles, bridge);
+    run.mostMoney = std::max(run.mostMoney, player.Money);
+    if (run.moneyHeld && (player.Money != tallies || tallies != bags)) {
+        run.moneyHeld = false;
+        run.moneyFault = "turn " + std::to_string(world.GetGameTurn()) + ": money " + std::to_string(player.Money) +
+                         ", tallies " + std::to_string(tallies) + ", bags " + std::to_string(bags);
+    }
+}
+
+Run RunScenario()
+{
+    gametest::RecordingEngine engine;
+    ScenarioDriver driver;
+    EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
+    Run run;
+    if (!LevelWithGoldAndWater().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kSampleLevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+    if (!local) {
+        ADD_FAILURE() << "Sample1 lacks player 3";
+        return run;
+    }
+    const uint16_t me = local->TagId;
+    for (uint8_t type : {kTreasury, kLair, kLibrary, kBridge})
+        local->SetRoomAvailability(type, 3);
+    // Player 3's claimed floor runs 6..12 each way round its three rooms.
+    driver.AddCommand(3, Command(48, me, Corner(9, 6)));
+    driver.AddCommand(30, Command(47, me, kTreasury, Corner(9, 6), Corner(9, 6)));
+    driver.AddCommand(5, Command(47, me, kLibrary, Corner(6, 6), Corner(8, 8)));
+    driver.AddCommand(20, Command(47, me, kTreasury, Corner(11, 6), Corner(12, 8)));
+    driver.AddCommand(40, Command(48, me, Corner(7, 7)));
+    driver.AddCommand(45, Command(49, me, Corner(8, 6), Corner(6, 7)));
+    driver.AddCommand(60, Command(47, me, kBridge, Corner(8, 12), Corner(12, 12)));
+    driver.AddCommand(80, Command(47, me, kLair, Corner(6, 9), Corner(8, 10)));
+    driver.AddCommand(100, Command(48, me, Corner(12, 7)));
+    // The whole domain, four times.
+    driver.AddCommand(120, Command(47, me, kLibrary, Corner(12, 12), Corner(6, 6)));
+    driver.AddCommand(140, Command(47, me, kLair, Corner(6, 12), Corner(12, 6)));
+    driver.AddCommand(160, Command(47, me, kTreasury, Corner(6, 6), Corner(12, 12)));
+    driver.AddCommand(180, Command(47, me, kLibrary, Corner(12, 6), Corner(6, 12)));
+    driver.AddCommand(200, Command(49, me, Corner(6, 6), Corner(9, 12)));
+    driver.AddCommand(220, Command(47, me, kTreasury, Corner(6, 6), Corner(8, 10)));
+    // Corners off the map are clamped into it.
+    driver.AddCommand(250, Command(49, me, Corner(-40, -40), Corner(8, 8)));
+    driver.AddCommand(260, Command(47, me, kLair, Corner(600, 8), Corner(6, 8)));
+    driver.SetAfterTurn([&](ScenarioDriver& d) {
+        CWorld& world = d.World();
+        if (CPlayer* player = world.Players.GetPlayerByNumber(tools::kSampleLocalPlayer))
+            CheckMoney(world, *player, run);
+    });
+    run.records = driver.Run(kTurns);
+    return run;
+}
+
+} // namespace roomcommands
+
+TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGoldHeld)
+{
+    const roomcommands::Run plain = roomcommands::RunScenario();
+    const roomcommands::Run again = roomcommands::RunScenario();
+    ASSERT_EQ(plain.records.size(), size_t(roomcommands::kTurns));
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+    EXPECT_TRUE(plain.moneyHeld) << plain.moneyFault;
+    EXPECT_GE(plain.mostRooms, 5);
+    EXPECT_GT(plain.bridgeTiles, 0);
+    EXPECT_GT(plain.mostMoney, 1000) << "the loose gold was taken in";
+    // Golden values: they move when a rule of placing, selling, money or
+    // the room turn changes, or Sample1's data does.
+    EXPECT_EQ(plain.records.back().Seed, 990229773u);
+    EXPECT_EQ(plain.records.back().Checksum, 3145505928u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7980918344854053371ull);
+}
