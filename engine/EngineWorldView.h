@@ -108,6 +108,14 @@ public:
         (void)x, (void)y, (void)z;
         return false;
     }
+    // The engine texture index of one of the two override textures of the
+    // tile decorations (which 0: the first, of kind 2; 1: the second, of
+    // kind 1); 0 none.
+    virtual int32_t GetDecorationOverrideTexture(int32_t which)
+    {
+        (void)which;
+        return 0;
+    }
     // A world global variable's value (0 for an unknown id).
     virtual int32_t GetGlobalVariable(int32_t id)
     {

@@ -14,6 +14,8 @@
 #include "engine/Shadows.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "engine/VisibleTiles.h"
+#include "engine/ProceduralTileMesh.h"
 #include "engine/WorldPrimitives.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
@@ -481,14 +483,15 @@ int32_t CPCEngineInterface::ProcessWorldMessage(const PlayerCommand& command)
         video.SetAmbientLight(&stored);
         AmbientLight[0] = AmbientLight[1] = AmbientLight[2] = level * 255.0f;
     }
-    // Type 103 flushes every tile record once the tile records exist.
+    if (command.Type == kCommandFlushTiles)
+        FlushTileCache();
     return 1;
 }
 
-void CPCEngineInterface::InvalidateTile(int32_t, int32_t)
+void CPCEngineInterface::InvalidateTile(int32_t column, int32_t row)
 {
-    // A tile's record is rebuilt at its next refresh once the tile records
-    // exist; until then there is nothing to invalidate.
+    // The tile's record is rebuilt at its next refresh.
+    ::InvalidateTile(column, row);
 }
 
 int32_t CPCEngineInterface::ProcessEngineMessage(const GameMessage& message)
@@ -543,6 +546,26 @@ const char* CPCEngineInterface::GetResourcePrefix()
 }
 
 void CPCEngineInterface::Spare64(int32_t) {}
+
+int32_t CPCEngineInterface::CreateTileMesh(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn, int32_t quarter,
+                                           uint32_t colour, uint32_t renderFlags, int32_t, float texturePhase,
+                                           int32_t kind)
+{
+    const int32_t first = WorldView ? WorldView->GetDecorationOverrideTexture(0) : 0;
+    const int32_t second = WorldView ? WorldView->GetDecorationOverrideTexture(1) : 0;
+    return CreateTileDecoration(tileX, tileY, int32_t(mesh) - 1, turn, quarter, false, colour, renderFlags,
+                                texturePhase, kind, first, second);
+}
+
+int32_t CPCEngineInterface::CreateTileMarker(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn,
+                                             uint32_t colour, uint32_t renderFlags, int32_t, float texturePhase,
+                                             int32_t kind)
+{
+    const int32_t first = WorldView ? WorldView->GetDecorationOverrideTexture(0) : 0;
+    const int32_t second = WorldView ? WorldView->GetDecorationOverrideTexture(1) : 0;
+    return CreateTileDecoration(tileX, tileY, int32_t(mesh) - 1, turn, 0, true, colour, renderFlags, texturePhase,
+                                kind, first, second);
+}
 
 int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle,
                                                int32_t option, int32_t meshFlags)
@@ -1003,8 +1026,29 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     primitives.EnvironmentMapping = EnvironmentMapping;
     primitives.MeshReductionLevel = MeshReductionLevel;
     primitives.ShadowLevel = ShadowLevel;
-    // The view footprint, the visible tile set, its records, lights and
-    // primitives come with the visible tile set.
+    // The view's footprint on the ground gives the world's depth range and
+    // the visible tiles; their records are refreshed, lit and submitted.
+    ViewFootprint footprint;
+    if (BuildViewFootprint(footprint))
+        SetDepthRange(0, footprint.NearDepth - 1.0f, footprint.FarDepth + 1.0f, 0.1f, 1.0f, true);
+    Set2DClipRect(record.ViewportLeft, record.ViewportRight, record.ViewportTop, record.ViewportBottom);
+    const TileMeshInputs inputs = GetTileMeshInputs(*this);
+    TileWalkSource source;
+    source.Builder = FrontInterface;
+    source.World = WorldView;
+    source.MapWidth = WorldView ? WorldView->GetMapWidth() : 0;
+    source.MapHeight = WorldView ? WorldView->GetMapHeight() : 0;
+    source.MeshInputs = &inputs;
+    SetTileWalkSource(source);
+    if (record.ViewFlags & 1u)
+        FillVisibleTilesOccluded(footprint);
+    else
+        FillVisibleTiles(footprint);
+    RefreshVisibleTiles();
+    GatherTileLights();
+    DrawVisibleTiles();
+    source.MeshInputs = nullptr;
+    SetTileWalkSource(source);
 }
 
 int32_t CPCEngineInterface::Begin2D()
@@ -1108,6 +1152,7 @@ bool CPCEngineInterface::PresentOnDevice()
         if (back)
             NoteDeviceSurfaceChanges(back->ChangeCount());
     }
+    FreeStaleTileRecords();
     ++GetEngineFrameTiming().PresentedFrames;
     const bool lost = g_EngineDeviceLost != 0;
     g_EngineDeviceLost = 0;
@@ -1198,6 +1243,7 @@ bool CPCEngineInterface::Present(bool fullClear)
         }
         UnlockBackBuffer();
     }
+    FreeStaleTileRecords();
     ++GetEngineFrameTiming().PresentedFrames;
     const bool lost = g_EngineDeviceLost != 0;
     g_EngineDeviceLost = 0;
