@@ -228,8 +228,6 @@ public:
                                      230.0f, 170.0f, 90.0f));
         if (mode != 0)
             return 1;
-        const int32_t texture = TerrainTextures.count(Terrain(x, y)) ? TerrainTextures[Terrain(x, y)] : 0;
-        (void)texture;
         if (kind == kSolid) {
             Place(FloorMesh, Vector3{float(x), float(y), -kWallHeight}, 0, tint);
             if (Kind(x, y - 1) != kSolid)
@@ -237,24 +235,17 @@ public:
             if (Kind(x, y + 1) != kSolid)
                 Place(WallMesh, Vector3{float(x + 1), float(y + 1), 0.0f}, 2, tint);
             if (Kind(x - 1, y) != kSolid)
-                Place(WallMesh, Vector3{float(x), float(y + 1), 0.0f}, 1, tint);
+                Place(WallMesh, Vector3{float(x), float(y + 1), 0.0f}, 3, tint);
             if (Kind(x + 1, y) != kSolid)
-                Place(WallMesh, Vector3{float(x + 1), float(y), 0.0f}, 3, tint);
+                Place(WallMesh, Vector3{float(x + 1), float(y), 0.0f}, 1, tint);
             return 1;
         }
         Place(FloorMesh, Vector3{float(x), float(y), 0.0f}, 0, tint);
-        // The texture index rides in the reference's address: the stand-in
-        // world answers it back.
-        const auto* reference = reinterpret_cast<const ResourceReference*>(uintptr_t(0x10000));
-        if (kind == kWater)
-            Engine->BuildTileMeshB(x, y, Offset(reference, WaterTexture), 0x00FFC0A0u, 0);
-        else if (kind == kLava)
-            Engine->BuildTileMeshC(x, y, Offset(reference, LavaTexture), 0x0040A0FFu, 0);
-        else if ((x * 5 + y * 11) % 7 == 0)
+        if (kind == kOpen && (x * 5 + y * 11) % 7 == 0)
             Engine->CreateTileMesh(x, y, PropHandle, (x + y) & 3, (x * 3 + y) & 3, 0x00C0C0C0u, 0, 0, 0.0f,
                                    (x + y) % 5 == 0 ? 1 : 0);
         if (Ceilings && kind == kOpen)
-            Engine->BuildTileHeightMesh(x, y, Offset(reference, TerrainTextures["Rock"]), 0x00808080u);
+            Engine->BuildTileHeightMesh(x, y, Reference(TerrainTextures["Rock"]), 0x00808080u);
         return 1;
     }
 
@@ -263,6 +254,11 @@ public:
         if (!IsTileOnMap(x, y))
             return 0;
         ++DynamicBuilds;
+        // Moving liquids are made again every frame.
+        if (!outside && Kind(x, y) == kWater)
+            Engine->BuildTileMeshB(x, y, Reference(WaterTexture), 0x00FFC0A0u, 0);
+        else if (!outside && Kind(x, y) == kLava)
+            Engine->BuildTileMeshC(x, y, Reference(LavaTexture), 0x0040A0FFu, 0);
         auto found = Things.find(y * Size + x);
         if (found == Things.end())
             return 1;
@@ -323,10 +319,11 @@ public:
 private:
     const std::string& Terrain(int32_t x, int32_t y) const { return TerrainNames[size_t(y * Size + x)]; }
 
-    static const ResourceReference* Offset(const ResourceReference* base, int32_t texture)
+    // The texture index rides in the reference's address (never read): the
+    // stand-in world answers it back.
+    static const ResourceReference* Reference(int32_t texture)
     {
-        return reinterpret_cast<const ResourceReference*>(reinterpret_cast<uintptr_t>(base) +
-                                                          uintptr_t(texture & 0xFFFF));
+        return reinterpret_cast<const ResourceReference*>(uintptr_t(0x10000) + uintptr_t(texture & 0xFFFF));
     }
 
     Vector3 TerrainTint(int32_t x, int32_t y) const
@@ -343,12 +340,11 @@ private:
         return Vector3{0.75f, 0.75f, 0.7f};
     }
 
-    // A mesh turned by quarter turns and stretched to the wall height.
+    // A mesh turned by quarter turns (a mesh point p lands at at + p x M,
+    // turn 1 taking +x to +y) and stretched to the wall height.
     void Place(int32_t mesh, const Vector3& at, int32_t turn, const Vector3& tint)
     {
         Matrix3 rotation = TileQuarterTurn(turn);
-        rotation.m[2] *= kWallHeight;
-        rotation.m[5] *= kWallHeight;
         rotation.m[8] *= kWallHeight;
         AddStaticPrimitive(NewWorldPrimitive<CEngineStaticMesh>(at, rotation, mesh, 0u, tint, 0.0f, nullptr));
     }

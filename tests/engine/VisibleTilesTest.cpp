@@ -591,11 +591,13 @@ TEST_F(VisibleTilesTest, PickTakesTheNearestExactHitElseTheNearestBound)
 
 TEST_F(VisibleTilesTest, TheFourQuarterTurns)
 {
+    // A mesh point is placed as a row times the matrix: turn 1 takes +x to
+    // +y.
     const Vector3 along{1.0f, 0.0f, 0.0f};
-    const Vector3 expected[4] = {{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 1, 0}};
+    const Vector3 expected[4] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
     for (int32_t r = 0; r < 4; ++r) {
         Vector3 out;
-        TileQuarterTurn(r).Transform(along, out);
+        TileQuarterTurn(r).TransformTransposed(along, out);
         EXPECT_EQ(out.x, expected[r].x) << r;
         EXPECT_EQ(out.y, expected[r].y) << r;
         EXPECT_EQ(out.z, 0.0f) << r;
