@@ -788,8 +788,22 @@ int32_t CPCEngineInterface::PickScreenPoint(int32_t x, int32_t y, int32_t option
             result.Tag = 0;
         }
     }
-    // The frame's primitives and the things near the ground point are
-    // picked once the visible tile set keeps them.
+    // The frame's primitives at the point, else the thing nearest to the
+    // ground point; a thing over a tile hit names the hit.
+    int32_t exact = 0;
+    uint16_t thing = uint16_t(PickPrimitives(float(x), float(y), exact));
+    if (thing && !WorldView->IsThingAlive(thing))
+        thing = 0;
+    if (!thing || (PickFilter && WorldView->IsThingCreature(thing))) {
+        thing = WorldView->PickThingNearPoint(result.WorldX, result.WorldY, PickFilter);
+        exact = 0;
+    }
+    if (thing && result.HitKind == kPickMapTile) {
+        if (const int32_t kind = WorldView->GetPickedThingKind(thing, exact)) {
+            result.HitKind = kind;
+            result.Tag = thing;
+        }
+    }
     return 1;
 }
 
@@ -799,6 +813,12 @@ int32_t CPCEngineInterface::PickScreenPoint2D(int32_t x, int32_t y, PickResult& 
     result.ScreenX = x;
     result.ScreenY = y;
     result.HitKind = kPickNothing;
+    int32_t exact = 0;
+    const uint16_t thing = uint16_t(PickPrimitives(float(x), float(y), exact));
+    if (thing && WorldView && WorldView->IsThingObject(thing)) {
+        result.HitKind = 4;
+        result.Tag = thing;
+    }
     return 1;
 }
 

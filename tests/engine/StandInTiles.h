@@ -187,6 +187,13 @@ public:
     int32_t GetGlobalVariable(int32_t id) override { return id == 45 || id == 46 ? 600 : 0; }
     int32_t GetDecorationOverrideTexture(int32_t which) override { return which == 0 ? LavaTexture : WaterTexture; }
 
+    // Things by id: the first hundred are sprites (objects), the rest
+    // animated meshes (creatures of another player).
+    bool IsThingAlive(uint16_t tag) override { return tag >= 1 && tag <= 130; }
+    bool IsThingCreature(uint16_t tag) override { return tag > 100 && tag <= 130; }
+    bool IsThingObject(uint16_t tag) override { return tag >= 1 && tag <= 100; }
+    int32_t GetPickedThingKind(uint16_t tag, int32_t) override { return IsThingCreature(tag) ? 3 : 0; }
+
     // CBridgeInterface.
     int32_t Connect(CEngineInterface*) override { return 1; }
     void Disconnect() override {}

@@ -18,6 +18,7 @@
 #include "engine/EngineHeap.h"
 #include "engine/EngineResources.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/RenderQueue.h"
 #include "engine/VisibleTiles.h"
 #include "fixtures/TempDir.h"
 #include "library/Display.h"
@@ -163,6 +164,36 @@ TEST_F(VisibleTilePictureTest, ThreeViewsOfTheSampleLevel)
         EXPECT_GT(colours.size(), size_t(50)) << view.name;
         goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", view.name, shown);
     }
+}
+
+TEST_F(VisibleTilePictureTest, APickOverAnAnimatedMeshNamesItsThing)
+{
+    // From above: the pick's ground plane lies below the eye.
+    standIn.Camera = OverviewCamera();
+    Frame();
+    Frame();
+    int32_t picked = 0;
+    for (const auto& [tile, things] : standIn.Things)
+        for (const auto& thing : things) {
+            if (!thing.Animated)
+                continue;
+            int32_t x = 0, y = 0;
+            const CFixedVector at{int32_t(thing.X * 4096.0f), int32_t(thing.Y * 4096.0f), 600};
+            engine.WorldToScreen(at, &x, &y);
+            if (x < 0 || y < 0 || x >= kTilesScreenWidth || y >= kTilesScreenHeight)
+                continue;
+            PickResult pick;
+            ASSERT_EQ(engine.PickScreenPoint(x, y, 1, pick), 1);
+            if (pick.HitKind == 3) {
+                EXPECT_TRUE(standIn.IsThingCreature(pick.Tag));
+                ++picked;
+            }
+        }
+    EXPECT_GT(picked, 0) << "some animated mesh in view is picked";
+    // The primitives hold no object at a corner of the screen.
+    PickResult pick;
+    ASSERT_EQ(engine.PickScreenPoint2D(0, 0, pick), 1);
+    EXPECT_EQ(pick.HitKind, 0);
 }
 
 TEST_F(VisibleTilePictureTest, AThousandFramesOfAMovingCameraLeaveNoRecordBehind)
