@@ -1048,6 +1048,15 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     primitives.ShadowLevel = ShadowLevel;
     // The view's footprint on the ground gives the world's depth range and
     // the visible tiles; their records are refreshed, lit and submitted.
+    FrameStageProfile* profile = GetFrameStageProfile();
+    double mark = profile ? profile->Now() : 0.0;
+    const auto stage = [&](double FrameStageProfile::*field) {
+        if (!profile)
+            return;
+        const double now = profile->Now();
+        profile->*field += now - mark;
+        mark = now;
+    };
     ViewFootprint footprint;
     if (BuildViewFootprint(footprint))
         SetDepthRange(0, footprint.NearDepth - 1.0f, footprint.FarDepth + 1.0f, 0.1f, 1.0f, true);
@@ -1065,8 +1074,11 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     else
         FillVisibleTiles(footprint);
     RefreshVisibleTiles();
+    stage(&FrameStageProfile::WalkAndRefresh);
     GatherTileLights();
+    stage(&FrameStageProfile::Lights);
     DrawVisibleTiles();
+    stage(&FrameStageProfile::Submits);
     source.MeshInputs = nullptr;
     SetTileWalkSource(source);
 }
@@ -1198,11 +1210,16 @@ bool CPCEngineInterface::Present(bool fullClear)
     }
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
+    FrameStageProfile* profile = GetFrameStageProfile();
+    const double start = profile ? profile->Now() : 0.0;
     if (GetEngineDeviceState().SetUp) {
         BuildRenderBatches();
         FlushRenderQueue();
     }
     FreeFramePrimitives();
+    const double drawn = profile ? profile->Now() : 0.0;
+    if (profile)
+        profile->Batches += drawn - start;
 
     QvSurface surface;
     if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {

@@ -460,8 +460,19 @@ private:
 };
 
 OpenAngles g_openAngles;
+FrameStageProfile* g_profile = nullptr;
 
 } // namespace
+
+void SetFrameStageProfile(FrameStageProfile* profile)
+{
+    g_profile = profile && profile->Now ? profile : nullptr;
+}
+
+FrameStageProfile* GetFrameStageProfile()
+{
+    return g_profile;
+}
 
 void SetTileWalkSource(const TileWalkSource& source)
 {

@@ -149,3 +149,15 @@ int32_t CreateTileDecoration(int32_t tileX, int32_t tileY, int32_t meshIndex, in
                              int32_t firstOverride, int32_t secondOverride);
 // The rotation of r quarter turns about the vertical (r taken mod 4).
 Matrix3 TileQuarterTurn(int32_t turn);
+
+// Where a frame's time goes, for the benchmarks: while one is set, the frame
+// body and the present add each stage's time (seconds, read from Now).
+struct FrameStageProfile {
+    double (*Now)() = nullptr;
+    double WalkAndRefresh = 0.0;  // footprint, fill and refresh
+    double Lights = 0.0;          // light gathering
+    double Submits = 0.0;         // the tiles' primitives into batch entries
+    double Batches = 0.0;         // batch building, drawing and the queue's flush
+};
+void SetFrameStageProfile(FrameStageProfile* profile);
+FrameStageProfile* GetFrameStageProfile();
