@@ -1079,8 +1079,8 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     stage(&FrameStageProfile::Lights);
     DrawVisibleTiles();
     stage(&FrameStageProfile::Submits);
-    source.MeshInputs = nullptr;
-    SetTileWalkSource(source);
+    // The bridge and the world are asked only during the frame body.
+    SetTileWalkSource(TileWalkSource{});
 }
 
 int32_t CPCEngineInterface::Begin2D()

@@ -315,6 +315,13 @@ public:
 
 TileRecordSurfaceSink g_surfaceSink;
 
+void ForgetWarpGrids()
+{
+    WorldPrimitiveState& state = GetWorldPrimitiveState();
+    state.CurrentWarp = WarpGrid{};
+    state.SecondWarp = WarpGrid{};
+}
+
 void AppendVisible(TileRecord* record)
 {
     if (record->Flags & kTileInVisibleSet)
@@ -566,6 +573,7 @@ void InvalidateTileRect(int32_t x, int32_t y, int32_t width, int32_t height)
 
 void FreeAllTileRecords()
 {
+    ForgetWarpGrids();
     for (TileRecord*& bucket : g_tiles.Buckets) {
         while (bucket) {
             TileRecord* next = bucket->NextInBucket;
@@ -1107,8 +1115,10 @@ void FreeStaleTileRecords()
     }
     g_tiles.Previous = g_tiles.Current;
     g_tiles.Current = FrameList{};
-    // A visible set that was not drawn is forgotten with the frame.
+    // A visible set that was not drawn is forgotten with the frame, and so
+    // are the warp grids, whose lattices may have just been freed.
     ResetVisibleSet();
+    ForgetWarpGrids();
 }
 
 // ---------------------------------------------------------------------------

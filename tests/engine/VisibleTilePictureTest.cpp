@@ -9,6 +9,7 @@
 // of a moving camera through the engine, which leave no record behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "engine/EngineResources.h"
 #include "engine/PCEngineInterface.h"
 #include "engine/RenderQueue.h"
+#include "engine/StaticGeometry.h"
 #include "engine/VisibleTiles.h"
 #include "fixtures/TempDir.h"
 #include "library/Display.h"
@@ -194,6 +196,59 @@ TEST_F(VisibleTilePictureTest, APickOverAnAnimatedMeshNamesItsThing)
     PickResult pick;
     ASSERT_EQ(engine.PickScreenPoint2D(0, 0, pick), 1);
     EXPECT_EQ(pick.HitKind, 0);
+}
+
+TEST_F(VisibleTilePictureTest, TileDecorationsOfKindsOneAndTwoTakeTheOverrideTexturesAsTheirLayer)
+{
+    TileRecord* record = FindOrCreateTileRecord(7, 7);
+    ASSERT_NE(record, nullptr);
+    SetCurrentTileRecord(record);
+    const struct {
+        bool marker;
+        int32_t kind;
+        Vector3 colour;   // 0 .. 255
+        int32_t layer;
+        uint32_t flags;
+    } cases[] = {
+        {false, 1, {128.0f, 128.0f, 200.0f}, standIn.WaterTexture, 0x1u | kPrimitiveLayerTexture},
+        {true, 2, {255.0f, 0.0f, 0.0f}, standIn.LavaTexture, 0x1u | kPrimitiveLayerTexture},
+        {true, 0, {0x30, 0x20, 0x10}, 0, 0x1u},
+    };
+    for (const auto& c : cases) {
+        const int32_t made = c.marker
+                                 ? engine.CreateTileMarker(7, 7, standIn.PropHandle, 1, 0x102030u, 0x1u, 0, 2048.0f, c.kind)
+                                 : engine.CreateTileMesh(7, 7, standIn.PropHandle, 1, 2, 0x102030u, 0x1u, 0, 2048.0f,
+                                                         c.kind);
+        ASSERT_EQ(made, 1);
+        auto* mesh = dynamic_cast<CEngineStaticMesh*>(record->StaticPrimitives);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->Flags, c.flags) << c.kind;
+        EXPECT_EQ(mesh->Textures.LayerTexture, c.layer) << c.kind;
+        EXPECT_EQ(mesh->TexturePhase, 0.5f) << "20.12";
+        EXPECT_NEAR(mesh->Geometry.Colour.x, c.colour.x, 1e-3f) << c.kind;
+        EXPECT_NEAR(mesh->Geometry.Colour.y, c.colour.y, 1e-3f) << c.kind;
+        EXPECT_NEAR(mesh->Geometry.Colour.z, c.colour.z, 1e-3f) << c.kind;
+        EXPECT_FALSE(mesh->Geometry.Groups.empty());
+    }
+    // The mesh at the centre of quarter 2 and the marker at the tile's
+    // centre, each turned a quarter: the prop's top corner (0.25, 0.25)
+    // lands at (-0.25, 0.25) from the placement.
+    const auto lowest = [](const CEngineStaticMesh* mesh) {
+        Vector3 least{1e9f, 1e9f, 0.0f};
+        for (const auto& group : mesh->Geometry.Groups)
+            for (const auto& vertex : group.Vertices) {
+                least.x = std::min(least.x, vertex.Position.x);
+                least.y = std::min(least.y, vertex.Position.y);
+            }
+        return least;
+    };
+    const auto* marker = static_cast<CEngineStaticMesh*>(record->StaticPrimitives);
+    const auto* quarter = static_cast<CEngineStaticMesh*>(marker->Next->Next);
+    EXPECT_NEAR(lowest(marker).x, 7.5f - 0.75f, 1e-3f);
+    EXPECT_NEAR(lowest(marker).y, 7.5f + 0.25f, 1e-3f);
+    EXPECT_NEAR(lowest(quarter).x, 7.75f - 0.75f, 1e-3f);
+    EXPECT_NEAR(lowest(quarter).y, 7.75f + 0.25f, 1e-3f);
+    SetCurrentTileRecord(nullptr);
 }
 
 TEST_F(VisibleTilePictureTest, AThousandFramesOfAMovingCameraLeaveNoRecordBehind)
