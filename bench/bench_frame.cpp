@@ -368,6 +368,7 @@ void RasterOurs(benchmark::State& state, int32_t view)
     ResetSpanFiller();
     state.counters["triangles"] = double(c.Vertices.size() / 3);
     state.counters["runs"] = double(c.Runs.size());
+    state.counters["pages"] = double(c.Pages.size());
     state.counters["quads"] = double(c.Quads);
 }
 
