@@ -66,9 +66,6 @@ platform::Device3DDriver* GetDevice3DDriver()
     return g_driver;
 }
 
-void ClearVisibleTileList() {}
-void FreeAllTileRecords() {}
-
 bool CheckDeviceCapabilities(uint16_t& flags, uint32_t driverCaps2, platform::Device3D* device)
 {
     using namespace platform;

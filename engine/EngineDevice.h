@@ -129,6 +129,6 @@ void NoteDeviceSurfaceChanges(uint64_t changeCount);
 
 // The dynamic shadow textures (with the shadows, engine/Shadows.h).
 void MakeDynamicShadowTextures();
-// The calls of set-up into parts of the engine that keep nothing yet.
+// The tile records' part of start-up and shut-down (engine/VisibleTiles.h).
 void ClearVisibleTileList();
 void FreeAllTileRecords();

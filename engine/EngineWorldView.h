@@ -108,6 +108,45 @@ public:
         (void)x, (void)y, (void)z;
         return false;
     }
+    // The engine texture index of one of the two override textures of the
+    // tile decorations (which 0: the first, of kind 2; 1: the second, of
+    // kind 1); 0 none.
+    virtual int32_t GetDecorationOverrideTexture(int32_t which)
+    {
+        (void)which;
+        return 0;
+    }
+    // The pick's questions about things (by tag; the pick id of a thing's
+    // mesh is its tag). The defaults know no thing.
+    virtual bool IsThingAlive(uint16_t tag)
+    {
+        (void)tag;
+        return false;
+    }
+    virtual bool IsThingCreature(uint16_t tag)
+    {
+        (void)tag;
+        return false;
+    }
+    virtual bool IsThingObject(uint16_t tag)
+    {
+        (void)tag;
+        return false;
+    }
+    // The thing nearest to a world point (game units) within half a tile,
+    // with the pick filter; 0 none.
+    virtual uint16_t PickThingNearPoint(int32_t x, int32_t y, int32_t filter)
+    {
+        (void)x, (void)y, (void)filter;
+        return 0;
+    }
+    // The hit kind (2 to 7) of a thing picked over a map tile, exact when
+    // the frame's primitives were hit exactly; 0 leaves the tile's result.
+    virtual int32_t GetPickedThingKind(uint16_t tag, int32_t exact)
+    {
+        (void)tag, (void)exact;
+        return 0;
+    }
     // A world global variable's value (0 for an unknown id).
     virtual int32_t GetGlobalVariable(int32_t id)
     {

@@ -14,6 +14,8 @@
 #include "engine/Shadows.h"
 #include "engine/SoftwareRaster.h"
 #include "engine/VertexPipeline.h"
+#include "engine/VisibleTiles.h"
+#include "engine/ProceduralTileMesh.h"
 #include "engine/WorldPrimitives.h"
 #include "library/DisplayDevice.h"
 #include "library/DiscFile.h"
@@ -481,14 +483,15 @@ int32_t CPCEngineInterface::ProcessWorldMessage(const PlayerCommand& command)
         video.SetAmbientLight(&stored);
         AmbientLight[0] = AmbientLight[1] = AmbientLight[2] = level * 255.0f;
     }
-    // Type 103 flushes every tile record once the tile records exist.
+    if (command.Type == kCommandFlushTiles)
+        FlushTileCache();
     return 1;
 }
 
-void CPCEngineInterface::InvalidateTile(int32_t, int32_t)
+void CPCEngineInterface::InvalidateTile(int32_t column, int32_t row)
 {
-    // A tile's record is rebuilt at its next refresh once the tile records
-    // exist; until then there is nothing to invalidate.
+    // The tile's record is rebuilt at its next refresh.
+    ::InvalidateTile(column, row);
 }
 
 int32_t CPCEngineInterface::ProcessEngineMessage(const GameMessage& message)
@@ -543,6 +546,26 @@ const char* CPCEngineInterface::GetResourcePrefix()
 }
 
 void CPCEngineInterface::Spare64(int32_t) {}
+
+int32_t CPCEngineInterface::CreateTileMesh(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn, int32_t quarter,
+                                           uint32_t colour, uint32_t renderFlags, int32_t, float texturePhase,
+                                           int32_t kind)
+{
+    const int32_t first = WorldView ? WorldView->GetDecorationOverrideTexture(0) : 0;
+    const int32_t second = WorldView ? WorldView->GetDecorationOverrideTexture(1) : 0;
+    return CreateTileDecoration(tileX, tileY, int32_t(mesh) - 1, turn, quarter, false, colour, renderFlags,
+                                texturePhase, kind, first, second);
+}
+
+int32_t CPCEngineInterface::CreateTileMarker(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn,
+                                             uint32_t colour, uint32_t renderFlags, int32_t, float texturePhase,
+                                             int32_t kind)
+{
+    const int32_t first = WorldView ? WorldView->GetDecorationOverrideTexture(0) : 0;
+    const int32_t second = WorldView ? WorldView->GetDecorationOverrideTexture(1) : 0;
+    return CreateTileDecoration(tileX, tileY, int32_t(mesh) - 1, turn, 0, true, colour, renderFlags, texturePhase,
+                                kind, first, second);
+}
 
 int32_t CPCEngineInterface::LoadResourceByName(const char* name, int32_t kind, uint32_t flags, uint32_t* handle,
                                                int32_t option, int32_t meshFlags)
@@ -765,8 +788,22 @@ int32_t CPCEngineInterface::PickScreenPoint(int32_t x, int32_t y, int32_t option
             result.Tag = 0;
         }
     }
-    // The frame's primitives and the things near the ground point are
-    // picked once the visible tile set keeps them.
+    // The frame's primitives at the point, else the thing nearest to the
+    // ground point; a thing over a tile hit names the hit.
+    int32_t exact = 0;
+    uint16_t thing = uint16_t(PickPrimitives(float(x), float(y), exact));
+    if (thing && !WorldView->IsThingAlive(thing))
+        thing = 0;
+    if (!thing || (PickFilter && WorldView->IsThingCreature(thing))) {
+        thing = WorldView->PickThingNearPoint(result.WorldX, result.WorldY, PickFilter);
+        exact = 0;
+    }
+    if (thing && result.HitKind == kPickMapTile) {
+        if (const int32_t kind = WorldView->GetPickedThingKind(thing, exact)) {
+            result.HitKind = kind;
+            result.Tag = thing;
+        }
+    }
     return 1;
 }
 
@@ -776,6 +813,12 @@ int32_t CPCEngineInterface::PickScreenPoint2D(int32_t x, int32_t y, PickResult& 
     result.ScreenX = x;
     result.ScreenY = y;
     result.HitKind = kPickNothing;
+    int32_t exact = 0;
+    const uint16_t thing = uint16_t(PickPrimitives(float(x), float(y), exact));
+    if (thing && WorldView && WorldView->IsThingObject(thing)) {
+        result.HitKind = 4;
+        result.Tag = thing;
+    }
     return 1;
 }
 
@@ -1003,8 +1046,41 @@ void CPCEngineInterface::FrameBody(const ViewRecord& record, float fraction)
     primitives.EnvironmentMapping = EnvironmentMapping;
     primitives.MeshReductionLevel = MeshReductionLevel;
     primitives.ShadowLevel = ShadowLevel;
-    // The view footprint, the visible tile set, its records, lights and
-    // primitives come with the visible tile set.
+    // The view's footprint on the ground gives the world's depth range and
+    // the visible tiles; their records are refreshed, lit and submitted.
+    FrameStageProfile* profile = GetFrameStageProfile();
+    double mark = profile ? profile->Now() : 0.0;
+    const auto stage = [&](double FrameStageProfile::*field) {
+        if (!profile)
+            return;
+        const double now = profile->Now();
+        profile->*field += now - mark;
+        mark = now;
+    };
+    ViewFootprint footprint;
+    if (BuildViewFootprint(footprint))
+        SetDepthRange(0, footprint.NearDepth - 1.0f, footprint.FarDepth + 1.0f, 0.1f, 1.0f, true);
+    Set2DClipRect(record.ViewportLeft, record.ViewportRight, record.ViewportTop, record.ViewportBottom);
+    const TileMeshInputs inputs = GetTileMeshInputs(*this);
+    TileWalkSource source;
+    source.Builder = FrontInterface;
+    source.World = WorldView;
+    source.MapWidth = WorldView ? WorldView->GetMapWidth() : 0;
+    source.MapHeight = WorldView ? WorldView->GetMapHeight() : 0;
+    source.MeshInputs = &inputs;
+    SetTileWalkSource(source);
+    if (record.ViewFlags & 1u)
+        FillVisibleTilesOccluded(footprint);
+    else
+        FillVisibleTiles(footprint);
+    RefreshVisibleTiles();
+    stage(&FrameStageProfile::WalkAndRefresh);
+    GatherTileLights();
+    stage(&FrameStageProfile::Lights);
+    DrawVisibleTiles();
+    stage(&FrameStageProfile::Submits);
+    // The bridge and the world are asked only during the frame body.
+    SetTileWalkSource(TileWalkSource{});
 }
 
 int32_t CPCEngineInterface::Begin2D()
@@ -1108,6 +1184,7 @@ bool CPCEngineInterface::PresentOnDevice()
         if (back)
             NoteDeviceSurfaceChanges(back->ChangeCount());
     }
+    FreeStaleTileRecords();
     ++GetEngineFrameTiming().PresentedFrames;
     const bool lost = g_EngineDeviceLost != 0;
     g_EngineDeviceLost = 0;
@@ -1133,11 +1210,16 @@ bool CPCEngineInterface::Present(bool fullClear)
     }
     // The frame's batches are drawn, the depth-sorted queue flushed, and
     // the frame's 2-D primitives freed.
+    FrameStageProfile* profile = GetFrameStageProfile();
+    const double start = profile ? profile->Now() : 0.0;
     if (GetEngineDeviceState().SetUp) {
         BuildRenderBatches();
         FlushRenderQueue();
     }
     FreeFramePrimitives();
+    const double drawn = profile ? profile->Now() : 0.0;
+    if (profile)
+        profile->Batches += drawn - start;
 
     QvSurface surface;
     if (ColourBuffer && width > 0 && height > 0 && LockBackBuffer(surface)) {
@@ -1198,6 +1280,7 @@ bool CPCEngineInterface::Present(bool fullClear)
         }
         UnlockBackBuffer();
     }
+    FreeStaleTileRecords();
     ++GetEngineFrameTiming().PresentedFrames;
     const bool lost = g_EngineDeviceLost != 0;
     g_EngineDeviceLost = 0;

@@ -131,6 +131,13 @@ public:
                            uint32_t flags) override;
     int32_t BuildTileHeightMesh(int32_t tileX, int32_t tileY, const ResourceReference* resource,
                                 uint32_t colour) override;
+    // Tile decorations: a static mesh (a mesh handle) on the tile being
+    // built, at its centre (marker) or at the centre of a quarter, turned
+    // by quarter turns; the texture phase is 20.12. 1 when made.
+    int32_t CreateTileMesh(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn, int32_t quarter, uint32_t colour,
+                           uint32_t renderFlags, int32_t ignored, float texturePhase, int32_t kind) override;
+    int32_t CreateTileMarker(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn, uint32_t colour,
+                             uint32_t renderFlags, int32_t ignored, float texturePhase, int32_t kind) override;
     virtual void Spare64(int32_t);
     virtual const char* GetResourcePrefix();
 

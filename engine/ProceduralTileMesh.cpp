@@ -170,8 +170,12 @@ Vector3 TileColourToEngine(uint32_t colour)
 
 TileMeshInputs GetEngineTileMeshInputs()
 {
+    return GetTileMeshInputs(GetPCEngineInterface());
+}
+
+TileMeshInputs GetTileMeshInputs(const CPCEngineInterface& engine)
+{
     TileMeshInputs in;
-    CPCEngineInterface& engine = GetPCEngineInterface();
     in.World = engine.WorldView;
     in.Bridge = engine.FrontInterface;
     in.FrameCounter = engine.FrameCounter;
@@ -543,7 +547,7 @@ int32_t CPCEngineInterface::BuildTileMeshA(int32_t tileX, int32_t tileY, const R
                                            const void* heightRecord, int32_t, int32_t, uint32_t colour,
                                            uint32_t flags)
 {
-    const TileMeshInputs in = GetEngineTileMeshInputs();
+    const TileMeshInputs in = GetTileMeshInputs(*this);
     TileHeightFieldDesc surface;
     if (MakeTileMeshA(in, tileX, tileY, ResourceTexture(in, resource),
                       static_cast<const TileHeightRecord*>(heightRecord), colour, flags, surface))
@@ -554,7 +558,7 @@ int32_t CPCEngineInterface::BuildTileMeshA(int32_t tileX, int32_t tileY, const R
 int32_t CPCEngineInterface::BuildTileMeshB(int32_t tileX, int32_t tileY, const ResourceReference* resource,
                                            uint32_t colour, uint32_t flags)
 {
-    const TileMeshInputs in = GetEngineTileMeshInputs();
+    const TileMeshInputs in = GetTileMeshInputs(*this);
     TileHeightFieldDesc surface;
     if (MakeTileMeshB(in, tileX, tileY, ResourceTexture(in, resource), colour, flags, surface))
         Hand(surface);
@@ -564,7 +568,7 @@ int32_t CPCEngineInterface::BuildTileMeshB(int32_t tileX, int32_t tileY, const R
 int32_t CPCEngineInterface::BuildTileMeshC(int32_t tileX, int32_t tileY, const ResourceReference* resource,
                                            uint32_t colour, uint32_t flags)
 {
-    const TileMeshInputs in = GetEngineTileMeshInputs();
+    const TileMeshInputs in = GetTileMeshInputs(*this);
     TileHeightFieldDesc surface;
     if (MakeTileMeshC(in, tileX, tileY, ResourceTexture(in, resource), colour, flags, surface))
         Hand(surface);
@@ -574,7 +578,7 @@ int32_t CPCEngineInterface::BuildTileMeshC(int32_t tileX, int32_t tileY, const R
 int32_t CPCEngineInterface::BuildTileHeightMesh(int32_t tileX, int32_t tileY, const ResourceReference* resource,
                                                 uint32_t colour)
 {
-    const TileMeshInputs in = GetEngineTileMeshInputs();
+    const TileMeshInputs in = GetTileMeshInputs(*this);
     TileHeightFieldDesc surface;
     if (MakeTileHeightMesh(in, tileX, tileY, ResourceTexture(in, resource), colour, surface))
         Hand(surface);

@@ -15,6 +15,7 @@
 #include "engine/WarpGrid.h"
 
 class CBridgeInterface;
+class CPCEngineInterface;
 class CEngineWorldView;
 
 // What the bridge hands for a water surface: n subdivisions per tile side
@@ -80,6 +81,9 @@ struct TileMeshInputs {
 };
 // The inputs of the program's engine (its engine interface, the settings).
 TileMeshInputs GetEngineTileMeshInputs();
+// The same of one engine object (the surfaces it is asked for read its own
+// world, bridge and frame counter).
+TileMeshInputs GetTileMeshInputs(const CPCEngineInterface& engine);
 
 // The engine mesh seed, advanced by one for every shaken lattice.
 uint32_t& EngineMeshSeed();

@@ -550,6 +550,8 @@ public:
     uint8_t TypeId = 0;
     CreatureTypeData* TypeData = nullptr;
     uint16_t LightId = 0;                    // engine light that follows it, 0 for none
+    // Presentation, neither saved nor checksummed: 1 while the engine has
+    // the creature in view and no sound of its own plays.
     int32_t InView = 0;
     int32_t IsInBattleFlag = 0;
     uint32_t CanLeaveBattleAt = 0;           // game turn

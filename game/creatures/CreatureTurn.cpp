@@ -16,6 +16,7 @@
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/State.h"
+#include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
@@ -32,6 +33,7 @@
 #include "game/world/World.h"
 #include "library/Random.h"
 #include "library/Settings.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -686,6 +688,20 @@ int32_t CCreature::Process()
             here->GetRoomTag() != 0)
             if (CRoom* room = here->GetRoom())
                 room->ProcessCreatureInRoom(this);
+    }
+
+    // 44: presentation only, never saved nor checksummed and read by no
+    // rule: a playing sound of the creature's own follows it; without one,
+    // whether the engine has the creature in view.
+    if (SoundHandle) {
+        if (CSoundSystemInterface* sound = GetSoundSystem()) {
+            const int32_t at[3] = {Position.x, Position.y, Position.z};
+            SoundHandle = sound->MoveSound(SoundHandle, at);
+        }
+        InView = 0;
+    } else {
+        CEngineInterface* engine = world->GameManager ? world->GameManager->Engine : nullptr;
+        InView = engine && engine->IsSphereVisible(Position, 0) ? 1 : 0;
     }
 
     // 45: a flyer's height.

@@ -1,8 +1,9 @@
 // What a player sees of Sample1 on the software path: the level's 32 x 32
 // tiles seen from straight above, one quad per tile with its terrain's
 // picture from the sample texture cache, queued directly into the frame
-// (the visible tile set is not built yet), drawn through the vertex
-// pipeline and the software rasteriser, presented into the headless
+// (no tile builder is attached, so the visible tile set adds nothing of
+// its own), drawn through the vertex pipeline and the software
+// rasteriser, presented into the headless
 // display's 16-bit screen and compared exactly with a committed picture
 // (tests/engine/SoftwareRasterGolden/sample_level.png, written afresh only
 // when DEEPS_WRITE_GOLDEN names a folder).

@@ -5,7 +5,7 @@
 // mesh files made by the mesh writer (the sample set's meshes and a few of
 // the tests' own), a view record with its depth range, and a present into
 // a guarded software target. Tests submit primitives directly with a
-// scene context, as the tile walk will.
+// scene context, as the tile walk does.
 #include <gtest/gtest.h>
 
 #include <cmath>
