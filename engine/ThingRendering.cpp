@@ -495,7 +495,8 @@ void GiveLight(EngineLight* light, bool staticLight)
 int32_t CPCEngineInterface::AddThingToScene(int32_t, int32_t, CRenderInfo* thing)
 {
     EngineThingFacts facts;
-    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts))
+    // A render info whose thing the world does not know has no place.
+    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts) || !facts.Placed)
         return 0;
     const ThingRenderSettings settings = ReadThingRenderSettings();
     const ThingPlacement placement = PlacementOf(facts, *this);
@@ -509,7 +510,8 @@ int32_t CPCEngineInterface::AddThingToScene(int32_t, int32_t, CRenderInfo* thing
 int32_t CPCEngineInterface::AnimateThingMesh(int32_t, int32_t, CRenderInfo* thing, uint32_t colour)
 {
     EngineThingFacts facts;
-    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts))
+    // A render info whose thing the world does not know has no place.
+    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts) || !facts.Placed)
         return 0;
     if (facts.Physical && (facts.RecordFlags & kThingRecordValid))
         AddRenderInfoAsStatic(facts, colour, ReadThingRenderSettings());
@@ -519,7 +521,8 @@ int32_t CPCEngineInterface::AnimateThingMesh(int32_t, int32_t, CRenderInfo* thin
 int32_t CPCEngineInterface::CreateElementLight(int32_t, int32_t, CRenderInfo* thing, int32_t noDraw, uint32_t colour)
 {
     EngineThingFacts facts;
-    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts))
+    // A render info whose thing the world does not know has no place.
+    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts) || !facts.Placed)
         return 0;
     const ThingRenderSettings settings = ReadThingRenderSettings();
     GiveLight(MakeThingLight(facts, true, GetEngineView().SubTurnFraction, settings), true);
@@ -531,7 +534,8 @@ int32_t CPCEngineInterface::CreateElementLight(int32_t, int32_t, CRenderInfo* th
 int32_t CPCEngineInterface::CreateThingLight(int32_t, int32_t, CRenderInfo* thing, int32_t noDraw)
 {
     EngineThingFacts facts;
-    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts))
+    // A render info whose thing the world does not know has no place.
+    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts) || !facts.Placed)
         return 0;
     const ThingRenderSettings settings = ReadThingRenderSettings();
     GiveLight(MakeThingLight(facts, false, GetEngineView().SubTurnFraction, settings), false);
@@ -544,7 +548,7 @@ int32_t CPCEngineInterface::GetThingMeshPoint(CRenderInfo* thing, int32_t pointI
                                               int32_t* count)
 {
     EngineThingFacts facts;
-    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts))
+    if (!thing || !WorldView || !WorldView->DescribeThing(thing, facts) || !facts.Placed)
         return CEngineInterface::GetThingMeshPoint(thing, pointId, position, count);
     return FindThingMeshPoint(facts, pointId, WorldView->GetMapWidth(), WorldView->GetMapHeight(), position, count);
 }

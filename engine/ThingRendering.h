@@ -52,6 +52,7 @@ struct EngineThingFacts {
     int32_t ThingKind = kEngineThingBridge;
     uint16_t Tag = 0;
     bool Physical = false;            // has a render state and a body in the scene
+    bool Placed = false;              // the owner is known: the positions and facing are its
     // The game's part of the pick rule: false for objects of the unpickable
     // object flags, creatures whose type cannot be picked or that are out
     // of the world, and dead bodies. The engine adds its pick filter.

@@ -32,10 +32,9 @@ constexpr uint32_t kUnpickableObjectFlags = 0x400300;
 // Creature type flag: the creature can be picked.
 constexpr uint32_t kCreatureTypePickable = 0x2;
 
-// The world thing that owns a render info, or null.
-CPhysicalThing* OwnerOf(CRenderInfo* info)
+// The live physical thing of a tag whose render info this is, or null.
+CPhysicalThing* PhysicalOwner(uint16_t tag, CRenderInfo* info)
 {
-    const uint16_t tag = info->OwnerTag;
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
     CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
@@ -43,6 +42,18 @@ CPhysicalThing* OwnerOf(CRenderInfo* info)
         return nullptr;
     CPhysicalThing* physical = static_cast<CPhysicalThing*>(thing);
     return &physical->RenderInfo == info ? physical : nullptr;
+}
+
+// The world thing that owns a render info, or null: by the render info's
+// owner tag, else (kinds that do not set it) by a walk of the tag table.
+CPhysicalThing* OwnerOf(CRenderInfo* info)
+{
+    if (CPhysicalThing* owner = PhysicalOwner(info->OwnerTag, info))
+        return owner;
+    for (int32_t tag = 1; tag < kTagTableSize; ++tag)
+        if (CPhysicalThing* owner = PhysicalOwner(uint16_t(tag), info))
+            return owner;
+    return nullptr;
 }
 
 // The bridge thing that owns a render info, or null.
@@ -121,6 +132,7 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
     if (CPhysicalThing* owner = OwnerOf(thing)) {
         out.ThingKind = owner->Type;
         out.Tag = owner->TagId;
+        out.Placed = true;
         out.Physical = owner->IsPhysical() != 0;
         out.Pickable = IsPickable(*owner);
         out.Position = owner->Position;
@@ -135,6 +147,7 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
         return true;
     }
     if (CBridgeThing* owner = BridgeOwnerOf(thing)) {
+        out.Placed = true;
         out.Position = out.LastPosition = owner->Position;
         out.Facing = out.LastFacing = owner->Yaw;
         if (owner->Kind == kBridgeThingLight) {

@@ -3,6 +3,7 @@
 // positions and the pulse colour.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/PCEngineInterface.h"
 #include "engine/UnlitProceduralMesh.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
+#include "tools/SampleIcons.h"
 
 namespace overheadicon_test {
 
@@ -119,6 +121,26 @@ TEST(OverheadIconTablesTest, EntriesLoadUnderTheirNames)
     adaptor.ReleaseIconTables();
     EXPECT_FALSE(adaptor.Tables[kIconMood][0].Valid);
     EXPECT_FALSE(adaptor.Loaded);
+}
+
+TEST(OverheadIconTablesTest, TheSampleSetHoldsEveryTexturedEntryOnce)
+{
+    std::set<std::string> names;
+    std::set<std::vector<uint16_t>> pictures;
+    for (const tools::SampleIcon& icon : tools::SampleIconPictures()) {
+        EXPECT_TRUE(names.insert(icon.name).second) << icon.name;
+        EXPECT_TRUE(pictures.insert(icon.image.samples).second) << icon.name << " looks like another";
+        EXPECT_EQ(icon.image.width, tools::kSampleIconSize);
+    }
+    for (int32_t table = 0; table < kIconTableCount; ++table) {
+        if (table == kIconMoney)
+            continue;
+        for (int32_t entry = 0; entry < kIconTableSizes[table]; ++entry) {
+            char buffer[64];
+            const std::string name = IconEntryName(table, entry, buffer, int32_t(sizeof buffer));
+            EXPECT_EQ(names.count(name + ".png"), 1u) << name;
+        }
+    }
 }
 
 TEST(OverheadIconRulesTest, HealthEntries)

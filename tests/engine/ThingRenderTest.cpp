@@ -79,6 +79,7 @@ EngineThingFacts Sprite()
     facts.ThingKind = kEngineThingObject;
     facts.Tag = 12;
     facts.Physical = true;
+    facts.Placed = true;
     facts.RecordKind = 2;
     facts.RecordFlags = kThingRecordValid;
     facts.SizeX = 8192;
@@ -91,6 +92,7 @@ EngineThingFacts Sprite()
 EngineThingFacts Light(int32_t radius, uint32_t flags = 0)
 {
     EngineThingFacts facts;
+    facts.Placed = true;
     facts.Position = CFixedVector{4096, 8192, 2048};
     facts.LastPosition = CFixedVector{0, 8192, 2048};
     facts.LightKind = kThingLightKindPoint;
@@ -325,6 +327,13 @@ TEST_F(ThingRenderTest, TheEngineOperationsAskTheWorldView)
     int other = 0;
     EXPECT_EQ(engine.AddThingToScene(1, 1, reinterpret_cast<CRenderInfo*>(&other)), 0);
     EXPECT_EQ(engine.AddThingToScene(1, 1, nullptr), 0);
+    // A render info the world cannot place draws nothing.
+    view.Facts.Placed = false;
+    EXPECT_EQ(engine.AddThingToScene(1, 1, Token()), 0);
+    EXPECT_EQ(engine.CreateThingLight(1, 1, Token(), 0), 0);
+    EXPECT_EQ(engine.GetThingMeshPoint(Token(), 0, nullptr, nullptr), 0);
+    view.Facts.Placed = true;
+    EXPECT_EQ(tile.Dynamic.size(), 1u);
     // Baked in only for a physical thing.
     EXPECT_EQ(engine.AnimateThingMesh(1, 1, Token(), 0xFF000000u), 1);
     EXPECT_EQ(tile.Static.size(), 1u);

@@ -1,0 +1,55 @@
+// What the bridge tells the engine of a world thing: its place, its kind
+// and tag, and what its overhead icons show.
+#include <gtest/gtest.h>
+
+#include "engine/OverheadIcons.h"
+#include "engine/ThingRendering.h"
+#include "game/bridge/Bridge.h"
+#include "game/creatures/FightTestSupport.h"
+#include "game/things/RenderInfo.h"
+
+namespace thingrenderbridge_test {
+
+class ThingRenderBridge : public fighttest::FightWorld {};
+
+TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
+{
+    CCreature* c = At(local, 4, 6);
+    c->Health = 50;
+    c->Angle = 300;
+    CBridge bridge;
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(&c->RenderInfo, facts));
+    EXPECT_EQ(facts.ThingKind, kEngineThingCreature);
+    EXPECT_EQ(facts.Tag, c->TagId);
+    EXPECT_TRUE(facts.Placed);
+    EXPECT_TRUE(facts.Physical);
+    EXPECT_EQ(facts.Position.x, c->Position.x);
+    EXPECT_EQ(facts.Position.y, c->Position.y);
+    EXPECT_EQ(facts.Facing, 300);
+    // Found without its owner tag too (a released creature's, a kind
+    // that does not set it).
+    c->RenderInfo.OwnerTag = 0;
+    ASSERT_TRUE(bridge.DescribeThing(&c->RenderInfo, facts));
+    EXPECT_EQ(facts.Tag, c->TagId);
+    c->RenderInfo.OwnerTag = c->TagId;
+
+    EngineIconFacts icons;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_EQ(icons.ThingKind, kEngineThingCreature);
+    EXPECT_EQ(icons.Health, 50);
+    EXPECT_EQ(icons.Level, c->Level);
+    EXPECT_EQ(icons.MaxHealth, c->GetMaxHealth());
+    EXPECT_EQ(icons.Height, c->GetHeight());
+    EXPECT_EQ(icons.Tag, c->TagId);
+
+    // A render info of its own is drawn as it is, but has no place and no
+    // icons.
+    CRenderInfo own;
+    ASSERT_TRUE(bridge.DescribeThing(&own, facts));
+    EXPECT_FALSE(facts.Placed);
+    EXPECT_FALSE(bridge.DescribeOverheadIcons(&own, icons));
+    EXPECT_FALSE(bridge.DescribeThing(nullptr, facts));
+}
+
+} // namespace thingrenderbridge_test
