@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/EngineInterface.h"
+#include "engine/EngineResources.h"
 #include "engine/PCEngineInterface.h"
 #include "engine/ProceduralThing.h"
 #include "engine/UnlitProceduralMesh.h"
@@ -32,6 +33,10 @@ bool InTable(int32_t table, int32_t entry)
 {
     return table >= 0 && table < kIconTableCount && entry >= 0 && entry < kIconTableSizes[table];
 }
+
+// The engine texture of the level rings: the engine's built-in white
+// texture, found when the tables load.
+uint16_t g_ringTexture = 0;
 
 // The special icons drawn at twice the size.
 bool IsLargeSpecial(int32_t entry)
@@ -90,6 +95,10 @@ bool CRenderAdaptor::InitIconTables(CEngineInterface* front, CPCEngineInterface*
     CEngineInterface* loader = front ? front : static_cast<CEngineInterface*>(engine);
     if (!loader)
         return false;
+    if (engine) {
+        const int32_t white = GetEngineTextureIndex(engine->TextureWhite);
+        g_ringTexture = uint16_t(white < 0 ? 0 : white);
+    }
     bool any = false;
     for (int32_t table = 0; table < kIconTableCount; ++table) {
         for (int32_t entry = 0; entry < kIconTableSizes[table]; ++entry) {
@@ -306,8 +315,8 @@ void CRenderAdaptor::ShowLevelRing(const EngineIconFacts& thing, const CFixedVec
         }
         for (int32_t i = 0; i < steps; ++i) {
             const uint16_t n = uint16_t(i * 2);
-            mesh.AddTriangle(n, uint16_t(n + 1), uint16_t(n + 2), 0);
-            mesh.AddTriangle(uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 2), 0);
+            mesh.AddTriangle(n, uint16_t(n + 1), uint16_t(n + 2), g_ringTexture);
+            mesh.AddTriangle(uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 2), g_ringTexture);
         }
         CEngineUnlitProceduralMesh* primitive = CreateUnlitProceduralMesh(mesh, nullptr);
         if (!primitive)
