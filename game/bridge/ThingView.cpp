@@ -205,6 +205,10 @@ bool CBridge::DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out)
     out.MaxHealth = type ? GetLevelScaled(type->MaxHealth, kLevelTableMaxHealth, creature.Level) : 1;
     out.State = creature.State.CurrentState;
     out.JobKind = creature.State.GetGroup();
+    out.RoomJobState = creature.State.CurrentState;
+    // Every creature has a mood to show: content, unhappy or angry.
+    out.HasMood = true;
+    out.Mood = std::clamp<int32_t>(creature.State.Anger.State, 0, 2);
     out.Flash = creature.IsBlinkPhase() != 0;
     out.OutOfWorld = (creature.Flags & kCreatureFlagDying) != 0;
     out.StateFlag4000 = (creature.Flags & kCreatureLeaving) != 0;

@@ -42,6 +42,9 @@ TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
     EXPECT_EQ(icons.MaxHealth, c->GetMaxHealth());
     EXPECT_EQ(icons.Height, c->GetHeight());
     EXPECT_EQ(icons.Tag, c->TagId);
+    EXPECT_TRUE(icons.HasMood);
+    EXPECT_EQ(icons.Mood, c->State.Anger.State);
+    EXPECT_EQ(icons.State, c->State.CurrentState);
 
     // A render info of its own is drawn as it is, but has no place and no
     // icons.
