@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <new>
 
 #include "engine/EngineHeap.h"
@@ -375,6 +377,27 @@ int32_t Clamp32(int64_t v, int64_t low, int64_t high)
     return int32_t(std::clamp(v, low, high));
 }
 
+// The mesh whose points the world is told: a clean variant ("g_" after any
+// unique mark) answers with the points of its plain mesh when that one
+// exists, so that the answer does not depend on "Use Blood".
+int32_t PlainMeshOf(int32_t mesh)
+{
+    constexpr char kUnique[] = "uniuquemesh";
+    const char* name = GetMeshCacheName(mesh);
+    const bool unique = std::strncmp(name, kUnique, sizeof kUnique - 1) == 0;
+    const char* rest = unique ? name + sizeof kUnique - 1 : name;
+    if (std::strncmp(rest, "g_", 2) != 0 || rest[2] == '\0')
+        return mesh;
+    const std::string plain = (unique ? std::string(kUnique) : std::string()) + (rest + 2);
+    const int32_t other = RegisterMeshResource(plain.c_str(), 0, 1, 0);
+    if (other < 0 || other == mesh)
+        return mesh;
+    if (!GetMeshResource(other))
+        return mesh;
+    ReleaseMeshResource(other);
+    return other;
+}
+
 } // namespace
 
 int32_t FindThingMeshPoint(const EngineThingFacts& thing, int32_t pointId, int32_t mapWidth, int32_t mapHeight,
@@ -387,7 +410,7 @@ int32_t FindThingMeshPoint(const EngineThingFacts& thing, int32_t pointId, int32
     const int32_t kind = thing.RecordKind;
     if (kind < 4 || kind > 6 || !(thing.RecordFlags & kThingRecordValid))
         return 0;
-    const int32_t mesh = int32_t(kind == 6 && thing.PartMesh ? thing.PartMesh : thing.Handle);
+    const int32_t mesh = PlainMeshOf(int32_t(kind == 6 && thing.PartMesh ? thing.PartMesh : thing.Handle));
     const int32_t points = GetMeshControlPointCount(mesh);
     if (count)
         *count = points;

@@ -395,6 +395,33 @@ TEST_F(ThingRenderTest, AMeshPointIsTurnedScaledAndPlaced)
     }
 }
 
+TEST_F(ThingRenderTest, ACleanVariantAnswersWithItsPlainMeshsPoints)
+{
+    AddMesh("pointed", PointedMesh());
+    fixtures::PolyMeshSpec spec = fixtures::MinimalPolyMesh();
+    spec.Points = {{0.0f, 0.0f, -1.0f}, {0.0f, 0.5f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+    spec.WriteControls = true;
+    spec.Controls = {{0, 5000}};
+    const int32_t clean = AddMesh("g_pointed", fixtures::WritePolyMesh(spec));
+    const int32_t onlyClean = AddMesh("g_alone", fixtures::WritePolyMesh(spec));
+    EngineThingFacts facts = Sprite();
+    facts.RecordKind = 4;
+    facts.Facing = 1024;
+    facts.Position = CFixedVector{8192, 8192, 0};
+    CFixedVector at;
+    int32_t count = 0;
+    facts.Handle = uint32_t(clean);
+    ASSERT_EQ(FindThingMeshPoint(facts, 5000, 8, 8, &at, &count), 1);
+    EXPECT_EQ(at.x, 8192 + 1024) << "the plain mesh's point";
+    EXPECT_EQ(at.z, 2048);
+    EXPECT_EQ(count, 2);
+    // Without a plain mesh the clean one answers.
+    facts.Handle = uint32_t(onlyClean);
+    ASSERT_EQ(FindThingMeshPoint(facts, 5000, 8, 8, &at, &count), 1);
+    EXPECT_EQ(at.x, 8192);
+    EXPECT_EQ(at.z, 4096);
+}
+
 TEST_F(ThingRenderTest, AMissingMeshPointAnswersZeroAndTheCount)
 {
     const int32_t mesh = AddMesh("pointed", PointedMesh());
