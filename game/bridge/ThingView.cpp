@@ -44,6 +44,17 @@ CPhysicalThing* PhysicalOwner(uint16_t tag, CRenderInfo* info)
     return &physical->RenderInfo == info ? physical : nullptr;
 }
 
+// The bridge thing that owns a render info, or null.
+CBridgeThing* BridgeOwnerOf(CRenderInfo* info)
+{
+    for (int32_t i = 1; i < kBridgeThingSlots; ++i) {
+        CBridgeThing* thing = BridgeThings::At(uint16_t(i));
+        if (thing && thing->GetRenderInfo() == info)
+            return thing;
+    }
+    return nullptr;
+}
+
 // The world thing that owns a render info, or null: by the render info's
 // owner tag, else (kinds that do not set it) by a walk of the tag table.
 CPhysicalThing* OwnerOf(CRenderInfo* info)
@@ -53,17 +64,6 @@ CPhysicalThing* OwnerOf(CRenderInfo* info)
     for (int32_t tag = 1; tag < kTagTableSize; ++tag)
         if (CPhysicalThing* owner = PhysicalOwner(uint16_t(tag), info))
             return owner;
-    return nullptr;
-}
-
-// The bridge thing that owns a render info, or null.
-CBridgeThing* BridgeOwnerOf(CRenderInfo* info)
-{
-    for (int32_t i = 1; i < kBridgeThingSlots; ++i) {
-        CBridgeThing* thing = BridgeThings::At(uint16_t(i));
-        if (thing && thing->GetRenderInfo() == info)
-            return thing;
-    }
     return nullptr;
 }
 
@@ -129,7 +129,10 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
     if (!thing)
         return false;
     DescribeRenderInfo(*thing, out);
-    if (CPhysicalThing* owner = OwnerOf(thing)) {
+    // Bridge things (the most of the scene) never set an owner tag: they
+    // are looked for first when it is 0.
+    CBridgeThing* bridgeOwner = thing->OwnerTag == 0 ? BridgeOwnerOf(thing) : nullptr;
+    if (CPhysicalThing* owner = bridgeOwner ? nullptr : OwnerOf(thing)) {
         out.ThingKind = owner->Type;
         out.Tag = owner->TagId;
         out.Placed = true;
@@ -146,7 +149,7 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
         out.FloorShadow = out.RecordKind >= 4 && out.RecordKind <= 6;
         return true;
     }
-    if (CBridgeThing* owner = BridgeOwnerOf(thing)) {
+    if (CBridgeThing* owner = bridgeOwner) {
         out.Placed = true;
         out.Position = out.LastPosition = owner->Position;
         out.Facing = out.LastFacing = owner->Yaw;

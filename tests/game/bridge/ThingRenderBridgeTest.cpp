@@ -5,7 +5,9 @@
 #include "engine/OverheadIcons.h"
 #include "engine/ThingRendering.h"
 #include "game/bridge/Bridge.h"
+#include "game/bridge/Light.h"
 #include "game/creatures/FightTestSupport.h"
+#include "game/support/WorldDoubles.h"
 #include "game/things/RenderInfo.h"
 
 namespace thingrenderbridge_test {
@@ -53,6 +55,33 @@ TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
     EXPECT_FALSE(facts.Placed);
     EXPECT_FALSE(bridge.DescribeOverheadIcons(&own, icons));
     EXPECT_FALSE(bridge.DescribeThing(nullptr, facts));
+}
+
+TEST_F(ThingRenderBridge, ABridgeLightIsDescribedWithItsLight)
+{
+    gametest::RecordingEngine next;
+    CBridge bridge;
+    ASSERT_EQ(bridge.Connect(&next), 1);
+    ASSERT_EQ(bridge.CreateBridgeMap(8, 8), 1);
+    const CFixedVector at{3 * 4096 + 100, 2 * 4096 + 200, 1500};
+    CLight* light = bridge.MakeLight(at, 200, 300, 40, 96, 6000, kLightTileBit14);
+    ASSERT_NE(light, nullptr);
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(light->GetRenderInfo(), facts));
+    EXPECT_TRUE(facts.Placed);
+    EXPECT_EQ(facts.ThingKind, kEngineThingBridge);
+    EXPECT_EQ(facts.Position.x, light->Position.x);
+    EXPECT_EQ(facts.Position.y, light->Position.y);
+    EXPECT_EQ(facts.LightKind, kThingLightKindPoint);
+    EXPECT_EQ(facts.LightRadius, light->Radius);
+    EXPECT_EQ(facts.LightFlags & kThingLightSecondType, kThingLightSecondType);
+    EXPECT_EQ(facts.LightColour[0], std::min<int32_t>(light->Colour[0], 255));
+    EXPECT_LE(facts.LightColour[1], 255);
+    EXPECT_EQ(facts.LightIntensity, light->Intensity);
+    EngineIconFacts icons;
+    EXPECT_FALSE(bridge.DescribeOverheadIcons(light->GetRenderInfo(), icons));
+    bridge.DestroyAllEffectsAndLights();
+    bridge.Disconnect();
 }
 
 } // namespace thingrenderbridge_test
