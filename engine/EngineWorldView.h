@@ -10,6 +10,9 @@
 #include "library/Vector.h"
 
 struct ResourceReference;
+struct EngineThingFacts;
+struct EngineIconFacts;
+class CRenderInfo;
 
 // What a frame reads of the camera.
 struct EngineCameraView {
@@ -152,5 +155,22 @@ public:
     {
         (void)id;
         return 0;
+    }
+
+    // What the engine draws of a thing: the render info the tile code or
+    // the interface handed it (a world thing's, a bridge thing's, or a
+    // copy of the interface's own), with what its owner adds. False when
+    // there is nothing to draw.
+    virtual bool DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
+    {
+        (void)thing, (void)out;
+        return false;
+    }
+    // What the overhead icons of a creature, trap or door show; false for
+    // a thing that shows none.
+    virtual bool DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out)
+    {
+        (void)thing, (void)out;
+        return false;
     }
 };

@@ -365,6 +365,8 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
     Started = 1;
     FrameCounter = 1;
     PickFilter = 0;
+    // The icons are a nicety: a level without them still plays.
+    IconAdaptor.InitIconTables(FrontInterface, this);
     SetEnvironmentMapping(videoSettings.EnvironmentMapping);
     MeshReductionLevel = settings.Game.FrontEndActive ? 16 : videoSettings.PMeshReductionLevel;
     // A device that does not come back now is tried again at the next frame.
@@ -378,6 +380,7 @@ void CPCEngineInterface::Detach()
         GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent);
         m_handlerRegistered = 0;
     }
+    IconAdaptor.ReleaseIconTables();
     ReleaseDevice();
     EngineShutdown();
     ReleaseEngineResources();

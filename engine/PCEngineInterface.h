@@ -19,6 +19,7 @@
 #include "engine/EngineInterface.h"
 #include "engine/EngineWorldView.h"
 #include "engine/Matrix3.h"
+#include "engine/OverheadIcons.h"
 
 // The view a frame is drawn from (engine units: tiles, z down).
 struct ViewRecord {
@@ -138,6 +139,16 @@ public:
                            uint32_t renderFlags, int32_t ignored, float texturePhase, int32_t kind) override;
     int32_t CreateTileMarker(int32_t tileX, int32_t tileY, uint32_t mesh, int32_t turn, uint32_t colour,
                              uint32_t renderFlags, int32_t ignored, float texturePhase, int32_t kind) override;
+    // Things in the scene (engine/ThingRendering.cpp): what they make goes
+    // to the tile sink; the tile coordinates are not used.
+    int32_t CreateElementLight(int32_t tileX, int32_t tileY, CRenderInfo* thing, int32_t noDraw,
+                               uint32_t colour) override;
+    int32_t AnimateThingMesh(int32_t tileX, int32_t tileY, CRenderInfo* thing, uint32_t colour) override;
+    int32_t CreateThingLight(int32_t tileX, int32_t tileY, CRenderInfo* thing, int32_t noDraw) override;
+    int32_t AddThingToScene(int32_t tileX, int32_t tileY, CRenderInfo* thing) override;
+    int32_t CreatePrimitive2D(int32_t x, int32_t y, float depth, CRenderInfo* thing) override;
+    int32_t GetEffectMeshPoint(CRenderInfo* thing, int32_t pointId, CFixedVector* position, int32_t* count) override;
+    int32_t GetThingMeshPoint(CRenderInfo* thing, int32_t pointId, CFixedVector* position, int32_t* count) override;
     virtual void Spare64(int32_t);
     virtual const char* GetResourcePrefix();
 
@@ -191,6 +202,8 @@ public:
     int32_t ViewportHeight = 0;
     // The last frame's clear decision (for tests and the log).
     bool LastFullClear = false;
+    // The overhead icons' tables and timers.
+    CRenderAdaptor IconAdaptor;
 
 protected:
     // The device's view of the display. The defaults use the program's

@@ -1,4 +1,5 @@
 #include "tools/SampleImages.h"
+#include "tools/SampleIcons.h"
 
 #include "fixtures/TempDir.h"
 #include "fixtures/WadWriter.h"
@@ -171,6 +172,8 @@ int WriteSampleImages(const std::filesystem::path& root, std::string* why)
         return Fail(why, "cannot encode NoTexture");
     textures.AddPlain("NoTexture.png", noTexture);
     textures.AddPlain("SampleStone.444", fixtures::EncodeTqi(SampleTqiPicture()));
+    if (!AddSampleIcons(textures))
+        return Fail(why, "cannot encode the overhead icons");
     const std::filesystem::path texturesPath = root / "data" / "EngineTextures.wad";
     if (!textures.WriteTo(texturesPath.string()))
         return Fail(why, "cannot write " + texturesPath.string());

@@ -4,7 +4,8 @@
 //   - "data/EngineTextures.wad": the bridge's bitmaps: the ten in-game digits
 //     "InGameDigit0.png" to "InGameDigit9.png" (white seven-segment figures
 //     on a clear ground, 16 x 16), the stand-in "NoTexture.png" (a 32 x 32
-//     magenta and black checker) and a TQI picture "SampleStone.444";
+//     magenta and black checker), a TQI picture "SampleStone.444" and the
+//     overhead icons under "Gui\Moods\" (tools/SampleIcons.h);
 //   - "data/Texture/": BMP samples of 24 bits, 8 bits run-length coded and
 //     4 bits;
 //   - "data/Sprite.Wad": a sprite bank "SampleSprites.spr" of three

@@ -321,6 +321,10 @@ public:
     bool IsPointBlocked(int32_t x, int32_t y, int32_t z) override;
     bool IsDoorAtPoint(int32_t x, int32_t y, int32_t z) override;
     int32_t GetGlobalVariable(int32_t id) override;
+    // What the engine draws of a thing and of its overhead icons
+    // (game/bridge/ThingView.cpp).
+    bool DescribeThing(CRenderInfo* thing, EngineThingFacts& out) override;
+    bool DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out) override;
 
     // Members, in order.
     BridgeDefinitionTable<EffectElementDescriptor> EffectElements;

@@ -17,6 +17,8 @@
 #include "game/players/Player.h"
 #include "game/world/CreatureSpellType.h"
 #include "game/world/GlobalVariables.h"
+#include "game/world/MapInternal.h"
+#include "engine/EngineInterface.h"
 #include "game/world/World.h"
 #include "game/bridge/Fixed.h"
 #include "library/Random.h"
@@ -120,6 +122,25 @@ CThing* LiveThingOfKind(uint16_t tag, int32_t kind)
 CWorld* World()
 {
     return GetCurrentWorld();
+}
+
+int32_t MeshPointOf(CPhysicalThing& thing, int32_t pointId, CFixedVector& point)
+{
+    CEngineInterface* engine = mapdetail::EngineOf(World());
+    if (!engine)
+        return 0;
+    CFixedVector answer;
+    int32_t count = 0;
+    // The engine finds a thing by its render info's owner tag, which a
+    // creature being released has already given up: lend it for the call.
+    const uint16_t owner = thing.RenderInfo.OwnerTag;
+    thing.RenderInfo.OwnerTag = thing.TagId;
+    const int32_t found = engine->GetThingMeshPoint(&thing.RenderInfo, pointId, &answer, &count);
+    thing.RenderInfo.OwnerTag = owner;
+    if (!found)
+        return 0;
+    point = answer;
+    return 1;
 }
 
 uint32_t CurrentTurn()

@@ -6,6 +6,7 @@
 #include "game/loop/GameManager.h"
 
 #include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/FightSupport.h"
 #include "game/players/Player.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
@@ -26,6 +27,8 @@ constexpr uint8_t kObjectTypeLevelDial = 130;
 constexpr uint8_t kOptionQuietRelease = 0x40;
 constexpr uint8_t kOptionNoDeathCry = 0x80;
 constexpr int32_t kShatterEffect = 260;
+// The effect that rises as a creature leaves its body.
+constexpr int32_t kDeadBodyEffect = 140;
 constexpr int32_t kSampleReaperArrives = 251;
 constexpr int32_t kSampleHeroArrives = 224;
 
@@ -407,8 +410,15 @@ void CCreature::ReleaseConsequences()
     if (!noTrace && (typeFlags & kCreatureTypeKnockOut) && (Flags & kCreatureDeadBodyOnDestroy)) {
         ThingManager* manager = GetThingManager();
         CDeadBody* body = nullptr;
-        if (manager)
-            manager->CreateDeadBody(TypeId, Position, Angle, NeutralPlayerId, Level, &body);
+        if (manager && manager->CreateDeadBody(TypeId, Position, Angle, NeutralPlayerId, Level, &body) && body &&
+            world) {
+            // The body's effect rises from the creature's mesh point 5000
+            // (its position without one), on the floor there.
+            CFixedVector point = Position;
+            fight::MeshPointOf(*this, 5000, point);
+            point.z = world->GetFloorHeightAtPoint(point);
+            world->CreateEffectAt(kDeadBodyEffect, PlayerId, point, 0, nullptr);
+        }
     }
     // 11: gold.
     if (!noTrace)

@@ -52,6 +52,10 @@ inline int32_t SaturateRange(int64_t value)
 
 CWorld* World();
 uint32_t CurrentTurn();
+// A named point of a thing's mesh as the engine answers it (world units):
+// 1 and the point, or 0 with the point left as it was when the engine has
+// none. Only effects are placed by it.
+int32_t MeshPointOf(CPhysicalThing& thing, int32_t pointId, CFixedVector& point);
 // The level variable of an id as a byte, 0 without a world.
 uint8_t VariableU8(int32_t id);
 // Game turns per second (level variable 19).

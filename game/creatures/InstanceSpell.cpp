@@ -166,8 +166,10 @@ int32_t CCreature::InstanceMeleeAttack()
         return 0;
     CPhysicalThing* victim = static_cast<CPhysicalThing*>(thing);
     int32_t damage = -TypeData->GetMeleeDamage(*this);
-    // No engine mesh point here: the blow lands at the victim's position.
-    const CFixedVector hitPoint = victim->Position;
+    // The blow lands at the attacker's mesh point 0, or at the victim's
+    // position when the engine has none (the point places effects only).
+    CFixedVector hitPoint = victim->Position;
+    fight::MeshPointOf(*this, 0, hitPoint);
     const bool reaper = (TypeData->TypeFlags & kCreatureTypeOneShotReaper) != 0;
 
     CCreature* creatureVictim = nullptr;

@@ -1,0 +1,87 @@
+// What the bridge tells the engine of a world thing: its place, its kind
+// and tag, and what its overhead icons show.
+#include <gtest/gtest.h>
+
+#include "engine/OverheadIcons.h"
+#include "engine/ThingRendering.h"
+#include "game/bridge/Bridge.h"
+#include "game/bridge/Light.h"
+#include "game/creatures/FightTestSupport.h"
+#include "game/support/WorldDoubles.h"
+#include "game/things/RenderInfo.h"
+
+namespace thingrenderbridge_test {
+
+class ThingRenderBridge : public fighttest::FightWorld {};
+
+TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
+{
+    CCreature* c = At(local, 4, 6);
+    c->Health = 50;
+    c->Angle = 300;
+    CBridge bridge;
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(&c->RenderInfo, facts));
+    EXPECT_EQ(facts.ThingKind, kEngineThingCreature);
+    EXPECT_EQ(facts.Tag, c->TagId);
+    EXPECT_TRUE(facts.Placed);
+    EXPECT_TRUE(facts.Physical);
+    EXPECT_EQ(facts.Position.x, c->Position.x);
+    EXPECT_EQ(facts.Position.y, c->Position.y);
+    EXPECT_EQ(facts.Facing, 300);
+    // Found without its owner tag too (a released creature's, a kind
+    // that does not set it).
+    c->RenderInfo.OwnerTag = 0;
+    ASSERT_TRUE(bridge.DescribeThing(&c->RenderInfo, facts));
+    EXPECT_EQ(facts.Tag, c->TagId);
+    c->RenderInfo.OwnerTag = c->TagId;
+
+    EngineIconFacts icons;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_EQ(icons.ThingKind, kEngineThingCreature);
+    EXPECT_EQ(icons.Health, 50);
+    EXPECT_EQ(icons.Level, c->Level);
+    EXPECT_EQ(icons.MaxHealth, c->GetMaxHealth());
+    EXPECT_EQ(icons.Height, c->GetHeight());
+    EXPECT_EQ(icons.Tag, c->TagId);
+    EXPECT_TRUE(icons.HasMood);
+    EXPECT_EQ(icons.Mood, c->State.Anger.State);
+    EXPECT_EQ(icons.State, c->State.CurrentState);
+
+    // A render info of its own is drawn as it is, but has no place and no
+    // icons.
+    CRenderInfo own;
+    ASSERT_TRUE(bridge.DescribeThing(&own, facts));
+    EXPECT_FALSE(facts.Placed);
+    EXPECT_FALSE(bridge.DescribeOverheadIcons(&own, icons));
+    EXPECT_FALSE(bridge.DescribeThing(nullptr, facts));
+}
+
+TEST_F(ThingRenderBridge, ABridgeLightIsDescribedWithItsLight)
+{
+    gametest::RecordingEngine next;
+    CBridge bridge;
+    ASSERT_EQ(bridge.Connect(&next), 1);
+    ASSERT_EQ(bridge.CreateBridgeMap(8, 8), 1);
+    const CFixedVector at{3 * 4096 + 100, 2 * 4096 + 200, 1500};
+    CLight* light = bridge.MakeLight(at, 200, 300, 40, 96, 6000, kLightTileBit14);
+    ASSERT_NE(light, nullptr);
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(light->GetRenderInfo(), facts));
+    EXPECT_TRUE(facts.Placed);
+    EXPECT_EQ(facts.ThingKind, kEngineThingBridge);
+    EXPECT_EQ(facts.Position.x, light->Position.x);
+    EXPECT_EQ(facts.Position.y, light->Position.y);
+    EXPECT_EQ(facts.LightKind, kThingLightKindPoint);
+    EXPECT_EQ(facts.LightRadius, light->Radius);
+    EXPECT_EQ(facts.LightFlags & kThingLightSecondType, kThingLightSecondType);
+    EXPECT_EQ(facts.LightColour[0], std::min<int32_t>(light->Colour[0], 255));
+    EXPECT_LE(facts.LightColour[1], 255);
+    EXPECT_EQ(facts.LightIntensity, light->Intensity);
+    EngineIconFacts icons;
+    EXPECT_FALSE(bridge.DescribeOverheadIcons(light->GetRenderInfo(), icons));
+    bridge.DestroyAllEffectsAndLights();
+    bridge.Disconnect();
+}
+
+} // namespace thingrenderbridge_test
