@@ -605,56 +605,40 @@ void SetCurrentTileRecord(TileRecord* record)
     g_tiles.CurrentRecord = record;
 }
 
-void AddStaticPrimitive(CEngineStaticPrimitive* primitive)
+// Pushes an item onto one of the current record's lists; with no record
+// being built the item is freed at once.
+template <typename Item, typename List, typename Free>
+void PushOnCurrentRecord(Item* item, List* TileRecord::*list, Free free)
 {
-    if (!primitive)
+    if (!item)
         return;
     TileRecord* record = g_tiles.CurrentRecord;
     if (!record) {
-        primitive->Destructor(1);
+        free(item);
         return;
     }
-    primitive->Next = record->StaticPrimitives;
-    record->StaticPrimitives = primitive;
+    item->Next = record->*list;
+    record->*list = item;
+}
+
+void AddStaticPrimitive(CEngineStaticPrimitive* primitive)
+{
+    PushOnCurrentRecord(primitive, &TileRecord::StaticPrimitives, [](CEngineStaticPrimitive* p) { p->Destructor(1); });
 }
 
 void AddDynamicPrimitive(CEngineWorldPrimitive* primitive)
 {
-    if (!primitive)
-        return;
-    TileRecord* record = g_tiles.CurrentRecord;
-    if (!record) {
-        primitive->Destructor(1);
-        return;
-    }
-    primitive->Next = record->DynamicPrimitives;
-    record->DynamicPrimitives = primitive;
+    PushOnCurrentRecord(primitive, &TileRecord::DynamicPrimitives, [](CEngineWorldPrimitive* p) { p->Destructor(1); });
 }
 
 void AddStaticLight(EngineLight* light)
 {
-    if (!light)
-        return;
-    TileRecord* record = g_tiles.CurrentRecord;
-    if (!record) {
-        EngineFree(light);
-        return;
-    }
-    light->Next = record->StaticLights;
-    record->StaticLights = light;
+    PushOnCurrentRecord(light, &TileRecord::StaticLights, [](EngineLight* l) { EngineFree(l); });
 }
 
 void AddThingLight(EngineLight* light)
 {
-    if (!light)
-        return;
-    TileRecord* record = g_tiles.CurrentRecord;
-    if (!record) {
-        EngineFree(light);
-        return;
-    }
-    light->Next = record->ThingLights;
-    record->ThingLights = light;
+    PushOnCurrentRecord(light, &TileRecord::ThingLights, [](EngineLight* l) { EngineFree(l); });
 }
 
 void SetTileTransparency(float value)

@@ -32,6 +32,7 @@
 #include "platform/Display.h"
 #include "tests/engine/GoldenPicture.h"
 #include "tests/engine/RenderRecorder.h"
+#include "tests/engine/SampleOverhead.h"
 #include "tools/SampleLevel.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -46,52 +47,11 @@ constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kCursorTile = 12;
 
 // The camera six tiles above tile (12, 12) looking straight down.
-class ProceduralView : public CEngineWorldView {
-public:
-    bool GetCameraView(EngineCameraView& out) override
-    {
-        out = EngineCameraView{};
-        out.Mode = 3;
-        out.ViewRight = kScreenWidth;
-        out.ViewBottom = kScreenHeight;
-        out.Target = CFixedVector{kCursorTile * 4096 + 2048, kCursorTile * 4096 + 2048, 6 * 4096};
-        out.Orientation.SetIdentity(1);
-        out.Zoom = 4096;
-        out.ViewRange = 40 * 4096;
-        return true;
-    }
-    int32_t GetMapWidth() override { return tools::kSampleLevelSize; }
-    int32_t GetMapHeight() override { return tools::kSampleLevelSize; }
-    bool IsTileOnMap(int32_t x, int32_t y) override
-    {
-        return x >= 0 && y >= 0 && x < tools::kSampleLevelSize && y < tools::kSampleLevelSize;
-    }
-    bool IsTileBlocked(int32_t, int32_t) override { return false; }
-    bool GetTileFlags(int32_t x, int32_t y, uint8_t& flags, uint16_t& owner) override
-    {
-        flags = 0;
-        owner = 0;
-        return IsTileOnMap(x, y);
-    }
-    uint16_t GetWorldLocalPlayerId() override { return uint16_t(tools::kSampleLocalPlayer); }
-    int32_t IsTextWindowAllowed() override { return 0; }
-    void GetMapPanelSize(int32_t& w, int32_t& h) override { w = h = 0; }
-};
-
-std::vector<std::string> TerrainNames()
+sampleoverhead::SampleOverheadView ProceduralView()
 {
-    const tools::SampleLevelContent content = tools::MakeSampleLevelContent();
-    std::map<uint8_t, std::string> names;
-    for (const std::vector<uint8_t>& record : content.terrains) {
-        std::string name;
-        for (size_t i = 0; i < 32 && record[i] != 0; ++i)
-            name += char(record[i]);
-        names[record[size_t(fixtures::worlddata::kTerrainIdAt)]] = name;
-    }
-    std::vector<std::string> tiles;
-    for (size_t i = 0; i + 3 < content.map.tiles.size(); i += 4)
-        tiles.push_back(names[content.map.tiles[i]]);
-    return tiles;
+    return sampleoverhead::SampleOverheadView(
+        kScreenWidth, kScreenHeight,
+        CFixedVector{kCursorTile * 4096 + 2048, kCursorTile * 4096 + 2048, 6 * 4096}, 4096);
 }
 
 // The first level of a texture's chain, or the smallest of the first four.
@@ -152,7 +112,7 @@ Vector3 At(float x, float y, float z)
 
 TEST(ProceduralPictureTest, CursorLightningRingsAndPyramidOverTheSampleGround)
 {
-    const std::vector<std::string> terrains = TerrainNames();
+    const std::vector<std::string> terrains = sampleoverhead::SampleTerrainNames();
     ASSERT_EQ(terrains.size(), size_t(tools::kSampleLevelSize * tools::kSampleLevelSize));
     fixtures::TempDir install;
     std::string why;
@@ -182,7 +142,7 @@ TEST(ProceduralPictureTest, CursorLightningRingsAndPyramidOverTheSampleGround)
         ToggleSoftwareDepthParity();
     goldentest::Picture shown;
     {
-        ProceduralView view;
+        sampleoverhead::SampleOverheadView view = ProceduralView();
         CPCEngineInterface engine;
         engine.WorldView = &view;
         ASSERT_EQ(engine.Attach(nullptr), 1);

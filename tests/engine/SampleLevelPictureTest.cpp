@@ -28,6 +28,7 @@
 #include "platform/Display.h"
 #include "tests/engine/GoldenPicture.h"
 #include "tests/engine/RenderRecorder.h"
+#include "tests/engine/SampleOverhead.h"
 #include "tools/SampleLevel.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -40,62 +41,19 @@ namespace {
 constexpr int32_t kSampleScreenWidth = 400;
 constexpr int32_t kSampleScreenHeight = 300;
 
-// The game as the engine reads it here: the sample map's size and a camera
-// 16 tiles above the map's centre looking straight down (view z = engine z,
-// which points down), over the whole screen; the map's 32 tiles span 288
-// rows, 9 pixels a tile (projection scale 144 at 16 tiles).
-class SampleLevelView : public CEngineWorldView {
-public:
-    bool GetCameraView(EngineCameraView& out) override
-    {
-        out = EngineCameraView{};
-        out.Mode = 3;
-        out.ViewRight = kSampleScreenWidth;
-        out.ViewBottom = kSampleScreenHeight;
-        out.Target = CFixedVector{16 * 4096, 16 * 4096, 16 * 4096};
-        out.Orientation.SetIdentity(1);
-        out.Zoom = 1844;  // projection scale 1844 x 320 / 4096 = 144
-        out.ViewRange = 40 * 4096;
-        return true;
-    }
-    int32_t GetMapWidth() override { return tools::kSampleLevelSize; }
-    int32_t GetMapHeight() override { return tools::kSampleLevelSize; }
-    bool IsTileOnMap(int32_t x, int32_t y) override
-    {
-        return x >= 0 && y >= 0 && x < tools::kSampleLevelSize && y < tools::kSampleLevelSize;
-    }
-    bool IsTileBlocked(int32_t, int32_t) override { return false; }
-    bool GetTileFlags(int32_t x, int32_t y, uint8_t& flags, uint16_t& owner) override
-    {
-        flags = 0;
-        owner = 0;
-        return IsTileOnMap(x, y);
-    }
-    uint16_t GetWorldLocalPlayerId() override { return uint16_t(tools::kSampleLocalPlayer); }
-    int32_t IsTextWindowAllowed() override { return 0; }
-    void GetMapPanelSize(int32_t& w, int32_t& h) override { w = h = 0; }
-};
-
-// Each tile's terrain name, rows top to bottom, columns left to right.
-std::vector<std::string> SampleTerrainNames()
+// The game as the engine reads it here: the sample map and a camera 16
+// tiles above the map's centre looking straight down, over the whole
+// screen; the map's 32 tiles span 288 rows, 9 pixels a tile (projection
+// scale 1844 x 320 / 4096 = 144 at 16 tiles).
+sampleoverhead::SampleOverheadView SampleLevelView()
 {
-    const tools::SampleLevelContent content = tools::MakeSampleLevelContent();
-    std::map<uint8_t, std::string> names;
-    for (const std::vector<uint8_t>& record : content.terrains) {
-        std::string name;
-        for (size_t i = 0; i < 32 && record[i] != 0; ++i)
-            name += char(record[i]);
-        names[record[size_t(fixtures::worlddata::kTerrainIdAt)]] = name;
-    }
-    std::vector<std::string> tiles;
-    for (size_t i = 0; i + 3 < content.map.tiles.size(); i += 4)
-        tiles.push_back(names[content.map.tiles[i]]);
-    return tiles;
+    return sampleoverhead::SampleOverheadView(kSampleScreenWidth, kSampleScreenHeight,
+                                              CFixedVector{16 * 4096, 16 * 4096, 16 * 4096}, 1844);
 }
 
 TEST(SampleLevelPictureTest, TheSampleLevelSeenFromAbove)
 {
-    const std::vector<std::string> terrains = SampleTerrainNames();
+    const std::vector<std::string> terrains = sampleoverhead::SampleTerrainNames();
     ASSERT_EQ(terrains.size(), size_t(tools::kSampleLevelSize * tools::kSampleLevelSize));
     fixtures::TempDir install;
     std::string why;
@@ -118,7 +76,7 @@ TEST(SampleLevelPictureTest, TheSampleLevelSeenFromAbove)
     ReleaseEngineResources();
     goldentest::Picture shown;
     {
-        SampleLevelView view;
+        sampleoverhead::SampleOverheadView view = SampleLevelView();
         CPCEngineInterface engine;
         engine.WorldView = &view;
         ASSERT_EQ(engine.Attach(nullptr), 1);

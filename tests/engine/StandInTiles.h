@@ -29,6 +29,7 @@
 #include "fixtures/WorldDataWriter.h"
 #include "tools/SampleLevel.h"
 #include "tools/SampleMeshes.h"
+#include "tests/engine/SampleOverhead.h"
 
 namespace standintiles {
 
@@ -81,17 +82,8 @@ class StandInTileBuilder : public CBridgeInterface, public CEngineWorldView {
 public:
     StandInTileBuilder()
     {
-        const tools::SampleLevelContent content = tools::MakeSampleLevelContent();
-        std::map<uint8_t, std::string> names;
-        for (const std::vector<uint8_t>& record : content.terrains) {
-            std::string name;
-            for (size_t i = 0; i < 32 && record[i] != 0; ++i)
-                name += char(record[i]);
-            names[record[size_t(fixtures::worlddata::kTerrainIdAt)]] = name;
-        }
         Size = tools::kSampleLevelSize;
-        for (size_t i = 0; i + 3 < content.map.tiles.size(); i += 4) {
-            const std::string& name = names[content.map.tiles[i]];
+        for (const std::string& name : sampleoverhead::SampleTerrainNames()) {
             TerrainNames.push_back(name);
             TileKind kind = kOpen;
             if (name == "Rock" || name == "Earth" || name == "Gold" || name == "Wall")
