@@ -389,9 +389,20 @@ void FillOpaqueBilinearAligned(uint32_t* colour, int32_t count, const SpanStart&
         return _mm_mulhi_epi16(_mm_slli_epi16(texel, 1), lanes);
     };
     auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    // On texel centres both weights are 0: the blend gives back the texel
+    // itself ((4t x 16384) >> 16 is t, the neighbours count 0), so only the
+    // colour's product is left.
+    const bool centred = wu == 0 && wv == 0;
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const uint32_t x = ((u >> 24) + uint32_t(i)) & 255u;
+        if (centred && x <= 252) {
+            const __m128i t = load(upper + x);
+            const __m128i low = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(t, zero), 1), lanes);
+            const __m128i high = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(t, zero), 1), lanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i), _mm_packus_epi16(low, high));
+            continue;
+        }
         if (x > 251) {
             for (int32_t k = i; k < i + 4; ++k) {
                 const __m128i texel = BilinearSampleWords(page, start.U + (uint32_t(k) << 24), start.V);

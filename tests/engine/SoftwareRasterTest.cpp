@@ -447,8 +447,8 @@ TEST_F(SoftwareRasterTest, QuadsAreClippedToPageAndBuffer)
 
 // Filtered opaque rectangles whose texels map one to one onto pixels (2-D
 // sprites at their own size, the SIMD filler's four-pixel path) give the
-// plain loop's pixels: any texel fraction, colour, cut by the target's
-// edges, and texels wrapping past the page's edges.
+// plain loop's pixels: on texel centres or between, any colour, cut by the
+// target's edges, and texels wrapping past the page's edges.
 TEST_F(SoftwareRasterTest, SimdFilteredSpritesEqualThePlainLoop)
 {
     std::mt19937 random(731);
@@ -463,8 +463,13 @@ TEST_F(SoftwareRasterTest, SimdFilteredSpritesEqualThePlainLoop)
         const int32_t right = left + side(random), bottom = top + side(random);
         // Page units are 16 a texel, as screen units are 16 a pixel; near
         // the right edge of the page every few rectangles.
-        const int32_t du = n % 4 == 0 ? 4096 - 16 * 3 - left : offset(random);
-        const int32_t dv = offset(random);
+        int32_t du = n % 4 < 2 ? 4096 - 16 * 3 - left : offset(random);
+        int32_t dv = offset(random);
+        // Every other one on texel centres (whole texels from the corner).
+        if (n % 2 == 1) {
+            du -= du % 16;
+            dv -= dv % 16;
+        }
         const uint32_t colour = n % 3 == 0 ? 0xFFFFFFFFu : any(random);
         SoftwareVertex v[4];
         const int32_t xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
