@@ -82,8 +82,8 @@ void DescribeRenderInfo(const CRenderInfo& info, EngineThingFacts& out)
         out.PartMesh = info.GetAnimationResource(kPartPlaying);
         for (int32_t part = kPartStart; part <= kPartEnd; ++part)
             out.PartMeshes[part] = info.GetAnimationResource(part);
-        out.PartCrossing = info.StradlingAnims;
     }
+    out.PartCrossing = info.StradlingAnims;
     out.Visible = (info.StateByte & kRenderVisible) != 0;
     out.ScaleX = info.Scale;
     out.ScaleY = info.SecondScale;
