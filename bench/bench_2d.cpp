@@ -1,7 +1,9 @@
 // The interface's 2-D sprites at 1024 x 768, 32-bit: 500 prescaled 64 x 64
 // and 128 x 128 sprites a frame, wholly on screen and cut at the edges,
-// made by CreateEngine2DSprite and drawn by the present's screen quads (or
-// the triangle path for cut ones) (".../ours"), against SDL_BlitSurface of
+// made by CreateEngine2DSprite and drawn by the rasteriser (".../ours"; a
+// sprite at its texture's own size, or cut, keeps the texture itself and so
+// goes through the filtered triangle path; only prescaled copies of other
+// sizes become screen quads), against SDL_BlitSurface of
 // the same images onto a surface of the same size (".../reference"), in the
 // matching mode: none, blend, add. Colour modulation goes through SDL's
 // colour mod; note that the additive quad scales its texel by the colour

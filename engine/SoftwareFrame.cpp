@@ -76,9 +76,10 @@ bool ClipQuad(int32_t& x, int32_t& y, int32_t& u, int32_t& v, int32_t& width, in
     return true;
 }
 
-// Walks the clipped rectangle: op(destination pixel, texel).
-template <typename Op>
-void ForQuad(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, Op op)
+// Walks the clipped rectangle row by row: rowOp(destination row, texel
+// row, pixel count).
+template <typename RowOp>
+void ForQuadRows(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, RowOp rowOp)
 {
     if (!ClipQuad(x, y, u, v, width, height))
         return;
@@ -86,10 +87,18 @@ void ForQuad(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t 
     for (int32_t j = 0; j < height; ++j) {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t.Colour) +
                                                     int64_t(y + j) * t.ColourPitch) + x;
-        const uint32_t* texels = t.TexelBase + (v + j) * 256 + u;
-        for (int32_t i = 0; i < width; ++i)
-            op(row[i], texels[i]);
+        rowOp(row, t.TexelBase + (v + j) * 256 + u, width);
     }
+}
+
+// Walks the clipped rectangle: op(destination pixel, texel).
+template <typename Op>
+void ForQuad(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, Op op)
+{
+    ForQuadRows(x, y, u, v, width, height, [op](uint32_t* row, const uint32_t* texels, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            op(row[i], texels[i]);
+    });
 }
 
 // texel x colour / 256 per channel: ((2 x texel) x (colour x 128)) >> 16.
@@ -99,6 +108,25 @@ inline uint32_t Modulate(uint32_t texel, uint32_t colour)
     for (int shift = 0; shift < 32; shift += 8)
         out |= ClampChannel(((2 * Channel(texel, shift)) * (Channel(colour, shift) * 128)) >> 16) << shift;
     return out;
+}
+
+// A row of Modulate with SSE2, four pixels at a time: each channel widened
+// to 16 bits, times the colour's channel (at most 255 x 255, which fits
+// 16 bits unsigned), shifted down by 8 and packed back. (2t x 128c) >> 16
+// is (t x c) >> 8, so the values are Modulate's.
+void ModulateRowSse2(uint32_t* out, const uint32_t* texels, int32_t count, uint32_t colour)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factors = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(colour)), zero);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), factors), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), factors), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < count; ++i)
+        out[i] = Modulate(texels[i], colour);
 }
 
 // Eight pixels of a row with SSE2, the same values as the plain loop: the
@@ -317,10 +345,16 @@ void ConvertFrameTo32(const uint32_t* colourRow, void* backRow, int32_t width, i
 void DrawQuad(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height, uint32_t colour)
 {
     if (colour == 0xFFFFFFFFu)
-        ForQuad(x, y, u, v, width, height, [](uint32_t& pixel, uint32_t texel) { pixel = texel; });
-    else
+        ForQuadRows(x, y, u, v, width, height, [](uint32_t* row, const uint32_t* texels, int32_t count) {
+            std::memcpy(row, texels, size_t(count) * 4);
+        });
+    else if (g_raster.PlainLoops)
         ForQuad(x, y, u, v, width, height,
                 [colour](uint32_t& pixel, uint32_t texel) { pixel = Modulate(texel, colour); });
+    else
+        ForQuadRows(x, y, u, v, width, height, [colour](uint32_t* row, const uint32_t* texels, int32_t count) {
+            ModulateRowSse2(row, texels, count, colour);
+        });
 }
 
 void DrawQuadAlphaTested(int32_t x, int32_t y, int32_t u, int32_t v, int32_t width, int32_t height,

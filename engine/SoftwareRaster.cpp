@@ -357,6 +357,73 @@ void FillOpaquePointFour(uint32_t* colour, uint16_t* depth, int32_t count, const
     }
 }
 
+// Opaque filtered rows that map one texel to one pixel along a page row
+// (u steps by exactly one texel, v and the colour stay): the usual 2-D
+// sprite drawn at its own size. u's fraction, and so both weights, are the
+// same for every pixel, and four pixels read four neighbouring pairs of
+// texels from the same two page rows, so four are blended at once with the
+// very steps of BilinearSampleWords and FillRowSse2 (the same products,
+// shifts and sums in the same order): every pixel equals theirs. Four
+// pixels whose texels wrap past the page's right edge go one by one.
+void FillOpaqueBilinearAligned(uint32_t* colour, int32_t count, const SpanStart& start, const uint32_t* page)
+{
+    const __m128i lane = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(start.Lane));
+    const __m128i lanes = _mm_unpacklo_epi64(lane, lane);
+    const uint32_t u = start.U - (1u << 23);
+    const uint32_t v = start.V - (1u << 23);
+    const uint32_t y0 = v >> 24, y1 = (y0 + 1) & 255u;
+    const int16_t wu = int16_t((u >> 10) & 0x3FFFu), wv = int16_t((v >> 10) & 0x3FFFu);
+    const __m128i uLeft = _mm_set1_epi16(int16_t(16384 - wu)), uRight = _mm_set1_epi16(wu);
+    const __m128i vUpper = _mm_set1_epi16(int16_t(16384 - wv)), vLower = _mm_set1_epi16(wv);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t* upper = page + (y0 << 8);
+    const uint32_t* lower = page + (y1 << 8);
+    // Two pixels' words: texels t and their right neighbours r of both rows.
+    auto two = [&](__m128i upperT, __m128i upperR, __m128i lowerT, __m128i lowerR) {
+        const __m128i top = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(upperT, 2), uLeft),
+                                          _mm_mulhi_epi16(_mm_slli_epi16(upperR, 2), uRight));
+        const __m128i bottom = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(lowerT, 2), uLeft),
+                                             _mm_mulhi_epi16(_mm_slli_epi16(lowerR, 2), uRight));
+        const __m128i texel = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(top, 2), vUpper),
+                                            _mm_mulhi_epi16(_mm_slli_epi16(bottom, 2), vLower));
+        return _mm_mulhi_epi16(_mm_slli_epi16(texel, 1), lanes);
+    };
+    auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    // On texel centres both weights are 0: the blend gives back the texel
+    // itself ((4t x 16384) >> 16 is t, the neighbours count 0), so only the
+    // colour's product is left.
+    const bool centred = wu == 0 && wv == 0;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t x = ((u >> 24) + uint32_t(i)) & 255u;
+        if (centred && x <= 252) {
+            const __m128i t = load(upper + x);
+            const __m128i low = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(t, zero), 1), lanes);
+            const __m128i high = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(t, zero), 1), lanes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i), _mm_packus_epi16(low, high));
+            continue;
+        }
+        if (x > 251) {
+            for (int32_t k = i; k < i + 4; ++k) {
+                const __m128i texel = BilinearSampleWords(page, start.U + (uint32_t(k) << 24), start.V);
+                colour[k] = Pack(_mm_mulhi_epi16(_mm_slli_epi16(texel, 1), lane));
+            }
+            continue;
+        }
+        const __m128i upperT = load(upper + x), upperR = load(upper + x + 1);
+        const __m128i lowerT = load(lower + x), lowerR = load(lower + x + 1);
+        const __m128i low = two(_mm_unpacklo_epi8(upperT, zero), _mm_unpacklo_epi8(upperR, zero),
+                                _mm_unpacklo_epi8(lowerT, zero), _mm_unpacklo_epi8(lowerR, zero));
+        const __m128i high = two(_mm_unpackhi_epi8(upperT, zero), _mm_unpackhi_epi8(upperR, zero),
+                                 _mm_unpackhi_epi8(lowerT, zero), _mm_unpackhi_epi8(lowerR, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i), _mm_packus_epi16(low, high));
+    }
+    for (; i < count; ++i) {
+        const __m128i texel = BilinearSampleWords(page, start.U + (uint32_t(i) << 24), start.V);
+        colour[i] = Pack(_mm_mulhi_epi16(_mm_slli_epi16(texel, 1), lane));
+    }
+}
+
 template <bool Bilinear, int Blend, int Depth, int Parity>
 void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanStart& start, const SpanSteps& steps,
                  const uint32_t* page)
@@ -368,6 +435,14 @@ void FillRowSse2(uint32_t* colour, uint16_t* depth, int32_t count, const SpanSta
     if constexpr (!Bilinear && Blend == kOpaque) {
         FillOpaquePointFour<Depth, Parity>(colour, depth, count, start, steps, page);
         return;
+    }
+    if constexpr (Bilinear && Blend == kOpaque && Depth == kNoDepth) {
+        uint64_t laneSteps;
+        std::memcpy(&laneSteps, steps.DL, sizeof laneSteps);
+        if (du == 1u << 24 && dv == 0 && laneSteps == 0) {
+            FillOpaqueBilinearAligned(colour, count, start, page);
+            return;
+        }
     }
     for (int32_t i = 0; i < count; ++i, u += du, v += dv, z += dz, lane = _mm_adds_epi16(lane, laneStep)) {
         const uint16_t newDepth = uint16_t(z >> 16);
@@ -448,9 +523,6 @@ const FillerPair kPlainFillers[9] = {
     FillerPair{},              Plain<true, kAdditive>(),    Plain<true, kOpaque>(),
     Plain<true, kAlphaBlend>(), FillerPair{},               FillerPair{},
 };
-
-// The plain loops instead of the SSE2 ones (tests compare the two).
-bool g_plainLoops = false;
 
 struct FillerChoice {
     bool DepthTested = true;
@@ -597,10 +669,10 @@ void Rasterise(const SoftwareVertex* a, const SoftwareVertex* b, const SoftwareV
         if (!target.Depth)
             return;
         const FillerPair& pair = kDepthTestedFillers[g_choice.Position];
-        filler = (g_plainLoops ? pair.Parity : pair.Sse2)[target.DepthParity & 1];
+        filler = (g_raster.PlainLoops ? pair.Parity : pair.Sse2)[target.DepthParity & 1];
     } else {
         const FillerPair& pair = kPlainFillers[g_choice.Position];
-        filler = g_plainLoops ? pair.Parity[0] : pair.Sse2[0];
+        filler = g_raster.PlainLoops ? pair.Parity[0] : pair.Sse2[0];
     }
     if (!filler)
         return;
@@ -743,7 +815,7 @@ void SelectSpanFillerAt(bool depthTested, int32_t position)
         g_choice.Position = 3; // an empty slot in both tables
 }
 
-void SetSoftwarePlainLoops(bool plain) { g_plainLoops = plain; }
+void SetSoftwarePlainLoops(bool plain) { g_raster.PlainLoops = plain; }
 
 int32_t SelectedSpanFiller(bool* depthTested)
 {

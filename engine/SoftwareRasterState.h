@@ -16,6 +16,8 @@ struct RasterState {
     const uint32_t* TexelBase = nullptr; // bound page, 256 x 256 ARGB
     int32_t DepthParity = 0;
     bool Layout555 = false;
+    // The plain C++ loops instead of the SIMD ones (tests compare the two).
+    bool PlainLoops = false;
 };
 
 extern RasterState g_raster;

@@ -224,6 +224,31 @@ ThingRenderSettings ReadThingRenderSettings()
     return settings;
 }
 
+bool BlendAnimationParts(int32_t crossing, int32_t lastFrame, int32_t currentFrame, float fraction,
+                         AnimationPartPoint& out)
+{
+    int32_t first = kThingPartStart;
+    int32_t steps = 1;
+    switch (crossing) {
+    case 1: break;
+    case 2: steps = 2; break;
+    case 3: first = kThingPartMain; break;
+    default: return false;
+    }
+    const float t = fraction >= 0.0f ? std::min(fraction, 1.0f) : 0.0f;
+    const float from = FramePhase(lastFrame);
+    const float to = float(steps) + FramePhase(currentFrame);
+    float factor = from + t * (to - from);
+    int32_t part = first;
+    while (part < first + steps && factor >= 1.0f) {
+        factor -= 1.0f;
+        ++part;
+    }
+    out.Part = part;
+    out.Phase = std::clamp(factor, 0.0f, 1.0f);
+    return true;
+}
+
 int32_t AddRenderInfoToScene(CPCEngineInterface& engine, const EngineThingFacts& thing,
                              const ThingPlacement& placement, int32_t pickId, const ThingRenderSettings& settings)
 {
@@ -254,12 +279,22 @@ int32_t AddRenderInfoToScene(CPCEngineInterface& engine, const EngineThingFacts&
         const float roll = kind == 4 ? 0.0f : ToEngineAngle(thing.Roll);
         CEngineDynamicMesh* mesh = nullptr;
         if (kind == 6) {
-            const uint32_t part = thing.PartMesh ? thing.PartMesh : thing.Handle;
+            uint32_t part = thing.PartMesh ? thing.PartMesh : thing.Handle;
+            float previousPhase = FramePhase(thing.LastFrame);
+            float currentPhase = FramePhase(thing.CurrentFrame);
+            AnimationPartPoint point;
+            if (BlendAnimationParts(thing.PartCrossing, thing.LastFrame, thing.CurrentFrame, placement.Fraction,
+                                    point)) {
+                // The part reached at this moment of the turn, at this
+                // frame's phase: the mesh has nothing left to interpolate.
+                if (thing.PartMeshes[point.Part])
+                    part = thing.PartMeshes[point.Part];
+                previousPhase = currentPhase = point.Phase;
+            }
             mesh = NewWorldPrimitive<CEngineAnimMesh>(previous, current, pitch, pitch, roll, roll, previousFacing,
-                                                      currentFacing, scaleX, scaleY, scaleX,
-                                                      FramePhase(thing.LastFrame), FramePhase(thing.CurrentFrame),
-                                                      int32_t(part), pickId, flags, alpha, colour, phase,
-                                                      shadowArgument, nullptr);
+                                                      currentFacing, scaleX, scaleY, scaleX, previousPhase,
+                                                      currentPhase, int32_t(part), pickId, flags, alpha, colour,
+                                                      phase, shadowArgument, nullptr);
         } else {
             mesh = NewWorldPrimitive<CEngineDynamicMesh>(previous, current, pitch, pitch, roll, roll, previousFacing,
                                                          currentFacing, scaleX, scaleY, scaleX, int32_t(thing.Handle),

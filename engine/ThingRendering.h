@@ -73,6 +73,11 @@ struct EngineThingFacts {
     int32_t SizeY = 4096;
     int32_t ProceduralKind = 0;       // kind 7: the generator
     uint32_t PartMesh = 0;            // animated mesh: the mesh of the part playing
+    uint32_t PartMeshes[3] = {};      // animated mesh: the start, main and end parts' meshes (0 none)
+    // The last turn's advance crossed from one part of the animation into a
+    // later one: 0 no, 1 start to main, 2 start through main to end, 3 main
+    // to end. LastFrame is then in the first part, CurrentFrame in the last.
+    int32_t PartCrossing = 0;
     int16_t Offset[3] = {};           // the type's render offset, world units
 
     // The render info.
@@ -149,6 +154,26 @@ struct ThingPlacement {
     float Fraction = 0.0f;            // 0 .. 1 of the turn
     int32_t GameTurn = 0;
 };
+
+// Parts of an animation (EngineThingFacts::PartMeshes).
+inline constexpr int32_t kThingPartStart = 0;
+inline constexpr int32_t kThingPartMain = 1;
+inline constexpr int32_t kThingPartEnd = 2;
+
+// Where an animated mesh stands at a fraction (0 .. 1) of the turn while the
+// turn's advance crossed into a later part (crossing 1 to 3 as in
+// EngineThingFacts; frames in 4096ths of their part): the blend factor
+// starts at the last frame's phase and advances with the fraction over the
+// whole way (the rest of the first part, a part passed through, the current
+// frame's phase of the last); each whole step of it moves on to the next
+// part (at most two), and what is left, at most 1.0, is the phase in the
+// part reached. False, and nothing written, when the turn crossed no part.
+struct AnimationPartPoint {
+    int32_t Part = kThingPartMain;
+    float Phase = 0.0f;
+};
+bool BlendAnimationParts(int32_t crossing, int32_t lastFrame, int32_t currentFrame, float fraction,
+                         AnimationPartPoint& out);
 
 // The render info of a thing at a placement as dynamic primitives of the
 // current tile; pickId names the thing for the pick (0 none). 1 when

@@ -80,7 +80,10 @@ void DescribeRenderInfo(const CRenderInfo& info, EngineThingFacts& out)
             out.ProceduralKind = int32_t(record->ParameterU32(0));
         }
         out.PartMesh = info.GetAnimationResource(kPartPlaying);
+        for (int32_t part = kPartStart; part <= kPartEnd; ++part)
+            out.PartMeshes[part] = info.GetAnimationResource(part);
     }
+    out.PartCrossing = info.StradlingAnims;
     out.Visible = (info.StateByte & kRenderVisible) != 0;
     out.ScaleX = info.Scale;
     out.ScaleY = info.SecondScale;

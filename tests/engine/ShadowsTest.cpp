@@ -1,17 +1,19 @@
 // Shadows: the anti-aliased coverage rasteriser, the 64 dynamic textures
 // of a frame, the radius that follows the frame rate, the choice of the
-// shadow lights and the light's shadow quad; pictures of the sample prop
-// on a floor under one to three lights at each shadow level, and its
-// coverage images at fixed orientations, compared exactly with committed
+// shadow lights and the light's shadow quad; pictures of a closed prop
+// on a floor under one to three lights at each shadow level, and the
+// sample prop's coverage images at fixed orientations, compared exactly with committed
 // pictures (tests/engine/SoftwareRasterGolden, "shadow_*.png"; written
 // afresh, not compared, only when DEEPS_WRITE_GOLDEN names a folder).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/EngineTexture.h"
 #include "engine/Shadows.h"
@@ -318,6 +320,48 @@ TEST_F(ShadowsTest, TheLightShadowQuad)
     }
 }
 
+// A closed box standing on the floor (0.5 tiles a side, from 0.25 to 0.75
+// in x and y, 0.5 high): rock on top, the pattern on its four sides. Each
+// face is wound to be seen from outside, so that the coverage rasteriser,
+// which adds only the faces that look at it, sees the box's outline from
+// any side. The sample prop is open (its top and one side only): seen from
+// behind, as the side view of the texture kept with a mesh sees it, it
+// covers nothing.
+std::vector<uint8_t> ClosedBoxMesh()
+{
+    fixtures::PolyMeshSpec m;
+    m.Name = "ShadowBox";
+    m.Materials = {fixtures::MeshMaterialSpec{"Rock", {"Rock"}, 0, 1.0f, 0.0f, ""},
+                   fixtures::MeshMaterialSpec{"Pattern64", {"Pattern64"}, 0, 1.0f, 0.0f, ""}};
+    const float h = -0.5f;  // engine z points down: the top is at -0.5
+    m.Points = {{0.25f, 0.25f, h}, {0.75f, 0.25f, h}, {0.75f, 0.75f, h}, {0.25f, 0.75f, h},
+                {0.25f, 0.25f, 0}, {0.75f, 0.25f, 0}, {0.75f, 0.75f, 0}, {0.25f, 0.75f, 0}};
+    struct Face {
+        uint16_t points[4];
+        uint32_t material;
+        std::array<float, 3> normal;
+    } const faces[] = {
+        {{0, 1, 2, 3}, 0, {0, 0, -1}},  // top
+        {{4, 5, 1, 0}, 1, {0, -1, 0}},  // y = 0.25
+        {{6, 7, 3, 2}, 1, {0, 1, 0}},   // y = 0.75
+        {{7, 4, 0, 3}, 1, {-1, 0, 0}},  // x = 0.25
+        {{5, 6, 2, 1}, 1, {1, 0, 0}},   // x = 0.75
+    };
+    const uint32_t uv[4] = {0u, 32768u, 32768u | (32768u << 16), 32768u << 16};
+    for (const Face& face : faces) {
+        fixtures::MeshSpriteSpec sprite;
+        sprite.Material = face.material;
+        for (int32_t i = 0; i < 4; ++i)
+            sprite.Vertices.push_back(fixtures::MeshVertexSpec{face.points[i], uv[i], face.normal});
+        sprite.LevelCounts = {2};
+        sprite.Triangles = {0, 1, 2, 0, 2, 3};
+        m.Sprites.push_back(sprite);
+    }
+    m.Centre = {0.5f, 0.5f, -0.25f};
+    m.Radius = 0.5f;
+    return fixtures::WritePolyMesh(m);
+}
+
 class ShadowPictureTest : public ShadowsTest {
 protected:
     void ExpectPicture(const std::string& name, raster_test::GuardedTarget& target)
@@ -327,10 +371,10 @@ protected:
     }
 };
 
-TEST_F(ShadowPictureTest, TheSamplePropUnderOneToThreeLightsAtEachShadowLevel)
+TEST_F(ShadowPictureTest, AClosedPropUnderOneToThreeLightsAtEachShadowLevel)
 {
     MakeDynamicShadowTextures();
-    const int32_t prop = Mesh("SampleProp");
+    const int32_t prop = AddMesh("ShadowBox", ClosedBoxMesh());
     EngineLight store[3] = {MakeWorldLight(Vector3{1.2f, 0.4f, -1.2f}, 3.0f, 0x14, 200, 180, 150),
                             MakeWorldLight(Vector3{-1.1f, 0.7f, -1.0f}, 3.0f, 0x14, 90, 120, 200),
                             MakeWorldLight(Vector3{0.2f, -1.4f, -1.1f}, 3.0f, 0x14, 150, 150, 150)};
@@ -357,24 +401,30 @@ TEST_F(ShadowPictureTest, TheSamplePropUnderOneToThreeLightsAtEachShadowLevel)
                                                          nullptr),
                    Scene(&lights));
             Present(target);
+            EXPECT_EQ(target.GuardDamage(), 0);
             const goldentest::Picture picture = Snapshot(target);
             if (level == 0) {
                 plain = picture;
                 ExpectPicture("shadow_prop_level0", target);
                 break;
             }
+            // Every level casts a shadow (the texture kept with the mesh at
+            // levels 1 and 2, one per light at 3): pixels of the floor turn
+            // darker, and none turns lighter.
             int32_t shaded = 0;
-            for (size_t i = 0; i < picture.pixels.size(); ++i)
-                shaded += picture.pixels[i] != plain.pixels[i];
-            // The prop is one-sided: the texture kept with it at levels 1
-            // and 2, its side view, sees the back of its upright quad and
-            // covers nothing; the shadows of level 3 look from each light.
-            if (level == 3) {
-                EXPECT_GT(shaded, 0) << count << " lights";
-                ExpectPicture("shadow_prop_level3_lights" + std::to_string(count), target);
-            } else {
-                EXPECT_EQ(shaded, 0) << "level " << level << ", " << count << " lights";
+            int32_t lighter = 0;
+            for (size_t i = 0; i < picture.pixels.size(); ++i) {
+                const uint32_t now = picture.pixels[i];
+                const uint32_t before = plain.pixels[i];
+                if (now == before)
+                    continue;
+                ++shaded;
+                for (int shift = 0; shift < 24; shift += 8)
+                    lighter += ((now >> shift) & 0xFFu) > ((before >> shift) & 0xFFu);
             }
+            EXPECT_GT(shaded, 0) << "level " << level << ", " << count << " lights";
+            EXPECT_EQ(lighter, 0) << "level " << level << ", " << count << " lights";
+            ExpectPicture("shadow_prop_level" + std::to_string(level) + "_lights" + std::to_string(count), target);
         }
     }
 }

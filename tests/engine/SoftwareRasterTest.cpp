@@ -445,6 +445,96 @@ TEST_F(SoftwareRasterTest, QuadsAreClippedToPageAndBuffer)
     EXPECT_EQ(t.Pixel(14, 14), 0u);
 }
 
+// A page of random texels, bound.
+std::vector<uint32_t> BindRandomPage(std::mt19937& random)
+{
+    std::uniform_int_distribution<uint32_t> any;
+    std::vector<uint32_t> page(256 * 256);
+    for (uint32_t& texel : page)
+        texel = any(random);
+    SetSoftwareTexelBase(page.data());
+    return page;
+}
+
+// Draws once with the plain loops and once with the SIMD ones into targets
+// of 41 x 37 and expects the same pixels and no write outside.
+template <typename Draw>
+void ExpectSimdEqualsPlain(int32_t n, Draw draw)
+{
+    GuardedTarget plain(41, 37), simd(41, 37);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        (pass == 0 ? plain : simd).Select();
+        SetSoftwarePlainLoops(pass == 0);
+        draw();
+    }
+    SetSoftwarePlainLoops(false);
+    SetSoftwareRenderTarget(nullptr, 0, nullptr, 0, 0, 0);
+    EXPECT_EQ(simd.GuardDamage(), 0);
+    for (int32_t j = 0; j < 37; ++j)
+        for (int32_t i = 0; i < 41; ++i)
+            ASSERT_EQ(plain.Pixel(i, j), simd.Pixel(i, j)) << n << ": " << i << "," << j;
+}
+
+// Filtered opaque rectangles whose texels map one to one onto pixels (2-D
+// sprites at their own size, the SIMD filler's four-pixel path) give the
+// plain loop's pixels: on texel centres or between, any colour, cut by the
+// target's edges, and texels wrapping past the page's edges.
+TEST_F(SoftwareRasterTest, SimdFilteredSpritesEqualThePlainLoop)
+{
+    std::mt19937 random(731);
+    std::uniform_int_distribution<uint32_t> any;
+    const std::vector<uint32_t> page = BindRandomPage(random);
+    std::uniform_int_distribution<int32_t> corner(-10 * 16, 40 * 16), side(1 * 16, 30 * 16), offset(0, 4096 * 3);
+    for (int32_t n = 0; n < 300; ++n) {
+        const int32_t left = corner(random), top = corner(random);
+        const int32_t right = left + side(random), bottom = top + side(random);
+        // Page units are 16 a texel, as screen units are 16 a pixel; near
+        // the right edge of the page every few rectangles.
+        int32_t du = n % 4 < 2 ? 4096 - 16 * 3 - left : offset(random);
+        int32_t dv = offset(random);
+        // Every other one on texel centres (whole texels from the corner).
+        if (n % 2 == 1) {
+            du -= du % 16;
+            dv -= dv % 16;
+        }
+        const uint32_t colour = n % 3 == 0 ? 0xFFFFFFFFu : any(random);
+        SoftwareVertex v[4];
+        const int32_t xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+        for (int32_t k = 0; k < 4; ++k) {
+            v[k].X = xs[k];
+            v[k].Y = ys[k];
+            v[k].U = uint32_t(xs[k] + du);
+            v[k].V = uint32_t(ys[k] + dv);
+            v[k].Colour = colour;
+        }
+        ExpectSimdEqualsPlain(n, [&v] {
+            SelectSpanFillerAt(false, 5);
+            RasteriseTriangle(&v[0], &v[1], &v[2]);
+            RasteriseTriangle(&v[0], &v[2], &v[3]);
+        });
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The SIMD copy quads give the plain loop's pixels, modulated or not, at
+// every width and cut (odd widths leave a tail of the four-pixel steps).
+TEST_F(SoftwareRasterTest, SimdCopyQuadsEqualThePlainLoop)
+{
+    std::mt19937 random(73);
+    std::uniform_int_distribution<uint32_t> any;
+    const std::vector<uint32_t> page = BindRandomPage(random);
+    std::uniform_int_distribution<int32_t> place(-20, 50), side(0, 45), texelAt(-10, 250);
+    for (int32_t n = 0; n < 200; ++n) {
+        const int32_t x = place(random), y = place(random), u = texelAt(random), v = texelAt(random);
+        const int32_t width = side(random), height = side(random);
+        const uint32_t colour = n % 5 == 0 ? 0xFFFFFFFFu : any(random);
+        ExpectSimdEqualsPlain(n, [&] { DrawQuad(x, y, u, v, width, height, colour); });
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // The filler each set of render flags selects.
 TEST_F(SoftwareRasterTest, SpanFillerSelection)
 {

@@ -316,6 +316,93 @@ TEST_F(ThingRenderTest, MeshKindsBecomeMeshesWithThePickIdAndShadow)
     EXPECT_NE(dynamic_cast<CEngineStaticMesh*>(tile.Static[0]), nullptr);
 }
 
+// Across a part boundary the blend factor runs from the last frame's phase
+// over the rest of its part, any part passed through and the current
+// frame's phase, whole steps moving on to the next part.
+TEST(ThingRenderBlendTest, TheBlendAcrossAnimationPartsTable)
+{
+    struct Case {
+        const char* what;
+        int32_t crossing, lastFrame, currentFrame;
+        float fraction;
+        bool blends;
+        int32_t part;
+        float phase;
+    } const cases[] = {
+        {"no part crossed", 0, 3072, 1024, 0.5f, false, 0, 0.0f},
+        {"an unknown crossing", 4, 3072, 1024, 0.5f, false, 0, 0.0f},
+        {"start to main, at the turn's start", 1, 3072, 1024, 0.0f, true, kThingPartStart, 0.75f},
+        {"start to main, still in the start", 1, 3072, 1024, 0.4f, true, kThingPartStart, 0.95f},
+        {"start to main, at the boundary", 1, 3072, 1024, 0.5f, true, kThingPartMain, 0.0f},
+        {"start to main, at the turn's end", 1, 3072, 1024, 1.0f, true, kThingPartMain, 0.25f},
+        {"start through main, in the main", 2, 2048, 2048, 0.5f, true, kThingPartMain, 0.5f},
+        {"start through main to end", 2, 2048, 2048, 0.9f, true, kThingPartEnd, 0.3f},
+        {"main to end, still in the main", 3, 3584, 512, 0.25f, true, kThingPartMain, 0.9375f},
+        {"main to end, at the turn's end", 3, 3584, 512, 1.0f, true, kThingPartEnd, 0.125f},
+        {"one step at most, the factor capped", 1, 4096, 4096, 1.0f, true, kThingPartMain, 1.0f},
+        {"a fraction past the turn is held", 3, 3584, 512, 3.0f, true, kThingPartEnd, 0.125f},
+        {"a fraction that is no number is 0", 3, 3584, 512, std::nanf(""), true, kThingPartMain, 0.875f},
+    };
+    for (const Case& c : cases) {
+        AnimationPartPoint point;
+        point.Part = -1;
+        ASSERT_EQ(BlendAnimationParts(c.crossing, c.lastFrame, c.currentFrame, c.fraction, point), c.blends)
+            << c.what;
+        if (!c.blends) {
+            EXPECT_EQ(point.Part, -1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(point.Part, c.part) << c.what;
+        EXPECT_NEAR(point.Phase, c.phase, 1e-5f) << c.what;
+    }
+}
+
+// A walk whose start part ended during the turn is drawn with the start
+// part's mesh until the blend reaches the main part, then with the main
+// part's, each at the blended phase.
+TEST_F(ThingRenderTest, AnAnimatedMeshCrossingIntoItsMainPartIsDrawnFromThePartReached)
+{
+    // Mesh 0 stands for none in the facts: the parts take later numbers.
+    ASSERT_EQ(Mesh("SampleProp"), 0);
+    const int32_t start = AddMesh("walkstart", fixtures::WriteAnimMesh(fixtures::MinimalAnimMesh(8)));
+    const int32_t main = AddMesh("walkmain", fixtures::WriteAnimMesh(fixtures::MinimalAnimMesh(8)));
+    ASSERT_GE(start, 0);
+    ASSERT_GE(main, 0);
+    EngineThingFacts facts = Sprite();
+    facts.RecordKind = 6;
+    facts.Handle = uint32_t(main);
+    facts.PartMesh = uint32_t(main);
+    facts.PartMeshes[kThingPartStart] = uint32_t(start);
+    facts.PartMeshes[kThingPartMain] = facts.PartMeshes[kThingPartEnd] = uint32_t(main);
+    facts.LastFrame = 3072;
+    facts.CurrentFrame = 1024;
+    struct Case {
+        int32_t crossing;
+        float fraction;
+        int32_t mesh;
+        float phase;
+    } const cases[] = {
+        {1, 0.4f, start, 0.95f},
+        {1, 0.8f, main, 0.15f},
+        // No crossing: the part playing, from the last frame to the current
+        // one (the wrap puts the current one a whole cycle on).
+        {0, 0.5f, main, 0.75f + 0.5f * 0.5f},
+    };
+    RecordingTile tile;
+    for (const Case& c : cases) {
+        facts.PartCrossing = c.crossing;
+        GetEngineView().SubTurnFraction = c.fraction;
+        ThingPlacement placement = Place(facts);
+        placement.Fraction = c.fraction;
+        ASSERT_EQ(AddRenderInfoToScene(engine, facts, placement, 0, settings), 1);
+        auto* anim = dynamic_cast<CEngineAnimMesh*>(tile.Dynamic.back());
+        ASSERT_NE(anim, nullptr);
+        EXPECT_EQ(anim->Mesh, c.mesh) << c.crossing << " at " << c.fraction;
+        EXPECT_NEAR(anim->AnimPhase, c.phase, 1e-5f) << c.crossing << " at " << c.fraction;
+    }
+    GetEngineView().SubTurnFraction = 0.0f;
+}
+
 TEST_F(ThingRenderTest, TheEngineOperationsAskTheWorldView)
 {
     RecordingTile tile;

@@ -29,6 +29,24 @@ TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
     EXPECT_EQ(facts.Position.x, c->Position.x);
     EXPECT_EQ(facts.Position.y, c->Position.y);
     EXPECT_EQ(facts.Facing, 300);
+    // The meshes of its animation's parts, and the part boundary the last
+    // turn crossed, for the blend between them.
+    AnimationRecord walk;
+    walk.Kind = 6;
+    walk.Flags = kAnimationPresent | kAnimationHasStart | kAnimationHasEnd;
+    walk.Handle = 21;     // main part
+    walk.UserWord1 = 22;  // start part
+    walk.UserWord2 = 23;  // end part
+    const AnimationRecord* playing = c->RenderInfo.Animation;
+    c->RenderInfo.Animation = &walk;
+    c->RenderInfo.StradlingAnims = 3;
+    ASSERT_TRUE(bridge.DescribeThing(&c->RenderInfo, facts));
+    EXPECT_EQ(facts.PartCrossing, 3);
+    EXPECT_EQ(facts.PartMeshes[kThingPartStart], 22u);
+    EXPECT_EQ(facts.PartMeshes[kThingPartMain], 21u);
+    EXPECT_EQ(facts.PartMeshes[kThingPartEnd], 23u);
+    c->RenderInfo.StradlingAnims = 0;
+    c->RenderInfo.Animation = playing;
     // Found without its owner tag too (a released creature's, a kind
     // that does not set it).
     c->RenderInfo.OwnerTag = 0;
