@@ -164,6 +164,34 @@ TEST_F(BridgeCommands, ConnectedMarksFollowTheValuableWalls)
     EXPECT_EQ(MarkedCount(), 10);
 }
 
+TEST_F(BridgeCommands, ConnectedMarksGiveTheSameColourCodesWhetherTheClosingMessageRecomputesThemOrNot)
+{
+    GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
+    FillRect(2, 2, 6, 2, maptest::kGold);
+    FillRect(6, 3, 6, 7, maptest::kGold);
+    const uint16_t* codes = world->GetMapColourCodes();
+    ASSERT_NE(codes, nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> vein = {{2, 2}, {4, 2}, {6, 2}, {6, 5}, {6, 7}};
+    auto codesOfVein = [&] {
+        std::vector<uint16_t> out;
+        for (const auto& [x, y] : vein)
+            out.push_back(codes[y * 16 + x]);
+        return out;
+    };
+    std::vector<uint16_t> seen[2][2];  // [map ready][value]
+    for (int32_t ready = 1; ready >= 0; --ready) {
+        bridge.MapReady = ready;
+        for (int32_t value = 1; value >= 0; --value) {
+            Command(42, PackTileWord(2, 2), value);
+            seen[ready][value] = codesOfVein();
+        }
+    }
+    EXPECT_EQ(seen[1][1], seen[0][1]);
+    EXPECT_EQ(seen[1][0], seen[0][0]);
+    EXPECT_EQ(seen[1][1], std::vector<uint16_t>(vein.size(), 13)) << "marked tiles show the highlight";
+    EXPECT_NE(seen[1][0], seen[1][1]);
+}
+
 TEST_F(BridgeCommands, ConnectedMarksCoverAWholeMapOfGold)
 {
     GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
