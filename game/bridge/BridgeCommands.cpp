@@ -501,9 +501,9 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
     if (!world || x < 0 || y < 0 || x >= width || y >= height)
         return;
     // The scratch lives as long as the program (a whole-map fill would
-    // otherwise take fresh pages every time); one fill uses it at a time.
-    static thread_local ConnectedFillScratch threadScratch;
-    ConnectedFillScratch& scratch = threadScratch;
+    // otherwise take fresh pages every time); the bridge runs on the game
+    // thread, one fill at a time.
+    static ConnectedFillScratch scratch;
     scratch.Begin();
     // A tile the fill may enter: on the map, passing the test, not yet
     // visited. Each row's tests are answered once, when it is first asked.
