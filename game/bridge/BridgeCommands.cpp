@@ -10,6 +10,7 @@
 // tag tested against the tag table, and products of command values are
 // taken in 64 bits.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -505,11 +506,9 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
     // thread, one fill at a time.
     static ConnectedFillScratch scratch;
     scratch.Begin();
-    // A tile the fill may enter: on the map, passing the test, not yet
-    // visited. Each row's tests are answered once, when it is first asked.
-    auto open = [&](int32_t u, int32_t v) {
-        if (u < 0 || v < 0 || u >= width || v >= height)
-            return false;
+    // Each row's tile tests, answered for the whole row the first time the
+    // fill reaches it (bits past the width stay clear).
+    auto testedRow = [&](int32_t v) -> const uint64_t* {
         uint64_t* passes = scratch.Passes[v];
         if (!scratch.RowTested[v]) {
             scratch.RowTested[v] = 1;
@@ -518,7 +517,7 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
                 if (IsValuableWall(*world, i, v))
                     ConnectedFillScratch::Set(passes, i);
         }
-        return ConnectedFillScratch::Bit(passes, u) && !ConnectedFillScratch::Bit(scratch.Visited[v], u);
+        return passes;
     };
     std::vector<uint8_t>& stack = scratch.Stack;
     auto push = [&](int32_t u, int32_t v) {
@@ -548,11 +547,16 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
         uint64_t* visited = scratch.Visited[v];
         if (ConnectedFillScratch::Bit(visited, u))
             continue;
+        // The run: the tiles on either side that pass and are not visited.
+        const uint64_t* passes = testedRow(v);
+        auto open = [&](int32_t i) {
+            return ConnectedFillScratch::Bit(passes, i) && !ConnectedFillScratch::Bit(visited, i);
+        };
         int32_t runLeft = u;
         int32_t runRight = u;
-        while (open(runLeft - 1, v))
+        while (runLeft > 0 && open(runLeft - 1))
             --runLeft;
-        while (open(runRight + 1, v))
+        while (runRight + 1 < width && open(runRight + 1))
             ++runRight;
         uint16_t* row = cells + size_t(v) * pitch;
         for (int32_t i = runLeft; i <= runRight; ++i) {
@@ -561,15 +565,23 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
             if (!codesFollow)
                 world->RefreshTileColourCode(i, v, value);
         }
+        // The rows above and below over the run's columns: the first tile
+        // of each stretch that passes and is not visited, left to right,
+        // 64 columns at a time.
         for (const int32_t next : {v - 1, v + 1}) {
             if (next < 0 || next >= height)
                 continue;
-            bool inStretch = false;
-            for (int32_t i = runLeft; i <= runRight; ++i) {
-                const bool ok = open(i, next);
-                if (ok && !inStretch)
-                    push(i, next);
-                inStretch = ok;
+            const uint64_t* nextPasses = testedRow(next);
+            const uint64_t* nextVisited = scratch.Visited[next];
+            uint64_t before = 0;  // whether the tile left of the word's first is in a stretch
+            for (int32_t w = runLeft >> 6; w <= runRight >> 6; ++w) {
+                const int32_t low = std::max(runLeft - w * 64, 0);
+                const int32_t high = std::min(runRight - w * 64, 63);
+                const uint64_t span = (~uint64_t(0) >> (63 - high)) & (~uint64_t(0) << low);
+                const uint64_t open = nextPasses[w] & ~nextVisited[w] & span;
+                for (uint64_t starts = open & ~((open << 1) | before); starts != 0; starts &= starts - 1)
+                    push(w * 64 + std::countr_zero(starts), next);
+                before = (open >> 63) & 1u;
             }
         }
         left = std::min(left, runLeft);

@@ -192,6 +192,59 @@ TEST_F(BridgeCommands, ConnectedMarksGiveTheSameColourCodesWhetherTheClosingMess
     EXPECT_NE(seen[1][0], seen[1][1]);
 }
 
+TEST_F(BridgeCommands, ConnectedMarksCoverExactlyTheVeinOfTheStartTile)
+{
+    GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
+    uint32_t state = 12345;
+    auto next = [&](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    for (int32_t round = 0; round < 40; ++round) {
+        // Gold and rock at random, the start on gold; the marks must cover
+        // the start's four-way connected gold and nothing else, and the
+        // redraw its bounding box.
+        bool gold[16][16];
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                gold[y][x] = next(100) < 55;
+                FillRect(x, y, x, y, gold[y][x] ? maptest::kGold : maptest::kRock);
+            }
+        const int32_t sx = int32_t(next(16)), sy = int32_t(next(16));
+        gold[sy][sx] = true;
+        FillRect(sx, sy, sx, sy, maptest::kGold);
+        bool vein[16][16] = {};
+        std::vector<std::pair<int32_t, int32_t>> open = {{sx, sy}};
+        vein[sy][sx] = true;
+        int32_t l = sx, r = sx, t = sy, b = sy;
+        while (!open.empty()) {
+            const auto [x, y] = open.back();
+            open.pop_back();
+            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : steps) {
+                const int32_t u = x + d[0], v = y + d[1];
+                if (u >= 0 && v >= 0 && u < 16 && v < 16 && gold[v][u] && !vein[v][u]) {
+                    vein[v][u] = true;
+                    open.push_back({u, v});
+                }
+            }
+        }
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                Cell(x, y) &= uint16_t(~0x2000);
+        engine.messages.clear();
+        Command(42, PackTileWord(sx, sy), 1);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(Marked(x, y), vein[y][x]) << "round " << round << " tile " << x << "," << y;
+        const auto areas = AreaMessages();
+        ASSERT_EQ(areas.size(), 1u);
+        EXPECT_EQ(areas[0].Param1, PackTileWord(l, t)) << round;
+        EXPECT_EQ(areas[0].Param2, PackTileWord(r - l + 1, b - t + 1)) << round;
+    }
+}
+
 TEST_F(BridgeCommands, ConnectedMarksCoverAWholeMapOfGold)
 {
     GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
