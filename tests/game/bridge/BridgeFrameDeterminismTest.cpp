@@ -6,7 +6,7 @@
 // to 3 frames a turn, the clock moving 1 to 100 ms between them) record
 // the same per-turn seeds, checksums and world-log hashes, in a
 // multiplayer game (where the frames also keep the dig marks) and in a
-// single-player one. A single-player game recorded while its frames were
+// single-player one. A game of either kind recorded while its frames were
 // drawn plays back the same turns from its recording with frames and
 // without.
 #include <gtest/gtest.h>
@@ -298,4 +298,9 @@ TEST(BridgeFrameDeterminism, SinglePlayerGameRunsTheSameTurnsWithAndWithoutFrame
 TEST(BridgeFrameDeterminism, PlaybackOfARecordedGameRunsItsTurnsWithAndWithoutFrames)
 {
     bridgeframedeterminism::ExpectSamePlayback(1);
+}
+
+TEST(BridgeFrameDeterminism, PlaybackOfARecordedMultiplayerGameRunsItsTurnsWithAndWithoutFrames)
+{
+    bridgeframedeterminism::ExpectSamePlayback(3);
 }
