@@ -283,8 +283,13 @@ void AddBar(ProceduralMesh& mesh, const Vector3& a, const Vector3& b, float red,
 void BuildCursorFrame(const ProceduralContext& context, const ProceduralThingInput& thing)
 {
     ProceduralThingState& state = GetProceduralThingState();
+    Vector3 shape[27];
+    const Vector3* lattice = thing.LatticeShape;
+    if (!lattice && ShapeCursorLattice(context.Tiles, int32_t(std::floor(thing.Position.x)),
+                                       int32_t(std::floor(thing.Position.y)), shape))
+        lattice = shape;
     Vector3 points[27];
-    CursorLatticePoints(thing.Position, thing.TallWalls, thing.LatticeShape, points);
+    CursorLatticePoints(thing.Position, thing.TallWalls || context.Tiles.TallLattice, lattice, points);
     const float g = state.CursorGlow;
     const bool second = (thing.SideByte & 0x20) != 0;
     const float red = second ? 0.0f : g;
@@ -425,6 +430,7 @@ ProceduralContext MakeProceduralContext(CPCEngineInterface& engine, ProceduralMe
     if (engine.WorldView)
         context.MaxBoltLength = MapDiagonal(engine.WorldView->GetMapWidth(), engine.WorldView->GetMapHeight());
     context.NowMs = GetTimerMilliseconds();
+    context.Tiles = GetTileMeshInputs(engine);
     return context;
 }
 
@@ -496,6 +502,21 @@ void CursorLatticePoints(const Vector3& position, bool tallWalls, const Vector3*
                     out[i].z += shape[i].z;
                 }
             }
+}
+
+bool ShapeCursorLattice(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vector3 shape[27])
+{
+    if (!in.Started)
+        return false;
+    WallGridOffset grid[3][3][3];
+    ShapeWallGrid(in, tileX, tileY, 3, grid);
+    for (int32_t l = 0; l < 3; ++l)
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+                const WallGridOffset& d = grid[l][r][c];
+                shape[9 * l + 3 * r + c] = Make(float(d.X), float(d.Y), float(d.Z));
+            }
+    return true;
 }
 
 void BuildProceduralThing(const ProceduralContext& context, const ProceduralThingInput& thing)

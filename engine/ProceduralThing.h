@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Matrix3.h"
+#include "engine/ProceduralTileMesh.h"
 
 // Mesh flag: the positions are in view space, not world space.
 inline constexpr uint32_t kProceduralViewSpace = 0x1000;
@@ -108,6 +109,9 @@ struct ProceduralContext {
     // The map's diagonal in tiles (MapDiagonal): a longer bolt is not drawn.
     float MaxBoltLength = 0.0f;
     uint32_t NowMs = 0;
+    // What the cursor lattice is shaped from (the world, the started flag,
+    // the wall-lattice flags).
+    TileMeshInputs Tiles;
 };
 
 class CPCEngineInterface;
@@ -165,8 +169,10 @@ struct ProceduralThingInput {
     Vector3 Position;               // engine units
     uint16_t Texture = 0;           // the record's texture (pyramid)
     uint8_t SideByte = 0;           // cursor: bits 0-4 sides, bit 5 the second glow
-    bool TallWalls = false;         // cursor: a wall-lattice flag is on
-    const Vector3* LatticeShape = nullptr;  // cursor: 27 displacements, or none
+    bool TallWalls = false;         // cursor: a wall-lattice flag is on (or the context's)
+    // Cursor: 27 displacements given by the caller; none shapes the lattice
+    // from the context once the engine has started (ShapeCursorLattice).
+    const Vector3* LatticeShape = nullptr;
     LightningEnds Lightning;        // kinds 2 and 7
 };
 
@@ -191,6 +197,11 @@ inline constexpr int32_t kCursorBarCount = 24;
 extern const CursorBar kCursorBars[kCursorBarCount];
 // The 27 points of the cursor lattice over a tile (index 9 l + 3 r + c).
 void CursorLatticePoints(const Vector3& position, bool tallWalls, const Vector3* shape, Vector3 out[27]);
+// The cursor lattice of a tile shaped like the tile's shaped wall block:
+// level l of the lattice moves as layer l of the wall grid, all nine points
+// of each level taking part. False (and no shape) until the engine has
+// started.
+bool ShapeCursorLattice(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vector3 shape[27]);
 
 // ---- Control points ---------------------------------------------------------
 

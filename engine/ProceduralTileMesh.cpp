@@ -397,13 +397,9 @@ bool BuildWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vect
     return true;
 }
 
-void BuildShapedWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vector3 out[kWarpLatticePoints])
+void ShapeWallGrid(const TileMeshInputs& in, int32_t tileX, int32_t tileY, int32_t points,
+                   WallGridOffset out[3][3][3])
 {
-    if (!in.Started || in.FrontEndScene) {
-        InitWarpLattice(out, tileX, tileY);
-        return;
-    }
-    FillWallLattice(in, tileX, tileY, out);
     int32_t globalRange = 0, globalZRange = 0;
     if (in.World) {
         globalRange = ClampRange(in.World->GetGlobalVariable(kGlobalWallRange));
@@ -493,9 +489,8 @@ void BuildShapedWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY
         shaped[1][1].X = (shaped[0][1].X + shaped[2][1].X + shaped[1][0].X + shaped[1][2].X) / 4.0;
         shaped[1][1].Y = (shaped[0][1].Y + shaped[2][1].Y + shaped[1][0].Y + shaped[1][2].Y) / 4.0;
 
-        // The tile's own four columns.
-        for (int32_t gy = 0; gy < 2; ++gy)
-            for (int32_t gx = 0; gx < 2; ++gx) {
+        for (int32_t gy = 0; gy < points; ++gy)
+            for (int32_t gx = 0; gx < points; ++gx) {
                 Displacement total = shaped[gy][gx];
                 if (layer == 0)
                     total.Z += -0.15 - 0.125 * std::sin(double(2 * tileX + gx + 2 * tileY + gy) / 2.0);
@@ -508,24 +503,46 @@ void BuildShapedWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY
                     total.Y += double(int32_t(Random(uint32_t(r), &seed, __FILE__, __LINE__)) - r / 2) / 131072.0;
                     total.X += double(int32_t(Random(uint32_t(r), &seed, __FILE__, __LINE__)) - r / 2) / 131072.0;
                 }
-                // A further push of half the range toward closed tiles.
+                // A further push of half the range toward closed tiles: the
+                // corner rule at a corner, the edge rule at an edge point,
+                // none at the centre.
                 const double p = double(r) / 262144.0;
-                if (gx == 0 && gy == 0) {
-                    const int32_t sx = cornerX(0, 0);
-                    const int32_t sy = cornerY(0, 0);
+                const bool onXEdge = gx != 1;
+                const bool onYEdge = gy != 1;
+                if (onXEdge && onYEdge) {
+                    const int32_t sx = cornerX(gx, gy);
+                    const int32_t sy = cornerY(gx, gy);
                     total.X += double(sx) * (sy ? p * 1.4 : p);
                     total.Y += double(sy) * (sx ? p * 1.4 : p);
-                } else if (gx == 1 && gy == 0) {
-                    total.Y += double(edgeSign(closed(0, -1), closed(0, 0))) * p;
-                } else if (gx == 0 && gy == 1) {
-                    total.X += double(edgeSign(closed(-1, 0), closed(0, 0))) * p;
+                } else if (onYEdge) {
+                    total.Y += double(edgeSign(closed(0, low(gy)), closed(0, high(gy)))) * p;
+                } else if (onXEdge) {
+                    total.X += double(edgeSign(closed(low(gx), 0), closed(high(gx), 0))) * p;
                 }
+                out[layer][gy][gx] = WallGridOffset{total.X, total.Y, total.Z};
+            }
+    }
+}
+
+void BuildShapedWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vector3 out[kWarpLatticePoints])
+{
+    if (!in.Started || in.FrontEndScene) {
+        InitWarpLattice(out, tileX, tileY);
+        return;
+    }
+    FillWallLattice(in, tileX, tileY, out);
+    // The tile's own four columns: lattice level L + 1 moves by layer L.
+    WallGridOffset grid[3][3][3];
+    ShapeWallGrid(in, tileX, tileY, 2, grid);
+    for (int32_t layer = 0; layer < 3; ++layer)
+        for (int32_t gy = 0; gy < 2; ++gy)
+            for (int32_t gx = 0; gx < 2; ++gx) {
+                const WallGridOffset& total = grid[layer][gy][gx];
                 Vector3& point = out[WarpLatticeIndex(gx, gy, layer + 1)];
                 point.x = float(double(point.x) + total.X);
                 point.y = float(double(point.y) + total.Y);
                 point.z = float(double(point.z) + total.Z);
             }
-    }
 }
 
 // ---- The engine interface's surface operations ----

@@ -121,3 +121,19 @@ bool BuildWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY, Vect
 // lattice, the same every time for the same tile and world.
 void BuildShapedWallBlock(const TileMeshInputs& in, int32_t tileX, int32_t tileY,
                           Vector3 out[kWarpLatticePoints]);
+
+// The shaped displacement of the 3 x 3 grid points (X, Y) at (x + X / 2,
+// y + Y / 2) of a tile, layer by layer (0..2; the wall lattice's levels 1
+// to 3): the shape after the closed tiles round each point, the ripple in
+// layer 0, the random part from the point's own seed and the half-range
+// push toward closed tiles (the corner rule at a corner, the edge rule at
+// an edge point, none at the centre). out[layer][Y][X] for X and Y below
+// points (2: the tile's own columns; 3: the whole grid); in engine units,
+// kept in double so that a lattice adds them exactly.
+struct WallGridOffset {
+    double X = 0.0;
+    double Y = 0.0;
+    double Z = 0.0;
+};
+void ShapeWallGrid(const TileMeshInputs& in, int32_t tileX, int32_t tileY, int32_t points,
+                   WallGridOffset out[3][3][3]);

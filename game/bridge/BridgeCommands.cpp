@@ -10,7 +10,9 @@
 // tag tested against the tag table, and products of command values are
 // taken in 64 bits.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -386,6 +388,28 @@ bool IsValuableWall(CWorld& world, int32_t x, int32_t y)
     return (terrain.Flags & kTerrainDiggable) && terrain.SpecialValue != 0;
 }
 
+// The connected fill's working memory, in bits of 256-tile rows: the
+// visited bitmap (256 rows of 256 bits, 8192 bytes), each row's answers to
+// the tile test (asked for a whole row the first time the fill reaches
+// it) and the stack of byte pairs.
+struct ConnectedFillScratch {
+    static constexpr int32_t kWords = kFillSide / 64;
+    uint64_t Visited[kFillSide][kWords];
+    uint64_t Passes[kFillSide][kWords];
+    uint8_t RowTested[kFillSide];
+    std::vector<uint8_t> Stack;
+
+    void Begin()
+    {
+        std::memset(Visited, 0, sizeof Visited);
+        std::memset(RowTested, 0, sizeof RowTested);
+        Stack.clear();
+        Stack.reserve(size_t(kFillStackEntries) * 2);
+    }
+    static bool Bit(const uint64_t* row, int32_t u) { return (row[u >> 6] >> (u & 63)) & 1u; }
+    static void Set(uint64_t* row, int32_t u) { row[u >> 6] |= uint64_t(1) << (u & 63); }
+};
+
 } // namespace
 
 const BridgeCommandEntry kBridgeCommandHandlers[] = {
@@ -477,56 +501,87 @@ void CBridge::SetConnectedTileMarks(int32_t x, int32_t y, int32_t value)
     height = std::min(height, kFillSide);
     if (!world || x < 0 || y < 0 || x >= width || y >= height)
         return;
-    std::vector<uint8_t> visited(size_t(kFillSide) * kFillSide / 8, 0);
-    auto seen = [&](int32_t u, int32_t v) { return (visited[size_t(v) * 32 + size_t(u >> 3)] >> (u & 7)) & 1; };
-    // Each tile's test is asked up to three times (its own run and the
-    // scans of the rows beside it): answered once. 0 unknown, 1 no, 2 yes.
-    std::vector<uint8_t> tested(size_t(width) * size_t(height), 0);
-    auto passes = [&](int32_t u, int32_t v) {
-        if (u < 0 || v < 0 || u >= width || v >= height)
-            return false;
-        uint8_t& answer = tested[size_t(v) * size_t(width) + size_t(u)];
-        if (answer == 0)
-            answer = IsValuableWall(*world, u, v) ? 2 : 1;
-        return answer == 2;
+    // The scratch lives as long as the program (a whole-map fill would
+    // otherwise take fresh pages every time); the bridge runs on the game
+    // thread, one fill at a time.
+    static ConnectedFillScratch scratch;
+    scratch.Begin();
+    // Each row's tile tests, answered for the whole row the first time the
+    // fill reaches it (bits past the width stay clear).
+    auto testedRow = [&](int32_t v) -> const uint64_t* {
+        uint64_t* passes = scratch.Passes[v];
+        if (!scratch.RowTested[v]) {
+            scratch.RowTested[v] = 1;
+            std::memset(passes, 0, sizeof scratch.Passes[v]);
+            for (int32_t i = 0; i < width; ++i)
+                if (IsValuableWall(*world, i, v))
+                    ConnectedFillScratch::Set(passes, i);
+        }
+        return passes;
     };
-    std::vector<uint8_t> stack;
-    stack.reserve(size_t(kFillStackEntries) * 2);
+    std::vector<uint8_t>& stack = scratch.Stack;
     auto push = [&](int32_t u, int32_t v) {
         if (stack.size() < size_t(kFillStackEntries) * 2) {
             stack.push_back(uint8_t(u));
             stack.push_back(uint8_t(v));
         }
     };
+    // The fill's rows lie inside the bridge map (the width and height were
+    // cut to it), so its cells are reached directly.
+    uint16_t* const cells = MapCells;
+    const size_t pitch = size_t(MapWidth);
+    const uint16_t mark = kBridgeCellTileMark;
+    // A filled tile's colour code is 13 while marked and its own code
+    // otherwise (every tile of the fill can be dug, so none keeps its
+    // code). The area-changed message that ends the fill recomputes every
+    // tile of the box from the marks: when the bridge map is ready and the
+    // world reads its marks from this bridge, that gives each filled tile
+    // the code the fill would give it, and the fill leaves the codes to it.
+    const bool codesFollow = MapReady && world->GameManager && world->GameManager->Engine == this;
     push(x, y);
     int32_t left = x, right = x, top = y, bottom = y;
     while (!stack.empty()) {
         const int32_t v = stack[stack.size() - 1];
         const int32_t u = stack[stack.size() - 2];
         stack.resize(stack.size() - 2);
-        if (seen(u, v))
+        uint64_t* visited = scratch.Visited[v];
+        if (ConnectedFillScratch::Bit(visited, u))
             continue;
+        // The run: the tiles on either side that pass and are not visited.
+        const uint64_t* passes = testedRow(v);
+        auto open = [&](int32_t i) {
+            return ConnectedFillScratch::Bit(passes, i) && !ConnectedFillScratch::Bit(visited, i);
+        };
         int32_t runLeft = u;
         int32_t runRight = u;
-        while (passes(runLeft - 1, v) && !seen(runLeft - 1, v))
+        while (runLeft > 0 && open(runLeft - 1))
             --runLeft;
-        while (passes(runRight + 1, v) && !seen(runRight + 1, v))
+        while (runRight + 1 < width && open(runRight + 1))
             ++runRight;
+        uint16_t* row = cells + size_t(v) * pitch;
         for (int32_t i = runLeft; i <= runRight; ++i) {
-            visited[size_t(v) * 32 + size_t(i >> 3)] |= uint8_t(1u << (i & 7));
-            if (uint16_t* cell = GetBridgeCell(i, v))
-                *cell = value ? uint16_t(*cell | kBridgeCellTileMark) : uint16_t(*cell & ~kBridgeCellTileMark);
-            world->RefreshTileColourCode(i, v, value);
+            ConnectedFillScratch::Set(visited, i);
+            row[i] = value ? uint16_t(row[i] | mark) : uint16_t(row[i] & ~mark);
+            if (!codesFollow)
+                world->RefreshTileColourCode(i, v, value);
         }
-        for (const int32_t row : {v - 1, v + 1}) {
-            if (row < 0 || row >= height)
+        // The rows above and below over the run's columns: the first tile
+        // of each stretch that passes and is not visited, left to right,
+        // 64 columns at a time.
+        for (const int32_t next : {v - 1, v + 1}) {
+            if (next < 0 || next >= height)
                 continue;
-            bool inStretch = false;
-            for (int32_t i = runLeft; i <= runRight; ++i) {
-                const bool ok = passes(i, row) && !seen(i, row);
-                if (ok && !inStretch)
-                    push(i, row);
-                inStretch = ok;
+            const uint64_t* nextPasses = testedRow(next);
+            const uint64_t* nextVisited = scratch.Visited[next];
+            uint64_t before = 0;  // whether the tile left of the word's first is in a stretch
+            for (int32_t w = runLeft >> 6; w <= runRight >> 6; ++w) {
+                const int32_t low = std::max(runLeft - w * 64, 0);
+                const int32_t high = std::min(runRight - w * 64, 63);
+                const uint64_t span = (~uint64_t(0) >> (63 - high)) & (~uint64_t(0) << low);
+                const uint64_t open = nextPasses[w] & ~nextVisited[w] & span;
+                for (uint64_t starts = open & ~((open << 1) | before); starts != 0; starts &= starts - 1)
+                    push(w * 64 + std::countr_zero(starts), next);
+                before = (open >> 63) & 1u;
             }
         }
         left = std::min(left, runLeft);

@@ -46,6 +46,7 @@ constexpr uint32_t kMostTicksAtOnce = 1000;     // 50 s: a longer pause restarts
 constexpr uint32_t kBlinkMilliseconds = 200;
 constexpr int32_t kNearestTremorLimit = 20480;  // five tiles
 constexpr int32_t kRevealMaxRadius = 7;
+constexpr uint32_t kPlayerFlagEliminated = 1u << 19;
 
 // The game turn the frame's rules measure by.
 int32_t GameTurnOf(const CBridge& bridge)
@@ -172,7 +173,9 @@ void UpdateHandLight(CBridge& bridge, const CFixedVector& focus, int32_t canAct)
     CWorld* world = WorldOf(bridge);
     CPlayer* local = Live<CPlayer>(bridge.GetLocalPlayerId());
     auto hide = [&] { light->Render.StateByte &= uint8_t(~kRenderVisible); };
-    if (local && (local->PlayerFlags & 0x80000u)) {
+    // No hand while the local player is out of the game (eliminated) or
+    // its game's result is being settled (a won, lost or beaten status).
+    if (local && ((local->PlayerFlags & kPlayerFlagEliminated) || local->Status != kPlayerStatusPlaying)) {
         hide();
         bridge.SetHighlightBox(QvBox{}, 0);
         return;

@@ -24,6 +24,10 @@ namespace {
 constexpr uint32_t kFlashTint = 8;
 constexpr uint32_t kFlashTintSpacing = 250;   // milliseconds between two accepted flashes
 constexpr int32_t kColourRampTintCount = 16;
+// The first drawing-flag byte's bit that shows a render state even over a
+// tile the local player has not seen: the hand light and the selection
+// marker follow the cursor everywhere.
+constexpr uint8_t kDrawShownWhenUnseen = 0x10;
 
 int32_t Low16(int32_t value)
 {
@@ -78,6 +82,32 @@ CLight* MakePermanentLight(CBridge& bridge, uint16_t& slot, int32_t height, int3
     CLight* light = bridge.MakeLight(CFixedVector{2048, 2048, height}, red, green, blue, intensity, radius, 0);
     slot = light ? light->GetHandle() : 0;
     return light;
+}
+
+// A tile's refresh but for its colour code: the mark kept only where the
+// tile can still be dug, its wall torches placed again, its room-surface
+// bit cleared. cell is the tile's bridge cell. False when the tile is not on
+// the world's map.
+bool RefreshTileLooks(CBridge& bridge, CWorld& world, int32_t column, int32_t row, uint16_t* cell)
+{
+    if (!world.IsTileOnMap(column, row))
+        return false;
+    const MapElement* element = world.GetMapElement(column, row);
+    if (!element)
+        return false;
+    if (*cell & kBridgeCellTileMark) {
+        const uint32_t terrain = element->GetTerrain().Flags;
+        if (element->FlagByte & kTileSettled) {
+            if (!(terrain & kTerrainDiggable))
+                *cell &= uint16_t(~kBridgeCellTileMark);
+        } else if ((element->FlagByte & kTileSeen) && (terrain & kTerrainVisibleWhenSeen) &&
+                   !(terrain & kTerrainDiggable)) {
+            *cell &= uint16_t(~kBridgeCellTileMark);
+        }
+    }
+    bridge.RecalculateTileLighting(column, row, 1);
+    *cell &= uint16_t(~kBridgeCellRoomSurface);
+    return true;
 }
 
 // The level's permanent lights and end.
@@ -147,9 +177,18 @@ void OnAreaChanged(CBridge& bridge, const GameMessage& message)
     const int32_t top = High16(message.Param1);
     const int32_t right = std::min(left + Low16(message.Param2), width);
     const int32_t bottom = std::min(top + High16(message.Param2), height);
-    for (int32_t y = top; y < bottom; ++y)
+    CWorld* world = WorldOf(bridge);
+    if (!world || left >= right || top >= bottom)
+        return;
+    // Every tile refreshed; the colour codes last, in one pass over the
+    // rectangle: a tile's code reads only the tile's own state, which no
+    // other tile's refresh changes, so the codes come out as one at a time.
+    for (int32_t y = top; y < bottom; ++y) {
+        uint16_t* row = bridge.MapCells + size_t(y) * size_t(bridge.MapWidth);
         for (int32_t x = left; x < right; ++x)
-            bridge.RefreshTile(x, y);
+            RefreshTileLooks(bridge, *world, x, y, row + x);
+    }
+    world->UpdateColourCodesInRect(left, top, right - left, bottom - top);
 }
 
 // 7: level start (P1 nonzero places the camera over the local player's
@@ -175,11 +214,13 @@ void OnLevelStart(CBridge& bridge, const GameMessage& message)
         hand->LightFlags |= kLightDescriptor;
         if (bridge.LightReferences[0].Kind != 0)
             hand->Render.SetAnimation(&bridge.LightReferences[0], 0, 0, 1);
+        hand->Render.DrawFlags[0] |= kDrawShownWhenUnseen;
     }
     if (CLight* second = MakePermanentLight(bridge, bridge.LevelLight1, 8704, 255, 255, 255, 128, 0)) {
         second->LightFlags |= kLightDescriptor;
         if (bridge.LightReferences[1].Kind != 0)
             second->Render.SetAnimation(&bridge.LightReferences[1], 0, 0, 1);
+        second->Render.DrawFlags[0] |= kDrawShownWhenUnseen;
     }
     MakePermanentLight(bridge, bridge.LevelLight2, 4608, 500, 500, 500, 128, 4608);
     if (CLight* torch = MakePermanentLight(bridge, bridge.TorchLight, 8704, 255, 255, 255, 128, 0)) {
@@ -474,23 +515,6 @@ void CBridge::RefreshTile(int32_t column, int32_t row)
 {
     uint16_t* cell = GetBridgeCell(column, row);
     CWorld* world = WorldOf(*this);
-    if (!cell || !world || !world->IsTileOnMap(column, row))
-        return;
-    const MapElement* element = world->GetMapElement(column, row);
-    if (!element)
-        return;
-    const uint32_t terrain = element->GetTerrain().Flags;
-    if (*cell & kBridgeCellTileMark) {
-        // A mark stays only where the tile can still be dug.
-        if (element->FlagByte & kTileSettled) {
-            if (!(terrain & kTerrainDiggable))
-                *cell &= uint16_t(~kBridgeCellTileMark);
-        } else if ((element->FlagByte & kTileSeen) && (terrain & kTerrainVisibleWhenSeen) &&
-                   !(terrain & kTerrainDiggable)) {
-            *cell &= uint16_t(~kBridgeCellTileMark);
-        }
-    }
-    RecalculateTileLighting(column, row, 1);
-    *cell &= uint16_t(~kBridgeCellRoomSurface);
-    world->UpdateTileColourCode(column, row);
+    if (cell && world && RefreshTileLooks(*this, *world, column, row, cell))
+        world->UpdateTileColourCode(column, row);
 }

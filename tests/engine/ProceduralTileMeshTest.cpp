@@ -8,10 +8,12 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "engine/EnginePrimitive.h"
 #include "engine/EngineWorldView.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/ProceduralThing.h"
 #include "engine/ProceduralTileMesh.h"
 
 namespace ptm_test {
@@ -441,6 +443,63 @@ TEST(ProceduralTileMesh, ShapedLatticeRepeatsAndLeansToClosedTiles)
     world.closed = {{9, 9}, {10, 11}, {11, 10}};
     BuildShapedWallBlock(in, 10, 10, first);
     EXPECT_EQ(HashLattice(first), 0x45202ca6c24d04ebull);
+}
+
+TEST(ProceduralTileMesh, CursorLatticeMovesWithTheWallBlocksItsPointsBelongTo)
+{
+    MeshWorld world;
+    world.range = 9000;
+    world.zRange = 3000;
+    const uint8_t shape[8] = {40, 64, 32, 16, 20, 30, 20, 10};
+    std::memcpy(world.shape, shape, 8);
+    world.closed = {{4, 5}, {6, 4}, {7, 6}, {5, 7}};
+    TileMeshInputs in;
+    in.World = &world;
+    Vector3 cursor[27];
+    EXPECT_FALSE(ShapeCursorLattice(in, 5, 5, cursor)) << "no shape before the engine has started";
+    in.Started = true;
+    ASSERT_TRUE(ShapeCursorLattice(in, 5, 5, cursor));
+    // Point (c, r) of level l lies where column (c mod 2, r mod 2) of the
+    // shaped wall block of tile (5 + c / 2, 5 + r / 2) lies at level l + 1:
+    // the cursor frame follows the walls of the tile and of its east, south
+    // and south-east neighbours, seamlessly.
+    int32_t moved = 0;
+    for (int32_t l = 0; l < 3; ++l)
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t tileX = 5 + c / 2, tileY = 5 + r / 2;
+                Vector3 block[kWarpLatticePoints], plain[kWarpLatticePoints];
+                BuildShapedWallBlock(in, tileX, tileY, block);
+                FillWallLattice(in, tileX, tileY, plain);
+                const int32_t k = WarpLatticeIndex(c % 2, r % 2, l + 1);
+                const Vector3& d = cursor[9 * l + 3 * r + c];
+                EXPECT_NEAR(d.x, block[k].x - plain[k].x, 1e-5f) << l << r << c;
+                EXPECT_NEAR(d.y, block[k].y - plain[k].y, 1e-5f) << l << r << c;
+                EXPECT_NEAR(d.z, block[k].z - plain[k].z, 1e-5f) << l << r << c;
+                moved += (d.x != 0.0f || d.y != 0.0f) ? 1 : 0;
+            }
+    EXPECT_EQ(moved, 27) << "every point takes part, the centre and the far edges too";
+    // The drawn frame: the bars run between the shaped points.
+    class Bars : public ProceduralMeshSink {
+    public:
+        void AddMesh(const ProceduralMesh& mesh) override { first.push_back(mesh.Positions.at(0)); }
+        std::vector<Vector3> first;
+    } bars;
+    ProceduralContext context;
+    context.Sink = &bars;
+    context.Tiles = in;
+    ProceduralThingInput thing;
+    thing.Kind = kProceduralCursor;
+    thing.Position = Vector3{5.5f, 5.5f, 0.0f};
+    thing.SideByte = 0x01;  // the two bars of side 0, last first: 1 -> 2, then 0 -> 1
+    BuildProceduralThing(context, thing);
+    ASSERT_EQ(bars.first.size(), 4u);
+    Vector3 points[27];
+    CursorLatticePoints(thing.Position, false, cursor, points);
+    // A box corner lies 0.03 x sqrt(2) from the bar's end at most.
+    EXPECT_NEAR(bars.first[2].x, points[0].x, 0.05f);
+    EXPECT_NEAR(bars.first[2].y, points[0].y, 0.05f);
+    EXPECT_NEAR(bars.first[2].z, points[0].z, 0.05f);
 }
 
 TEST(ProceduralTileMesh, EngineOperationsHandSurfacesToTheSink)

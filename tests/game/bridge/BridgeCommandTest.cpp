@@ -164,6 +164,87 @@ TEST_F(BridgeCommands, ConnectedMarksFollowTheValuableWalls)
     EXPECT_EQ(MarkedCount(), 10);
 }
 
+TEST_F(BridgeCommands, ConnectedMarksGiveTheSameColourCodesWhetherTheClosingMessageRecomputesThemOrNot)
+{
+    GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
+    FillRect(2, 2, 6, 2, maptest::kGold);
+    FillRect(6, 3, 6, 7, maptest::kGold);
+    const uint16_t* codes = world->GetMapColourCodes();
+    ASSERT_NE(codes, nullptr);
+    const std::vector<std::pair<int32_t, int32_t>> vein = {{2, 2}, {4, 2}, {6, 2}, {6, 5}, {6, 7}};
+    auto codesOfVein = [&] {
+        std::vector<uint16_t> out;
+        for (const auto& [x, y] : vein)
+            out.push_back(codes[y * 16 + x]);
+        return out;
+    };
+    std::vector<uint16_t> seen[2][2];  // [map ready][value]
+    for (int32_t ready = 1; ready >= 0; --ready) {
+        bridge.MapReady = ready;
+        for (int32_t value = 1; value >= 0; --value) {
+            Command(42, PackTileWord(2, 2), value);
+            seen[ready][value] = codesOfVein();
+        }
+    }
+    EXPECT_EQ(seen[1][1], seen[0][1]);
+    EXPECT_EQ(seen[1][0], seen[0][0]);
+    EXPECT_EQ(seen[1][1], std::vector<uint16_t>(vein.size(), 13)) << "marked tiles show the highlight";
+    EXPECT_NE(seen[1][0], seen[1][1]);
+}
+
+TEST_F(BridgeCommands, ConnectedMarksCoverExactlyTheVeinOfTheStartTile)
+{
+    GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;
+    uint32_t state = 12345;
+    auto next = [&](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    for (int32_t round = 0; round < 40; ++round) {
+        // Gold and rock at random, the start on gold; the marks must cover
+        // the start's four-way connected gold and nothing else, and the
+        // redraw its bounding box.
+        bool gold[16][16];
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x) {
+                gold[y][x] = next(100) < 55;
+                FillRect(x, y, x, y, gold[y][x] ? maptest::kGold : maptest::kRock);
+            }
+        const int32_t sx = int32_t(next(16)), sy = int32_t(next(16));
+        gold[sy][sx] = true;
+        FillRect(sx, sy, sx, sy, maptest::kGold);
+        bool vein[16][16] = {};
+        std::vector<std::pair<int32_t, int32_t>> open = {{sx, sy}};
+        vein[sy][sx] = true;
+        int32_t l = sx, r = sx, t = sy, b = sy;
+        while (!open.empty()) {
+            const auto [x, y] = open.back();
+            open.pop_back();
+            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : steps) {
+                const int32_t u = x + d[0], v = y + d[1];
+                if (u >= 0 && v >= 0 && u < 16 && v < 16 && gold[v][u] && !vein[v][u]) {
+                    vein[v][u] = true;
+                    open.push_back({u, v});
+                }
+            }
+        }
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                Cell(x, y) &= uint16_t(~0x2000);
+        engine.messages.clear();
+        Command(42, PackTileWord(sx, sy), 1);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_EQ(Marked(x, y), vein[y][x]) << "round " << round << " tile " << x << "," << y;
+        const auto areas = AreaMessages();
+        ASSERT_EQ(areas.size(), 1u);
+        EXPECT_EQ(areas[0].Param1, PackTileWord(l, t)) << round;
+        EXPECT_EQ(areas[0].Param2, PackTileWord(r - l + 1, b - t + 1)) << round;
+    }
+}
+
 TEST_F(BridgeCommands, ConnectedMarksCoverAWholeMapOfGold)
 {
     GetTerrain(maptest::kGold).Flags |= kTerrainDiggable;

@@ -6,7 +6,9 @@
 // to 3 frames a turn, the clock moving 1 to 100 ms between them) record
 // the same per-turn seeds, checksums and world-log hashes, in a
 // multiplayer game (where the frames also keep the dig marks) and in a
-// single-player one.
+// single-player one. A game of either kind recorded while its frames were
+// drawn plays back the same turns from its recording with frames and
+// without.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,11 +39,14 @@ constexpr int32_t kTurns = 300;
 constexpr int32_t kTurns = 2000;
 #endif
 
-// The software device over a 320 x 240, 16-bit memory back buffer.
+// The software device over a 320 x 240, 16-bit memory back buffer. A
+// headless one begins no frame, so the game manager draws none.
 class SoftwareEngine : public CPCEngineInterface {
 public:
     SoftwareEngine() : pixels(size_t(320) * 240 * 2) {}
     std::vector<uint8_t> pixels;
+    bool drawing = true;
+    int32_t BeginFrame() override { return drawing ? CPCEngineInterface::BeginFrame() : 0; }
 
 protected:
     void GetScreenSize(int32_t& width, int32_t& height) override
@@ -120,6 +125,46 @@ uint16_t SomeCreature(int32_t turn)
     return 0;
 }
 
+// The presentation a game's bridge goes through after every turn, on this
+// machine alone: effects, a shake and a reveal now and then, the highlight
+// following a creature, and (when drawing) 0 to 3 frames.
+void PresentAfterTurn(CBridge& bridge, ScenarioDriver& d, Dice& frameDice, bool drawing, platform::ManualClock* clock,
+                      Run& run)
+{
+    const int32_t turn = int32_t(d.Records().size());
+    const uint16_t local = d.World().GetLocalPlayerId();
+    if (turn % 25 == 0) {
+        const ViewStartTile start = d.World().GetViewStartTile();
+        const CFixedVector at{start.X * 4096 + 2048, start.Y * 4096 + 2048, 1024};
+        bridge.CreateEffect(2 + (turn / 25) % 5, local, at, at, 0, nullptr);
+    }
+    if (turn % 50 == 0) {
+        bridge.ProcessEngineMessage(GameMessage{4, 0, local, 10});
+        bridge.ProcessEngineMessage(GameMessage{10 * 4096, 10 * 4096, 40 | (5 << 16), 13});
+    }
+    bridge.SetHighlightBox(QvBox{turn % 7, turn % 5, turn % 7 + 1 + turn % 3, turn % 5 + 1}, SomeCreature(turn));
+    if (!drawing)
+        return;
+    // As a game the game manager drew this turn's frame and these come on
+    // top at the same clock time (the driver's clock moves one turn a
+    // frame); otherwise the clock moves 1 to 100 ms before each.
+    const uint32_t frames = frameDice.Next(4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (clock)
+            clock->AdvanceMilliseconds(1 + frameDice.Next(100));
+        RenderTime time{turn, int32_t(frameDice.Next(256))};
+        if (bridge.BeginFrame()) {
+            bridge.RenderFrame(&time);
+            bridge.Begin2D();
+            bridge.End2D();
+            bridge.EndFrame();
+            ++run.frames;
+        }
+        for (CEffect* e = bridge.EffectList; e; e = e->Next)
+            ++run.effectsSeen;
+    }
+}
+
 Run RunSample(int32_t gameMode, bool windowed)
 {
     ScenarioDriver::Options options;
@@ -141,35 +186,7 @@ Run RunSample(int32_t gameMode, bool windowed)
         for (const PlayerCommand& command : CommandsOf(turn, local, commandDice))
             if (bridge.HandlesWorldMessage(command.Type))
                 bridge.ProcessWorldMessage(command);
-        if (turn % 25 == 0) {
-            // Effects made on this machine alone, as the interface's do.
-            const ViewStartTile start = d.World().GetViewStartTile();
-            const CFixedVector at{start.X * 4096 + 2048, start.Y * 4096 + 2048, 1024};
-            bridge.CreateEffect(2 + (turn / 25) % 5, local, at, at, 0, nullptr);
-        }
-        if (turn % 50 == 0) {
-            GameMessage shake{4, 0, local, 10};
-            bridge.ProcessEngineMessage(shake);
-            GameMessage reveal{10 * 4096, 10 * 4096, 40 | (5 << 16), 13};
-            bridge.ProcessEngineMessage(reveal);
-        }
-        bridge.SetHighlightBox(QvBox{turn % 7, turn % 5, turn % 7 + 1 + turn % 3, turn % 5 + 1}, SomeCreature(turn));
-        if (!windowed)
-            return;
-        const uint32_t frames = frameDice.Next(4);
-        for (uint32_t i = 0; i < frames; ++i) {
-            clock.AdvanceMilliseconds(1 + frameDice.Next(100));
-            RenderTime time{turn, int32_t(frameDice.Next(256))};
-            if (bridge.BeginFrame()) {
-                bridge.RenderFrame(&time);
-                bridge.Begin2D();
-                bridge.End2D();
-                bridge.EndFrame();
-                ++run.frames;
-            }
-            for (CEffect* e = bridge.EffectList; e; e = e->Next)
-                ++run.effectsSeen;
-        }
+        PresentAfterTurn(bridge, d, frameDice, windowed, &clock, run);
     });
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
@@ -201,6 +218,71 @@ void ExpectSameRuns(int32_t gameMode)
     EXPECT_GT(windowed.effectsSeen, 0) << "effects lived through the frames";
 }
 
+// The sample level played as a game with the bridge in front of the
+// software engine: recorded live (the local player's camera, view and mark
+// commands as input, frames drawn), or played back from a recording
+// (recording non-null; no input), drawing frames or none.
+Run PlayGame(int32_t gameMode, const std::string* recording, bool drawing, std::string* recorded)
+{
+    ScenarioDriver::Options options;
+    options.GameMode = gameMode;
+    ScenarioDriver driver(std::move(options));
+    SoftwareEngine engine;
+    engine.drawing = drawing;
+    CBridge bridge;
+    Run run;
+    std::string why;
+    EXPECT_EQ(tools::WriteSampleEffects(driver.Environment().Folder(), &why), 0) << why;
+    if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder())) {
+        ADD_FAILURE() << "the sample level";
+        return run;
+    }
+    EXPECT_EQ(bridge.Connect(&engine), 1);
+    driver.SetEngine(&bridge);
+    const std::string folder = driver.Environment().Folder() + "PacketRecord/";
+    bool started = false;
+    if (recording) {
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(fixtures::WriteFileBytes(folder + "frames.sav", recording->data(), recording->size()));
+        started = driver.PlayBack("frames") && driver.StartLevel();
+    } else {
+        started = driver.RecordTo("frames") && driver.StartLevel(tools::kSampleLevelName);
+        Dice commandDice{7};
+        const uint16_t local = driver.World().GetLocalPlayerId();
+        for (int32_t turn = 1; started && turn <= kTurns; ++turn)
+            for (const PlayerCommand& command : CommandsOf(turn, local, commandDice))
+                driver.AddInput(turn, command);
+    }
+    if (!started) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        bridge.Disconnect();
+        return run;
+    }
+    Dice frameDice{99};
+    driver.SetAfterTurn([&](ScenarioDriver& d) { PresentAfterTurn(bridge, d, frameDice, drawing, nullptr, run); });
+    run.records = driver.RunFrames(kTurns);
+    driver.EndGame();
+    bridge.Disconnect();
+    if (recorded)
+        EXPECT_TRUE(fixtures::ReadFileBytes(folder + "frames.sav", *recorded));
+    return run;
+}
+
+void ExpectSamePlayback(int32_t gameMode)
+{
+    std::string recording;
+    const Run live = PlayGame(gameMode, nullptr, true, &recording);
+    ASSERT_EQ(live.records.size(), size_t(kTurns));
+    ASSERT_FALSE(recording.empty());
+    const Run headless = PlayGame(gameMode, &recording, false, nullptr);
+    const Run windowed = PlayGame(gameMode, &recording, true, nullptr);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(live.records, headless.records), "");
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(live.records, windowed.records), "");
+    EXPECT_EQ(headless.frames, 0);
+    EXPECT_GT(windowed.frames, 0) << "frames were drawn between the turns";
+    EXPECT_GT(live.effectsSeen, 0) << "effects lived through the frames";
+}
+
 } // namespace bridgeframedeterminism
 
 TEST(BridgeFrameDeterminism, MultiplayerGameRunsTheSameTurnsWithAndWithoutFrames)
@@ -211,4 +293,14 @@ TEST(BridgeFrameDeterminism, MultiplayerGameRunsTheSameTurnsWithAndWithoutFrames
 TEST(BridgeFrameDeterminism, SinglePlayerGameRunsTheSameTurnsWithAndWithoutFrames)
 {
     bridgeframedeterminism::ExpectSameRuns(1);
+}
+
+TEST(BridgeFrameDeterminism, PlaybackOfARecordedGameRunsItsTurnsWithAndWithoutFrames)
+{
+    bridgeframedeterminism::ExpectSamePlayback(1);
+}
+
+TEST(BridgeFrameDeterminism, PlaybackOfARecordedMultiplayerGameRunsItsTurnsWithAndWithoutFrames)
+{
+    bridgeframedeterminism::ExpectSamePlayback(3);
 }

@@ -87,6 +87,41 @@ TEST_F(BridgeFrame, HandLightInTheFirstRowIsHiddenAndDark)
     EXPECT_EQ(light->Colour[0], 511);
 }
 
+TEST_F(BridgeFrame, HandIsHiddenWhileTheLocalPlayerIsOutOrItsResultIsSettled)
+{
+    CLight* light = bridge.FindLight(BridgeThings::FromHandle(bridge.HandLight));
+    CPlayer* player = world->GetPlayer(local);
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(player, nullptr);
+    OpenFloor(4, 4, 8, 8);
+    struct Case {
+        uint32_t flags;
+        int32_t status;
+        bool hidden;
+    } cases[] = {
+        {0, kPlayerStatusPlaying, false},   {1u << 19, kPlayerStatusPlaying, true},
+        {0, kPlayerStatusBeaten, true},     {0, kPlayerStatusWon, true},
+        {0, kPlayerStatusLost, true},       {1u << 18, kPlayerStatusPlaying, false},
+    };
+    for (const Case& c : cases) {
+        player->PlayerFlags = c.flags;
+        player->Status = c.status;
+        bridge.SetHighlightBox(QvBox{5, 5, 6, 6}, 0);
+        light->Render.StateByte |= kRenderVisible;
+        bridge.Camera.Mode = 2;
+        bridge.Camera.Position = CFixedVector{6 * 4096 + 100, 6 * 4096 + 200, 0};
+        Frame();
+        const bool reset = bridge.Highlight.Box.left == 0 && bridge.Highlight.Box.right == 0;
+        EXPECT_EQ(reset, c.hidden) << c.flags << " " << c.status;
+        if (c.hidden)
+            EXPECT_FALSE(light->Render.StateByte & kRenderVisible);
+        else
+            EXPECT_EQ(light->Position.x >> 12, 6) << "the light follows the focus";
+    }
+    player->PlayerFlags = 0;
+    player->Status = kPlayerStatusPlaying;
+}
+
 TEST_F(BridgeFrame, BumpDecaysOverEightFrames)
 {
     bridge.StartCameraBump();

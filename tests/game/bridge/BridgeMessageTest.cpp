@@ -110,6 +110,18 @@ TEST_F(BridgeMessages, LevelEndLeavesNothingAliveAndLevelStartMakesTheFourLights
     EXPECT_NE(bridge.LevelLight2, 0);
     EXPECT_NE(bridge.TorchLight, 0);
     EXPECT_EQ(LightCount(), 4);
+    // The hand light and the selection marker show over unseen tiles too;
+    // the third light and the torch light do not.
+    const struct {
+        uint16_t handle;
+        bool shownUnseen;
+    } permanent[] = {{bridge.HandLight, true}, {bridge.LevelLight1, true}, {bridge.LevelLight2, false},
+                     {bridge.TorchLight, false}};
+    for (const auto& p : permanent) {
+        CLight* light = bridge.FindLight(BridgeThings::FromHandle(p.handle));
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ((light->Render.DrawFlags[0] & 0x10) != 0, p.shownUnseen) << p.handle;
+    }
     Command(111, 5 * 4096 + 2048, 5 * 4096 + 2048);
     EXPECT_EQ(EffectsOf(117), 1);
 
