@@ -56,11 +56,13 @@ void CShot::PlaySample(int32_t sample)
     SoundHandle = sound->PlaySoundAt(SoundHandle, TypeData->SoundBank, sample, at);
 }
 
-void CShot::CreateEffectHere(uint16_t effect)
+CEffect* CShot::CreateEffectHere(uint16_t effect)
 {
     CWorld* world = GetCurrentWorld();
-    if (effect != 0 && world)
-        world->CreateEffectAt(effect, PlayerId, Position, int16_t(Angle), nullptr);
+    CEffect* made = nullptr;
+    if (effect != 0 && world && !world->CreateEffectAt(effect, PlayerId, Position, int16_t(Angle), &made))
+        made = nullptr;
+    return made;
 }
 
 // --- Slots ---
