@@ -244,3 +244,30 @@ TEST_F(EffectFollow, AShotsFlightEffectFollowsItAndItsHitEffectFollowsTheCreatur
     EXPECT_TRUE(flight->IsFinished());
     EXPECT_EQ(flight->AttachedThing, 0);
 }
+
+// At its release a shot ends its flight effect: finished where it is, or
+// gone at once for a type that asks for it.
+TEST_F(EffectFollow, AReleasedShotFinishesOrDestroysItsFlightEffect)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "finished");
+        fixtures::ShotDefinitionSpec spec = shottest::Missile(uint8_t(destroy ? 5 : 4));
+        spec.flightEffect = kFollowEffect;
+        if (destroy)
+            spec.flags |= kShotDestroyFlightEffect;
+        ASSERT_NE(AddShotType(spec), nullptr);
+        CShot* shot = Shot(spec.typeId, hero, At(3, 3));
+        ASSERT_NE(shot, nullptr);
+        const uint16_t handle = shot->EffectId;
+        ASSERT_NE(BridgeFollow::GetEffect(handle), nullptr);
+        things().DestroyShot(shot->TagId);
+        CEffect* flight = BridgeFollow::GetEffect(handle);
+        if (destroy) {
+            EXPECT_EQ(flight, nullptr);
+        } else {
+            ASSERT_NE(flight, nullptr);
+            EXPECT_TRUE(flight->IsFinished());
+        }
+        bridge.DestroyAllEffectsAndLights();
+    }
+}
