@@ -74,13 +74,7 @@ protected:
         EXPECT_EQ(things().CreateObject(type, local, CFixedVector{x, y, 0}, &object), 1);
         return object;
     }
-    int32_t EffectCount() const
-    {
-        int32_t n = 0;
-        for (CEffect* e = bridge.EffectList; e; e = e->Next)
-            ++n;
-        return n;
-    }
+    int32_t EffectCount() const { return effectrig::CountEffects(bridge); }
 
     fixtures::TempDir dir;
     effectrig::SeeingEngine next;
