@@ -12,6 +12,8 @@
 #include "game/bridge/BridgeThingFollow.h"
 #include "game/bridge/EffectRig.h"
 #include "game/creatures/Creature.h"
+#include "game/players/Player.h"
+#include "library/SineTable.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/things/ShotTestSupport.h"
@@ -23,6 +25,7 @@ using thingtest::Centre;
 
 constexpr uint16_t kFollowEffect = 10;   // lives 200 ticks, one element at its heart
 constexpr uint16_t kSpark = 1;
+constexpr uint16_t kThrownEffect = 222;
 
 class EffectFollow : public shottest::ShotWorld {
 protected:
@@ -46,7 +49,11 @@ protected:
         follow.generation = 1;
         follow.count = 1;
         const std::vector<uint8_t> a = fixtures::EffectElementFile({spark});
-        const std::vector<uint8_t> b = fixtures::EffectFile({follow});
+        fixtures::EffectSpec thrown;   // the thrown object: lives, moves with no drag
+        thrown.id = kThrownEffect;
+        thrown.lifeMin = thrown.lifeMax = 50;
+        thrown.flags = 0x8000;
+        const std::vector<uint8_t> b = fixtures::EffectFile({follow, thrown});
         fixtures::WriteFileBytes(dir.File("EffectElements.vwd"), a.data(), a.size());
         fixtures::WriteFileBytes(dir.File("Effects.vwd"), b.data(), b.size());
         ASSERT_TRUE(bridge.LoadEffectFile(dir.File("EffectElements.vwd").c_str()));
@@ -262,6 +269,34 @@ TEST_F(EffectFollow, AReleasedShotFinishesOrDestroysItsFlightEffect)
             ASSERT_NE(flight, nullptr);
             EXPECT_TRUE(flight->IsFinished());
         }
+        bridge.DestroyAllEffectsAndLights();
+    }
+}
+
+// Command 28 throws the object the possessed creature holds as effect 222,
+// given a quarter of the view direction's table values and a lift.
+TEST_F(EffectFollow, ThePossessedThrowMakesItsEffectWithTheThrowsVelocity)
+{
+    CCreature* possessed = Creature(local, Centre(5), Centre(5));
+    ASSERT_NE(possessed, nullptr);
+    player(local)->CreaturePossessed = possessed->TagId;
+    for (const int32_t angle : {0, 256, 512, 1536}) {
+        SCOPED_TRACE(angle);
+        player(local)->PlayerFlags |= kPlayerFlagHoldsThrowable;
+        PlayerCommand command;
+        command.Type = 28;
+        command.Player = local;
+        command.Param1 = Centre(6);
+        command.Param2 = Centre(5);
+        command.Param3 = int32_t(uint32_t(angle) << 16 | 1024u);
+        ASSERT_EQ(world->CmdPossessedUse(command), 1);
+        CEffect* thrown = bridge.EffectList;
+        ASSERT_NE(thrown, nullptr);
+        EXPECT_EQ(thrown->Id, kThrownEffect);
+        EXPECT_EQ(thrown->Velocity[0], SineOf(angle) >> 2);
+        EXPECT_EQ(thrown->Velocity[1], -CosineOf(angle) >> 2);
+        EXPECT_EQ(thrown->Velocity[2], 8192);
+        EXPECT_EQ(player(local)->PlayerFlags & kPlayerFlagHoldsThrowable, 0u);
         bridge.DestroyAllEffectsAndLights();
     }
 }
