@@ -742,6 +742,34 @@ int32_t GetMeshControlPointId(int32_t index, int32_t point)
     return id;
 }
 
+std::vector<MeshListPoint> GetMeshPointList(int32_t index)
+{
+    std::vector<MeshListPoint> points;
+    CMeshResourceBase* resource = GetMeshResource(index);
+    if (!resource)
+        return points;
+    if (resource->GetKind() == CMeshResourceBase::kPoly) {
+        const auto* mesh = static_cast<const CPolyMeshResource*>(resource);
+        for (const MeshControlPoint& control : mesh->Controls) {
+            MeshListPoint point;
+            if (control.Point < mesh->Points.size())
+                point.Position = mesh->Points[control.Point];
+            point.Value = int32_t(control.Id);
+            points.push_back(point);
+        }
+    } else if (resource->GetKind() == CMeshResourceBase::kAnimated) {
+        const auto* mesh = static_cast<const CAnimMeshResource*>(resource);
+        for (const MeshAnimControl& control : mesh->Controls) {
+            MeshListPoint point;
+            point.Position = mesh->GetVertexPosition(control.Sprite, 0.0f, 0, control.Vertex);
+            point.Value = int32_t(control.Id);
+            points.push_back(point);
+        }
+    }
+    ReleaseMeshResource(index);
+    return points;
+}
+
 bool TrimMeshCache()
 {
     MeshCache& c = Cache();

@@ -172,6 +172,14 @@ void ReleaseMeshResource(int32_t index);
 // and the id of one (0 out of range, for another kind or without a resource).
 int32_t GetMeshControlPointCount(int32_t index);
 int32_t GetMeshControlPointId(int32_t index, int32_t point);
+// The point list of a cache entry's poly or animated mesh: every control
+// point's position (mesh space, engine units; an animated mesh at frame 0)
+// and id, in file order. Empty for another kind or without a resource.
+struct MeshListPoint {
+    Vector3 Position;
+    int32_t Value = 0;
+};
+std::vector<MeshListPoint> GetMeshPointList(int32_t index);
 // Drops the resources of a tenth of the entries, least recently used
 // first, never one in use; true when one was dropped.
 bool TrimMeshCache();

@@ -437,6 +437,32 @@ public:
     // The two heaps' sizes in bytes (a test makes one fail with 0).
     size_t EffectHeapBytes = kBridgeEffectHeapBytes;
     size_t SecondHeapBytes = kBridgeSecondHeapBytes;
+
+    // ---- The players' torches (presentation, never saved) ----
+    // A player's torch look, which starts as the level's, and the handles
+    // of the wall torches the player's walls carry.
+    struct PlayerTorch {
+        uint16_t Player = 0;
+        uint16_t Colour[3] = {};       // 0..511
+        int32_t Radius = 0;            // world units
+        int32_t Intensity = 0;
+        ResourceReference Resource;    // drawn when OwnMesh is set
+        int32_t OwnMesh = 0;
+        int32_t PatternOn = 0;         // 0: the level's row and column rule
+        int32_t RowPattern = 0;        // parity of the torch rows; negative: none
+        int32_t ColumnPattern = 1;     // parity of the torch columns; negative: none
+        std::vector<uint16_t> Lights;  // registered torch handles
+    };
+    std::vector<PlayerTorch> PlayerTorches;
+    // The player's record, made from the level's look on first use; null
+    // for player 0.
+    PlayerTorch* GetPlayerTorch(uint16_t player);
+    // The torch registry: a player's wall torch comes and goes.
+    void RegisterTorchLight(uint16_t player, uint16_t light);
+    void DropTorchLight(uint16_t player, uint16_t light);
+    // The torch colour of a tile's owner, or the level's for an unowned
+    // tile (0).
+    void GetTorchColour(uint16_t owner, uint16_t colour[3]);
 };
 
 template <class Record>

@@ -351,15 +351,20 @@ void OnRecolourTileLights(CBridge& bridge, const GameMessage& message)
     uint16_t* cell = bridge.GetBridgeCell(message.Param1, message.Param2);
     if (!cell)
         return;
-    // The players keep no torch colours of their own in this build: every
-    // owner's torches take the level's default.
+    uint16_t colour[3];
+    if (CWorld* world = WorldOf(bridge); world && world->IsTileOnMap(message.Param1, message.Param2)) {
+        const MapElement* element = world->GetMapElement(message.Param1, message.Param2);
+        bridge.GetTorchColour(element ? element->GetOwnerTag() : 0, colour);
+    } else {
+        bridge.GetTorchColour(0, colour);
+    }
     for (CBridgeThing* thing = BridgeThings::At(*cell & kBridgeCellThingMask); thing;
          thing = BridgeThings::At(thing->TileNext)) {
         if (thing->Kind != kBridgeThingLight || !static_cast<CLight*>(thing)->IsTileLight())
             continue;
         CLight* light = static_cast<CLight*>(thing);
         for (int32_t i = 0; i < 3; ++i)
-            light->Colour[i] = bridge.DefaultTorchColour[i];
+            light->Colour[i] = colour[i];
     }
 }
 

@@ -104,10 +104,26 @@ void MoveEffect(uint16_t& effect, const CFixedVector& position)
     found->SetPosition(position);
 }
 
+void AttachEffect(CEffect* effect, uint16_t tag, int32_t meshPoint)
+{
+    if (effect)
+        effect->AttachTo(tag, meshPoint);
+}
+
+void SetEffectValue(CEffect* effect, int32_t value)
+{
+    if (effect)
+        effect->Value = value;
+}
+
 void FinishEffect(uint16_t& effect)
 {
-    if (CEffect* found = GetEffect(effect))
+    // It stays where it is while its elements run out.
+    if (CEffect* found = GetEffect(effect)) {
+        found->AttachedThing = 0;
+        found->MeshPoint = 0;
         found->Finish();
+    }
     effect = 0;
 }
 

@@ -32,10 +32,15 @@ void FadeLight(uint16_t& light, int32_t countdown);
 uint16_t KeepEffect(const CEffect* effect);
 // Moves a kept effect; a gone effect clears the handle.
 void MoveEffect(uint16_t& effect, const CFixedVector& position);
-// Finishes a kept effect (it ends once its elements are gone) and clears
-// the handle.
+// Finishes a kept effect (it ends once its elements are gone), lets go of
+// the thing it followed, and clears the handle.
 void FinishEffect(uint16_t& effect);
 // The kept effect itself, or null when gone.
 CEffect* GetEffect(uint16_t effect);
+// Makes a just-made effect (null: nothing) follow a thing by its tag, at a
+// mesh point id of it (0 for none).
+void AttachEffect(CEffect* effect, uint16_t tag, int32_t meshPoint);
+// Sets a just-made effect's parameter word (its displayed value).
+void SetEffectValue(CEffect* effect, int32_t value);
 
 } // namespace BridgeFollow

@@ -6,6 +6,8 @@
 #include "game/bridge/Bridge.h"
 #include "game/bridge/EffectDescriptor.h"
 #include "game/bridge/Light.h"
+#include "game/creatures/Creature.h"
+#include "game/world/Tag.h"
 #include "game/players/PlayerManager.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
@@ -333,8 +335,13 @@ void CEffect::Destroy()
     if (bridge && Light != 0)
         bridge->DestroyLightHandle(Light);
     Light = 0;
-    // A creature that shows this effect clears its field itself through the
-    // handle it keeps, which now reads as gone.
+    // A creature that shows this effect lets go of it; one that has taken
+    // up another effect since keeps that one.
+    if (CThing* thing = GetAttachedThing(); thing && thing->Type == kThingCreature) {
+        CCreature* creature = static_cast<CCreature*>(thing);
+        if (creature->EffectId == GetHandle())
+            creature->EffectId = 0;
+    }
     CWorld* world = BridgeThings::World();
     if (bridge && world && world->GetPlayerManager() && world->GetPlayerManager()->Opened && Descriptor &&
         Descriptor->EndEffect != 0)
@@ -343,9 +350,75 @@ void CEffect::Destroy()
         RemoveElement(Elements, 1);
 }
 
+CThing* CEffect::GetAttachedThing() const
+{
+    if (AttachedThing == 0 || !IsTagAlive(AttachedThing))
+        return nullptr;
+    return TagCast<CThing>(GetTaggedObject(AttachedThing));
+}
+
+void CEffect::AttachTo(uint16_t tag, int32_t meshPoint)
+{
+    AttachedThing = tag;
+    MeshPoint = meshPoint;
+    if (CThing* thing = GetAttachedThing(); thing && thing->Type == kThingCreature)
+        static_cast<CCreature*>(thing)->EffectId = GetHandle();
+}
+
+void CEffect::FollowAttachedThing()
+{
+    if (AttachedThing == 0)
+        return;
+    CThing* thing = GetAttachedThing();
+    if (!thing) {
+        AttachedThing = 0;
+        return;
+    }
+    CBridge* bridge = BridgeThings::Bridge();
+    if (!bridge)
+        return;
+    const int32_t fraction = bridge->CurrentFraction;
+    const CFixedVector* last = thing->GetLastPosition();
+    const CFixedVector seen =
+        bridge->Camera.InterpolatePosition(last ? *last : thing->Position, thing->Position, fraction);
+    if (thing->Type == kThingShot) {
+        if (IsPointFree(seen))
+            SetPosition(seen);
+        return;
+    }
+    CFixedVector target = seen;
+    if (MeshPoint != 0) {
+        CFixedVector point;
+        int32_t count = 0;
+        CPhysicalThing* body = TagCast<CPhysicalThing>(thing);
+        if (body && bridge->GetThingMeshPoint(&body->RenderInfo, MeshPoint, &point, &count)) {
+            target = point;
+            if (!IsPointFree(target)) {
+                // Pulled back into the tile the effect stands on.
+                const int32_t left = Position.x & ~4095;
+                const int32_t top = Position.y & ~4095;
+                target.x = std::clamp(target.x, left, left + 4095);
+                target.y = std::clamp(target.y, top, top + 4095);
+            }
+        }
+    }
+    const int64_t dx = int64_t(target.x) - Position.x;
+    const int64_t dy = int64_t(target.y) - Position.y;
+    const int64_t dz = int64_t(target.z) - Position.z;
+    SetPosition(target);
+    CWorld* world = BridgeThings::World();
+    for (CEffectElement* e = Elements; e; e = e->Next) {
+        const CFixedVector moved{int32_t(e->Position.x + dx), int32_t(e->Position.y + dy),
+                                 int32_t(e->Position.z + dz)};
+        if (world && !world->IsPointBlocked(moved))
+            e->SetPosition(moved);
+    }
+}
+
 int32_t CEffect::Update(int32_t n)
 {
     Age += n;
+    FollowAttachedThing();
     Yaw = uint16_t((Yaw + Spin[0]) & 0x7FF);
     if (TickStepping) {
         if (LifeCounting && n >= Life)

@@ -10,6 +10,7 @@
 struct EffectDescriptor;
 struct EffectElementDescriptor;
 class CEffect;
+class CThing;
 
 inline constexpr int32_t kEffectGenerationTypes = 19;
 
@@ -78,6 +79,15 @@ public:
     void UpdateElements(int32_t n);
     void Destroy();
     void SetTarget(const CFixedVector& point) { Target = point; }
+    // Makes the effect follow a thing (a tag; a mesh point id of it, 0 for
+    // none); a creature keeps the effect's handle as its attached effect.
+    void AttachTo(uint16_t tag, int32_t meshPoint);
+    // The live thing the effect follows, or null.
+    CThing* GetAttachedThing() const;
+    // Moves the effect (and its elements) with the thing it follows: a
+    // shot's position between its last two turns, a mesh point, or the
+    // thing's position between its last two turns. A thing gone lets go.
+    void FollowAttachedThing();
 
     CFixedVector RandomRingOffset(int32_t r0, int32_t r1, int32_t h0, int32_t h1);
     static int32_t RandomSpread(int32_t s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/MeshResource.h"
 #include "game/world/DefinitionRecords.h"
 #include "game/world/DefinitionResources.h"
 #include "library/ByteStream.h"
@@ -65,7 +66,27 @@ constexpr int32_t kEffectListFlag = 23;
 constexpr int32_t kEffectParameterFlag = 31;
 constexpr int32_t kEffectByteFlag = 43;
 
+// A world-unit coordinate from an engine one (4096 a tile), truncated and
+// held to the 32-bit range.
+int32_t ToWorld(float engine)
+{
+    const double value = double(engine) * 4096.0;
+    if (!(value == value))
+        return 0;
+    return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
 } // namespace
+
+EffectSubElement MakeSubElement(const Vector3& point, int32_t frame)
+{
+    EffectSubElement sub;
+    sub.Offset = CFixedVector{ToWorld(point.x), ToWorld(point.y), ToWorld(-point.z)};
+    // The animation block: scale 4096 and the point's frame, all else 0.
+    sub.Animation.SetParameterU32(0, 4096);
+    sub.Animation.SetParameterU16(4, uint16_t(frame));
+    return sub;
+}
 
 EffectLightBlock EffectLightBlock::FromBytes(const uint8_t bytes[kStoredSize])
 {
@@ -206,9 +227,12 @@ void EffectDescriptor::Fill(const uint8_t* callbackRecord, CEngineInterface* eng
     if (r.Has(kEffectByteFlag + 1))
         Count = r.U8(243);
 
-    // A point-list resource's points would become sub-elements here; the
-    // engine offers no point list of a resource, so an effect has none
-    // unless its creator adds them.
+    // A point-list mesh (kind 8): one sub-element a point, offset from the
+    // engine's units (tiles, height downward) to world units, truncated.
+    SubElements.clear();
+    if (Reference.Kind == 8 && (Reference.Flags & 1))
+        for (const MeshListPoint& point : GetMeshPointList(int32_t(Reference.Handle) - 1))
+            SubElements.push_back(MakeSubElement(point.Position, point.Value));
     int32_t last = 7;
     while (last > 0 && List[last] == 0)
         --last;

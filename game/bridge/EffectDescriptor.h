@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Matrix3.h"
 #include "game/world/ResourceReference.h"
 #include "library/Vector.h"
 
@@ -98,6 +99,9 @@ struct EffectSubElement {
     CFixedVector Offset;     // from the effect position
     ResourceReference Animation;
 };
+// The sub-element of a point of a point-list mesh (engine units: tiles,
+// height downward) and its value, the animation frame.
+EffectSubElement MakeSubElement(const Vector3& point, int32_t frame);
 
 struct EffectDescriptor {
     ResourceReference Reference;     // 0; kind 8 names a point list

@@ -304,6 +304,8 @@ void CBridge::DestroyAllEffectsAndLights()
     EffectsOff = effectsOff;
     while (LightList)
         DestroyLight(LightList);
+    // The players' looks belong to the level that ends with them.
+    PlayerTorches.clear();
 }
 
 void* CBridge::AllocThing(size_t size)

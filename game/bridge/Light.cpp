@@ -6,6 +6,8 @@
 #include "game/bridge/Bridge.h"
 #include "game/bridge/EffectDescriptor.h"
 #include "game/loop/GameManager.h"
+#include "game/rooms/Room.h"
+#include "game/world/Tag.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
@@ -141,6 +143,18 @@ bool StandsAt(const CLight& light, const CFixedVector& point)
     return world && light.Position.z > point.z && light.Position.z == world->GetFloorHeightAtPoint(point);
 }
 
+// Whether a wall's face k may carry a torch in the neighbour tile (v, u):
+// east and west faces by the neighbour's row, north and south by its
+// column, against the owner's pattern (negative: none) or the level's
+// (rows even, columns odd).
+bool TorchAllowed(const CBridge::PlayerTorch* pattern, int32_t k, int32_t v, int32_t u)
+{
+    const int32_t value = pattern ? ((k & 1) ? pattern->RowPattern : pattern->ColumnPattern) : ((k & 1) ? 0 : 1);
+    if (value < 0)
+        return false;
+    return (((k & 1) ? u : v) & 1) == (value & 1);
+}
+
 } // namespace
 
 CLight* CBridge::MakeLight(const CFixedVector& position, int32_t red, int32_t green, int32_t blue, int32_t intensity,
@@ -224,8 +238,12 @@ void CBridge::DestroyLight(void* handle)
     CLight* light = FindLight(handle);
     if (!light)
         return;
-    // The player's torch registry and the room's chain are presentation the
-    // player and room keep once they hold lights of their own.
+    const uint16_t own = light->GetHandle();
+    if (light->Owner != 0)
+        DropTorchLight(light->Owner, own);
+    if (light->RoomTag != 0 && IsTagAlive(light->RoomTag))
+        if (CRoom* room = TagCast<CRoom>(GetTaggedObject(light->RoomTag)))
+            room->RemoveLight(own);
     if (light->Previous)
         light->Previous->Next = light->Next;
     else
@@ -343,23 +361,85 @@ void CBridge::RecalculateTileLighting(int32_t x, int32_t y, int32_t)
         const MapElement* neighbour = world->GetMapElement(v, u);
         if (!neighbour || world->IsTileBlocked(v, u) || world->FindDoorOnTile(v, u, nullptr))
             continue;
-        // The owners' own torch patterns come with the players' torch
-        // values; until then every wall uses the level's pattern.
-        const bool allowed = (k & 1) ? (u % 2 == 0) : (v % 2 != 0);
-        if (!allowed)
+        // The pattern: the level's (rows even, columns odd) unless the
+        // neighbour's owner has a pattern of its own.
+        const uint16_t owner = neighbour->GetOwnerTag();
+        PlayerTorch* look = owner != 0 ? GetPlayerTorch(owner) : nullptr;
+        if (!TorchAllowed(look && look->PatternOn ? look : nullptr, k, v, u))
             continue;
         if (FindLightAtPoint(point, kLightTileBit14))
             continue;
-        CLight* light = MakeLight(point, DefaultTorchColour[0], DefaultTorchColour[1], DefaultTorchColour[2],
-                                  DefaultTorchIntensity, DefaultTorchRadius, kLightTorchFlags);
+        const uint16_t* colour = look ? look->Colour : DefaultTorchColour;
+        CLight* light = MakeLight(point, colour[0], colour[1], colour[2],
+                                  look ? look->Intensity : DefaultTorchIntensity,
+                                  look ? look->Radius : DefaultTorchRadius, kLightTorchFlags);
         if (!light)
             continue;
         light->LightFlags |= kLightTorchFlags;
-        if (WallTorchReference.Kind != 0)
-            light->Render.SetAnimation(&WallTorchReference, 0, 0, 1);
+        if (!look) {
+            if (WallTorchReference.Kind != 0)
+                light->Render.SetAnimation(&WallTorchReference, 0, 0, 1);
+        } else if (look->OwnMesh && look->Resource.Kind != 0) {
+            light->Render.SetAnimation(&look->Resource, 0, 0, 1);
+        }
+        // An owned wall without a mesh of its own shows no torch body: its
+        // render state keeps no resource.
         light->Yaw = uint16_t(d.Yaw);
         light->DrawFlag = 0;
-        light->Owner = neighbour->GetOwnerTag();
+        light->Owner = owner;
         light->FlickerPhase = int32_t(Random(4096, &Seed, __FILE__, __LINE__));
+        if (owner != 0)
+            RegisterTorchLight(owner, light->GetHandle());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The players' torches.
+
+CBridge::PlayerTorch* CBridge::GetPlayerTorch(uint16_t player)
+{
+    if (player == 0)
+        return nullptr;
+    for (PlayerTorch& torch : PlayerTorches)
+        if (torch.Player == player)
+            return &torch;
+    PlayerTorch torch;
+    torch.Player = player;
+    for (int32_t i = 0; i < 3; ++i)
+        torch.Colour[i] = DefaultTorchColour[i];
+    torch.Radius = DefaultTorchRadius;
+    torch.Intensity = DefaultTorchIntensity;
+    // Until the player's look changes, its torches look like the level's.
+    torch.Resource = WallTorchReference;
+    torch.OwnMesh = 1;
+    PlayerTorches.push_back(torch);
+    return &PlayerTorches.back();
+}
+
+void CBridge::RegisterTorchLight(uint16_t player, uint16_t light)
+{
+    PlayerTorch* torch = GetPlayerTorch(player);
+    if (!torch || light == 0)
+        return;
+    if (std::find(torch->Lights.begin(), torch->Lights.end(), light) == torch->Lights.end())
+        torch->Lights.push_back(light);
+}
+
+void CBridge::DropTorchLight(uint16_t player, uint16_t light)
+{
+    for (PlayerTorch& torch : PlayerTorches) {
+        if (torch.Player != player)
+            continue;
+        const auto found = std::find(torch.Lights.begin(), torch.Lights.end(), light);
+        if (found != torch.Lights.end())
+            torch.Lights.erase(found);
+        return;
+    }
+}
+
+void CBridge::GetTorchColour(uint16_t owner, uint16_t colour[3])
+{
+    const PlayerTorch* torch = GetPlayerTorch(owner);
+    for (int32_t i = 0; i < 3; ++i)
+        colour[i] = torch ? torch->Colour[i] : DefaultTorchColour[i];
 }

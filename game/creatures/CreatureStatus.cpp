@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "game/bridge/GameMessage.h"
+#include "game/bridge/BridgeThingFollow.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureInstance.h"
 #include "game/creatures/CreatureTypeData.h"
@@ -279,8 +280,10 @@ void CCreature::ProcessStatusTimers()
     if (CountDown(FearedTimer)) {
         AddFear(FearedSeverity, FearedByCreatureId);
         if ((FearedTimer & 4) == 0) {
+            CEffect* fear = nullptr;
             if (CWorld* world = World())
-                world->CreateEffectIfVisible(kEffectFeared, NeutralPlayerId, Position, Position, 0, nullptr);
+                if (world->CreateEffectIfVisible(kEffectFeared, NeutralPlayerId, Position, Position, 0, &fear))
+                    BridgeFollow::AttachEffect(fear, TagId, 0);
         }
     }
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/bridge/BridgeThingFollow.h"
 #include "game/creatures/Creature.h"
+#include "game/creatures/FightSupport.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/jobs/JobStates.h"
 #include "game/jobs/WorkerJobs.h"
@@ -45,6 +47,7 @@ constexpr int32_t kStateNoCheer = 193;
 constexpr int32_t kSampleFallDown = 199;
 constexpr int32_t kSampleMood = 203;
 constexpr int32_t kEffectStunned = 101;
+constexpr int32_t kStunnedMeshPoint = 5000;
 constexpr int32_t kEffectWorkerLanded = 29;
 
 constexpr int32_t kInstancePause = 20;
@@ -422,8 +425,13 @@ int32_t CState::LieStunned()
         return 1;
     }
     if (Age == 1) {
-        // Presentation: the stars over the stunned creature.
-        World->CreateEffectAt(kEffectStunned, c.PlayerId, c.Position, int16_t(c.Angle), nullptr);
+        // Presentation: the stars over the stunned creature, at its mesh
+        // point 5000 (its position without a mesh), following it.
+        CFixedVector point = c.Position;
+        fight::MeshPointOf(c, kStunnedMeshPoint, point);
+        CEffect* stars = nullptr;
+        if (World->CreateEffectAt(kEffectStunned, c.PlayerId, point, int16_t(c.Angle), &stars))
+            BridgeFollow::AttachEffect(stars, c.TagId, kStunnedMeshPoint);
     }
     return 1;
 }

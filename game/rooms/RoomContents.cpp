@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "game/bridge/Light.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/State.h"
@@ -616,16 +617,52 @@ void CRoom::RemoveDeadBody(CDeadBody* body)
         GiveUnits(UsedCapacity, UsedDeadBodyCapacity, BodyUnits(body));
 }
 
-// The engine bridge keeps the lights' own links; the room keeps the head.
+// The room's lights: a chain through the lights' own links (bridge-thing
+// handles), the head in LightList. Presentation: a light the bridge has
+// already ended reads as gone and ends the chain there.
+namespace {
+
+CLight* RoomLight(uint16_t handle)
+{
+    CBridgeThing* thing = BridgeThings::FromHandle(handle);
+    return thing && thing->Kind == kBridgeThingLight ? static_cast<CLight*>(thing) : nullptr;
+}
+
+} // namespace
+
 void CRoom::AddLight(uint16_t light)
 {
+    CLight* added = RoomLight(light);
+    if (!added)
+        return;
+    added->RoomPrevious = 0;
+    added->RoomNext = int16_t(LightList);
+    if (CLight* head = RoomLight(LightList))
+        head->RoomPrevious = int16_t(light);
+    added->RoomTag = TagId;
     LightList = light;
 }
 
 void CRoom::RemoveLight(uint16_t light)
 {
+    CLight* removed = RoomLight(light);
+    if (!removed) {
+        if (LightList == light)
+            LightList = 0;
+        return;
+    }
+    const uint16_t next = uint16_t(removed->RoomNext);
+    const uint16_t previous = uint16_t(removed->RoomPrevious);
+    if (CLight* before = RoomLight(previous))
+        before->RoomNext = int16_t(next);
     if (LightList == light)
+        LightList = next;
+    if (CLight* after = RoomLight(next))
+        after->RoomPrevious = int16_t(previous);
+    if (LightList != 0 && !RoomLight(LightList))
         LightList = 0;
+    removed->RoomNext = removed->RoomPrevious = 0;
+    removed->RoomTag = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -69,11 +69,13 @@ MapElement* ElementUnder(const CFixedVector& point)
     return ElementAt(TileOf(point.x), TileOf(point.y));
 }
 
-void Effect(int32_t effectId, uint16_t owner, const CFixedVector& at, int32_t angle)
+CEffect* Effect(int32_t effectId, uint16_t owner, const CFixedVector& at, int32_t angle)
 {
     CWorld* world = World();
-    if (world && effectId != 0)
-        world->CreateEffectAt(effectId, owner, at, int16_t(angle), nullptr);
+    CEffect* made = nullptr;
+    if (world && effectId != 0 && !world->CreateEffectAt(effectId, owner, at, int16_t(angle), &made))
+        made = nullptr;
+    return made;
 }
 
 void Sample(CObject& object, int32_t sample)

@@ -8,6 +8,7 @@
 #include "library/Random.h"
 #include "library/Vector.h"
 
+class CEffect;
 class CWorld;
 class CMap;
 struct MapElement;
@@ -26,7 +27,8 @@ MapElement* ElementAt(int32_t column, int32_t row);
 MapElement* ElementUnder(const CFixedVector& point);
 inline int32_t TileOf(int32_t coordinate) { return coordinate >> 12; }
 // The effect E at a point with an owner and an angle (presentation).
-void Effect(int32_t effectId, uint16_t owner, const CFixedVector& at, int32_t angle);
+// The effect made (null for none: no engine, an effect not shown).
+CEffect* Effect(int32_t effectId, uint16_t owner, const CFixedVector& at, int32_t angle);
 // Plays sample S of the object's type bank at the object (presentation).
 void Sample(CObject& object, int32_t sample);
 // Plays an animation record on the object's render info (forced) when the

@@ -8,6 +8,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/bridge/BridgeThingFollow.h"
 #include "game/bridge/GameMessage.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
@@ -505,8 +506,10 @@ int32_t Flame(CObject& o)
         return 1;
     }
     o.SetKindU16(0, uint16_t(4 * Tps()));
+    // The flame's parameter word, 2048 (presentation).
     if (o.TypeData && o.TypeData->EffectId)
-        Effect(o.TypeData->EffectId, o.PlayerId, CFixedVector{o.Position.x, o.Position.y, height}, 0);
+        BridgeFollow::SetEffectValue(
+            Effect(o.TypeData->EffectId, o.PlayerId, CFixedVector{o.Position.x, o.Position.y, height}, 0), 2048);
     return 1;
 }
 
@@ -712,7 +715,7 @@ int32_t VaultEffect(CObject& o)
         return 1;
     const int64_t repeat = o.Word(0);
     if (repeat != 0 && int64_t(o.StateAge) % repeat == 0 && o.TypeData)
-        Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0);
+        BridgeFollow::AttachEffect(Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0), o.TagId, 0);
     return 1;
 }
 
@@ -791,7 +794,7 @@ int32_t Hover(CObject& o)
     o.MoveTo(CFixedVector{o.Position.x, o.Position.y, int32_t(z)});
     o.Angle = uint16_t((o.Angle + 64) & 2047);
     if (!o.IsBeingCarried() && turn % uint32_t(Tps()) == 0 && o.TypeData)
-        Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0);
+        BridgeFollow::AttachEffect(Effect(o.TypeData->EffectId, o.PlayerId, o.Position, 0), o.TagId, 0);
     return 1;
 }
 

@@ -56,11 +56,13 @@ void CShot::PlaySample(int32_t sample)
     SoundHandle = sound->PlaySoundAt(SoundHandle, TypeData->SoundBank, sample, at);
 }
 
-void CShot::CreateEffectHere(uint16_t effect)
+CEffect* CShot::CreateEffectHere(uint16_t effect)
 {
     CWorld* world = GetCurrentWorld();
-    if (effect != 0 && world)
-        world->CreateEffectAt(effect, PlayerId, Position, int16_t(Angle), nullptr);
+    CEffect* made = nullptr;
+    if (effect != 0 && world && !world->CreateEffectAt(effect, PlayerId, Position, int16_t(Angle), &made))
+        made = nullptr;
+    return made;
 }
 
 // --- Slots ---
@@ -311,9 +313,14 @@ uint16_t CShot::Release()
     CWorld* world = GetCurrentWorld();
     if (!m_quietRelease && world && !world->IsGameOver() && TypeData && TypeData->GetAreaKind() == 6)
         DamageAroundSquare();
-    // 4, 5: the light fades out over five ticks; the flight effect ends.
+    // 4, 5: the light fades out over five ticks; the flight effect ends
+    // where it is, or goes at once for a type that asks it to.
     BridgeFollow::FadeLight(LightId, 5);
+    CEffect* flight = BridgeFollow::GetEffect(EffectId);
+    const bool live = flight && !flight->IsFinished();
     BridgeFollow::FinishEffect(EffectId);
+    if (live && world && TypeData && (TypeData->Flags & kShotDestroyFlightEffect))
+        world->DestroyEffect(flight);
     RemoveFromPlayer();
     RemoveFromMapWho();
     return CThing::Release();

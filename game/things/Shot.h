@@ -20,6 +20,8 @@
 
 #include "game/things/Thing.h"
 
+class CEffect;
+
 struct ShotTypeData;
 
 // The events at which a shot runs its process (ProcessEvents bits).
@@ -126,7 +128,7 @@ public:
 private:
     // The hit row's search at the shot's position; the thing found or null.
     CThing* SearchHitRow(int32_t row);
-    void CreateEffectHere(uint16_t effect);
+    CEffect* CreateEffectHere(uint16_t effect);  // the effect made, or null
     void WriteOwnFields(class ByteWriter& out) const;
     void ReadOwnFields(class ByteReader& in);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/bridge/BridgeThingFollow.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
@@ -175,7 +176,10 @@ void CShot::TestHit()
 
     if (hit) {
         const uint16_t hitTag = hit->TagId;
-        CreateEffectHere(type.HitEffect);
+        CEffect* hitEffect = CreateEffectHere(type.HitEffect);
+        // The hit's effect follows a creature it struck (presentation).
+        if (hit->Type == kThingCreature)
+            BridgeFollow::AttachEffect(hitEffect, hitTag, 0);
         if (type.HitShot != 0)
             CreateSubShot(type.HitShot, 0);
         RunProcess(kShotOnHit);

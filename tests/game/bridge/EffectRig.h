@@ -42,6 +42,15 @@ public:
     TerrainDefinition terrain;
 };
 
+// The live effects of a bridge.
+inline int32_t CountEffects(const CBridge& bridge)
+{
+    int32_t n = 0;
+    for (CEffect* e = bridge.EffectList; e; e = e->Next)
+        ++n;
+    return n;
+}
+
 struct Rig {
     explicit Rig(int32_t width = 16, int32_t height = 16)
     {
@@ -70,13 +79,7 @@ struct Rig {
                bridge.LoadEffectFile(dir.File("Effects.vwd").c_str());
     }
 
-    int32_t EffectCount() const
-    {
-        int32_t n = 0;
-        for (CEffect* e = bridge.EffectList; e; e = e->Next)
-            ++n;
-        return n;
-    }
+    int32_t EffectCount() const { return CountEffects(bridge); }
     int32_t LightCount() const
     {
         int32_t n = 0;

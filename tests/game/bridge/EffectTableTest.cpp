@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "engine/EngineHeap.h"
+#include "engine/MeshResource.h"
+#include "fixtures/MeshWriter.h"
 #include "fixtures/WorldDataWriter.h"
 #include "game/bridge/EffectRig.h"
 #include "game/world/DefinitionRecords.h"
@@ -358,4 +365,94 @@ TEST(EffectTable, TheSampleFilesLoadAndEveryEffectPlays)
     EXPECT_GT(most, 100) << "the effects emit";
     rig.bridge.ProcessEngineMessage(GameMessage{0, 0, 0, kMessageMapClosed});
     EXPECT_EQ(BridgeThings::FreeCount(), kBridgeThingSlots - 1);
+}
+
+namespace effecttabletest {
+
+// Mesh files by name for the mesh cache.
+std::map<std::string, std::vector<uint8_t>>& PointMeshes()
+{
+    static std::map<std::string, std::vector<uint8_t>> files;
+    return files;
+}
+
+const uint8_t* PointMeshSource(const char* name, size_t* size)
+{
+    auto found = PointMeshes().find(name);
+    if (found == PointMeshes().end())
+        return nullptr;
+    *size = found->second.size();
+    return found->second.data();
+}
+
+// An engine whose meshes (kinds 4 to 8) come from the mesh cache, with
+// handles of cache index + 1 as the real engine gives.
+class MeshEngine : public CEngineInterface {
+public:
+    int32_t LoadResourceByName(const char* name, int32_t kind, uint32_t, uint32_t* handle, int32_t,
+                               int32_t) override
+    {
+        const int32_t index = kind >= 4 && kind <= 8 ? RegisterMeshResource(name, 1, 1, 0) : -1;
+        *handle = index >= 0 ? uint32_t(index) + 1 : 0;
+        return 1;
+    }
+};
+
+} // namespace effecttabletest
+
+// A kind-8 resource's control points become the effect's sub-elements, one
+// a point: world offsets from the engine's tiles (height downward),
+// truncated, and the point's value as the frame of its animation block.
+TEST(EffectTable, APointListResourceGivesOneSubElementAPoint)
+{
+    // Point lists need no surfaces: meshes without materials or sprites.
+    ASSERT_TRUE(EngineHeapInit(8u * 1024u * 1024u));
+    SetMeshFileSource(PointMeshSource);
+    InitMeshCache();
+    fixtures::PolyMeshSpec mesh;
+    mesh.WriteControls = true;
+    mesh.Points = {{0.5f, -1.25f, -0.5f}, {2.0f, 0.0001f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+    mesh.Controls = {{1, 7}, {0, 3}, {2, 0}};
+    PointMeshes()["Sparks"] = fixtures::WritePolyMesh(mesh);
+    fixtures::PolyMeshSpec plain;
+    plain.Points = {{1.0f, 1.0f, 1.0f}};
+    PointMeshes()["Plain"] = fixtures::WritePolyMesh(plain);
+
+    struct Case {
+        const char* name;
+        const char* resource;
+        uint8_t kind;
+        std::vector<std::array<int32_t, 4>> subs;   // x, y, z, frame
+    } cases[] = {
+        {"three points", "Sparks", 8, {{8192, 0, -4096, 7}, {2048, -5120, 2048, 3}, {0, 0, 0, 0}}},
+        {"a mesh without points", "Plain", 8, {}},
+        {"a missing mesh", "Gone", 8, {}},
+        {"a plain mesh kind", "Sparks", 6, {}},
+    };
+    MeshEngine engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EffectSpec s = Effect(3);
+        s.resource = c.resource;
+        s.resourceKind = c.kind;
+        const std::vector<uint8_t> record = fixtures::EffectCallbackRecord(s);
+        EffectDescriptor d;
+        d.Fill(record.data(), &engine);
+        ASSERT_EQ(d.SubElements.size(), c.subs.size());
+        for (size_t i = 0; i < c.subs.size(); ++i) {
+            EXPECT_EQ(d.SubElements[i].Offset.x, c.subs[i][0]) << i;
+            EXPECT_EQ(d.SubElements[i].Offset.y, c.subs[i][1]) << i;
+            EXPECT_EQ(d.SubElements[i].Offset.z, c.subs[i][2]) << i;
+            EXPECT_EQ(d.SubElements[i].Animation.ParameterU32(0), 4096u);
+            EXPECT_EQ(d.SubElements[i].Animation.ParameterU16(4), c.subs[i][3]);
+            EXPECT_EQ(d.SubElements[i].Animation.Kind, 0);
+        }
+        uint8_t bytes[kEffectDescriptorSize];
+        d.ToBytes(bytes);
+        EXPECT_EQ(int32_t(bytes[143]), int32_t(c.subs.size())) << "the count in the stored form";
+    }
+    ReleaseMeshCache();
+    SetMeshFileSource(nullptr);
+    EngineHeapRelease();
+    PointMeshes().clear();
 }

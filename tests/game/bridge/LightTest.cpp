@@ -2,9 +2,13 @@
 // and removal by point and by tile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "game/bridge/EffectRig.h"
+#include "game/bridge/GameMessage.h"
+#include "game/rooms/Room.h"
 #include "game/support/WorldTestSupport.h"
 #include "game/world/Map.h"
 #include "game/world/Tag.h"
@@ -244,4 +248,153 @@ TEST(Light, AnUnownedWallTakesTorchesByItsNeighboursParity)
     EXPECT_EQ(t.Torches().size(), 4u) << "a torch point holds one torch";
     t.bridge.RemoveLightsOnTile(3, 2);
     EXPECT_EQ(t.Torches().size(), 3u);
+}
+
+namespace lighttest {
+
+// The torches standing in a tile, by the tile.
+std::vector<CLight*> TorchesOn(TorchWorld& t, int32_t x, int32_t y)
+{
+    std::vector<CLight*> out;
+    for (CLight* l : t.Torches())
+        if ((l->Position.x >> 12) == x && (l->Position.y >> 12) == y)
+            out.push_back(l);
+    return out;
+}
+
+// Gives a floor tile an owner tag (no player record is needed for the
+// torches' look).
+void Own(TorchWorld& t, int32_t x, int32_t y, uint16_t owner)
+{
+    MapElement* e = t.world->Map.GetMapElement(uint32_t(x), uint32_t(y));
+    e->OwnerWord = uint16_t((e->OwnerWord & ~kOwnerTagMask) | owner);
+}
+
+} // namespace lighttest
+
+// A wall (3, 3) among floor owned by player 5, under the owner's look and
+// pattern: which faces carry torches, in whose colour, and what the
+// player's registry holds.
+TEST(Light, AnOwnedWallTakesItsOwnersLookAndPatternAndRegistersItsTorches)
+{
+    struct Case {
+        const char* name;
+        int32_t patternOn, rowPattern, columnPattern;
+        size_t torches;         // of the four faces
+    };
+    const Case cases[] = {
+        {"the level's pattern", 0, 0, 0, 2},           // north, south (odd column 3); rows 3 are odd
+        {"odd rows, no columns", 1, 1, -1, 2},          // east and west on row 3
+        {"even rows, odd columns", 1, 0, 1, 2},         // north and south only
+        {"odd rows and columns", 1, 1, 1, 4},
+        {"none", 1, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TorchWorld t;
+        ASSERT_TRUE(t.ok);
+        constexpr uint16_t kOwner = 5;
+        t.world->Map.ChangeTerrain(3, 3, 1, 0, 0, 0);
+        for (auto [x, y] : {std::pair{3, 2}, {4, 3}, {3, 4}, {2, 3}})
+            lighttest::Own(t, x, y, kOwner);
+        CBridge::PlayerTorch* look = t.bridge.GetPlayerTorch(kOwner);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->Colour[0], t.bridge.DefaultTorchColour[0]) << "a look starts as the level's";
+        look->PatternOn = c.patternOn;
+        look->RowPattern = c.rowPattern;
+        look->ColumnPattern = c.columnPattern;
+        look->Colour[0] = 300;
+        look->Colour[1] = 20;
+        look->Colour[2] = 10;
+        look->Radius = 5000;
+        t.bridge.RecalculateTileLighting(3, 3, 0);
+        const std::vector<CLight*> torches = t.Torches();
+        ASSERT_EQ(torches.size(), c.torches);
+        ASSERT_EQ(look->Lights.size(), c.torches);
+        for (CLight* torch : torches) {
+            EXPECT_EQ(torch->Owner, kOwner);
+            EXPECT_EQ(torch->Colour[0], 300);
+            EXPECT_EQ(torch->Radius, 5000);
+            EXPECT_NE(std::find(look->Lights.begin(), look->Lights.end(), torch->GetHandle()), look->Lights.end());
+        }
+        // Ending a torch, one way or the other, drops it from the registry.
+        if (!torches.empty()) {
+            t.bridge.DestroyLight(torches[0]);
+            EXPECT_EQ(look->Lights.size(), c.torches - 1);
+        }
+        for (auto [x, y] : {std::pair{3, 2}, {4, 3}, {3, 4}, {2, 3}})
+            t.bridge.RemoveLightsOnTile(x, y);
+        EXPECT_TRUE(look->Lights.empty());
+    }
+}
+
+// Message 16 gives a tile's torches the colour of the tile's owner, or
+// the level's on an unowned tile.
+TEST(Light, RecolouringTakesTheTileOwnersTorchColour)
+{
+    TorchWorld t;
+    ASSERT_TRUE(t.ok);
+    t.world->Map.ChangeTerrain(3, 3, 1, 0, 0, 0);
+    lighttest::Own(t, 3, 4, 7);
+    t.bridge.RecalculateTileLighting(3, 3, 0);
+    const std::vector<CLight*> owned = lighttest::TorchesOn(t, 3, 4);
+    const std::vector<CLight*> unowned = lighttest::TorchesOn(t, 3, 2);
+    ASSERT_EQ(owned.size(), 1u);
+    ASSERT_EQ(unowned.size(), 1u);
+    CBridge::PlayerTorch* look = t.bridge.GetPlayerTorch(7);
+    look->Colour[0] = 11;
+    look->Colour[1] = 22;
+    look->Colour[2] = 33;
+    unowned[0]->Colour[0] = 1;
+    for (auto [x, y] : {std::pair{3, 4}, {3, 2}}) {
+        GameMessage message;
+        message.Param1 = x;
+        message.Param2 = y;
+        message.Id = kMessageRecolourTileLights;
+        t.bridge.ProcessEngineMessage(message);
+    }
+    EXPECT_EQ(owned[0]->Colour[0], 11);
+    EXPECT_EQ(owned[0]->Colour[1], 22);
+    EXPECT_EQ(owned[0]->Colour[2], 33);
+    EXPECT_EQ(unowned[0]->Colour[0], t.bridge.DefaultTorchColour[0]);
+    // Level end empties the lights and the players' looks.
+    t.bridge.DestroyAllEffectsAndLights();
+    EXPECT_TRUE(t.bridge.PlayerTorches.empty());
+}
+
+// A room's lights: a chain through the lights' own links, the newest at
+// the head; a light ended by the bridge leaves its room's chain.
+TEST(Light, ARoomsLightsChainThroughTheLightsAndLeaveItWhenEnded)
+{
+    TorchWorld t;
+    ASSERT_TRUE(t.ok);
+    auto room = std::make_unique<CRoom>();
+    ASSERT_TRUE(IsTagAlive(room->TagId));
+    CLight* lights[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        lights[i] = t.bridge.MakeLight(effectrig::At(i, 1), 100, 100, 100, 128, 1000, 0);
+        ASSERT_NE(lights[i], nullptr);
+        room->AddLight(lights[i]->GetHandle());
+        EXPECT_EQ(lights[i]->RoomTag, room->TagId);
+    }
+    auto chain = [&] {
+        std::vector<uint16_t> order;
+        for (uint16_t h = room->LightList; h != 0 && order.size() < 8;) {
+            order.push_back(h);
+            CLight* l = static_cast<CLight*>(BridgeThings::FromHandle(h));
+            h = l ? uint16_t(l->RoomNext) : 0;
+        }
+        return order;
+    };
+    const uint16_t h0 = lights[0]->GetHandle(), h1 = lights[1]->GetHandle(), h2 = lights[2]->GetHandle();
+    EXPECT_EQ(chain(), (std::vector<uint16_t>{h2, h1, h0}));
+    room->RemoveLight(h1);
+    EXPECT_EQ(chain(), (std::vector<uint16_t>{h2, h0}));
+    EXPECT_EQ(lights[1]->RoomTag, 0);
+    EXPECT_EQ(lights[1]->RoomNext, 0);
+    t.bridge.DestroyLight(lights[2]);
+    EXPECT_EQ(chain(), (std::vector<uint16_t>{h0}));
+    EXPECT_EQ(lights[0]->RoomPrevious, 0);
+    t.bridge.DestroyLight(lights[0]);
+    EXPECT_EQ(room->LightList, 0);
 }
