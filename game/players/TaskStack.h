@@ -148,6 +148,9 @@ private:
     void RebuildIndex();
     uint16_t m_index[kIndexBuckets] = {};
     uint16_t m_previous[kTaskSlotCount] = {};
+    // Ids of each type in the index, so that the workers' tile searches ask
+    // about a type with no task (most tiles, most turns) without a probe.
+    uint16_t m_indexed[kTaskTypeCount] = {};
 };
 
 class ManufactureList {
