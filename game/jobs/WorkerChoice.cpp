@@ -109,6 +109,8 @@ CCreature* LiveCreatureTag(uint16_t tag)
 
 bool HasDigTask(const TaskStack& tasks, int32_t x, int32_t y)
 {
+    if (!tasks.MayHaveDigTask(x, y))
+        return false;
     uint16_t id = 0;
     return (tasks.GetTaskCount(1) != 0 && tasks.FindTask(1, x, y, &id)) ||
            (tasks.GetTaskCount(2) != 0 && tasks.FindTask(2, x, y, &id));

@@ -66,6 +66,8 @@ void TaskStack::IndexInsert(uint16_t id)
         b = (b + 1) & (kIndexBuckets - 1);
     m_index[b] = id;
     ++m_indexed[task.Type];
+    if (task.Type == kTaskDig || task.Type == kTaskDigValuable)
+        ++m_digTiles[DigTileSlot(task.X, task.Y)];
 }
 
 void TaskStack::IndexErase(uint16_t id)
@@ -78,6 +80,8 @@ void TaskStack::IndexErase(uint16_t id)
         b = (b + 1) & (kIndexBuckets - 1);
     }
     --m_indexed[task.Type];
+    if (task.Type == kTaskDig || task.Type == kTaskDigValuable)
+        --m_digTiles[DigTileSlot(task.X, task.Y)];
     // Backward shift: later entries of the probe run move up into the hole
     // when their home bucket does not lie between the hole and them.
     uint32_t hole = b;
@@ -102,6 +106,8 @@ void TaskStack::RebuildIndex()
     for (uint16_t& previous : m_previous)
         previous = 0;
     for (uint16_t& count : m_indexed)
+        count = 0;
+    for (uint16_t& count : m_digTiles)
         count = 0;
     for (int32_t type = 0; type < kTaskTypeCount; ++type) {
         uint16_t before = 0;
