@@ -109,8 +109,11 @@ CCreature* LiveCreatureTag(uint16_t tag)
 
 bool HasDigTask(const TaskStack& tasks, int32_t x, int32_t y)
 {
+    if (!tasks.MayHaveDigTask(x, y))
+        return false;
     uint16_t id = 0;
-    return tasks.FindTask(1, x, y, &id) || tasks.FindTask(2, x, y, &id);
+    return (tasks.GetTaskCount(1) != 0 && tasks.FindTask(1, x, y, &id)) ||
+           (tasks.GetTaskCount(2) != 0 && tasks.FindTask(2, x, y, &id));
 }
 
 // A gold pile holding more than the level's limit inside the 1365-unit cell
@@ -383,11 +386,18 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
         if (d >= nearX + nearY && d <= farD) {
             for (int32_t k = 0; k < 4; ++k) {
                 const int32_t side = (start + k) & 3;
-                int32_t tx = x + kStart[side][0] * d, ty = y + kStart[side][1] * d;
-                for (int32_t i = 0; i <= d; ++i, tx += kStep[side][0], ty += kStep[side][1]) {
-                    if (tx < left || tx > right || ty < top || ty > bottom)
-                        continue;
-                    MapElement* tile = World->GetMapElement(tx, ty);
+                const int32_t stepX = kStep[side][0], stepY = kStep[side][1];
+                const int32_t baseX = x + kStart[side][0] * d, baseY = y + kStart[side][1] * d;
+                // The steps i of this side whose tile lies in the inner map
+                // (both coordinates move by one a step), in the same order.
+                const int32_t first = std::max({0, stepX > 0 ? left - baseX : baseX - right,
+                                                stepY > 0 ? top - baseY : baseY - bottom});
+                const int32_t last = std::min({d, stepX > 0 ? right - baseX : baseX - left,
+                                               stepY > 0 ? bottom - baseY : baseY - top});
+                int32_t tx = baseX + stepX * first, ty = baseY + stepY * first;
+                for (int32_t i = first; i <= last; ++i, tx += stepX, ty += stepY) {
+                    MapElement* tile = World->Map.Opened ? World->Map.GetMapElement(uint32_t(tx), uint32_t(ty))
+                                                         : nullptr;
                     if (!tile)
                         continue;
                     if ((tile->FlagByte & kTileHidden) && !(tasks && HasDigTask(*tasks, tx, ty)))
@@ -668,7 +678,7 @@ int32_t CState::ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile)
     if (!tasks || !tile || !Creature || !World)
         return 0;
     uint16_t id = 0;
-    if (!tasks->FindTask(11, column, row, &id))
+    if (tasks->GetTaskCount(11) == 0 || !tasks->FindTask(11, column, row, &id))
         return 0;
     if (!tile->HasDoorFlag()) {
         tasks->RemoveTaskById(id);

@@ -298,11 +298,23 @@ void NavigationSystemMap::SetTriangle(int32_t t, int32_t v0, int32_t v1, int32_t
     m_pointTriangle[v2] = t;
     NavCorners& corners = m_corners[t];
     const int32_t v[3] = {v0, v1, v2};
+    int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
-        corners.X[i] = static_cast<int16_t>(m_points[v[i]].x);
-        corners.Y[i] = static_cast<int16_t>(m_points[v[i]].y);
+        x[i] = m_points[v[i]].x;
+        y[i] = m_points[v[i]].y;
+        corners.X[i] = static_cast<int16_t>(x[i]);
+        corners.Y[i] = static_cast<int16_t>(y[i]);
     }
-    ComputeEdgeWidths(t);
+    // The edge widths as ComputeEdgeWidths gives them, from the corners
+    // already at hand.
+    uint16_t widths = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = Next(i);
+        const int32_t dx = std::min(std::abs(x[j] - x[i]), 3);
+        const int32_t dy = std::min(std::abs(y[j] - y[i]), 3);
+        widths = static_cast<uint16_t>(widths | (kWidthClass[dy][dx] << (2 * i)));
+    }
+    tri.WidthsAndRegion = static_cast<uint16_t>((tri.WidthsAndRegion & ~0x3F) | widths);
 }
 
 void NavigationSystemMap::LinkBack(int32_t t, int edge)
@@ -405,6 +417,7 @@ void NavigationSystemMap::InitialiseMesh()
     std::fill(m_stamps.begin(), m_stamps.end(), uint8_t{0});
     m_stampGeneration = 1;
     for (int32_t& cell : m_startCache) cell = 0;
+    for (int32_t& cell : m_fineStart) cell = 0;
     m_meshInitialised = true;
     BuildHullRing();
 }
@@ -444,14 +457,20 @@ int32_t NavigationSystemMap::LocateTriangle(int32_t x, int32_t y)
     const int cx = std::clamp(x >> 14, 0, 3);
     const int cy = std::clamp(y >> 14, 0, 3);
     const int cell = cy * 4 + cx;
-    const int32_t start = StartTriangleForCell(cell);
+    const int fine = std::clamp(y >> kNavFineCellShift, 0, kNavFineCells - 1) * kNavFineCells +
+                     std::clamp(x >> kNavFineCellShift, 0, kNavFineCells - 1);
+    int32_t start = m_fineStart[fine];
+    if (!IsTriangleLive(start)) start = StartTriangleForCell(cell);
     if (start < 0) return -1;
     int32_t t = WalkToPoint(start, x, y);
     if (t < 0) {
         ++m_stats.WalkScans;
         t = ScanForPoint(x, y);
     }
-    if (t >= 0) m_startCache[cell] = t;
+    if (t >= 0) {
+        m_startCache[cell] = t;
+        m_fineStart[fine] = t;
+    }
     return t;
 }
 

@@ -203,15 +203,30 @@ bool NavigationSystemMap::WalkBoundary(int32_t x0, int32_t y0, int32_t x1, int32
 bool NavigationSystemMap::Decompose(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool wholeMap)
 {
     const int32_t columns = x1 - x0;
+    if (columns <= 0 || y1 <= y0) return true;
     for (int32_t i = 0; i < columns; ++i) m_skyline[i] = y0;
+    // The lowest skyline never falls, and the columns left of the last pick
+    // already stand above its row: the next column at that row, if any, lies
+    // right of the last rectangle, so the whole skyline is scanned only when
+    // the row is used up.
+    int32_t row = y0;
+    int32_t from = 0;
     for (;;) {
         int32_t best = -1;
-        for (int32_t i = 0; i < columns; ++i) {
-            const int32_t s = m_skyline[i];
-            if (s < y1 && (best < 0 || s < m_skyline[best])) best = i;
+        for (int32_t i = from; i < columns; ++i) {
+            if (m_skyline[i] == row) {
+                best = i;
+                break;
+            }
         }
-        if (best < 0) return true;
-        const int32_t row = m_skyline[best];
+        if (best < 0) {
+            for (int32_t i = 0; i < columns; ++i) {
+                const int32_t s = m_skyline[i];
+                if (s < y1 && (best < 0 || s < m_skyline[best])) best = i;
+            }
+            if (best < 0) return true;
+            row = m_skyline[best];
+        }
         int32_t run = best;
         while (run + 1 < columns && m_skyline[run + 1] == row) ++run;
         const uint8_t* tiles = m_tiles.data();
@@ -225,6 +240,7 @@ bool NavigationSystemMap::Decompose(int32_t x0, int32_t y0, int32_t x1, int32_t 
             if (equal) ++height;
         }
         for (int32_t i = best; i < best + width; ++i) m_skyline[i] = row + height;
+        from = best + width;
         // The whole map starts filled with 0.
         if (wholeMap && shape == 0) continue;
         const int32_t rx0 = x0 + best, rx1 = x0 + best + width;

@@ -330,6 +330,12 @@ private:
     uint8_t m_stampGeneration = 1;
     std::vector<uint8_t> m_stamps;
     int32_t m_startCache[16] = {};
+    // Finer start triangles: the last triangle found in each 8 x 8 tile
+    // cell of the map (cells past the map's edge share the edge's). Only a
+    // shorter walk: a located triangle never depends on where a walk began.
+    static constexpr int kNavFineCellShift = 11;  // 8 tiles in 1/256 tile
+    static constexpr int kNavFineCells = 32;      // a side of the largest map
+    int32_t m_fineStart[kNavFineCells * kNavFineCells] = {};
     std::vector<int32_t> m_hullRing;
     std::vector<uint8_t> m_inHullRing;  // per triangle slot: in the hull ring
     bool m_hullRingStale = true;

@@ -44,6 +44,8 @@ uint32_t TaskStack::Bucket(int32_t type, uint16_t x, uint16_t y)
 
 uint16_t TaskStack::Locate(int32_t type, uint16_t x, uint16_t y) const
 {
+    if (m_indexed[type] == 0)
+        return 0;
     // The index holds at most 499 ids in 1024 buckets, so an empty bucket
     // always ends a probe.
     for (uint32_t b = Bucket(type, x, y);; b = (b + 1) & (kIndexBuckets - 1)) {
@@ -63,6 +65,9 @@ void TaskStack::IndexInsert(uint16_t id)
     while (m_index[b] != 0)
         b = (b + 1) & (kIndexBuckets - 1);
     m_index[b] = id;
+    ++m_indexed[task.Type];
+    if (task.Type == kTaskDig || task.Type == kTaskDigValuable)
+        ++m_digTiles[DigTileSlot(task.X, task.Y)];
 }
 
 void TaskStack::IndexErase(uint16_t id)
@@ -74,6 +79,9 @@ void TaskStack::IndexErase(uint16_t id)
             return;
         b = (b + 1) & (kIndexBuckets - 1);
     }
+    --m_indexed[task.Type];
+    if (task.Type == kTaskDig || task.Type == kTaskDigValuable)
+        --m_digTiles[DigTileSlot(task.X, task.Y)];
     // Backward shift: later entries of the probe run move up into the hole
     // when their home bucket does not lie between the hole and them.
     uint32_t hole = b;
@@ -97,6 +105,10 @@ void TaskStack::RebuildIndex()
         bucket = 0;
     for (uint16_t& previous : m_previous)
         previous = 0;
+    for (uint16_t& count : m_indexed)
+        count = 0;
+    for (uint16_t& count : m_digTiles)
+        count = 0;
     for (int32_t type = 0; type < kTaskTypeCount; ++type) {
         uint16_t before = 0;
         for (uint16_t id = TaskListHead[type]; id != 0; id = Tasks[id].Next) {

@@ -93,6 +93,13 @@ public:
         return type >= 0 && type < kTaskTypeCount ? NumberInTaskList[type] : 0;
     }
     int32_t IsOpen() const { return Opened; }
+    // false when the tile has no dig task (of either dig type); true may
+    // still mean none. Lets the workers' tile searches skip the index for
+    // most tiles.
+    bool MayHaveDigTask(int32_t column, int32_t row) const
+    {
+        return m_digTiles[DigTileSlot(uint16_t(column), uint16_t(row))] != 0;
+    }
 
     // Data (type 3: the claim kind) and the worker words [slot 0..3][field
     // 0..2] of a valid task; reads answer 0 and writes do nothing for an
@@ -148,6 +155,14 @@ private:
     void RebuildIndex();
     uint16_t m_index[kIndexBuckets] = {};
     uint16_t m_previous[kTaskSlotCount] = {};
+    // Ids of each type in the index, so that the workers' tile searches ask
+    // about a type with no task (most tiles, most turns) without a probe.
+    uint16_t m_indexed[kTaskTypeCount] = {};
+    // Dig tasks (both dig types) in the index by a hash of their tile: a
+    // zero means no dig task at any tile of that slot.
+    static constexpr uint32_t kDigTileSlots = 1024;
+    static uint32_t DigTileSlot(uint16_t x, uint16_t y) { return (uint32_t(x) + uint32_t(y) * 67u) & (kDigTileSlots - 1); }
+    uint16_t m_digTiles[kDigTileSlots] = {};
 };
 
 class ManufactureList {
