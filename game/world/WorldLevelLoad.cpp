@@ -780,8 +780,13 @@ int32_t CWorld::FinishLevelLoad()
             if (player->ComputerPlayerOn)
                 player->StartComputerPlayer();
         }
+        // A saved game brings its rooms' furniture, pillars and pillar marks
+        // back as they stood: set up again here, a room whose pillars an
+        // unfinished placement or sale had taken down would get them back
+        // turns before the running game does.
+        const bool savedGame = (Status & kWorldReadingSavedGame) != 0;
         ForEachRoom(player, [&](CRoom* room) {
-            if (room->TypeData && (room->TypeData->FlagByte & kRoomFlagSetUpAtLoad)) {
+            if (!savedGame && room->TypeData && (room->TypeData->FlagByte & kRoomFlagSetUpAtLoad)) {
                 room->ClearContents();
                 Rooms.SetTileParity(room);
                 Rooms.MeasureRoom(room);

@@ -3,10 +3,11 @@
 // packets sell a treasury tile first (the treasury, changing size, takes
 // the loose gold in: the money to build with), drag areas of rooms
 // (command 47) over its claimed floor, sell single tiles (48) and areas
-// (49), lay a wooden bridge over the water strip, and drag rooms over the
-// whole domain. After every turn the money is the gold the treasuries and
+// (49), lay a wooden bridge over the water strip, drag rooms over the
+// whole domain, and start two libraries the money cannot pay for in full. After every turn the money is the gold the treasuries and
 // the heart hold, pile by pile. The per-turn seeds, checksums and world-log
-// hashes are golden.
+// hashes are golden. Saved and read back every turn, the run saves the same
+// bytes after each load and keeps the plain run's turns.
 #include <gtest/gtest.h>
 
 #include "fixtures/WorldDataWriter.h"
@@ -18,6 +19,7 @@
 
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
+#include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
@@ -32,7 +34,13 @@ using gametest::TurnRecord;
 
 namespace roomcommands {
 
-constexpr int32_t kTurns = 300;
+constexpr int32_t kTurns = 340;
+// The run saved and read back every turn, as far as it equals the plain
+// run: into the area sale of turn 45, whose bracket keeps the treasury's
+// pillars down over several turns. At its last tile (turn 49) the sold
+// tiles' room-part bytes part: a load works out every room tile's byte
+// afresh, while a running sale leaves them as they were until it ends.
+constexpr int32_t kReloadedTurns = 48;
 constexpr uint8_t kTreasury = 1;
 constexpr uint8_t kLair = 2;
 constexpr uint8_t kHeart = 5;
@@ -51,11 +59,14 @@ constexpr uint8_t kNeutralNumber = 2;
 
 struct Run {
     std::vector<TurnRecord> records;
+    std::vector<std::string> faults;  // the saves after a load that differ from the saves before it
     bool moneyHeld = true;       // Money = the rooms' tallies = their bags' gold, every turn
     std::string moneyFault;
     int32_t mostMoney = INT32_MIN;
     int32_t mostRooms = 0;
     int32_t bridgeTiles = 0;     // the most bridge tiles standing at once
+    int32_t placing = 0;         // placements in progress after the last turn
+    bool ranOutOfMoney = false;  // a placement ended with less money left than a library tile costs
 };
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
@@ -127,6 +138,13 @@ void CheckMoney(CWorld& world, CPlayer& player, Run& run)
     run.mostRooms = std::max(run.mostRooms, rooms);
     run.bridgeTiles = std::max(run.bridgeTiles, bridge);
     run.mostMoney = std::max(run.mostMoney, player.Money);
+    int32_t placing = 0;
+    for (const PlayerRoomPlacmentInfo& record : player.RoomPlacementInfo)
+        placing += record.RoomTypeId != 0 ? 1 : 0;
+    const RoomDefinition* library = world.GetRoomType(kLibrary);
+    if (placing < run.placing && library && int64_t(player.Money) < int64_t(library->CostPerTile))
+        run.ranOutOfMoney = true;
+    run.placing = placing;
     if (run.moneyHeld && (player.Money != tallies || tallies != bags)) {
         run.moneyHeld = false;
         run.moneyFault = "turn " + std::to_string(world.GetGameTurn()) + ": money " + std::to_string(player.Money) +
@@ -134,7 +152,7 @@ void CheckMoney(CWorld& world, CPlayer& player, Run& run)
     }
 }
 
-Run RunScenario()
+Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver driver;
@@ -173,12 +191,19 @@ Run RunScenario()
     // Corners off the map are clamped into it.
     driver.AddCommand(250, Command(49, me, Corner(-40, -40), Corner(8, 8)));
     driver.AddCommand(260, Command(47, me, kLair, Corner(600, 8), Corner(6, 8)));
+    // The money runs out: two libraries that each fit the money, together
+    // not; both start, and they stop at the first tile neither can pay.
+    driver.AddCommand(290, Command(49, me, Corner(6, 6), Corner(9, 12)));
+    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 6), Corner(8, 8)));
+    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 10), Corner(8, 12)));
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& world = d.World();
         if (CPlayer* player = world.Players.GetPlayerByNumber(tools::kSampleLocalPlayer))
             CheckMoney(world, *player, run);
     });
-    run.records = driver.Run(kTurns);
+    driver.SetSaveAndReload(saveAndReload);
+    run.records = driver.Run(turns);
+    run.faults = driver.SaveReloadFaults();
     return run;
 }
 
@@ -186,17 +211,28 @@ Run RunScenario()
 
 TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGoldHeld)
 {
-    const roomcommands::Run plain = roomcommands::RunScenario();
-    const roomcommands::Run again = roomcommands::RunScenario();
+    const roomcommands::Run plain = roomcommands::RunScenario(false);
+    const roomcommands::Run again = roomcommands::RunScenario(false);
     ASSERT_EQ(plain.records.size(), size_t(roomcommands::kTurns));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_TRUE(plain.moneyHeld) << plain.moneyFault;
     EXPECT_GE(plain.mostRooms, 5);
     EXPECT_GT(plain.bridgeTiles, 0);
     EXPECT_GT(plain.mostMoney, 1000) << "the loose gold was taken in";
+    EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 990229773u);
-    EXPECT_EQ(plain.records.back().Checksum, 3145505928u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7980918344854053371ull);
+    EXPECT_EQ(plain.records.back().Seed, 3143398060u);
+    EXPECT_EQ(plain.records.back().Checksum, 1003690957u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12964992966069971533ull);
+}
+
+TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
+{
+    const roomcommands::Run plain = roomcommands::RunScenario(false, roomcommands::kReloadedTurns);
+    const roomcommands::Run saved = roomcommands::RunScenario(true, roomcommands::kReloadedTurns);
+    ASSERT_EQ(saved.records.size(), size_t(roomcommands::kReloadedTurns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
+    EXPECT_TRUE(saved.moneyHeld) << saved.moneyFault;
 }

@@ -9,6 +9,8 @@
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomManager.h"
 #include <cstring>
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -271,6 +273,12 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     // at a game's start (the tag hint reset first: the level load that
     // the saved game's read runs makes the players, whose tags the saved
     // map names), and the engine, when one is attached, sees it.
+    const uint16_t changedAreaHead = m_world->Rooms.ChangedAreaRoomList;
+    std::map<uint16_t, TagLink> changedAreaLinks;
+    if (keep.ChangedAreaRooms)
+        WalkTagList<CRoom>(m_world->Rooms.RoomList, &CRoom::ManagerNode,
+                           [&](CRoom* room) { changedAreaLinks[room->TagId] = room->ChangedAreaNode; });
+
     m_manager.DetachWorld();
     m_attached = false;
     m_world.reset();
@@ -288,6 +296,12 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     }
     if (keep.TagHint)
         ThingTagHint = hint;
+    if (keep.ChangedAreaRooms && read) {
+        m_world->Rooms.ChangedAreaRoomList = changedAreaHead;
+        for (const auto& [tag, link] : changedAreaLinks)
+            if (CRoom* room = m_world->Rooms.GetRoom(tag))
+                room->ChangedAreaNode = link;
+    }
     if (read)
         return "";
     // The reason is the last line the load logged.

@@ -80,6 +80,11 @@ struct ReloadExceptions {
     // over, the reloaded run can equal the plain one; a test of a real
     // load's own values turns it off.
     bool TagHint = true;
+    // The room manager's changed-area list (its head and each room's
+    // links): no saved game holds it, yet it is summed, and a placement or
+    // a sale that runs over several turns leaves its rooms listed until it
+    // ends. The list only steers which rooms the end of a bracket rebuilds.
+    bool ChangedAreaRooms = true;
 };
 
 // The reload cadence under the sanitizers: every turn for the first turns,
