@@ -263,8 +263,9 @@ Run PlayGame(int32_t gameMode, const std::string* recording, bool drawing, std::
     run.records = driver.RunFrames(kTurns);
     driver.EndGame();
     bridge.Disconnect();
-    if (recorded)
+    if (recorded) {
         EXPECT_TRUE(fixtures::ReadFileBytes(folder + "frames.sav", *recorded));
+    }
     return run;
 }
 

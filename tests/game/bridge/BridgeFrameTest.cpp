@@ -311,8 +311,9 @@ TEST_F(BridgeFrame, TorchSoundVolumeFallsWithDistanceAndNeverBelowZero)
         bridge.Camera.Position = CFixedVector{5 * 4096 + 10, 5 * 4096 + 10, 0};
         Frame();
         EXPECT_EQ(sound.volumes.size(), 1u) << c.x << "," << c.y;
-        if (!sound.volumes.empty())
+        if (!sound.volumes.empty()) {
             EXPECT_EQ(sound.volumes[0], c.volume) << c.x << "," << c.y;
+        }
         bridge.DestroyLight(torch);
     }
     // No torch near: the sound stops.

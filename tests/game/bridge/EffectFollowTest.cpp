@@ -124,8 +124,9 @@ TEST_F(EffectFollow, ObjectStatesMakeTheirEffectsFollowingOrWithTheirParameter)
         EXPECT_EQ(effect->AttachedThing, c.follows ? object->TagId : 0);
         EXPECT_EQ(effect->MeshPoint, 0);
         EXPECT_EQ(effect->Value, c.value);
-        if (c.height >= 0)
+        if (c.height >= 0) {
             EXPECT_EQ(effect->Position.z, c.height);
+        }
         if (c.follows) {
             // The object moves; the effect's next tick takes it there.
             object->MoveTo(CFixedVector{Centre(7), Centre(6), 0});
