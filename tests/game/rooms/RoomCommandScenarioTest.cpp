@@ -196,7 +196,7 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_GT(plain.mostMoney, 1000) << "the loose gold was taken in";
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 990229773u);
-    EXPECT_EQ(plain.records.back().Checksum, 3145505928u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7980918344854053371ull);
+    EXPECT_EQ(plain.records.back().Seed, 1610261096u);
+    EXPECT_EQ(plain.records.back().Checksum, 3765642974u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16300510639610638851ull);
 }

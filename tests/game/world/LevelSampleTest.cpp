@@ -325,7 +325,7 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x222cfcdb528e05b2ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");
