@@ -11,6 +11,9 @@
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/World.h"
+#include "game/world/GlobalVariables.h"
+#include "game/loop/TurnPacket.h"
+#include "game/things/DeadBody.h"
 #include "library/Random.h"
 
 #include <algorithm>
@@ -407,17 +410,36 @@ void CCreature::ReleaseConsequences()
         }
     }
     // 9: the dead body.
+    uint16_t bodyTag = 0;
     if (!noTrace && (typeFlags & kCreatureTypeKnockOut) && (Flags & kCreatureDeadBodyOnDestroy)) {
         ThingManager* manager = GetThingManager();
         CDeadBody* body = nullptr;
-        if (manager && manager->CreateDeadBody(TypeId, Position, Angle, NeutralPlayerId, Level, &body) && body &&
-            world) {
+        if (manager && manager->CreateDeadBody(TypeId, Position, Angle, NeutralPlayerId, Level, &body) && body)
+            bodyTag = body->TagId;
+        if (body && world) {
             // The body's effect rises from the creature's mesh point 5000
             // (its position without one), on the floor there.
             CFixedVector point = Position;
             fight::MeshPointOf(*this, 5000, point);
             point.z = world->GetFloorHeightAtPoint(point);
             world->CreateEffectAt(kDeadBodyEffect, PlayerId, point, 0, nullptr);
+        }
+    }
+    // 10: a possessed creature ends its player's possession (on its body
+    // when it left one), and the player pays the possession-loss mana.
+    if ((Flags & kCreaturePossessed) && world) {
+        PlayerCommand command{};
+        command.Type = 21;
+        command.Player = PlayerId;
+        command.Param1 = bodyTag ? 1 : 0;
+        command.Param2 = bodyTag;
+        command.Param3 = PlayerId;
+        world->ExecuteCommand(command);
+        if (owner) {
+            const GlobalVariables* globals = GetGlobalVariables();
+            const int32_t loss = globals ? globals->GetU16(kVariablePossessionLossMana) : 0;
+            owner->AddMana(-loss);
+            owner->AddOneShotManaLoss(loss);
         }
     }
     // 11: gold.

@@ -380,6 +380,9 @@ public:
     int32_t ImpTakeGoldToTreasury();
     int32_t ImpTakeCrateTask(CObject* crate);
     int32_t ImpDeliverCrateFromWorkshop(CRoom* workshop);
+    // Sends the worker dragging a knocked-out creature to its lair (one of
+    // the owner's) or to a prison's door (an enemy); 1 when it drags it.
+    int32_t ImpStartCarryingCreature(CCreature* creature);
     // The worker's move: spells on setting off, a teleport for targets more
     // than two tiles away, else a walk; nonzero when on its way.
     int32_t ImpMoveTo(const CFixedVector& target, int32_t arrival, int32_t flags, int32_t noTeleport);

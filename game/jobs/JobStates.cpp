@@ -62,7 +62,6 @@ int32_t CState::TryJobWait() { return 0; }
 int32_t CState::TryJobExplore() { return 0; }
 int32_t CState::TryJobEnter170() { return 0; }
 int32_t CState::TryJobWatchPit() { return 0; }
-int32_t CState::StartVisitPrisonJob() { return 0; }
 int32_t CState::TryJobCrypt() { return 0; }
 
 StateHandler CState::GetJobStarter(int32_t jobId)

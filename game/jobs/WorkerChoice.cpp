@@ -724,7 +724,6 @@ int32_t CState::ImpEvaluateRescue(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpFindBlueprintTask() { return 0; }
 int32_t CState::ImpFindBodyTask() { return 0; }
 int32_t CState::ImpFindRescueTask() { return 0; }
-int32_t CState::ImpTakeGoldToTreasury() { return 0; }
 int32_t CState::ImpTakeCrateTask(CObject*) { return 0; }
 int32_t CState::ImpDeliverCrateFromWorkshop(CRoom*) { return 0; }
 

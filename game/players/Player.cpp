@@ -298,23 +298,6 @@ int32_t CPlayer::StartInstance(int32_t, int32_t, int32_t, int32_t)
     return 0;
 }
 
-int32_t CPlayer::PrepareCreatureForHand(CCreature*)
-{
-    return 0;
-}
-
-int32_t CPlayer::PutThingInHand(int32_t, uint16_t thing)
-{
-    if (!IsTagAlive(thing) || NumberOfThingsInHand >= MaxNumberOfThingsInHand ||
-        NumberOfThingsInHand >= kPlayerHandSize)
-        return 0;
-    for (int32_t i = 0; i < NumberOfThingsInHand; ++i)
-        if (ThingInHand[i] == thing)
-            return 0;
-    ThingInHand[NumberOfThingsInHand++] = thing;
-    return 1;
-}
-
 int32_t CPlayer::PlaceDoor(int32_t, int32_t, uint8_t)
 {
     return 0;
@@ -333,9 +316,4 @@ int32_t CPlayer::SellDoor(int32_t, int32_t)
 int32_t CPlayer::SellTrap(int32_t, int32_t)
 {
     return 0;
-}
-
-void CPlayer::SetCreaturePossessed(int32_t, int32_t)
-{
-    CreaturePossessed = 0;
 }

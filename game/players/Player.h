@@ -21,6 +21,7 @@ class QvFile;
 
 class PlayerManager;
 class CCreature;
+class CObject;
 class CRoom;
 
 class CWorld;
@@ -240,9 +241,19 @@ public:
     // The player itself counts as allied.
     int32_t IsAlliedWith(uint16_t otherTag);
     int32_t IsEnemyOf(uint16_t otherTag);
-    // The tag of the thing at that place in the hand; 0 (and out 0) when
-    // the index is not below the number held.
+    // --- The hand (PlayerHand.cpp) ---
+    // The tag of the thing at that place in the hand (0 the first picked
+    // up); 0 (and out 0) when the index is not below the number held. Only
+    // the first min(NumberOfThingsInHand, 64) entries count.
     int32_t GetThingInHand(int32_t index, uint16_t* tag);
+    int32_t IsThingInHand(uint16_t tag) const;
+    // Drops the top thing at a point with both facing angles; 0 when the
+    // hand is empty or the point lies off the map (the hand unchanged), 1
+    // otherwise (also when the entry named no live thing: it is dropped
+    // from the hand).
+    int32_t DropThingFromHand(const CFixedVector& position, int32_t angle);
+    // Drops every held thing where it is and kills it.
+    void DestroyThingsInHand();
     // Copies at most 31 characters.
     void SetName(const char16_t* name);
     // The player's part of the synchronisation checksum.
@@ -477,7 +488,10 @@ public:
     int32_t GetCallToArmsManaCost();
     // The reaper's upkeep per second and the reaper (null when none pays).
     int32_t GetReaperManaCost(CCreature** reaper);
-    void SetCreaturePossessed(int32_t a, int32_t b);
+    // The possessed creature (0: none); the second value (first person)
+    // is the presentation's. The creature possessed before puts down what
+    // it carries and drags.
+    void SetCreaturePossessed(int32_t tag, int32_t firstPerson);
 
     // The cheat commands 67 to 85 (the world's command table calls them
     // for the command's player; PlayerCheats.cpp). Each does its whole
@@ -668,17 +682,23 @@ public:
     // Objects: what the object rules ask of a player. The players issue
     // gives them their behaviour; until then the calls change nothing and
     // the queries answer "none".
-    void ReleaseFreeRangeChicken() {}
-    void SetKilledBy(uint16_t player, uint32_t turn) { (void)player, (void)turn; }
-    void SetCallToArms(int32_t column, int32_t row, uint16_t object) { (void)column, (void)row, (void)object; }
-    void EndCallToArms() {}
-    int32_t IsThingInHand(uint16_t tag) const
-    {
-        for (int32_t i = 0; i < NumberOfThingsInHand && i < kPlayerHandSize; ++i)
-            if (ThingInHand[i] == tag)
-                return 1;
-        return 0;
-    }
+    // 1 when the food object became (stopped being) free-ranging; the
+    // count follows, never below 0.
+    int32_t AddFreeRangeChicken(CObject* object);
+    int32_t ReleaseFreeRangeChicken(CObject* object);
+    void SetKilledBy(uint16_t player, uint32_t turn);
+    // Places or moves the call to arms (tile) with its object and calls
+    // the player's fighting creatures to it; ends it with the creatures'
+    // return to idle.
+    void SetCallToArms(int32_t column, int32_t row, uint16_t object);
+    void EndCallToArms();
+    // On with a live object not in the hand; pulsing: in object state 13
+    // or 14 as well.
+    int32_t IsCallToArmsActive() const;
+    int32_t IsCallToArmsPulsing() const;
+    // The mana step charges the call's upkeep from the turn this sets:
+    // seconds = the spell's cost / its upkeep (none without an upkeep).
+    void StartCallToArmsCharge();
     uint8_t SpecialsTaken = 0;           // specials this player took (wrapping)
     // The music track the sound system plays for the local player (1 to 3,
     // 0 counting as 1). Kept in memory only: no stored layout holds it and
@@ -692,12 +712,8 @@ public:
     static constexpr uint32_t kFlagCallToArmsOn = 1u << 2;
     static constexpr uint32_t kFlagGameWonSequence = 1u << 6;
     int32_t IsCallToArmsOn() const { return (PlayerFlags & kFlagCallToArmsOn) ? 1 : 0; }
-    // The call-to-arms tile (none yet: the heart's tile).
-    void GetCallToArmsTile(int32_t* column, int32_t* row) const
-    {
-        *column = DungeonHeartPosition[0];
-        *row = DungeonHeartPosition[1];
-    }
+    // The call-to-arms tile.
+    void GetCallToArmsTile(int32_t* column, int32_t* row) const;
     // 1 when the amount is 0 or CurrentMana is at least the amount.
     int32_t HasEnoughMana(int32_t amount) const { return amount == 0 || CurrentMana >= amount ? 1 : 0; }
     // The work bonus and speed bonus bytes (points; 0 or below: none).
@@ -731,7 +747,9 @@ public:
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}
     void StartCasinoBigWin(CCreature*) {}
-    void FlagCreaturesInSight(CCreature*) {}
+    // Marks the player's creatures the possessed creature sees as
+    // influenced by it (all cleared when it is not possessed).
+    void FlagCreaturesInSight(CCreature* creature);
 
     // --- What the hand, death and change of owner ask of a player ---
     // Declared until the rooms' rescue and the players' event triggers are
@@ -741,8 +759,8 @@ public:
     // may be tried.
     int32_t PassesRoomRescueTest(CCreature*) { return 0; }
     // Runs the player's triggers of an event type (59 creature put down,
-    // 60 slap).
-    void FireEventTriggers(int32_t) {}
+    // 60 slap) with keys 0, 0.
+    void FireEventTriggers(int32_t eventType);
     // A summoned worker's upkeep (that of spell type 4) moves from
     // ManaGainPerSecond to MaintainImpManaPerSecond, and back when it goes.
     void AddImpUpkeep();

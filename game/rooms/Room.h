@@ -401,6 +401,12 @@ public:
     int32_t StoreObject(CObject* object) { (void)object; return 0; }
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
     void CreateSacrificeEffect() {}
+    // The prison's door seams, declared until the prison is built: no door
+    // (column 0), the door never opens and nobody is imprisoned.
+    CFixedVector GetPrisonDoorPosition() const { return CFixedVector{}; }
+    void OpenPrisonDoorForWorker() {}
+    void OpenPrisonDoorFromOutside() {}
+    int32_t ImprisonCreature(CCreature* creature) { (void)creature; return 0; }
     void OnObjectVisit(CObject* object) { (void)object; }
     // A random tile's centre (any tile): 1, or 0 for a room without tiles.
     int32_t GetRandomTilePosition(CFixedVector* point);

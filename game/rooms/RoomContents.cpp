@@ -431,7 +431,7 @@ int32_t CRoom::AddObject(CObject* object)
     TakeUnits(UsedCapacity, UsedObjectCapacity, units);
     if (object->TypeId == kFood)
         if (CPlayer* owner = LivePlayerTag(Owner))
-            owner->ReleaseFreeRangeChicken();
+            owner->ReleaseFreeRangeChicken(object);
     return 1;
 }
 

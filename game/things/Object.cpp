@@ -449,7 +449,7 @@ uint16_t CObject::Release()
     RenderInfo.SetOwnerTag(0);
     if (TypeId == kObjectTypeChicken)
         if (CPlayer* owner = LivePlayerOfTag(PlayerId))
-            owner->ReleaseFreeRangeChicken();
+            owner->ReleaseFreeRangeChicken(this);
     if (TypeId == objecttype::kPrisonSwitch)
         if (MapElement* element = ElementUnder(Position))
             element->OwnerWord &= uint16_t(~kOwnerDoor);

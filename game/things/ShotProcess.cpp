@@ -313,6 +313,11 @@ int32_t CreateObjectAtTarget(CShot& shot)
         const MapElement* tile = world->Map.GetMapElement(uint32_t(point.x >> 12), uint32_t(point.y >> 12));
         if (tile->IsRoomOfType(5) && (thingmap::TileShape(point.x >> 12, point.y >> 12) & 3))
             point.x = SaturateToInt32(int64_t(point.x) + 4096);
+        // While the banner of an active call to arms is in the hand, no
+        // second banner is made.
+        CPlayer* owner = shot.GetOwner();
+        if (owner && owner->IsCallToArmsActive() && owner->IsThingInHand(owner->CallToArmsTag))
+            return 0;
     }
     if (!world->IsPointOnMap(point))
         return 0;

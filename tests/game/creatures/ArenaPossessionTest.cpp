@@ -418,9 +418,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 372853148u);
-    EXPECT_EQ(plain.records.back().Checksum, 2561558447u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15793849779267651019ull);
+    EXPECT_EQ(plain.records.back().Seed, 3820882105u);
+    EXPECT_EQ(plain.records.back().Checksum, 1715366002u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4112312656754240181ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1348334765u);
-    EXPECT_EQ(plain.records.back().Checksum, 3503229421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7936488695255250684ull);
+    EXPECT_EQ(plain.records.back().Seed, 706534247u);
+    EXPECT_EQ(plain.records.back().Checksum, 2861466595u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7436046454451192456ull);
 }

@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 2127143389u);
-    EXPECT_EQ(plain.records.back().Checksum, 4282085014u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14562911032453795673ull);
+    EXPECT_EQ(plain.records.back().Seed, 2522656816u);
+    EXPECT_EQ(plain.records.back().Checksum, 382633469u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10635398052637161331ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

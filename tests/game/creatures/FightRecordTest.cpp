@@ -148,7 +148,8 @@ TEST_F(FightRecordTest, OutsideTheCallToArmsRadiusACreatureIsAvailableOnlyWhenFo
 {
     CPlayer* owner = player(local);
     owner->PlayerFlags |= CPlayer::kFlagCallToArmsOn;
-    owner->SetDungeonHeartPosition(5, 5);   // the call-to-arms tile until the players issue keeps its own
+    owner->CallToArmsPosition[0] = 5;   // the call-to-arms tile
+    owner->CallToArmsPosition[1] = 5;
     SetVariable(182, 3);
     struct Case {
         int32_t tileX;

@@ -91,9 +91,11 @@ TEST_F(Idle, ThePlayersIdleDropsASavedJobThatCannotStart)
         EXPECT_EQ(c->State.DataTimerTick, int32_t(Turn()) + 12);
     }
     // A call to arms that cannot be walked to tells the player: its tile
-    // (the heart's, (1, 1) here) is blocked.
+    // ((1, 1) here) is blocked.
     world->BlockTile(1, 1);
     player(local)->PlayerFlags |= CPlayer::kFlagCallToArmsOn;
+    player(local)->CallToArmsPosition[0] = 1;
+    player(local)->CallToArmsPosition[1] = 1;
     c->State.CurrentState = 89;
     c->State.spPlayerIdle();
     EXPECT_EQ(Messages(84), 1);

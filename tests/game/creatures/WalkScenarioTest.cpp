@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2730737395u);
-    EXPECT_EQ(plain.records.back().Checksum, 590686421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7783305147108318249ull);
+    EXPECT_EQ(plain.records.back().Seed, 3316702676u);
+    EXPECT_EQ(plain.records.back().Checksum, 1176652912u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12217999280673830087ull);
 }

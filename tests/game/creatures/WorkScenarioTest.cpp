@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 3548118407u);
-    EXPECT_EQ(plain.records.back().Checksum, 1408126637u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5329629718280602958ull);
+    EXPECT_EQ(plain.records.back().Seed, 2616232770u);
+    EXPECT_EQ(plain.records.back().Checksum, 476236290u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9581248110494450392ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

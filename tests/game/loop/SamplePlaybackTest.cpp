@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 2641551791u);
-    EXPECT_EQ(live.back().Checksum, 501518047u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 14985398319791107779ull);
+    EXPECT_EQ(live.back().Seed, 189211458u);
+    EXPECT_EQ(live.back().Checksum, 2344170545u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 15079349088752018209ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 7704517614297884869ull);
+    EXPECT_EQ(Hash(recording), 671977620259817436ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

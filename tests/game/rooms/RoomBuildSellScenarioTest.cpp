@@ -130,9 +130,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3390520943u);
-    EXPECT_EQ(plain.records.back().Checksum, 1250773016u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10515342479340580830ull);
+    EXPECT_EQ(plain.records.back().Seed, 3493092965u);
+    EXPECT_EQ(plain.records.back().Checksum, 1353508417u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13831180186097025666ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3390520943u);
-    EXPECT_EQ(saved.records.back().Checksum, 1250774222u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1945039858903555377ull);
+    EXPECT_EQ(saved.records.back().Seed, 3493092965u);
+    EXPECT_EQ(saved.records.back().Checksum, 1353509623u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12924587102711224583ull);
 #endif
 }

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 1026779093u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181695907u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6830809944185753790ull);
+    EXPECT_EQ(plain.records.back().Seed, 1464941425u);
+    EXPECT_EQ(plain.records.back().Checksum, 3619858145u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16266953514939211611ull);
 }

@@ -155,7 +155,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
     EXPECT_EQ(plain.records.front().Checksum, 3284829512u);
-    EXPECT_EQ(plain.records.back().Seed, 1602571719u);
-    EXPECT_EQ(plain.records.back().Checksum, 3757336010u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 730121979045084443ull);
+    EXPECT_EQ(plain.records.back().Seed, 2207061415u);
+    EXPECT_EQ(plain.records.back().Checksum, 66877689u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10141168122236172315ull);
 }

@@ -211,12 +211,13 @@ TEST_F(CommandHandlers, PointAndTagCommandsCheckTheMapAndTheTagsClass)
 TEST_F(CommandHandlers, DroppingNeedsAThingInTheHandAndAPlaceOnTheMapOrALiveThing)
 {
     OpenGrid(6, 6);
-    DefineObjectType(3);
-    CObject* object = AddObject(3, enemy, 3, 3);
+    DefineObjectType(5);
+    CObject* object = AddObject(5, enemy, 3, 3);
     ASSERT_NE(object, nullptr);
     // An empty hand drops nothing, wherever.
     EXPECT_EQ(Execute(61, local, -1, -1, 0), 1);
     Local().MaxNumberOfThingsInHand = 4;
+    object->Health = 10;   // a thing with no health left is dead: no hand takes it
     ASSERT_TRUE(Local().PutThingInHand(1, object->TagId));
     EXPECT_EQ(Execute(61, local, -1, -1, 0), 0) << "off the map and onto no thing";
     EXPECT_EQ(Execute(61, local, -1, -1, 4093), 0) << "a dead tag is no thing";
@@ -227,7 +228,9 @@ TEST_F(CommandHandlers, DroppingNeedsAThingInTheHandAndAPlaceOnTheMapOrALiveThin
 TEST_F(CommandHandlers, GrabbingSkipsDyingCreaturesAndTagsOfOtherClasses)
 {
     OpenGrid(6, 6);
-    DefineCreatureType(1);
+    CreatureTypeData& type = DefineCreatureType(1);
+    type.TypeFlags = 1u << 1;   // may be picked up
+    type.MaxHealth = 100;
     DefineObjectType(3);
     CCreature* first = AddCreature(1, local, Centre(1), Centre(1));
     CCreature* dying = AddCreature(1, local, Centre(2), Centre(1));
@@ -235,9 +238,17 @@ TEST_F(CommandHandlers, GrabbingSkipsDyingCreaturesAndTagsOfOtherClasses)
     ASSERT_TRUE(first && dying && object);
     dying->CreatureDying = 1;
     Local().MaxNumberOfThingsInHand = 8;
-    // The hand's own pick-up check refuses until the hand's rules are
-    // built; the command answers 1 whatever the tags name.
+    // The command answers 1 whatever the tags name; only the live creature
+    // that is not dying is taken into the hand.
     EXPECT_EQ(Execute(58, local, (dying->TagId << 16) | first->TagId, object->TagId, 4093), 1);
+    EXPECT_EQ(Local().NumberOfThingsInHand, 1);
+    EXPECT_EQ(Local().IsThingInHand(first->TagId), 1);
+    EXPECT_EQ(first->State.CurrentState, 78);
+    EXPECT_TRUE(first->Flags & kCreatureInHand);
+    // Another player's creature is not taken by a command.
+    CCreature* theirs = AddCreature(1, enemy, Centre(4), Centre(4));
+    EXPECT_EQ(Execute(58, local, theirs->TagId, 0, 0), 1);
+    EXPECT_EQ(Local().IsThingInHand(theirs->TagId), 0);
 }
 
 TEST_F(CommandHandlers, SpecialsLowerTheGeneratedCountAndAreUsedUp)

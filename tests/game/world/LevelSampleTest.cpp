@@ -322,10 +322,10 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
     const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
-    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c317u, 0x07d5755011092b92ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x222cfcdb528e05b2ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

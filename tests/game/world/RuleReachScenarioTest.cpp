@@ -375,9 +375,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 317010491u);
-    EXPECT_EQ(plain.records.back().Checksum, 2471925980u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12898051376882054995ull);
+    EXPECT_EQ(plain.records.back().Seed, 1026943894u);
+    EXPECT_EQ(plain.records.back().Checksum, 3181901907u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6868472666125777957ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
