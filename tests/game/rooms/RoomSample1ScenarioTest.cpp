@@ -220,9 +220,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 1393829080u);
-    EXPECT_EQ(plain.records.back().Checksum, 3548492531u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2960581376366366197ull);
+    EXPECT_EQ(plain.records.back().Seed, 3681355688u);
+    EXPECT_EQ(plain.records.back().Checksum, 1541035339u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10410931783484129970ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -234,8 +234,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1393829080u);
-    EXPECT_EQ(saved.records.back().Checksum, 3548492531u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7150044920542628508ull);
+    EXPECT_EQ(saved.records.back().Seed, 3681355688u);
+    EXPECT_EQ(saved.records.back().Checksum, 1541035339u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10251632907192926725ull);
 #endif
 }

@@ -33,8 +33,8 @@ using leveltest::SignedByteSum;
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list; since its map
-// builds rooms, their tiles.
-constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
+// builds rooms, their tiles; and the level's pay-day values.
+constexpr uint32_t kSampleLevelChecksum = 0x0003347du;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -47,8 +47,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door. Since it gained room types, the room type table and the six
 // room floors in the terrain table. Since its map builds rooms, the four
-// rooms, their tiles and their floors' mana.
-constexpr uint32_t kSampleWorldChecksum = 0xaf306c2cu;
+// rooms, their tiles and their floors' mana. Since the pay day, the clock
+// that the first creature starts.
+constexpr uint32_t kSampleWorldChecksum = 0xaf306ce8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -321,11 +322,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
-    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b7e1u, 0x3b7222eb418d6896ull, 1};
+    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78fe4u, 0x8831ae806a4c2b64ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5df1b513848fcc37ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");
