@@ -699,6 +699,8 @@ std::vector<std::vector<uint8_t>> MakeSamplePlayVariables()
         {244, 20},    // wall-hit damage
         {245, 10},    // knocked-out health, seconds
         {252, 256},   // slap force
+        {33, 300},    // seconds between pay days
+        {51, 300},    // seconds from the first creature to the first pay day
     };
     std::vector<std::vector<uint8_t>> records;
     for (const auto& v : values)

@@ -718,10 +718,13 @@ public:
     void ReactToReaper();
     int32_t UpdateDragged();
     void PlayFlyingSound();
-    // Training's experience decay and the rest in a lair: declared doing
-    // nothing until the training room and the lair's jobs are built.
+    // Training's experience decay: declared doing nothing until the
+    // training room is built.
     void DecayExperience() {}
-    void RestInLair() {}
+    // A second of rest: a living creature heals by level value 75 (at
+    // most to its full health); dead or not, its anger of kind 5 changes by
+    // level value 76.
+    void RestInLair();
     void AddExperienceCapped(int32_t amount);
     int32_t RemoveGold(int32_t amount);
     // Where a flying creature's height step of the turn ends (the bob or

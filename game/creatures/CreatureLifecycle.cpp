@@ -8,8 +8,10 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/FightSupport.h"
 #include "game/players/Player.h"
+#include "game/rooms/Room.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
+#include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
 #include "game/world/GlobalVariables.h"
 #include "game/loop/TurnPacket.h"
@@ -182,9 +184,16 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     // 7.
     SetMovementMode(0, 0);
     ReloadSpeed = 0;
-    // 8: GetPaid needs the owner's pay-day timer (players issue): 0 until
-    // then.
+    // 8: a creature that arrives shortly before a pay day counts as paid
+    // for it. Before its player's pay-day clock has started no pay day is
+    // near (the turns until it mean nothing then), so none is skipped.
     GetPaid = 0;
+    if (const CPlayer* owner = GetOwner(); owner && (owner->PlayerFlags & CPlayer::kPlayerFlagPayDayTimer)) {
+        const GlobalVariables* globals = GetGlobalVariables();
+        const int64_t limit = globals ? int64_t(globals->GetI32(kVariableLateArrivalPayLimit)) : 0;
+        if (int64_t(owner->GetTurnsUntilPayDay()) < limit)
+            GetPaid = 1;
+    }
     // 9.
     if (typeFlags & kCreatureTypeKnockOut)
         Flags |= kCreatureDeadBodyOnDestroy;
@@ -212,12 +221,16 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
     }
     // 15: the casino gambling duration is a level value not yet kept.
     GameTickInitialised = int32_t(turn);
-    // 16: the pay-day timer belongs to the pay-day rules. A worker costs
+    // 16: the first non-worker creature starts its player's pay-day clock
+    // (a saved game brings the clock back with the player). A worker costs
     // its player the worker upkeep, also when a saved game brings it back
     // (the player's load starts the upkeep sums from 0).
-    if (TypeId == kWorkerTypeId)
-        if (CPlayer* owner = GetOwner())
+    if (CPlayer* owner = GetOwner()) {
+        if (TypeId == kWorkerTypeId)
             owner->AddImpUpkeep();
+        else if (!loading && !(owner->PlayerFlags & CPlayer::kPlayerFlagPayDayTimer))
+            owner->StartPayDayTimer();
+    }
 
     // 17: the render information.
     RenderInfo.Reset();
@@ -445,6 +458,18 @@ void CCreature::ReleaseConsequences()
     // 11: gold.
     if (!noTrace)
         DropGold();
+    // 12: the portal it came through counts one creature less (a saved tag
+    // counts only while it names a live portal), and its lair goes.
+    if (PortalGeneratedFromId != 0 && IsTagAlive(PortalGeneratedFromId))
+        if (CRoom* portal = dynamic_cast<CRoom*>(ThingTagTable[PortalGeneratedFromId]);
+            portal && (portal->TypeId == 3 || portal->TypeId == 25) && portal->GetCreaturesProduced() > 0)
+            portal->SetData32(kRoomDataPortalCreatures, portal->GetCreaturesProduced() - 1);
+    if (CObject* lair = LiveLairOf(*this)) {
+        // The lair no longer names its creature, which is going anyway.
+        lair->SetKindU16(objectdata::kLairCreature, 0);
+        LairId = 0;
+        lair->DestroyLair();
+    }
     // 13: carried and dragged things.
     if (CarryingId && !noTrace)
         PutDownThing();
@@ -476,6 +501,11 @@ void CCreature::ReleaseConsequences()
     if (TypeId == kWorkerTypeId)
         if (CPlayer* owner = GetOwner())
             owner->RemoveImpUpkeep();
+    // 18: a creature that counted against the portal limit goes back to
+    // its player's pool.
+    if (Flags & kCreatureContributesToPortalLimit)
+        if (CPlayer* owner = GetOwner())
+            owner->CreaturePool.AddCreatures(TypeId, 1);
     // 19: a level objective that names the creature.
     if (world) {
         for (int32_t i = 0; i < kLevelObjectiveCount; ++i) {

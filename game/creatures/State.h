@@ -193,8 +193,13 @@ public:
     int32_t ChooseAngryJob();
     int32_t ChooseUnhappyJob();
     int32_t ChooseHappyJob();
-    int32_t TryToMakeLair() { return 0; }
-    int32_t TryToGetPaid() { return 0; }
+    // Sends a creature without a lair to the nearest lair room to make one
+    // there: 1 when the walk started.
+    int32_t TryToMakeLair();
+    // The pay check: a creature owed gold goes to be paid (state 187); a
+    // creature paid ahead, twice failed or owed nothing clears its skip
+    // flag and stays. Always 0.
+    int32_t TryToGetPaid();
     int32_t EnterDyingState();
     int32_t InitMovementToPosition(int32_t x, int32_t y, int32_t stateOnArrival, int32_t flags);
     int32_t SpurRoomMate();
@@ -511,9 +516,10 @@ public:
     static uint32_t WorkerHandlerMaximum;
     static uint32_t WorkerHandlerCalls;
 
-    // Objects: a creature eats the food dropped on it (the jobs issue
-    // gives it its behaviour; until then nothing changes).
-    void EatFood(CObject* food) { (void)food; }
+    // A chicken landed on the creature: a hungry one eats it (one unit of
+    // hunger, the type's healing), a sated one only loses its hunger
+    // anger; a type with an eating animation takes the eating pose.
+    void EatFood(CObject* food);
 
 private:
     int32_t RunEnter(int32_t group);

@@ -39,8 +39,6 @@ int32_t CState::ExitReaperGroup()
 
 // --- Job starters ---
 
-int32_t CState::TryJobSleep() { return 0; }
-int32_t CState::TryJobEat() { return 0; }
 int32_t CState::TryJobResearch() { return 0; }
 int32_t CState::TryJobTrain() { return 0; }
 int32_t CState::TryJobManufacture() { return 0; }

@@ -125,10 +125,6 @@ void CPlayer::Release()
     Manager = nullptr;
 }
 
-// The pay day belongs to the players issue.
-
-void CPlayer::ProcessPayDay() {}
-
 void CPlayer::SetStatus(int32_t status)
 {
     if (Status != kPlayerStatusPlaying)

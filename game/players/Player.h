@@ -269,7 +269,21 @@ public:
     void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
     void ExtendOwnedArea(int32_t column, int32_t row);
     void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
-    void UpdatePortalAttraction() {}
+    // Changes the heart object's health for a player (none while the heart
+    // is invulnerable) and its look: the health after, 0 without a heart.
+    int32_t ChangeHeartHealth(int32_t amount, uint16_t changer);
+    // Every owned non-room tile of OwnedArea goes to the new owner.
+    void ReleaseOwnedTiles(uint16_t newOwner);
+    // Marks the types that have just become attractable (boosted 10.0 when
+    // it happens during play and the type wants no lair).
+    void UpdatePortalAttraction();
+    // Level value 73 for one portal, 177 more for each further one; 0
+    // without portals.
+    int32_t GetPortalCreatureLimit() const;
+    int32_t CountPortalLimitCreatures();
+    int32_t MeetsAttractionRequirements(uint8_t creatureType);
+    // A creature of the type walked out: its records are penalised 10.0.
+    void SackCreatureType(uint8_t creatureType);
     // The hero side and the neutral player have no computer player.
     void TurnComputerPlayerOn()
     {
@@ -379,6 +393,15 @@ public:
     // bits) less the lair object size of every creature without a lair;
     // may be negative.
     int32_t GetSpareLairCapacity();
+    // The nearest hatchery with food the creature can reach (from the
+    // FirstSlab tile centres); none: messages 41, 43 or 42 while
+    // hatcheries are available and no room is being placed or removed.
+    int32_t FindHatcheryForCreature(const CFixedVector& position, CRoom** out, CCreature* creature);
+    void SetFreeRangeChickenCount(int32_t count);
+    // The nearest lair with space for the creature that it can reach,
+    // preferring lairs without an incompatible creature; none: messages
+    // 41, 43 or 42 (data 2) under the same conditions.
+    int32_t FindLairRoom(const CFixedVector& point, CRoom** out, CCreature* creature);
     // The hints' round-up: every creature not in a state of priority 1 nor
     // in state 158 goes to state 1, then to state 158.
     void PutCreaturesInState158();
@@ -765,8 +788,15 @@ public:
     // ManaGainPerSecond to MaintainImpManaPerSecond, and back when it goes.
     void AddImpUpkeep();
     void RemoveImpUpkeep();
-    // Starts the pay-day timer and sets its flag (bit 9).
-    void StartPayDayTimer() {}
+    // Starts the pay-day timer and sets its flag (bit 9): the first pay day
+    // comes level variable 51 seconds after this turn.
+    void StartPayDayTimer();
+    // WorldPayDayTime - the game turn: negative once due and before the
+    // check; meaningless while the clock has not started (use the flag).
+    int32_t GetTurnsUntilPayDay() const;
+    // The wages of the player's creatures held by no enemy and not paid
+    // ahead (GetPaid 0).
+    int32_t GetTotalWages();
     static constexpr uint32_t kPlayerFlagPayDayTimer = 1u << 9;
 
     // --- What the strike and per-type effect instances ask of a player ---

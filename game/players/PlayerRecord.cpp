@@ -100,7 +100,9 @@ int32_t CCreaturePool::GetNumberOfCreatureTypes() const
 
 int32_t CCreaturePool::HasCreaturesOfType(uint8_t creatureType) const
 {
-    return Holds(creatureType) && m_numbers[creatureType] != 0 ? 1 : 0;
+    // Only a count above 0 has creatures: a pool driven below 0 by returns
+    // and scripts has none to give.
+    return Holds(creatureType) && m_numbers[creatureType] > 0 ? 1 : 0;
 }
 
 // The number of a type the world does not define (yet: a level's values
@@ -114,7 +116,8 @@ void CCreaturePool::AddCreatures(uint8_t creatureType, int32_t count)
 
 int32_t CCreaturePool::TakeCreatures(uint8_t creatureType, int32_t count)
 {
-    if (!Holds(creatureType) || uint32_t(m_numbers[creatureType]) < uint32_t(count))
+    // Signed: a negative count never covers a request.
+    if (!Holds(creatureType) || int64_t(m_numbers[creatureType]) < int64_t(count))
         return 0;
     m_numbers[creatureType] = int32_t(uint32_t(m_numbers[creatureType]) - uint32_t(count));
     return 1;

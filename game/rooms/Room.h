@@ -53,7 +53,9 @@ public:
     // Destroys the room's own furniture (before a level's set-up pass).
     void ClearContents() { RemoveAllAutoPlacedObjects(); }
     int32_t SetUp() { PostLoad(); return 1; }
-    void UpdateSizeValue() {}
+    // The level's set-up of a hatchery: its laying interval by the size
+    // table.
+    void UpdateSizeValue();
     // Damage (amount < 0) or repair on behalf of a player; a gain is capped
     // at the full health of the room's size. At 0 or below the room goes
     // over to that player and starts again with the starting health of its
@@ -69,7 +71,9 @@ public:
     // The level load's hand-over by tag: a dead body joins the room as
     // AddDeadBody takes it; a creature is linked without capacity.
     void AddCreature(uint16_t thing);
-    void SetLevelValue(int32_t value) { LevelValue = value; }
+    // The level's room value; a heart's is its health in percent, which
+    // furnishes it.
+    void SetLevelValue(int32_t value);
     // Pushes an offering into the temple's ring of three; the number held.
     int32_t AddSacrificeItem(int32_t itemType, uint8_t typeId, uint8_t value);
     int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
@@ -151,6 +155,8 @@ public:
     // Heart (5), hero gate (18), 20 and 23 only: the destroyed bit and the
     // tiles' destroyed look.
     void SetDestroyed(int32_t flag);
+    // A creature of the type arrives through this portal (portals open, a
+    // type the world defines, a free creature): 1 and the creature, else 0.
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
     // Walk the room's tile chain and reveal or hide every tile
@@ -326,6 +332,64 @@ public:
     int32_t GetTempleInterior() const { return GetData32(kRoomDataTempleInterior); }
     void SetTempleInterior(int32_t value) { SetData32(kRoomDataTempleInterior, value); }
 
+    // --- The portals (Portal.cpp) ---
+    void InitPortal();
+    void ResetPortal();
+    void OnPortalChangeSize();
+    int32_t ProcessPortalTurn();
+    // The candidate types now (create 0: count only; 1: also choose,
+    // create and age the marks).
+    int32_t AttractCreature(int32_t create);
+    // Interior tiles of a prison or pit, 2 for a temple with its interior
+    // object, else TotalCapacity.
+    int32_t GetAttractionValue() const;
+
+    // --- The dungeon heart (Heart.cpp) ---
+    void InitHeart();
+    int32_t ProcessHeartTurn();
+    // Treasury upkeep and the call of nearby defenders against intruders.
+    void ProcessHeartDefence();
+    // Creates the heart's objects with the heart at the health percent (0:
+    // the room is destroyed).
+    void FurnishHeart(int32_t percent);
+    // 1 for a tile of the heart's outer ring (offset 0 or 4 either way).
+    int32_t IsOnHeartRing(int32_t column, int32_t row) const;
+
+    // --- The hatchery (Hatchery.cpp) ---
+    void InitHatchery();
+    void OnHatcheryChangeSize();
+    void OnHatcheryChangeOwner();
+    int32_t ProcessHatcheryTurn();
+    // GenerationSpeed by the size table (size 0 keeps it).
+    void SetHatcheryRateBySize();
+    // Lays a food object on a free floor tile, or on a coop once the room
+    // is full.
+    void LayFood();
+    // Places the coops (one in six tiles, at most 36, three tiles apart).
+    void FurnishHatchery();
+    // Takes the food objects lying on the room into it.
+    void AdoptHatcheryFood();
+    // Lifts a new food object that lies on a coop: 1, else 0.
+    int32_t PutFoodOnCoop(CObject* object);
+    // 1 while no more creatures eat on the room's tiles than it has tiles.
+    int32_t HasRoomForEaters() const;
+
+    // --- The lair (Lair.cpp) ---
+    void LairOnRelease();
+    void LairOnChangeSize();
+    void LairOnChangeOwner();
+    // 1 when the creature's live lair object belongs to this room.
+    int32_t ContainsCreaturesLair(const CCreature* creature) const;
+    // 1 for a lair tile of the creature's owner or an ally without a lair
+    // object on it.
+    int32_t IsFreeLairTile(int32_t column, int32_t row, const CCreature* creature) const;
+    // A free lair tile's centre: the creature's tile or a neighbour, else
+    // the first along the chain from a random tile; 0 when none.
+    int32_t FindLairPosition(const CCreature* creature, CFixedVector* out);
+    // The creature makes its lair at the centre of its tile and the room
+    // takes it: 1, else 0.
+    int32_t PlaceLair(CCreature* creature);
+
     // --- Life in the pool ---
     // Takes a free room into use for a type and an owner; 1.
     int32_t Init(uint8_t typeId, uint16_t owner);
@@ -399,7 +463,8 @@ public:
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);
     int32_t StoreObject(CObject* object) { (void)object; return 0; }
-    void OnHeartDestroyed(CObject* heart, uint16_t killedBy) { (void)heart, (void)killedBy; }
+    // The heart object died: the owner's losses and the attacker's gains.
+    void OnHeartDestroyed(CObject* heart, uint16_t killedBy);
     void CreateSacrificeEffect() {}
     // The prison's door seams, declared until the prison is built: no door
     // (column 0), the door never opens and nobody is imprisoned.
@@ -413,7 +478,9 @@ public:
     // The position of the nearest fighter (state group 22) on the room's
     // tiles, looking at the first creature of each tile only.
     int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point);
-    int32_t KeepsEgg(CObject* egg) { (void)egg; return 0; }
+    // The coop check of a new food object (type 47): 1 when this hatchery
+    // has coops and one stands on the object's tile.
+    int32_t KeepsEgg(CObject* egg);
     int32_t GetModeWord() const { return 0; }
     // The object state a dropped object takes on the room's tiles.
     int32_t GetDropState() const { return GetObjectDropStateId(); }
@@ -435,3 +502,7 @@ public:
 void RestoreRoomLink(CCreature* creature);
 void RestoreRoomLink(CObject* object);
 void RestoreRoomLink(CDeadBody* body);
+
+// The creature's lair object while its LairId names a live object, else
+// null (a saved or stale tag counts for nothing).
+CObject* LiveLairOf(const CCreature& creature);

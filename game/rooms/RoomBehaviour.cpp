@@ -28,9 +28,12 @@ constexpr Event kGoldRelease = &CRoom::ReleaseGoldStore;
 constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {1, &CRoom::TreasuryOnCreate, kGoldRelease, &CRoom::TreasuryOnChangeSize, &CRoom::TreasuryOnChangeOwner, kNo,
      &CRoom::TreasuryTurn, 188, 0, 5, 0},                                  // treasury
-    {2, kSetF, kType, kType, kType, kNoOp, kOne, 79, 0, 0, 0},              // lair
-    {3, kType, kNo, kType, kType, kNo, kTypeTurn, 197, 197, 52, 0},         // portal
-    {4, kType, kNoOp, kType, kType, kNo, kTypeTurn, 92, 0, 6, 2},           // hatchery
+    {2, kSetF, &CRoom::LairOnRelease, &CRoom::LairOnChangeSize, &CRoom::LairOnChangeOwner, kNoOp, kOne, 79, 0, 0,
+     0},                                                                   // lair
+    {3, &CRoom::InitPortal, kNo, &CRoom::OnPortalChangeSize, &CRoom::ResetPortal, kNo, &CRoom::ProcessPortalTurn, 197,
+     197, 52, 0},                                                          // portal
+    {4, &CRoom::InitHatchery, kNoOp, &CRoom::OnHatcheryChangeSize, &CRoom::OnHatcheryChangeOwner, kNo,
+     &CRoom::ProcessHatcheryTurn, 92, 0, 6, 2},                            // hatchery
     {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
     {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
     {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
@@ -51,7 +54,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {22, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // bridge-like, no behaviour
     {23, kNo, kNo, kNo, kNo, kNo, kOne, 0, 0, 0, 0},                        // one handler
     {24, kNoOp, kNoOp, kNoOp, kNo, kNo, kNoTurn, 0, 0, 0, 0},               // mercenary gate
-    {25, kType, kNo, kType, kType, kNo, kTypeTurn, 197, 197, 52, 0},        // hero portal (as the portal)
+    {25, &CRoom::InitPortal, kNo, &CRoom::OnPortalChangeSize, &CRoom::ResetPortal, kNo, &CRoom::ProcessPortalTurn,
+     197, 197, 52, 0},                                                     // hero portal (as the portal)
     {26, kType, kType, kType, kType, kNo, kOne, 274, 0, 0, 0},              // crypt
 };
 

@@ -288,8 +288,11 @@ void CRoomManager::FurnishRoom(CRoom* room)
 {
     if (!room || !room->TypeData || !World)
         return;
-    // The types' own furnishing (hatchery, guard post, workshop, prison,
-    // temple, graveyard, casino, crypt) comes with their handlers.
+    // The types' own furnishing first: the hatchery's coops; the guard
+    // post, workshop, prison, temple, graveyard, casino and crypt come
+    // with their handlers.
+    if (room->TypeId == 4)
+        room->FurnishHatchery();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;

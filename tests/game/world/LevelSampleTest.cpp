@@ -33,8 +33,8 @@ using leveltest::SignedByteSum;
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list; since its map
-// builds rooms, their tiles.
-constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
+// builds rooms, their tiles; and the level's pay-day values.
+constexpr uint32_t kSampleLevelChecksum = 0x0003347du;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -47,8 +47,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
 // doors, the trap and door tables, the boulder's shot and object types and
 // its door. Since it gained room types, the room type table and the six
 // room floors in the terrain table. Since its map builds rooms, the four
-// rooms, their tiles and their floors' mana.
-constexpr uint32_t kSampleWorldChecksum = 0xaf306c2cu;
+// rooms, their tiles and their floors' mana. Since the pay day, the clock
+// that the first creature starts.
+constexpr uint32_t kSampleWorldChecksum = 0xaf306ce8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {

@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784577430u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11131236562058759090ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784577617u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2587091481894837230ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -395,6 +395,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312242457u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4119677442517454440ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312242644u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2000454978505418344ull);
 }

@@ -5,6 +5,8 @@
 #include "game/support/MessageTestSupport.h"
 
 #include "game/bridge/GameMessage.h"
+#include "game/creatures/Creature.h"
+#include "game/players/Player.h"
 #include "game/things/EffectGenerator.h"
 #include "game/world/TriggerTestSupport.h"
 
@@ -496,12 +498,14 @@ TEST_F(TriggerActions, Type28WithoutAPortalDoesNotRun)
 {
     CPlayer& me = Player(local);
     EXPECT_EQ(Local(28, D(kFighter, 3)), 0);
-    // A portal that makes nothing: not run, and the portals are as before.
+    // A portal that makes nothing (a creature type the world does not
+    // define): not run, and the portals are as before.
+    constexpr uint8_t kUndefinedType = 99;
     DefineRoomType(3, kRoomFloor);
     CRoom* portal = AddPlayerRoom(3, local, Square(2, 2, 3, 3));
     for (uint32_t open : {0u, kPlayerFlagPortalsOpen}) {
         me.PlayerFlags = (me.PlayerFlags & ~kPlayerFlagPortalsOpen) | open;
-        EXPECT_EQ(Local(28, D(kFighter, 3)), 0);
+        EXPECT_EQ(Local(28, D(kUndefinedType, 3)), 0);
         EXPECT_EQ(me.PlayerFlags & kPlayerFlagPortalsOpen, open);
     }
     EXPECT_EQ(portal->GetCreaturesProduced(), 0);
@@ -509,6 +513,21 @@ TEST_F(TriggerActions, Type28WithoutAPortalDoesNotRun)
 
 TEST_F(TriggerActions, Type28ACreatureThroughThePortalUpToALevel)
 {
+    // With the portals closed the creature still comes, and the portals
+    // stay closed; a level above the highest stops at the highest.
+    CPlayer& me = Player(local);
+    DefineRoomType(3, kRoomFloor);
+    CRoom* portal = AddPlayerRoom(3, local, Square(2, 2, 4, 4));
+    me.PlayerFlags &= ~kPlayerFlagPortalsOpen;
+    EXPECT_EQ(Local(28, D(kFighter, 12)), 1);
+    EXPECT_EQ(me.PlayerFlags & kPlayerFlagPortalsOpen, 0u);
+    EXPECT_EQ(portal->GetCreaturesProduced(), 1);
+    EXPECT_EQ(me.GetNumberOfCreaturesOfType(kFighter), 1);
+    int32_t level = 0;
+    WalkTagList<CThing>(me.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        level = static_cast<CCreature*>(thing)->Level;
+    });
+    EXPECT_EQ(level, 10);
 }
 
 TEST_F(TriggerActions, Type37PortalsOpen)

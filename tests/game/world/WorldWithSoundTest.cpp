@@ -108,8 +108,8 @@ TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
     ASSERT_EQ(records.size(), 600u);
     // The values of the run without sound.
     EXPECT_EQ(records.back().Seed, 340921444u);
-    EXPECT_EQ(records.back().Checksum, 2530731571u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 4199771494561784901ull);
+    EXPECT_EQ(records.back().Checksum, 2530731758u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 16421215826840038313ull);
 }
 
 TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
