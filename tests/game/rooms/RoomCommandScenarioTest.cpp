@@ -222,9 +222,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3143398060u);
-    EXPECT_EQ(plain.records.back().Checksum, 1003690957u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12964992966069971533ull);
+    EXPECT_EQ(plain.records.back().Seed, 1424709360u);
+    EXPECT_EQ(plain.records.back().Checksum, 3580052348u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13017865143238080389ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -220,9 +220,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 1882750003u);
-    EXPECT_EQ(plain.records.back().Checksum, 4037434176u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1471819346087056552ull);
+    EXPECT_EQ(plain.records.back().Seed, 2871702251u);
+    EXPECT_EQ(plain.records.back().Checksum, 731399672u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8042599175542658899ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -234,8 +234,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1882750003u);
-    EXPECT_EQ(saved.records.back().Checksum, 4037434176u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4619415025391609729ull);
+    EXPECT_EQ(saved.records.back().Seed, 2871702251u);
+    EXPECT_EQ(saved.records.back().Checksum, 731399672u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3834708185386038751ull);
 #endif
 }

@@ -322,11 +322,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c317u, 0x07d5755011092b92ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b7e1u, 0x3b7222eb418d6896ull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c3d3u, 0x696ba56af1558f33ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x222cfcdb528e05b2ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -376,8 +376,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181901907u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6868472666125777957ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3181902095u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14502565473744515344ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c317u, 0x07d5755011092b92ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b7e1u, 0x3b7222eb418d6896ull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c3d3u, 0x696ba56af1558f33ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x222cfcdb528e05b2ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x222cfcdb528e05b2ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
