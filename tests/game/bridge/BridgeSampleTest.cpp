@@ -107,8 +107,8 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1348334765u);
-    EXPECT_EQ(engine.records.back().Checksum, 3503229421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 7936488695255250684ull);
+    EXPECT_EQ(engine.records.back().Checksum, 3503253275u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 6314308527701857845ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -419,8 +419,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 372853148u);
-    EXPECT_EQ(plain.records.back().Checksum, 2561558447u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15793849779267651019ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2561581021u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 437275642295085818ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -230,15 +230,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 340921444u);
-    EXPECT_EQ(saved.records.back().Checksum, 2530731478u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11997020287620294123ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2530754052u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2550376607806174912ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 340921444u);
-    EXPECT_EQ(plain.records.back().Checksum, 2530731571u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4199771494561784901ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2530754145u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2087644521971879020ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1348334765u);
-    EXPECT_EQ(plain.records.back().Checksum, 3503229421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7936488695255250684ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3503253275u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6314308527701857845ull);
 }

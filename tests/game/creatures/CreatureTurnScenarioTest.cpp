@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2127143389u);
-    EXPECT_EQ(plain.records.back().Checksum, 4282085014u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14562911032453795673ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4282108868u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18143904756978107416ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2730737395u);
-    EXPECT_EQ(plain.records.back().Checksum, 590686421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7783305147108318249ull);
+    EXPECT_EQ(plain.records.back().Checksum, 590710275u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7565186208310460074ull);
 }

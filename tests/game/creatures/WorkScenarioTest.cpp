@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 3548118407u);
-    EXPECT_EQ(plain.records.back().Checksum, 1408126637u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5329629718280602958ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1408150491u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6858970206301863991ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

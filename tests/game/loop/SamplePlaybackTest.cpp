@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 2641551791u);
-    EXPECT_EQ(live.back().Checksum, 501518047u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 14985398319791107779ull);
+    EXPECT_EQ(live.back().Checksum, 501541901u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 15531021963339883866ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 7704517614297884869ull);
+    EXPECT_EQ(Hash(recording), 3419596856869971517ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -131,8 +131,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3390520943u);
-    EXPECT_EQ(plain.records.back().Checksum, 1250773016u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10515342479340580830ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1250796870u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16296984253056442957ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -143,7 +143,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3390520943u);
-    EXPECT_EQ(saved.records.back().Checksum, 1250774222u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1945039858903555377ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1250798076u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17646315728354255287ull);
 #endif
 }

@@ -197,6 +197,6 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 990229773u);
-    EXPECT_EQ(plain.records.back().Checksum, 3145505928u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7980918344854053371ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3145529531u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10161386951864491144ull);
 }

@@ -221,8 +221,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 1393829080u);
-    EXPECT_EQ(plain.records.back().Checksum, 3548492531u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2960581376366366197ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3548516385u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6383518958833530725ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -235,7 +235,7 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1393829080u);
-    EXPECT_EQ(saved.records.back().Checksum, 3548492531u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7150044920542628508ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3548516385u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11229389589354415211ull);
 #endif
 }

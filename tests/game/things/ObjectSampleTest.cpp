@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 1026779093u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181695907u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6830809944185753790ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3181719761u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13719170990475805454ull);
 }

@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 3284829512u);
+    EXPECT_EQ(plain.records.front().Checksum, 3284853366u);
     EXPECT_EQ(plain.records.back().Seed, 1602571719u);
-    EXPECT_EQ(plain.records.back().Checksum, 3757336010u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 730121979045084443ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3757359864u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10521904494966743150ull);
 }

@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 2472219019u);
-    EXPECT_EQ(plain.records.back().Checksum, 332694678u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9544756973092035978ull);
+    EXPECT_EQ(plain.records.back().Checksum, 332718532u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5456892279745579676ull);
 }

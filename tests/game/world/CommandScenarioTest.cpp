@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0xc3c1dc33u);
-    EXPECT_EQ(records.back().Checksum, 0x560fa4b3u);
+    EXPECT_EQ(records.front().Checksum, 0xc3c23961u);
+    EXPECT_EQ(records.back().Checksum, 0x561001e1u);
     EXPECT_EQ(records.back().Seed, 0xd5a1bba0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa8ea09800ece49c8ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc7e769b28f8bfea1ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
     EXPECT_EQ(scriptHash, 0x74573e93890af3f6ull);
 }

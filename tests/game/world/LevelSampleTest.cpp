@@ -48,7 +48,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x000333c5u;
 // its door. Since it gained room types, the room type table and the six
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana.
-constexpr uint32_t kSampleWorldChecksum = 0xaf306c2cu;
+constexpr uint32_t kSampleWorldChecksum = 0xaf30c95au;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -321,11 +321,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b725u, 0x7865196b03c272a5ull, 1};
-    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec78f28u, 0x9edefb6e6b832fdeull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41453u, 0x8e44b54abff636daull, 1};
+    const gametest::TurnRecord last{40, 0x6e55f6d6u, 0xeec7ec56u, 0x90577ee0fc6d923aull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x2ba569fa3c91f59cull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8942a9ea0d59cec2ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784577430u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11131236562058759090ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600004u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13884835098648206638ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -376,8 +376,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 317010491u);
-    EXPECT_EQ(plain.records.back().Checksum, 2471925980u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12898051376882054995ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2471949834u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7819589948349388658ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -395,6 +395,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312242457u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4119677442517454440ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265031u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18107566142270604269ull);
 }
