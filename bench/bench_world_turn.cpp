@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x77496bd4u},
-    {Scenario::Mixed, 128, 112, 0x560a9a0fu},
-    {Scenario::Mixed, 128, 224, 0x23557644u},
-    {Scenario::Mixed, 128, 448, 0x81e59d79u},
-    {Scenario::Mixed, 256, 448, 0x93034a1eu},
-    {Scenario::Battle, 64, 448, 0x594a55e2u},
-    {Scenario::Battle, 128, 112, 0xa61d6b11u},
-    {Scenario::Battle, 128, 224, 0xc19765ccu},
-    {Scenario::Battle, 128, 448, 0xc89e34d8u},
-    {Scenario::Battle, 256, 448, 0x5e520a5cu},
+    {Scenario::Mixed, 64, 448, 0x7749c402u},
+    {Scenario::Mixed, 128, 112, 0x560af23du},
+    {Scenario::Mixed, 128, 224, 0x2355ce72u},
+    {Scenario::Mixed, 128, 448, 0x81e5f5a7u},
+    {Scenario::Mixed, 256, 448, 0x9303a24cu},
+    {Scenario::Battle, 64, 448, 0x594aae10u},
+    {Scenario::Battle, 128, 112, 0xa61dc33fu},
+    {Scenario::Battle, 128, 224, 0xc197bdfau},
+    {Scenario::Battle, 128, 448, 0xc89e8d06u},
+    {Scenario::Battle, 256, 448, 0x5e52628au},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)

@@ -30,6 +30,8 @@ constexpr uint32_t kClaimable = 0x20;
 constexpr uint32_t kWater = 0x80;
 constexpr uint32_t kLava = 0x100;
 constexpr uint32_t kRoomFloor = 0x10;
+constexpr uint32_t kColoured = 0x20000000;      // its pieces take its colour (presentation only)
+constexpr uint32_t kJoinsNeighbours = 0x1000;  // water and lava: drawn joined to the same terrain round them
 
 enum Terrain : uint8_t {
     kRock = 1,          // the ring round the map; every tile opens as it
@@ -66,11 +68,45 @@ constexpr TerrainSpec kTerrains[] = {
     {kRock, "Rock", kSolid | kIndestructible, 32000, 32000, 0, 0, 0, 0, 0},
     {kEarth, "Earth", kSolid | kDiggable, 400, 400, 0, kFloor, 0, 0, 0},
     {kFloor, "Floor", kClaimable, 0, 200, kClaimedFloor, 0, 0, 0, 0},
-    {kWaterPool, "Water", kWater, 1, 1, 0, 0, 0, 0, 0},
-    {kLavaPit, "Lava", kLava, 1, 1, 0, 0, 0, 0, 0},
+    {kWaterPool, "Water", kWater | kJoinsNeighbours, 1, 1, 0, 0, 0, 0, 0},
+    {kLavaPit, "Lava", kLava | kJoinsNeighbours, 1, 1, 0, 0, 0, 0, 0},
     {kGold, "Gold", kSolid | kDiggable, 800, 800, 0, kFloor, 1000, 0, 0},
     {kWall, "Wall", kSolid | kOwnable, 600, 600, 0, kEarth, 0, 0, 0},
     {kClaimedFloor, "Claimed Floor", kOwnable, 100, 100, 0, kFloor, 0, 1, 5},
+};
+
+// How the terrains are drawn: the pieces they name (meshes of the sample
+// mesh archive, kind 6; water and lava surfaces are pictures, kind 1).
+// A solid terrain shows a top and a face towards each open side (draw flag
+// 0x2, pieces "SampleTop..." and "SampleSide..."); an open floor one piece;
+// a pool the shore pieces "<name>0" to "<name>7" round it, and its rippling
+// surface (wave flag), translucent or opaque ("<surface>SOLID"), lit by the
+// glow of its tiles. The
+// treasury's floor, terrain 9, also gives door tiles their frames. The
+// room floors take no colour: a room floor's colour also tints the objects
+// its room places, which the simulation keeps.
+struct TerrainLookSpec {
+    uint8_t id;
+    uint8_t colour[3];      // red, green, blue added to the light a piece gets
+    uint32_t drawFlags;     // stored at 396
+    uint32_t waves;         // stored at 548, bit 0
+    const char* first;      // resource 1: an open floor, or a pool's shore pieces
+    const char* side;       // resource 2
+    const char* surface;    // resource 3: a pool's surface picture
+    const char* top;        // resource 4
+    uint8_t light[3];       // the glow every tile of the terrain gives (0: none)
+};
+constexpr uint32_t kDrawTopAndSides = 0x2;
+constexpr TerrainLookSpec kTerrainLooks[] = {
+    {kRock, {70, 70, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideRock", nullptr, "SampleTopRock"},
+    {kEarth, {90, 70, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideEarth", nullptr, "SampleTopEarth"},
+    {kFloor, {90, 85, 80}, 0, 0, "SampleGroundFloor", nullptr, nullptr, nullptr},
+    {kWaterPool, {60, 80, 110}, 0, 1, "SampleWaterShore", nullptr, "Water", nullptr, {60, 110, 200}},
+    {kLavaPit, {160, 90, 40}, 0, 1, "SampleLavaShore", nullptr, "Lava", nullptr, {255, 120, 40}},
+    {kGold, {110, 100, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideGold", nullptr, "SampleTopGold"},
+    {kWall, {100, 80, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideWall", nullptr, "SampleTopWall"},
+    {kClaimedFloor, {100, 95, 90}, 0, 0, "SampleGroundClaimedFloor", nullptr, nullptr, nullptr},
+    {kTreasuryFloor, {0, 0, 0}, 0, 0, nullptr, "SampleDoorFrame", nullptr, nullptr},
 };
 
 // The room floors: owned floor that a room stands on, with the claimed
@@ -137,7 +173,8 @@ std::vector<uint8_t> RoomTypeRecord(const RoomTypeSpec& spec, uint8_t order)
     std::string base = std::string("SAMPLE_ROOM_") + spec.name;
     std::replace(base.begin(), base.end(), ' ', '_');
     d.BaseGraphic = base;
-    d.TileGraphic = {base + "_TILE", 0, 2};
+    // The tile pieces "<base>_TILE0" and on: meshes of the sample archive.
+    d.TileGraphic = {base + "_TILE", 0, 6};
     return fixtures::WriteRoomDefinitionRecord(d);
 }
 
@@ -154,6 +191,31 @@ std::vector<uint8_t> TerrainRecord(const TerrainSpec& spec)
     record.U8(473, spec.atFullHealth);
     record.U8(474, spec.atZeroHealth);
     record.U16(511, spec.fullHealth);
+    for (const TerrainLookSpec& look : kTerrainLooks) {
+        if (look.id != spec.id)
+            continue;
+        // A coloured terrain (flag 0x20000000) has its colour at 475.
+        if (look.colour[0] || look.colour[1] || look.colour[2]) {
+            record.U32(400, spec.flags | kColoured);
+            for (int32_t c = 0; c < 3; ++c)
+                record.U8(size_t(475 + c), look.colour[c]);
+        }
+        // The glow: a light at the tile's centre, half a tile up, reaching
+        // two tiles (world units), and its colour.
+        if (look.light[0] || look.light[1] || look.light[2]) {
+            record.I32(368, 2048).I32(372, 2048).I32(376, 2048).I32(380, 2 * 4096);
+            for (int32_t c = 0; c < 3; ++c)
+                record.U8(size_t(388 + c), look.light[c]);
+        }
+        record.U32(396, look.drawFlags);
+        record.U32(548, look.waves);
+        // The four resource descriptions (64-character name, 20-byte
+        // parameter block) at 32, 116, 200 and 284.
+        const char* names[4] = {look.first, look.side, look.surface, look.top};
+        for (int32_t r = 0; r < 4; ++r)
+            if (names[r])
+                record.Resource(size_t(32 + 84 * r), names[r], 0, r == 2 ? 1 : 6);
+    }
     return record.Bytes();
 }
 

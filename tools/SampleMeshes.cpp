@@ -1,5 +1,7 @@
 #include "tools/SampleMeshes.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -132,6 +134,169 @@ fixtures::PolyMeshSpec Torch()
     return m;
 }
 
+// ---------------------------------------------------------------------------
+// The tile pieces the sample terrain and room definitions name. Engine
+// units: tiles, z pointing down (the floor at 0, a wall's top at
+// -kSampleWallHeight). A whole-tile piece is centred on the tile's centre,
+// a quarter piece on its quarter's centre; the engine turns both about that
+// centre, a quarter turn taking +x to +y. Unturned, a side face stands on
+// the north edge and a border runs along the named edges.
+
+constexpr float kSampleWallHeight = 2.0f;
+constexpr float kLiquidBed = 0.3f;     // depth of a pool's bed below the floor
+constexpr float kBorderLift = 0.01f;   // borders and bridge decks ride above the floor they cover
+
+struct Quad4 {
+    std::array<std::array<float, 3>, 4> points;
+    uint32_t material;
+    std::array<float, 3> normal;
+};
+
+fixtures::PolyMeshSpec PieceMesh(const std::string& name, const std::vector<std::string>& pictures,
+                                 const std::vector<Quad4>& quads, float radius)
+{
+    fixtures::PolyMeshSpec m;
+    m.Name = name;
+    for (const std::string& picture : pictures)
+        m.Materials.push_back(Material(picture));
+    for (const Quad4& q : quads) {
+        const uint16_t first = uint16_t(m.Points.size());
+        for (const auto& p : q.points)
+            m.Points.push_back(p);
+        m.Sprites.push_back(Quad(first, q.material, q.normal[0], q.normal[1], q.normal[2]));
+    }
+    m.Centre = {0.0f, 0.0f, 0.0f};
+    m.Radius = radius;
+    return m;
+}
+
+// A flat square of half side e at height z.
+Quad4 Square(float x0, float y0, float x1, float y1, float z, uint32_t material)
+{
+    return {{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}, material, {0, 0, -1}};
+}
+
+// The top of a solid tile, and its face on the north edge.
+fixtures::PolyMeshSpec BlockTop(const std::string& name, const std::string& picture)
+{
+    return PieceMesh(name, {picture}, {Square(-0.5f, -0.5f, 0.5f, 0.5f, -kSampleWallHeight, 0)}, 1.5f);
+}
+fixtures::PolyMeshSpec BlockSide(const std::string& name, const std::string& picture)
+{
+    const float h = -kSampleWallHeight;
+    return PieceMesh(name, {picture},
+                     {{{{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, -0.5f, h}, {-0.5f, -0.5f, h}}}, 0, {0, -1, 0}}},
+                     1.5f);
+}
+
+// A door's frame on the north edge: two posts and a lintel.
+fixtures::PolyMeshSpec DoorFrame(const std::string& name, const std::string& picture)
+{
+    const float h = -kSampleWallHeight;
+    const float y = -0.5f;
+    auto upright = [&](float x0, float x1, float z0, float z1) {
+        return Quad4{{{{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}}}, 0, {0, -1, 0}};
+    };
+    return PieceMesh(name, {picture},
+                     {upright(-0.5f, -0.3f, 0, h), upright(0.3f, 0.5f, 0, h), upright(-0.3f, 0.3f, -1.2f, h)}, 1.5f);
+}
+
+// A pool's bed of half side e with banks rising to the floor on the
+// south and west edges and in the north-east corner, as asked.
+fixtures::PolyMeshSpec PoolPiece(const std::string& name, const std::string& picture, float e, bool south, bool west,
+                                 bool northEastCorner)
+{
+    const float b = 0.4f * e;
+    const float d = kLiquidBed;
+    const float x0 = west ? -e + b : -e;
+    const float y1 = south ? e - b : e;
+    std::vector<Quad4> quads = {Square(x0, -e, e, y1, d, 0)};
+    if (south)
+        quads.push_back({{{{x0, y1, d}, {e, y1, d}, {e, e, 0}, {x0, e, 0}}}, 0, {0, 0.6f, -0.8f}});
+    if (west)
+        quads.push_back({{{{-e, -e, 0}, {x0, -e, d}, {x0, y1, d}, {-e, y1, 0}}}, 0, {-0.6f, 0, -0.8f}});
+    if (south && west)
+        quads.push_back({{{{x0, y1, d}, {x0, e, 0}, {-e, e, 0}, {-e, y1, 0}}}, 0, {-0.4f, 0.4f, -0.8f}});
+    if (northEastCorner)
+        quads.push_back({{{{e - b, -e, d}, {e, -e, 0}, {e, -e + b, d}, {e - b, -e, d}}}, 0, {0.4f, -0.4f, -0.8f}});
+    return PieceMesh(name, {picture}, quads, 1.5f * e + d);
+}
+
+// The eight pieces of a pool's shore, "<base>0" to "<base>7": a straight
+// bank, an outer corner, an inner corner and open water over the whole
+// tile, then the same over one quarter.
+void AddPoolPieces(std::vector<SampleMesh>& meshes, const std::string& base, const std::string& picture)
+{
+    for (int32_t quarter = 0; quarter < 2; ++quarter) {
+        const float e = quarter ? 0.25f : 0.5f;
+        const int32_t n = 4 * quarter;
+        const std::string name = base + std::to_string(n);
+        meshes.push_back({name, fixtures::WritePolyMesh(PoolPiece(name, picture, e, true, false, false))});
+        meshes.push_back({base + std::to_string(n + 1),
+                          fixtures::WritePolyMesh(PoolPiece(base + std::to_string(n + 1), picture, e, true, true, false))});
+        meshes.push_back({base + std::to_string(n + 2),
+                          fixtures::WritePolyMesh(PoolPiece(base + std::to_string(n + 2), picture, e, false, false, true))});
+        meshes.push_back({base + std::to_string(n + 3),
+                          fixtures::WritePolyMesh(PoolPiece(base + std::to_string(n + 3), picture, e, false, false, false))});
+    }
+}
+
+// A room's floor of half side e with a border on its north and east edges
+// and a notch in its south-west corner, as asked (material 1 draws them).
+fixtures::PolyMeshSpec RoomPiece(const std::string& name, const std::string& floor, float e, bool north, bool east,
+                                 bool southWestNotch)
+{
+    const float w = 0.3f * e;
+    const float z = -kBorderLift;
+    std::vector<Quad4> quads = {Square(-e, -e, e, e, 0, 0)};
+    if (north)
+        quads.push_back(Square(-e, -e, e, -e + w, z, 1));
+    if (east)
+        quads.push_back(Square(e - w, north ? -e + w : -e, e, e, z, 1));
+    if (southWestNotch)
+        quads.push_back(Square(-e, e - w, -e + w, e, z, 1));
+    return PieceMesh(name, {floor, "Claimed Floor"}, quads, 1.5f * e);
+}
+
+// The room types' pieces as their definitions name them: "<base>0" to
+// "<base>3" of a room drawn in quarters (a border on one side, a corner,
+// an inner corner, the middle), of the heart's whole tiles (an inner
+// corner, an inner side, a side, a corner) and the bridge's nine decks.
+void AddRoomPieces(std::vector<SampleMesh>& meshes)
+{
+    struct Quartered {
+        const char* base;
+        const char* floor;
+    };
+    for (const Quartered& room : {Quartered{"SAMPLE_ROOM_Treasury_TILE", "Gold"},
+                                  Quartered{"SAMPLE_ROOM_Lair_TILE", "Pattern64"},
+                                  Quartered{"SAMPLE_ROOM_Hatchery_TILE", "Earth"},
+                                  Quartered{"SAMPLE_ROOM_Library_TILE", "Pattern32"}}) {
+        const std::string base = room.base;
+        const bool sides[4][3] = {{true, false, false}, {true, true, false}, {false, false, true}, {false, false, false}};
+        for (int32_t n = 0; n < 4; ++n) {
+            const std::string name = base + std::to_string(n);
+            meshes.push_back(
+                {name, fixtures::WritePolyMesh(RoomPiece(name, room.floor, 0.25f, sides[n][0], sides[n][1], sides[n][2]))});
+        }
+    }
+    const std::string heart = "SAMPLE_ROOM_Dungeon_Heart_TILE";
+    const bool heartSides[4][3] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (int32_t n = 0; n < 4; ++n) {
+        const std::string name = heart + std::to_string(n);
+        // The inner ring's pieces are the outer ones turned inwards.
+        const bool inner = n < 2;
+        meshes.push_back({name, fixtures::WritePolyMesh(RoomPiece(name, inner ? "Pattern128" : "Wall", 0.5f,
+                                                                  heartSides[n][0], heartSides[n][1], heartSides[n][2]))});
+    }
+    const std::string bridge = "SAMPLE_ROOM_Wooden_Bridge_TILE";
+    for (int32_t n = 0; n <= 8; ++n) {
+        const std::string name = bridge + std::to_string(n);
+        meshes.push_back({name, fixtures::WritePolyMesh(PieceMesh(
+                                    name, {"Pattern32x128"}, {Square(-0.5f, -0.5f, 0.5f, 0.5f, -0.1f, 0)}, 0.75f))});
+    }
+}
+
 // The animation names the sample creature types carry: NUL-terminated
 // texts "SAMPLE_..._IDLE", "_WALK" and "_DIE" in their definitions.
 std::vector<std::pair<std::string, uint32_t>> CreatureAnimations()
@@ -175,6 +340,23 @@ std::vector<SampleMesh> MakeSampleMeshes()
     meshes.push_back({"Torch1", fixtures::WritePolyMesh(Torch())});
     for (const auto& [name, frames] : CreatureAnimations())
         meshes.push_back({name, fixtures::WriteAnimMesh(Wave(name, frames, frames != 20, "Pattern32"))});
+    // The tile pieces of the sample terrain and room definitions.
+    for (const char* picture : {"Rock", "Earth", "Gold", "Wall"}) {
+        const std::string top = std::string("SampleTop") + picture;
+        const std::string side = std::string("SampleSide") + picture;
+        meshes.push_back({top, fixtures::WritePolyMesh(BlockTop(top, picture))});
+        meshes.push_back({side, fixtures::WritePolyMesh(BlockSide(side, picture))});
+    }
+    for (const char* picture : {"Floor", "Claimed Floor"}) {
+        std::string name = std::string("SampleGround") + picture;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        meshes.push_back({name, fixtures::WritePolyMesh(PieceMesh(name, {picture},
+                                                                  {Square(-0.5f, -0.5f, 0.5f, 0.5f, 0, 0)}, 0.75f))});
+    }
+    meshes.push_back({"SampleDoorFrame", fixtures::WritePolyMesh(DoorFrame("SampleDoorFrame", "Pattern128x64"))});
+    AddPoolPieces(meshes, "SampleWaterShore", "Water");
+    AddPoolPieces(meshes, "SampleLavaShore", "Lava");
+    AddRoomPieces(meshes);
     return meshes;
 }
 

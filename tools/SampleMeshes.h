@@ -4,9 +4,12 @@
 // of three detail levels with control points, a looping 300-frame
 // animation, a group of those three pieces, the torch "Torch1", and an
 // animation for every mesh name the sample creature types give
-// ("SAMPLE_<type>_IDLE", "_WALK" and "_DIE", of 16, 12 and 20 frames).
-// Their materials name pictures of the sample texture cache. The same
-// bytes on every run.
+// ("SAMPLE_<type>_IDLE", "_WALK" and "_DIE", of 16, 12 and 20 frames),
+// and the tile pieces the sample terrain and room definitions name: tops
+// and side faces of the solid terrains, the open floors,
+// a door frame, the eight shore pieces of the water and lava pools and the
+// room types' floor pieces. Their materials name pictures of the sample
+// texture cache. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

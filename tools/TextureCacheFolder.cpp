@@ -29,6 +29,9 @@ const std::vector<SampleTexture>& SampleTextures()
             t.push_back({"Pattern" + std::to_string(side), side, side});
         t.push_back({"Pattern128x64", 128, 64});
         t.push_back({"Pattern32x128", 32, 128});
+        // The opaque forms of the water and lava surfaces.
+        for (const char* name : {"WaterSOLID", "LavaSOLID"})
+            t.push_back({name, 64, 64});
         return t;
     }();
     return textures;

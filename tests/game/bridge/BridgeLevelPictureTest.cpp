@@ -1,0 +1,255 @@
+// Sample1 as a player sees it: the level loaded with the bridge in front of
+// the 3-D engine on the software device, its tiles built from the pieces
+// the sample terrain and room definitions name (the sample meshes and
+// texture cache), drawn at 640 x 480 from three fixed cameras with a fixed
+// clock and compared exactly with committed pictures
+// (LevelPictures/*.png beside this file; written afresh, not compared,
+// only when DEEPS_WRITE_GOLDEN names a folder): a map view over the local
+// player's rooms and walls, a ground view in its heart, and the water and
+// lava pools of the revealed map with ripples on the water.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/EngineResources.h"
+#include "engine/PCEngineInterface.h"
+#include "game/bridge/Bridge.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/world/World.h"
+#include "library/DataPaths.h"
+#include "library/Display.h"
+#include "library/Settings.h"
+#include "library/VideoSettings.h"
+#include "library/gfx/Surface.h"
+#include "platform/Clock.h"
+#include "tests/engine/GoldenPicture.h"
+#include "tools/SampleEffects.h"
+#include "tools/SampleLevel.h"
+#include "tools/SampleMeshes.h"
+#include "tools/TextureCacheFolder.h"
+
+namespace bridgelevelpicture_test {
+
+// The committed pictures, in the folder beside this source file.
+std::string LevelPictureFolder()
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "LevelPictures").string();
+}
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+// The software device over a 640 x 480, 16-bit memory back buffer.
+class PictureEngine : public CPCEngineInterface {
+public:
+    PictureEngine() : pixels(size_t(kWidth) * kHeight) {}
+    std::vector<uint16_t> pixels;
+
+    goldentest::Picture Shown() const
+    {
+        goldentest::Picture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        for (uint16_t p : pixels) {
+            const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            picture.pixels.push_back(0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) |
+                                     (b << 3 | b >> 2));
+        }
+        return picture;
+    }
+
+protected:
+    void GetScreenSize(int32_t& width, int32_t& height) override
+    {
+        width = kWidth;
+        height = kHeight;
+    }
+    bool LockBackBuffer(QvSurface& surface) override
+    {
+        surface.Init(QvSize{kWidth, kHeight}, PixelFormatRGB565, reinterpret_cast<uint8_t*>(pixels.data()), 0);
+        return true;
+    }
+    void UnlockBackBuffer() override {}
+    bool IsAppActive() override { return true; }
+    bool ScreenModeChanged() override { return false; }
+};
+
+// A camera at eye (tiles, z down) looking along a compass heading (radians
+// from +x towards +y), pitched down by pitch radians, with a quarter turn's
+// field of view across the screen.
+struct Shot {
+    const char* name;
+    int32_t mode;          // camera mode: 2 ground, 3 map view
+    float eye[3];
+    float heading;
+    float pitch;
+    float range;           // tiles
+};
+
+void PlaceCamera(CCamera& camera, const Shot& shot)
+{
+    const float ch = std::cos(shot.heading), sh = std::sin(shot.heading);
+    const float cp = std::cos(shot.pitch), sp = std::sin(shot.pitch);
+    const float forward[3] = {ch * cp, sh * cp, sp};
+    const float right[3] = {-sh, ch, 0.0f};
+    const float down[3] = {forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
+                           forward[0] * right[1] - forward[1] * right[0]};
+    const float* columns[3] = {right, down, forward};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            camera.Orientation.m[3 * r + c] = columns[c][r];
+    camera.Mode = shot.mode;
+    camera.ViewRect = QvBox{0, 0, kWidth, kHeight};
+    camera.Position = CFixedVector{int32_t(std::lround(shot.eye[0] * 4096.0f)),
+                                   int32_t(std::lround(shot.eye[1] * 4096.0f)),
+                                   int32_t(std::lround(-shot.eye[2] * 4096.0f))};
+    camera.ViewOffset = CFixedVector{};
+    camera.Distance = 0;
+    camera.ProjectionScale = kWidth / 2 * 4096 / 320;
+    camera.ViewRadius = int32_t(shot.range * 4096.0f);
+    camera.LockCount = 0;
+}
+
+class BridgeLevelPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CSettings& settings = GetSettings();
+        savedId = settings.Video.EngineId;
+        savedFilter = settings.Video.SoftwareFilter;
+        savedTranslucent = settings.Video.TranslucentWater;
+        savedAmbient = settings.Video.AmbientLight;
+        savedCache = settings.Paths.TextureCachePath;
+        settings.Video.EngineId = kEngineSoftware3DMmx;
+        settings.Video.SoftwareFilter = 0;
+        settings.Video.TranslucentWater = 1;
+        const std::string folder = driver.Environment().Folder();
+        std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%sVrnTextureCache",
+                      folder.c_str());
+        std::string why;
+        ASSERT_EQ(tools::WriteSampleEffects(folder, &why), 0) << why;
+        ASSERT_EQ(tools::WriteSampleMeshes(folder, &why), 0) << why;
+        ASSERT_EQ(tools::WriteTextureCacheFolder(folder, &why), 0) << why;
+        ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(folder));
+        // The bridge reads the meshes through the mesh files' manager, as
+        // the program does from its install folder.
+        int32_t result = 0;
+        ASSERT_EQ(MountWadArchive(&result, settings.Paths.MeshFiles, "%sdata\\Meshes.Wad", folder.c_str()), 0);
+        meshesMounted = true;
+        // The software device draws into the headless display's screen.
+        CDisplay& display = GetDisplay();
+        ASSERT_EQ(display.Open(), 1);
+        displayOpen = true;
+        ASSERT_EQ(display.SetScreenMode({kWidth, kHeight, 16, 0, 0, 0}), 1);
+        ReleaseEngineResources();
+        ASSERT_EQ(bridge.Connect(&engine), 1);
+        ASSERT_EQ(driver.Manager().AttachEngine(&bridge, &settings.Video), 1);
+        attached = true;
+        ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+        driver.Run(8);
+        // The player's ambient light a quarter of full brightness (the
+        // command the interface's brightness keys send).
+        PlayerCommand ambient;
+        ambient.Type = 87;
+        ambient.Param1 = 1024 - (settings.Video.AmbientLight >> 12);
+        EXPECT_EQ(engine.ProcessWorldMessage(ambient), 1);
+    }
+    void TearDown() override
+    {
+        if (attached) {
+            driver.Manager().DetachEngine();
+            bridge.Disconnect();
+        }
+        ReleaseEngineResources();
+        if (displayOpen)
+            GetDisplay().Close();
+        if (meshesMounted)
+            GetSettings().Paths.MeshFiles.UnmountAll();
+        CSettings& settings = GetSettings();
+        settings.Video.EngineId = savedId;
+        settings.Video.SavedEngineId = savedId;
+        settings.Video.SoftwareFilter = savedFilter;
+        settings.Video.TranslucentWater = savedTranslucent;
+        settings.Video.AmbientLight = savedAmbient;
+        std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%s", savedCache.c_str());
+    }
+
+    // One frame from the shot's camera. The bridge's own frame update (the
+    // camera's motion) is left out: the engine draws straight from the
+    // placed camera.
+    goldentest::Picture Draw(const Shot& shot)
+    {
+        PlaceCamera(bridge.Camera, shot);
+        clock.AdvanceMilliseconds(40);
+        const RenderTime time{int32_t(driver.World().GetGameTurn()), 128};
+        EXPECT_EQ(bridge.BeginFrame(), 1);
+        EXPECT_EQ(engine.RenderFrame(&time), 1);
+        EXPECT_EQ(bridge.Begin2D(), 1);
+        EXPECT_EQ(bridge.End2D(), 1);
+        EXPECT_EQ(bridge.EndFrame(), 1);
+        return engine.Shown();
+    }
+
+    // Pixels that are not the clear's black.
+    static int32_t Lit(const goldentest::Picture& picture)
+    {
+        int32_t lit = 0;
+        for (uint32_t p : picture.pixels)
+            lit += (p & 0xF0F0F0u) != 0;
+        return lit;
+    }
+
+    platform::ManualClock clock{uint64_t(5000) * 1000};
+    gametest::ScenarioDriver driver{gametest::ScenarioDriver::Options{}};
+    PictureEngine engine;
+    CBridge bridge;
+    int32_t savedId = 0;
+    int32_t savedFilter = 0;
+    int32_t savedTranslucent = 0;
+    int32_t savedAmbient = 0;
+    std::string savedCache;
+    bool attached = false;
+    bool displayOpen = false;
+    bool meshesMounted = false;
+};
+
+TEST_F(BridgeLevelPictureTest, TheMapViewOverTheRoomsAndWalls)
+{
+    const Shot shot{"level_map_view", 3, {9.0f, 13.0f, -7.5f}, -1.5708f, 1.15f, 40.0f};
+    const goldentest::Picture picture = Draw(shot);
+    // The player's own area is revealed; the rest shows nothing.
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+TEST_F(BridgeLevelPictureTest, TheGroundViewInTheHeart)
+{
+    const Shot shot{"level_ground_view", 2, {9.2f, 12.6f, -1.1f}, -0.8f, 0.2f, 24.0f};
+    const goldentest::Picture picture = Draw(shot);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+TEST_F(BridgeLevelPictureTest, TheWaterAndLavaPoolsWithRipples)
+{
+    // The whole map revealed on this machine, and drops into the water
+    // pool that spread for a second of 50 ms steps.
+    driver.World().Map.RefreshAll();
+    const Shot shot{"level_pools", 3, {16.0f, 29.0f, -10.0f}, -1.5708f, 1.1f, 40.0f};
+    PlaceCamera(bridge.Camera, shot);
+    bridge.WaterGrid.Recentre(16, 24);
+    bridge.WaterGrid.Disturb(22 * 4096 + 2048, 23 * 4096 + 2048, 4096);
+    bridge.WaterGrid.Disturb(21 * 4096 + 2048, 22 * 4096 + 2048, -3072);
+    for (uint32_t step = 1; step <= 20; ++step)
+        bridge.WaterGrid.StepAt(5000 + step * 50);
+    const goldentest::Picture picture = Draw(shot);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+} // namespace bridgelevelpicture_test
