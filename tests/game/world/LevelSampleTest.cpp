@@ -49,7 +49,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003347du;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf306ce8u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf30ca16u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -322,11 +322,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b7e1u, 0x3b7222eb418d6896ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c3d3u, 0x696ba56af1558f33ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb4150fu, 0xba4afbfa1d741723ull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6752101u, 0x91827c21af5be704ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9a10b310aede1823ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

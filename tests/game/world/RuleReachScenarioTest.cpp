@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784577617u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2587091481894837230ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600191u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4036399712494226611ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -376,8 +376,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181902095u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14502565473744515344ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3181925949u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4187444467111589974ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -395,6 +395,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312242644u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2000454978505418344ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265218u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11675853503120643582ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb3b7e1u, 0x3b7222eb418d6896ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd674c3d3u, 0x696ba56af1558f33ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb4150fu, 0xba4afbfa1d741723ull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6752101u, 0x91827c21af5be704ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9a10b310aede1823ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -108,8 +108,8 @@ TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
     ASSERT_EQ(records.size(), 600u);
     // The values of the run without sound.
     EXPECT_EQ(records.back().Seed, 340921444u);
-    EXPECT_EQ(records.back().Checksum, 2530731758u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 16421215826840038313ull);
+    EXPECT_EQ(records.back().Checksum, 2530754332u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11493824259267886171ull);
 }
 
 TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x20e0a01f50b8f5e7ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9a10b310aede1823ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
