@@ -98,15 +98,15 @@ struct TerrainLookSpec {
 };
 constexpr uint32_t kDrawTopAndSides = 0x2;
 constexpr TerrainLookSpec kTerrainLooks[] = {
-    {kRock, {70, 70, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideRock", nullptr, "SampleTopRock"},
-    {kEarth, {90, 70, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideEarth", nullptr, "SampleTopEarth"},
-    {kFloor, {90, 85, 80}, 0, 0, "SampleGroundFloor", nullptr, nullptr, nullptr},
+    {kRock, {70, 70, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideRock", nullptr, "SampleTopRock", {}},
+    {kEarth, {90, 70, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideEarth", nullptr, "SampleTopEarth", {}},
+    {kFloor, {90, 85, 80}, 0, 0, "SampleGroundFloor", nullptr, nullptr, nullptr, {}},
     {kWaterPool, {60, 80, 110}, 0, 1, "SampleWaterShore", nullptr, "Water", nullptr, {60, 110, 200}},
     {kLavaPit, {160, 90, 40}, 0, 1, "SampleLavaShore", nullptr, "Lava", nullptr, {255, 120, 40}},
-    {kGold, {110, 100, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideGold", nullptr, "SampleTopGold"},
-    {kWall, {100, 80, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideWall", nullptr, "SampleTopWall"},
-    {kClaimedFloor, {100, 95, 90}, 0, 0, "SampleGroundClaimedFloor", nullptr, nullptr, nullptr},
-    {kTreasuryFloor, {0, 0, 0}, 0, 0, nullptr, "SampleDoorFrame", nullptr, nullptr},
+    {kGold, {110, 100, 50}, kDrawTopAndSides, 0, nullptr, "SampleSideGold", nullptr, "SampleTopGold", {}},
+    {kWall, {100, 80, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideWall", nullptr, "SampleTopWall", {}},
+    {kClaimedFloor, {100, 95, 90}, 0, 0, "SampleGroundClaimedFloor", nullptr, nullptr, nullptr, {}},
+    {kTreasuryFloor, {0, 0, 0}, 0, 0, nullptr, "SampleDoorFrame", nullptr, nullptr, {}},
 };
 
 // The room floors: owned floor that a room stands on, with the claimed
