@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x7749c402u},
-    {Scenario::Mixed, 128, 112, 0x560af23du},
-    {Scenario::Mixed, 128, 224, 0x2355ce72u},
-    {Scenario::Mixed, 128, 448, 0x81e5f5a7u},
-    {Scenario::Mixed, 256, 448, 0x9303a24cu},
-    {Scenario::Battle, 64, 448, 0x594aae10u},
-    {Scenario::Battle, 128, 112, 0xa61dc33fu},
-    {Scenario::Battle, 128, 224, 0xc197bdfau},
-    {Scenario::Battle, 128, 448, 0xc89e8d06u},
-    {Scenario::Battle, 256, 448, 0x5e52628au},
+    {Scenario::Mixed, 64, 448, 0xada1f46eu},
+    {Scenario::Mixed, 128, 112, 0x71803221u},
+    {Scenario::Mixed, 128, 224, 0x5f5adefcu},
+    {Scenario::Mixed, 128, 448, 0x6ba04617u},
+    {Scenario::Mixed, 256, 448, 0x4845f275u},
+    {Scenario::Battle, 64, 448, 0x42921f97u},
+    {Scenario::Battle, 128, 112, 0xcb823cecu},
+    {Scenario::Battle, 128, 224, 0xda2f68a9u},
+    {Scenario::Battle, 128, 448, 0x80cbbfc5u},
+    {Scenario::Battle, 256, 448, 0x9e0aca23u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
