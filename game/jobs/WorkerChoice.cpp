@@ -285,8 +285,9 @@ int32_t CState::ImpTryTaskType(int32_t type, int32_t range)
             return ImpTakeGoldToTreasury();
         return ImpSearchAround(&CState::ImpEvaluateLooseGold, false, at, range);
     case 8:
-        // The carrying evaluation finds nothing until the hauling states
-        // exist; the search keeps its one draw of the start side.
+        // The carrying evaluation finds nothing until books and crates can
+        // be carried (their rooms' operations are still declared); the
+        // search keeps its one draw of the start side.
         if (World)
             Random(4, &World->GameSeed, "WorkerChoice", __LINE__);
         return 0;
