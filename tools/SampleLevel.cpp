@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fixtures/CameraWriter.h"
 #include "fixtures/DoorDefinitionWriter.h"
 #include "fixtures/RoomDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
@@ -408,6 +409,48 @@ fixtures::ThingsChunk SampleThings()
     return things;
 }
 
+// The camera's view of each mode the game enters (world units, 4096 a
+// tile; projection 4096 = 1.0; angles 2048 a turn): the map views (3, 4, 5
+// and 9, which 13 to 15 share) look down from eight tiles away over forty
+// tiles; the ground and death views (1, 2, 10 and 11) stand at the eye
+// with no distance and see twenty-four tiles. Without these the camera
+// keeps a zero distance, projection and view radius and draws nothing.
+void AddCameraModes(SampleLevelContent& content)
+{
+    fixtures::CameraModeDefinitionSpec map;
+    map.defaultHeight = 0;
+    map.minHeight = 0;
+    map.maxHeight = 8 * 4096;
+    map.viewRadius = 40 * 4096;
+    map.minViewRadius = 4 * 4096;
+    map.maxViewRadius = 64 * 4096;
+    map.distance = 8 * 4096;
+    map.minDistance = 2 * 4096;
+    map.maxDistance = 20 * 4096;
+    map.projection = 4096;
+    map.minProjection = 2048;
+    map.maxProjection = 8192;
+    map.angle = 300;
+    fixtures::CameraModeDefinitionSpec ground = map;
+    ground.defaultHeight = 2048;
+    ground.viewRadius = 24 * 4096;
+    ground.distance = 0;
+    ground.minDistance = 0;
+    ground.maxDistance = 1;
+    ground.angle = 0;
+    auto add = [&](fixtures::CameraModeDefinitionSpec spec, uint8_t mode) {
+        spec.mode = mode;
+        fixtures::ThingEntry entry;
+        entry.kind = wd::kThingCameraMode;
+        entry.bytes = fixtures::CameraModeDefinitionBytes(spec);
+        content.things.things.push_back(entry);
+    };
+    for (uint8_t mode : {3, 4, 5, 9})
+        add(map, mode);
+    for (uint8_t mode : {1, 2, 10, 11})
+        add(ground, mode);
+}
+
 // The level's objects: its object definitions ("Objects.vwd", listed after
 // the creature definitions) and the objects on the map: gold piles and a
 // chicken on player 3's floor with its call-to-arms banner, a candle in
@@ -788,6 +831,7 @@ SampleLevelContent MakeSampleLevelContent()
     content.creatureTypes = MakeSampleCreatureTypes();
     content.things = SampleThings();
     AddCreatureLife(content);
+    AddCameraModes(content);
 
     content.map.width = kSampleLevelSize;
     content.map.height = kSampleLevelSize;

@@ -33,8 +33,9 @@ using leveltest::SignedByteSum;
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list; since its map
-// builds rooms, their tiles; and the level's pay-day values.
-constexpr uint32_t kSampleLevelChecksum = 0x0003347du;
+// builds rooms, their tiles; the level's pay-day values; and the eight camera
+// mode definitions of its things file.
+constexpr uint32_t kSampleLevelChecksum = 0x00033182u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -49,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003347du;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf30ca16u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf30c71bu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -140,6 +141,11 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
         }
         if (thing.kind == wd::kThingDoor) {
             sum += SignedByteSum(CallbackRecord(5, thing.bytes, {{8, 6}, {17, 3}}));
+            continue;
+        }
+        // Camera mode definitions: 17 flags; the last byte not read.
+        if (thing.kind == wd::kThingCameraMode) {
+            sum += SignedByteSum(CallbackRecord(17, thing.bytes, {{83, 1}}));
             continue;
         }
         const int32_t flags = thing.kind == wd::kThingNeutralCreature ? 8
@@ -322,11 +328,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb4150fu, 0xba4afbfa1d741723ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6752101u, 0x91827c21af5be704ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9a10b310aede1823ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

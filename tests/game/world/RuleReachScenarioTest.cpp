@@ -376,8 +376,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181925949u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4187444467111589974ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3181925186u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1112649803586494508ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
