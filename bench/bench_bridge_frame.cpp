@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/EffectBenchSupport.h"
 #include "game/bridge/Bridge.h"
 #include "game/loop/GameManager.h"
 #include "game/players/PlayerManager.h"
@@ -28,38 +29,6 @@
 #include "platform/Clock.h"
 
 namespace {
-
-class FrameDoubleEngine : public CEngineInterface {
-public:
-    int32_t IsSphereVisible(const CFixedVector&, int32_t) override { return 1; }
-};
-
-EffectElementDescriptor FrameElement(uint16_t id)
-{
-    EffectElementDescriptor e;
-    e.Id = id;
-    e.LifeMin = e.LifeMax = 100;
-    e.SpeedMin = 400;
-    e.SpeedMax = 2000;
-    e.VerticalMin = 200;
-    e.VerticalMax = 1200;
-    e.Gravity = 40;
-    e.Restitution = 40000;
-    e.Drag = 20;
-    return e;
-}
-
-EffectDescriptor FrameEmitter(uint16_t id)
-{
-    EffectDescriptor d;
-    d.Id = id;
-    d.Generation = 4;
-    d.Count = 1;
-    d.List[0] = 1;
-    d.LifeMin = d.LifeMax = 30000;
-    d.Parameters[0] = 40;
-    return d;
-}
 
 // A 64 x 64 bridge map with a walled 56 x 56 room, 500 lights, 40
 // emitters keeping the rest of the bridge's 4,096 things alive as elements and the camera in the first-person
@@ -78,9 +47,9 @@ struct FrameRig {
             for (int32_t j = 0; j < 64; ++j)
                 if (i < 4 || j < 4 || i >= 60 || j >= 60)
                     world.BlockTile(i, j);
-        bridge.EffectElements.Records.push_back(FrameElement(1));
+        bridge.EffectElements.Records.push_back(effectbench::BouncingElement(1));
         bridge.EffectElements.Allocated = 1;
-        bridge.Effects.Records.push_back(FrameEmitter(2));
+        bridge.Effects.Records.push_back(effectbench::RingEmitter(2));
         bridge.Effects.Allocated = 1;
         // The lights first: the bridge's thing table holds 4,096 things, so
         // the elements fill what the lights and emitters leave.
@@ -121,7 +90,7 @@ struct FrameRig {
     platform::ManualClock clock;
     gametest::TestWorld world;
     CGameManager manager;
-    FrameDoubleEngine next;
+    effectbench::SeeingEngine next;
     CBridge bridge;
 };
 
@@ -209,7 +178,7 @@ struct WholeMapRig {
     std::string folder;
     std::unique_ptr<CWorld> world;
     CGameManager manager;
-    FrameDoubleEngine next;
+    effectbench::SeeingEngine next;
     CBridge bridge;
     bool ok = false;
 };

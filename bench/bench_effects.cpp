@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/EffectBenchSupport.h"
 #include "game/bridge/Bridge.h"
 #include "game/loop/GameManager.h"
 #include "game/players/PlayerManager.h"
@@ -22,39 +23,6 @@
 #include "library/Log.h"
 
 namespace {
-
-class SeeingEngine : public CEngineInterface {
-public:
-    int32_t IsSphereVisible(const CFixedVector&, int32_t) override { return 1; }
-};
-
-EffectElementDescriptor Element(uint16_t id)
-{
-    EffectElementDescriptor e;
-    e.Id = id;
-    e.LifeMin = e.LifeMax = 100;
-    e.SpeedMin = 400;
-    e.SpeedMax = 2000;
-    e.VerticalMin = 200;
-    e.VerticalMax = 1200;
-    e.Gravity = 40;
-    e.Restitution = 40000;
-    e.Drag = 20;
-    return e;
-}
-
-EffectDescriptor Emitter(uint16_t id, uint16_t next = 0)
-{
-    EffectDescriptor d;
-    d.Id = id;
-    d.Generation = 4;
-    d.Count = 1;
-    d.List[0] = 1;
-    d.LifeMin = d.LifeMax = 30000;
-    d.NextEffect = next;
-    d.Parameters[(55 - 55) / 2] = 40;  // ring out to 920 units
-    return d;
-}
 
 // A 24 x 24 walled room of floor (heights 0) on a 32 x 32 bridge map.
 struct TickRig {
@@ -69,10 +37,10 @@ struct TickRig {
             for (int32_t j = 0; j < 32; ++j)
                 if (i < 4 || j < 4 || i >= 28 || j >= 28)
                     world.BlockTile(i, j);
-        bridge.EffectElements.Records.push_back(Element(1));
+        bridge.EffectElements.Records.push_back(effectbench::BouncingElement(1));
         bridge.EffectElements.Allocated = 1;
-        bridge.Effects.Records.push_back(Emitter(1, 2));
-        bridge.Effects.Records.push_back(Emitter(2));
+        bridge.Effects.Records.push_back(effectbench::RingEmitter(1, 2));
+        bridge.Effects.Records.push_back(effectbench::RingEmitter(2));
         bridge.Effects.Allocated = 2;
     }
     ~TickRig()
@@ -82,7 +50,7 @@ struct TickRig {
     }
     gametest::TestWorld world;
     CGameManager manager;
-    SeeingEngine next;
+    effectbench::SeeingEngine next;
     CBridge bridge;
 };
 
@@ -175,7 +143,7 @@ struct TorchRig {
     std::string folder;
     std::unique_ptr<CWorld> world;
     CGameManager manager;
-    SeeingEngine next;
+    effectbench::SeeingEngine next;
     CBridge bridge;
     bool ok = false;
 };
