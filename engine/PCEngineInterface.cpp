@@ -326,7 +326,7 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
     const char* cache = settings.Paths.TextureCachePath;
     if (cache[0] && !DiscIsDirectory(cache)) {
         int32_t result = 0;
-        if (DiscCreateDirectory(&result, cache) != 0)
+        if (DiscEnsureDirectory(&result, cache) != 0)
             LogMessage("Engine: cannot create the texture cache folder %s\n", cache);
     }
     const uint64_t heapBytes = settings.Game.GetEngineHeapBytes();

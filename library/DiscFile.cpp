@@ -4,6 +4,7 @@
 #include "library/Stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -162,6 +163,17 @@ int32_t DiscCreateDirectory(int32_t* result, const char* path)
     if (!SystemPath(path, p))
         return Answer(result, -1);
     return Answer(result, ::mkdir(p.c_str(), 0755) == 0 ? 0 : -1);
+}
+
+int32_t DiscEnsureDirectory(int32_t* result, const char* path)
+{
+    std::string p;
+    if (!SystemPath(path, p))
+        return Answer(result, -1);
+    struct stat st;
+    if (::mkdir(p.c_str(), 0755) == 0 || (errno == EEXIST && StatPath(p, st) && S_ISDIR(st.st_mode)))
+        return Answer(result, 0);
+    return Answer(result, -1);
 }
 
 int32_t DiscRemoveDirectory(int32_t* result, const char* path)

@@ -124,6 +124,10 @@ bool ListDiscFolder(const std::string& absoluteFolder, const char* pattern, std:
 
 // File-system helpers. Paths are made absolute first.
 int32_t DiscCreateDirectory(int32_t* result, const char* path);
+// Makes a folder unless it is already one: 0 when the path is a folder
+// afterwards, also when another process made it between our look and our
+// mkdir (test processes and a running game may share a save folder).
+int32_t DiscEnsureDirectory(int32_t* result, const char* path);
 int32_t DiscRemoveDirectory(int32_t* result, const char* path);
 int32_t DiscGetAttributes(int32_t* result, const char* path, uint32_t* attributes);
 int32_t DiscSetAttributes(int32_t* result, const char* path, uint32_t attributes);

@@ -93,7 +93,7 @@ int32_t PacketRecorder::OpenForRecording(const char* name)
         return 0;
     }
     int32_t result;
-    if (!DiscIsDirectory(GetFolderName()) && DiscCreateDirectory(&result, GetFolderName()) != 0) {
+    if (DiscEnsureDirectory(&result, GetFolderName()) != 0) {
         LogMessage("PacketRecord: cannot create the folder %s\n", GetFolderName());
         return 0;
     }

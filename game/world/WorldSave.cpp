@@ -183,7 +183,7 @@ bool MakeSaveFolder(const char* folder)
             continue;
         const std::string part = path.substr(0, end);
         int32_t result = 0;
-        if (!DiscIsDirectory(part.c_str()) && DiscCreateDirectory(&result, part.c_str()) != 0) {
+        if (DiscEnsureDirectory(&result, part.c_str()) != 0) {
             LogMessage("The save folder %s cannot be made\n", folder);
             return false;
         }

@@ -225,6 +225,28 @@ TEST_F(DiscFileTest, AttributesAndHelpers)
     EXPECT_EQ(DiscGetAttributes(&result, "Folder", &attributes), -1);
 }
 
+TEST_F(DiscFileTest, EnsureDirectoryAcceptsAFolderAlreadyThere)
+{
+    // Another process (a parallel test, a second game) may make the folder
+    // between a look and the mkdir: the folder being there is success.
+    Put("file.txt", Pattern(5));
+    int32_t result = 7;
+    struct Case {
+        const char* path;
+        int32_t answer;
+    } cases[] = {
+        {"made", 0},          // missing: made
+        {"made", 0},          // already a folder
+        {"file.txt", -1},     // a file of that name is no folder
+        {"absent/sub", -1},   // no parent
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DiscEnsureDirectory(&result, c.path), c.answer) << c.path;
+        EXPECT_EQ(result, c.answer) << c.path;
+    }
+    EXPECT_EQ(DiscIsDirectory("made"), 16u);
+}
+
 TEST_F(DiscFileTest, SearchWithAttributeMask)
 {
     Put("b.txt", Pattern(3));
