@@ -4,7 +4,8 @@
 // texture cache), drawn at 640 x 480 from three fixed cameras with a fixed
 // clock and compared exactly with committed pictures
 // (LevelPictures/*.png beside this file; written afresh, not compared,
-// only when DEEPS_WRITE_GOLDEN names a folder): a map view over the local
+// only when DEEPS_WRITE_GOLDEN names a folder): the level start as the
+// bridge's own camera shows it, a map view over the local
 // player's rooms and walls, a ground view in its heart, and the water and
 // lava pools of the revealed map with ripples on the water.
 #include <gtest/gtest.h>
@@ -195,6 +196,21 @@ protected:
         return engine.Shown();
     }
 
+    // One frame as the program draws it: the bridge's frame update moves
+    // the camera (its mode's definition, the focus, bump and shake) before
+    // the engine draws.
+    goldentest::Picture DrawAsPlayed()
+    {
+        clock.AdvanceMilliseconds(40);
+        const RenderTime time{int32_t(driver.World().GetGameTurn()), 128};
+        EXPECT_EQ(bridge.BeginFrame(), 1);
+        EXPECT_EQ(bridge.RenderFrame(&time), 1);
+        EXPECT_EQ(bridge.Begin2D(), 1);
+        EXPECT_EQ(bridge.End2D(), 1);
+        EXPECT_EQ(bridge.EndFrame(), 1);
+        return engine.Shown();
+    }
+
     // Pixels that are not the clear's black.
     static int32_t Lit(const goldentest::Picture& picture)
     {
@@ -217,6 +233,20 @@ protected:
     bool displayOpen = false;
     bool meshesMounted = false;
 };
+
+TEST_F(BridgeLevelPictureTest, TheLevelStartFromTheCamerasStartingView)
+{
+    // No camera placed by the test: the game's level start (as the game
+    // component sends it once the level is loaded) puts the camera over
+    // the local player's start tile in map view.
+    GameMessage levelStarted;
+    levelStarted.Param1 = 1;
+    levelStarted.Id = kMessageLevelStart;
+    bridge.ProcessEngineMessage(levelStarted);
+    const goldentest::Picture picture = DrawAsPlayed();
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", "level_start", picture);
+}
 
 TEST_F(BridgeLevelPictureTest, TheMapViewOverTheRoomsAndWalls)
 {
