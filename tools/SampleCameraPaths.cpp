@@ -22,14 +22,25 @@ std::vector<uint8_t> MakeSampleCameraPath()
         key.position[0] = float(kRadius * std::cos(angle));
         key.position[1] = float(kRadius * std::sin(angle));
         key.position[2] = -1.0f;
-        // A turn about the vertical axis, facing the centre.
-        const float c = float(std::cos(angle + 3.14159265358979 / 2.0));
-        const float s = float(std::sin(angle + 3.14159265358979 / 2.0));
-        const float m[9] = {c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f};
-        for (int32_t i = 0; i < 9; ++i)
-            key.matrix[i] = m[i];
+        // Facing the centre, pitched 0.4 radians down: the matrix's
+        // columns are the view's right, down and forward axes (z down).
+        const double heading = angle + 3.14159265358979;
+        const double pitch = 0.4;
+        const double forward[3] = {std::cos(heading) * std::cos(pitch), std::sin(heading) * std::cos(pitch),
+                                   std::sin(pitch)};
+        const double right[3] = {-std::sin(heading), std::cos(heading), 0.0};
+        const double down[3] = {forward[1] * right[2] - forward[2] * right[1],
+                                forward[2] * right[0] - forward[0] * right[2],
+                                forward[0] * right[1] - forward[1] * right[0]};
+        const double* columns[3] = {right, down, forward};
+        for (int32_t c = 0; c < 3; ++c)
+            for (int32_t r = 0; r < 3; ++r)
+                key.matrix[3 * r + c] = float(columns[c][r]);
         key.fieldOfView = 1.2f;
-        key.viewValue = 10.0f;
+        // The renderer draws v x 0.002 tiles around the eye and a path
+        // that ends in place keeps min(v x 500, 8) tiles: 6,000 sees the
+        // whole 12-tile sweep of the circle and keeps the full 8 at its end.
+        key.viewValue = 6000.0f;
     }
     return fixtures::CameraPathBytes(keys);
 }

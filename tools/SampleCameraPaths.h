@@ -2,7 +2,7 @@
 // The sample set's camera path archive "data/Paths.wad": a flight over the
 // sample level, member "EnginePath1.xcs", made with the camera path
 // writer. Its 90 key frames (three seconds) circle the level's view point
-// at 4 tiles, 2 tiles up, looking at it. The same bytes on every run.
+// at 4 tiles, 2 tiles up, looking at it, seeing 12 tiles around. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

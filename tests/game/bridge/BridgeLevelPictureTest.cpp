@@ -5,7 +5,8 @@
 // clock and compared exactly with committed pictures
 // (LevelPictures/*.png beside this file; written afresh, not compared,
 // only when DEEPS_WRITE_GOLDEN names a folder): the level start as the
-// bridge's own camera shows it, a map view over the local
+// bridge's own camera shows it, three key frames of the sample camera
+// path, a map view over the local
 // player's rooms and walls, a ground view in its heart, and the water and
 // lava pools of the revealed map with ripples on the water.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "library/gfx/Surface.h"
 #include "platform/Clock.h"
 #include "tests/engine/GoldenPicture.h"
+#include "tools/SampleCameraPaths.h"
 #include "tools/SampleEffects.h"
 #include "tools/SampleLevel.h"
 #include "tools/SampleMeshes.h"
@@ -142,6 +144,8 @@ protected:
         int32_t result = 0;
         ASSERT_EQ(MountWadArchive(&result, settings.Paths.MeshFiles, "%sdata\\Meshes.Wad", folder.c_str()), 0);
         meshesMounted = true;
+        ASSERT_EQ(tools::WriteSampleCameraPaths(folder, &why), 0) << why;
+        ASSERT_EQ(MountWadArchive(&result, settings.Paths.PathFiles, "%sdata\\Paths.wad", folder.c_str()), 0);
         // The software device draws into the headless display's screen.
         CDisplay& display = GetDisplay();
         ASSERT_EQ(display.Open(), 1);
@@ -169,8 +173,10 @@ protected:
         ReleaseEngineResources();
         if (displayOpen)
             GetDisplay().Close();
-        if (meshesMounted)
+        if (meshesMounted) {
             GetSettings().Paths.MeshFiles.UnmountAll();
+            GetSettings().Paths.PathFiles.UnmountAll();
+        }
         CSettings& settings = GetSettings();
         settings.Video.EngineId = savedId;
         settings.Video.SavedEngineId = savedId;
@@ -199,9 +205,9 @@ protected:
     // One frame as the program draws it: the bridge's frame update moves
     // the camera (its mode's definition, the focus, bump and shake) before
     // the engine draws.
-    goldentest::Picture DrawAsPlayed()
+    goldentest::Picture DrawAsPlayed(uint32_t milliseconds = 40)
     {
-        clock.AdvanceMilliseconds(40);
+        clock.AdvanceMilliseconds(milliseconds);
         const RenderTime time{int32_t(driver.World().GetGameTurn()), 128};
         EXPECT_EQ(bridge.BeginFrame(), 1);
         EXPECT_EQ(bridge.RenderFrame(&time), 1);
@@ -234,7 +240,7 @@ protected:
     bool meshesMounted = false;
 };
 
-TEST_F(BridgeLevelPictureTest, TheLevelStartFromTheCamerasStartingView)
+TEST_F(BridgeLevelPictureTest, TheLevelStartAndThreeKeyFramesOfTheSamplePath)
 {
     // No camera placed by the test: the game's level start (as the game
     // component sends it once the level is loaded) puts the camera over
@@ -243,9 +249,24 @@ TEST_F(BridgeLevelPictureTest, TheLevelStartFromTheCamerasStartingView)
     levelStarted.Param1 = 1;
     levelStarted.Id = kMessageLevelStart;
     bridge.ProcessEngineMessage(levelStarted);
-    const goldentest::Picture picture = DrawAsPlayed();
-    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
-    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", "level_start", picture);
+    const goldentest::Picture start = DrawAsPlayed();
+    EXPECT_GT(Lit(start), kWidth * kHeight / 4);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", "level_start", start);
+    // Then the sample flight (30 key frames a second over three seconds)
+    // from the start tile, drawn at its start, after one second and after
+    // two.
+    const ViewStartTile tile = driver.World().GetViewStartTile();
+    ASSERT_EQ(bridge.Camera.PlayPath(tools::kSampleCameraPathNumber, tile.X, tile.Y, 1), 1);
+    const struct {
+        const char* name;
+        uint32_t after;   // ms since the frame before
+    } keys[] = {{"level_path_start", 0}, {"level_path_1s", 1000}, {"level_path_2s", 1000}};
+    for (const auto& key : keys) {
+        const goldentest::Picture picture = DrawAsPlayed(key.after);
+        EXPECT_EQ(bridge.Camera.Mode, 18) << key.name;   // the path mode
+        EXPECT_GT(Lit(picture), kWidth * kHeight / 8) << key.name;
+        goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", key.name, picture);
+    }
 }
 
 TEST_F(BridgeLevelPictureTest, TheMapViewOverTheRoomsAndWalls)

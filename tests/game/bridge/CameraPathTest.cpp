@@ -308,7 +308,7 @@ TEST_F(CameraPathFixture, TheBridgeHandsTheRendererBothKeys)
     EXPECT_FLOAT_EQ(view.PathFrom.Position.x, cam().PathPoints[i][0]);
     EXPECT_FLOAT_EQ(view.PathTo.Position.x, cam().PathPoints[i + 1][0]);
     EXPECT_FLOAT_EQ(view.PathFrom.FieldOfView, 1.2f);
-    EXPECT_FLOAT_EQ(view.PathFrom.Range, 10.0f);
+    EXPECT_FLOAT_EQ(view.PathFrom.Range, 6000.0f);
     EXPECT_FLOAT_EQ(view.PathOffset.x, 9.5f);
     EXPECT_EQ(view.ViewFlags & 8u, 8u);
 }
