@@ -19,6 +19,7 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/RoomTypeSupport.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
@@ -56,9 +57,6 @@ constexpr int32_t kSlapPileHeight = 12288;
 constexpr int32_t kMessageJackpot = 73;
 constexpr int32_t kMessageWinnerSlapped = 76;
 constexpr int32_t kMessageWinnerUnpaid = 91;
-constexpr int32_t kMessageRoomsFull = 42;
-constexpr int32_t kMessageRoomUnreachable = 43;
-constexpr int32_t kMessageRoomUnusable = 44;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
@@ -71,15 +69,17 @@ constexpr int32_t kVarWinnerSeconds = 207;
 constexpr int32_t kVarUnpaidAnger = 208;
 constexpr int32_t kVarLeastJackpot = 209;
 
+using roomtype::Now;
+using roomtype::TileAt;
+
 CWorld* CasinoWorld()
 {
-    return OpenRoomManager ? OpenRoomManager->World : nullptr;
+    return roomtype::World();
 }
 
 uint32_t WorldDraw(uint32_t range, int line)
 {
-    CWorld* world = CasinoWorld();
-    return world ? Random(range, &world->GameSeed, "Casino", line) : 0;
+    return roomtype::Draw(range, "Casino", line);
 }
 
 const GlobalVariables& Globals()
@@ -87,19 +87,6 @@ const GlobalVariables& Globals()
     static const GlobalVariables kNone{};
     const GlobalVariables* globals = GetGlobalVariables();
     return globals ? *globals : kNone;
-}
-
-uint32_t Now()
-{
-    const CWorld* world = CasinoWorld();
-    return world ? world->GetGameTurn() : 0;
-}
-
-const MapElement* TileAt(int32_t column, int32_t row)
-{
-    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(uint32_t(column), uint32_t(row)))
-        return nullptr;
-    return OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
 }
 
 uint16_t Saturate16(int64_t value)
@@ -523,8 +510,7 @@ int32_t CPlayer::FindCasinoForCreature(const CFixedVector& position, CRoom** out
     CRoom* full = nullptr;
     CRoom* unusable = nullptr;
     if (!found) {
-        CRoom* best[2] = {nullptr, nullptr};
-        uint64_t bestMeasure[2] = {UINT64_MAX, UINT64_MAX};
+        roomtype::NearestRoom nearest;
         const int64_t fourSeconds = 4 * int64_t(GetTurnsPerSecond());
         WalkTagList<CRoom>(RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
             if (room->TypeId != kRoomCasino)
@@ -544,13 +530,9 @@ int32_t CPlayer::FindCasinoForCreature(const CFixedVector& position, CRoom** out
             const int64_t dx = int64_t(room->FirstSlab[0]) * 4096 + 2048 - position.x;
             const int64_t dy = int64_t(room->FirstSlab[1]) * 4096 + 2048 - position.y;
             const uint64_t measure = uint64_t(dx * dx) / 4096 + uint64_t(dy * dy) / 4096;
-            const int32_t kind = compatible ? 0 : 1;
-            if (measure < bestMeasure[kind]) {
-                bestMeasure[kind] = measure;
-                best[kind] = room;
-            }
+            nearest.Offer(room, compatible ? 0 : 1, measure);
         });
-        found = best[0] ? best[0] : best[1];
+        found = nearest.Result();
     }
     if (found) {
         if (out)
@@ -564,11 +546,6 @@ int32_t CPlayer::FindCasinoForCreature(const CFixedVector& position, CRoom** out
         unreachable = unreachable || (room->TypeId == kRoomCasino && room->HasCapacityFor(units) &&
                                       room->GetActivated() && !creature->State.CanMoveToRoom(room, kMoveIgnoreLocked));
     });
-    if (unreachable)
-        world->MessageQueue.AddMessage(kMessageRoomUnreachable, TagId, kRoomCasino, 0, 1);
-    else if (full)
-        world->MessageQueue.AddMessage(kMessageRoomsFull, TagId, kRoomCasino, 0, 1);
-    else if (unusable)
-        world->MessageQueue.AddMessage(kMessageRoomUnusable, TagId, kRoomCasino, unusable->TagId, 1);
+    roomtype::WarnNoRoomForCreature(TagId, kRoomCasino, unreachable, full, unusable);
     return 0;
 }

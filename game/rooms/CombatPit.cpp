@@ -20,6 +20,7 @@
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/RoomTypeSupport.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
@@ -43,36 +44,22 @@ constexpr int32_t kStateFight = 138;
 constexpr int32_t kStateLeavePit = 141;
 constexpr int32_t kMessageFightOver = 9;
 constexpr int32_t kMessageNoRoom = 41;
-constexpr int32_t kMessageRoomsFull = 42;
-constexpr int32_t kMessageRoomUnreachable = 43;
-constexpr int32_t kMessageRoomUnusable = 44;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kVarPitLevelCap = 192;
 
+using roomtype::Now;
+using roomtype::TileAt;
+
 CWorld* PitWorld()
 {
-    return OpenRoomManager ? OpenRoomManager->World : nullptr;
+    return roomtype::World();
 }
 
 uint32_t WorldDraw(uint32_t range, int line)
 {
-    CWorld* world = PitWorld();
-    return world ? Random(range, &world->GameSeed, "CombatPit", line) : 0;
-}
-
-uint32_t Now()
-{
-    const CWorld* world = PitWorld();
-    return world ? world->GetGameTurn() : 0;
-}
-
-const MapElement* TileAt(int32_t column, int32_t row)
-{
-    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(uint32_t(column), uint32_t(row)))
-        return nullptr;
-    return OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
+    return roomtype::Draw(range, "CombatPit", line);
 }
 
 // The pit floor: the interior placement tiles.
@@ -336,23 +323,6 @@ void CRoom::OnCreatureReleasedInPit(CCreature* creature)
 
 // --- The player's pit searches ---
 
-namespace {
-
-// The warning after a search that found nothing, as the casino's.
-void WarnNoPit(CPlayer& player, CWorld* world, bool unreachable, CRoom* full, CRoom* unusable)
-{
-    if (!world)
-        return;
-    if (unreachable)
-        world->MessageQueue.AddMessage(kMessageRoomUnreachable, player.TagId, kRoomPit, 0, 1);
-    else if (full)
-        world->MessageQueue.AddMessage(kMessageRoomsFull, player.TagId, kRoomPit, 0, 1);
-    else if (unusable)
-        world->MessageQueue.AddMessage(kMessageRoomUnusable, player.TagId, kRoomPit, unusable->TagId, 1);
-}
-
-} // namespace
-
 int32_t CPlayer::FindCombatPitToWatch(const CFixedVector& position, CRoom** out, CCreature* creature)
 {
     CWorld* world = PitWorld();
@@ -362,8 +332,7 @@ int32_t CPlayer::FindCombatPitToWatch(const CFixedVector& position, CRoom** out,
         return 0;
     const uint16_t units = creature->TypeData->RoomValue;
     const int64_t fourSeconds = 4 * int64_t(GetTurnsPerSecond());
-    CRoom* best[2] = {nullptr, nullptr};
-    uint64_t bestMeasure[2] = {UINT64_MAX, UINT64_MAX};
+    roomtype::NearestRoom nearest;
     CRoom* full = nullptr;
     CRoom* unusable = nullptr;
     bool anyPit = false;
@@ -378,14 +347,10 @@ int32_t CPlayer::FindCombatPitToWatch(const CFixedVector& position, CRoom** out,
         }
         if (!room->FindPitFightPosition(nullptr) || !creature->State.CanMoveToRoom(room, kMoveCheckAllDoors))
             return;
-        const int32_t kind = HasIncompatibleOccupant(*room, *creature) ? 1 : 0;
-        const uint64_t m = Measure(position, FirstSlabCentre(*room));
-        if (m < bestMeasure[kind]) {
-            bestMeasure[kind] = m;
-            best[kind] = room;
-        }
+        nearest.Offer(room, HasIncompatibleOccupant(*room, *creature) ? 1 : 0,
+                      Measure(position, FirstSlabCentre(*room)));
     });
-    if (CRoom* found = best[0] ? best[0] : best[1]) {
+    if (CRoom* found = nearest.Result()) {
         if (out)
             *out = found;
         return 1;
@@ -398,7 +363,7 @@ int32_t CPlayer::FindCombatPitToWatch(const CFixedVector& position, CRoom** out,
                                       room->FindPitFightPosition(nullptr) &&
                                       !creature->State.CanMoveToRoom(room, kMoveIgnoreLocked));
     });
-    WarnNoPit(*this, world, unreachable, full, unusable);
+    roomtype::WarnNoRoomForCreature(TagId, kRoomPit, unreachable, full, unusable);
     return 0;
 }
 
@@ -410,8 +375,7 @@ int32_t CPlayer::FindCombatPitToTrain(const CFixedVector& position, CRoom** out,
     if (!creature || !world)
         return 0;
     const int64_t fourSeconds = 4 * int64_t(GetTurnsPerSecond());
-    CRoom* best[2] = {nullptr, nullptr};
-    uint64_t bestMeasure[2] = {UINT64_MAX, UINT64_MAX};
+    roomtype::NearestRoom nearest;
     CRoom* full = nullptr;
     CRoom* unusable = nullptr;
     bool anyPit = false;
@@ -433,14 +397,10 @@ int32_t CPlayer::FindCombatPitToTrain(const CFixedVector& position, CRoom** out,
                 (room->Functional ? full : unusable) = room;
             return;
         }
-        const int32_t kind = HasIncompatibleOccupant(*room, *creature) ? 1 : 0;
-        const uint64_t m = Measure(position, FirstSlabCentre(*room));
-        if (m < bestMeasure[kind]) {
-            bestMeasure[kind] = m;
-            best[kind] = room;
-        }
+        nearest.Offer(room, HasIncompatibleOccupant(*room, *creature) ? 1 : 0,
+                      Measure(position, FirstSlabCentre(*room)));
     });
-    if (CRoom* found = best[0] ? best[0] : best[1]) {
+    if (CRoom* found = nearest.Result()) {
         if (out)
             *out = found;
         return 1;
@@ -456,6 +416,6 @@ int32_t CPlayer::FindCombatPitToTrain(const CFixedVector& position, CRoom** out,
         unreachable = unreachable || (room->TypeId == kRoomPit && room->Functional &&
                                       !creature->State.CanMoveToRoom(room, kMoveIgnoreLocked));
     });
-    WarnNoPit(*this, world, unreachable, full, unusable);
+    roomtype::WarnNoRoomForCreature(TagId, kRoomPit, unreachable, full, unusable);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/RoomTypeSupport.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/Map.h"
@@ -46,22 +47,16 @@ constexpr int32_t kCryptPowerCount = 18;
 // The eight neighbours of a centre tile: N, NE, E, SE, S, SW, W, NW.
 constexpr int32_t kAround[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
+using roomtype::TileAt;
+
 CWorld* CryptWorld()
 {
-    return OpenRoomManager ? OpenRoomManager->World : nullptr;
+    return roomtype::World();
 }
 
 uint32_t WorldDraw(uint32_t range, int line)
 {
-    CWorld* world = CryptWorld();
-    return world ? Random(range, &world->GameSeed, "Crypt", line) : 0;
-}
-
-const MapElement* TileAt(int32_t column, int32_t row)
-{
-    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(uint32_t(column), uint32_t(row)))
-        return nullptr;
-    return OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
+    return roomtype::Draw(range, "Crypt", line);
 }
 
 uint16_t U16(const CRoom& room, int32_t offset)

@@ -19,6 +19,7 @@
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/RoomTypeSupport.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
@@ -46,22 +47,16 @@ constexpr int32_t kMaxScaledDecomposition = 65534;
 // The eight neighbours of a grave spot: N, NE, E, SE, S, SW, W, NW.
 constexpr int32_t kAround[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
+using roomtype::TileAt;
+
 CWorld* GraveyardWorld()
 {
-    return OpenRoomManager ? OpenRoomManager->World : nullptr;
+    return roomtype::World();
 }
 
 uint32_t WorldDraw(uint32_t range, int line)
 {
-    CWorld* world = GraveyardWorld();
-    return world ? Random(range, &world->GameSeed, "Graveyard", line) : 0;
-}
-
-const MapElement* TileAt(int32_t column, int32_t row)
-{
-    if (!OpenMap || !OpenMap->Opened || !OpenMap->IsTileOnMap(uint32_t(column), uint32_t(row)))
-        return nullptr;
-    return OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
+    return roomtype::Draw(range, "Graveyard", line);
 }
 
 // The dead bodies on a tile, by tag, so that a change of owner (which moves
