@@ -46,6 +46,53 @@ void AddRoomBlockSeeds(std::vector<Seed>& seeds)
         room.functional = 1;
     }
     seeds.push_back({"room_block", "busy", fixtures::WriteRoomsBlock(busy)});
+    // The leisure rooms mid-job: a graveyard's store, a casino's party with
+    // its switch and pay-out tile, a pit's hatch and fighter count, a
+    // crypt's centre, laid creature (tags that name nothing here) and the
+    // power it raised.
+    std::vector<fixtures::SavedRoom> leisure = rebuilt;
+    for (fixtures::SavedRoom& room : leisure) {
+        auto put32 = [&room](int32_t offset, uint32_t value) {
+            for (int32_t i = 0; i < 4; ++i)
+                room.data[size_t(offset + i)] = uint8_t(value >> (8 * i));
+        };
+        switch (rooms.TypeOf(room.tag)) {
+        case 14:
+            put32(0, 0xFFFFFFF0u);
+            room.data[4] = 3;
+            break;
+        case 15:
+            room.data[1] = 1;
+            put32(2, 10);
+            put32(6, 2);
+            put32(10, 1);
+            room.discoModeActive = 1;
+            room.discoModeStartedOnGameTick = 300;
+            room.clockMusicOn = 1;
+            break;
+        case 16:
+            put32(2, 5);
+            put32(6, 7);
+            put32(10, 280);
+            room.data[16] = 4;
+            break;
+        case 26:
+            room.data[0] = 0x34;
+            room.data[1] = 0x12;
+            room.data[2] = 10;
+            room.data[4] = 8;
+            put32(6, 1);
+            room.data[10] = 0x21;
+            room.data[11] = 0x03;
+            put32(12, 40);
+            room.data[16] = 0x01;
+            room.data[18] = 9;
+            break;
+        default:
+            break;
+        }
+    }
+    seeds.push_back({"room_block", "leisure", fixtures::WriteRoomsBlock(leisure)});
 }
 
 } // namespace fuzzing

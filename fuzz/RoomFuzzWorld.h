@@ -1,12 +1,13 @@
 #pragma once
 // The world that fuzz_room_block reads rooms blocks into, and that its seeds
-// are written for: a 12 x 10 map of player 3's claimed floor, four room
-// types (treasury 1, lair 2, guard post 9, front-end gate 21, whose first
-// data bytes are presentation) on one room floor, one object type (10) for
-// furniture, and four rooms built on it as a map load rebuilds them: a
-// two-tile treasury and a lair of player 3, a guard post of player 4 and a
-// front-end gate of player 3. The rooms' tags come from the pool's free
-// list, the same on every run.
+// are written for: a 12 x 10 map of player 3's claimed floor, eight room
+// types (treasury 1, lair 2, guard post 9, graveyard 14, casino 15, combat
+// pit 16, front-end gate 21, whose first data bytes are presentation, crypt
+// 26) on one room floor, one object type (10) for furniture, and the rooms
+// built on it as a map load rebuilds them: a two-tile treasury and a lair of
+// player 3, a guard post of player 4, a front-end gate of player 3, and a
+// graveyard, casino, combat pit and crypt of player 3. The rooms' tags come
+// from the pool's free list, the same on every run.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,7 +48,8 @@ public:
         Terrain(kFloorTerrain, kTerrainOwnable, 0, 100);
         Terrain(kClaimedTerrain, kTerrainOwnable | kTerrainClaimable, 100, 100);
         Terrain(kRoomFloorTerrain, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth = kClaimedTerrain;
-        for (uint8_t type : {uint8_t(1), uint8_t(2), uint8_t(9), uint8_t(21)}) {
+        for (uint8_t type : {uint8_t(1), uint8_t(2), uint8_t(9), uint8_t(14), uint8_t(15), uint8_t(16), uint8_t(21),
+                             uint8_t(26)}) {
             RoomDefinition& room = world->RoomTypes.Records[world->RoomTypes.Used++];
             room = RoomDefinition{};
             room.TypeId = type;
@@ -62,7 +64,8 @@ public:
             for (int32_t x = 0; x < 12; ++x)
                 world->Map.ChangeTerrain(x, y, kClaimedTerrain, local, 0, 0);
         ok = Build(2, 2, 1, local) && Build(3, 2, 1, local) && Build(6, 2, 2, local) && Build(8, 6, 9, enemy) &&
-             Build(2, 7, 21, local);
+             Build(2, 7, 21, local) && Build(5, 5, 14, local) && Build(10, 2, 15, local) &&
+             Build(5, 8, 16, local) && Build(10, 8, 26, local);
     }
     ~RoomFuzzWorld()
     {
@@ -85,6 +88,12 @@ public:
             tag = room ? room->ManagerNode.Next : 0;
         }
         return tags;
+    }
+
+    uint8_t TypeOf(uint16_t tag) const
+    {
+        const CRoom* room = world->Rooms.GetRoom(tag);
+        return room ? room->TypeId : 0;
     }
 
     std::unique_ptr<CWorld> world;

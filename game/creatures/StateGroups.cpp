@@ -48,7 +48,7 @@ constexpr int32_t kMessageNoMoneyForTraining = 55;
 constexpr int32_t kEventImprisoned = 7;
 constexpr uint8_t kRoomTypeCasino = 15;
 constexpr uint8_t kRoomTypeCombatPit = 16;
-constexpr uint8_t kRoomTypeGuardPost = 26;
+constexpr uint8_t kRoomTypeCrypt = 26;
 constexpr uint8_t kObjectTypeTortureDevice = 61;
 constexpr int32_t kPitFloorHeight = 1024;
 
@@ -135,7 +135,7 @@ int32_t CState::ExitRoomGroup()
         return 1;
     if (CRoom* room = LiveRoom(Creature->RoomId)) {
         room->RemoveCreature(Creature);
-        if (room->TypeId == kRoomTypeGuardPost && room->GetOccupantTag() == Creature->TagId)
+        if (room->TypeId == kRoomTypeCrypt && room->GetOccupantTag() == Creature->TagId)
             room->ReleaseOccupant(0);
     }
     return 1;

@@ -742,7 +742,8 @@ public:
     // The work bonus and speed bonus bytes (points; 0 or below: none).
     int32_t GetWorkBonus() const { return WorkBonus; }
     int32_t GetSpeedBonus() const { return SpeedBonus; }
-    int32_t GetDiscoInfernoCount() const { return 0; }
+    // The player's casinos in party mode.
+    int32_t GetDiscoInfernoCount() const { return DiscoInfernoCount; }
     // The second's one-off mana changes, shown with the income (saturating).
     void AddOneShotManaGain(int32_t amount);
 
@@ -769,7 +770,22 @@ public:
     void ChangeManufacturingCreatures(int32_t) {}
     void AddResearchPoints(int32_t, CCreature*) {}
     void AddManufacturePoints(int32_t, CCreature*) {}
-    void StartCasinoBigWin(CCreature*) {}
+    // The jackpot of a gambler: its casino's party and its winnings; nothing
+    // while another creature of the player is the winner.
+    void StartCasinoBigWin(CCreature* creature);
+    // The casino a creature goes to gamble in: 1 and the room, else 0 (with
+    // the message that says why).
+    int32_t FindCasinoForCreature(const CFixedVector& position, CRoom** out, CCreature* creature);
+    // The combat pit a creature goes to watch a fight in, or to train in:
+    // 1 and the room, else 0 (with the message that says why).
+    int32_t FindCombatPitToWatch(const CFixedVector& position, CRoom** out, CCreature* creature);
+    int32_t FindCombatPitToTrain(const CFixedVector& position, CRoom** out, CCreature* creature);
+    // 1 while the player's creatures of type flag bit 23 that are alive are
+    // fewer than the summed capacity of the player's graveyards.
+    int32_t CanRaiseGraveyardCreature();
+    // Adds a change to the crypt power counter of an index (0..17), 8-bit,
+    // never below 0.
+    void ChangeCryptPower(int32_t index, int32_t change);
     // Marks the player's creatures the possessed creature sees as
     // influenced by it (all cleared when it is not possessed).
     void FlagCreaturesInSight(CCreature* creature);

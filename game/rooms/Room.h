@@ -78,7 +78,9 @@ public:
     int32_t AddSacrificeItem(int32_t itemType, uint8_t typeId, uint8_t value);
     int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
     void ApplySacrifice(int32_t result, int32_t position) { (void)result, (void)position; }
-    void ToggleCasinoMode() {}
+    // The casino switch command: each mode switch at rest flips the mode
+    // (a casino only).
+    void ToggleCasinoMode();
     // The prison's door object (type 116) and second switch (type 109):
     // the toggles switch them with their messages and samples; until the
     // rooms issue they switch the two state words alone.
@@ -101,8 +103,9 @@ public:
     // as loaded) and is given to the room's owner; 0 (nothing done) for a
     // room not in use or a body listed already.
     int32_t RestoreDeadBodyLink(CDeadBody* body);
-    // A room of type 14 takes the body's contribution when the body goes.
-    void TakeDeadBodyContribution(CDeadBody* body) { (void)body; }
+    // A graveyard (type 14) takes the body's decomposition when the body
+    // goes, and raises a creature once its store reaches the threshold.
+    void TakeDeadBodyContribution(CDeadBody* body);
     // A random tile of the room that is neither an interior tile nor a
     // wall tile (one draw over those tiles); 0 (no draw) when there is none.
     int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const;
@@ -228,9 +231,14 @@ public:
     void DisturbWorkersNear(CCreature* creature);
     // Mixed company of 0x80 and other types angers the room's creatures.
     void AngerMixedCompany();
-    uint16_t GetOccupantTag() const { return 0; }
-    void ReleaseOccupant(int32_t) {}
-    int32_t GetCasinoModeSwitch() const { return 0; }
+    // The crypt's laid creature (CryptCreatureId; 0 none, and for any
+    // other room type) and its change to a new tag (0 none): the power the
+    // old one raised is taken back, the new one's raised.
+    uint16_t GetOccupantTag() const;
+    void ReleaseOccupant(int32_t newTag);
+    // The casino's mode (0 the gamblers win, 1 they lose); 0 for another
+    // room type.
+    int32_t GetCasinoModeSwitch() const;
     // The nearest creature on the room's tiles (from the creature's
     // position; the creature itself excluded) that works in no room, or in
     // another library without researching; 0 for none.
@@ -248,7 +256,9 @@ public:
     void ProcessCreatureInRoom(CCreature* creature);
     void ProcessReaper(CCreature*) {}
     void ReactToFight(CCreature* creature);
-    void EndCasinoBigWin(CCreature*) {}
+    // The casino's jackpot winner was not paid in time: its owner's
+    // creatures grow angry.
+    void EndCasinoBigWin(CCreature* creature);
     // The room's centre tile.
     void GetCentreTile(int32_t* column, int32_t* row) const
     {
@@ -390,6 +400,83 @@ public:
     // takes it: 1, else 0.
     int32_t PlaceLair(CCreature* creature);
 
+    // --- The graveyard (Graveyard.cpp) ---
+    void InitGraveyard();
+    void ReleaseGraveyardBodies();
+    void OnGraveyardChangeSize();
+    void OnGraveyardChangeOwner();
+    int32_t ProcessGraveyardTurn();
+    // Takes in the bodies of other players lying loose on the room's tiles.
+    void AdoptGraveyardBodies();
+    // A creature of the room type's creature type rises at a grave (or a
+    // random tile) for the owner.
+    void RaiseGraveyardCreature();
+    // Places Size / 10 graves (object type 75) on grave spots.
+    void FurnishGraveyard();
+    // A random interior tile whose eight neighbours are interior tiles of
+    // the owner's graveyards: its centre (z 0) and 1, else 0 (no draw).
+    int32_t FindGraveSpot(CFixedVector& out);
+
+    // --- The crypt (Crypt.cpp) ---
+    void InitCrypt();
+    // Sends the room's creatures back to the crypt job and clears the laid
+    // creature and the decorations.
+    void ResetCrypt();
+    // Places the centre object (type 142) on the first tile whose eight
+    // neighbours are interior crypt tiles of the owner.
+    void FurnishCrypt();
+    // The live centre object, or null.
+    CObject* GetCryptCentreObject() const;
+    // Forgets a laid creature that no longer lives (no exit of its own took
+    // it out), taking back its power.
+    void ClearDeadCryptCreature();
+    // Lays n decoration objects (type 143) around the centre tile.
+    void AddCryptDecorations(int32_t n);
+    // Destroys the decorations and sends the room's creatures to idle.
+    void ClearCryptDecorations();
+
+    // --- The casino (Casino.cpp) ---
+    void InitCasino();
+    // Sends the room's creatures out of the casino and ends its party.
+    void EmptyCasino();
+    int32_t ProcessCasinoTurn();
+    // Stores the mode and shows it on the room's mode switches.
+    void SetCasinoMode(int32_t mode, int32_t animate);
+    // Finds the pay-out tile and places the mode switch (type 95) there.
+    void FurnishCasino();
+    // Gold on the pay-out tile of the creature's casino: a gain is laid
+    // there, a cost taken from it and then from the owner's money.
+    void CasinoPayOut(int32_t amount, CCreature* creature);
+    // The pay-out tile: 1 when the casino is activated and the tile lies on
+    // the map, else 0.
+    int32_t GetCasinoPayOutTile(int32_t* column, int32_t* row) const;
+    // The nearest free game object of the room type's first three (A) or
+    // last three (B) game object types: 1 and the object, else 0.
+    int32_t FindCasinoGameA(CCreature* creature, CObject** out);
+    int32_t FindCasinoGameB(CCreature* creature, CObject** out);
+
+    // --- The combat pit (CombatPit.cpp) ---
+    void InitCombatPit();
+    // Sends the room's creatures out of the pit.
+    void EmptyCombatPit();
+    // Fighters on the changed room leave; the hatch tile is found again.
+    void OnCombatPitChangeSize();
+    int32_t ProcessCombatPitTurn();
+    // The position of a fighting creature on the pit floor (noting the
+    // turn): 1, else 0.
+    int32_t FindPitFightPosition(CFixedVector* out);
+    // The pit fighters on the floor start their fights again.
+    void RestartPitFights();
+    // The nearest fighter on the floor for the creature to fight, enemies
+    // first; null while it is chicken, or when there is none.
+    CCreature* FindPitOpponent(CCreature* creature);
+    // 1 for a tile off the pit floor, or while the floor has room.
+    int32_t HasPitSpace(int32_t column, int32_t row) const;
+    // The hatch tile: 1 when it lies on the map, else 0 and (0, 0).
+    int32_t GetPitHatchTile(int32_t* column, int32_t* row) const;
+    // The effect of a creature released on the pit.
+    void OnCreatureReleasedInPit(CCreature* creature);
+
     // --- Life in the pool ---
     // Takes a free room into use for a type and an owner; 1.
     int32_t Init(uint8_t typeId, uint16_t owner);
@@ -492,9 +579,13 @@ public:
         *column = NavigationPos[0];
         *row = NavigationPos[1];
     }
-    // The casino's step for a slapped big winner.
-    void CasinoSlap(CCreature*) {}
+    // The casino's step for a slapped big winner: part of its winnings falls
+    // on its tile as loose gold.
+    void CasinoSlap(CCreature* creature);
 };
+
+// The crypt power of a creature type (0..17), or -1 for none.
+int32_t GetCryptPowerIndex(uint8_t creatureType);
 
 // After a saved game was read: a creature's, object's or dead body's saved
 // RoomId re-links it into that room once, and only into a room in use;

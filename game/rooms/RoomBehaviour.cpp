@@ -43,9 +43,12 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {11, kType, kType, kType, kType, kNo, kTypeTurn, 114, 114, 3, 22},      // prison
     {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
     {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple
-    {14, kType, kType, kType, kType, kNo, kTypeTurn, 0, 0, 0, 0},           // graveyard
-    {15, kType, kType, kType, kType, kNo, kTypeTurn, 145, 0, 0, 9},         // casino
-    {16, kType, kType, kType, kType, kNo, kTypeTurn, 137, 137, 0, 0},       // combat pit
+    {14, &CRoom::InitGraveyard, &CRoom::ReleaseGraveyardBodies, &CRoom::OnGraveyardChangeSize,
+     &CRoom::OnGraveyardChangeOwner, kNo, &CRoom::ProcessGraveyardTurn, 0, 0, 0, 0},  // graveyard
+    {15, &CRoom::InitCasino, &CRoom::EmptyCasino, &CRoom::EmptyCasino, &CRoom::EmptyCasino, kNo,
+     &CRoom::ProcessCasinoTurn, 145, 0, 0, 9},                             // casino
+    {16, &CRoom::InitCombatPit, &CRoom::EmptyCombatPit, &CRoom::OnCombatPitChangeSize, &CRoom::EmptyCombatPit, kNo,
+     &CRoom::ProcessCombatPitTurn, 137, 137, 0, 0},                        // combat pit
     {17, kSetF, kNoOp, kNoOp, kNoOp, kNo, kNoTurn, 0, 0, 0, 0},             // stone bridge
     {18, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate
     {19, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate tile
@@ -56,7 +59,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {24, kNoOp, kNoOp, kNoOp, kNo, kNo, kNoTurn, 0, 0, 0, 0},               // mercenary gate
     {25, &CRoom::InitPortal, kNo, &CRoom::OnPortalChangeSize, &CRoom::ResetPortal, kNo, &CRoom::ProcessPortalTurn,
      197, 197, 52, 0},                                                     // hero portal (as the portal)
-    {26, kType, kType, kType, kType, kNo, kOne, 274, 0, 0, 0},              // crypt
+    {26, &CRoom::InitCrypt, &CRoom::ResetCrypt, &CRoom::ResetCrypt, &CRoom::ResetCrypt, kNo, kOne, 274, 0, 0,
+     0},                                                                   // crypt
 };
 
 } // namespace

@@ -293,6 +293,12 @@ void CRoomManager::FurnishRoom(CRoom* room)
     // with their handlers.
     if (room->TypeId == 4)
         room->FurnishHatchery();
+    if (room->TypeId == 14)
+        room->FurnishGraveyard();
+    if (room->TypeId == 26)
+        room->FurnishCrypt();
+    if (room->TypeId == 15)
+        room->FurnishCasino();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;

@@ -28,8 +28,8 @@ constexpr int32_t kEffectSink = 329;
 constexpr int32_t kEffectRot = 52;
 constexpr int32_t kEffectGraveyard = 200;
 constexpr uint8_t kRoomPrison = 11;
-constexpr uint8_t kRoomGraveyard = 16;
-constexpr uint8_t kRoomTorture14 = 14;
+constexpr uint8_t kRoomCombatPit = 16;
+constexpr uint8_t kRoomGraveyard = 14;
 constexpr uint32_t kTerrainNoRotEffect = 0x80;   // terrain flag bit 7
 constexpr int32_t kSinkStep = 1024;
 constexpr int32_t kSettleStep = 512;
@@ -52,7 +52,7 @@ CRoom* RoomUnder(const CFixedVector& p, MapElement** tileOut)
 
 bool KeepsBodies(const CRoom* room)
 {
-    return room && (room->TypeId == kRoomPrison || room->TypeId == kRoomGraveyard);
+    return room && (room->TypeId == kRoomPrison || room->TypeId == kRoomCombatPit);
 }
 
 } // namespace
@@ -95,11 +95,11 @@ uint16_t CDeadBody::Release()
     if (world && !world->IsGameOver()) {
         MapElement* tile = nullptr;
         CRoom* room = RoomUnder(Position, &tile);
-        if (room && room->TypeId == kRoomGraveyard && tile->IsRoomPlacementTile())
+        if (room && room->TypeId == kRoomCombatPit && tile->IsRoomPlacementTile())
             world->CreateEffectAt(kEffectGraveyard, PlayerId, Position, 0, nullptr);
     }
     if (CRoom* room = LiveRoom(RoomId)) {
-        if (room->TypeId == kRoomTorture14)
+        if (room->TypeId == kRoomGraveyard)
             room->TakeDeadBodyContribution(this);
         room->RemoveDeadBody(this);
     }
@@ -211,7 +211,7 @@ int32_t CDeadBody::Process()
             CFixedVector point = Position;
             point.z = std::max(point.z - kSettleStep, floor);
             MoveTo(point);
-        } else if (room && room->TypeId == kRoomTorture14) {
+        } else if (room && room->TypeId == kRoomGraveyard) {
             --Health;
         }
     }
