@@ -92,6 +92,15 @@ TEST_F(LeaveStates, WithNoPortalAnywhereALeavingCreatureDies)
     EXPECT_TRUE(c->IsDying() || c->Health <= 0);
 }
 
+TEST_F(LeaveStates, TheLeaveJobAnswersWhetherTheLeavingStateWasTaken)
+{
+    CCreature* c = Creature(kLsWarrior, 8, 8);
+    c->Flags |= kCreatureInHand;
+    EXPECT_EQ(c->State.TryJobLeave(), 0);
+    EXPECT_NE(c->State.CurrentState, 194);
+    c->Flags &= ~kCreatureInHand;
+}
+
 TEST_F(LeaveStates, TheLeaverWalksToTheTileEastOfTheNearestPortalsFirstTile)
 {
     Room3(kLsPortal, enemy, 15, 15);
@@ -112,15 +121,17 @@ TEST_F(LeaveStates, AnotherPlayersPortalTakesTheCreatureOnlyWhenItIsLeaving)
         uint16_t portalOwner;
         bool leaving;
         int32_t result;
+        uint8_t roomType = kLsPortal;
     };
     const Case cases[] = {
         {"own portal", 0, false, 1},
         {"own portal, leaving", 0, true, 1},
         {"enemy portal", 4, false, 0},
         {"enemy portal, leaving", 4, true, 1},
+        {"another room, leaving", 0, true, 0, kLsHeart},
     };
     for (const Case& k : cases) {
-        CRoom* portal = Room3(kLsPortal, k.portalOwner ? enemy : local, 8, 8);
+        CRoom* portal = Room3(k.roomType, k.portalOwner ? enemy : local, 8, 8);
         CCreature* c = Creature(kLsWarrior, 8, 8);
         if (k.leaving)
             c->Flags |= kCreatureLeaving;
