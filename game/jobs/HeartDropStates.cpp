@@ -64,6 +64,20 @@ CObject* HeartObjectWithin(const CRoom& room, const CFixedVector& point)
     return found;
 }
 
+// The owner's heart tile; false without an owner.
+bool HeartTileOf(const CCreature& creature, int32_t& column, int32_t& row)
+{
+    const CPlayer* owner = creature.GetOwner();
+    if (!owner)
+        return false;
+    uint16_t hc = 0;
+    uint16_t hr = 0;
+    owner->GetDungeonHeartPosition(&hc, &hr);
+    column = hc;
+    row = hr;
+    return true;
+}
+
 } // namespace
 
 // Dropped on a heart.
@@ -105,12 +119,10 @@ int32_t CState::spJobState<72>()
     if (!Creature || !World)
         return 0;
     CCreature& c = *Creature;
-    CPlayer* owner = c.GetOwner();
-    if (!owner)
+    int32_t hc = 0;
+    int32_t hr = 0;
+    if (!HeartTileOf(c, hc, hr))
         return 0;
-    uint16_t hc = 0;
-    uint16_t hr = 0;
-    owner->GetDungeonHeartPosition(&hc, &hr);
     const int32_t column = c.Position.x >> 12;
     const int32_t row = c.Position.y >> 12;
     const int32_t x = column < hc ? hc - 2 : hc + 2;
@@ -125,12 +137,10 @@ int32_t CState::spJobState<73>()
     if (!Creature || !World)
         return 0;
     CCreature& c = *Creature;
-    CPlayer* owner = c.GetOwner();
-    if (!owner)
+    int32_t hc = 0;
+    int32_t hr = 0;
+    if (!HeartTileOf(c, hc, hr))
         return 0;
-    uint16_t hc = 0;
-    uint16_t hr = 0;
-    owner->GetDungeonHeartPosition(&hc, &hr);
     if (c.TurnTowards(CFixedVector{TileCentre(hc), TileCentre(hr), 0}) == 0) {
         SetState(kStateIdle);
         SetState(kStateSalute);
@@ -151,11 +161,9 @@ int32_t CState::spJobState<74>()
     const int32_t perSecond = globals ? globals->GameTicksPerSecond() : 0;
     if (Age == perSecond) {
         const RoomDefinition* heartType = World->GetRoomType(kRoomHeart);
-        CPlayer* owner = c.GetOwner();
-        if (heartType && heartType->EffectIds[kSaluteEffectSlot] != 0 && owner) {
-            uint16_t hc = 0;
-            uint16_t hr = 0;
-            owner->GetDungeonHeartPosition(&hc, &hr);
+        int32_t hc = 0;
+        int32_t hr = 0;
+        if (heartType && heartType->EffectIds[kSaluteEffectSlot] != 0 && HeartTileOf(c, hc, hr)) {
             World->CreateEffectAt(heartType->EffectIds[kSaluteEffectSlot], c.PlayerId,
                                   CFixedVector{TileCentre(hc), TileCentre(hr), kSaluteHeight}, int16_t(c.Angle),
                                   nullptr);

@@ -112,6 +112,16 @@ bool IsExploreTarget(CWorld* world, CCreature* creature, int32_t column, int32_t
                                     kMoveCheckAllDoors) != 0;
 }
 
+// The action point a patrol heads for: the low byte of its GoodJobData
+// (0 for none), or null.
+const CActionPoint* PatrolPoint(CWorld* world, const CCreature* creature)
+{
+    if (!world || !creature)
+        return nullptr;
+    const uint8_t id = uint8_t(creature->GoodJobData & 0xFF);
+    return id != 0 ? world->FindActionPointById(id) : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,15 +130,10 @@ bool IsExploreTarget(CWorld* world, CCreature* creature, int32_t column, int32_t
 template <>
 int32_t CState::spJobState<173>()
 {
-    if (!Creature || !World)
-        return 0;
-    CCreature& c = *Creature;
-    const uint8_t id = uint8_t(c.GoodJobData & 0xFF);
-    if (id == 0)
-        return 0;
-    const CActionPoint* point = World->FindActionPointById(id);
+    const CActionPoint* point = PatrolPoint(World, Creature);
     if (!point)
         return 0;
+    CCreature& c = *Creature;
     // An area given with its corners the wrong way round is read the right
     // way: a negative range would draw from four billion.
     const int32_t left = std::min(point->X1, point->X2);
@@ -157,15 +162,10 @@ int32_t CState::spJobState<173>()
 template <>
 int32_t CState::spJobState<174>()
 {
-    if (!Creature || !World)
-        return 0;
-    CCreature& c = *Creature;
-    const uint8_t id = uint8_t(c.GoodJobData & 0xFF);
-    if (id == 0)
-        return 0;
-    const CActionPoint* point = World->FindActionPointById(id);
+    const CActionPoint* point = PatrolPoint(World, Creature);
     if (!point)
         return 0;
+    CCreature& c = *Creature;
     c.GoodJobData = point->NextWaypointId;
     c.GoodTimeDelay = int32_t(CurrentTurn() + point->WaitTimer);
     return SetState(kStatePatrolWait);
