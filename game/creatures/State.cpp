@@ -368,13 +368,6 @@ int32_t CState::GetActivityIndexWithMood() const
     return GetActivityIndex();
 }
 
-// --- Declared operations of the later issues ---
-
-int32_t CState::StartRunningAway(int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 
 
 // The needs and anger operations are in StateNeeds.cpp.

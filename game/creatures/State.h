@@ -155,6 +155,9 @@ public:
     // --- Operations of the later creature and job issues ---
     // Declared with what their callers may rely on until then: nothing
     // done, or 0.
+    // Flees from a disturbance at a tile (column, row) with a radius in
+    // world units: to own land beyond the source on the creature's side, or
+    // straight away from it (PatrolStates.cpp). 1 when the creature reacts.
     int32_t StartRunningAway(int32_t column, int32_t row, int32_t radius);
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
@@ -304,6 +307,10 @@ public:
     int32_t TryJobWatchPit();
     int32_t StartVisitPrisonJob();
     int32_t TryJobCrypt();
+    // The vanishing through a portal (state 196 and the drop on a portal):
+    // the owner's events, the sack penalty, the notice; the gold is lost
+    // and no body is left. Always 0 (LeaveStates.cpp).
+    int32_t LeaveThroughPortal();
     // The starter of a job id, or null for an id without one.
     static StateHandler GetJobStarter(int32_t jobId);
     // Group handlers of the job code.

@@ -45,17 +45,13 @@ int32_t CState::TryJobManufacture() { return 0; }
 int32_t CState::TryJobGuard() { return 0; }
 int32_t CState::TryJobTorture() { return 0; }
 int32_t CState::TryJobPray() { return 0; }
-int32_t CState::TryJobLeave() { return 0; }
 int32_t CState::TryJobEnter179() { return 0; }
 int32_t CState::TryJobEnter183() { return 0; }
 int32_t CState::TryJobEnter163() { return 0; }
 int32_t CState::TryJobEnter160() { return 0; }
-int32_t CState::TryJobRebel() { return 0; }
 int32_t CState::TryJobEnter166() { return 0; }
 int32_t CState::TryJobEnter177() { return 0; }
 int32_t CState::TryJobEnter178() { return 0; }
-int32_t CState::TryJobWait() { return 0; }
-int32_t CState::TryJobExplore() { return 0; }
 int32_t CState::TryJobEnter170() { return 0; }
 
 StateHandler CState::GetJobStarter(int32_t jobId)

@@ -418,9 +418,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // do damage: creatures are knocked out, bleed and die. The digs take
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 3820882105u);
-    EXPECT_EQ(plain.records.back().Checksum, 1715388763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4700142711239633855ull);
+    EXPECT_EQ(plain.records.back().Seed, 2165043359u);
+    EXPECT_EQ(plain.records.back().Checksum, 59550017u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15297347958788207883ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -229,16 +229,16 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     ASSERT_EQ(saved.records.size(), size_t(kArenaTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
-    EXPECT_EQ(saved.records.back().Seed, 340921444u);
-    EXPECT_EQ(saved.records.back().Checksum, 2530754239u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16610776709627095836ull);
+    EXPECT_EQ(saved.records.back().Seed, 1420313349u);
+    EXPECT_EQ(saved.records.back().Checksum, 3610138785u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9656972234040892495ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
-    EXPECT_EQ(plain.records.back().Seed, 340921444u);
-    EXPECT_EQ(plain.records.back().Checksum, 2530754332u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11493824259267886171ull);
+    EXPECT_EQ(plain.records.back().Seed, 1420313349u);
+    EXPECT_EQ(plain.records.back().Checksum, 3610138878u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8054689035527298511ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)
