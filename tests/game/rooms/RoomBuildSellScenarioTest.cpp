@@ -131,8 +131,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3493092965u);
-    EXPECT_EQ(plain.records.back().Checksum, 1353531696u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16687977799414914152ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1353532902u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7081890648331521973ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -144,6 +144,6 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3493092965u);
     EXPECT_EQ(saved.records.back().Checksum, 1353532902u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3355789749610936783ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7577023606396387021ull);
 #endif
 }

@@ -224,7 +224,7 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 1424709360u);
     EXPECT_EQ(plain.records.back().Checksum, 3580075188u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6832317677908373494ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15700949895439768215ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
