@@ -36,6 +36,8 @@ GOLDEN_FILTER = ":".join([
     "WorkScenario.*", "ObjectSample.*", "ThingScenario.*", "TrapScenario.*", "ShotSample.*",
     "SaveReloadScenario.*", "FreshWorldReload.*", "RuleReachScenario.*", "TriggerScenario.*",
     "WorldGoldenScenario.*", "GameLoopGoldenScenario.*", "LevelSampleTest.*", "SamplePlayback.*",
+    "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
+    "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*",
 ])
 
 # (id, kind, file, old text, new text, what it changes). kind "rule"
@@ -107,10 +109,27 @@ MUTANTS = [
     ("start-speed", "rule", "game/loop/GameManager.cpp",
      "        TurnsPerSecond = 4;", "        TurnsPerSecond = 5;",
      "the game speed a game starts at"),
+    # A tile whose neighbours change between room and edge tiles sends its
+    # room's creatures elsewhere only after the turn's centre refresh.
+    ("room-centre-refresh", "rule", "game/rooms/RoomCentres.cpp",
+     "            room->UpdateCentre();", "            (void)room;",
+     "room centres worked out again after interior changes"),
+    ("sold-tile-mask", "rule", "game/rooms/RoomBuilding.cpp",
+     "    OpenMap->UpdateNeighbourMasks(column, row, 0);", "    (void)column, (void)row;",
+     "a sold tile that keeps its floor takes the map's neighbour mask"),
+    ("worker-cell-size", "rule", "game/jobs/WorkerTileJobs.cpp",
+     "constexpr int32_t kCellSize = 1365;", "constexpr int32_t kCellSize = 1366;",
+     "the cells of a tile a worker stands on to dig or claim"),
+    ("treasury-drop-point", "rule", "game/rooms/Treasury.cpp",
+     "constexpr int32_t kDropPoints[8][2] = {{1023, 3071}", "constexpr int32_t kDropPoints[8][2] = {{1024, 3071}",
+     "where gold is dropped on a treasury tile"),
     ("camera-height", "presentation", "game/bridge/Camera.cpp",
      "    view.z = int32_t(uint32_t(Position.z) + uint32_t(ViewOffset.z));",
      "    view.z = int32_t(uint32_t(Position.z) + uint32_t(ViewOffset.z) + 1);",
      "the camera's view height (drawing only)"),
+    ("interface-aspect", "presentation", "game/pc/PlayerInterface.cpp",
+     "        *height = int32_t(double(boxWidth) / r);", "        *height = int32_t(double(boxWidth) / r) + 1;",
+     "a picture fitted into the interface's box (drawing only)"),
     ("render-phase-start", "presentation", "game/things/RenderInfo.cpp",
      "                                (kOne / count);", "                                (kOne / count) + 1;",
      "an animation's random start phase (drawing only)"),

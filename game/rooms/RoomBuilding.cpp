@@ -67,6 +67,14 @@ void SetRoomTag(int32_t column, int32_t row, uint16_t tag)
     element->RoomWord = uint16_t((element->RoomWord & 0xF000) | (tag & kOwnerTagMask));
 }
 
+// A tile that has just left its room: its neighbour mask from the map (a
+// no-op after a terrain change, which worked it out with the room tag
+// already cleared).
+void RefreshLeftTileMask(int32_t column, int32_t row)
+{
+    OpenMap->UpdateNeighbourMasks(column, row, 0);
+}
+
 } // namespace
 
 int32_t CRoomManager::TileRoomIsOf(int32_t column, int32_t row, uint8_t typeId, uint16_t owner) const
@@ -381,6 +389,10 @@ int32_t CRoomManager::SplitRoom(int32_t column, int32_t row, int32_t /*budget*/,
     OpenMap->ChangeTerrain(column, row, removed, owner, 1, 1);
     SetRoomTag(column, row, 0);
     SetNext(column, row, 0, 0);
+    // A terrain that names no replacement (0) keeps the tile's floor, and
+    // the refused change leaves its room-part byte standing: the tile, no
+    // room's now, takes the terrain mask a load would work out for it.
+    RefreshLeftTileMask(column, row);
     // The rest of the chain loses its room, which goes back to the pool.
     std::vector<std::pair<int32_t, int32_t>> chain;
     ForEachRoomTile(*room, [&](int32_t x, int32_t y) {
@@ -403,6 +415,7 @@ int32_t CRoomManager::SplitRoom(int32_t column, int32_t row, int32_t /*budget*/,
             LogMessage("CRoomManager::SplitRoom: no room is free for tile (%d, %d)\n", x, y);
             OpenMap->ChangeTerrain(x, y, RemovedRoomTerrain(x, y, definition), owner, 1, 1);
             SetRoomTag(x, y, 0);
+            RefreshLeftTileMask(x, y);
             continue;
         }
         if (std::find(rooms.begin(), rooms.end(), outRoom) == rooms.end())

@@ -227,7 +227,9 @@ void CRoomManager::UpdateTilePart(int32_t column, int32_t row)
     const CRoom* room = GetRoom(element->GetRoomTag());
     if (!room || !room->TypeData)
         return;
+    const uint8_t before = element->NeighbourMask;
     element->NeighbourMask = ComputeTileMask(column, row);
+    NoteTileMaskChange(column, row, before);
     if (room->TypeData->TileKind != 7)
         return;
     // A tile that stops being a placement tile gives its shape back.

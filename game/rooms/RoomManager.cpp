@@ -42,6 +42,7 @@ int32_t CRoomManager::Init(CWorld* world)
     ChangedAreaRoomList = 0;
     LoadRoomTagPending = 0;
     LoadRoomTag = 0;
+    ChangedCentreRooms.clear();
     BuildFreeList();
     World = world;
     OpenRoomManager = this;
@@ -77,6 +78,7 @@ void CRoomManager::DestroyAllRooms()
     ChangedAreaRoomList = 0;
     LoadRoomTagPending = 0;
     LoadRoomTag = 0;
+    ChangedCentreRooms.clear();
     World = nullptr;
     Opened = 0;
 }
@@ -90,6 +92,7 @@ int32_t CRoomManager::ReleaseAllRooms()
     ChangedAreaRoomList = 0;
     LoadRoomTagPending = 0;
     LoadRoomTag = 0;
+    ChangedCentreRooms.clear();
     if (Pool)
         BuildFreeList();
     return 1;

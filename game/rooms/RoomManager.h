@@ -130,7 +130,23 @@ public:
     void RemoveRoomLights(CRoom* room);
     void RestoreRoomLighting(CRoom* room);
 
+    // --- Centres after interior changes (RoomCentres.cpp) ---
+    // A room tile's room-part byte was written: when it went from interior
+    // (255) to not, or back, the room's placement tiles changed and with
+    // them the tile its creatures are sent to, which only a change of size
+    // works out again. The room is noted for RefreshChangedCentres.
+    void NoteTileMaskChange(int32_t column, int32_t row, uint8_t before);
+    // Works out the centre and the way in of every noted room from its
+    // tiles as they are now, and forgets the notes: at the end of every
+    // turn and of a saved game's load, so that between turns the positions
+    // are those a load works out from the saved tiles (no saved game holds
+    // them).
+    void RefreshChangedCentres();
+
     uint16_t ChangedAreaRoomList = 0;
+    // The rooms noted by NoteTileMaskChange; empty between turns, so never
+    // saved nor summed.
+    std::vector<uint16_t> ChangedCentreRooms;
     int32_t Opened = 0;
     CWorld* World = nullptr;
     CRoom* Pool = nullptr;        // kRoomPoolSize rooms

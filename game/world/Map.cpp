@@ -475,6 +475,15 @@ uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8])
     return mask;
 }
 
+void CMap::WriteNeighbourMask(int32_t x, int32_t y, uint8_t mask)
+{
+    MapElement& element = MapElements[x + y * int32_t(Width)];
+    const uint8_t before = element.NeighbourMask;
+    element.NeighbourMask = mask;
+    if (World && element.GetRoomTag() != 0)
+        World->Rooms.NoteTileMaskChange(x, y, before);
+}
+
 void CMap::MakeNeighbourDeltas(int32_t delta[8]) const
 {
     // Neighbour k of a tile is at its index + delta[k].
@@ -491,7 +500,7 @@ void CMap::UpdateNeighbourMasks(int32_t column, int32_t row, int32_t radius)
     for (int32_t y = row - radius; y <= row + radius; ++y) {
         for (int32_t x = column - radius; x <= column + radius; ++x) {
             if (IsTileOnMap(x, y))
-                MapElements[x + y * int32_t(Width)].NeighbourMask = ComputeNeighbourMask(x, y, delta);
+                WriteNeighbourMask(x, y, ComputeNeighbourMask(x, y, delta));
         }
     }
 }

@@ -256,6 +256,9 @@ private:
     // The corner-metric search of the near (-4..3) or far (-5..4) square.
     int32_t SquareBlockDistance(int32_t column, int32_t row, int32_t low, int32_t high, int32_t limit,
                                 bool toBlocking) const;
+    // Writes a tile's neighbour mask (on the map); a room tile's change
+    // between interior and not is told to the room manager.
+    void WriteNeighbourMask(int32_t x, int32_t y, uint8_t mask);
     // The neighbour mask of a tile on the map; delta from MakeNeighbourDeltas.
     uint8_t ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const;
     void MakeNeighbourDeltas(int32_t delta[8]) const;

@@ -365,7 +365,7 @@ void CMap::RefreshAll()
     MakeNeighbourDeltas(delta);
     for (uint32_t row = 0; row < Height; ++row) {
         for (uint32_t column = 0; column < Width; ++column)
-            GetMapElement(column, row)->NeighbourMask = ComputeNeighbourMask(int32_t(column), int32_t(row), delta);
+            WriteNeighbourMask(int32_t(column), int32_t(row), ComputeNeighbourMask(int32_t(column), int32_t(row), delta));
     }
     SendNotice(World, 0, PackTileWord(int32_t(Width), int32_t(Height)), 0, kMessageAreaChanged);
     UpdateColourCodesInRect(0, 0, int32_t(Width), int32_t(Height));

@@ -706,8 +706,10 @@ int32_t CWorld::FinishLevelLoad()
     }
     // 4.
     NumberOfNonUniqueCreatureDescriptors = 31;
-    // 5. Settled flags of every tile; the map's last-update turn stays.
-    if (Map.Opened) {
+    // 5. Settled flags of every tile; the map's last-update turn stays. A
+    // saved game keeps the flags it saved: play sets and clears them as
+    // tiles change, and a pass over the whole map would give other ones.
+    if (Map.Opened && !(Status & kWorldReadingSavedGame)) {
         const uint32_t tick = Map.GameTickLastUpdated;
         for (uint32_t row = 0; row < height; ++row)
             for (uint32_t column = 0; column < width; ++column)

@@ -746,6 +746,8 @@ int32_t CWorld::FinishSavedGameLoad()
     if (PendingLevelStateValid)
         ReadLevelStateBlock(PendingLevelState);
     PendingLevelStateValid = 0;
+    // The rooms' centres from their tiles as the load left them.
+    Rooms.RefreshChangedCentres();
     if (CPlayerInterface* pc = PlayerInterfaceOf(this)) {
         if (!pc->CreateGui())
             return 0;

@@ -151,6 +151,8 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
             ProcessBattles();
         }
     }
+    // Room centres as a reloaded game works them out from the tiles.
+    Rooms.RefreshChangedCentres();
     // The mesh as a reloaded game would build it from the tiles, before any
     // save (see RebuildIfEdited).
     if (Map.Navigation)

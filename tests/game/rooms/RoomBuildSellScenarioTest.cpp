@@ -4,9 +4,10 @@
 // the refund), so rooms grow, merge, split and vanish while the game runs.
 // The per-turn seeds, checksums and world-log hashes are golden; the same
 // run saved and read into a fresh world after every turn saves the same
-// bytes again after each load and holds golden values of its own (the free
-// pool rooms' order, which no saved game keeps, gives later rooms other
-// tags).
+// bytes again after each load and equals the plain run, with the free pool
+// rooms' order carried over by name; without it (a real load, which builds
+// the free list afresh, so later rooms take other tags) it holds golden
+// values of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,10 +64,14 @@ bool ChainsSound(CWorld& world)
     return sound;
 }
 
-Run RunScenario(bool saveAndReload)
+// carryFreeRooms: the free pool rooms' order is carried over each reload
+// (the driver's named exception); without it the run is a real load's.
+Run RunScenario(bool saveAndReload, bool carryFreeRooms = true)
 {
     gametest::RecordingEngine engine;
-    ScenarioDriver driver;
+    ScenarioDriver::Options options;
+    options.Exceptions.FreeRoomOrder = carryFreeRooms;
+    ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -131,19 +136,29 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3493092965u);
-    EXPECT_EQ(plain.records.back().Checksum, 1353531696u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16687977799414914152ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1353532902u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7081890648331521973ull);
+}
+
+TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
+{
+    const roombuildsell::Run plain = RunScenario(false);
+    const roombuildsell::Run saved = RunScenario(true);
+    ASSERT_EQ(saved.records.size(), size_t(roombuildsell::kTurns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_TRUE(saved.chainsSound);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 {
-    const roombuildsell::Run saved = RunScenario(true);
+    const roombuildsell::Run saved = RunScenario(true, false);
     ASSERT_EQ(saved.records.size(), size_t(roombuildsell::kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3493092965u);
     EXPECT_EQ(saved.records.back().Checksum, 1353532902u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3355789749610936783ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7577023606396387021ull);
 #endif
 }

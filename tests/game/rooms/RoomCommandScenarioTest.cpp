@@ -35,12 +35,14 @@ using gametest::TurnRecord;
 namespace roomcommands {
 
 constexpr int32_t kTurns = 340;
-// The run saved and read back every turn, as far as it equals the plain
-// run: into the area sale of turn 45, whose bracket keeps the treasury's
-// pillars down over several turns. At its last tile (turn 49) the sold
-// tiles' room-part bytes part: a load works out every room tile's byte
-// afresh, while a running sale leaves them as they were until it ends.
-constexpr int32_t kReloadedTurns = 48;
+// The run saved and read back every turn, through every command: the area
+// sale of turn 45 (whose last tile keeps its room floor and takes the
+// map's mask), the whole-domain placements that turn a treasury's interior
+// tiles into edge tiles without a change of its size (its way in is worked
+// out again at the end of the turn), the sale of bridge tiles next to
+// claimed floor (whose settled flags a load keeps as saved) and the rooms
+// made after it (the free rooms' order is carried over by name).
+constexpr int32_t kReloadedTurns = kTurns;
 constexpr uint8_t kTreasury = 1;
 constexpr uint8_t kLair = 2;
 constexpr uint8_t kHeart = 5;
@@ -223,8 +225,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 1424709360u);
-    EXPECT_EQ(plain.records.back().Checksum, 3580075188u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6832317677908373494ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3580075187u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1332572840972761790ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -256,6 +256,30 @@ std::unique_ptr<CWorld> ScenarioDriver::MakeFreshWorld() const
     return m_options.MakeWorld ? m_options.MakeWorld() : std::make_unique<CWorld>();
 }
 
+namespace {
+
+// Links the free pool rooms in the order given (head first), when the
+// rooms free are exactly those; else leaves the list as the load made it.
+void RelinkFreeRooms(CRoomManager& rooms, const std::vector<uint16_t>& order)
+{
+    std::vector<uint16_t> now;
+    WalkTagList<CRoom>(rooms.FreeRoomList, &CRoom::ManagerNode, [&](CRoom* room) { now.push_back(room->TagId); });
+    std::vector<uint16_t> a = now, b = order;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return;
+    rooms.FreeRoomList = 0;
+    for (uint16_t tag : order)
+        if (CRoom* room = rooms.GetPoolRoom(tag))
+            room->ManagerNode = TagLink{};
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (CRoom* room = rooms.GetPoolRoom(*it))
+            InsertTagListHead(rooms.FreeRoomList, room, &CRoom::ManagerNode);
+}
+
+} // namespace
+
 std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
 {
     // What no saved game holds leaves with the old world, by name.
@@ -278,6 +302,11 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     if (keep.ChangedAreaRooms)
         WalkTagList<CRoom>(m_world->Rooms.RoomList, &CRoom::ManagerNode,
                            [&](CRoom* room) { changedAreaLinks[room->TagId] = room->ChangedAreaNode; });
+    // The free rooms, head first.
+    std::vector<uint16_t> freeRooms;
+    if (keep.FreeRoomOrder)
+        WalkTagList<CRoom>(m_world->Rooms.FreeRoomList, &CRoom::ManagerNode,
+                           [&](CRoom* room) { freeRooms.push_back(room->TagId); });
 
     m_manager.DetachWorld();
     m_attached = false;
@@ -302,6 +331,8 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
             if (CRoom* room = m_world->Rooms.GetRoom(tag))
                 room->ChangedAreaNode = link;
     }
+    if (keep.FreeRoomOrder && read)
+        RelinkFreeRooms(m_world->Rooms, freeRooms);
     if (read)
         return "";
     // The reason is the last line the load logged.

@@ -72,19 +72,30 @@ struct ReloadExceptions {
     // holds it; the map's load sums it afresh from the owned tiles' present
     // terrain, while play changes it only when a tile changes owner, so a
     // terrain change on an owned tile leaves the two apart (it is neither
-    // checksummed nor read by any rule yet, only dumped).
+    // checksummed nor read by any rule yet, only dumped). The exception
+    // ends when the player's saved block holds it (issue 52).
     bool MaxManaGainPerSecond = true;
     // The tag table's search hint: no saved game keeps it, by design, and a
     // real load starts it afresh, so that things made after a load take
     // other free tags (and the checksum's kind-list heads move). Carried
     // over, the reloaded run can equal the plain one; a test of a real
-    // load's own values turns it off.
+    // load's own values turns it off. A standing exception: no issue ends
+    // it.
     bool TagHint = true;
     // The room manager's changed-area list (its head and each room's
     // links): no saved game holds it, yet it is summed, and a placement or
     // a sale that runs over several turns leaves its rooms listed until it
     // ends. The list only steers which rooms the end of a bracket rebuilds.
+    // The exception ends when the room manager's saved block holds the
+    // list (issue 51).
     bool ChangedAreaRooms = true;
+    // The order of the room manager's free pool rooms: a released room
+    // goes to the head and a new room takes the head, while a load builds
+    // the list afresh in pool order, so a room made after a load takes
+    // another tag (and the lists and checksum move). No saved game holds
+    // it; the exception ends when the room manager's saved block does
+    // (issue 51).
+    bool FreeRoomOrder = true;
 };
 
 // The reload cadence under the sanitizers: every turn for the first turns,
