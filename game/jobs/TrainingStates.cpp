@@ -155,6 +155,31 @@ int32_t CState::spJobState<108>()
     return 1;
 }
 
+// State 109: disturbed by a room mate; then on to a random tile of the
+// room, or straight back to choosing when that tile is blocked.
+template <>
+int32_t CState::spJobState<109>()
+{
+    if (!Creature || !World)
+        return 0;
+    if (SpurRoomMate())
+        return 1;
+    CCreature& c = *Creature;
+    MapElement* under = World->GetMapElementAtPoint(c.Position);
+    CRoom* room = under ? under->GetRoom() : nullptr;
+    if (!room)
+        return 1;
+    CFixedVector target;
+    room->GetRandomTilePosition(&target);
+    MapElement* tile = World->GetMapElementAtPoint(target);
+    CThing* blocker = nullptr;
+    if (tile && tile->FindPlacementBlocker(&blocker))
+        SetState(kStateChooseObject);
+    else
+        InitMovementToPosition(target.x, target.y, kStateChooseObject, 0);
+    return 1;
+}
+
 // State 110: too experienced: wait while the action plays.
 template <>
 int32_t CState::spJobState<110>()

@@ -74,6 +74,20 @@ MapElement* TileOf(CWorld* world, int32_t column, int32_t row)
     return world->Map.GetMapElement(uint32_t(column), uint32_t(row));
 }
 
+// The player's first live thing of a kind on the tile: a door or trap sold
+// a moment ago lies dead on its tile until the thing manager's turn, and is
+// not sold twice.
+template <class T>
+T* FirstLiveOwned(const MapElement& tile, int32_t kind, uint16_t player)
+{
+    T* found = nullptr;
+    WalkTagList<CThing>(tile.MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
+        if (!found && thing->Type == kind && thing->PlayerId == player && !thing->IsDead())
+            found = dynamic_cast<T*>(thing);
+    });
+    return found;
+}
+
 // The cost of a door or trap set against Money, which may be a debt.
 bool CanPay(const CPlayer& player, uint16_t cost)
 {
@@ -156,10 +170,9 @@ int32_t CPlayer::SellDoor(int32_t column, int32_t row)
 {
     CWorld* world = WorldOf(*this);
     MapElement* tile = TileOf(world, column, row);
-    CThing* found = nullptr;
-    if (!tile || !tile->FindThingOfKindAndId(kThingDoor, TagId, &found) || !found)
+    CDoor* door = tile ? FirstLiveOwned<CDoor>(*tile, kThingDoor, TagId) : nullptr;
+    if (!door)
         return 0;
-    CDoor* door = static_cast<CDoor*>(found);
     const DoorTypeData* type = door->TypeData;
     const int32_t value = type ? type->GetSellValue() : 0;
     if (type)
@@ -187,10 +200,9 @@ int32_t CPlayer::SellTrap(int32_t column, int32_t row)
 {
     CWorld* world = WorldOf(*this);
     MapElement* tile = TileOf(world, column, row);
-    CThing* found = nullptr;
-    if (!tile || !tile->FindThingOfKindAndId(kThingTrap, TagId, &found) || !found)
+    CTrap* trap = tile ? FirstLiveOwned<CTrap>(*tile, kThingTrap, TagId) : nullptr;
+    if (!trap)
         return 0;
-    CTrap* trap = static_cast<CTrap*>(found);
     const TrapTypeData* type = trap->TypeData;
     const int32_t value = type ? type->GetSellValue() : 0;
     if (type)

@@ -407,8 +407,6 @@ public:
     // Functional := 1 when a machine (object type 15, 16 or 46) stands in it.
     void UpdateWorkshopFunctional();
     void UpdateWorkshopEffects();
-    // A creature working in the workshop hurries the steam, smoke and spill.
-    void SpeedUpWorkshopEffects();
     // 1 while crates / 3 < Size - the room type's furniture in the room;
     // crates / 3 is given back.
     int32_t HasCrateSpace(int32_t* cratesPerTile) const;

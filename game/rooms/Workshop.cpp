@@ -328,13 +328,6 @@ void CRoom::UpdateWorkshopEffects()
     }
 }
 
-void CRoom::SpeedUpWorkshopEffects()
-{
-    SetData32(kDataSteam, GetData32(kDataSteam) / 2);
-    SetData32(kDataSmoke, GetData32(kDataSmoke) / 2);
-    SetData32(kDataLavaSpill, GetData32(kDataLavaSpill) / 8);
-}
-
 // ---------------------------------------------------------------------------
 // Crates.
 
