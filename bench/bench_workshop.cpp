@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "bench/BenchFolder.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-constexpr uint8_t kFloor = 3;
-constexpr uint8_t kWorkshopFloor = 8;
+constexpr uint8_t kFloor = 2;
+constexpr uint8_t kWorkshopFloor = 11;
 constexpr uint8_t kWorkshop = 10;
 constexpr uint8_t kCrateType = 60;
 constexpr int32_t kCrates = 60;
@@ -36,6 +37,7 @@ class WorkshopBench {
 public:
     WorkshopBench() : m_folder("workshop")
     {
+        ResetTagHint();
         world = std::make_unique<CWorld>();
         if (m_manager.AttachWorld(world.get()) != 1)
             return;
@@ -66,16 +68,22 @@ public:
                 world->Rooms.AddRoomTile(x, y, kWorkshop, world->LocalPlayerId, 96, &change, 8);
             }
         room = world->Rooms.GetRoom(world->Map.GetMapElement(4, 4)->GetRoomTag());
-        if (!room)
+        if (!room) {
+            std::fprintf(stderr, "no room\n");
             return;
+        }
         room->TotalCapacity = 1000;
         for (int32_t i = 0; i < kCrates; ++i) {
             CObject* crate = nullptr;
             if (!world->Things.CreateObject(kCrateType, NeutralPlayerId, CFixedVector{2048, 2048, 0}, &crate) ||
-                !crate || !room->StoreObject(crate))
+                !crate || !room->StoreObject(crate)) {
+                std::fprintf(stderr, "crate %d: %d\n", i, crate ? 1 : 0);
                 return;
+            }
         }
         ok = room->ArrangeCrates() == 1;
+        if (!ok)
+            std::fprintf(stderr, "arrange\n");
     }
     ~WorkshopBench()
     {
