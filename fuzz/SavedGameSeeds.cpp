@@ -13,6 +13,7 @@
 #include "SeedFormats.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
+#include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
@@ -153,6 +154,25 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
         if (!AddRoomContentSaves(world, saves)) {
             std::fprintf(stderr, "the scripted level has no player's floor for things with room links\n");
             g_ok = false;
+        }
+        // A player with door and trap orders round the ring's end and
+        // blueprint tags.
+        if (CPlayer* player = world.FindLivePlayerByNumber(3)) {
+            ManufactureList& orders = player->Manufacture;
+            orders.StartIndex = 126;
+            orders.NextFreeIndex = 1;
+            orders.NumberOfUsedItems = 3;
+            for (uint8_t i : {126, 127, 0}) {
+                orders.Items[i].Type = uint8_t(i & 1);
+                orders.Items[i].TypeId = uint8_t(1 + i % 3);
+                orders.Items[i].ManufactureRequired = uint16_t(100 + i);
+                orders.Items[i].Position[0] = 4096 * 3 + 2048;
+                orders.Items[i].Position[1] = 4096 * 4 + 2048;
+            }
+            player->ManufactureCompleted = 42;
+            for (uint16_t tag : {0x101, 0x102, 0xFFFF})
+                player->Blueprints.Add(tag);
+            saves.push_back({"scripted_manufacture_orders.sav", Saved(world)});
         }
         manager.DetachWorld();
 

@@ -718,9 +718,12 @@ public:
     void ReactToReaper();
     int32_t UpdateDragged();
     void PlayFlyingSound();
-    // Training's experience decay: declared doing nothing until the
-    // training room is built.
-    void DecayExperience() {}
+    // Outside the training group the experience changes each turn by minus
+    // level value 132 (TrainingStates.cpp).
+    void DecayExperience();
+    // The first spell slot (0 to 2) whose attack the creature may train
+    // now, or 255.
+    int32_t ChooseTrainingAttack();
     // A second of rest: a living creature heals by level value 75 (at
     // most to its full health); dead or not, its anger of kind 5 changes by
     // level value 76.

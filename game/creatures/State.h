@@ -286,6 +286,11 @@ public:
     int32_t TryJobResearch();
     int32_t TryJobTrain();
     int32_t TryJobManufacture();
+    // The manufacture states' machine effects every period turns, and their
+    // shared working step: 1 working on, 0 back to choosing (taken), -1
+    // refused (ManufactureStates.cpp).
+    void ShowMachineEffects(int32_t period);
+    int32_t WorkMachine(int32_t period);
     int32_t TryJobGuard();
     int32_t TryJobTorture();
     int32_t TryJobPray();
@@ -392,6 +397,14 @@ public:
     int32_t ImpTakeGoldToTreasury();
     int32_t ImpTakeCrateTask(CObject* crate);
     int32_t ImpDeliverCrateFromWorkshop(CRoom* workshop);
+    // Crate hauling (game/jobs/WorkerCrateHauling.cpp): a loose crate
+    // dragged to a random free tile of the nearest reachable workshop with
+    // space (1 when the worker drags it); a crate job recorded once the move
+    // to the crate started; the pick-up at the crate of states 34 and 36.
+    int32_t ImpStartCarryingCrate(CObject* crate);
+    int32_t ImpTakeCrateJob(uint16_t taskId, int32_t taskType, int32_t column, int32_t row, CObject* crate,
+                            uint8_t crateType);
+    int32_t ImpPickUpCrate(uint32_t kind, int32_t arrival);
     // Sends the worker dragging a knocked-out creature to its lair (one of
     // the owner's) or to a prison's door (an enemy); 1 when it drags it.
     int32_t ImpStartCarryingCreature(CCreature* creature);

@@ -275,10 +275,11 @@ int32_t CState::ProcessPray()
 
 namespace {
 
-// The fee is a negative amount; true when the owner cannot pay it.
+// The fee is a negative amount; true when the owner cannot pay it. Money
+// may be a debt: compared signed.
 bool CannotPayFee(const CPlayer* owner, int32_t fee)
 {
-    return !owner || uint32_t(-fee) > uint32_t(owner->Money);
+    return !owner || -int64_t(fee) > int64_t(owner->Money);
 }
 
 } // namespace

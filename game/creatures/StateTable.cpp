@@ -230,6 +230,10 @@ void SetHandlers()
         {{67, 120}, &CState::spJobSharedState},
         {{95, 211, 252, 260, 264, 268}, &CState::spWaitForInstance},
         {{59, 109}, &CState::spSpurRoomMate},
+        // The manufacture group's slapped state runs the hand's slapped state.
+        {{67}, &CState::spJobState<77>},
+        // The disturbed trainee goes back to training after the disturbance.
+        {{109}, &CState::spJobState<109>},
     };
     for (const Handlers& entry : own)
         for (int16_t id : entry.States)

@@ -719,14 +719,10 @@ int32_t CState::ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile)
 // find nothing.
 int32_t CState::ImpEvaluateLooseGold(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpEvaluateCarry(int32_t, int32_t, MapElement*) { return 0; }
-int32_t CState::ImpEvaluateBlueprint(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpEvaluateBody(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpEvaluateRescue(int32_t, int32_t, MapElement*) { return 0; }
-int32_t CState::ImpFindBlueprintTask() { return 0; }
 int32_t CState::ImpFindBodyTask() { return 0; }
 int32_t CState::ImpFindRescueTask() { return 0; }
-int32_t CState::ImpTakeCrateTask(CObject*) { return 0; }
-int32_t CState::ImpDeliverCrateFromWorkshop(CRoom*) { return 0; }
 
 // ---------------------------------------------------------------------------
 // The list searches.

@@ -82,6 +82,8 @@ int32_t CPlayer::Init(PlayerManager* manager)
     // 5
     ResearchCompleted = ResearchPoint = 0;
     ManufactureCompleted = 0;
+    Manufacture.Init(world);
+    Blueprints.Init(world);
     if (!CreaturePool.Init(world))
         return 0;
     // 6
@@ -121,6 +123,8 @@ void CPlayer::Release()
 {
     ComputerPlayerOn = 0;
     Tasks.Close();
+    Manufacture.Close();
+    Blueprints.Close();
     CreaturePool.Release();
     Manager = nullptr;
 }
@@ -294,22 +298,3 @@ int32_t CPlayer::StartInstance(int32_t, int32_t, int32_t, int32_t)
     return 0;
 }
 
-int32_t CPlayer::PlaceDoor(int32_t, int32_t, uint8_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::PlaceTrap(int32_t, int32_t, uint8_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::SellDoor(int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::SellTrap(int32_t, int32_t)
-{
-    return 0;
-}

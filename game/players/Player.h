@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/players/ManufactureList.h"
 #include "game/players/TaskStack.h"
 
 class ByteReader;
@@ -477,6 +478,19 @@ public:
     int32_t PlaceTrap(int32_t column, int32_t row, uint8_t type);
     int32_t SellDoor(int32_t column, int32_t row);
     int32_t SellTrap(int32_t column, int32_t row);
+    // --- Manufacture (ManufacturePlacing.cpp, game/rooms/Workshop.cpp,
+    // game/rooms/TrainingRoom.cpp) ---
+    // Money minus the cost, MoneySpent plus it, the value shown at the tile.
+    void PayForDoorOrTrap(uint16_t cost, int32_t column, int32_t row);
+    // The first order's progress in percent (100 when it needs no points).
+    int32_t GetManufactureProgressPercent() const;
+    // The player's room of the type with creatures in it and object
+    // capacity for size units nearest to the order's position.
+    int32_t FindWorkshopForItem(const ManufactureItem& item, uint8_t roomType, uint16_t size, CRoom** out);
+    // The workshop a creature should walk to (messages 41 to 44 when there
+    // is none), and the training room (no messages).
+    int32_t FindWorkshopForManufacture(const CFixedVector& point, CRoom** out, CCreature* creature);
+    int32_t FindTrainingRoom(const CFixedVector& point, CRoom** out, CCreature* creature);
     // --- Money, mana and upkeep (PlayerMoney.cpp) ---
     // Gold is physical: it lies in the gold rooms (the treasuries and the
     // hearts not destroyed, in RoomList order). A gain at a tile is spread
@@ -767,9 +781,11 @@ public:
         return 0;
     }
 
-    void ChangeManufacturingCreatures(int32_t) {}
+    void ChangeManufacturingCreatures(int32_t change);
     void AddResearchPoints(int32_t, CCreature*) {}
-    void AddManufacturePoints(int32_t, CCreature*) {}
+    // Adds a worker's points to the first order (saturating at 65,535);
+    // 1 when the order became a crate in a workshop.
+    int32_t AddManufacturePoints(int32_t points, CCreature* creature);
     // The jackpot of a gambler: its casino's party and its winnings; nothing
     // while another creature of the player is the winner.
     void StartCasinoBigWin(CCreature* creature);

@@ -316,10 +316,8 @@ void CPlayer::WriteRawBlock(ByteWriter& out) const
     out.I32(ResearchCompleted);
     out.I32(ResearchPoint);
     out.U16(ManufactureCompleted);
-    // The manufacture and blueprint lists hold nothing yet: their bytes,
-    // world references included, are 0.
-    for (size_t i = 0; i < kManufactureListSize + kBlueprintListSize; ++i)
-        out.U8(0);
+    Manufacture.Write(out);
+    Blueprints.Write(out);
     for (int32_t value : HornyWorldEntrancePosition)
         out.I32(value);
     out.I32(GemX);
@@ -409,9 +407,13 @@ void CPlayer::ReadRawBlock(ByteReader& in)
     ResearchCompleted = in.I32();
     ResearchPoint = in.I32();
     ManufactureCompleted = in.U16();
-    // The lists keep what Init gave them; their world references are this
-    // world's.
-    in.Skip(kManufactureListSize + kBlueprintListSize);
+    // The lists' world references are this world's, whatever was saved.
+    CWorld* const manufactureWorld = Manufacture.World;
+    CWorld* const blueprintWorld = Blueprints.World;
+    Manufacture.Read(in);
+    Blueprints.Read(in);
+    Manufacture.World = manufactureWorld;
+    Blueprints.World = blueprintWorld;
     for (int32_t& value : HornyWorldEntrancePosition)
         value = in.I32();
     GemX = in.I32();
@@ -531,6 +533,14 @@ int32_t CPlayer::Load(FileSystem::QvFile* file)
         ByteReader in(bytes);
         ReadRawBlock(in);
     }
+    if (!Manufacture.IsValid()) {
+        Manufacture.Init(Manufacture.World);
+        return refuse("the manufacture list's index or count is outside the ring of 128");
+    }
+    if (!Blueprints.IsValid()) {
+        Blueprints.Init(Blueprints.World);
+        return refuse("the blueprint list holds more than 128 tags");
+    }
     // The things' load gives the player its free-range food objects back
     // one by one, as it gives it its thing lists.
     FreeRangeChickenCount = 0;
@@ -626,7 +636,7 @@ uint32_t CPlayer::GetChecksum()
     sum += (PlayerFlags >> 17) & 1u;
     for (int32_t value : {Instance.Type, Instance.StartTime, Instance.Data1, Instance.Data2, Instance.Data3})
         sum += uint32_t(value);
-    // The manufacture list holds nothing yet: its checksum is 0.
+    sum += Manufacture.GetChecksum();
     for (int32_t kind = 0; kind < kThingKindCount; ++kind)
         sum += ThingsOwnedList[kind] + uint32_t(TotalNumberOfOwnedThings[kind]);
     for (int32_t i = 0; i < NumberOfThingsInHand && i < kPlayerHandSize; ++i)
@@ -771,8 +781,8 @@ void CPlayer::Dump() const
     LogMessage("    ResearchCompleted %d\n", ResearchCompleted);
     LogMessage("    ResearchPoint %d\n", ResearchPoint);
     LogMessage("    ManufactureCompleted %d\n", ManufactureCompleted);
-    LogMessage("    ManufactureList:\n");
-    LogMessage("    BlueprintList:\n");
+    Manufacture.Dump();
+    Blueprints.Dump();
     LogMessage("    GameWonSequenceActive %d\n", Bit(PlayerFlags, 6));
     LogMessage("    HornyWorldEntrancePosition (%d, %d, %d)\n", HornyWorldEntrancePosition[0],
                HornyWorldEntrancePosition[1], HornyWorldEntrancePosition[2]);

@@ -398,6 +398,5 @@ void CPlayer::ErodeOwnedWalls()
 void CPlayer::ProcessComputerPlayerTurn() {}
 void CPlayer::ProcessInstance() {}
 void CPlayer::ChooseNextResearch() {}
-void CPlayer::DecayManufacturePoints() {}
 void CPlayer::ProcessDefeat() {}
 void CPlayer::ProcessDefeatWithDestructors() {}

@@ -464,18 +464,3 @@ void TaskStack::Dump() const
     LogMessage("%s\n", line);
     LogMessage("      Opened %d\n", Opened);
 }
-
-int32_t ManufactureList::AddItem(int32_t, uint8_t, int32_t)
-{
-    return 0;
-}
-
-int32_t BlueprintList::Add(uint16_t)
-{
-    return 0;
-}
-
-int32_t BlueprintList::Remove(uint16_t)
-{
-    return 0;
-}

@@ -165,14 +165,3 @@ private:
     uint16_t m_digTiles[kDigTileSlots] = {};
 };
 
-class ManufactureList {
-public:
-    // Queues an order: item kind 0 door or 1 trap, the type and a position.
-    int32_t AddItem(int32_t kind, uint8_t type, int32_t position);
-};
-
-class BlueprintList {
-public:
-    int32_t Add(uint16_t thing);
-    int32_t Remove(uint16_t thing);
-};

@@ -15,8 +15,16 @@ struct RoomDefinition;
 struct WorldSacrifice;
 class CCreature;
 class CObject;
+class CThing;
 struct CFixedVector;
+struct MapElement;
 class CPlayer;
+struct ManufactureItem;
+
+// What CRoom::CompleteManufacture made of an order.
+inline constexpr int32_t kCrateTypeMissing = 0;  // the order's door or trap type is gone: no crate
+inline constexpr int32_t kCrateMade = 1;
+inline constexpr int32_t kCrateNotMade = 2;      // the crate object could not be made: the order waits
 
 namespace FileSystem {
 class QvFile;
@@ -477,6 +485,55 @@ public:
     // The effect of a creature released on the pit.
     void OnCreatureReleasedInPit(CCreature* creature);
 
+    // --- The workshop (Workshop.cpp) ---
+    void WorkshopOnCreate();
+    void WorkshopOnRelease();
+    void WorkshopOnChangeSize();
+    void WorkshopOnChangeOwner();
+    int32_t WorkshopTurn();
+    // Functional := 1 when a machine (object type 15, 16 or 46) stands in it.
+    void UpdateWorkshopFunctional();
+    void UpdateWorkshopEffects();
+    // 1 while crates / 3 < Size - the room type's furniture in the room;
+    // crates / 3 is given back.
+    int32_t HasCrateSpace(int32_t* cratesPerTile) const;
+    // Each crate of ObjectList to its place, three to a usable tile in
+    // chain order: 1, or 0 when the usable tiles ran out.
+    int32_t ArrangeCrates();
+    // A crate leaves the room for the neutral player; the rest re-arranged.
+    void ReleaseObject(CObject* crate);
+    void ReleaseAllCrates();
+    // Takes in the crates lying on the room that its owner does not own.
+    void CaptureCrates();
+    // The first stored crate of the kind (1 trap, 0 door) and crate object
+    // type: its tag, or 0.
+    uint16_t FindTrapCrate(uint8_t crateType) const;
+    uint16_t FindDoorCrate(uint8_t crateType) const;
+    // Makes the order's crate in the workshop: kCrateMade, kCrateNotMade or
+    // kCrateTypeMissing.
+    int32_t CompleteManufacture(const ManufactureItem& item, CCreature* creature);
+    // A machine for a manufacturing creature: 1 to work at it (the point is
+    // not written), 0 with the machine and the standing point to work
+    // beside it, 0 with no machine when every machine is held.
+    int32_t FindManufactureSpot(CCreature* creature, CObject** machine, CFixedVector* point);
+    // Corner objects (type 80) in the room's outer corners.
+    void FurnishWorkshopCorners();
+    uint16_t FindCrate(uint32_t kind, uint8_t crateType) const;
+    // A crate out of the list and neutral, without re-arranging the rest.
+    void ReleaseCrate(CObject* crate);
+    // A crate given to the owner and stored with capacity: 1, else 0.
+    int32_t TakeCrate(CObject* crate);
+
+    // --- The training room (TrainingRoom.cpp) ---
+    void TrainingOnCreate() { Functional = 0; }
+    void TrainingOnRelease();
+    // Functional := 1 when a training object (type 14 or 29) stands in it;
+    // its creatures start training again.
+    void UpdateTrainingRoom();
+    int32_t TrainingTurn();
+    int32_t ChooseTrainingTarget(CCreature* creature, CObject** object, int32_t chance);
+    int32_t ChooseTrainingTile(CThing* thing, const CFixedVector& from, MapElement** tile, int32_t chance);
+
     // --- Life in the pool ---
     // Takes a free room into use for a type and an owner; 1.
     int32_t Init(uint8_t typeId, uint16_t owner);
@@ -549,7 +606,9 @@ public:
     int32_t RestoreObjectLink(CObject* object);
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);
-    int32_t StoreObject(CObject* object) { (void)object; return 0; }
+    // A workshop stores a crate (sending creatures away for space if need
+    // be): 1 stored, 0 no room (the crate stays neutral where it is).
+    int32_t StoreObject(CObject* object);
     // The heart object died: the owner's losses and the attacker's gains.
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy);
     void CreateSacrificeEffect() {}

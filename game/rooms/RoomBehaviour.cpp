@@ -36,10 +36,12 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
      &CRoom::ProcessHatcheryTurn, 92, 0, 6, 2},                            // hatchery
     {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
     {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
-    {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
+    {7, &CRoom::TrainingOnCreate, &CRoom::TrainingOnRelease, &CRoom::UpdateTrainingRoom, &CRoom::TrainingOnRelease,
+     kNo, &CRoom::TrainingTurn, 108, 0, 0, 4},                             // training room
     {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge
     {9, kSetF, kType, kType, kType, kNo, kTypeTurn, 97, 0, 0, 6},           // guard post
-    {10, kType, kType, kType, kType, kNoOp, kTypeTurn, 63, 0, 0, 5},        // workshop
+    {10, &CRoom::WorkshopOnCreate, &CRoom::WorkshopOnRelease, &CRoom::WorkshopOnChangeSize,
+     &CRoom::WorkshopOnChangeOwner, kNoOp, &CRoom::WorkshopTurn, 63, 0, 0, 5},  // workshop
     {11, kType, kType, kType, kType, kNo, kTypeTurn, 114, 114, 3, 22},      // prison
     {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
     {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple

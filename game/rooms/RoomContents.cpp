@@ -38,6 +38,7 @@ namespace {
 
 constexpr uint8_t kRoomBridge = 8;
 constexpr uint8_t kRoomGuardPost = 9;
+constexpr uint8_t kRoomWorkshop = 10;
 constexpr uint8_t kRoomPrison = 11;
 constexpr uint8_t kRoomTorture = 12;
 constexpr uint8_t kRoomGraveyard = 14;
@@ -239,6 +240,8 @@ void DropSavedLink(uint16_t& roomId, const char* kind, uint16_t thing)
 
 int32_t CRoom::HasCapacityFor(uint16_t units) const
 {
+    if (TypeId == kRoomWorkshop && !HasCrateSpace(nullptr))
+        return 0;
     int64_t reserved = 0;
     if (TypeId == kRoomGuardPost)
         if (CPlayer* owner = LivePlayerTag(Owner))

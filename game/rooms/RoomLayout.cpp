@@ -301,6 +301,9 @@ void CRoomManager::FurnishRoom(CRoom* room)
         room->FurnishCrypt();
     if (room->TypeId == 15)
         room->FurnishCasino();
+
+    if (room->TypeId == 10)
+        room->FurnishWorkshopCorners();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;

@@ -39,10 +39,12 @@ void DoorTypeData::Build(const uint8_t* r, CEngineInterface* engine)
     if (present(14)) DescriptionTextId = RecordU16(v, 558);
     if (present(15)) HealthGain = RecordU16(v, 562);
     if (present(16)) DeathEffect = RecordU16(v, 564);
+    if (present(17)) ManufacturePoints = RecordU16(v, 566);
     // The id is the table's sort key, which the world reads whatever the presence word says.
     TypeId = v[kDoorIdOffset];
     OrderKey = v[kDoorOrderOffset];
     if (present(26)) MaterialKind = v[582];
+    if (present(27)) CrateObjectType = v[583];
     if (present(28))
         SoundBank = LoadDefinitionSoundBank(v, 584);
     DefinitionChecksum = CallbackRecordChecksum(r, size_t(kDoorCallbackSize));

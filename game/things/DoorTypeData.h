@@ -11,8 +11,9 @@
 //   536 32-bit Flags        540 16-bit BuildCost     548 16-bit MaxHealth
 //   550 8-bit  TrapType     551 8-bit  LockObjectType
 //   556 16-bit NameTextId   558 16-bit DescriptionTextId
-//   562 16-bit HealthGain   564 16-bit DeathEffect
+//   562 16-bit HealthGain   564 16-bit DeathEffect  566 16-bit ManufacturePoints
 //   580 8-bit  TypeId       581 8-bit  OrderKey      582 8-bit MaterialKind
+//   583 8-bit  CrateObjectType
 //   584 32 characters: the sound bank name
 // Presence word k (at byte 4k) belongs to the k-th field of the stored
 // record counted in slot order (name 0, descriptions 1..6, 536 is 7, ...,
@@ -47,6 +48,8 @@ struct DoorTypeData {
     uint8_t TrapType = 0;             // the trap type whose shot the door fires, 0: none
     uint8_t LockObjectType = 0;       // object shown while the door restricts passage
     uint8_t MaterialKind = 0;
+    uint16_t ManufacturePoints = 0;   // manufacture points one door of the type needs
+    uint8_t CrateObjectType = 0;      // the object type of the type's crate, 0: none
     uint8_t TypeId = 0;               // sort key of the Door table
     uint8_t OrderKey = 0;             // place in the interface's panel
 

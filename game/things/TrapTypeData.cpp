@@ -72,10 +72,10 @@ void TrapTypeData::Build(const uint8_t* r, CEngineInterface* engine)
     for (int32_t i = 0; i < 3; ++i)
         ShotOffset[i] = RecordI32(r, 729 + 4 * i);
     if (present(164)) Flags = RecordU32(r, 660);
-    if (present(76)) Value674 = RecordU16(r, 674);
+    if (present(76)) ManufacturePoints = RecordU16(r, 674);
     if (present(136)) Kind = r[694];
     if (present(92)) Value684 = RecordU16(r, 684);
-    if (present(120)) Value690 = r[690];
+    if (present(120)) CrateObjectType = r[690];
     if (present(100)) Value686 = RecordU16(r, 686);
     if (present(112)) Value678 = RecordU16(r, 678);
     if (present(116)) Value680 = RecordU16(r, 680);

@@ -49,7 +49,7 @@ struct TrapTypeData {
     uint16_t ThreatAmount = 0;
     int32_t ThreatTime = 0;           // turns; its low 8 bits become a shot's ThreatDuration
     uint16_t GoldCost = 0;
-    uint16_t Value674 = 0;            // copied, read by no trap rule
+    uint16_t ManufacturePoints = 0;   // manufacture points one trap of the type needs
     uint16_t ManaUpkeep = 0;          // mana per second of an armed trap
     uint16_t Value684 = 0;            // copied
     int32_t ManaCost = 0;             // mana per shot (flag 0x100)
@@ -70,7 +70,8 @@ struct TrapTypeData {
     uint8_t ShotTypeId = 0;           // 0: the trap fires nothing
     uint8_t Kind = 0;                 // the copied byte after ShotTypeId; 26: its shots are rolling boulders
     uint8_t TriggerKind = 0;          // kTrigger*
-    uint8_t Value690 = 0;             // the three copied bytes
+    uint8_t CrateObjectType = 0;      // the object type of the type's crate, 0: none
+    // the two copied bytes
     uint8_t Value727 = 0;
     uint8_t Value728 = 0;
     int32_t ShotOffset[3] = {};

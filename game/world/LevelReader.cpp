@@ -77,9 +77,6 @@ bool IsOnMap(CWorld* world, int32_t column, int32_t row)
     return world->Map.Opened && world->Map.IsTileOnMap(column, row);
 }
 
-// Tile-word of a position for manufacture orders.
-int32_t TileWord(int32_t column, int32_t row) { return PackTileWord(column, row); }
-
 // Room setting kinds.
 constexpr uint8_t kRoomSettingHealth = 12;
 constexpr uint8_t kRoomSettingValue = 14;
@@ -521,7 +518,7 @@ int32_t CWorld::OnDoor(const uint8_t* record, void* user)
     if (flags & kDoorRecordLocked)
         CDoor::SetLocked(door, 3);
     if (door->Blueprint) {
-        owner->Manufacture.AddItem(0, type, TileWord(column, row));
+        owner->Manufacture.AddItem(0, type, door->Position.x, door->Position.y, door->Position.z, owner);
         owner->Blueprints.Add(door->TagId);
     }
     return 1;
@@ -549,7 +546,7 @@ int32_t CWorld::OnTrap(const uint8_t* record, void* user)
     if (built) {
         CTrap::Arm(trap);
     } else {
-        owner->Manufacture.AddItem(1, type, TileWord(column, row));
+        owner->Manufacture.AddItem(1, type, trap->Position.x, trap->Position.y, trap->Position.z, owner);
         owner->Blueprints.Add(trap->TagId);
     }
     return 1;

@@ -163,12 +163,17 @@ TEST(StateTable, HandlersAreSetAndSharedWhereTheRulesShareThem)
     for (int32_t id = 1; id < kCreatureStateCount; ++id)
         EXPECT_NE(StateTable[id].Handler, nullptr) << "state " << id;
     const std::vector<std::vector<int32_t>> shared = {
-        {55, 58, 132, 178, 201, 221, 253}, {50, 227, 241, 270}, {67, 120}, {95, 211, 252, 260, 264, 268},
-        {59, 109}, {3, 4}};
+        {55, 58, 132, 178, 201, 221, 253}, {50, 227, 241, 270}, {77, 67}, {95, 211, 252, 260, 264, 268},
+        {3, 4}};
     for (const auto& set : shared)
         for (int32_t id : set)
             EXPECT_EQ(StateTable[id].Handler, StateTable[set[0]].Handler) << "state " << id;
     EXPECT_NE(StateTable[55].Handler, StateTable[50].Handler);
+    // The manufacture group's slapped state runs the hand's; the disturbed
+    // trainee's state goes on to training after the disturbance.
+    EXPECT_EQ(StateTable[120].Handler, &CState::spJobSharedState);
+    EXPECT_EQ(StateTable[59].Handler, &CState::spSpurRoomMate);
+    EXPECT_NE(StateTable[109].Handler, StateTable[59].Handler);
     EXPECT_NE(StateTable[10].Handler, StateTable[11].Handler) << "each job row has its own handler";
     EXPECT_EQ(StateTable[1].Handler, &CState::spIdle);
     EXPECT_EQ(StateTable[89].Handler, &CState::spPlayerIdle);

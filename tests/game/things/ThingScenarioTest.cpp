@@ -112,7 +112,7 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     // creatures live their turns (idle states, needs, flying height, the
     // fight check's counter and the attackable bit in their logged flags).
     EXPECT_EQ(plain.records.back().Seed, 3847960645u);
-    EXPECT_EQ(plain.records.back().Checksum, 1702098861u);
+    EXPECT_EQ(plain.records.back().Checksum, 1702098865u);
     EXPECT_EQ(plain.thingChecksum, 1066559u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17931233222067669834ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1956743031861546774ull);
 }

@@ -120,16 +120,16 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
 
     // Golden: the seed and checksum after each turn.
     const std::pair<uint32_t, uint32_t> golden[20] = {
-        {0xb4733ac5u, 0x349b1f4du}, {0xc656dd92u, 0x467ec220u},
-        {0xa3a5a0e3u, 0x23cd8577u}, {0x97377908u, 0x175f5da4u},
-        {0xfb18b891u, 0x7b409d3cu}, {0xaebf0d4eu, 0x2ee6f1ffu},
-        {0x1ac2c14fu, 0x9aeaa606u}, {0x213b8fe4u, 0xa16374a1u},
-        {0x611a9e9du, 0xe1428368u}, {0xee426a4au, 0x6e6a4f1bu},
-        {0xfbb5b7fbu, 0x7bdd9cd2u}, {0x7753da00u, 0xf77bbf4cu},
-        {0xb61ed8e9u, 0x3646be44u}, {0x27ab5086u, 0xa7d335e8u},
-        {0x29de10e7u, 0xaa05f9ecu}, {0x9794d35cu, 0x17bcbc68u},
-        {0x04e99375u, 0x85117c90u}, {0xd4df5c02u, 0x55074524u},
-        {0x0bf79813u, 0x8c1f813cu}, {0xcf4437f8u, 0x4f6c2128u},
+        {0xb4733ac5u, 0x349b1f50u}, {0xc656dd92u, 0x467ec223u},
+        {0xa3a5a0e3u, 0x23cd857au}, {0x97377908u, 0x175f5da7u},
+        {0xfb18b891u, 0x7b409d3fu}, {0xaebf0d4eu, 0x2ee6f202u},
+        {0x1ac2c14fu, 0x9aeaa609u}, {0x213b8fe4u, 0xa16374a4u},
+        {0x611a9e9du, 0xe142836bu}, {0xee426a4au, 0x6e6a4f1eu},
+        {0xfbb5b7fbu, 0x7bdd9cd5u}, {0x7753da00u, 0xf77bbf4fu},
+        {0xb61ed8e9u, 0x3646be47u}, {0x27ab5086u, 0xa7d335ebu},
+        {0x29de10e7u, 0xaa05f9efu}, {0x9794d35cu, 0x17bcbc6bu},
+        {0x04e99375u, 0x85117c93u}, {0xd4df5c02u, 0x55074527u},
+        {0x0bf79813u, 0x8c1f813fu}, {0xcf4437f8u, 0x4f6c212bu},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -138,7 +138,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc196a313ca793bddull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa67d8a14949e6f8full);
 }
 
 TEST(TriggerScenario, TheScriptedLevelReadIntoAFreshWorldAfterEveryTurnRecordsTheSame)

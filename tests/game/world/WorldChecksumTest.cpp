@@ -236,8 +236,8 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // room pool's 672 tags, taken when the world is set up, move every later
     // tag). The players' mana step and the draws of their turns (the
     // neutral player's lava pick, the workers' rescan) move the rest:
-    // 2416465433.
+    // 2416465433. Each player's manufacture list adds its Opened byte: 4.
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u +
-                                         2147483647u + 2416465433u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 9052268969205446538ull);
+                                         2147483647u + 2416465433u + 4u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16923124833395823452ull);
 }
