@@ -13,6 +13,7 @@
 #include "SeedFormats.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
+#include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
@@ -153,6 +154,19 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
         if (!AddRoomContentSaves(world, saves)) {
             std::fprintf(stderr, "the scripted level has no player's floor for things with room links\n");
             g_ok = false;
+        }
+        // The research order: its items as the level reader appends them,
+        // the local player on the first and on an item past the order's end
+        // (read back as no item).
+        world.ResearchOrder.Add(1, 1, 100);
+        world.ResearchOrder.Add(4, 2, 300);
+        world.ResearchOrder.Add(9, 0, 0);
+        if (CPlayer* player = world.GetPlayer(world.LocalPlayerId)) {
+            player->ResearchPoint = 1;
+            player->ResearchCompleted = 40;
+            saves.push_back({"scripted_research_order.sav", Saved(world)});
+            player->ResearchPoint = 1000;
+            saves.push_back({"scripted_research_point_past_the_order.sav", Saved(world)});
         }
         manager.DetachWorld();
 

@@ -230,6 +230,8 @@ void SetHandlers()
         {{67, 120}, &CState::spJobSharedState},
         {{95, 211, 252, 260, 264, 268}, &CState::spWaitForInstance},
         {{59, 109}, &CState::spSpurRoomMate},
+        // The disturbed researcher walks on after the room mate is spurred.
+        {{59}, &CState::spJobState<59>},
     };
     for (const Handlers& entry : own)
         for (int16_t id : entry.States)

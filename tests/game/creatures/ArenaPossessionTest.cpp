@@ -420,7 +420,7 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 3820882105u);
     EXPECT_EQ(plain.records.back().Checksum, 1715388763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4700142711239633855ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16099709707224723191ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

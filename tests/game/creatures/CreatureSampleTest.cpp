@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 706534247u);
-    EXPECT_EQ(plain.records.back().Checksum, 2861489874u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11434136796382340013ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2861489886u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17250384088221557800ull);
 }

@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 2522656816u);
-    EXPECT_EQ(plain.records.back().Checksum, 382656748u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11902873597508118016ull);
+    EXPECT_EQ(plain.records.back().Checksum, 382656760u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14780993029011465244ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/creatures/State.h"
+#include "game/jobs/JobStates.h"
 
 namespace {
 
@@ -164,11 +165,14 @@ TEST(StateTable, HandlersAreSetAndSharedWhereTheRulesShareThem)
         EXPECT_NE(StateTable[id].Handler, nullptr) << "state " << id;
     const std::vector<std::vector<int32_t>> shared = {
         {55, 58, 132, 178, 201, 221, 253}, {50, 227, 241, 270}, {67, 120}, {95, 211, 252, 260, 264, 268},
-        {59, 109}, {3, 4}};
+        {3, 4}};
     for (const auto& set : shared)
         for (int32_t id : set)
             EXPECT_EQ(StateTable[id].Handler, StateTable[set[0]].Handler) << "state " << id;
     EXPECT_NE(StateTable[55].Handler, StateTable[50].Handler);
+    // The disturbed researcher walks on once the room mate is spurred.
+    EXPECT_EQ(StateTable[109].Handler, &CState::spSpurRoomMate);
+    EXPECT_EQ(StateTable[59].Handler, &CState::spJobState<59>);
     EXPECT_NE(StateTable[10].Handler, StateTable[11].Handler) << "each job row has its own handler";
     EXPECT_EQ(StateTable[1].Handler, &CState::spIdle);
     EXPECT_EQ(StateTable[89].Handler, &CState::spPlayerIdle);

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 3316702676u);
-    EXPECT_EQ(plain.records.back().Checksum, 1176676191u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13818387051428665801ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1176676203u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6167584752922662934ull);
 }

@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2616232770u);
-    EXPECT_EQ(plain.records.back().Checksum, 476259569u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15614355640946787676ull);
+    EXPECT_EQ(plain.records.back().Checksum, 476259581u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13877634096153425717ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

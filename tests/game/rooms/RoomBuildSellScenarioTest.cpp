@@ -131,8 +131,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3493092965u);
-    EXPECT_EQ(plain.records.back().Checksum, 1353531696u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16687977799414914152ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1353531708u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3430056994307684187ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -143,7 +143,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3493092965u);
-    EXPECT_EQ(saved.records.back().Checksum, 1353532902u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3355789749610936783ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1353532914u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3718377321118321019ull);
 #endif
 }

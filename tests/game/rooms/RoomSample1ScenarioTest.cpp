@@ -221,8 +221,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 2871702251u);
-    EXPECT_EQ(plain.records.back().Checksum, 731422763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18345199462083770500ull);
+    EXPECT_EQ(plain.records.back().Checksum, 731422775u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1263705947198131582ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -235,7 +235,7 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2871702251u);
-    EXPECT_EQ(saved.records.back().Checksum, 731422763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17182886984210759865ull);
+    EXPECT_EQ(saved.records.back().Checksum, 731422775u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9886447666551712966ull);
 #endif
 }

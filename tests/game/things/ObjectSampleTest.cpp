@@ -93,6 +93,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 1464941425u);
-    EXPECT_EQ(plain.records.back().Checksum, 3619881424u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13022997528249403186ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3619881436u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15682679779310446310ull);
 }

@@ -114,5 +114,5 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 3847960645u);
     EXPECT_EQ(plain.records.back().Checksum, 1702098861u);
     EXPECT_EQ(plain.thingChecksum, 1066559u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17931233222067669834ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13241166760525987148ull);
 }

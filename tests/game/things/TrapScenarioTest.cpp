@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 228639860u);
-    EXPECT_EQ(plain.records.back().Checksum, 2384161227u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10160413401263263140ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2384161239u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17424405813100977972ull);
 }

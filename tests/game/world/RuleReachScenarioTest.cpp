@@ -354,7 +354,7 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
     EXPECT_EQ(plain.records.back().Checksum, 3784600191u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4036399712494226611ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 771230974008501556ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -376,8 +376,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181925186u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1112649803586494508ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3181925198u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9398548860337387219ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -396,5 +396,5 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
     EXPECT_EQ(plain.records.back().Checksum, 1312265218u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11675853503120643582ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14978387315002953685ull);
 }

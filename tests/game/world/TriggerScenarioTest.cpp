@@ -138,7 +138,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xc196a313ca793bddull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x55fe845bdfacaf7dull);
 }
 
 TEST(TriggerScenario, TheScriptedLevelReadIntoAFreshWorldAfterEveryTurnRecordsTheSame)

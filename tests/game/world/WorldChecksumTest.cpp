@@ -239,5 +239,5 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // 2416465433.
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u +
                                          2147483647u + 2416465433u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 9052268969205446538ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 14443630705301497538ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
+    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41220u, 0x3783ca5e9ca545bcull, 1};
+    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e12u, 0x6f8d440486ea689full, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3aadcc6bcce4a4faull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -109,7 +109,7 @@ TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
     // The values of the run without sound.
     EXPECT_EQ(records.back().Seed, 340921444u);
     EXPECT_EQ(records.back().Checksum, 2530754332u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11493824259267886171ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 8306690610151208277ull);
 }
 
 TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3aadcc6bcce4a4faull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
