@@ -174,6 +174,19 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
                 player->Blueprints.Add(tag);
             saves.push_back({"scripted_manufacture_orders.sav", Saved(world)});
         }
+        // The research order: its items as the level reader appends them,
+        // the local player on the first and on an item past the order's end
+        // (read back as no item).
+        world.ResearchOrder.Add(1, 1, 100);
+        world.ResearchOrder.Add(4, 2, 300);
+        world.ResearchOrder.Add(9, 0, 0);
+        if (CPlayer* player = world.GetPlayer(world.LocalPlayerId)) {
+            player->ResearchPoint = 1;
+            player->ResearchCompleted = 40;
+            saves.push_back({"scripted_research_order.sav", Saved(world)});
+            player->ResearchPoint = 1000;
+            saves.push_back({"scripted_research_point_past_the_order.sav", Saved(world)});
+        }
         manager.DetachWorld();
 
         // Each must read back through the reader the target fuzzes.

@@ -284,6 +284,8 @@ public:
     int32_t TryJobSleep();
     int32_t TryJobEat();
     int32_t TryJobResearch();
+    // The research states 56 (at furniture) and 57 (elsewhere).
+    int32_t ResearchAtSpot(int32_t stateId);
     int32_t TryJobTrain();
     int32_t TryJobManufacture();
     // The manufacture states' machine effects every period turns, and their
@@ -408,6 +410,10 @@ public:
     // Sends the worker dragging a knocked-out creature to its lair (one of
     // the owner's) or to a prison's door (an enemy); 1 when it drags it.
     int32_t ImpStartCarryingCreature(CCreature* creature);
+    // Sends the worker dragging a loose library item to the nearest
+    // reachable library with a free place, or a crate to a workshop; 1 when
+    // it drags it.
+    int32_t ImpStartCarryingObject(CObject* object);
     // The worker's move: spells on setting off, a teleport for targets more
     // than two tiles away, else a walk; nonzero when on its way.
     int32_t ImpMoveTo(const CFixedVector& target, int32_t arrival, int32_t flags, int32_t noTeleport);

@@ -234,6 +234,8 @@ void SetHandlers()
         {{67}, &CState::spJobState<77>},
         // The disturbed trainee goes back to training after the disturbance.
         {{109}, &CState::spJobState<109>},
+        // The disturbed researcher walks on after the room mate is spurred.
+        {{59}, &CState::spJobState<59>},
     };
     for (const Handlers& entry : own)
         for (int16_t id : entry.States)

@@ -782,7 +782,6 @@ public:
     }
 
     void ChangeManufacturingCreatures(int32_t change);
-    void AddResearchPoints(int32_t, CCreature*) {}
     // Adds a worker's points to the first order (saturating at 65,535);
     // 1 when the order became a crate in a workshop.
     int32_t AddManufacturePoints(int32_t points, CCreature* creature);
@@ -802,6 +801,27 @@ public:
     // Adds a change to the crypt power counter of an index (0..17), 8-bit,
     // never below 0.
     void ChangeCryptPower(int32_t index, int32_t change);
+    // --- Research (PlayerResearch.cpp) ---
+    // Adds a researcher's points (negative: takes them off, not below 0),
+    // with the casino, torture and slap bonuses once a second; completes the
+    // current item through a library when it is done. 1 when it completed
+    // an item.
+    int32_t AddResearchPoints(int32_t points, CCreature* creature);
+    // 1 when item n of the world's order is researchable for the player
+    // (availability 2; other research kinds always).
+    int32_t IsResearchable(int32_t n) const;
+    // 1 when item n is an Umbrex spell the player has (3), not upgraded,
+    // whose definition offers an upgrade.
+    int32_t IsSpellUpgradeDue(int32_t n) const;
+    // Item ResearchPoint of the world's order, or null.
+    const struct ResearchItem* GetCurrentResearchItem() const;
+    int32_t GetResearchProgressPercent() const;
+    // The library a researcher should go to (nearest reachable with a free
+    // item place and space, a compatible one first): 1 and the room, else 0
+    // with the player told why.
+    int32_t FindLibraryForResearch(const CFixedVector& point, CRoom** out, CCreature* creature);
+    void AddManufacturePoints(int32_t, CCreature*) {}
+    void StartCasinoBigWin(CCreature*) {}
     // Marks the player's creatures the possessed creature sees as
     // influenced by it (all cleared when it is not possessed).
     void FlagCreaturesInSight(CCreature* creature);

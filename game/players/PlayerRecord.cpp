@@ -406,6 +406,15 @@ void CPlayer::ReadRawBlock(ByteReader& in)
     CasinoBigWinnerGameTickRemaining = in.U16();
     ResearchCompleted = in.I32();
     ResearchPoint = in.I32();
+    {
+        // An item index outside the world's order counts as no item.
+        const CWorld* orderWorld = Manager ? Manager->World : nullptr;
+        const int32_t used = orderWorld ? orderWorld->ResearchOrder.NumberOfUsedItems() : 0;
+        if (ResearchPoint < 0 || ResearchPoint > used) {
+            LogMessage("CPlayer::Load: research item %d is outside the order of %d items\n", ResearchPoint, used);
+            ResearchPoint = 0;
+        }
+    }
     ManufactureCompleted = in.U16();
     // The lists' world references are this world's, whatever was saved.
     CWorld* const manufactureWorld = Manufacture.World;

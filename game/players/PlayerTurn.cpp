@@ -397,6 +397,5 @@ void CPlayer::ErodeOwnedWalls()
 // manufacture points and the dismantling of a beaten domain change nothing.
 void CPlayer::ProcessComputerPlayerTurn() {}
 void CPlayer::ProcessInstance() {}
-void CPlayer::ChooseNextResearch() {}
 void CPlayer::ProcessDefeat() {}
 void CPlayer::ProcessDefeatWithDestructors() {}

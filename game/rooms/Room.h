@@ -534,6 +534,46 @@ public:
     int32_t ChooseTrainingTarget(CCreature* creature, CObject** object, int32_t chance);
     int32_t ChooseTrainingTile(CThing* thing, const CFixedVector& from, MapElement** tile, int32_t chance);
 
+    // --- The library (Library.cpp) ---
+    void LibraryOnRelease();
+    void LibraryOnChangeSize();
+    // At a level's set-up as a change of size; after a saved game was read
+    // only Functional is worked out again.
+    void LibraryOnPostLoad();
+    void LibraryOnChangeOwner();
+    int32_t LibraryTurn();
+    // Functional := 1 when one of the tiles is an interior placement tile.
+    void UpdateLibraryFunctional();
+    void ReleaseAllResearchItems();
+    // Turns the owner's current research item into a book or an upgrade:
+    // 1 when one was made, 0 (the research stays) when there is no free
+    // item place or nothing could be made.
+    int32_t CompleteResearch(CCreature* creature);
+    // Upgrade an available type not yet upgraded, else make its book and
+    // store it: 1 when an upgrade was set or a book made (even one the
+    // shelves then refused), else 0.
+    int32_t CreateRoomResearchItem(uint8_t id);
+    int32_t CreateDoorResearchItem(uint8_t id);
+    int32_t CreateTrapResearchItem(uint8_t id);
+    int32_t CreateSpellResearchItem(uint8_t id);
+    int32_t CreateResearchItem(int32_t kind, uint8_t id);
+    // Two items per bookcase; telling the owner once the grace has passed.
+    int32_t CanStoreResearchItem();
+    int32_t StoreResearchItem(CObject* object);
+    void ReleaseResearchItem(CObject* object);
+    // Stores the foreign research items lying on the room's tiles.
+    void CaptureResearchItems();
+    // The centre of a random interior tile holding fewer than two items
+    // (one draw): 1, else 0.
+    int32_t FindFreeResearchItemTile(CFixedVector* out);
+    int32_t CanTakeResearchItemAt(const CFixedVector& point);
+    int32_t FindNearestResearchItemTile(const CFixedVector& point, CFixedVector* out);
+    // The nearest free desk or bookcase for a researcher: 1 and the object;
+    // else 0 and a floor point (a free border tile's centre or the
+    // creature's position, moved by up to 128 units).
+    int32_t FindResearchSpot(CCreature* creature, CObject** outObject, CFixedVector* outPoint);
+    void UpdateLibraryFurniture();
+
     // --- Life in the pool ---
     // Takes a free room into use for a type and an owner; 1.
     int32_t Init(uint8_t typeId, uint16_t owner);

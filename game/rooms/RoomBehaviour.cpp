@@ -35,7 +35,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {4, &CRoom::InitHatchery, kNoOp, &CRoom::OnHatcheryChangeSize, &CRoom::OnHatcheryChangeOwner, kNo,
      &CRoom::ProcessHatcheryTurn, 92, 0, 6, 2},                            // hatchery
     {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
-    {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
+    {6, kClearF, &CRoom::LibraryOnRelease, &CRoom::LibraryOnChangeSize, &CRoom::LibraryOnChangeOwner,
+     &CRoom::LibraryOnPostLoad, &CRoom::LibraryTurn, 53, 0, 0, 3},       // library
     {7, &CRoom::TrainingOnCreate, &CRoom::TrainingOnRelease, &CRoom::UpdateTrainingRoom, &CRoom::TrainingOnRelease,
      kNo, &CRoom::TrainingTurn, 108, 0, 0, 4},                             // training room
     {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge

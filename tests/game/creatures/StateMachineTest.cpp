@@ -140,9 +140,10 @@ TEST_F(StateMachine, ProcessSuspendsGivesUpAndStamps)
     EXPECT_LE(c->State.Age, 0);
     Put(c, 50);
 
-    // A job row gives up: the creature is idle again in the same turn and
+    // A job row gives up (a worker's delivery of a library item while it
+    // drags nothing): the creature is idle again in the same turn and
     // GameTickLastUpdated stays.
-    Put(c, 30);
+    Put(c, 31);
     c->State.GameTickLastUpdated = -5;
     c->State.LairCalculated = 1;
     EXPECT_EQ(c->State.Process(), 0);

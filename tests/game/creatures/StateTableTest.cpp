@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/creatures/State.h"
+#include "game/jobs/JobStates.h"
 
 namespace {
 
@@ -170,10 +171,11 @@ TEST(StateTable, HandlersAreSetAndSharedWhereTheRulesShareThem)
             EXPECT_EQ(StateTable[id].Handler, StateTable[set[0]].Handler) << "state " << id;
     EXPECT_NE(StateTable[55].Handler, StateTable[50].Handler);
     // The manufacture group's slapped state runs the hand's; the disturbed
-    // trainee's state goes on to training after the disturbance.
+    // trainee's state goes on to training after the disturbance, and the
+    // disturbed researcher walks on once the room mate is spurred.
     EXPECT_EQ(StateTable[120].Handler, &CState::spJobSharedState);
-    EXPECT_EQ(StateTable[59].Handler, &CState::spSpurRoomMate);
-    EXPECT_NE(StateTable[109].Handler, StateTable[59].Handler);
+    EXPECT_EQ(StateTable[59].Handler, &CState::spJobState<59>);
+    EXPECT_EQ(StateTable[109].Handler, &CState::spJobState<109>);
     EXPECT_NE(StateTable[10].Handler, StateTable[11].Handler) << "each job row has its own handler";
     EXPECT_EQ(StateTable[1].Handler, &CState::spIdle);
     EXPECT_EQ(StateTable[89].Handler, &CState::spPlayerIdle);

@@ -269,7 +269,7 @@ TEST_F(LevelVariablesTest, AvailabilityGoesToOnePlayerOrAll)
 TEST_F(LevelVariablesTest, ResearchAndSacrificeRecipesAreAppended)
 {
     ASSERT_TRUE(World().ResearchOrder.Init(&World()));
-    World().ResearchOrder.Capacity = 4;  // as if the level had four types to research
+    World().ResearchOrder.NumberOfItems = 4;  // as if the level had four types to research
     Set(17, 1, 2, 3);
     ASSERT_EQ(World().ResearchOrder.Items.size(), 1u);
 

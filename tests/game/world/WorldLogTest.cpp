@@ -103,7 +103,7 @@ TEST_F(WorldLogTest, SectionsComeInOrderAndTheLogEndsWithItsSeparator)
     const size_t queue = IndexOf(lines, "  PlayerMessageQueue:\n", seed);
     const size_t score = IndexOf(lines, "  LevelScore 0\n", queue);
     const size_t loading = IndexOf(lines, "  LoadingLevelId 0\n", score);
-    const size_t research = IndexOf(lines, "  ResearchOrder:\n", loading);
+    const size_t research = IndexOf(lines, "      ResearchOrder:\n", loading);
     const size_t root = IndexOf(lines, "  TriggerRoot 0\n", research);
     const size_t slaps = IndexOf(lines, "  SpecialInfoMaximumSlaps -1\n", root);
     const size_t sacrifice = IndexOf(lines, "    WorldSacrifice:\n", slaps);

@@ -1,0 +1,116 @@
+// The rooms where creatures work: a researcher's choice of furniture in a
+// library (CRoom::FindResearchSpot) with 16 desks and bookcases and 20
+// creatures in the room, 15 of them heading for a piece each so that only
+// the farthest is free (goal: under 10 us a search). No library does the
+// same job, so there are no reference pairs.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "bench/CreatureBenchWorld.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomDefinition.h"
+#include "game/rooms/RoomManager.h"
+#include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
+#include "game/world/MapElement.h"
+#include "game/world/TerrainDefinition.h"
+
+namespace {
+
+constexpr uint8_t kClaimed = 3;
+constexpr uint8_t kRoomFloor = 8;
+constexpr uint8_t kLibrary = 6;
+constexpr uint8_t kDesk = 58;
+constexpr uint8_t kBookCase = 64;
+constexpr int32_t kFurniture = 16;
+constexpr int32_t kResearchers = 20;
+constexpr int32_t kX0 = 10;
+constexpr int32_t kY0 = 10;
+constexpr int32_t kSideTiles = 8;
+
+int32_t Centre(int32_t tile)
+{
+    return tile * 4096 + 2048;
+}
+
+void BM_FindResearchSpot(benchmark::State& state)
+{
+    creaturebench::CreatureBenchWorld world("room_work", true, [](creaturebench::CreatureBenchWorld& w,
+                                                                  CreatureTypeData&) {
+        w.TerrainTypes.Allocate(256);
+        w.RoomTypes.Allocate(32);
+        w.ObjectTypes.Allocate(16);
+        benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
+        benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth =
+            kClaimed;
+        TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
+        TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
+        RoomDefinition& library = w.RoomTypes.Records[w.RoomTypes.Used++];
+        library = RoomDefinition{};
+        library.TypeId = kLibrary;
+        library.FloorTerrainId = kRoomFloor;
+        for (uint8_t id : {kDesk, kBookCase}) {
+            ObjectTypeData& type = w.ObjectTypes.Records[w.ObjectTypes.Used++];
+            type.TypeId = id;
+            type.Width = 800;
+            type.Health = 100;
+        }
+        return true;
+    });
+    if (!world.Ok()) {
+        state.SkipWithError("the world cannot be made");
+        return;
+    }
+    const uint16_t owner = world.PlayerTag(3);
+    for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
+        for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
+            world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
+            int32_t change = 0;
+            if (world.Rooms.AddRoomTile(x, y, kLibrary, owner, 255, &change, 8) != 1) {
+                state.SkipWithError("the library cannot be built");
+                return;
+            }
+        }
+    CRoom* library = world.Map.GetMapElement(kX0, kY0)->GetRoom();
+    if (!library) {
+        state.SkipWithError("no library");
+        return;
+    }
+    // Four rows of four pieces, the nearest to the researcher first.
+    CObject* furniture[kFurniture] = {};
+    for (int32_t i = 0; i < kFurniture; ++i) {
+        const CFixedVector at{Centre(kX0 + 1 + (i % 4) * 2), Centre(kY0 + 1 + (i / 4) * 2), 0};
+        if (!world.Things.CreateObject(i % 2 ? kBookCase : kDesk, owner, at, &furniture[i]) || !furniture[i]) {
+            state.SkipWithError("the furniture cannot be made");
+            return;
+        }
+        furniture[i]->SetKindU8(0, 2);   // double-sided bookcases
+        library->AddAutoPlacedObject(furniture[i]);
+    }
+    CCreature* researchers[kResearchers] = {};
+    for (int32_t i = 0; i < kResearchers; ++i) {
+        CCreature* c = world.Creatures()[size_t(i)];
+        // On the top row, off every standing place.
+        c->MoveToWithoutFloorCheck(CFixedVector{Centre(kX0 + i % kSideTiles), Centre(kY0), 0});
+        library->AddCreature(c);
+        if (i < kFurniture - 1) {
+            c->State.Data.SetI32(20, furniture[i]->Position.x);
+            c->State.Data.SetI32(24, furniture[i]->Position.y);
+        }
+        researchers[i] = c;
+    }
+    CCreature* asking = researchers[kResearchers - 1];
+    asking->MoveToWithoutFloorCheck(CFixedVector{Centre(kX0), Centre(kY0), 0});
+    CObject* chosen = nullptr;
+    CFixedVector point;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(library->FindResearchSpot(asking, &chosen, &point));
+        benchmark::DoNotOptimize(chosen);
+    }
+    if (chosen != furniture[kFurniture - 1])
+        state.SkipWithError("the free piece was not chosen");
+}
+BENCHMARK(BM_FindResearchSpot)->Unit(benchmark::kMicrosecond);
+
+} // namespace
