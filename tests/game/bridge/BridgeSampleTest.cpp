@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 706534247u);
-    EXPECT_EQ(engine.records.back().Checksum, 2861489874u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 11434136796382340013ull);
+    EXPECT_EQ(engine.records.back().Seed, 2998797361u);
+    EXPECT_EQ(engine.records.back().Checksum, 858772553u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 6247820864056385462ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

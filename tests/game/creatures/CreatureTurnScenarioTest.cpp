@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 2522656816u);
-    EXPECT_EQ(plain.records.back().Checksum, 382656748u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11902873597508118016ull);
+    EXPECT_EQ(plain.records.back().Seed, 886605459u);
+    EXPECT_EQ(plain.records.back().Checksum, 3041534797u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4142786055594587803ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

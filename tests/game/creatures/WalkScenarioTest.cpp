@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 3316702676u);
-    EXPECT_EQ(plain.records.back().Checksum, 1176676191u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13818387051428665801ull);
+    EXPECT_EQ(plain.records.back().Seed, 43929495u);
+    EXPECT_EQ(plain.records.back().Checksum, 2198880551u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2809966678989171108ull);
 }

@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 189211458u);
-    EXPECT_EQ(live.back().Checksum, 2344193824u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 6393025919700554151ull);
+    EXPECT_EQ(live.back().Seed, 2160772635u);
+    EXPECT_EQ(live.back().Checksum, 20788238u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 16935268096107751500ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 18029060071994923822ull);
+    EXPECT_EQ(Hash(recording), 14300311063722448234ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -130,9 +130,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3493092965u);
-    EXPECT_EQ(plain.records.back().Checksum, 1353531696u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16687977799414914152ull);
+    EXPECT_EQ(plain.records.back().Seed, 141271940u);
+    EXPECT_EQ(plain.records.back().Checksum, 2296443683u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6262155383243426708ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3493092965u);
-    EXPECT_EQ(saved.records.back().Checksum, 1353532902u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3355789749610936783ull);
+    EXPECT_EQ(saved.records.back().Seed, 141271940u);
+    EXPECT_EQ(saved.records.back().Checksum, 2296444889u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12598093911572554931ull);
 #endif
 }

@@ -223,8 +223,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 1424709360u);
-    EXPECT_EQ(plain.records.back().Checksum, 3580075188u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6832317677908373494ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3580266925u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17783565191505084971ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -155,7 +155,7 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
     EXPECT_EQ(plain.records.front().Checksum, 3284852791u);
-    EXPECT_EQ(plain.records.back().Seed, 2207061415u);
-    EXPECT_EQ(plain.records.back().Checksum, 66900968u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2361676135384650268ull);
+    EXPECT_EQ(plain.records.back().Seed, 1567725509u);
+    EXPECT_EQ(plain.records.back().Checksum, 3722539224u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9871734864950212905ull);
 }

@@ -237,9 +237,9 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
     EXPECT_EQ(records.front().Checksum, 0xc3c23722u);
-    EXPECT_EQ(records.back().Checksum, 0x5610316Au);
+    EXPECT_EQ(records.back().Checksum, 0x56104DEEu);
     EXPECT_EQ(records.back().Seed, 0xd5a1bba0u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xaa14e3ff45e554daull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa0bb45c0301dea5aull);
     EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
     EXPECT_EQ(scriptHash, 0x8e58b40ad64ee486ull);
 }

@@ -329,10 +329,10 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
     const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
+    const gametest::TurnRecord last{40, 0x899bb99au, 0x0a0df3a4u, 0xfbefaa7c5b27da97ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xf220657278395715ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

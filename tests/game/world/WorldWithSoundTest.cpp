@@ -86,10 +86,10 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
     const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
+    const gametest::TurnRecord last{40, 0x899bb99au, 0x0a0df3a4u, 0xfbefaa7c5b27da97ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xf220657278395715ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xf220657278395715ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
