@@ -34,7 +34,6 @@ constexpr uint8_t kShotKindHeals = 3;
 constexpr uint8_t kShotTypeRaised = 21;         // cast on a creature from above it
 constexpr int32_t kRaisedHeight = 8192;
 constexpr int32_t kSampleCast = 239;
-constexpr int32_t kCheckedPoint = 0;
 
 CWorld* WorldOf(const CPlayer& player)
 {
@@ -113,7 +112,7 @@ int32_t CPlayer::GetUmbrexSpellRechargeTime(uint8_t spell)
         return 0;
     const int64_t elapsed = int64_t(world->GetGameTurn()) - info.TimeLastCast;
     const int64_t recharge = type->GetRechargeTurns();
-    return elapsed >= recharge ? 0 : Saturate(recharge - elapsed);
+    return recharge <= 0 || elapsed >= recharge ? 0 : Saturate(recharge - elapsed);
 }
 
 int32_t CPlayer::GetUmbrexSpellRechargePercent(uint8_t spell)
@@ -169,7 +168,6 @@ int32_t CPlayer::CanCastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& po
         return 0;
     UmbrexSpellTarget target;
     target.Point = point;
-    target.Thing = kCheckedPoint;
     if (!world->CallUmbrexSpellHandlerA(spell, TagId, flags, target))
         return 0;
     return world->CallUmbrexSpellHandlerB(spell, TagId, flags, target);
@@ -235,7 +233,7 @@ namespace {
 // A cast on a creature or an object: the shot of the definition's base
 // type goes at the thing and the player pays once it exists (also for a
 // free cast).
-int32_t CastOnThing(CPlayer& player, uint8_t spell, CThing& target, int32_t flags, bool onCreature)
+int32_t CastOnThing(CPlayer& player, uint8_t spell, CThing& target, bool onCreature)
 {
     CWorld* world = WorldOf(player);
     const UmbrexSpellType* type = world ? world->GetUmbrexSpellType(spell) : nullptr;
@@ -271,7 +269,6 @@ int32_t CastOnThing(CPlayer& player, uint8_t spell, CThing& target, int32_t flag
     default:
         break;
     }
-    (void)flags;
     const int32_t cost = player.GetUmbrexSpellCost(spell);
     player.AddMana(-cost);
     player.AddOneShotManaLoss(cost);
@@ -294,7 +291,7 @@ int32_t CPlayer::CastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int
     if (!CanCastUmbrexSpellOnCreature(spell, creature, flags))
         return 0;
     CThing* thing = LiveThingOfKind(creature, kThingCreature);
-    return thing ? CastOnThing(*this, spell, *thing, flags, true) : 0;
+    return thing ? CastOnThing(*this, spell, *thing, true) : 0;
 }
 
 int32_t CPlayer::CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags)
@@ -307,5 +304,5 @@ int32_t CPlayer::CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t
     if (!CanCastUmbrexSpellOnObject(spell, object, flags))
         return 0;
     CThing* thing = LiveThingOfKind(object, kThingObject);
-    return thing ? CastOnThing(*this, spell, *thing, flags, false) : 0;
+    return thing ? CastOnThing(*this, spell, *thing, false) : 0;
 }
