@@ -18,6 +18,7 @@
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/players/Player.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
@@ -46,6 +47,11 @@ std::vector<uint8_t> Saved(CWorld& world)
 }
 
 // 18-byte command records: Param1, Param2, Param3, Type, player tag field.
+// Tags of the scripted level's things that the hand and the spells aim at
+// (filled while the level is loaded).
+std::vector<uint16_t> g_handCreatures;
+std::vector<uint16_t> g_handObjects;
+
 struct Commands {
     std::vector<uint8_t> bytes;
     explicit Commands(uint8_t options) { bytes.push_back(options); }
@@ -140,6 +146,16 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
             std::fprintf(stderr, "the scripted level does not load\n");
             g_ok = false;
             return;
+        }
+        // The local player's creatures and objects, for the hand's and the
+        // spells' commands below.
+        if (CPlayer* player = world.GetPlayer(world.GetLocalPlayerId())) {
+            for (int32_t kind : {int32_t(kThingCreature), int32_t(kThingObject)})
+                WalkTagList<CThing>(player->ThingsOwnedList[kind], &CThing::PlayerNode, [&](CThing* thing) {
+                    std::vector<uint16_t>& tags = kind == kThingCreature ? g_handCreatures : g_handObjects;
+                    if (tags.size() < 3)
+                        tags.push_back(thing->TagId);
+                });
         }
         std::vector<std::pair<std::string, std::vector<uint8_t>>> saves;
         saves.push_back({"scripted_turn1.sav", Saved(world)});
@@ -292,6 +308,36 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
         for (int32_t i = 0; i < 48; ++i)
             rooms.Add(0, 0, 0, 0, 0x8000);
         seeds.push_back({"world_commands", "room_areas_extreme", rooms.bytes});
+        // The hand and the spells at the local player's creatures and
+        // objects: pick-ups, a grab, drops on a thing and on points (one off
+        // the map), slaps, casts with every flag bit, taken gold; then turns
+        // in which the instances end.
+        Commands hand(0x05);
+        const uint16_t creature = g_handCreatures.empty() ? 1 : g_handCreatures[0];
+        const uint16_t object = g_handObjects.empty() ? 1 : g_handObjects[0];
+        const int32_t point = 5 * 4096 + 2048;
+        hand.Add(57, creature, 0, 0, 2);
+        hand.Add(0, 0, 0, 0, 0x8000);
+        hand.Add(61, point, point, int32_t((700u << 16) | object), 2);
+        hand.Add(59, object, 0, 0, 2);
+        hand.Add(61, -4096, point, 0, 2);
+        hand.Add(58, int32_t((uint32_t(creature) << 16) | creature), 0, 0, 2);
+        hand.Add(60, object, 0, 0, 2);
+        hand.Add(62, creature, 300, 0, 2);
+        hand.Add(63, object, 2047, 0, 2);
+        for (int32_t spell : {3, 4, 5, 14, 20, 255})
+            for (uint32_t flags : {0u, 1u, 2u, 4u, 0xFFFFu}) {
+                hand.Add(54, int32_t((flags << 16) | uint32_t(spell)), point, point, 2);
+                hand.Add(55, int32_t((flags << 16) | uint32_t(spell)), creature, 0, 2);
+                hand.Add(56, int32_t((flags << 16) | uint32_t(spell)), object, 0, 2);
+            }
+        hand.Add(105, 100, 0, 0, 2);
+        hand.Add(105, -100, 0, 0, 2);
+        for (uint16_t tag : g_handCreatures)
+            hand.Add(62, tag, 1024, 0, 2);
+        for (int32_t i = 0; i < 8; ++i)
+            hand.Add(0, 0, 0, 0, 0x8000);
+        seeds.push_back({"world_commands", "hand_slaps_and_casts", hand.bytes});
     }
 }
 

@@ -257,44 +257,8 @@ int32_t CPlayer::CountTrapsOfType(uint8_t)
     return 0;
 }
 
-int32_t CPlayer::CanCastUmbrexSpellAtPoint(uint8_t, int32_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::CanCastUmbrexSpellOnCreature(uint8_t, uint16_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::CanCastUmbrexSpellOnObject(uint8_t, uint16_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::CastUmbrexSpellAtPoint(uint8_t, const CFixedVector&, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::CastUmbrexSpellOnCreature(uint8_t, uint16_t, int32_t)
-{
-    return 0;
-}
-
-int32_t CPlayer::CastUmbrexSpellOnObject(uint8_t, uint16_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CPlayer::AddToValue(int32_t amount)
 {
     StoredValue += amount;
     return StoredValue;
 }
-
-int32_t CPlayer::StartInstance(int32_t, int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-

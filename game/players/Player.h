@@ -228,7 +228,6 @@ public:
     // Declared parts of the turn: their own work is not built yet, and
     // each changes nothing.
     void ProcessComputerPlayerTurn();
-    void ProcessInstance();
     void ChooseNextResearch();
     void DecayManufacturePoints();
     void ProcessDefeat();
@@ -408,12 +407,31 @@ public:
     void PutCreaturesInState158();
     int32_t CountDoorsOfType(uint8_t type);
     int32_t CountTrapsOfType(uint8_t type);
-    int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, int32_t x, int32_t y);
-    int32_t CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature);
-    int32_t CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t object);
+    // --- Umbrex spells (PlayerSpells.cpp) ---
+    // Cast flags: bit 0 free (a cast at a point skips checks, payment and
+    // recharge; a cast on a thing still checks and pays), bit 1 the point
+    // checks read this machine's reveal marks, bit 2 swaps the creature
+    // checks. Commands never pass bits 0 and 1.
+    static constexpr int32_t kCastFree = 0x1;
+    // The mana cost: the definition's, for the worker-summoning spell
+    // multiplied by the workers above the free number (64-bit, saturated).
+    int32_t GetUmbrexSpellCost(uint8_t spell);
+    // Game turns until the spell is ready (0 when ready), and the share of
+    // the recharge that has passed (0..100, 100 when ready).
+    int32_t GetUmbrexSpellRechargeTime(uint8_t spell);
+    int32_t GetUmbrexSpellRechargePercent(uint8_t spell);
+    int32_t CanCastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& point, int32_t flags);
+    int32_t CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int32_t flags);
+    int32_t CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags);
+    // 1 when cast (also when the spell fires no shot), 0 otherwise.
     int32_t CastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& point, int32_t flags);
+    // 1 when a shot was fired (and paid for), 0 otherwise.
     int32_t CastUmbrexSpellOnCreature(uint8_t spell, uint16_t creature, int32_t flags);
     int32_t CastUmbrexSpellOnObject(uint8_t spell, uint16_t object, int32_t flags);
+    // --- Queries (PlayerStatistics.cpp) ---
+    // The information panel's values of the player named by the tag (kinds
+    // 1..10; any other kind, or a tag naming no live player, 0).
+    int32_t GetStatisticValue(int32_t kind, uint16_t playerTag);
     void ResetLevelCounters() {}
     void ClearStatistics() { Stats = Statistics{}; }
 
@@ -435,7 +453,26 @@ public:
     // lost creatures. heroKill: the dead creature's type is a hero type.
     static void CountKill(uint16_t killerTag, uint16_t ownerTag, int32_t heroKill);
     int32_t AddToValue(int32_t amount);
+    // --- Player instances (PlayerInstances.cpp): the hand's timed actions
+    // 1 pick up a creature, 2 an object, 3 a dead body, 4 drop, 5 slap a
+    // creature, 6 slap an object. One runs at a time. ---
+    // Ends the running instance first (0 when it may not be ended); a
+    // refused start leaves no instance. Type is set after the start handler.
     int32_t StartInstance(int32_t type, int32_t data1, int32_t data2, int32_t data3);
+    // Once a turn: ends a timed instance after its duration; 1.
+    int32_t ProcessInstance();
+    // Runs the end handler and clears; 0 when the instance may not be ended.
+    int32_t EndInstance();
+    void ClearInstance() { Instance = PlayerInstance{}; }
+    // The handlers (Data1 a thing tag; Data2 the slap direction; Data3 the
+    // drop's thing under the hand, bits 0-15, and angle, bits 16-26).
+    int32_t StartPickUpCreature();
+    int32_t StartPickUpObject();
+    int32_t StartPickUpDeadBody();
+    int32_t StartDrop();
+    int32_t StartSlapCreature();
+    int32_t StartSlapObject();
+    int32_t TakeIntoHand();
     int32_t PrepareCreatureForHand(CCreature* creature);
     int32_t PutThingInHand(int32_t preparation, uint16_t thing);
     // Record the work in the first free of the three records (1), or
@@ -748,6 +785,8 @@ public:
     // sequence, which also gates the music (bit 6).
     static constexpr uint32_t kFlagCallToArmsOn = 1u << 2;
     static constexpr uint32_t kFlagGameWonSequence = 1u << 6;
+    // Spell type 14 has been cast at a point (once a game; saved).
+    static constexpr uint32_t kFlagUnlimitedSpellUsed = 1u << 12;
     int32_t IsCallToArmsOn() const { return (PlayerFlags & kFlagCallToArmsOn) ? 1 : 0; }
     // The call-to-arms tile.
     void GetCallToArmsTile(int32_t* column, int32_t* row) const;
@@ -863,4 +902,11 @@ public:
     int8_t WorkBonus = 0;
     int8_t SpeedBonus = 0;
     uint8_t AttackModifiers[2] = {};
+};
+
+// A level's party of creatures, named by its index (the PartyId its
+// members carry).
+struct Party {
+    // 1 when a creature of the player named by the tag is a member.
+    static int32_t HasMemberOfPlayer(int32_t party, uint16_t playerTag);
 };

@@ -389,6 +389,9 @@ void CPlayer::ReadRawBlock(ByteReader& in)
     st.SecretLevelsMissed = in.I8();
     for (int32_t* value : {&Instance.Type, &Instance.StartTime, &Instance.Data1, &Instance.Data2, &Instance.Data3})
         *value = in.I32();
+    // An instance type outside the table would run nothing: none runs.
+    if (Instance.Type < 0 || Instance.Type > 6)
+        ClearInstance();
     Status = in.I32();
     ObjectiveTextId = in.U16();
     for (uint16_t& count : CreaturesKilled)

@@ -106,12 +106,6 @@ uint32_t TypeFlags(const CCreature& creature)
     return creature.TypeData ? creature.TypeData->TypeFlags : 0;
 }
 
-int32_t SpellCost(CWorld& world, uint8_t spell)
-{
-    const UmbrexSpellType* type = world.GetUmbrexSpellType(spell);
-    return type ? type->ManaCost : 0;
-}
-
 } // namespace
 
 int32_t CPlayer::ProcessTurn()
@@ -183,7 +177,7 @@ void CPlayer::ProcessHints()
         PutCreaturesInState158();
     // 2: the spell's sample is presentation; the flag is kept.
     if (!(PlayerFlags & kFlagHasPlayedHornyAvailable) && GetUmbrexSpellAvailability(kSpellReaper) == kAvailable &&
-        world->GetUmbrexSpellType(kSpellReaper) && HasEnoughMana(SpellCost(*world, kSpellReaper)))
+        world->GetUmbrexSpellType(kSpellReaper) && HasEnoughMana(GetUmbrexSpellCost(kSpellReaper)))
         PlayerFlags |= kFlagHasPlayedHornyAvailable;
     // 3
     if (!(PlayerFlags & kFlagHasPlayedToDismissReaper) &&
@@ -350,7 +344,7 @@ int32_t CPlayer::Update()
         PlayerTypeInfo& info = UmbrexSpellInfo[id];
         if (info.TimeLastCast == 0)
             continue;
-        if (!HasEnoughMana(SpellCost(*world, id)))
+        if (!HasEnoughMana(GetUmbrexSpellCost(id)))
             info.TimeLastCast += turn - info.TimeLastChecked;
         info.TimeLastChecked = turn;
     }
@@ -393,9 +387,7 @@ void CPlayer::ErodeOwnedWalls()
 }
 
 // The parts of the turn whose own work is not built yet: the computer
-// player, the running instance, the research choice, the decay of the
-// manufacture points and the dismantling of a beaten domain change nothing.
+// player and the dismantling of a beaten domain change nothing.
 void CPlayer::ProcessComputerPlayerTurn() {}
-void CPlayer::ProcessInstance() {}
 void CPlayer::ProcessDefeat() {}
 void CPlayer::ProcessDefeatWithDestructors() {}

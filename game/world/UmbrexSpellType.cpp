@@ -49,6 +49,8 @@ void UmbrexSpellType::Build(const uint8_t* callbackRecord, CEngineInterface* eng
     Value220 = RecordU32(v, 220);
     Value284 = RecordU32(v, 284);
     Value226 = RecordU16(v, 226);
+    ManaCost = int32_t(Value200);
+    Upkeep = Value226;
     ShortTimes[0] = ShortSecondsToTurns(RecordU16(v, 216), ticksPerSecond);
     ShortTimes[1] = ShortSecondsToTurns(RecordU16(v, 273), ticksPerSecond);
     Value228 = RecordU16(v, 228);

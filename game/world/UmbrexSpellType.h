@@ -42,11 +42,18 @@ struct UmbrexSpellType {
     uint8_t HandlerIndexA = 0;         // the spell's target handler of table A (stored 239)
     uint8_t HandlerIndexB = 0;         // ... of table B (stored 218)
     uint8_t Bytes[2] = {};             // stored 404, 405
-    // The spell's mana cost and its upkeep per second. Which of the
-    // record's values they are is fixed with the spells' own rules; until
-    // then the builder leaves them 0 (tests set them).
+    // The spell's mana cost (stored 200) and its upkeep per second (stored
+    // 226), copied by the builder.
     int32_t ManaCost = 0;
     uint16_t Upkeep = 0;
+
+    // The values the cast reads: the recharge in game turns, the base shot
+    // (stored 240 with 208 and 212) and the upgraded shot (stored 275 with
+    // 276 and 280) with their two parameters.
+    int32_t GetRechargeTurns() const { return Time; }
+    uint8_t GetShotType(int32_t upgraded) const { return upgraded ? Byte275 : Byte240; }
+    int32_t GetShotData1(int32_t upgraded) const { return int32_t(upgraded ? Value276 : Value208); }
+    int32_t GetShotData2(int32_t upgraded) const { return int32_t(upgraded ? Value280 : Value212); }
 
     // Fills the record from the spell's callback record
     // (kUmbrexSpellCallbackSize bytes); engine may be null, and then no

@@ -240,6 +240,18 @@ int32_t CWorld::CmdSellTrap(const PlayerCommand& command)
 
 // ---- Spells -----------------------------------------------------------------------
 
+namespace {
+
+// The cast flags of a command (bits 16-31 of its first parameter) without
+// the free cast and the reveal-mark checks: a packet casts at full price,
+// and reveal marks differ between machines.
+int32_t CommandCastFlags(const PlayerCommand& command)
+{
+    return int32_t(uint32_t(command.Param1) >> 16) & ~0x3;
+}
+
+} // namespace
+
 int32_t CWorld::CmdCastSpellAtPoint(const PlayerCommand& command)
 {
     CPlayer* player = GetCommandPlayer(command);
@@ -249,7 +261,7 @@ int32_t CWorld::CmdCastSpellAtPoint(const PlayerCommand& command)
     if (!IsPointOnOpenMap(Map, point))
         return 0;
     point.z = GetFloorHeightAtPoint(point);
-    player->CastUmbrexSpellAtPoint(TypeByteOf(command.Param1), point, int32_t(uint32_t(command.Param1) >> 16));
+    player->CastUmbrexSpellAtPoint(TypeByteOf(command.Param1), point, CommandCastFlags(command));
     return 1;
 }
 
@@ -260,8 +272,7 @@ int32_t CWorld::CmdCastSpellOnCreature(const PlayerCommand& command)
         return 0;
     CCreature* creature = LiveCreature(TagOf(command.Param2));
     if (creature)
-        player->CastUmbrexSpellOnCreature(TypeByteOf(command.Param1), creature->TagId,
-                                          int32_t(uint32_t(command.Param1) >> 16));
+        player->CastUmbrexSpellOnCreature(TypeByteOf(command.Param1), creature->TagId, CommandCastFlags(command));
     return 1;
 }
 
@@ -272,8 +283,7 @@ int32_t CWorld::CmdCastSpellOnObject(const PlayerCommand& command)
         return 0;
     CObject* object = LiveObject(TagOf(command.Param2));
     if (object)
-        player->CastUmbrexSpellOnObject(TypeByteOf(command.Param1), object->TagId,
-                                        int32_t(uint32_t(command.Param1) >> 16));
+        player->CastUmbrexSpellOnObject(TypeByteOf(command.Param1), object->TagId, CommandCastFlags(command));
     return 1;
 }
 
@@ -319,8 +329,10 @@ int32_t CWorld::CmdPickUpObject(const PlayerCommand& command)
     CPlayer* player = GetCommandPlayer(command);
     if (!player)
         return 0;
-    if (LiveObject(TagOf(command.Param1)))
-        player->StartInstance(kInstancePickUpObject, TagOf(command.Param1), 0, 0);
+    // Only an object the player may pick up (the interface asks the same).
+    CObject* object = LiveObject(TagOf(command.Param1));
+    if (object && object->CanBePickedUpBy(player->TagId))
+        player->StartInstance(kInstancePickUpObject, object->TagId, 0, 0);
     return 1;
 }
 

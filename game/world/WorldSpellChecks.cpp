@@ -88,19 +88,19 @@ int32_t CWorld::GetUmbrexSpellCategoryValue(uint8_t spell)
 int32_t CWorld::CanCastUmbrexSpellAtPoint(uint8_t spell, uint16_t player, int32_t value1, int32_t value2)
 {
     CPlayer* caster = LivePlayerTag(player);
-    return caster ? caster->CanCastUmbrexSpellAtPoint(spell, value1, value2) : 0;
+    return caster ? caster->CanCastUmbrexSpellAtPoint(spell, CFixedVector{value1, value2, 0}, 0) : 0;
 }
 
 int32_t CWorld::CanCastUmbrexSpellOnCreature(uint8_t spell, uint16_t player, int32_t value1, int32_t)
 {
     CPlayer* caster = LivePlayerTag(player);
-    return caster ? caster->CanCastUmbrexSpellOnCreature(spell, TagOf(value1)) : 0;
+    return caster ? caster->CanCastUmbrexSpellOnCreature(spell, TagOf(value1), 0) : 0;
 }
 
 int32_t CWorld::CanCastUmbrexSpellOnObject(uint8_t spell, uint16_t player, int32_t value1, int32_t)
 {
     CPlayer* caster = LivePlayerTag(player);
-    return caster ? caster->CanCastUmbrexSpellOnObject(spell, TagOf(value1)) : 0;
+    return caster ? caster->CanCastUmbrexSpellOnObject(spell, TagOf(value1), 0) : 0;
 }
 
 // ---- The room rule ------------------------------------------------------------

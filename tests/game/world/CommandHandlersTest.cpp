@@ -585,3 +585,44 @@ TEST_F(CommandHandlers, RevealingTilesActsOnlyWhereTheShownPlayerIsLocal)
 }
 
 } // namespace
+
+TEST_F(CommandHandlers, TakenGoldReachesTheHandWhenItsPickUpEnds)
+{
+    OpenGrid(6, 6);
+    CRoom* treasury = OneTileTreasury(local, 4, 4);
+    SetGold(treasury, 300);
+    DefineObjectType(1, objectflag::kGoldFlag).Health = 100;
+    Local().MaxNumberOfThingsInHand = 4;
+    EXPECT_EQ(Execute(105, local, 200), 1);
+    EXPECT_EQ(Local().Instance.Type, 2);
+    EXPECT_EQ(Local().NumberOfThingsInHand, 0);
+    ++manager.GameTurn;
+    Local().ProcessInstance();
+    ASSERT_EQ(Local().NumberOfThingsInHand, 1);
+    CObject* gold = dynamic_cast<CObject*>(GetTaggedObject(Local().ThingInHand[0]));
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->TypeId, 1) << "a pile in the hand is one gold object";
+    EXPECT_EQ(gold->GoldHeld, 200);
+    EXPECT_EQ(Local().Money, 100);
+}
+
+TEST_F(CommandHandlers, PickingUpAnObjectNeedsAnObjectThePlayerMayPickUp)
+{
+    OpenGrid(6, 6);
+    FillRect(1, 1, 4, 4, kClaimed, local);
+    DefineObjectType(20).Health = 100;
+    DefineObjectType(21, objectflag::kPickable).Health = 100;
+    CObject* fixed = AddObject(20, local, 2, 2);
+    CObject* loose = AddObject(21, local, 3, 3);
+    CObject* theirs = AddObject(21, enemy, 3, 2);
+    ASSERT_TRUE(fixed && loose && theirs);
+    for (CObject* object : {fixed, loose, theirs})
+        object->Health = 100;
+    for (CObject* refused : {fixed, theirs}) {
+        EXPECT_EQ(Execute(59, local, refused->TagId), 1);
+        EXPECT_EQ(Local().Instance.Type, 0);
+    }
+    EXPECT_EQ(Execute(59, local, loose->TagId), 1);
+    EXPECT_EQ(Local().Instance.Type, 2);
+    EXPECT_EQ(loose->GetState(), 22);
+}
