@@ -399,5 +399,3 @@ void CPlayer::ProcessComputerPlayerTurn() {}
 void CPlayer::ProcessInstance() {}
 void CPlayer::ChooseNextResearch() {}
 void CPlayer::DecayManufacturePoints() {}
-void CPlayer::ProcessDefeat() {}
-void CPlayer::ProcessDefeatWithDestructors() {}

@@ -34,7 +34,7 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
      197, 52, 0},                                                          // portal
     {4, &CRoom::InitHatchery, kNoOp, &CRoom::OnHatcheryChangeSize, &CRoom::OnHatcheryChangeOwner, kNo,
      &CRoom::ProcessHatcheryTurn, 92, 0, 6, 2},                            // hatchery
-    {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
+    {5, &CRoom::InitHeart, kGoldRelease, kNoOp, kNo, kNo, &CRoom::ProcessHeartTurn, 71, 71, 5, 0},  // dungeon heart
     {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
     {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
     {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge

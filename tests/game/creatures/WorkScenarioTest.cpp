@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2616232770u);
-    EXPECT_EQ(plain.records.back().Checksum, 476259569u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15614355640946787676ull);
+    EXPECT_EQ(plain.records.back().Seed, 40329773u);
+    EXPECT_EQ(plain.records.back().Checksum, 2195341829u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18305916191035475674ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

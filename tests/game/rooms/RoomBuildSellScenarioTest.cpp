@@ -130,9 +130,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3493092965u);
-    EXPECT_EQ(plain.records.back().Checksum, 1353531696u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16687977799414914152ull);
+    EXPECT_EQ(plain.records.back().Seed, 2891990137u);
+    EXPECT_EQ(plain.records.back().Checksum, 752362937u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11367963610750066159ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3493092965u);
-    EXPECT_EQ(saved.records.back().Checksum, 1353532902u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3355789749610936783ull);
+    EXPECT_EQ(saved.records.back().Seed, 2891990137u);
+    EXPECT_EQ(saved.records.back().Checksum, 752364143u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11154423892626215438ull);
 #endif
 }

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 1464941425u);
-    EXPECT_EQ(plain.records.back().Checksum, 3619881424u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13022997528249403186ull);
+    EXPECT_EQ(plain.records.back().Seed, 2069613079u);
+    EXPECT_EQ(plain.records.back().Checksum, 4224558832u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9906661549441928029ull);
 }

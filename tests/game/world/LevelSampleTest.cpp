@@ -50,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033182u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf30c71bu;
+constexpr uint32_t kSampleWorldChecksum = 0xaf30c761u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -328,11 +328,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
+    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd37d27u, 0xa511bf7d8dcf08b8ull, 1};
+    const gametest::TurnRecord last{40, 0x31f121f5u, 0xb2654991u, 0xded94286802fbb1full, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3c7cdb5c7cfd2f66ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -375,9 +375,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181925186u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1112649803586494508ull);
+    EXPECT_EQ(plain.records.back().Seed, 2846508427u);
+    EXPECT_EQ(plain.records.back().Checksum, 706511137u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5495734773212315615ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

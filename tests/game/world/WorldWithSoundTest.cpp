@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41214u, 0x505163139788a917ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e06u, 0xe0a55806a81e0658ull, 1};
+    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd37d27u, 0xa511bf7d8dcf08b8ull, 1};
+    const gametest::TurnRecord last{40, 0x31f121f5u, 0xb2654991u, 0xded94286802fbb1full, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3c7cdb5c7cfd2f66ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7dbe4e933f3076b5ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3c7cdb5c7cfd2f66ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
