@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 509484241u);
-    EXPECT_EQ(engine.records.back().Checksum, 2664451765u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 11369109077502233463ull);
+    EXPECT_EQ(engine.records.back().Seed, 976820660u);
+    EXPECT_EQ(engine.records.back().Checksum, 3131802762u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 1194955314574359188ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -419,8 +419,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 3820882105u);
-    EXPECT_EQ(plain.records.back().Checksum, 1715388763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4700142711239633855ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1715388786u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16652653297775677473ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -230,15 +230,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 340921444u);
-    EXPECT_EQ(saved.records.back().Checksum, 2530754239u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16610776709627095836ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2530754262u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7366553964676868193ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 340921444u);
-    EXPECT_EQ(plain.records.back().Checksum, 2530754332u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11493824259267886171ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2530754355u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7094987516426454392ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

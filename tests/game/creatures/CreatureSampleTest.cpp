@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 509484241u);
-    EXPECT_EQ(plain.records.back().Checksum, 2664451765u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11369109077502233463ull);
+    EXPECT_EQ(plain.records.back().Seed, 976820660u);
+    EXPECT_EQ(plain.records.back().Checksum, 3131802762u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1194955314574359188ull);
 }

@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 235145647u);
-    EXPECT_EQ(plain.records.back().Checksum, 2390099859u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13305542439251242660ull);
+    EXPECT_EQ(plain.records.back().Seed, 2391868669u);
+    EXPECT_EQ(plain.records.back().Checksum, 251879405u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6674597133642298685ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

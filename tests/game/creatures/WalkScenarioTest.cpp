@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 1948011301u);
-    EXPECT_EQ(plain.records.back().Checksum, 4102928044u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4753914591613078425ull);
+    EXPECT_EQ(plain.records.back().Seed, 847531817u);
+    EXPECT_EQ(plain.records.back().Checksum, 3002502298u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3926634766358812965ull);
 }

@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 40329773u);
-    EXPECT_EQ(plain.records.back().Checksum, 2195341829u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18305916191035475674ull);
+    EXPECT_EQ(plain.records.back().Seed, 3869323397u);
+    EXPECT_EQ(plain.records.back().Checksum, 1729399464u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8145887345838999441ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

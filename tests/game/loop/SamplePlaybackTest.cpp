@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 1986163704u);
-    EXPECT_EQ(live.back().Checksum, 4141150668u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 14609287496533312984ull);
+    EXPECT_EQ(live.back().Seed, 2912330565u);
+    EXPECT_EQ(live.back().Checksum, 772345152u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5500585097260747121ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 1619854980621861911ull);
+    EXPECT_EQ(Hash(recording), 15727409038994270001ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

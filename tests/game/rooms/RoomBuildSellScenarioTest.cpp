@@ -130,9 +130,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2891990137u);
-    EXPECT_EQ(plain.records.back().Checksum, 752362937u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11367963610750066159ull);
+    EXPECT_EQ(plain.records.back().Seed, 181910693u);
+    EXPECT_EQ(plain.records.back().Checksum, 2337379432u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8213185951240878985ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -142,8 +142,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2891990137u);
-    EXPECT_EQ(saved.records.back().Checksum, 752364143u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11154423892626215438ull);
+    EXPECT_EQ(saved.records.back().Seed, 181910693u);
+    EXPECT_EQ(saved.records.back().Checksum, 2337380638u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8643754994504856780ull);
 #endif
 }

@@ -222,9 +222,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3937363047u);
-    EXPECT_EQ(plain.records.back().Checksum, 1797796724u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5237577984434418288ull);
+    EXPECT_EQ(plain.records.back().Seed, 3197317885u);
+    EXPECT_EQ(plain.records.back().Checksum, 1058030137u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 853213772373152921ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

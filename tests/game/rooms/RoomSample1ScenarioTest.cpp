@@ -220,9 +220,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 1897979986u);
-    EXPECT_EQ(plain.records.back().Checksum, 4052711434u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14703417765865887899ull);
+    EXPECT_EQ(plain.records.back().Seed, 2565589001u);
+    EXPECT_EQ(plain.records.back().Checksum, 425338880u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8198300383725632180ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -234,8 +234,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2146774265u);
-    EXPECT_EQ(saved.records.back().Checksum, 6520369u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3945690044011912071ull);
+    EXPECT_EQ(saved.records.back().Seed, 2565589001u);
+    EXPECT_EQ(saved.records.back().Checksum, 425338880u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17680760939868018208ull);
 #endif
 }

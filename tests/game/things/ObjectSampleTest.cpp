@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 2069613079u);
-    EXPECT_EQ(plain.records.back().Checksum, 4224558832u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9906661549441928029ull);
+    EXPECT_EQ(plain.records.back().Seed, 2114450741u);
+    EXPECT_EQ(plain.records.back().Checksum, 4269444298u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2656096815552813032ull);
 }

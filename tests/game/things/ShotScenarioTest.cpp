@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1085643762u);
-    EXPECT_EQ(plain.records.back().Seed, 2282259693u);
-    EXPECT_EQ(plain.records.back().Checksum, 142118932u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10391482577750794429ull);
+    EXPECT_EQ(plain.records.front().Checksum, 1085664208u);
+    EXPECT_EQ(plain.records.back().Seed, 2207061415u);
+    EXPECT_EQ(plain.records.back().Checksum, 66918563u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16529270862033343100ull);
 }

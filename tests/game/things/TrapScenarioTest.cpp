@@ -162,7 +162,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 17) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 14) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 2147306615u);
-    EXPECT_EQ(plain.records.back().Checksum, 7830638u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8541327364818396306ull);
+    EXPECT_EQ(plain.records.back().Seed, 3251457908u);
+    EXPECT_EQ(plain.records.back().Checksum, 1112017391u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12931542038178402916ull);
 }

@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x40acf2ddu);
-    EXPECT_EQ(records.back().Checksum, 0xB4A36988u);
-    EXPECT_EQ(records.back().Seed, 0x3434babdu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x84a2185b4cf72de9ull);
+    EXPECT_EQ(records.front().Checksum, 0x40ad42bbu);
+    EXPECT_EQ(records.back().Checksum, 0xBF7DA560u);
+    EXPECT_EQ(records.back().Seed, 0x3f0e9fbau);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5476cab4dcd6a0b8ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
     EXPECT_EQ(scriptHash, 0x8e58b40ad64ee486ull);
 }

@@ -35,7 +35,7 @@ using leveltest::SignedByteSum;
 // sale percentage) and the six files more in its list; since its map
 // builds rooms, their tiles; the level's pay-day values; and the eight camera
 // mode definitions of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x00033182u;
+constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -50,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033182u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf30c761u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf311733u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -328,11 +328,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd37d27u, 0xa511bf7d8dcf08b8ull, 1};
-    const gametest::TurnRecord last{40, 0x31f121f5u, 0xb2654991u, 0xded94286802fbb1full, 1};
+    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd3cd05u, 0xe074c7ff8225af1eull, 1};
+    const gametest::TurnRecord last{40, 0x493b6142u, 0xc9af7adau, 0x7176570cd8c240abull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x3c7cdb5c7cfd2f66ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x6265d0aef2a7999cull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

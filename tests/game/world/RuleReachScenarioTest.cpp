@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600191u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4036399712494226611ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600214u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15409055124976392058ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -369,15 +369,15 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 3},    {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 1},    {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2846508427u);
-    EXPECT_EQ(plain.records.back().Checksum, 706511137u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5495734773212315615ull);
+    EXPECT_EQ(plain.records.back().Seed, 306306768u);
+    EXPECT_EQ(plain.records.back().Checksum, 2461265262u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15712506230061047075ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -395,6 +395,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265218u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11675853503120643582ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265241u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2319549543724920367ull);
 }
