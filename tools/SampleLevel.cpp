@@ -283,6 +283,10 @@ Tile SampleTile(int32_t x, int32_t y)
 
 std::string Listed(const std::string& relative) { return std::string(kListedEditorFolder) + relative; }
 
+// The brawler's lair object: a lair (object flag 0x20) of type 23, which
+// swallows its creature while it sleeps.
+constexpr uint8_t kSampleSwallowingLair = 23;
+
 // Creature type flag bits of the definitions.
 constexpr uint32_t kTypeWorker = 1u << 0;
 constexpr uint32_t kTypePickUp = 1u << 1;
@@ -333,6 +337,7 @@ void AddNeedValues(std::map<int32_t, int64_t>& values, uint8_t id)
         values[fixtures::kCreatureSleepInterval] = 120;
         values[fixtures::kCreatureSleepTime] = 10;
         values[87] = 4;              // health a second on its own floor
+        values[96] = kSampleSwallowingLair;   // its lair object swallows it while it sleeps
     }
 }
 
@@ -673,6 +678,33 @@ void AddSampleRooms(SampleLevelContent& content)
     files.insert(at + 1, fixtures::FileEntry{0, Listed("Rooms.vwd")});
 }
 
+// What keeps creatures: the level values of the portal, the hatchery, the
+// lair's rest and the heart, and player 3's creature pool (a level value
+// of kind 1: creature type, count, player number).
+void AddSampleNeeds(SampleLevelContent& content)
+{
+    const int32_t values[][2] = {
+        {3, 10},     // seconds a portal waits before its first creature
+        {18, 12},    // seconds between two layings of a one-tile hatchery
+        {73, 6},     // creatures one portal lets in
+        {177, 3},    // and each further portal
+        {75, 2},     // health a second of a creature resting in its lair
+        {76, -20},   // anger a second of a creature resting in its lair
+        {86, 4},     // food laid on coops while less of it roams free
+        {130, 20},   // the push of food laid on a coop (256ths)
+        {131, 40},   // health the heart regains a second
+        {180, 8},    // tiles the heart's start-up reveals
+        {183, 6},    // tiles round the heart in which intruders are noticed
+        {189, 8},    // tiles round the heart from which defenders come
+        {218, 3},    // seconds before the start-up of a heart of the first turn
+    };
+    for (const auto& v : values)
+        content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+    const int32_t pool[][2] = {{kSampleBrawler, 4}, {kSampleArcher, 3}, {kSampleScout, 2}};
+    for (const auto& entry : pool)
+        content.levelVariables.push_back(fixtures::VariableRecord(1, entry[0], entry[1], kSampleLocalPlayer));
+}
+
 // The files of AddSampleRooms.
 void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSet& files)
 {
@@ -704,6 +736,15 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         {3, "Gold Bag", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
         {9, "Chicken", 0x100 | 0x200, 10, 100, 1024, 128, 0},
         {10, "Call To Arms", 0x100, 13, 0, 0, 0, 0},
+        {13, "Dungeon Heart", 0, 0, 0, 0, 0, 0},
+        {kSampleSwallowingLair, "Lair", 0x20, 0, 0, 0, 0, 0},
+        {35, "Coop", 0, 0, 0, 0, 0, 0},
+        {47, "Egg", 0, 0, 100, 0, 0, 0},
+        {78, "Hatchery Post", 0, 0, 0, 0, 0, 0},
+        {86, "Heart Glow", 0, 0, 0, 0, 0, 0},
+        {88, "Heart Light", 0, 0, 0, 0, 0, 0},
+        {94, "Heart Guard", 0, 0, 0, 0, 0, 0},
+        {100, "Heart Plinth", 0, 0, 0, 0, 0, 0},
         {110, "Candle", 0, 33, 0, 0, 0, 40},
         {121, "Gold Special", 0x4 | 0x8 | 0x100, 21, 100, 0, 0, 41},
         {130, "Level Dial", 0, 0, 0, 0, 0, 0},
@@ -866,6 +907,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleObjects(content);
     AddSampleTrapsAndDoors(content);
     AddSampleRooms(content);
+    AddSampleNeeds(content);
     return content;
 }
 

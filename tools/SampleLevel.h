@@ -110,8 +110,10 @@ inline constexpr int32_t kSampleDoorColumn = 13;
 inline constexpr int32_t kSampleDoorRow = kSampleViewRow;
 
 // The object definitions of the sample data (the stored records): gold
-// piles (types 1 to 3), the chicken (9), the call to arms (10), a candle
-// (110), a gold special (121) and the level dial (130).
+// piles (types 1 to 3), the chicken (9), the call to arms (10), the heart
+// and its furniture (13, 86, 88, 94, 100), the brawler's lair (23), the
+// hatchery's coop, egg and post (35, 47, 78), a candle (110), a gold
+// special (121) and the level dial (130).
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes();
 
 SampleLevelContent MakeSampleLevelContent();

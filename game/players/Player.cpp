@@ -223,8 +223,6 @@ void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
     grow(OwnedArea[1], OwnedArea[3], row, height);
 }
 
-void CPlayer::DamageDungeonHeart(int32_t, uint16_t) {}
-
 void CPlayer::SetComputerPlayerSettings(const uint8_t* block)
 {
     std::memset(ComputerPlayerSettings, 0, sizeof ComputerPlayerSettings);

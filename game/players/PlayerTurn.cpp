@@ -386,8 +386,6 @@ void CPlayer::ErodeOwnedWalls()
     }
 }
 
-// The parts of the turn whose own work is not built yet: the computer
-// player and the dismantling of a beaten domain change nothing.
+// The part of the turn whose own work is not built yet: the computer
+// player changes nothing.
 void CPlayer::ProcessComputerPlayerTurn() {}
-void CPlayer::ProcessDefeat() {}
-void CPlayer::ProcessDefeatWithDestructors() {}

@@ -34,7 +34,7 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
      197, 52, 0},                                                          // portal
     {4, &CRoom::InitHatchery, kNoOp, &CRoom::OnHatcheryChangeSize, &CRoom::OnHatcheryChangeOwner, kNo,
      &CRoom::ProcessHatcheryTurn, 92, 0, 6, 2},                            // hatchery
-    {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
+    {5, &CRoom::InitHeart, kGoldRelease, kNoOp, kNo, kNo, &CRoom::ProcessHeartTurn, 71, 71, 5, 0},  // dungeon heart
     {6, kClearF, &CRoom::LibraryOnRelease, &CRoom::LibraryOnChangeSize, &CRoom::LibraryOnChangeOwner,
      &CRoom::LibraryOnPostLoad, &CRoom::LibraryTurn, 53, 0, 0, 3},       // library
     {7, &CRoom::TrainingOnCreate, &CRoom::TrainingOnRelease, &CRoom::UpdateTrainingRoom, &CRoom::TrainingOnRelease,

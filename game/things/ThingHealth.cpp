@@ -115,10 +115,12 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
 
     if (Type == kThingObject) {
         const CObject* object = static_cast<const CObject*>(this);
-        // The heart object's health is its player's heart health, which
-        // comes with the players; objects cannot be made before their issue.
-        if (object->TypeId == kObjectTypeOwnersHeart)
-            return Health;
+        // Blows aimed at the heart's guard objects go to the owner's heart;
+        // the guard's own health stays as it is.
+        if (object->TypeId == kObjectTypeOwnersHeart) {
+            CPlayer* owner = IsTagAlive(object->PlayerId) ? dynamic_cast<CPlayer*>(ThingTagTable[object->PlayerId]) : nullptr;
+            return owner ? owner->ChangeHeartHealth(amount, player) : Health;
+        }
         const uint32_t flags = object->TypeData ? object->TypeData->Flags : 0;
         if (amount < 0 && !(flags & kObjectTypeDamageable))
             return Health;

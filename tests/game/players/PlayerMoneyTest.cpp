@@ -486,9 +486,11 @@ TEST_F(PlayerMoney, MoneyIsTheGoldInTheRoomsAfterEveryTurnOfRandomScenarios)
             manager.GameTurn += 1;
             R().ProcessTurn();
             Sweep();
+            // A heart without its heart object is flagged destroyed once
+            // its start-up is over; it keeps the gold it holds.
             rooms.clear();
             WalkTagList<CRoom>(Local().RoomList, &CRoom::PlayerNode, [&](CRoom* r) {
-                if (r->TypeId == kTreasury || (r->TypeId == kHeart && !r->IsDestroyed()))
+                if (r->TypeId == kTreasury || r->TypeId == kHeart)
                     rooms.push_back(r);
             });
             int64_t piles = 0;
