@@ -859,8 +859,6 @@ public:
     // item place and space, a compatible one first): 1 and the room, else 0
     // with the player told why.
     int32_t FindLibraryForResearch(const CFixedVector& point, CRoom** out, CCreature* creature);
-    void AddManufacturePoints(int32_t, CCreature*) {}
-    void StartCasinoBigWin(CCreature*) {}
     // Marks the player's creatures the possessed creature sees as
     // influenced by it (all cleared when it is not possessed).
     void FlagCreaturesInSight(CCreature* creature);
