@@ -42,7 +42,6 @@ int32_t CState::ExitReaperGroup()
 int32_t CState::TryJobResearch() { return 0; }
 int32_t CState::TryJobTrain() { return 0; }
 int32_t CState::TryJobManufacture() { return 0; }
-int32_t CState::TryJobGuard() { return 0; }
 int32_t CState::TryJobTorture() { return 0; }
 int32_t CState::TryJobPray() { return 0; }
 int32_t CState::TryJobCasino() { return 0; }

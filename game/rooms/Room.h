@@ -39,6 +39,8 @@ inline constexpr int32_t kRoomDataPrisonDoorOpen = 20;      // prison (11)
 inline constexpr int32_t kRoomDataCasinoActivation = 10;    // casino (15)
 inline constexpr int32_t kRoomDataTempleInterior = 24;      // temple (13): 1 with an interior tile
 inline constexpr int32_t kRoomDataBridgeFlagToBurn = 0;     // wooden bridge (8)
+inline constexpr int32_t kRoomDataEntranceTileX = 0;        // hero gates (18, 19): tile column
+inline constexpr int32_t kRoomDataEntranceTileY = 4;        // hero gates (18, 19): tile row
 
 class CRoom : public CTag {
 public:
@@ -158,6 +160,7 @@ public:
     // A creature of the type arrives through this portal (portals open, a
     // type the world defines, a free creature): 1 and the creature, else 0.
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    // The tile at which a hero gate's heroes enter (EntranceTileX, Y).
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
     // Walk the room's tile chain and reveal or hide every tile
     // (MapElement::SetRevealed, MapElement::ClearRevealed).
@@ -257,9 +260,9 @@ public:
     }
 
     // --- What the fight code asks of a room ---
-    // A guard room's area (tiles, inclusive: x from, x to, y from, y to);
-    // 0 while the room keeps none.
-    int32_t GetGuardArea(int32_t area[4]) const { (void)area; return 0; }
+    // A guard post's bounds (tiles, inclusive: x from, x to, y from, y to):
+    // 1, or 0 for a room of another type.
+    int32_t GetGuardArea(int32_t area[4]) const;
     // A heart room whose heart was destroyed.
     int32_t IsDestroyed() const { return FlagByte & 1; }
 
@@ -354,6 +357,22 @@ public:
     void FurnishHeart(int32_t percent);
     // 1 for a tile of the heart's outer ring (offset 0 or 4 either way).
     int32_t IsOnHeartRing(int32_t column, int32_t row) const;
+
+    // --- Bridges, the guard post and the hero gate (Bridge.cpp, GuardPost.cpp) ---
+    // The wooden bridge's turn: its lava tiles burn a step every 5 seconds
+    // and, burnt through, are sold one a turn; 0 when the sale freed the
+    // room.
+    int32_t ProcessBridgeTurn();
+    // 1 when a creature is listed, or one of the owner's creatures will
+    // come back to guard this post.
+    int32_t IsGuarded() const;
+    int32_t ProcessGuardPostTurn();
+    // Sends every guard to state 99 (out of the guards' group and list).
+    void EmptyGuardPost();
+    // The corner flags (object type 70) at the post's outer corners.
+    void FurnishGuardPost();
+    void InitHeroGate();
+    void OnHeroGateChangeSize();
 
     // --- The hatchery (Hatchery.cpp) ---
     void InitHatchery();

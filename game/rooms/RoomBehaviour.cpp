@@ -37,8 +37,9 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {5, kType, kGoldRelease, kNoOp, kNo, kNo, kTypeTurn, 71, 71, 5, 0},     // dungeon heart
     {6, kClearF, kType, kType, kType, kType, kTypeTurn, 53, 0, 0, 3},       // library
     {7, kClearF, kType, kType, kType, kNo, kTypeTurn, 108, 0, 0, 4},        // training room
-    {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge
-    {9, kSetF, kType, kType, kType, kNo, kTypeTurn, 97, 0, 0, 6},           // guard post
+    {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, &CRoom::ProcessBridgeTurn, 0, 0, 0, 0},  // wooden bridge
+    {9, kSetF, &CRoom::EmptyGuardPost, &CRoom::EmptyGuardPost, &CRoom::EmptyGuardPost, kNo,
+     &CRoom::ProcessGuardPostTurn, 97, 0, 0, 6},                           // guard post
     {10, kType, kType, kType, kType, kNoOp, kTypeTurn, 63, 0, 0, 5},        // workshop
     {11, kType, kType, kType, kType, kNo, kTypeTurn, 114, 114, 3, 22},      // prison
     {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
@@ -47,8 +48,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {15, kType, kType, kType, kType, kNo, kTypeTurn, 145, 0, 0, 9},         // casino
     {16, kType, kType, kType, kType, kNo, kTypeTurn, 137, 137, 0, 0},       // combat pit
     {17, kSetF, kNoOp, kNoOp, kNoOp, kNo, kNoTurn, 0, 0, 0, 0},             // stone bridge
-    {18, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate
-    {19, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate tile
+    {18, &CRoom::InitHeroGate, kNo, &CRoom::OnHeroGateChangeSize, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate
+    {19, &CRoom::InitHeroGate, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate tile
     {20, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // no behaviour
     {21, kType, kType, kType, kNo, kNo, kTypeTurn, 0, 0, 0, 0},             // front-end hero gate
     {22, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // bridge-like, no behaviour

@@ -293,6 +293,8 @@ void CRoomManager::FurnishRoom(CRoom* room)
     // with their handlers.
     if (room->TypeId == 4)
         room->FurnishHatchery();
+    if (room->TypeId == 9)
+        room->FurnishGuardPost();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;
