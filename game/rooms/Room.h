@@ -81,12 +81,6 @@ public:
     int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
     void ApplySacrifice(int32_t result, int32_t position) { (void)result, (void)position; }
     void ToggleCasinoMode() {}
-    // The prison's door object (type 116) and second switch (type 109):
-    // the toggles switch them with their messages and samples; until the
-    // rooms issue they switch the two state words alone.
-    void TogglePrisonDoor() { SetData32(kRoomDataPrisonActivation, GetData32(kRoomDataPrisonActivation) ? 0 : 1); }
-    void TogglePrisonSwitch() { SetData32(kRoomDataPrisonDoorOpen, GetData32(kRoomDataPrisonDoorOpen) ? 0 : 1); }
-    void ReleasePrisoners() {}
 
     // --- What dead bodies ask of a room ---
     // 1 when a graveyard can take the body at that point: capacity, an
@@ -374,6 +368,47 @@ public:
     void InitHeroGate();
     void OnHeroGateChangeSize();
 
+    // --- The prison (Prison.cpp) ---
+    void PrisonOnCreate();
+    void PrisonOnRelease();
+    void PrisonOnChangeSize();
+    void PrisonOnChangeOwner();
+    // Closes an open door whose idle count ran out; 1.
+    int32_t UpdatePrisonDoor();
+    // Sets every creature listed in the room to a state (tags collected
+    // first).
+    void SetCreaturesState(int32_t state);
+    // The door (object 109) and lever (116) on the tile above the first
+    // interior tile whose three upper neighbours are not interior; none
+    // (and no door mark) when there is no such tile.
+    void FurnishPrisonDoor();
+    // 1 when the prison has a door (its column is never 0).
+    int32_t HasPrisonDoor() const;
+    void ClearPrisonDoorMark();
+    // The door opens or closes (DoorOpen); the lever switches Activation.
+    void TogglePrisonDoor();
+    void TogglePrisonActivation();
+    void PlayPrisonSample(const CObject& at, int32_t sample);
+    // The carrying workers' door seams.
+    void OpenPrisonDoorForWorker();
+    void OpenPrisonDoorFromOutside();
+    // Takes a creature in within the safe capacity: 1, else 0.
+    int32_t ImprisonCreature(CCreature* creature);
+    void SetJailBroken(int32_t value);
+    // Lets out the prisoners on the interior tiles (of one owner, or all).
+    void ReleasePrisoners(int32_t withMessage, uint16_t owner, int32_t all);
+    void ReleaseAllPrisoners() { ReleasePrisoners(1, 0, 1); }
+    void GetPrisonDoorTile(int32_t* column, int32_t* row) const;
+    // The door tile's centre (height 0).
+    CFixedVector GetPrisonDoorPosition() const;
+    // A skeleton for the owner within the sum of his prisons' safe
+    // capacities: 1 when one was made.
+    int32_t RaiseSkeleton(const CFixedVector& position);
+    void SendPrisonersToFood();
+    // The creature type a prison raises (the type definition's first extra
+    // byte); 0 none.
+    uint8_t GetSkeletonTypeId() const;
+
     // --- The hatchery (Hatchery.cpp) ---
     void InitHatchery();
     void OnHatcheryChangeSize();
@@ -485,13 +520,8 @@ public:
     // The heart object died: the owner's losses and the attacker's gains.
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy);
     void CreateSacrificeEffect() {}
-    // The prison's door seams, declared until the prison is built: no door
-    // (column 0), the door never opens and nobody is imprisoned.
-    CFixedVector GetPrisonDoorPosition() const { return CFixedVector{}; }
-    void OpenPrisonDoorForWorker() {}
-    void OpenPrisonDoorFromOutside() {}
-    int32_t ImprisonCreature(CCreature* creature) { (void)creature; return 0; }
-    void OnObjectVisit(CObject* object) { (void)object; }
+    // Food come to rest in a prison sends its prisoners to eat.
+    void OnObjectVisit(CObject* object);
     // A random tile's centre (any tile): 1, or 0 for a room without tiles.
     int32_t GetRandomTilePosition(CFixedVector* point);
     // The position of the nearest fighter (state group 22) on the room's
@@ -500,7 +530,8 @@ public:
     // The coop check of a new food object (type 47): 1 when this hatchery
     // has coops and one stands on the object's tile.
     int32_t KeepsEgg(CObject* egg);
-    int32_t GetModeWord() const { return 0; }
+    // A prison's lever word (Activation); 0 for other rooms.
+    int32_t GetModeWord() const;
     // The object state a dropped object takes on the room's tiles.
     int32_t GetDropState() const { return GetObjectDropStateId(); }
 

@@ -295,6 +295,8 @@ void CRoomManager::FurnishRoom(CRoom* room)
         room->FurnishHatchery();
     if (room->TypeId == 9)
         room->FurnishGuardPost();
+    if (room->TypeId == 11)
+        room->FurnishPrisonDoor();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;
