@@ -233,12 +233,20 @@ public:
     // another library without researching; 0 for none.
     uint16_t FindNearestIdleCreature(CCreature* creature);
     void OnTortureVictimDied(CCreature*) {}
-    void ConvertTortureVictim(CCreature*) {}
-    int32_t FindFreeTortureDevice(CCreature*, uint16_t* device)
-    {
-        *device = 0;
-        return 0;
-    }
+    // --- The torture room (TortureRoom.cpp) ---
+    // The broken victim passes to the room's owner.
+    void ConvertTortureVictim(CCreature* victim);
+    // A device (object 8 or 61) no other creature on its tile holds (state
+    // 131 or 136): the one on the creature's tile, else the nearest; 1 and
+    // its tag, or 0.
+    int32_t FindFreeTortureDevice(CCreature* creature, uint16_t* device);
+    // The same for a point, only state 131 holding a device.
+    int32_t FindFreeTortureDeviceNear(int32_t x, int32_t y, uint16_t* device);
+    int32_t FindDevice(const CFixedVector& from, const CCreature* except, bool waitingCounts, uint16_t* device);
+    // Every creature of the room stops and waits for a device (state 136).
+    void ReleaseTortureVictims();
+    // The victims wait again; Functional while a device stands.
+    void UpdateTortureRoom();
     // The room's step for a creature that stands on it and works in no
     // room, its reaper step, its reaction to a fight on its tiles and the
     // casino's big-win end.
@@ -552,6 +560,13 @@ public:
 void RestoreRoomLink(CCreature* creature);
 void RestoreRoomLink(CObject* object);
 void RestoreRoomLink(CDeadBody* body);
+
+// The devices' rotation by tile: the direction (1 when the parities of
+// column and row differ, else -1), the rate (4..7 units a turn) and the
+// angle now (2048ths of a turn).
+int32_t GetTileParityDirection(int32_t column, int32_t row);
+int32_t GetTileRotationRate(int32_t column, int32_t row);
+int32_t GetTileRotationAngle(int32_t column, int32_t row);
 
 // The creature's lair object while its LairId names a live object, else
 // null (a saved or stale tag counts for nothing).

@@ -43,7 +43,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {10, kType, kType, kType, kType, kNoOp, kTypeTurn, 63, 0, 0, 5},        // workshop
     {11, &CRoom::PrisonOnCreate, &CRoom::PrisonOnRelease, &CRoom::PrisonOnChangeSize, &CRoom::PrisonOnChangeOwner,
      kNo, &CRoom::UpdatePrisonDoor, 114, 114, 3, 22},                     // prison
-    {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
+    {12, kClearF, &CRoom::ReleaseTortureVictims, &CRoom::UpdateTortureRoom, &CRoom::ReleaseTortureVictims, kNo,
+     kTypeTurn, 130, 130, 0, 7},                                           // torture room
     {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple
     {14, kType, kType, kType, kType, kNo, kTypeTurn, 0, 0, 0, 0},           // graveyard
     {15, kType, kType, kType, kType, kNo, kTypeTurn, 145, 0, 0, 9},         // casino
