@@ -367,30 +367,12 @@ bool RaisesOrAnswers(const CState& s)
     return state == kStateAlarmSummon || state == kStateAlarmArrive;
 }
 
-} // namespace
-
-int32_t CState::FindAlarmRaiserNear(CPlayer* player, const CFixedVector& point)
+// Whether a creature of the player raises or answers an alarm whose point
+// lies below the limit (in the (d x d) >> 12 measure) from the point.
+bool AlarmGoalWithin(const CPlayer& player, const CFixedVector& point, int64_t limit)
 {
-    if (!player)
-        return 0;
     bool found = false;
-    WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (found || thing->Type != kThingCreature)
-            return;
-        const CState& s = static_cast<CCreature*>(thing)->State;
-        if (!RaisesOrAnswers(s))
-            return;
-        const CFixedVector at = s.GetAlarmPoint();
-        found = Measure(at.x, at.y, point.x, point.y) < kAlarmNear;
-    });
-    return found ? 1 : 0;
-}
-
-int32_t CPlayer::IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const
-{
-    const int64_t limit = int64_t(radius) * (radius >> 12);
-    bool found = false;
-    WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+    WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
         if (found || thing->Type != kThingCreature)
             return;
         const CState& s = static_cast<CCreature*>(thing)->State;
@@ -399,7 +381,19 @@ int32_t CPlayer::IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius)
         const CFixedVector at = s.GetAlarmPoint();
         found = Measure(at.x, at.y, point.x, point.y) < limit;
     });
-    return found ? 1 : 0;
+    return found;
+}
+
+} // namespace
+
+int32_t CState::FindAlarmRaiserNear(CPlayer* player, const CFixedVector& point)
+{
+    return player && AlarmGoalWithin(*player, point, kAlarmNear) ? 1 : 0;
+}
+
+int32_t CPlayer::IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const
+{
+    return AlarmGoalWithin(*this, point, int64_t(radius) * (radius >> 12)) ? 1 : 0;
 }
 
 int32_t CState::StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat)
