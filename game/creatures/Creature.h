@@ -262,6 +262,9 @@ public:
     int32_t IsImprisoned() const;
     // State 136 or group 15.
     int32_t IsBeingTortured() const;
+    // 1 when the player has tortured a creature of this type and owner
+    // (game/rooms/TortureRoom.cpp).
+    int32_t IsTypeTorturedBy(uint16_t player) const;
     // The owner's call to arms, CallToArmsOn, or a state 190..192 (the new
     // state of a walk).
     int32_t IsInCallToArms() const;

@@ -468,10 +468,22 @@ public:
     int32_t StartWithdraw();
     // The target died and no new one was found; 1 when something started.
     int32_t AfterKill();
-    // The job code's alarm run and the hero jobs' random-position search:
-    // declared, refusing (0), until the guard post's alarm states (251, 252)
-    // and the hero jobs land; the room searches they use exist.
+    // The alarm run (game/jobs/GuardStates.cpp): 1 when the creature set
+    // off to the nearest guard post to summon its guards. The hero jobs'
+    // random-position search: declared, refusing (0), until they land.
     int32_t StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat);
+    // --- The guard post and the alarm (game/jobs/GuardStates.cpp) ---
+    // The corner class 0..7 of a tile of the creature's guard post (stored
+    // in the guard's corner field), or 8 for any other tile.
+    int32_t ClassifyGuardTile(int32_t column, int32_t row);
+    // 1 when a creature of the player raises or answers an alarm (states
+    // 251, 254, or walking to them) whose point lies within 5 tiles.
+    static int32_t FindAlarmRaiserNear(CPlayer* player, const CFixedVector& point);
+    // The alarm point of a raiser, the goal of a guard running to answer,
+    // else the creature's position.
+    CFixedVector GetAlarmPoint() const;
+    // Sets off to one of the post's guard-spot traps: 1 when it started.
+    int32_t GoToGuardSpot();
     int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
     // The dead body of states 259 and 260 (StateData bytes 0-1).
     static constexpr int32_t kDeadBodyWord = 0;

@@ -152,11 +152,6 @@ int32_t CCreature::AdjustStepForWalls(CFixedVector& v)
 
 // --- Withdrawal ---
 
-int32_t CState::StartAlarmRun(const CFixedVector&, int32_t)
-{
-    return 0;
-}
-
 int32_t CState::FindHeroRandomPosition(int32_t, CFixedVector&)
 {
     return 0;

@@ -808,17 +808,13 @@ public:
     void AddOneShotManaLoss(int32_t amount);
     // Message 53 (data 1) at most once every 15 seconds.
     void WarnNotEnoughManaForTraps();
-    // Declared for the players issue, which keeps the threat sums and the
-    // alarm test; until then they answer none (0).
-    // The threat of the player's creatures within radius world units of a point.
-    int32_t GetThreatNear(const CFixedVector& point, int32_t radius) const { (void)point, (void)radius; return 0; }
-    // 1 when one of the player's creatures already answers an alarm (states
-    // 251 and 254) with its goal within radius world units of the point.
-    int32_t IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const
-    {
-        (void)point, (void)radius;
-        return 0;
-    }
+    // The threat of the player's creatures within radius world units of a
+    // point, traps left out.
+    int32_t GetThreatNear(const CFixedVector& point, int32_t radius) { return GetThreatNear(point, radius, 0); }
+    // 1 when one of the player's creatures already answers an alarm (in or
+    // walking to states 251 and 254) with its goal within radius world
+    // units of the point (game/jobs/GuardStates.cpp).
+    int32_t IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius) const;
 
     void ChangeManufacturingCreatures(int32_t change);
     // Adds a worker's points to the first order (saturating at 65,535);

@@ -22,14 +22,6 @@ int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
     return (dx >= 1 && dx <= 3 && dy >= 1 && dy <= 3) ? 0 : 1;
 }
 
-void CRoom::GetHeroGateTile(int32_t* column, int32_t* row) const
-{
-    if (column)
-        *column = FirstSlab[0];
-    if (row)
-        *row = FirstSlab[1];
-}
-
 
 void CRoom::RevealAllTiles()
 {

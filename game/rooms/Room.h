@@ -47,6 +47,8 @@ inline constexpr int32_t kRoomDataPrisonDoorOpen = 20;      // prison (11)
 inline constexpr int32_t kRoomDataCasinoActivation = 10;    // casino (15)
 inline constexpr int32_t kRoomDataTempleInterior = 24;      // temple (13): 1 with an interior tile
 inline constexpr int32_t kRoomDataBridgeFlagToBurn = 0;     // wooden bridge (8)
+inline constexpr int32_t kRoomDataEntranceTileX = 0;        // hero gates (18, 19): tile column
+inline constexpr int32_t kRoomDataEntranceTileY = 4;        // hero gates (18, 19): tile row
 
 class CRoom : public CTag {
 public:
@@ -89,12 +91,6 @@ public:
     // The casino switch command: each mode switch at rest flips the mode
     // (a casino only).
     void ToggleCasinoMode();
-    // The prison's door object (type 116) and second switch (type 109):
-    // the toggles switch them with their messages and samples; until the
-    // rooms issue they switch the two state words alone.
-    void TogglePrisonDoor() { SetData32(kRoomDataPrisonActivation, GetData32(kRoomDataPrisonActivation) ? 0 : 1); }
-    void TogglePrisonSwitch() { SetData32(kRoomDataPrisonDoorOpen, GetData32(kRoomDataPrisonDoorOpen) ? 0 : 1); }
-    void ReleasePrisoners() {}
 
     // --- What dead bodies ask of a room ---
     // 1 when a graveyard can take the body at that point: capacity, an
@@ -169,6 +165,7 @@ public:
     // A creature of the type arrives through this portal (portals open, a
     // type the world defines, a free creature): 1 and the creature, else 0.
     int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    // The tile at which a hero gate's heroes enter (EntranceTileX, Y).
     void GetHeroGateTile(int32_t* column, int32_t* row) const;
     // Walk the room's tile chain and reveal or hide every tile
     // (MapElement::SetRevealed, MapElement::ClearRevealed).
@@ -252,12 +249,20 @@ public:
     // another library without researching; 0 for none.
     uint16_t FindNearestIdleCreature(CCreature* creature);
     void OnTortureVictimDied(CCreature*) {}
-    void ConvertTortureVictim(CCreature*) {}
-    int32_t FindFreeTortureDevice(CCreature*, uint16_t* device)
-    {
-        *device = 0;
-        return 0;
-    }
+    // --- The torture room (TortureRoom.cpp) ---
+    // The broken victim passes to the room's owner.
+    void ConvertTortureVictim(CCreature* victim);
+    // A device (object 8 or 61) no other creature on its tile holds (state
+    // 131 or 136): the one on the creature's tile, else the nearest; 1 and
+    // its tag, or 0.
+    int32_t FindFreeTortureDevice(CCreature* creature, uint16_t* device);
+    // The same for a point, only state 131 holding a device.
+    int32_t FindFreeTortureDeviceNear(int32_t x, int32_t y, uint16_t* device);
+    int32_t FindDevice(const CFixedVector& from, const CCreature* except, bool waitingCounts, uint16_t* device);
+    // Every creature of the room stops and waits for a device (state 136).
+    void ReleaseTortureVictims();
+    // The victims wait again; Functional while a device stands.
+    void UpdateTortureRoom();
     // The room's step for a creature that stands on it and works in no
     // room, its reaper step, its reaction to a fight on its tiles and the
     // casino's big-win end.
@@ -275,9 +280,9 @@ public:
     }
 
     // --- What the fight code asks of a room ---
-    // A guard room's area (tiles, inclusive: x from, x to, y from, y to);
-    // 0 while the room keeps none.
-    int32_t GetGuardArea(int32_t area[4]) const { (void)area; return 0; }
+    // A guard post's bounds (tiles, inclusive: x from, x to, y from, y to):
+    // 1, or 0 for a room of another type.
+    int32_t GetGuardArea(int32_t area[4]) const;
     // A heart room whose heart was destroyed.
     int32_t IsDestroyed() const { return FlagByte & 1; }
 
@@ -372,6 +377,63 @@ public:
     void FurnishHeart(int32_t percent);
     // 1 for a tile of the heart's outer ring (offset 0 or 4 either way).
     int32_t IsOnHeartRing(int32_t column, int32_t row) const;
+
+    // --- Bridges, the guard post and the hero gate (Bridge.cpp, GuardPost.cpp) ---
+    // The wooden bridge's turn: its lava tiles burn a step every 5 seconds
+    // and, burnt through, are sold one a turn; 0 when the sale freed the
+    // room.
+    int32_t ProcessBridgeTurn();
+    // 1 when a creature is listed, or one of the owner's creatures will
+    // come back to guard this post.
+    int32_t IsGuarded() const;
+    int32_t ProcessGuardPostTurn();
+    // Sends every guard to state 99 (out of the guards' group and list).
+    void EmptyGuardPost();
+    // The corner flags (object type 70) at the post's outer corners.
+    void FurnishGuardPost();
+    void InitHeroGate();
+    void OnHeroGateChangeSize();
+
+    // --- The prison (Prison.cpp) ---
+    void PrisonOnCreate();
+    void PrisonOnRelease();
+    void PrisonOnChangeSize();
+    void PrisonOnChangeOwner();
+    // Closes an open door whose idle count ran out; 1.
+    int32_t UpdatePrisonDoor();
+    // Sets every creature listed in the room to a state (tags collected
+    // first).
+    void SetCreaturesState(int32_t state);
+    // The door (object 109) and lever (116) on the tile above the first
+    // interior tile whose three upper neighbours are not interior; none
+    // (and no door mark) when there is no such tile.
+    void FurnishPrisonDoor();
+    // 1 when the prison has a door (its column is never 0).
+    int32_t HasPrisonDoor() const;
+    void ClearPrisonDoorMark();
+    // The door opens or closes (DoorOpen); the lever switches Activation.
+    void TogglePrisonDoor();
+    void TogglePrisonActivation();
+    void PlayPrisonSample(const CObject& at, int32_t sample);
+    // The carrying workers' door seams.
+    void OpenPrisonDoorForWorker();
+    void OpenPrisonDoorFromOutside();
+    // Takes a creature in within the safe capacity: 1, else 0.
+    int32_t ImprisonCreature(CCreature* creature);
+    void SetJailBroken(int32_t value);
+    // Lets out the prisoners on the interior tiles (of one owner, or all).
+    void ReleasePrisoners(int32_t withMessage, uint16_t owner, int32_t all);
+    void ReleaseAllPrisoners() { ReleasePrisoners(1, 0, 1); }
+    void GetPrisonDoorTile(int32_t* column, int32_t* row) const;
+    // The door tile's centre (height 0).
+    CFixedVector GetPrisonDoorPosition() const;
+    // A skeleton for the owner within the sum of his prisons' safe
+    // capacities: 1 when one was made.
+    int32_t RaiseSkeleton(const CFixedVector& position);
+    void SendPrisonersToFood();
+    // The creature type a prison raises (the type definition's first extra
+    // byte); 0 none.
+    uint8_t GetSkeletonTypeId() const;
 
     // --- The hatchery (Hatchery.cpp) ---
     void InitHatchery();
@@ -652,13 +714,8 @@ public:
     // The heart object died: the owner's losses and the attacker's gains.
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy);
     void CreateSacrificeEffect() {}
-    // The prison's door seams, declared until the prison is built: no door
-    // (column 0), the door never opens and nobody is imprisoned.
-    CFixedVector GetPrisonDoorPosition() const { return CFixedVector{}; }
-    void OpenPrisonDoorForWorker() {}
-    void OpenPrisonDoorFromOutside() {}
-    int32_t ImprisonCreature(CCreature* creature) { (void)creature; return 0; }
-    void OnObjectVisit(CObject* object) { (void)object; }
+    // Food come to rest in a prison sends its prisoners to eat.
+    void OnObjectVisit(CObject* object);
     // A random tile's centre (any tile): 1, or 0 for a room without tiles.
     int32_t GetRandomTilePosition(CFixedVector* point);
     // The position of the nearest fighter (state group 22) on the room's
@@ -667,7 +724,8 @@ public:
     // The coop check of a new food object (type 47): 1 when this hatchery
     // has coops and one stands on the object's tile.
     int32_t KeepsEgg(CObject* egg);
-    int32_t GetModeWord() const { return 0; }
+    // A prison's lever word (Activation); 0 for other rooms.
+    int32_t GetModeWord() const;
     // The object state a dropped object takes on the room's tiles.
     int32_t GetDropState() const { return GetObjectDropStateId(); }
 
@@ -692,6 +750,13 @@ int32_t GetCryptPowerIndex(uint8_t creatureType);
 void RestoreRoomLink(CCreature* creature);
 void RestoreRoomLink(CObject* object);
 void RestoreRoomLink(CDeadBody* body);
+
+// The devices' rotation by tile: the direction (1 when the parities of
+// column and row differ, else -1), the rate (4..7 units a turn) and the
+// angle now (2048ths of a turn).
+int32_t GetTileParityDirection(int32_t column, int32_t row);
+int32_t GetTileRotationRate(int32_t column, int32_t row);
+int32_t GetTileRotationAngle(int32_t column, int32_t row);
 
 // The creature's lair object while its LairId names a live object, else
 // null (a saved or stale tag counts for nothing).

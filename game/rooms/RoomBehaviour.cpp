@@ -39,12 +39,15 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
      &CRoom::LibraryOnPostLoad, &CRoom::LibraryTurn, 53, 0, 0, 3},       // library
     {7, &CRoom::TrainingOnCreate, &CRoom::TrainingOnRelease, &CRoom::UpdateTrainingRoom, &CRoom::TrainingOnRelease,
      kNo, &CRoom::TrainingTurn, 108, 0, 0, 4},                             // training room
-    {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, kTypeTurn, 0, 0, 0, 0},            // wooden bridge
-    {9, kSetF, kType, kType, kType, kNo, kTypeTurn, 97, 0, 0, 6},           // guard post
+    {8, kSetF, kNoOp, kNoOp, kNoOp, kNo, &CRoom::ProcessBridgeTurn, 0, 0, 0, 0},  // wooden bridge
+    {9, kSetF, &CRoom::EmptyGuardPost, &CRoom::EmptyGuardPost, &CRoom::EmptyGuardPost, kNo,
+     &CRoom::ProcessGuardPostTurn, 97, 0, 0, 6},                           // guard post
     {10, &CRoom::WorkshopOnCreate, &CRoom::WorkshopOnRelease, &CRoom::WorkshopOnChangeSize,
      &CRoom::WorkshopOnChangeOwner, kNoOp, &CRoom::WorkshopTurn, 63, 0, 0, 5},  // workshop
-    {11, kType, kType, kType, kType, kNo, kTypeTurn, 114, 114, 3, 22},      // prison
-    {12, kClearF, kType, kType, kType, kNo, kTypeTurn, 130, 130, 0, 7},     // torture room
+    {11, &CRoom::PrisonOnCreate, &CRoom::PrisonOnRelease, &CRoom::PrisonOnChangeSize, &CRoom::PrisonOnChangeOwner,
+     kNo, &CRoom::UpdatePrisonDoor, 114, 114, 3, 22},                     // prison
+    {12, kClearF, &CRoom::ReleaseTortureVictims, &CRoom::UpdateTortureRoom, &CRoom::ReleaseTortureVictims, kNo,
+     kTypeTurn, 130, 130, 0, 7},                                           // torture room
     {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple
     {14, &CRoom::InitGraveyard, &CRoom::ReleaseGraveyardBodies, &CRoom::OnGraveyardChangeSize,
      &CRoom::OnGraveyardChangeOwner, kNo, &CRoom::ProcessGraveyardTurn, 0, 0, 0, 0},  // graveyard
@@ -53,8 +56,8 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {16, &CRoom::InitCombatPit, &CRoom::EmptyCombatPit, &CRoom::OnCombatPitChangeSize, &CRoom::EmptyCombatPit, kNo,
      &CRoom::ProcessCombatPitTurn, 137, 137, 0, 0},                        // combat pit
     {17, kSetF, kNoOp, kNoOp, kNoOp, kNo, kNoTurn, 0, 0, 0, 0},             // stone bridge
-    {18, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate
-    {19, kType, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},                 // hero gate tile
+    {18, &CRoom::InitHeroGate, kNo, &CRoom::OnHeroGateChangeSize, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate
+    {19, &CRoom::InitHeroGate, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate tile
     {20, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // no behaviour
     {21, kType, kType, kType, kNo, kNo, kTypeTurn, 0, 0, 0, 0},             // front-end hero gate
     {22, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // bridge-like, no behaviour

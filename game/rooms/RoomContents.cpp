@@ -337,7 +337,7 @@ int32_t CRoom::AssignCreature(CCreature* creature)
                 const uint32_t r = world ? Random(100, &world->GameSeed, "RoomContents", __LINE__) : 0;
                 const int64_t chance = int64_t(UsedCapacity - safe) * (globals ? globals->GetU8(kVarPrisonBreakChance) : 0);
                 if (world && int64_t(r) < chance)
-                    ReleasePrisoners();
+                    ReleaseAllPrisoners();
             }
         }
         return 1;

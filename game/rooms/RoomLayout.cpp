@@ -304,6 +304,10 @@ void CRoomManager::FurnishRoom(CRoom* room)
 
     if (room->TypeId == 10)
         room->FurnishWorkshopCorners();
+    if (room->TypeId == 9)
+        room->FurnishGuardPost();
+    if (room->TypeId == 11)
+        room->FurnishPrisonDoor();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;

@@ -501,8 +501,9 @@ int32_t CWorld::CmdTogglePrisonDoor(const PlayerCommand& command)
     CObject* object = LiveObject(TagOf(command.Param1));
     if (!object || object->PlayerId != command.Player)
         return 1;
-    if (CRoom* room = RoomUnder(Map, *object))
-        room->TogglePrisonDoor();
+    // The click on a prison's lever; any other room is left alone.
+    if (CRoom* room = RoomUnder(Map, *object); room && room->TypeId == kRoomTypePrison)
+        room->TogglePrisonActivation();
     return 1;
 }
 
@@ -514,10 +515,10 @@ int32_t CWorld::CmdReleasePrisoners(const PlayerCommand& command)
     if (!room || room->TypeId != kRoomTypePrison)
         return 1;
     if (!room->GetActivated())
-        room->TogglePrisonDoor();
+        room->TogglePrisonActivation();
     if (!room->GetPrisonDoorOpen())
-        room->TogglePrisonSwitch();
-    room->ReleasePrisoners();
+        room->TogglePrisonDoor();
+    room->ReleaseAllPrisoners();
     return 1;
 }
 

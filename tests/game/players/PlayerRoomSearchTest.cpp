@@ -204,6 +204,7 @@ TEST_F(PlayerRoomSearch, APrisonWithoutActivationIsNoAnswerOfTheReachableSearche
     prison->NavigationPos[1] = 5;
     prison->Data[2] = 4;   // SafeCreatureCapacity 4
     prison->UsedCapacity = 2;
+    prison->SetActivated(0);   // a one-tile prison switches its lever on when built
     CCreature* walker = AddCreature(kSearchMarked, local, Centre(3), Centre(5));
     ASSERT_NE(walker, nullptr);
     CRoom* out = nullptr;

@@ -339,8 +339,15 @@ TEST_F(CommandHandlers, PrisonAndCasinoObjectsToggleTheirRoomForTheOwnerOnly)
     OpenGrid(8, 8);
     DefineRoomType(11, kRoomFloor);
     DefineObjectType(116);
+    DefineObjectType(109);
     CRoom* prison = AddRoom(11, local, Square(2, 2, 4, 4));
-    CObject* door = AddObject(116, local, 3, 3);
+    // The lever and the door are the prison's own furniture.
+    CObject* door = nullptr;
+    CObject* gate = nullptr;
+    ASSERT_TRUE(world->Things.CreateObject(116, local, CFixedVector{Centre(3), Centre(3), 0}, &door));
+    ASSERT_TRUE(world->Things.CreateObject(109, local, CFixedVector{Centre(3), Centre(3), 0}, &gate));
+    prison->AddAutoPlacedObject(door);
+    prison->AddAutoPlacedObject(gate);
     CObject* foreign = AddObject(116, enemy, 4, 4);
     CObject* outside = AddObject(116, local, 6, 6);
     ASSERT_TRUE(prison && door && foreign && outside);

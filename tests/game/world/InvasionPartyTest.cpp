@@ -430,9 +430,10 @@ TEST_F(TriggerCreature, AHeroArrivesThroughTheGateItStandsOn)
 {
     for (uint8_t type : {18, 19, 20, 23, 5})
         DefineRoomType(type, kRoomFloor);
-    // Gate 18 at its first tile; 20 at the corner of its first four tiles;
-    // 23 at the second tile of its chain; 5 is no gate.
-    AddRoom(18, hero, {{2, 2}, {3, 2}});
+    // Gate 18 at its entrance (a two-tile gate's second tile, set when its
+    // size changes); 20 at the corner of its first four tiles; 23 at the
+    // second tile of its chain; 5 is no gate.
+    AddRoom(18, hero, {{2, 2}, {3, 2}})->OnChangeSize();
     AddRoom(20, hero, Square(6, 2, 7, 3));
     AddRoom(23, hero, {{10, 2}, {11, 3}, {12, 2}});
     AddRoom(5, hero, {{2, 10}});
@@ -442,7 +443,7 @@ TEST_F(TriggerCreature, AHeroArrivesThroughTheGateItStandsOn)
         int32_t effects;
     };
     const Case cases[] = {
-        {3, 2, Centre(2), Centre(2), 1},
+        {2, 2, Centre(3), Centre(2), 1},
         {7, 3, 7 * 4096, 3 * 4096, 1},   // first tile (6, 2)
         {12, 2, Centre(11), Centre(3), 1},
         {2, 10, Centre(2) + 5, Centre(10), 0},
