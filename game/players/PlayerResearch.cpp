@@ -18,14 +18,6 @@
 #include "game/world/UmbrexSpellType.h"
 #include "game/world/World.h"
 
-// The torture room's test whether the creature's type is being tortured by
-// the player: it answers "no" until the torture room is built.
-int32_t IsCreatureTypeTorturedBy(const CCreature* creature, const CPlayer* player);
-int32_t IsCreatureTypeTorturedBy(const CCreature*, const CPlayer*)
-{
-    return 0;
-}
-
 namespace {
 
 constexpr uint8_t kRoomLibrary = 6;
@@ -139,7 +131,7 @@ int32_t CPlayer::AddResearchPoints(int32_t points, CCreature* creature)
             const uint64_t perPercent = uint64_t(t) * t * uint32_t(points);
             if (CasinoBigWinnerGameTickRemaining != 0)
                 bonus += Variable16(kVarCasinoBonus) * perPercent / 100;
-            if (creature && IsCreatureTypeTorturedBy(creature, creature->GetOwner()))
+            if (creature && creature->GetOwner() && creature->IsTypeTorturedBy(creature->GetOwner()->TagId))
                 bonus += (uint64_t(Variable16(kVarTortureBonus)) + t) * perPercent / 100;
             if (creature && creature->LastSlapTick != 0 &&
                 now - uint32_t(creature->LastSlapTick) < Variable16(kVarSlapSeconds) * t)

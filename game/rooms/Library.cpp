@@ -290,7 +290,7 @@ bool IsCreatureOnTile(const MapElement* tile)
 
 void CRoom::LibraryOnRelease()
 {
-    SetCreaturesState(*this, kStateLibraryChanged);
+    ::SetCreaturesState(*this, kStateLibraryChanged);
     ReleaseAllResearchItems();
 }
 
@@ -298,7 +298,7 @@ void CRoom::LibraryOnChangeSize()
 {
     ReleaseAllResearchItems();
     CaptureResearchItems();
-    SetCreaturesState(*this, kStateLibraryChanged);
+    ::SetCreaturesState(*this, kStateLibraryChanged);
     UpdateLibraryFunctional();
 }
 
@@ -318,7 +318,7 @@ void CRoom::LibraryOnPostLoad()
 
 void CRoom::LibraryOnChangeOwner()
 {
-    SetCreaturesState(*this, kStateLibraryChanged);
+    ::SetCreaturesState(*this, kStateLibraryChanged);
     ReleaseAllResearchItems();
     CaptureResearchItems();
 }
@@ -361,7 +361,7 @@ int32_t CRoom::CompleteResearch(CCreature* creature)
             Tell(kMessageLibraryFull, Owner, TagId, 0);
         return 0;
     }
-    SetCreaturesState(*this, kStateCheer);
+    ::SetCreaturesState(*this, kStateCheer);
     const ResearchItem* item = owner->GetCurrentResearchItem();
     const int32_t kind = item ? item->ResearchType : 0;
     const uint8_t id = item ? uint8_t(item->TypeId) : 0;

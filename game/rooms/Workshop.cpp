@@ -251,7 +251,7 @@ void CRoom::WorkshopOnChangeSize()
         if (CObject* crate = LiveOfTag<CObject>(tag))
             ReleaseCrate(crate);
     CaptureCrates();
-    SetCreaturesState(*this, kStateWorkshopChanged, true);
+    ::SetCreaturesState(*this, kStateWorkshopChanged, true);
     UpdateWorkshopFunctional();
 }
 
@@ -394,7 +394,7 @@ void CRoom::ReleaseObject(CObject* crate)
 
 void CRoom::ReleaseAllCrates()
 {
-    SetCreaturesState(*this, kStateWorkshopChanged, true);
+    ::SetCreaturesState(*this, kStateWorkshopChanged, true);
     for (uint16_t tag : CrateTags(*this))
         if (CObject* crate = LiveOfTag<CObject>(tag)) {
             ReleaseCrate(crate);
@@ -469,7 +469,7 @@ int32_t CRoom::CompleteManufacture(const ManufactureItem& item, CCreature* creat
     CWorld* world = WorkshopWorld();
     if (!world)
         return kCrateNotMade;
-    SetCreaturesState(*this, kStateCheer, false);
+    ::SetCreaturesState(*this, kStateCheer, false);
     // The type is looked up before anything is made: an order of a type the
     // level no longer has makes no crate.
     uint8_t crateType = 0;

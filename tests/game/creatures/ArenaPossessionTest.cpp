@@ -419,8 +419,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // nothing off the ridge: the sample data gives neither an amount for
     // digging a neutral tile nor the worker a possessed work rate.
     EXPECT_EQ(plain.records.back().Seed, 2165043359u);
-    EXPECT_EQ(plain.records.back().Checksum, 59550017u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15297347958788207883ull);
+    EXPECT_EQ(plain.records.back().Checksum, 59550044u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12552147631718874792ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

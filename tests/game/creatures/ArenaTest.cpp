@@ -230,15 +230,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1420313349u);
-    EXPECT_EQ(saved.records.back().Checksum, 3610138785u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9656972234040892495ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3610138812u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5572997042321545794ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1420313349u);
-    EXPECT_EQ(plain.records.back().Checksum, 3610138878u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8054689035527298511ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3610138905u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11292069405586599580ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

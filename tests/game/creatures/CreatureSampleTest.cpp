@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 706534247u);
-    EXPECT_EQ(plain.records.back().Checksum, 2861489878u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2356563943316244813ull);
+    EXPECT_EQ(plain.records.back().Seed, 2778091048u);
+    EXPECT_EQ(plain.records.back().Checksum, 638069883u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 109414160974320981ull);
 }

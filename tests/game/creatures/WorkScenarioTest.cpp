@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2616232770u);
-    EXPECT_EQ(plain.records.back().Checksum, 476259573u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9546763299615149974ull);
+    EXPECT_EQ(plain.records.back().Seed, 412631769u);
+    EXPECT_EQ(plain.records.back().Checksum, 2567651759u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17890050883715692711ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -224,9 +224,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 1424709360u);
-    EXPECT_EQ(plain.records.back().Checksum, 3580075187u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1332572840972761790ull);
+    EXPECT_EQ(plain.records.back().Seed, 538180470u);
+    EXPECT_EQ(plain.records.back().Checksum, 2693587509u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15822166084934361427ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

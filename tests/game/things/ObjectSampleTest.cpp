@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 1464941425u);
-    EXPECT_EQ(plain.records.back().Checksum, 3619881428u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3202868255300221923ull);
+    EXPECT_EQ(plain.records.back().Seed, 2924480374u);
+    EXPECT_EQ(plain.records.back().Checksum, 784459418u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14288960946844919114ull);
 }

@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 3284852795u);
-    EXPECT_EQ(plain.records.back().Seed, 2207061415u);
-    EXPECT_EQ(plain.records.back().Checksum, 66900972u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1129613903062013032ull);
+    EXPECT_EQ(plain.records.front().Checksum, 1085664224u);
+    EXPECT_EQ(plain.records.back().Seed, 733653080u);
+    EXPECT_EQ(plain.records.back().Checksum, 2888477976u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7737217439950684910ull);
 }

@@ -114,5 +114,5 @@ TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.records.back().Seed, 3847960645u);
     EXPECT_EQ(plain.records.back().Checksum, 1702098865u);
     EXPECT_EQ(plain.thingChecksum, 1066559u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1956743031861546774ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17658396059969532443ull);
 }

@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 228639860u);
-    EXPECT_EQ(plain.records.back().Checksum, 2384161231u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17198287440916087740ull);
+    EXPECT_EQ(plain.records.back().Seed, 2630223467u);
+    EXPECT_EQ(plain.records.back().Checksum, 490761808u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5340266797768133172ull);
 }

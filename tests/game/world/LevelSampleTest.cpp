@@ -50,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf30c71fu;
+constexpr uint32_t kSampleWorldChecksum = 0xaf311743u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -328,11 +328,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41218u, 0x44793ae6042e93a2ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e0au, 0xfcaa0505e6a0bac3ull, 1};
+    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd3cd15u, 0x9a90778e45272195ull, 1};
+    const gametest::TurnRecord last{40, 0x1ca52fb9u, 0x9d194226u, 0xc03700f279f4bd80ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0b3ff199df335cd3ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -353,8 +353,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600195u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2820281450688582234ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600218u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7261906462653210025ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -375,9 +375,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 1026943894u);
-    EXPECT_EQ(plain.records.back().Checksum, 3181925190u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18376740216995503357ull);
+    EXPECT_EQ(plain.records.back().Seed, 2584519998u);
+    EXPECT_EQ(plain.records.back().Checksum, 444508468u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8467301819937788930ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -395,6 +395,6 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265222u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2766786067674007508ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265245u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17596568155626758844ull);
 }

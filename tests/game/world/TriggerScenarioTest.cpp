@@ -138,7 +138,7 @@ TEST(TriggerScenario, AScriptedLevelSetsFlagsTimersATimedAreaAndTheScoreOver20Tu
         EXPECT_EQ(records[i].Checksum, golden[i].second);
         EXPECT_EQ(records[i].StillInGame, 1);
     }
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa67d8a14949e6f8full);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x9bc6ce913177f6b7ull);
 }
 
 TEST(TriggerScenario, TheScriptedLevelReadIntoAFreshWorldAfterEveryTurnRecordsTheSame)

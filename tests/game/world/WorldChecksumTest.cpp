@@ -239,5 +239,5 @@ TEST(WorldGoldenScenario, RecordsAreTheSameOnEveryRun)
     // 2416465433. Each player's manufacture list adds its Opened byte: 4.
     EXPECT_EQ(first.back().Checksum, 3542493837u + 683u * 2u + 341u + 8258u + 88270u + 65280u + 500944u + 673u +
                                          2147483647u + 2416465433u + 4u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 16923124833395823452ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(first), 13831893392606557195ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xee426a4au, 0x6eb41218u, 0x44793ae6042e93a2ull, 1};
-    const gametest::TurnRecord last{40, 0x5602d59eu, 0xd6751e0au, 0xfcaa0505e6a0bac3ull, 1};
+    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd3cd15u, 0x9a90778e45272195ull, 1};
+    const gametest::TurnRecord last{40, 0x1ca52fb9u, 0x9d194226u, 0xc03700f279f4bd80ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0b3ff199df335cd3ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -108,8 +108,8 @@ TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
     ASSERT_EQ(records.size(), 600u);
     // The values of the run without sound.
     EXPECT_EQ(records.back().Seed, 1420313349u);
-    EXPECT_EQ(records.back().Checksum, 3610138878u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 8054689035527298511ull);
+    EXPECT_EQ(records.back().Checksum, 3610138905u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11292069405586599580ull);
 }
 
 TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0b3ff199df335cd3ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
