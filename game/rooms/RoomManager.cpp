@@ -100,7 +100,10 @@ int32_t CRoomManager::ReleaseAllRooms()
 
 CRoom* CRoomManager::GetPoolRoom(uint16_t tag) const
 {
-    if (!Pool || tag < Pool[0].TagId)
+    // The pool's tags need not rise from its first room: the tag table
+    // hands out whichever ids are free, so a second game in the same process
+    // may give the pool ids below its first room's. The address tells.
+    if (!Pool || tag == 0)
         return nullptr;
     CRoom* room = TagCast<CRoom>(GetTaggedObject(tag));
     return room && room >= Pool && room < Pool + kRoomPoolSize ? room : nullptr;

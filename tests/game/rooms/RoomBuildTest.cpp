@@ -447,3 +447,33 @@ TEST_F(Rooms, ARoomInTheMiddleOfTheTurnLoopMayBeReleased)
 }
 
 } // namespace
+
+namespace {
+
+// The tag table hands ids out round from a hint, so a pool made near the
+// table's end takes ids past it from the bottom again: its last rooms hold
+// ids below its first room's. Every pool room is still made.
+class RoomPoolAtTheTableEnd : public maptest::MapFixture {
+protected:
+    void SetUp() override
+    {
+        MapFixture::SetUp();
+        // The pool made again from near the table's end.
+        world->Rooms.DestroyAllRooms();
+        ThingTagHint = uint16_t(kLastTagId - 100);
+        ASSERT_TRUE(world->Rooms.Init(world.get()));
+    }
+};
+
+TEST_F(RoomPoolAtTheTableEnd, RoomsWhoseTagsWrappedAreMade)
+{
+    const CRoomManager& rooms = world->Rooms;
+    ASSERT_NE(rooms.Pool, nullptr);
+    ASSERT_LT(rooms.Pool[kRoomPoolSize - 1].TagId, rooms.Pool[0].TagId) << "the pool's ids wrapped";
+    uint16_t tag = 0;
+    ASSERT_TRUE(world->Rooms.CreateRoom(kTreasury, local, &tag));
+    EXPECT_EQ(tag, rooms.Pool[kRoomPoolSize - 1].TagId);
+    EXPECT_NE(world->Rooms.GetPoolRoom(tag), nullptr);
+}
+
+} // namespace
