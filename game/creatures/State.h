@@ -469,8 +469,7 @@ public:
     // The target died and no new one was found; 1 when something started.
     int32_t AfterKill();
     // The alarm run (game/jobs/GuardStates.cpp): 1 when the creature set
-    // off to the nearest guard post to summon its guards. The hero jobs'
-    // random-position search: declared, refusing (0), until they land.
+    // off to the nearest guard post to summon its guards.
     int32_t StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat);
     // --- The guard post and the alarm (game/jobs/GuardStates.cpp) ---
     // The corner class 0..7 of a tile of the creature's guard post (stored
@@ -484,6 +483,8 @@ public:
     CFixedVector GetAlarmPoint() const;
     // Sets off to one of the post's guard-spot traps: 1 when it started.
     int32_t GoToGuardSpot();
+    // The hero jobs' random-position search: declared, refusing (0), until
+    // the hero jobs land.
     int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
     // The dead body of states 259 and 260 (StateData bytes 0-1).
     static constexpr int32_t kDeadBodyWord = 0;
