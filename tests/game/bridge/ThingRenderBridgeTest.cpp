@@ -9,6 +9,9 @@
 #include "game/creatures/FightTestSupport.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/RenderInfo.h"
+#include "game/things/Trap.h"
+#include "game/things/TrapTypeData.h"
+#include "game/creatures/CreatureTypeData.h"
 
 namespace thingrenderbridge_test {
 
@@ -73,6 +76,74 @@ TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
     EXPECT_FALSE(facts.Placed);
     EXPECT_FALSE(bridge.DescribeOverheadIcons(&own, icons));
     EXPECT_FALSE(bridge.DescribeThing(nullptr, facts));
+}
+
+TEST_F(ThingRenderBridge, TheIconsShowTheStrongestNeedFearTheTrapsHeightAndTheViewPlayersPulse)
+{
+    CCreature* c = At(local, 4, 6);
+    CBridge bridge;
+    EngineIconFacts icons;
+    // Content and fearless of nothing: no need, not afraid.
+    for (int32_t& value : c->State.Anger.Values)
+        value = 0;
+    c->Fight.CurrentFear = 0;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.HasNeed);
+    EXPECT_EQ(icons.Need, 0);
+    EXPECT_FALSE(icons.Afraid);
+    EXPECT_FALSE(icons.CyclingColours);
+
+    // The strongest cause of discontent is the need shown: hunger (1),
+    // then pay (4) once it is stronger.
+    c->State.Anger.Values[1] = 300;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.HasNeed);
+    EXPECT_EQ(icons.Need, 1);
+    c->State.Anger.Values[4] = 301;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_EQ(icons.Need, 4);
+
+    // Fear above the type's threshold (50 at level 1) shows, unless the
+    // type knows no fear.
+    const int32_t threshold = GetLevelScaled(c->TypeData->FearThreshold, kLevelTableFearThreshold, c->Level);
+    c->Fight.CurrentFear = uint16_t(threshold);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.Afraid);
+    c->Fight.CurrentFear = uint16_t(threshold + 1);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.Afraid);
+    EXPECT_EQ(CRenderAdaptor::SpecialIndex(icons), 4);
+    const uint32_t flags = c->TypeData->TypeFlags;
+    Type(c->TypeId).TypeFlags |= CCreature::kTypeFearless;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.Afraid);
+    Type(c->TypeId).TypeFlags = flags;
+
+    // The view player's things pulse through the players' colours.
+    gametest::RecordingEngine next;
+    ASSERT_EQ(bridge.Connect(&next), 1);
+    bridge.SetViewPlayerId(local);
+    ASSERT_EQ(bridge.GetViewPlayerId(), local);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.CyclingColours);
+    CCreature* other = At(enemy, 6, 6);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&other->RenderInfo, icons));
+    EXPECT_FALSE(icons.CyclingColours);
+
+    // A trap's icons stand on its type's height.
+    constexpr uint8_t kTrapType = 3;
+    world->TrapTypes.Allocate(1);
+    world->TrapTypes.Records[0].TypeId = kTrapType;
+    world->TrapTypes.Records[0].MaxHealth = 100;
+    world->TrapTypes.Records[0].IdleEffectHeight = 1200;
+    world->TrapTypes.Used = 1;
+    CTrap* trap = nullptr;
+    ASSERT_EQ(things().CreateTrap(kTrapType, enemy, CFixedVector{Centre(8), Centre(8), 0}, &trap), 1);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&trap->RenderInfo, icons));
+    EXPECT_EQ(icons.ThingKind, kEngineThingTrap);
+    EXPECT_EQ(icons.Height, 1200);
+    EXPECT_EQ(icons.MaxHealth, 100);
+    bridge.Disconnect();
 }
 
 TEST_F(ThingRenderBridge, ABridgeLightIsDescribedWithItsLight)
