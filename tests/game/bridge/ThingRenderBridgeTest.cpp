@@ -9,7 +9,10 @@
 #include "game/creatures/FightTestSupport.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/RenderInfo.h"
+#include "game/things/Shot.h"
+#include "game/things/ShotTypeData.h"
 #include "game/things/Trap.h"
+#include "fixtures/ShotDefinitionWriter.h"
 #include "game/things/TrapTypeData.h"
 #include "game/creatures/CreatureTypeData.h"
 
@@ -144,6 +147,64 @@ TEST_F(ThingRenderBridge, TheIconsShowTheStrongestNeedFearTheTrapsHeightAndTheVi
     EXPECT_EQ(icons.Height, 1200);
     EXPECT_EQ(icons.MaxHealth, 100);
     bridge.Disconnect();
+}
+
+TEST_F(ThingRenderBridge, ALightningShotIsDescribedWithItsTargetAndItsCreature)
+{
+    constexpr uint8_t kBoltType = 7;
+    ASSERT_EQ(world->ShotTypes.Allocate(1), 1);
+    fixtures::ShotDefinitionSpec bolt;
+    bolt.name = "Bolt";
+    bolt.typeId = kBoltType;
+    bolt.life = 20;
+    bolt.speed = 1024;
+    bolt.size = 100;
+    const std::vector<uint8_t> record = fixtures::ShotCallbackRecord(bolt);
+    CWorld::OnShotDefinition(record.data(), world);
+    CCreature* caster = At(local, 4, 6);
+    CCreature* target = At(enemy, 8, 6);
+    caster->LastPosition = CFixedVector{caster->Position.x - 400, caster->Position.y, caster->Position.z};
+    CShot* shot = nullptr;
+    ASSERT_EQ(world->Things.CreateShot(kBoltType, local, caster->Position, 0, &shot, 0), 1);
+    shot->TargetThing = target->TagId;
+    shot->CastByThingId = caster->TagId;
+    AnimationRecord lightning;
+    lightning.Kind = 7;
+    lightning.Flags = kAnimationPresent;
+    lightning.SetParameterU32(0, 7);
+    shot->RenderInfo.Animation = &lightning;
+    CBridge bridge;
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(&shot->RenderInfo, facts));
+    EXPECT_EQ(facts.ProceduralKind, 7);
+    EXPECT_TRUE(facts.Lightning.OwnerAlive);
+    EXPECT_EQ(facts.Lightning.OwnerKind, kThingShot);
+    EXPECT_TRUE(facts.Lightning.TargetAlive);
+    EXPECT_EQ(facts.Lightning.TargetKind, kThingCreature);
+    EXPECT_EQ(facts.Lightning.TargetX, target->Position.x);
+    EXPECT_TRUE(facts.Lightning.CreatureAlive);
+    EXPECT_EQ(facts.Lightning.CreaturePreviousX, caster->Position.x - 400);
+    EXPECT_EQ(facts.Lightning.CreatureX, caster->Position.x);
+    // The bolt ends at the target and starts over the creature.
+    LightningEnds ends = ResolveLightningEnds(7, facts.Lightning);
+    EXPECT_FALSE(ends.Off);
+    EXPECT_TRUE(ends.HasEnd);
+    EXPECT_TRUE(ends.HasStart);
+
+    // A target that is gone switches the bolt off; a carrier that is gone
+    // leaves the start at the shot; the shot keeps its tags.
+    uint16_t gone = 1;
+    while (IsTagAlive(gone))
+        ++gone;
+    shot->TargetThing = gone;
+    shot->CastByThingId = gone;
+    ASSERT_TRUE(bridge.DescribeThing(&shot->RenderInfo, facts));
+    EXPECT_FALSE(facts.Lightning.TargetAlive);
+    EXPECT_FALSE(facts.Lightning.CreatureAlive);
+    EXPECT_TRUE(ResolveLightningEnds(7, facts.Lightning).Off);
+    EXPECT_EQ(shot->TargetThing, gone);
+    EXPECT_EQ(shot->CastByThingId, gone);
+    shot->RenderInfo.Animation = nullptr;
 }
 
 TEST_F(ThingRenderBridge, ABridgeLightIsDescribedWithItsLight)
