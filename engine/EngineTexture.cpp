@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kNameBytes = 300;
 constexpr char kPrescaledMark[] = "PRESCALED_TO";
 constexpr char kBumpMark[] = "BUMP_MAP";
+// The side of the plain picture a level without art is given (texels).
+constexpr int32_t kMissingArtSide = 4;
 
 TextureBitmapSource g_bitmapSource = nullptr;
 
@@ -344,8 +346,19 @@ void CTextureLevel::LoadFromArt(int32_t makeChain)
         level->Flags &= ~kLevelLocked;
     } else {
         QvSurface* art = LoadArt(name);
-        if (!art || !art->data)
-            return;
+        // A picture that cannot be had (not even the stand-in) is drawn
+        // plain opaque white: left unloaded, the level showed whatever an
+        // earlier texture had left where it is kept, which changed with
+        // every texture loaded before it, and from one game to the next.
+        static const uint32_t kPlainWhite[kMissingArtSide * kMissingArtSide] = {
+            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+            0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        QvSurface plain;
+        if (!art || !art->data) {
+            plain.Init({kMissingArtSide, kMissingArtSide}, PixelFormatARGB8888,
+                       reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(kPlainWhite)), kMissingArtSide * 4);
+            art = &plain;
+        }
         if (!LoadScratchFromArt(*art, sourceWidth, sourceHeight))
             return;
         Width = uint16_t(sourceWidth);

@@ -153,7 +153,7 @@ int32_t CRenderAdaptor::SpecialIndex(const EngineIconFacts& thing)
         return 2;
     if (thing.StateFlag4000)
         return 3;
-    if (thing.OwedPay)
+    if (thing.Afraid)
         return 4;
     if (thing.FifthTest)
         return 5;

@@ -87,7 +87,7 @@ struct EngineIconFacts {
     int32_t ObjectiveRole = -1;       // role byte of the first objective record naming it, -1 none
     bool Unconscious = false;
     bool StateFlag4000 = false;
-    bool OwedPay = false;             // the owed-pay comparison holds
+    bool Afraid = false;              // fear above the type's threshold (a type that knows fear)
     bool FifthTest = false;
     bool FlaggedByLocalPlayer = false;
     int32_t RingValue = 0;            // the level ring's filled part, 2048 a turn

@@ -329,6 +329,10 @@ int32_t AddRenderInfoToScene(CPCEngineInterface& engine, const EngineThingFacts&
         input.Kind = thing.ProceduralKind;
         input.Position = InterpolatePosition(previous, current, placement.Fraction);
         input.Texture = uint16_t(std::max(texture, 0));
+        input.SideByte = thing.SideByte;
+        LightningOwnerFacts owner = thing.Lightning;
+        owner.TurnFraction = placement.Fraction;
+        input.Lightning = ResolveLightningEnds(thing.ProceduralKind, owner);
         BuildProceduralThing(context, input);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/LightSet.h"
+#include "engine/ProceduralThing.h"
 #include "library/Vector.h"
 
 class CEngineStaticPrimitive;
@@ -72,6 +73,12 @@ struct EngineThingFacts {
     int32_t SizeX = 4096;             // sprite size, 4096 = a tile
     int32_t SizeY = 4096;
     int32_t ProceduralKind = 0;       // kind 7: the generator
+    // Kind 7, the tile cursor frame: bits 0-4 the sides drawn, bit 5 the
+    // second glow colour.
+    uint8_t SideByte = 0;
+    // Kind 7, lightning: what its owner and the shot's target and creature
+    // are (the turn fraction is the frame's).
+    LightningOwnerFacts Lightning;
     uint32_t PartMesh = 0;            // animated mesh: the mesh of the part playing
     uint32_t PartMeshes[3] = {};      // animated mesh: the start, main and end parts' meshes (0 none)
     // The last turn's advance crossed from one part of the animation into a

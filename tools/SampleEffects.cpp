@@ -1,8 +1,10 @@
 #include "tools/SampleEffects.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "fixtures/EffectFileWriter.h"
+#include "fixtures/WadWriter.h"
 
 namespace tools {
 
@@ -21,6 +23,38 @@ fixtures::EffectElementSpec Element(uint16_t id, const char* name, int32_t lifeM
     e.scaleMax = 4096;
     e.colour = {255, 200, 120};
     return e;
+}
+
+// The texture a plain element is drawn with, and its size (4096 a tile).
+void Sprite(fixtures::EffectElementSpec& e, const char* name, int32_t size)
+{
+    e.resource = std::string("Effects\\") + name;
+    e.resourceKind = 2;
+    e.resourceSizeX = e.resourceSizeY = size;
+}
+
+// A round blob of radius r pixels at the picture's centre: full inside a
+// core of c x r, fading to clear at r; grey level g (0..255); with ring,
+// only a band at the edge is drawn (a puff's rim).
+fixtures::PngImage Blob(double core, int grey, bool ring)
+{
+    fixtures::PngImage image;
+    image.width = image.height = kSampleEffectSpriteSize;
+    image.colourType = 6;
+    const double r = kSampleEffectSpriteSize / 2.0;
+    for (int y = 0; y < kSampleEffectSpriteSize; ++y)
+        for (int x = 0; x < kSampleEffectSpriteSize; ++x) {
+            const double dx = x + 0.5 - r, dy = y + 0.5 - r;
+            const double d = std::sqrt(dx * dx + dy * dy) / r;  // 0 centre, 1 edge
+            double a = d >= 1.0 ? 0.0 : d <= core ? 1.0 : (1.0 - d) / (1.0 - core);
+            if (ring && d < 0.5)
+                a *= d / 0.5;
+            // Whole steps of 1/255, rounded the same way on every machine.
+            const int alpha = int(a * 255.0 + 0.5);
+            image.samples.insert(image.samples.end(), {uint16_t(grey), uint16_t(grey), uint16_t(grey),
+                                                       uint16_t(alpha)});
+        }
+    return image;
 }
 
 fixtures::EffectSpec Effect(uint16_t id, const char* name, uint8_t generation, uint8_t count)
@@ -59,15 +93,20 @@ SampleEffectFiles MakeSampleEffectFiles()
     spark.flags = 0x008;  // fades at the end of its life
     spark.fadePart = 50;
     spark.endElement = 3;
+    Sprite(spark, "Spark", 1024);
     elements.push_back(spark);
     fixtures::EffectElementSpec smoke = Element(2, "Smoke", 10, 20);
     smoke.flags = 0x010;  // hovers
     smoke.drag = 400;
     smoke.verticalMin = smoke.verticalMax = 200;
+    smoke.colour = {200, 200, 210};
+    Sprite(smoke, "Smoke", 2048);
     elements.push_back(smoke);
     fixtures::EffectElementSpec ember = Element(3, "Ember", 2, 4);
     ember.flags = 0x001;  // ends on contact
     ember.gravity = 60;
+    ember.colour = {255, 120, 40};
+    Sprite(ember, "Ember", 768);
     elements.push_back(ember);
     for (uint16_t d = 0; d < 10; ++d) {
         fixtures::EffectElementSpec digit = Element(uint16_t(kDigitBase + d), "Digit", 16, 16);
@@ -123,6 +162,24 @@ SampleEffectFiles MakeSampleEffectFiles()
     effects.push_back(loss);
 
     return SampleEffectFiles{fixtures::EffectElementFile(elements), fixtures::EffectFile(effects)};
+}
+
+std::vector<SampleEffectSprite> SampleEffectSprites()
+{
+    return {SampleEffectSprite{"Effects\\Spark.png", Blob(0.25, 255, false)},
+            SampleEffectSprite{"Effects\\Smoke.png", Blob(0.0, 190, true)},
+            SampleEffectSprite{"Effects\\Ember.png", Blob(0.5, 255, false)}};
+}
+
+bool AddSampleEffectSprites(fixtures::WadWriter& textures)
+{
+    for (const SampleEffectSprite& sprite : SampleEffectSprites()) {
+        const std::vector<uint8_t> png = fixtures::EncodePng(sprite.image);
+        if (png.empty())
+            return false;
+        textures.AddPlain(sprite.name, png);
+    }
+    return true;
 }
 
 int WriteSampleEffects(const std::filesystem::path& installFolder, std::string* why)

@@ -1,4 +1,5 @@
 #include "tools/SampleImages.h"
+#include "tools/SampleEffects.h"
 #include "tools/SampleIcons.h"
 
 #include "fixtures/TempDir.h"
@@ -174,6 +175,8 @@ int WriteSampleImages(const std::filesystem::path& root, std::string* why)
     textures.AddPlain("SampleStone.444", fixtures::EncodeTqi(SampleTqiPicture()));
     if (!AddSampleIcons(textures))
         return Fail(why, "cannot encode the overhead icons");
+    if (!AddSampleEffectSprites(textures))
+        return Fail(why, "cannot encode the effect sprites");
     const std::filesystem::path texturesPath = root / "data" / "EngineTextures.wad";
     if (!textures.WriteTo(texturesPath.string()))
         return Fail(why, "cannot write " + texturesPath.string());

@@ -5,7 +5,8 @@
 //     "InGameDigit0.png" to "InGameDigit9.png" (white seven-segment figures
 //     on a clear ground, 16 x 16), the stand-in "NoTexture.png" (a 32 x 32
 //     magenta and black checker), a TQI picture "SampleStone.444" and the
-//     overhead icons under "Gui\Moods\" (tools/SampleIcons.h);
+//     overhead icons under "Gui\Moods\" (tools/SampleIcons.h) and the effect
+//     elements' sprites under "Effects\" (tools/SampleEffects.h);
 //   - "data/Texture/": BMP samples of 24 bits, 8 bits run-length coded and
 //     4 bits;
 //   - "data/Sprite.Wad": a sprite bank "SampleSprites.spr" of three

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ProceduralThing.h"
+#include "engine/ProceduralTileMesh.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/world/MapElement.h"
@@ -98,6 +100,11 @@ int32_t CBridge::Connect(CEngineInterface* next)
     LightList = nullptr;
     BridgeThings::Reset();
     Seed = 1;
+    // The engine's display-side seeds and shared animation start afresh
+    // with each connection too, so that what a game shows never depends on
+    // what an earlier game in the same process drew.
+    EngineMeshSeed() = 1;
+    GetProceduralThingState() = ProceduralThingState{};
     FrameCounter = 0;
     BlinkTimer = 0;
     RevealCircle = 0;

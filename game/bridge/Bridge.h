@@ -130,6 +130,10 @@ public:
     void* GetFirstLight() override;
     void RemoveLightsOnTile(int32_t column, int32_t row) override;
     void RecalculateTileLighting(int32_t column, int32_t row, int32_t flag) override;
+    // The same for a tile already known to be on both maps: its bridge cell
+    // and its world element (a whole rectangle's refresh asks for them
+    // once).
+    void RecalculateTileLightingOf(int32_t column, int32_t row, uint16_t* cell, const MapElement& element);
     uint16_t GetLocalPlayerId() override;
     void SetLocalPlayerId(uint16_t id) override;
     uint16_t GetViewPlayerId() override;

@@ -105,7 +105,7 @@ bool RefreshTileLooks(CBridge& bridge, CWorld& world, int32_t column, int32_t ro
             *cell &= uint16_t(~kBridgeCellTileMark);
         }
     }
-    bridge.RecalculateTileLighting(column, row, 1);
+    bridge.RecalculateTileLightingOf(column, row, cell, *element);
     *cell &= uint16_t(~kBridgeCellRoomSurface);
     return true;
 }

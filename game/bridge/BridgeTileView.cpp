@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "game/bridge/Bridge.h"
+
+#include "engine/EngineResources.h"
 #include "game/loop/GameManager.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
@@ -26,7 +28,14 @@ const MapElement* TileViewElement(const CBridge& bridge, int32_t column, int32_t
 
 uint32_t CBridge::GetResourceHandle(const ResourceReference* resource)
 {
-    return resource ? resource->Handle : 0;
+    // A reference holds the handle the engine's loading by name gave (a
+    // place in its texture table); the tile surfaces want the engine
+    // texture that handle names. Taking the handle itself drew each
+    // surface with whichever texture happened to sit at that index.
+    if (!resource || resource->Handle == 0)
+        return 0;
+    const int32_t index = GetEngineTextureIndex(resource->Handle);
+    return index < 0 ? 0 : uint32_t(index);
 }
 
 bool CBridge::GetTileRoomWord(int32_t column, int32_t row, uint16_t& roomWord)

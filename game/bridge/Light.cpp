@@ -334,14 +334,33 @@ void* CBridge::GetFirstLight()
 void CBridge::RecalculateTileLighting(int32_t x, int32_t y, int32_t)
 {
     CWorld* world = GameManager ? GameManager->World : nullptr;
-    if (!world || !GetBridgeCell(x, y))
+    uint16_t* cell = GetBridgeCell(x, y);
+    if (!world || !cell)
         return;
-    if (world->IsTileBlocked(x, y))
-        RemoveLightsOnTile(x, y);
-    if (!world->IsTileOnMap(x, y))
+    if (!world->IsTileOnMap(x, y)) {
+        if (world->IsTileBlocked(x, y))
+            RemoveLightsOnTile(x, y);
         return;
+    }
     const MapElement* element = world->GetMapElement(x, y);
-    if (!element || !element->IsSpecialUnoccupied(x, y))
+    if (!element) {
+        if (world->IsTileBlocked(x, y))
+            RemoveLightsOnTile(x, y);
+        return;
+    }
+    RecalculateTileLightingOf(x, y, cell, *element);
+}
+
+void CBridge::RecalculateTileLightingOf(int32_t x, int32_t y, uint16_t* cell, const MapElement& tile)
+{
+    CWorld* world = GameManager ? GameManager->World : nullptr;
+    if (!world)
+        return;
+    // A cell with no bridge things holds no lights to remove.
+    if ((*cell & kBridgeCellThingMask) != 0 && world->IsTileBlocked(x, y))
+        RemoveLightsOnTile(x, y);
+    const MapElement* element = &tile;
+    if (!element->IsSpecialUnoccupied(x, y))
         return;
     const TerrainDefinition& terrain = element->GetTerrain();
     const bool torches = !(terrain.ExtraFlags & 0x02) || (terrain.Flags & 0x02);

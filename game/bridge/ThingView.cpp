@@ -17,6 +17,7 @@
 #include "game/things/Door.h"
 #include "game/things/DoorTypeData.h"
 #include "game/things/Object.h"
+#include "game/things/Shot.h"
 #include "game/things/ObjectTypeData.h"
 #include "game/things/Trap.h"
 #include "game/things/TrapTypeData.h"
@@ -117,6 +118,42 @@ bool IsPickable(CPhysicalThing& thing)
     }
 }
 
+// A live thing of a tag, or null.
+CThing* LiveThingOfTag(uint16_t tag)
+{
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CThing>(ThingTagTable[tag]) : nullptr;
+}
+
+// What a lightning thing's bolt reads of its owner: the owner's kind, and
+// for a shot its target and the creature it carries. Reading only: a
+// target or creature that is gone is reported gone, and the shot keeps its
+// tags.
+void DescribeLightningOwner(CThing* owner, LightningOwnerFacts& out)
+{
+    out = LightningOwnerFacts{};
+    out.OwnerAlive = true;
+    out.OwnerKind = owner->Type;
+    if (owner->Type != kThingShot)
+        return;
+    const CShot& shot = static_cast<const CShot&>(*owner);
+    if (CThing* target = LiveThingOfTag(shot.TargetThing)) {
+        out.TargetAlive = true;
+        out.TargetKind = target->Type;
+        out.TargetX = target->Position.x;
+        out.TargetY = target->Position.y;
+        out.TargetZ = target->Position.z;
+    }
+    CThing* carrier = LiveThingOfTag(shot.CastByThingId);
+    if (carrier && carrier->Type == kThingCreature) {
+        out.CreatureAlive = true;
+        const CFixedVector* last = carrier->GetLastPosition();
+        out.CreaturePreviousX = last ? last->x : carrier->Position.x;
+        out.CreaturePreviousY = last ? last->y : carrier->Position.y;
+        out.CreatureX = carrier->Position.x;
+        out.CreatureY = carrier->Position.y;
+    }
+}
+
 void CopyColour(uint32_t colour, uint8_t out[3])
 {
     out[0] = uint8_t(colour >> 16);
@@ -150,9 +187,13 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
         if (CWorld* world = GetCurrentWorld())
             out.FloorHeight = world->GetFloorHeightAtPoint(owner->Position);
         out.FloorShadow = out.RecordKind >= 4 && out.RecordKind <= 6;
+        if (out.RecordKind == 7)
+            DescribeLightningOwner(owner, out.Lightning);
         return true;
     }
     if (CBridgeThing* owner = bridgeOwner) {
+        // A bridge thing lives while it is drawn: its bolt goes up.
+        out.Lightning.OwnerAlive = true;
         out.Placed = true;
         out.Position = out.LastPosition = owner->Position;
         out.Facing = out.LastFacing = owner->Yaw;
@@ -167,7 +208,11 @@ bool CBridge::DescribeThing(CRenderInfo* thing, EngineThingFacts& out)
         }
         return true;
     }
-    // A render info of its own (the interface's views): drawn as it is.
+    // A render info of its own (the interface's views): drawn as it is; a
+    // bolt needs the thing its owner tag names alive.
+    if (out.RecordKind == 7 && thing->OwnerTag != 0 && IsTagAlive(thing->OwnerTag))
+        if (CThing* named = TagCast<CThing>(ThingTagTable[thing->OwnerTag]))
+            DescribeLightningOwner(named, out.Lightning);
     return true;
 }
 
@@ -190,10 +235,18 @@ bool CBridge::DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out)
     const CPlayer* player = LivePlayer(owner->PlayerId);
     if (player && player->Number < 8)
         CopyColour(PlayerColours[player->Number][0], out.OwnerColour);
+    // The view player's things pulse through the players' colours, as its
+    // owner-coloured effects flash.
+    out.CyclingColours = owner->PlayerId != 0 && owner->PlayerId == GetViewPlayerId();
+    if (out.CyclingColours)
+        for (int32_t n = 1; n < 8; ++n)
+            CopyColour(PlayerColours[n][0], out.CycleColours[n]);
     switch (owner->Type) {
     case kThingTrap: {
         const TrapTypeData* type = static_cast<CTrap*>(owner)->TypeData;
         out.MaxHealth = type ? type->MaxHealth : 1;
+        // The type's height above the trap (its touch height too).
+        out.Height = type ? type->IdleEffectHeight : 0;
         return true;
     }
     case kThingDoor: {
@@ -223,6 +276,17 @@ bool CBridge::DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out)
     out.HeroSide = creature.PlayerId != 0 && creature.PlayerId == GoodPlayerId;
     out.Worker = type && (type->TypeFlags & kCreatureTypeWorker);
     out.OfPlayerOne = player && player->Number == 1;
+    // The most pressing need is the strongest cause of discontent (the
+    // needs table runs in the anger causes' order); a need shows while
+    // that cause holds any anger.
+    const int32_t strongest = creature.State.Anger.GetStrongestIndex();
+    out.HasNeed = creature.State.Anger.Get(strongest) > 0;
+    out.Need = out.HasNeed ? strongest : 0;
+    // Afraid: fear above the type's level-scaled threshold, unless the type
+    // knows no fear.
+    out.Afraid = type && !(type->TypeFlags & CCreature::kTypeFearless) &&
+                 int64_t(creature.Fight.CurrentFear) >
+                     GetLevelScaled(type->FearThreshold, kLevelTableFearThreshold, creature.Level);
     if (world) {
         for (const LevelObjective& objective : world->LevelObjectives) {
             if (objective.Objective == creature.TagId) {

@@ -106,9 +106,13 @@ TEST_F(EngineTextureTest, ArtFillsLevelsTheCacheLacks)
     EXPECT_EQ(plain->Slots[1]->Width, 32);
     EXPECT_EQ(plain->Slots[2]->Width, 32); // 16 x 8 is not made
     EXPECT_EQ(art.Loads, 2);
-    // Missing art leaves the level without an image.
+    // Missing art gives the level a plain opaque white picture of 4 x 4
+    // texels, the same whatever was loaded before it; no art load counts.
     CEngineTexture* missing = GetEngineTexture(FileTexture("Missing", 0, 1));
-    EXPECT_FALSE(missing->Slots[0]->Surface);
+    ASSERT_TRUE(missing->Slots[0]->Surface);
+    EXPECT_EQ(missing->Slots[0]->Width, 4);
+    EXPECT_EQ(missing->Slots[0]->Height, 4);
+    EXPECT_EQ(art.Loads, 2);
 }
 
 TEST_F(EngineTextureTest, PrescaledVariantsOnTheSoftwarePath)

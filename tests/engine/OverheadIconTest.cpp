@@ -180,8 +180,8 @@ TEST(OverheadIconRulesTest, SpecialIndex)
         {"objective role 0", [](EngineIconFacts& f) { f.OfPlayerOne = true; f.ObjectiveRole = 0; }, 7},
         {"out of the world", [](EngineIconFacts& f) { f.OutOfWorld = true; f.Unconscious = true; }, 1},
         {"unconscious", [](EngineIconFacts& f) { f.Unconscious = true; f.StateFlag4000 = true; }, 2},
-        {"leaving", [](EngineIconFacts& f) { f.StateFlag4000 = true; f.OwedPay = true; }, 3},
-        {"owed pay", [](EngineIconFacts& f) { f.OwedPay = true; f.FifthTest = true; }, 4},
+        {"leaving", [](EngineIconFacts& f) { f.StateFlag4000 = true; f.Afraid = true; }, 3},
+        {"afraid", [](EngineIconFacts& f) { f.Afraid = true; f.FifthTest = true; }, 4},
         {"fifth test", [](EngineIconFacts& f) { f.FifthTest = true; }, 5},
     };
     for (const Case& c : cases) {

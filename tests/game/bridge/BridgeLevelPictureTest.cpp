@@ -7,8 +7,10 @@
 // only when DEEPS_WRITE_GOLDEN names a folder): the level start as the
 // bridge's own camera shows it, three key frames of the sample camera
 // path, a map view over the local
-// player's rooms and walls, a ground view in its heart, and the water and
-// lava pools of the revealed map with ripples on the water.
+// player's rooms and walls, a ground view in its heart, the water and
+// lava pools of the revealed map with ripples on the water, the sample
+// effects of every generation type a second after they were made, and a
+// fight with a lightning shot from one creature to another.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,10 +23,15 @@
 #include "engine/EngineResources.h"
 #include "engine/PCEngineInterface.h"
 #include "game/bridge/Bridge.h"
+#include "game/bridge/Effect.h"
+#include "game/creatures/Creature.h"
+#include "game/things/Shot.h"
+#include "game/things/ThingManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/World.h"
 #include "library/DataPaths.h"
 #include "library/Display.h"
+#include "library/RuntimeRandom.h"
 #include "library/Settings.h"
 #include "library/VideoSettings.h"
 #include "library/gfx/Surface.h"
@@ -32,6 +39,7 @@
 #include "tests/engine/GoldenPicture.h"
 #include "tools/SampleCameraPaths.h"
 #include "tools/SampleEffects.h"
+#include "tools/SampleImages.h"
 #include "tools/SampleLevel.h"
 #include "tools/SampleMeshes.h"
 #include "tools/TextureCacheFolder.h"
@@ -177,6 +185,8 @@ protected:
             GetSettings().Paths.MeshFiles.UnmountAll();
             GetSettings().Paths.PathFiles.UnmountAll();
         }
+        if (texturesMounted)
+            GetSettings().Paths.EngineTextureFiles.UnmountAll();
         CSettings& settings = GetSettings();
         settings.Video.EngineId = savedId;
         settings.Video.SavedEngineId = savedId;
@@ -217,6 +227,29 @@ protected:
         return engine.Shown();
     }
 
+    // The sample bitmaps (the effect elements' sprites among them), read
+    // through the engine textures' manager as the program does.
+    void MountSampleTextures()
+    {
+        const std::string folder = driver.Environment().Folder();
+        std::string why;
+        ASSERT_EQ(tools::WriteSampleImages(folder, &why), 0) << why;
+        int32_t result = 0;
+        ASSERT_EQ(MountWadArchive(&result, GetSettings().Paths.EngineTextureFiles, "%sdata\\EngineTextures.wad",
+                                  folder.c_str()),
+                  0);
+        texturesMounted = true;
+    }
+
+    // Steps the bridge's effects by 50 ms ticks, as the frame update does.
+    void TickEffects(int32_t ticks)
+    {
+        for (int32_t i = 0; i < ticks; ++i) {
+            clock.AdvanceMilliseconds(50);
+            bridge.UpdateEffects(1);
+        }
+    }
+
     // Pixels that are not the clear's black.
     static int32_t Lit(const goldentest::Picture& picture)
     {
@@ -238,6 +271,7 @@ protected:
     bool attached = false;
     bool displayOpen = false;
     bool meshesMounted = false;
+    bool texturesMounted = false;
 };
 
 TEST_F(BridgeLevelPictureTest, TheLevelStartAndThreeKeyFramesOfTheSamplePath)
@@ -301,6 +335,88 @@ TEST_F(BridgeLevelPictureTest, TheWaterAndLavaPoolsWithRipples)
     const goldentest::Picture picture = Draw(shot);
     EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
     goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+// A point of the open floor in front of the heart's ground view: d tiles
+// along the view's heading from its eye and s tiles to its right, on the
+// floor (world units).
+CFixedVector FloorAhead(CWorld& world, float d, float s)
+{
+    constexpr float kEyeX = 9.2f, kEyeY = 12.6f, kHeading = -0.8f;
+    const float fx = std::cos(kHeading), fy = std::sin(kHeading);
+    CFixedVector at{int32_t(std::lround((kEyeX + fx * d - fy * s) * 4096.0f)),
+                    int32_t(std::lround((kEyeY + fy * d + fx * s) * 4096.0f)), 0};
+    at.z = world.GetFloorHeightAtPoint(at);
+    return at;
+}
+
+TEST_F(BridgeLevelPictureTest, TheSampleEffectsOfEveryGenerationType)
+{
+    MountSampleTextures();
+    // Effects 1 to 19 (generation types 0 to 18) on a grid of the open
+    // floor in front of the camera, 0.3 s after they were made. Elements
+    // are made only where the view of the frame before sees them.
+    const Shot shot{"effects_generation", 2, {9.2f, 12.6f, -2.0f}, -0.8f, 0.45f, 24.0f};
+    Draw(shot);
+    const uint16_t player = driver.World().LocalPlayerId;
+    int32_t made = 0;
+    for (int32_t type = 0; type < 19; ++type) {
+        CFixedVector at = FloorAhead(driver.World(), 2.5f + float(type / 5), float(type % 5) - 2.0f);
+        at.z += 512;
+        CEffect* effect = nullptr;
+        made += bridge.CreateEffect(type + 1, player, at, at, int16_t(type * 100), &effect);
+    }
+    EXPECT_EQ(made, 19);
+    TickEffects(6);
+    const goldentest::Picture picture = Draw(shot);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+TEST_F(BridgeLevelPictureTest, AFightWithALightningShot)
+{
+    // Two of the sample level's creatures stand on the open floor a few
+    // tiles apart; a shot of the first carries a three-bolt lightning to
+    // the second.
+    CCreature* fighters[2] = {};
+    int32_t found = 0;
+    for (int32_t tag = 1; tag < kTagTableSize && found < 2; ++tag) {
+        if (!IsTagAlive(uint16_t(tag)))
+            continue;
+        CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+        if (thing && thing->Type == kThingCreature)
+            fighters[found++] = static_cast<CCreature*>(thing);
+    }
+    ASSERT_EQ(found, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const CFixedVector at = FloorAhead(driver.World(), i == 0 ? 2.5f : 4.0f, i == 0 ? -0.8f : 0.8f);
+        fighters[i]->MoveTo(at);
+        fighters[i]->LastPosition = at;
+    }
+    ASSERT_GT(driver.World().GetNumberOfShotTypes(), 0);
+    CShot* shot = nullptr;
+    CFixedVector launch = fighters[0]->Position;
+    launch.z += 1024;
+    ASSERT_EQ(GetThingManager()->CreateShot(driver.World().GetShotTypeIdAt(0), fighters[0]->PlayerId, launch, 0,
+                                            &shot, 0),
+              1);
+    shot->TargetThing = fighters[1]->TagId;
+    shot->CastByThingId = fighters[0]->TagId;
+    // Drawn as procedural lightning of three bolts (kind 7).
+    AnimationRecord bolt;
+    bolt.Kind = 7;
+    bolt.Flags = kAnimationPresent;
+    bolt.SetParameterU32(0, 7);
+    shot->RenderInfo.Animation = &bolt;
+    shot->RenderInfo.StateByte |= kRenderVisible;
+    // The bolts' jags come from the process-wide runtime generator: from
+    // its first state, whatever ran before.
+    SeedRuntimeRandom(1);
+    const Shot camera{"fight_lightning", 2, {9.2f, 12.6f, -1.6f}, -0.8f, 0.3f, 24.0f};
+    const goldentest::Picture picture = Draw(camera);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", camera.name, picture);
+    shot->RenderInfo.Animation = nullptr;
 }
 
 } // namespace bridgelevelpicture_test

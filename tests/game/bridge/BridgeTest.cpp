@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/ProceduralThing.h"
+#include "engine/ProceduralTileMesh.h"
 #include "game/bridge/Bridge.h"
 #include "game/support/WorldDoubles.h"
 #include "library/Settings.h"
@@ -70,7 +72,18 @@ TEST_F(BridgeFixture, ConnectPutsTheBridgeInFrontAndDisconnectUndoesIt)
     EXPECT_FALSE(bridge.IsConnected());
     EXPECT_EQ(GetConnectedBridge(), nullptr);
 
+    // What an earlier game left in the engine's display-side seeds and
+    // shared animation starts afresh.
+    EngineMeshSeed() = 77;
+    GetProceduralThingState().ArcSeed = 5;
+    GetProceduralThingState().PulseSize = 0.25f;
+    GetProceduralThingState().CursorGlow = 0.5f;
     ASSERT_EQ(bridge.Connect(&next), 1);
+    EXPECT_EQ(EngineMeshSeed(), 1u);
+    EXPECT_EQ(GetProceduralThingState().ArcSeed, 1u);
+    EXPECT_EQ(GetProceduralThingState().PulseSize, 0.0f);
+    EXPECT_EQ(GetProceduralThingState().CursorGlow, 0.0f);
+    EXPECT_TRUE(GetProceduralThingState().GlowRising);
     EXPECT_TRUE(bridge.IsConnected());
     EXPECT_EQ(bridge.GetNext(), &next);
     EXPECT_EQ(next.OuterInterface, &bridge);

@@ -9,6 +9,12 @@
 #include "game/creatures/FightTestSupport.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/RenderInfo.h"
+#include "game/things/Shot.h"
+#include "game/things/ShotTypeData.h"
+#include "game/things/Trap.h"
+#include "fixtures/ShotDefinitionWriter.h"
+#include "game/things/TrapTypeData.h"
+#include "game/creatures/CreatureTypeData.h"
 
 namespace thingrenderbridge_test {
 
@@ -73,6 +79,132 @@ TEST_F(ThingRenderBridge, TheBridgeDescribesAWorldThingToTheEngine)
     EXPECT_FALSE(facts.Placed);
     EXPECT_FALSE(bridge.DescribeOverheadIcons(&own, icons));
     EXPECT_FALSE(bridge.DescribeThing(nullptr, facts));
+}
+
+TEST_F(ThingRenderBridge, TheIconsShowTheStrongestNeedFearTheTrapsHeightAndTheViewPlayersPulse)
+{
+    CCreature* c = At(local, 4, 6);
+    CBridge bridge;
+    EngineIconFacts icons;
+    // Content and fearless of nothing: no need, not afraid.
+    for (int32_t& value : c->State.Anger.Values)
+        value = 0;
+    c->Fight.CurrentFear = 0;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.HasNeed);
+    EXPECT_EQ(icons.Need, 0);
+    EXPECT_FALSE(icons.Afraid);
+    EXPECT_FALSE(icons.CyclingColours);
+
+    // The strongest cause of discontent is the need shown: hunger (1),
+    // then pay (4) once it is stronger.
+    c->State.Anger.Values[1] = 300;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.HasNeed);
+    EXPECT_EQ(icons.Need, 1);
+    c->State.Anger.Values[4] = 301;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_EQ(icons.Need, 4);
+
+    // Fear above the type's threshold (50 at level 1) shows, unless the
+    // type knows no fear.
+    const int32_t threshold = GetLevelScaled(c->TypeData->FearThreshold, kLevelTableFearThreshold, c->Level);
+    c->Fight.CurrentFear = uint16_t(threshold);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.Afraid);
+    c->Fight.CurrentFear = uint16_t(threshold + 1);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.Afraid);
+    EXPECT_EQ(CRenderAdaptor::SpecialIndex(icons), 4);
+    const uint32_t flags = c->TypeData->TypeFlags;
+    Type(c->TypeId).TypeFlags |= CCreature::kTypeFearless;
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_FALSE(icons.Afraid);
+    Type(c->TypeId).TypeFlags = flags;
+
+    // The view player's things pulse through the players' colours.
+    gametest::RecordingEngine next;
+    ASSERT_EQ(bridge.Connect(&next), 1);
+    bridge.SetViewPlayerId(local);
+    ASSERT_EQ(bridge.GetViewPlayerId(), local);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+    EXPECT_TRUE(icons.CyclingColours);
+    CCreature* other = At(enemy, 6, 6);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&other->RenderInfo, icons));
+    EXPECT_FALSE(icons.CyclingColours);
+
+    // A trap's icons stand on its type's height.
+    constexpr uint8_t kTrapType = 3;
+    world->TrapTypes.Allocate(1);
+    world->TrapTypes.Records[0].TypeId = kTrapType;
+    world->TrapTypes.Records[0].MaxHealth = 100;
+    world->TrapTypes.Records[0].IdleEffectHeight = 1200;
+    world->TrapTypes.Used = 1;
+    CTrap* trap = nullptr;
+    ASSERT_EQ(things().CreateTrap(kTrapType, enemy, CFixedVector{Centre(8), Centre(8), 0}, &trap), 1);
+    ASSERT_TRUE(bridge.DescribeOverheadIcons(&trap->RenderInfo, icons));
+    EXPECT_EQ(icons.ThingKind, kEngineThingTrap);
+    EXPECT_EQ(icons.Height, 1200);
+    EXPECT_EQ(icons.MaxHealth, 100);
+    bridge.Disconnect();
+}
+
+TEST_F(ThingRenderBridge, ALightningShotIsDescribedWithItsTargetAndItsCreature)
+{
+    constexpr uint8_t kBoltType = 7;
+    ASSERT_EQ(world->ShotTypes.Allocate(1), 1);
+    fixtures::ShotDefinitionSpec bolt;
+    bolt.name = "Bolt";
+    bolt.typeId = kBoltType;
+    bolt.life = 20;
+    bolt.speed = 1024;
+    bolt.size = 100;
+    const std::vector<uint8_t> record = fixtures::ShotCallbackRecord(bolt);
+    CWorld::OnShotDefinition(record.data(), world);
+    CCreature* caster = At(local, 4, 6);
+    CCreature* target = At(enemy, 8, 6);
+    caster->LastPosition = CFixedVector{caster->Position.x - 400, caster->Position.y, caster->Position.z};
+    CShot* shot = nullptr;
+    ASSERT_EQ(world->Things.CreateShot(kBoltType, local, caster->Position, 0, &shot, 0), 1);
+    shot->TargetThing = target->TagId;
+    shot->CastByThingId = caster->TagId;
+    AnimationRecord lightning;
+    lightning.Kind = 7;
+    lightning.Flags = kAnimationPresent;
+    lightning.SetParameterU32(0, 7);
+    shot->RenderInfo.Animation = &lightning;
+    CBridge bridge;
+    EngineThingFacts facts;
+    ASSERT_TRUE(bridge.DescribeThing(&shot->RenderInfo, facts));
+    EXPECT_EQ(facts.ProceduralKind, 7);
+    EXPECT_TRUE(facts.Lightning.OwnerAlive);
+    EXPECT_EQ(facts.Lightning.OwnerKind, kThingShot);
+    EXPECT_TRUE(facts.Lightning.TargetAlive);
+    EXPECT_EQ(facts.Lightning.TargetKind, kThingCreature);
+    EXPECT_EQ(facts.Lightning.TargetX, target->Position.x);
+    EXPECT_TRUE(facts.Lightning.CreatureAlive);
+    EXPECT_EQ(facts.Lightning.CreaturePreviousX, caster->Position.x - 400);
+    EXPECT_EQ(facts.Lightning.CreatureX, caster->Position.x);
+    // The bolt ends at the target and starts over the creature.
+    LightningEnds ends = ResolveLightningEnds(7, facts.Lightning);
+    EXPECT_FALSE(ends.Off);
+    EXPECT_TRUE(ends.HasEnd);
+    EXPECT_TRUE(ends.HasStart);
+
+    // A target that is gone switches the bolt off; a carrier that is gone
+    // leaves the start at the shot; the shot keeps its tags.
+    uint16_t gone = 1;
+    while (IsTagAlive(gone))
+        ++gone;
+    shot->TargetThing = gone;
+    shot->CastByThingId = gone;
+    ASSERT_TRUE(bridge.DescribeThing(&shot->RenderInfo, facts));
+    EXPECT_FALSE(facts.Lightning.TargetAlive);
+    EXPECT_FALSE(facts.Lightning.CreatureAlive);
+    EXPECT_TRUE(ResolveLightningEnds(7, facts.Lightning).Off);
+    EXPECT_EQ(shot->TargetThing, gone);
+    EXPECT_EQ(shot->CastByThingId, gone);
+    shot->RenderInfo.Animation = nullptr;
 }
 
 TEST_F(ThingRenderBridge, ABridgeLightIsDescribedWithItsLight)
