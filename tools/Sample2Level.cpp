@@ -88,6 +88,7 @@ constexpr uint8_t kToySkull = 51;
 constexpr uint8_t kTortureWheel = 8;
 constexpr uint8_t kTortureRack = 61;
 constexpr uint8_t kCasinoBar = 68;
+constexpr uint8_t kHeadstones[4] = {31, 32, 33, 34};
 constexpr uint8_t kDiceTable = 150;    // the casino's own games
 constexpr uint8_t kCardTable = 151;
 
@@ -115,7 +116,8 @@ constexpr RoomSpec kRooms[] = {
     {12, "Torture Room", kTortureFloor, 90, kBuiltAtLoad | kOwnFloorOnly | kFloorFurniture, 2,
      {kTortureWheel, kTortureRack, 0, 0, 0, 0}, 0, 0},
     {13, "Temple", kTempleFloor, 100, kBuiltAtLoad | kOwnFloorOnly, 2, {}, 0, 0},
-    {14, "Graveyard", kGraveyardFloor, 60, kBuiltAtLoad | kOwnFloorOnly, 2, {}, kSample2Ghoul, 0},
+    {14, "Graveyard", kGraveyardFloor, 60, kBuiltAtLoad | kOwnFloorOnly | kFloorFurniture, 2,
+     {kHeadstones[0], kHeadstones[1], kHeadstones[2], kHeadstones[3], 0, 0}, kSample2Ghoul, 0},
     {15, "Casino", kCasinoFloor, 80, kBuiltAtLoad | kOwnFloorOnly | kFloorFurniture | kWallFurniture, 2,
      {kDiceTable, kCardTable, 0, kCasinoBar, 0, 0}, 0, 0},
     {16, "Combat Pit", kPitFloor, 80, kBuiltAtLoad | kOwnFloorOnly, 2, {}, 0, 0},
@@ -162,12 +164,16 @@ struct ObjectSpec {
     int64_t size;   // width and height, world units
 };
 // Toys a prisoner kicks (moved by the hand), the torture devices, the
-// guard post's corner flags, graves, the casino's switch, bar, chips and
+// graveyard's headstones, the guard post's corner flags, graves, the casino's switch, bar, chips and
 // own games, the prison's door and lever, the crypt's centre and its
 // decorations.
 constexpr ObjectSpec kObjects[] = {
     {kTortureWheel, "Torture Wheel", 0, 0, 2048},
     {30, "Chips", 0, 0, 512},
+    {kHeadstones[0], "Headstone", 0, 0, 1024},
+    {kHeadstones[1], "Broken Headstone", 0, 0, 1024},
+    {kHeadstones[2], "Grave Cross", 0, 0, 1024},
+    {kHeadstones[3], "Grave Urn", 0, 0, 1024},
     {kToyBall, "Toy Ball", 0x100, 0, 512},
     {kToyBone, "Toy Bone", 0x100, 0, 512},
     {kToySkull, "Toy Skull", 0x100, 0, 512},
@@ -449,11 +455,12 @@ fixtures::ThingsChunk Things()
         Add(things, wd::kThingHeroCreature,
             fixtures::HeroCreatureThing(At(h.x, h.y, h.type, 0x09), h.data, 0, h.job, 2, 0, 0).Bytes());
 
-    // Bodies in player 3's graveyard.
+    // Bodies in player 3's graveyard, of types whose bodies feed it, each
+    // on a tile with a headstone, where the level's load lays it to rest.
     const struct {
         int32_t x, y;
         uint8_t type;
-    } kBodies[] = {{4, 23, kSampleBrawler}, {5, 24, kSampleHusk}, {6, 23, kSampleArcher}, {4, 24, kSampleGuard}};
+    } kBodies[] = {{4, 23, kSample2Sentry}, {5, 23, kSample2Gambler}, {6, 23, kSample2Pilgrim}, {4, 24, kSample2Sentry}};
     for (const auto& b : kBodies)
         Add(things, wd::kThingDeadBody, fixtures::DeadBodyThing(b.x, b.y, b.type, 1).Bytes());
 

@@ -34,10 +34,11 @@ inline constexpr int32_t kSample2West = 3;             // player numbers
 inline constexpr int32_t kSample2East = 4;
 inline constexpr int32_t kSample2Portalless = 5;
 
-// The level's own creature types, beside Sample1's ten.
+// The level's own creature types, beside Sample1's ten (not 21, 28 or 29:
+// creatures of those types die at once).
 enum Sample2CreatureType : uint8_t {
     kSample2Sentry = 20,    // alarm class 3: raises the alarm when outnumbered
-    kSample2Gambler = 21,   // plays in the casino and watches pit fights
+    kSample2Gambler = 25,   // plays in the casino and watches pit fights
     kSample2Skeleton = 22,  // rises in a prison
     kSample2Ghoul = 23,     // rises in a graveyard (type flag bit 23)
     kSample2Pilgrim = 24,   // prays in the temple
