@@ -266,6 +266,12 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
     };
+    // All but the gambler sleep 10 seconds every 150 (and so may sulk by
+    // their lairs).
+    if (spec.id != kSample2Gambler) {
+        d.values[fixtures::kCreatureSleepInterval] = 150;
+        d.values[fixtures::kCreatureSleepTime] = 10;
+    }
     const std::string base = std::string("SAMPLE2_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};
     d.animations[2] = {base + "_WALK", 6, 0, 12};
@@ -407,7 +413,7 @@ fixtures::ThingsChunk Things()
 
     // Player 3: workers by the heart, sentries on the guard post, guards,
     // gamblers by the casino, pilgrims by the temple, a brawler for the
-    // crypt.
+    // crypt, an angry archer and an unhappy pilgrim.
     const struct {
         int32_t x, y;
         uint8_t type;
@@ -422,6 +428,7 @@ fixtures::ThingsChunk Things()
         {20, 21, kSample2Gambler, kWest, 0},   {22, 21, kSample2Gambler, kWest, 0},
         {17, 13, kSample2Pilgrim, kWest, 0},   {19, 13, kSample2Pilgrim, kWest, 0},
         {10, 11, kSampleBrawler, kWest, 0},    {8, 20, kSampleArcher, kWest, 40000},
+        {16, 9, kSample2Pilgrim, kWest, 25000},   // unhappy: sulks by its lair
         // Player 4.
         {52, 10, kSampleWorker, kEast, 0},     {53, 10, kSampleWorker, kEast, 0},
         {54, 11, kSampleWorker, kEast, 0},     {37, 12, kSample2Sentry, kEast, 0},

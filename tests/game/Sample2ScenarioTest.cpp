@@ -5,8 +5,8 @@
 // tortured, gamblers play, pit fights are watched, bodies decay into a
 // graveyard, player 5's angry creatures (it has no portal) rebel and a
 // wooden bridge over lava burns. The scenario drops two of player 3's
-// workers on its heart's centre, lays its brawler in its crypt and starts
-// two tremors by its hand. Its
+// workers on its heart's centre, lays its brawler in its crypt, puts two
+// fighters into its combat pit and starts two tremors by its hand. Its
 // per-turn records (seed, checksum, world-log hash) are golden: a
 // fingerprint of each block of 100 turns, the records of every 500th
 // turn and the last, and a fingerprint of all; the same run saved and read
@@ -68,6 +68,7 @@ constexpr size_t kSampleEvery = 500;
 constexpr uint32_t kFirstDropTurn = 40;       // a worker taken up, then dropped on the heart
 constexpr uint32_t kSecondDropTurn = 1200;
 constexpr uint32_t kCryptTurn = 80;           // the brawler taken up, then laid in the crypt
+constexpr uint32_t kPitTurns[] = {300, 320};  // a sentry, then a guard, put into the pit to fight
 constexpr uint32_t kDropDelay = 6;            // turns between taking up and dropping
 constexpr uint32_t kTremorTurns[] = {600, 2400};
 
@@ -244,6 +245,15 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
                 ++run.events.drops;
             }
         }
+        for (uint32_t pitTurn : kPitTurns) {
+            if (next != pitTurn)
+                continue;
+            const uint8_t type = pitTurn == kPitTurns[0] ? tools::kSample2Sentry : tools::kSampleGuard;
+            if (CCreature* fighter = CreatureOf(world, player, type)) {
+                QueueCarry(d, next, player, *fighter, tools::kSample2PitInside);
+                ++run.events.drops;
+            }
+        }
         if (next == kCryptTurn) {
             if (CCreature* brawler = CreatureOf(world, player, tools::kSampleBrawler)) {
                 QueueCarry(d, next, player, *brawler, tools::kSample2CryptCentre);
@@ -358,7 +368,7 @@ std::string Describe(const Events& e)
 using sample2scenario::Events;
 using sample2scenario::kTurns;
 
-TEST(Sample2Scenario, GuardsPrisonersGamblersTheDeadAndTheWanderersGolden)
+TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
 {
     const sample2scenario::Run plain = sample2scenario::RunScenario(false);
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
@@ -370,7 +380,7 @@ TEST(Sample2Scenario, GuardsPrisonersGamblersTheDeadAndTheWanderersGolden)
         GTEST_SKIP() << "golden values written to " << path << "\n" << sample2scenario::Describe(e);
     }
     // The script's drops took place.
-    EXPECT_EQ(e.drops, 3);
+    EXPECT_EQ(e.drops, 5);
     // Heroes patrol their chains (walk, arrive, wait at a point), wait
     // and stroll, and explore the unowned land.
     EXPECT_GT(e.Turns({173}), 0);
@@ -379,6 +389,13 @@ TEST(Sample2Scenario, GuardsPrisonersGamblersTheDeadAndTheWanderersGolden)
     EXPECT_GT(e.Turns({225}), 0);
     // Player 3's guards stand their post.
     EXPECT_GT(e.Turns({97, 98, 99, 100}), 0);
+    // An outnumbered sentry runs to raise the alarm and sends the guards.
+    EXPECT_GT(e.Turns({251, 252}), 0);
+    // Gamblers choose games and play in the casino.
+    EXPECT_GT(e.Turns({145}), 0);
+    EXPECT_GT(e.Turns({148, 149}), 0);
+    // The two put into the combat pit fight there.
+    EXPECT_GT(e.Turns({137, 138, 139, 140, 141, 142, 143, 144}), 0);
     // The brawler laid in the crypt gives its owner a crypt power.
     EXPECT_GT(e.cryptTurns, 0);
     // The bodies in the graveyard raise a creature of its type.
