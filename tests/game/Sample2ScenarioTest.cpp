@@ -9,7 +9,8 @@
 // fighters into its combat pit and starts two tremors by its hand. Its
 // per-turn records (seed, checksum, world-log hash) are golden: a
 // fingerprint of each block of 100 turns, the records of every 500th
-// turn and the last, and a fingerprint of all; the same run saved and read
+// turn and the last, and a fingerprint of all (under the sanitizers the
+// first 1,500 turns are held to theirs); the same run saved and read
 // into a fresh world (every turn up to turn 500, then every 100th) reads
 // back every time and holds golden values of its own. The save after each
 // load does not yet give the same bytes: a load leaves the prison door
@@ -40,6 +41,7 @@
 #include "game/support/WorldDoubles.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
+#include "game/world/CommandTestSupport.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
@@ -61,6 +63,14 @@ struct GoldenSample {
 #include "Sample2ScenarioGolden.inc"
 
 constexpr int32_t kTurns = 4000;
+// Under the sanitizers the runs stop after the first 1,500 turns and are
+// held to the golden values of those turns: a sanitized turn of this level
+// costs many times a plain one.
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr int32_t kRunTurns = 1500;
+#else
+constexpr int32_t kRunTurns = kTurns;
+#endif
 constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
 
@@ -79,16 +89,7 @@ constexpr int32_t kCommandDropHand = 61;
 constexpr uint8_t kRoomCrypt = 26;
 constexpr uint8_t kRoomWoodenBridge = 8;
 
-PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
-{
-    PlayerCommand command;
-    command.Type = type;
-    command.Player = player;
-    command.Param1 = p1;
-    command.Param2 = p2;
-    command.Param3 = p3;
-    return command;
-}
+using commandtest::MakeCommand;
 
 constexpr int32_t Centre(int32_t tile)
 {
@@ -155,8 +156,8 @@ CCreature* CreatureOf(CWorld& world, uint16_t player, uint8_t type)
 void QueueCarry(ScenarioDriver& driver, uint32_t turn, uint16_t player, const CCreature& creature,
                 tools::Sample2Tile at)
 {
-    driver.AddCommand(turn, Command(kCommandPickUpCreature, player, creature.TagId));
-    driver.AddCommand(turn + kDropDelay, Command(kCommandDropHand, player, Centre(at.column), Centre(at.row), 0));
+    driver.AddCommand(turn, MakeCommand(kCommandPickUpCreature, player, creature.TagId));
+    driver.AddCommand(turn + kDropDelay, MakeCommand(kCommandDropHand, player, Centre(at.column), Centre(at.row), 0));
 }
 
 void Observe(CWorld& world, Events& events, std::map<uint16_t, uint16_t>& owners)
@@ -215,7 +216,7 @@ void Observe(CWorld& world, Events& events, std::map<uint16_t, uint16_t>& owners
     events.bridgeTilesAtEnd = bridgeTiles;
 }
 
-Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
+Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
@@ -248,7 +249,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
         for (uint32_t pitTurn : kPitTurns) {
             if (next != pitTurn)
                 continue;
-            const uint8_t type = pitTurn == kPitTurns[0] ? tools::kSample2Sentry : tools::kSampleGuard;
+            const uint8_t type = pitTurn == kPitTurns[0] ? uint8_t(tools::kSample2Sentry) : uint8_t(tools::kSampleGuard);
             if (CCreature* fighter = CreatureOf(world, player, type)) {
                 QueueCarry(d, next, player, *fighter, tools::kSample2PitInside);
                 ++run.events.drops;
@@ -322,9 +323,14 @@ bool WriteGolden(const char* path, const std::vector<TurnRecord>& records, const
 // block of 100 turns that differs and lists its records.
 void ExpectGolden(const std::vector<TurnRecord>& records)
 {
-    ASSERT_EQ(records.size(), kGoldenRecordCount);
+    // A shorter run (under the sanitizers) is held to the golden values of
+    // its turns: whole blocks and the samples among them.
+    const bool whole = records.size() == kGoldenRecordCount;
+    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
+        << records.size();
     ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
-    for (size_t block = 0; block < sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]; ++block) {
+    const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
+    for (size_t block = 0; block < blocks; ++block) {
         const std::vector<TurnRecord> slice = Slice(records, block * kBlockRecords, kBlockRecords);
         if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
             continue;
@@ -342,13 +348,17 @@ void ExpectGolden(const std::vector<TurnRecord>& records)
         break;
     }
     for (const GoldenSample& sample : kGoldenSamples) {
+        if (!whole && sample.Record >= records.size())
+            continue;
         ASSERT_LT(sample.Record, records.size());
         const TurnRecord& record = records[sample.Record];
         EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
         EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
         EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
     }
-    EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    if (whole) {
+        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    }
 }
 
 std::string Describe(const Events& e)
@@ -370,15 +380,21 @@ using sample2scenario::kTurns;
 
 TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
 {
-    const sample2scenario::Run plain = sample2scenario::RunScenario(false);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
-    const Events& e = plain.events;
-    SCOPED_TRACE(sample2scenario::Describe(e));
     if (const char* path = std::getenv("DEEPS_WRITE_GOLDEN")) {
-        const sample2scenario::Run reloaded = sample2scenario::RunScenario(true);
+        const sample2scenario::Run plain = sample2scenario::RunScenario(false, kTurns);
+        const Events& e = plain.events;
+        const sample2scenario::Run reloaded = sample2scenario::RunScenario(true, kTurns);
         ASSERT_TRUE(sample2scenario::WriteGolden(path, plain.records, reloaded.records)) << path;
         GTEST_SKIP() << "golden values written to " << path << "\n" << sample2scenario::Describe(e);
     }
+    const sample2scenario::Run plain = sample2scenario::RunScenario(false);
+    ASSERT_EQ(plain.records.size(), size_t(sample2scenario::kRunTurns));
+    sample2scenario::ExpectGolden(plain.records);
+    if (plain.records.size() != size_t(kTurns))
+        return;
+    // What the whole run shows.
+    const Events& e = plain.events;
+    SCOPED_TRACE(sample2scenario::Describe(e));
     // The script's drops took place.
     EXPECT_EQ(e.drops, 5);
     // Heroes patrol their chains (walk, arrive, wait at a point), wait
@@ -406,13 +422,12 @@ TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
     // The wooden bridge over lava burns through and is sold tile by tile.
     EXPECT_GT(e.bridgeBurnStage, 0);
     EXPECT_LT(e.bridgeTilesAtEnd, 4);
-    sample2scenario::ExpectGolden(plain.records);
 }
 
 TEST(Sample2Scenario, SavedAndReadBackReadsEveryTimeAndHoldsItsOwnGoldenTurns)
 {
     const sample2scenario::Run saved = sample2scenario::RunScenario(true);
-    ASSERT_EQ(saved.records.size(), size_t(kTurns));
+    ASSERT_EQ(saved.records.size(), size_t(sample2scenario::kRunTurns));
     // Every save is read back; what differs is listed by its first byte
     // (see the file's head), never a save or a load that failed.
     for (const std::string& fault : saved.faults)
