@@ -2,7 +2,7 @@
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
-// folder, the sample levels "Sample1" and "Arena1", the front-end pictures,
+// folder, the sample levels "Sample1", "Sample2" and "Arena1", the front-end pictures,
 // the texture cache folder "VrnTextureCache", the sound banks, the
 // sample meshes and the bridge's bitmaps with the image samples. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
@@ -16,6 +16,7 @@
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
+#include "tools/Sample2Level.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
 #include "tools/SampleCameraPaths.h"
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }
-    if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteArenaLevel(root, &why) != 0 ||
+    if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
+        tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
         tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||

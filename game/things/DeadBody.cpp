@@ -99,7 +99,9 @@ uint16_t CDeadBody::Release()
             world->CreateEffectAt(kEffectGraveyard, PlayerId, Position, 0, nullptr);
     }
     if (CRoom* room = LiveRoom(RoomId)) {
-        if (room->TypeId == kRoomGraveyard)
+        // A body let go while a saved game is read (the world it is read
+        // into empties its level's things) is cleared away, not decayed.
+        if (room->TypeId == kRoomGraveyard && !(world && (world->Status & kWorldReadingSavedGame)))
             room->TakeDeadBodyContribution(this);
         room->RemoveDeadBody(this);
     }
