@@ -451,6 +451,16 @@ TEST_F(ComputerDigging, AWallWalkAtTheMapsEdgeNeverLeavesTheMap)
     EXPECT_DIG_TILE(cp.DigRoomAtCurrent, 0, 0);
 }
 
+TEST_F(ComputerDigging, ASimulatedWalkRoundAnOpenRoomThatNeverComesBackStopsAfterItsMoveLimit)
+{
+    // From the middle of a room the walk meets the room's wall and follows
+    // it round and round: the start is never walked on again and the end
+    // lies in the rock.
+    Open(16, 16, kImpenetrable);
+    FillRect(3, 3, 12, 12, kClaimed);
+    EXPECT_EQ(cp.ChooseWallHugSide(T(7, 7), T(14, 14), T(14, 14), 1000, 1), 0);
+}
+
 // The side: the simulated walks treat rock of no owner as wall and dig
 // through owned walls, a segment each.
 TEST_F(ComputerDigging, TheWallSideIsTheOneWhoseSimulatedWalkReachesTheEndWithinItsSegments)

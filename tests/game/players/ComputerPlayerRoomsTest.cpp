@@ -14,6 +14,7 @@
 #include "game/world/CommandTestSupport.h"
 #include "game/world/GlobalVariables.h"
 #include "library/IntMath.h"
+#include "library/Random.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ protected:
         CRoom* room = AddRoom(type, owner, Square(x0, y0, x1, y1));
         room->CentrePos[0] = uint16_t((x0 + x1) / 2);
         room->CentrePos[1] = uint16_t((y0 + y1) / 2);
+        PlayerOf(owner)->ChangeRoomCount(1);   // the player's count, which random picks range over
         return room;
     }
     std::set<std::pair<int32_t, int32_t>> DigTags()
@@ -344,6 +346,36 @@ TEST_F(ComputerRoomSite, ATreasuryTooDearSendsThePlayerAfterTheGoldItRememberedB
     EXPECT_EQ(uint32_t(cp.Task), 1u);
     EXPECT_EQ(uint32_t(cp.gtDirection), 2u);
     EXPECT_ROOM_TILE(cp.DigRoomAtCurrent, 3, 3);
+}
+
+TEST_F(ComputerRoomSite, ALairIsSitedFromAHatcheryOrWithPlaceRoomsNextToIdealFromAnyRoom)
+{
+    Local().Money = 1000;
+    Room(kBuildHatchery, local, 3, 3, 4, 4);
+    cp.DefaultRoomSize = 9;
+    cp.NextRoomToBuild = kBuildLair;
+    cp.NextRoomToBuildSet = 1;
+    cp.PlanNextRoom();
+    EXPECT_EQ(uint32_t(cp.Task), 1u);
+    EXPECT_ROOM_TILE(cp.DigRoomAtCurrent, 3, 3);
+    // With the switch on: one draw over the player's rooms.
+    cp.PlaceRoomsNextToIdeal = 1;
+    for (int32_t i = 0; i < 8; ++i) {
+        cp.Task = 0;
+        cp.NextRoomToBuild = kBuildLair;
+        cp.NextRoomToBuildSet = 1;
+        uint32_t seed = world->GameSeed;
+        uint32_t pick = Random(Local().NumberOfRooms, &seed, "test", 0);
+        CRoom* expected = nullptr;
+        WalkTagList<CRoom>(Local().RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
+            if (!expected && pick-- == 0)
+                expected = room;
+        });
+        ASSERT_NE(expected, nullptr);
+        cp.PlanNextRoom();
+        EXPECT_ROOM_TILE(cp.DigRoomAtCurrent, expected->CentrePos[0], expected->CentrePos[1]);
+        EXPECT_EQ(world->GameSeed, seed) << "one draw";
+    }
 }
 
 TEST_F(ComputerRoomSite, APortalIsReachedByATunnelFromTheNearestRoomUnlessItLiesOutsideTheBuildArea)
