@@ -201,6 +201,18 @@ void ComputerPlayer::PlanNextRoom()
     const ComputerPlayerTile heart = HeartTile(*Player);
     const CFixedVector heartCentre = TileCentrePoint(heart.X, heart.Y);
     CPlayer* neutral = World->GetPlayer(NeutralPlayerId);
+    // A squared distance in world units that a neutral room's tunnel may
+    // start from a room of the player rather than from its claimed land.
+    const uint32_t heartRange = uint32_t(NeutralRoomRangeFromHeart) * NeutralRoomRangeFromHeart * 4096u;
+    const int32_t ringSize = 2 * NeutralRoomRangeFromClaimedArea + 3;
+    // A tunnel to a neutral room or portal, task 4 after it.
+    auto tunnelTo = [&](const CRoom& room) {
+        Task = 7;
+        NextTask = 4;
+        WallHug = 0;
+        TaskTimeCounter = 0;
+        DigRoomAt = CentreOf(room);
+    };
 
     if ((CurrentRoomToBuild & kRoomTypeMask) == kRoomPortal) {
         CRoom* portal = nullptr;
@@ -212,11 +224,7 @@ void ComputerPlayer::PlanNextRoom()
         }
         if (!Inside(MaxBuildArea, portal->CentrePos[0], portal->CentrePos[1]))
             return;
-        Task = 7;
-        NextTask = 4;
-        WallHug = 0;
-        TaskTimeCounter = 0;
-        DigRoomAt = CentreOf(*portal);
+        tunnelTo(*portal);
         CRoom* own = NearestOwnRoom(*Player, portal->CentrePos[0], portal->CentrePos[1]);
         if (!own) {
             Task = 0;
@@ -224,10 +232,10 @@ void ComputerPlayer::PlanNextRoom()
             return;
         }
         DigRoomAtCurrent = CentreOf(*own);
-        const uint32_t range = uint32_t(NeutralRoomRangeFromHeart) * NeutralRoomRangeFromHeart * 4096u;
-        if (SquaredWorld(portal->FirstSlab[0], portal->FirstSlab[1], own->CentrePos[0], own->CentrePos[1]) <= range)
+        if (SquaredWorld(portal->FirstSlab[0], portal->FirstSlab[1], own->CentrePos[0], own->CentrePos[1]) <=
+            heartRange)
             return;
-        if (FindOwnTileOnRing(CentreOf(*portal), 2 * NeutralRoomRangeFromClaimedArea + 3, &DigRoomAtCurrent))
+        if (FindOwnTileOnRing(CentreOf(*portal), ringSize, &DigRoomAtCurrent))
             return;
         Task = 0;
         TaskTimeCounter = 0;
@@ -242,17 +250,12 @@ void ComputerPlayer::PlanNextRoom()
         if (CRoom* own = NearestOwnRoom(*Player, claim->CentrePos[0], claim->CentrePos[1])) {
             ComputerPlayerTile start = CentreOf(*own);
             bool haveStart = true;
-            const uint32_t range = uint32_t(NeutralRoomRangeFromHeart) * NeutralRoomRangeFromHeart * 4096u;
-            if (SquaredWorld(heart.X, heart.Y, claim->CentrePos[0], claim->CentrePos[1]) >= range)
-                haveStart = FindOwnTileOnRing(CentreOf(*claim), 2 * NeutralRoomRangeFromClaimedArea + 3, &start) != 0;
+            if (SquaredWorld(heart.X, heart.Y, claim->CentrePos[0], claim->CentrePos[1]) >= heartRange)
+                haveStart = FindOwnTileOnRing(CentreOf(*claim), ringSize, &start) != 0;
             if (haveStart) {
                 if (Player->Tasks.GetTaskCount(kTaskDig) != 0)
                     return;
-                Task = 7;
-                NextTask = 4;
-                WallHug = 0;
-                TaskTimeCounter = 0;
-                DigRoomAt = CentreOf(*claim);
+                tunnelTo(*claim);
                 DigRoomAtCurrent = start;
                 return;
             }

@@ -413,6 +413,27 @@ TEST_F(ComputerRoomSite, APortalIsReachedByATunnelFromTheNearestRoomUnlessItLies
     EXPECT_EQ(uint32_t(cp.NextRoomToBuildSet), 0u);
 }
 
+TEST_F(ComputerRoomSite, ANeutralRoomOfTheTypeIsClaimedByATunnelOnceNoRockIsTagged)
+{
+    Local().SetDungeonHeartPosition(11, 11);
+    Local().Money = 1000;
+    Room(kBuildLibrary, neutral, 18, 3, 20, 5);
+    cp.NeutralRoomRangeFromHeart = 20;
+    Local().Tasks.AddTask(kTaskDig, 2, 2);
+    cp.NextRoomToBuild = kBuildLibrary;
+    cp.NextRoomToBuildSet = 1;
+    cp.PlanNextRoom();
+    EXPECT_EQ(uint32_t(cp.Task), 0u) << "waits for the rock already tagged";
+    Local().Tasks.RemoveTask(kTaskDig, 2, 2);
+    cp.NextRoomToBuild = kBuildLibrary;
+    cp.NextRoomToBuildSet = 1;
+    cp.PlanNextRoom();
+    EXPECT_EQ(uint32_t(cp.Task), 7u);
+    EXPECT_EQ(uint32_t(cp.NextTask), 4u);
+    EXPECT_ROOM_TILE(cp.DigRoomAt, 19, 4);
+    EXPECT_ROOM_TILE(cp.DigRoomAtCurrent, 11, 11);
+}
+
 TEST_F(ComputerRoomSite, ARoomGrowsByALineOnEverySideThatCanBeDug)
 {
     CRoom* lair = world->Rooms.GetRoom(At(10, 10)->GetRoomTag());
