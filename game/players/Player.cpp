@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 int32_t CPlayer::Init(PlayerManager* manager)
 {
@@ -90,6 +91,18 @@ int32_t CPlayer::Init(PlayerManager* manager)
     for (PlayerRoomPlacmentInfo& record : RoomRemovalInfo)
         record = PlayerRoomPlacmentInfo{};
     ComputerPlayerOn = 0;
+    ComputerPlayer.reset();
+    if (Number >= 3) {
+        ComputerPlayer.reset(new (std::nothrow)::ComputerPlayer());
+        if (!ComputerPlayer)
+            return 0;
+        try {
+            ComputerPlayer->Attach(world, this);
+        } catch (const std::bad_alloc&) {
+            ComputerPlayer.reset();
+            return 0;
+        }
+    }
     // 7
     DefeatSoundHandle = 0;
     GemX = GemY = 0;
@@ -122,6 +135,9 @@ int32_t CPlayer::Init(PlayerManager* manager)
 void CPlayer::Release()
 {
     ComputerPlayerOn = 0;
+    if (ComputerPlayer)
+        ComputerPlayer->Detach();
+    ComputerPlayer.reset();
     Tasks.Close();
     Manufacture.Close();
     Blueprints.Close();
@@ -223,16 +239,35 @@ void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
     grow(OwnedArea[1], OwnedArea[3], row, height);
 }
 
-void CPlayer::SetComputerPlayerSettings(const uint8_t* block)
+int32_t CPlayer::SetComputerPlayerSettings(const uint8_t* block)
 {
     std::memset(ComputerPlayerSettings, 0, sizeof ComputerPlayerSettings);
-    if (block)
-        std::memcpy(ComputerPlayerSettings, block, kComputerPlayerSettingsLevelBytes);
+    if (!block)
+        return 0;
+    std::memcpy(ComputerPlayerSettings, block, kComputerPlayerSettingsLevelBytes);
+    if (!ComputerPlayer)
+        return 0;
+    ComputerPlayer->ApplySettings(ComputerPlayerSettings);
+    return 1;
 }
 
-int32_t CPlayer::SetComputerPlayerPreset(int32_t)
+int32_t CPlayer::SetComputerPlayerPreset(int32_t preset)
 {
-    return 0;
+    return ComputerPlayer ? ComputerPlayer->ApplyPreset(preset) : 0;
+}
+
+void CPlayer::TurnComputerPlayerOn()
+{
+    if (!ComputerPlayer)
+        return;
+    ComputerPlayerOn = 1;
+    ComputerPlayer->Reset();
+}
+
+int32_t CPlayer::StartComputerPlayer()
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    return ComputerPlayer ? ComputerPlayer->Start(world, this) : 0;
 }
 
 int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)

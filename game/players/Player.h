@@ -6,8 +6,10 @@
 // needs.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "game/players/ComputerPlayer.h"
 #include "game/players/ManufactureList.h"
 #include "game/players/TaskStack.h"
 
@@ -225,9 +227,10 @@ public:
     // Level variable 145 random tiles: the player's plain walls beside its
     // floor change health by level variable 146.
     void ErodeOwnedWalls();
+    // The computer player's turn (while ComputerPlayerOn is set).
+    void ProcessComputerPlayerTurn();
     // Declared parts of the turn: their own work is not built yet, and
     // each changes nothing.
-    void ProcessComputerPlayerTurn();
     void ChooseNextResearch();
     void DecayManufacturePoints();
     void ProcessDefeat();
@@ -284,18 +287,20 @@ public:
     int32_t MeetsAttractionRequirements(uint8_t creatureType);
     // A creature of the type walked out: its records are penalised 10.0.
     void SackCreatureType(uint8_t creatureType);
-    // The hero side and the neutral player have no computer player.
-    void TurnComputerPlayerOn()
-    {
-        if (Number >= 3)
-            ComputerPlayerOn = 1;
-    }
-    void StartComputerPlayer() {}
+    // The computer player's glue. The hero side and the neutral player have
+    // none: turning on does nothing and the others answer 0. Turning on
+    // sets ComputerPlayerOn and resets the computer player to its defaults.
+    void TurnComputerPlayerOn();
+    // The computer player's start after the level has loaded: 1, or 0
+    // without one.
+    int32_t StartComputerPlayer();
+    // Applies preset 0..8: 1, or 0 without a computer player or for
+    // another number.
     int32_t SetComputerPlayerPreset(int32_t preset);
     // Keeps the level's settings of this player's computer player (block:
-    // the level's 158 bytes; null clears them). They are held for the
-    // computer player, which is not in the saved game's player block yet.
-    void SetComputerPlayerSettings(const uint8_t* block);
+    // the level's 158 bytes, then two zero bytes; null clears them) and
+    // applies them: 1, or 0 without a computer player or a block.
+    int32_t SetComputerPlayerSettings(const uint8_t* block);
     uint8_t ComputerPlayerSettings[kComputerPlayerSettingsSize] = {};
     void SetTriggerRoot(int16_t id) { TriggerRoot = id; }
     // The player's trigger scope (PlayerTriggers.cpp). The walk of the
@@ -729,6 +734,9 @@ public:
         NumberOfRooms = uint16_t(count < 0 ? 0 : count > 65535 ? 65535 : count);
     }
     uint8_t ComputerPlayerOn = 0;
+    // The computer player of numbers 3 to 7 (made by Init); none for the
+    // hero side and the neutral player.
+    std::unique_ptr<::ComputerPlayer> ComputerPlayer;
     uint8_t ImpsWantARescan = 0;
     uint8_t Number = 0;                                   // 1..7
     PlayerManager* Manager = nullptr;

@@ -503,11 +503,14 @@ void CPlayer::WriteBlock(ByteWriter& out) const
         Tasks.WriteBlock(out);
     CreaturePool.WriteBlock(out);
     out.U8(ComputerPlayerOn);
-    // The computer player's block: its state is not kept yet, so the
-    // block is zero and a load skips it.
-    if (ComputerPlayerOn)
-        for (size_t i = 0; i < kComputerPlayerBlockSize; ++i)
-            out.U8(0);
+    // The computer player's block.
+    if (ComputerPlayerOn) {
+        if (ComputerPlayer)
+            ComputerPlayer->WriteBlock(out);
+        else
+            for (size_t i = 0; i < kComputerPlayerBlockSize; ++i)
+                out.U8(0);
+    }
 }
 
 int32_t CPlayer::Save(FileSystem::QvFile* file)
@@ -624,8 +627,15 @@ int32_t CPlayer::Load(FileSystem::QvFile* file)
     if (bytes[0] != 0 && Number < 3)
         return refuse("the hero side and the neutral player have no computer player");
     ComputerPlayerOn = bytes[0];
-    if (ComputerPlayerOn && !ReadFromFile(file, bytes, kComputerPlayerBlockSize))
-        return refuse("the computer player's block is short");
+    if (ComputerPlayerOn) {
+        if (!ReadFromFile(file, bytes, kComputerPlayerBlockSize))
+            return refuse("the computer player's block is short");
+        if (!ComputerPlayer)
+            return refuse("the player has no computer player");
+        ByteReader in(bytes);
+        if (!ComputerPlayer->ReadBlock(in))
+            return refuse("the computer player's block");
+    }
     return 1;
 }
 
@@ -664,7 +674,8 @@ uint32_t CPlayer::GetChecksum()
     if (Tasks.IsOpen())
         sum += Tasks.GetChecksum();
     sum += CreaturePool.GetChecksum();
-    // The computer player's checksum is 0 while it keeps no state.
+    if (ComputerPlayerOn && ComputerPlayer)
+        sum += ComputerPlayer->GetChecksum();
     CWorld* world = Manager ? Manager->World : nullptr;
     const int32_t creatureTypes = TableCount(world, TableKind::Creature);
     for (int32_t k = 0; k < kEntranceRecordsUsed && k < creatureTypes; ++k) {
@@ -885,6 +896,8 @@ void CPlayer::Dump() const
     if (Tasks.IsOpen())
         Tasks.Dump();
     CreaturePool.Dump();
+    if (ComputerPlayerOn && ComputerPlayer)
+        ComputerPlayer->Dump();
 }
 
 // ---- Kill credit --------------------------------------------------------

@@ -388,4 +388,8 @@ void CPlayer::ErodeOwnedWalls()
 
 // The part of the turn whose own work is not built yet: the computer
 // player changes nothing.
-void CPlayer::ProcessComputerPlayerTurn() {}
+void CPlayer::ProcessComputerPlayerTurn()
+{
+    if (ComputerPlayer)
+        ComputerPlayer->ProcessTurn();
+}
