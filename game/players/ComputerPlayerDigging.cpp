@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/loop/TurnPacket.h"
 #include "game/players/ComputerPlayer.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
@@ -106,19 +105,6 @@ int32_t PackTile(int32_t x, int32_t y)
     return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
 }
 
-// Command 40 of the player on one tile (start and end the same), run at
-// once as a human's command would be.
-void TagForDigging(CWorld& world, const CPlayer& player, int32_t x, int32_t y)
-{
-    PlayerCommand command;
-    command.Type = kCommandTagForDigging;
-    command.Param1 = PackTile(x, y);
-    command.Param2 = PackTile(x, y);
-    command.Param3 = 0;
-    command.Player = player.TagId;
-    world.ExecuteCommand(command);
-}
-
 int32_t TileCentre(int32_t tile)
 {
     return tile * 4096 + 2048;
@@ -130,8 +116,7 @@ int32_t TileCentre(int32_t tile)
 // player's gold tags are dropped again.
 static void TagTile(ComputerPlayer& cp, int32_t x, int32_t y)
 {
-    if (cp.World && cp.Player)
-        TagForDigging(*cp.World, *cp.Player, x, y);
+    cp.IssueCommand(kCommandTagForDigging, PackTile(x, y), PackTile(x, y), 0);
     cp.UntagGoldCounter = kUntagGoldDelay;
 }
 

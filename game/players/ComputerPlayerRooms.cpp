@@ -12,7 +12,6 @@
 // Units: tiles, unless a distance says world units (4096 a tile).
 #include <cstdint>
 
-#include "game/loop/TurnPacket.h"
 #include "game/players/ComputerPlayer.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
@@ -51,19 +50,6 @@ const char* const kSource = "ComputerPlayerRooms";
 int32_t PackTile(int32_t x, int32_t y)
 {
     return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
-}
-
-// Command 40 of the player on one tile (start and end the same), run at
-// once as a human's command would be.
-void TagForDigging(CWorld& world, const CPlayer& player, int32_t x, int32_t y)
-{
-    PlayerCommand command;
-    command.Type = kCommandTagForDigging;
-    command.Param1 = PackTile(x, y);
-    command.Param2 = PackTile(x, y);
-    command.Param3 = 0;
-    command.Player = player.TagId;
-    world.ExecuteCommand(command);
 }
 
 int32_t TileCentre(int32_t tile)
@@ -467,6 +453,14 @@ int32_t ComputerPlayer::FindRoomSite(ComputerPlayerTile start, int32_t area, int
     return Inside(MaxBuildArea, x0, y0) && Inside(MaxBuildArea, x0 + MaxX * DigDX, y0 + MaxY * DigDY) ? 1 : 0;
 }
 
+// Tags one tile for digging and restarts the countdown after which the
+// player's gold tags are dropped again.
+static void TagRoomTile(ComputerPlayer& cp, int32_t x, int32_t y)
+{
+    cp.IssueCommand(kCommandTagForDigging, PackTile(x, y), PackTile(x, y), 0);
+    cp.UntagGoldCounter = kUntagGoldDelay;
+}
+
 // One step of the walk over the rectangle at DigRoomAt (MaxX by MaxY tiles,
 // stepping DigDX, DigDY, the inner loop along x when InnerLoopXOrY is 1):
 // true when the rectangle is done.
@@ -518,8 +512,7 @@ uint8_t ComputerPlayer::TagRoomForDigging(uint8_t budget)
             return budget;
         }
         if (Player->Tasks.GetFreeTaskCount() > kTagFreeTasksNeeded) {
-            TagForDigging(*World, *Player, DigRoomAtCurrent.X, DigRoomAtCurrent.Y);
-            UntagGoldCounter = kUntagGoldDelay;
+            TagRoomTile(*this, DigRoomAtCurrent.X, DigRoomAtCurrent.Y);
         }
         if (AdvanceRectangleWalk(*this))
             break;
@@ -554,8 +547,7 @@ uint8_t ComputerPlayer::BuildRoom(uint8_t budget)
             // Not ready yet: the builder waits for the workers.
             if (e && !HasDigTask(*Player, x, y) && (e->GetTerrain().Flags & kTerrainDiggable) &&
                 Player->Tasks.GetFreeTaskCount() > kTagFreeTasksNeeded) {
-                TagForDigging(*World, *Player, x, y);
-                UntagGoldCounter = kUntagGoldDelay;
+                TagRoomTile(*this, x, y);
             }
             continue;
         }
