@@ -316,7 +316,7 @@ public:
 
     // The workers' part, outside the timing: two tagged tiles of each player
     // dug out a turn (claimed floor of the player), and the navigation
-    // brought up to date every 20 turns.
+    // brought up to date as the game's turn does.
     void Dig()
     {
         for (int32_t number = 3; number <= 7; ++number) {
@@ -329,8 +329,7 @@ public:
                 Tile(task.X, task.Y, kGameClaimed, player.TagId);
             }
         }
-        if (m_manager.GameTurn % 20 == 0)
-            Map.Navigation->RebuildIfEdited();
+        Map.Navigation->RebuildIfEdited();
     }
 
     uint16_t tags[8] = {};
