@@ -1,12 +1,15 @@
 // Seeds of fuzz_level made from Scripted1's content: its definitions in one
 // file and its players, map, things and triggers files, packed as the
 // target reads its input (a count of listed files, the lengths, the files).
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzWorld.h"
 #include "SeedFormats.h"
+#include "fixtures/ComputerPlayerSettingsWriter.h"
 #include "library/ByteStream.h"
 
 namespace fuzzing {
@@ -64,6 +67,49 @@ void AddLevelSeeds(std::vector<Seed>& seeds)
         fixtures::WorldDataWriter().AddTriggers(scripted.triggers).Build(),
     };
     seeds.push_back({"level", "scripted", Packed(files)});
+
+    // The same level with player 3 played by a computer player whose
+    // settings are odd: no room size, no worker ratio, unknown room types,
+    // an inverted build area, every budget, a skill and breach count past
+    // their widths and the least start mana; then a room side of 1.
+    fixtures::ComputerPlayerSettingsFields odd;
+    odd.tendancySpeed = 255;
+    odd.defaultRoomSize = 0;
+    odd.tilesPerImpRatio = 0;
+    odd.tilesLeftBetweenRooms = 0xFF;
+    odd.openness = 0;
+    const uint8_t oddRooms[15] = {200, 255, 0x85, 229, 3, 0, 0x80, 1, 2, 4, 6, 7, 10, 13, 26};
+    for (size_t i = 0; i < 15; ++i)
+        odd.roomList[i] = oddRooms[i];
+    odd.maxBuildArea[0] = 65535;
+    odd.maxBuildArea[1] = 65535;
+    odd.flags = 0x5A;
+    odd.iaCreatureSkillLevel = 255;
+    odd.breachAtXPoints = 255;
+    odd.startMana = INT32_MIN;
+    odd.tendancyMoney = 65535;
+    odd.probabilityOfMovingCreatureForResearch = 0;
+    odd.useSightOfEvil = 3;
+    odd.automaticallyBuildBiggerLair = 1;
+    fixtures::ComputerPlayerSettingsFields sideOfOne = odd;
+    sideOfOne.defaultRoomSize = 1;
+    sideOfOne.tilesLeftBetweenRooms = 0;
+    sideOfOne.maxBuildArea[0] = 0;
+    sideOfOne.maxBuildArea[1] = 0;
+    sideOfOne.startMana = 0;
+    for (const auto& [name, fields] : {std::pair{"computer_odd_settings", odd}, std::pair{"computer_side_of_one", sideOfOne}}) {
+        std::vector<std::vector<uint8_t>> players = content.players;
+        const std::vector<uint8_t> settings = fixtures::WriteComputerPlayerSettings(fields);
+        for (std::vector<uint8_t>& record : players) {
+            if (record.size() < 8 + settings.size() || record[168] != 3)
+                continue;
+            record[4] = 1;   // the computer flag
+            std::copy(settings.begin(), settings.end(), record.begin() + 8);
+        }
+        std::vector<std::vector<uint8_t>> computerFiles = files;
+        computerFiles[2] = fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build();
+        seeds.push_back({"level", name, Packed(computerFiles)});
+    }
 }
 
 } // namespace fuzzing

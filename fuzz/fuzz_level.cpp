@@ -13,6 +13,7 @@
 // "data\editor\Maps\F<i>...". Listed files the input does not give are
 // missing.
 #include "game/loop/GameManager.h"
+#include "game/players/Player.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
@@ -112,6 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager.GameTurn = 1;
     if (manager.AttachWorld(&world) == 1) {
         world.LoadLevel("Fuzz");
+        // A level's computer players take a few turns on whatever settings
+        // it gave them: none may hang or divide by zero.
+        for (int32_t number = 3; number <= 7; ++number) {
+            CPlayer* player = world.Players.FindLivePlayer(number);
+            if (player && player->ComputerPlayerOn && player->ComputerPlayer)
+                for (int32_t turn = 0; turn < 3; ++turn)
+                    player->ComputerPlayer->ProcessTurn();
+        }
         volatile uint32_t checksum = world.ComputeChecksum();
         (void)checksum;
         manager.DetachWorld();

@@ -779,7 +779,8 @@ int32_t CWorld::FinishLevelLoad()
                 for (uint32_t column = 0; column < width; ++column)
                     if (Map.GetMapElement(column, row)->GetOwnerTag() == player->TagId)
                         player->ExtendOwnedArea(int32_t(column), int32_t(row));
-            if (player->ComputerPlayerOn)
+            // A saved game's computer player goes on from its saved state.
+            if (player->ComputerPlayerOn && !(Status & kWorldReadingSavedGame))
                 player->StartComputerPlayer();
         }
         // A saved game brings its rooms' furniture, pillars and pillar marks
@@ -1099,6 +1100,9 @@ int32_t CWorld::ApplyGameSettings()
                 player->DamageDungeonHeart(-health, player->TagId);
                 return;
             }
+            // A saved game holds its computer players' state and mana.
+            if (Status & kWorldReadingSavedGame)
+                return;
             player->TurnComputerPlayerOn();
             player->SetComputerPlayerPreset(kind);
         });

@@ -13,6 +13,8 @@
 #include "game/world/CommandTestSupport.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/TerrainDefinition.h"
+#include "game/world/World.h"
+#include "library/Settings.h"
 
 namespace cpturn {
 
@@ -319,6 +321,41 @@ TEST_F(ComputerPlayerTurn, ThePlayersTurnRunsItWhileItIsOn)
     Local().ComputerPlayerOn = 0;
     Local().ProcessTurn();
     EXPECT_EQ(Cp().TaskTimeCounter, 2);
+}
+
+} // namespace cpturn
+
+namespace cpturn {
+
+// A saved game read back keeps its computer players: the game settings'
+// slots turn them on and give them their preset only for a new level.
+TEST_F(ComputerPlayerTurn, ASavedGamesComputerPlayerKeepsItsStateWhenTheSlotsAreApplied)
+{
+    CGameSettings& game = GetSettings().Game;
+    const int32_t mode = game.GameMode;
+    const int32_t kind = game.ComputerPlayerKinds[4];
+    game.GameMode = 2;
+    game.ComputerPlayerKinds[4] = 0;
+    CPlayer& four = Enemy();
+    four.MaxMana = 1000;
+    four.TurnComputerPlayerOn();
+    four.ComputerPlayer->Task = 6;
+    four.ComputerPlayer->TendancySpeed = 7;
+    four.CurrentMana = 10;
+    world->Status |= kWorldReadingSavedGame;
+    world->ApplyGameSettings();
+    EXPECT_EQ(four.ComputerPlayer->Task, 6u);
+    EXPECT_EQ(four.ComputerPlayer->TendancySpeed, 7);
+    EXPECT_EQ(four.CurrentMana, 10);
+    world->Status &= uint8_t(~kWorldReadingSavedGame);
+    world->ApplyGameSettings();
+    EXPECT_EQ(four.ComputerPlayerOn, 1);
+    EXPECT_EQ(four.ComputerPlayer->Task, 0u);
+    EXPECT_EQ(four.ComputerPlayer->TendancySpeed, 1);
+    EXPECT_EQ(four.ComputerPlayer->DefaultRoomSize, 25) << "preset 0";
+    EXPECT_EQ(four.CurrentMana, 110);
+    game.GameMode = mode;
+    game.ComputerPlayerKinds[4] = kind;
 }
 
 } // namespace cpturn
