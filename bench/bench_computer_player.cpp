@@ -416,7 +416,9 @@ private:
             return false;
         player.TurnComputerPlayerOn();
         player.SetComputerPlayerPreset(number - 3);
-        // The rooms this world defines, in a building order of its own.
+        // A building order of the bench's own: the preset's comes from the
+        // world's table and puts the portal first, and no creature claims a
+        // portal here, so the builder would only ever dig towards portals.
         ComputerPlayer& cp = *player.ComputerPlayer;
         const uint8_t order[] = {2, 4, 1, 6, 7, 3};
         for (size_t i = 0; i < std::size(cp.RoomList); ++i)
