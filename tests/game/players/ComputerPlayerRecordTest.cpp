@@ -501,6 +501,32 @@ TEST_F(ComputerPlayerRecord, ALoadRefusesBlocksWhoseWalksCouldNotEnd)
     EXPECT_EQ(Cp().Load(&in), 0);
 }
 
+TEST_F(ComputerPlayerRecord, ThePlayersLoadTakesTheBlockOrFailsWithIt)
+{
+    Local().TurnComputerPlayerOn();
+    Local().SetComputerPlayerPreset(1);
+    Cp().Task = 5;
+    Cp().CurrentGoldArea = 2;
+    ByteWriter out;
+    Local().WriteBlock(out);
+    // The block less its number byte and tag, as the manager hands it on.
+    const std::vector<uint8_t> good(out.Data().begin() + 3, out.Data().end());
+    Local().TurnComputerPlayerOn();
+    Local().ComputerPlayerOn = 0;
+    {
+        SavedGameBuffer file(good);
+        ASSERT_EQ(Local().Load(&file), 1);
+        EXPECT_EQ(Local().ComputerPlayerOn, 1);
+        EXPECT_EQ(Cp().Task, 5u);
+        EXPECT_EQ(Cp().DefaultRoomSize, 16);
+        EXPECT_EQ(Cp().Player, &Local());
+    }
+    std::vector<uint8_t> bad = good;
+    bad[bad.size() - 1273 + 154] = 4;   // a gold area past the four
+    SavedGameBuffer file(bad);
+    EXPECT_EQ(Local().Load(&file), 0);
+}
+
 std::string g_dump;
 void CollectDump(const char* text, void*)
 {
