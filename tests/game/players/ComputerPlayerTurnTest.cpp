@@ -236,12 +236,12 @@ TEST_F(ComputerPlayerTurn, MessagesAreDealtWithAsTheirIdsSay)
              c.NextRoomToBuild = 3;
          },
          1, 1, 7, 0},
-        {"the portal note is dropped for a lost room", 35, 0,
+        {"the portal note is dropped for a lost room, and with nothing left to build comes back", 35, 0,
          [](ComputerPlayer& c) {
              c.NextRoomToBuildSet = 1;
              c.NextRoomToBuild = 3;
          },
-         0, 0, 3, 0},
+         0, 1, 3, 0},
         {"full rooms: bigger", 42, 7, [](ComputerPlayer& c) { c.BuildNewRoomWhenMoreSpaceRequired = 0; }, 1, 1,
          0x87, 0},
         {"full rooms: a new one", 42, 7, none, 1, 1, 7, 0},
