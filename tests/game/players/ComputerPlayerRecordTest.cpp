@@ -492,8 +492,9 @@ TEST_F(ComputerPlayerRecord, ALoadRefusesBlocksWhoseWalksCouldNotEnd)
         Cp().Task = 1;
         SavedGameBuffer in(bytes);
         EXPECT_EQ(Cp().Load(&in), c.result) << c.name;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(Cp().Task, 1u) << c.name << ": a refused block changes nothing";
+        }
     }
     std::vector<uint8_t> shortBlock = good;
     shortBlock.pop_back();
