@@ -168,7 +168,10 @@ int32_t Pose(CCreature& c, const CObject& device, bool onDevice)
         return 1;
     c.RenderInfo.Rotation[2] = int16_t((c.RenderInfo.Rotation[2] + rate * direction) & 2047);
     c.RenderInfo.Rotation[1] = 0;
-    c.MoveTo(CFixedVector{device.Position.x, device.Position.y, c.Position.z});
+    // Beside a wall the victim keeps the place it was strapped at.
+    int32_t side = -1;
+    if (!tile->GetRoomWallSides(&side))
+        c.MoveTo(CFixedVector{device.Position.x, device.Position.y, c.Position.z});
     if (onDevice)
         c.LastPosition = c.Position;
     else if (!c.IsInstanceActive())
