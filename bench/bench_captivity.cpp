@@ -2,7 +2,9 @@
 // a torture room with 16 devices and 30 creatures, 15 of them strapped on
 // the nearest devices (goal: under 3 us); a temple's offerings tried against
 // a full table of 128 recipes of which only the last matches (goal: under
-// 3 us the whole table); the release of 30 prisoners (goal: under 2 ms).
+// 3 us the whole table); the release of 30 prisoners (goal: under 2 ms);
+// the alarm's call (state 251) over a player's 400 creatures, none of them
+// a guard of the post, so that no route is searched (goal: under 30 us).
 // No library does the same jobs, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 
 #include "bench/CreatureBenchWorld.h"
 #include "game/creatures/State.h"
+#include "game/jobs/JobStates.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
@@ -194,5 +197,33 @@ void BM_ReleasePrisoners(benchmark::State& state)
     state.counters["released"] = benchmark::Counter(double(released), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReleasePrisoners)->Unit(benchmark::kMillisecond);
+
+void BM_AlarmCall(benchmark::State& state)
+{
+    creaturebench::CreatureBenchWorld world("captivity_alarm", true);
+    if (!world.Ok()) {
+        state.SkipWithError("the world cannot be made");
+        return;
+    }
+    const uint16_t owner = world.PlayerTag(3);
+    for (size_t i = kCreaturePoolSize / 2; i < 400; ++i)
+        world.Creatures()[i]->SetOwner(owner);
+    CCreature* raiser = world.Creatures()[0];
+    constexpr uint16_t kNoPost = 4000;   // a tag no room has: nobody guards it
+    int32_t result = 0;
+    for (auto _ : state) {
+        CState& s = raiser->State;
+        s.CurrentState = 251;
+        s.Data.SetI32(20, raiser->Position.x);
+        s.Data.SetI32(24, raiser->Position.y);
+        s.Data.SetU16(28, 1000);
+        s.Data.SetU16(30, kNoPost);
+        result = s.spJobState<251>();
+        benchmark::DoNotOptimize(result);
+    }
+    if (result != 1)
+        state.SkipWithError("the call did not run to its end");
+}
+BENCHMARK(BM_AlarmCall)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -305,7 +305,8 @@ void CRoom::ApplySacrifice(const SacrificeReward& reward)
     }
     case 2: {
         CObject* object = nullptr;
-        if (!world->Things.CreateObject(uint8_t(reward.Value & 255), 0, CFixedVector{at.x, at.y, 0}, &object) ||
+        if (!world->Things.CreateObject(uint8_t(reward.Value & 255), NeutralPlayerId, CFixedVector{at.x, at.y, 0},
+                                       &object) ||
             !object)
             return;
         break;

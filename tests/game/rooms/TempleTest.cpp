@@ -219,8 +219,9 @@ TEST_F(Temple, FurnishingPutsACandlestickInEachOuterCornerAndOneHand)
     EXPECT_EQ(temple->Functional, 1);
     EXPECT_EQ(temple->GetTempleInterior(), 1);
     WalkTagList<CObject>(temple->ThingList, &CObject::AutoPlacedObjectNode, [&](CObject* o) {
-        if (o->TypeId == 66)
+        if (o->TypeId == 66) {
             EXPECT_EQ(TileOf(o->Position), std::make_pair(4, 4));
+        }
     });
 }
 
@@ -239,4 +240,19 @@ TEST_F(Temple, AChangedTempleSendsItsCreaturesToStartAgain)
     ASSERT_EQ(temple->AddCreature(a), 1);
     temple->OnChangeSize();
     EXPECT_EQ(a->State.CurrentState, 107);
+}
+
+TEST_F(Temple, AnObjectRewardIsTheNeutralPlayersAndAFailedOneLeavesTheRingEmpty)
+{
+    const uint16_t before = P(neutral).ThingsOwnedList[kThingObject];
+    temple->AddSacrificeItem(2, 40, 0);
+    temple->ApplySacrifice(SacrificeReward{2, 40, 0});
+    CObject* made = LiveObjectOfTag(P(neutral).ThingsOwnedList[kThingObject]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->TagId, before);
+    EXPECT_EQ(made->TypeId, 40);
+    EXPECT_EQ(temple->GetSacrificeQueueLength(), 0);
+    temple->AddSacrificeItem(2, 40, 0);
+    temple->ApplySacrifice(SacrificeReward{2, 199, 0});   // a type the world does not have
+    EXPECT_EQ(temple->GetSacrificeQueueLength(), 0);
 }
