@@ -189,3 +189,44 @@ TEST_F(TortureStates, TheEffectTimersCountDownAndReload)
     room->OnProcessTurn();
     EXPECT_EQ(room->Data[1], 4);
 }
+
+TEST_F(TortureStates, AWaitingVictimMountsTheDeviceBesideItAndAFarOneGivesUp)
+{
+    Device(8, 3, 3);
+    CCreature* near = Creature(kSoldier, enemy, 3, 3);
+    near->State.CurrentState = 136;
+    EXPECT_EQ(near->State.spJobState<136>(), 1);
+    EXPECT_EQ(near->State.CurrentState, 130) << "strapped, then mounting again on its own tile";
+    EXPECT_EQ(near->PrisonOwner, local);
+    CCreature* far = Creature(kSoldier, enemy, 6, 4);
+    far->State.CurrentState = 136;
+    far->RenderInfo.Rotation[2] = 99;
+    EXPECT_EQ(far->State.spJobState<136>(), 0);
+    EXPECT_EQ(far->RenderInfo.Rotation[2], 0) << "the pose is cleared";
+}
+
+TEST_F(TortureStates, ATorturerTurnsToItsVictimThenWhipsAndAReleasedVictimLosesItsPose)
+{
+    DefineCreatureType(kSoldier).TurnRate = 512;   // a quarter turn a turn
+    CCreature* victim = Creature(kSoldier, enemy, 3, 3);
+    victim->State.CurrentState = 131;
+    CCreature* torturer = Creature(kSoldier, local, 4, 3);
+    torturer->State.CurrentState = 128;
+    torturer->State.TorturingTargetPositionX = Centre(3);
+    torturer->State.TorturingTargetPositionY = Centre(3);
+    int32_t turns = 0;
+    while (torturer->State.CurrentState == 128 && turns++ < 10)
+        ASSERT_EQ(torturer->State.spJobState<128>(), 1);
+    EXPECT_EQ(torturer->State.CurrentState, 129);
+    EXPECT_EQ(torturer->State.TorturingTargetPositionX, Centre(3));
+    CCreature* nobody = Creature(kSoldier, local, 5, 3);
+    nobody->State.CurrentState = 128;
+    nobody->State.TorturingTargetPositionX = Centre(6);
+    nobody->State.TorturingTargetPositionY = Centre(4);
+    EXPECT_EQ(nobody->State.spJobState<128>(), 0) << "no victim on the target tile";
+    for (int16_t& r : victim->RenderInfo.Rotation)
+        r = 5;
+    victim->State.CurrentState = 133;
+    EXPECT_EQ(victim->State.spJobState<133>(), 0);
+    EXPECT_EQ(victim->RenderInfo.Rotation[0] | victim->RenderInfo.Rotation[1] | victim->RenderInfo.Rotation[2], 0);
+}
