@@ -96,3 +96,17 @@ TEST_F(TempleStates, AChangedTempleWaitsATurnThenStartsAgainOnItsOwnFloor)
     out->State.Age = 2;
     EXPECT_EQ(out->State.spJobState<107>(), 0);
 }
+
+TEST_F(TempleStates, TheTempleSearchFindsTheOwnersTempleAndTellsNothingWithoutOne)
+{
+    CCreature* c = Creature(kSoldier, local, 9, 9);
+    CRoom* found = nullptr;
+    EXPECT_EQ(P(local).FindTemple(c->Position, &found, c), 1);
+    EXPECT_EQ(found, temple);
+    temple->TotalCapacity = 1;
+    EXPECT_EQ(P(local).FindTemple(c->Position, &found, c), 0) << "no room for a creature of size 2";
+    CCreature* e = Creature(kSoldier, enemy, 9, 9);
+    EXPECT_EQ(P(enemy).FindTemple(e->Position, &found, e), 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(world->MessageQueue.GetCount(), 0);
+}
