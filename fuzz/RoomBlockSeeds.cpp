@@ -76,6 +76,22 @@ void AddRoomBlockSeeds(std::vector<Seed>& seeds)
             put32(10, 280);
             room.data[16] = 4;
             break;
+        case 12:
+            room.data[0] = 3;
+            room.data[1] = 100;
+            break;
+        case 13:
+            // Two offerings in slots 0 and 2, the next to go to slot 1.
+            put32(0, 2);
+            room.data[4] = 10;
+            put32(12, 1);
+            room.data[16] = 4;
+            room.data[17] = 3;
+            room.data[18] = 2;
+            room.data[19] = 1;
+            room.data[20] = 2;
+            put32(24, 1);
+            break;
         case 26:
             room.data[0] = 0x34;
             room.data[1] = 0x12;
@@ -93,6 +109,12 @@ void AddRoomBlockSeeds(std::vector<Seed>& seeds)
         }
     }
     seeds.push_back({"room_block", "leisure", fixtures::WriteRoomsBlock(leisure)});
+    // A temple whose saved ring names a slot past the third.
+    std::vector<fixtures::SavedRoom> badRing = leisure;
+    for (fixtures::SavedRoom& room : badRing)
+        if (rooms.TypeOf(room.tag) == 13)
+            room.data[18] = 5;
+    seeds.push_back({"room_block", "temple_ring_out_of_range", fixtures::WriteRoomsBlock(badRing)});
 }
 
 } // namespace fuzzing

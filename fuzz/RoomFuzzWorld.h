@@ -1,12 +1,13 @@
 #pragma once
 // The world that fuzz_room_block reads rooms blocks into, and that its seeds
-// are written for: a 12 x 10 map of player 3's claimed floor, eight room
-// types (treasury 1, lair 2, guard post 9, graveyard 14, casino 15, combat
-// pit 16, front-end gate 21, whose first data bytes are presentation, crypt
-// 26) on one room floor, one object type (10) for furniture, and the rooms
-// built on it as a map load rebuilds them: a two-tile treasury and a lair of
-// player 3, a guard post of player 4, a front-end gate of player 3, and a
-// graveyard, casino, combat pit and crypt of player 3. The rooms' tags come
+// are written for: a 12 x 10 map of player 3's claimed floor, ten room
+// types (treasury 1, lair 2, guard post 9, torture room 12, temple 13,
+// graveyard 14, casino 15, combat pit 16, front-end gate 21, whose first
+// data bytes are presentation, crypt 26) on one room floor, one object type
+// (10) for furniture, and the rooms built on it as a map load rebuilds them:
+// a two-tile treasury and a lair of player 3, a guard post and a temple of
+// player 4, a front-end gate of player 3, and a graveyard, casino, combat
+// pit, crypt and torture room of player 3. The rooms' tags come
 // from the pool's free list, the same on every run.
 #include <cstdint>
 #include <memory>
@@ -48,8 +49,8 @@ public:
         Terrain(kFloorTerrain, kTerrainOwnable, 0, 100);
         Terrain(kClaimedTerrain, kTerrainOwnable | kTerrainClaimable, 100, 100);
         Terrain(kRoomFloorTerrain, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth = kClaimedTerrain;
-        for (uint8_t type : {uint8_t(1), uint8_t(2), uint8_t(9), uint8_t(14), uint8_t(15), uint8_t(16), uint8_t(21),
-                             uint8_t(26)}) {
+        for (uint8_t type : {uint8_t(1), uint8_t(2), uint8_t(9), uint8_t(12), uint8_t(13), uint8_t(14), uint8_t(15),
+                             uint8_t(16), uint8_t(21), uint8_t(26)}) {
             RoomDefinition& room = world->RoomTypes.Records[world->RoomTypes.Used++];
             room = RoomDefinition{};
             room.TypeId = type;
@@ -65,7 +66,7 @@ public:
                 world->Map.ChangeTerrain(x, y, kClaimedTerrain, local, 0, 0);
         ok = Build(2, 2, 1, local) && Build(3, 2, 1, local) && Build(6, 2, 2, local) && Build(8, 6, 9, enemy) &&
              Build(2, 7, 21, local) && Build(5, 5, 14, local) && Build(10, 2, 15, local) &&
-             Build(5, 8, 16, local) && Build(10, 8, 26, local);
+             Build(5, 8, 16, local) && Build(10, 8, 26, local) && Build(0, 4, 12, local) && Build(2, 4, 13, enemy);
     }
     ~RoomFuzzWorld()
     {

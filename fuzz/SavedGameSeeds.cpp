@@ -338,6 +338,28 @@ void AddScriptedLevelSeeds(std::vector<Seed>& seeds)
         for (int32_t i = 0; i < 8; ++i)
             hand.Add(0, 0, 0, 0, 0x8000);
         seeds.push_back({"world_commands", "hand_slaps_and_casts", hand.bytes});
+        // The captives' and offerings' commands: a temple, prison and
+        // torture room placed, then offerings, prison levers and releases
+        // aimed at every other tile and at every room tag (most of them
+        // name another room type, or none), between turns.
+        Commands captivity(0x05);
+        captivity.Add(47, 13, tile(3, 3), tile(7, 7), 2);
+        captivity.Add(47, 11, tile(9, 3), tile(13, 7), 2);
+        captivity.Add(47, 12, tile(3, 9), tile(7, 13), 2);
+        for (int32_t i = 0; i < 24; ++i)
+            captivity.Add(0, 0, 0, 0, 0x8000);
+        for (int32_t y = 1; y < 24; y += 2)
+            for (int32_t x = 1; x < 24; x += 2)
+                captivity.Add(135, (x * 7 + y) & 255, x * 4096 + 2048, y * 4096 + 2048, 2);
+        for (int32_t tag = 0; tag < 64; ++tag) {
+            captivity.Add(136, tag, 0, 0, 2);
+            captivity.Add(124, tag, 0, 0, 2);
+        }
+        for (uint16_t tag : g_handObjects)
+            captivity.Add(124, tag, 0, 0, 2);
+        for (int32_t i = 0; i < 8; ++i)
+            captivity.Add(0, 0, 0, 0, 0x8000);
+        seeds.push_back({"world_commands", "captivity_commands", captivity.bytes});
     }
 }
 

@@ -141,7 +141,7 @@ int32_t CState::spJobState<76>()
     if (templeTile) {
         const int32_t above = c.Position.z - tile->GetFloorHeight(c.Position);
         if (above >= 0 && above <= 4095)
-            room->CreateSacrificeEffect();
+            room->CreateSacrificeEffect(&c);
     } else if (room && room->TypeId == kRoomTorture) {
         c.StopNavigation();
         c.ForceVelocity.x = 0;

@@ -533,6 +533,15 @@ public:
     // is none), and the training room (no messages).
     int32_t FindWorkshopForManufacture(const CFixedVector& point, CRoom** out, CCreature* creature);
     int32_t FindTrainingRoom(const CFixedVector& point, CRoom** out, CCreature* creature);
+    // The nearest temple the creature may enter with room for it (no
+    // messages).
+    int32_t FindTemple(const CFixedVector& point, CRoom** out, CCreature* creature);
+    // The nearest torture room with creatures in it that the creature may
+    // enter; none: message 43 when one of them cannot be reached.
+    int32_t FindOccupiedTortureRoom(const CFixedVector& point, CRoom** out, CCreature* creature);
+    // The nearest torture room with room for twice the creature's size;
+    // none: messages 41/99, 43, 42 or 44 as the library's search tells.
+    int32_t FindTortureRoomWithSpace(const CFixedVector& point, CRoom** out, CCreature* creature);
     // --- Money, mana and upkeep (PlayerMoney.cpp) ---
     // Gold is physical: it lies in the gold rooms (the treasuries and the
     // hearts not destroyed, in RoomList order). A gain at a tile is spread

@@ -3,18 +3,6 @@
 #include "game/rooms/RoomChain.h"
 #include "game/world/Map.h"
 
-int32_t CRoom::AddSacrificeItem(int32_t, uint8_t, uint8_t)
-{
-    return 0;
-}
-
-int32_t CRoom::MatchSacrificeRecipe(const WorldSacrifice&, int32_t* result)
-{
-    if (result)
-        *result = 0;
-    return 0;
-}
-
 int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
 {
     const int32_t dx = column - FirstSlab[0];

@@ -13,9 +13,19 @@
 class CDeadBody;
 struct RoomDefinition;
 struct WorldSacrifice;
+
+// A matched sacrifice recipe's reward: kind (1 creature, 2 object, 3 gold,
+// 4 mana), value (a type id in the low byte, or an amount) and the message
+// value (0 none).
+struct SacrificeReward {
+    int32_t Kind = 0;
+    int32_t Value = 0;
+    int32_t MessageValue = 0;
+};
 class CCreature;
 class CObject;
 class CThing;
+class CPhysicalThing;
 struct CFixedVector;
 struct MapElement;
 class CPlayer;
@@ -84,10 +94,32 @@ public:
     // The level's room value; a heart's is its health in percent, which
     // furnishes it.
     void SetLevelValue(int32_t value);
-    // Pushes an offering into the temple's ring of three; the number held.
+    // --- The temple (Temple.cpp); each answers nothing for another type ---
+    // Pushes an offering into the temple's ring of three (slots 0, 2, 1, 0,
+    // ..., the oldest overwritten); the number held.
     int32_t AddSacrificeItem(int32_t itemType, uint8_t typeId, uint8_t value);
-    int32_t MatchSacrificeRecipe(const WorldSacrifice& combination, int32_t* result);
-    void ApplySacrifice(int32_t result, int32_t position) { (void)result, (void)position; }
+    int32_t GetSacrificeQueueLength() const;
+    // 1 when the newest offerings are the recipe's items, its last item
+    // the newest offering; the reward with the offered creatures' average
+    // level in the high half of a creature reward's value.
+    int32_t MatchSacrificeRecipe(const WorldSacrifice& recipe, SacrificeReward* reward);
+    // Empties the ring and gives the reward at a random tile of the temple.
+    void ApplySacrifice(const SacrificeReward& reward);
+    // Offers an item and applies the first recipe that matches; without
+    // one the owner is told (message 71). 1 when a reward was given.
+    int32_t OfferSacrifice(int32_t itemType, uint8_t typeId, uint8_t level);
+    // The splash of a thing falling into the pool.
+    void CreateSacrificeEffect(CPhysicalThing* thing);
+    void TempleOnCreate();
+    // Release, change of size or owner: the room's creatures start again.
+    void TempleOnChange();
+    int32_t TempleTurn();
+    void UpdateTempleEffects();
+    // Candlesticks in the outer corners, the hand on a tile surrounded by
+    // the owner's temple floor; Functional with an interior tile.
+    void FurnishTemple();
+    // After a load: 0 (one log line) for a ring index or length out of range.
+    int32_t CheckTempleData() const;
     // The casino switch command: each mode switch at rest flips the mode
     // (a casino only).
     void ToggleCasinoMode();
@@ -259,6 +291,12 @@ public:
     // The same for a point, only state 131 holding a device.
     int32_t FindFreeTortureDeviceNear(int32_t x, int32_t y, uint16_t* device);
     int32_t FindDevice(const CFixedVector& from, const CCreature* except, bool waitingCounts, uint16_t* device);
+    // The victim's confession: a relation of its owner or the reveal of
+    // one of its owner's rooms or creatures, told to the torturer.
+    void TortureConfession(CCreature* victim);
+    // The drip and flies effects; 1.
+    int32_t TortureTurn();
+    void UpdateTortureRoomEffects();
     // Every creature of the room stops and waits for a device (state 136).
     void ReleaseTortureVictims();
     // The victims wait again; Functional while a device stands.
@@ -713,7 +751,6 @@ public:
     int32_t StoreObject(CObject* object);
     // The heart object died: the owner's losses and the attacker's gains.
     void OnHeartDestroyed(CObject* heart, uint16_t killedBy);
-    void CreateSacrificeEffect() {}
     // Food come to rest in a prison sends its prisoners to eat.
     void OnObjectVisit(CObject* object);
     // A random tile's centre (any tile): 1, or 0 for a room without tiles.

@@ -47,8 +47,9 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
     {11, &CRoom::PrisonOnCreate, &CRoom::PrisonOnRelease, &CRoom::PrisonOnChangeSize, &CRoom::PrisonOnChangeOwner,
      kNo, &CRoom::UpdatePrisonDoor, 114, 114, 3, 22},                     // prison
     {12, kClearF, &CRoom::ReleaseTortureVictims, &CRoom::UpdateTortureRoom, &CRoom::ReleaseTortureVictims, kNo,
-     kTypeTurn, 130, 130, 0, 7},                                           // torture room
-    {13, kType, kType, kType, kType, kNo, kTypeTurn, 101, 101, 4, 8},       // temple
+     &CRoom::TortureTurn, 130, 130, 0, 7},                                           // torture room
+    {13, &CRoom::TempleOnCreate, &CRoom::TempleOnChange, &CRoom::TempleOnChange, &CRoom::TempleOnChange, kNo,
+     &CRoom::TempleTurn, 101, 101, 4, 8},                                  // temple
     {14, &CRoom::InitGraveyard, &CRoom::ReleaseGraveyardBodies, &CRoom::OnGraveyardChangeSize,
      &CRoom::OnGraveyardChangeOwner, kNo, &CRoom::ProcessGraveyardTurn, 0, 0, 0, 0},  // graveyard
     {15, &CRoom::InitCasino, &CRoom::EmptyCasino, &CRoom::EmptyCasino, &CRoom::EmptyCasino, kNo,

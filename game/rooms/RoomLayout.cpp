@@ -308,6 +308,8 @@ void CRoomManager::FurnishRoom(CRoom* room)
         room->FurnishGuardPost();
     if (room->TypeId == 11)
         room->FurnishPrisonDoor();
+    if (room->TypeId == 13)
+        room->FurnishTemple();
     const RoomDefinition& type = *room->TypeData;
     const uint32_t flags = type.Flags;
     const uint16_t owner = room->Owner;

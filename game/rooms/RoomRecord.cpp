@@ -280,6 +280,8 @@ int32_t CRoom::Load(FileSystem::QvFile* file)
     }
     ByteReader fields(bytes, size_t(kRoomFieldBlockSize));
     ReadFieldBlock(*this, fields);
+    if (!CheckTempleData())
+        return 0;
     CWorld* world = RoomWorld();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t header[kObjectHeaderSize];

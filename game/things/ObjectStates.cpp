@@ -178,18 +178,10 @@ int32_t Sacrifice(CObject& o)
         return 0;
     }
     if (int64_t(o.Position.z) - o.FloorHeight < 4096)
-        room->CreateSacrificeEffect();
-    room->AddSacrificeItem(2, o.TypeId, 0);
+        room->CreateSacrificeEffect(&o);
     o.ObjectFlagWord &= ~kObjectEnableDeathEffect;
     o.Kill();
-    for (int32_t i = 0; i < world->NumberOfSacrificeCombinations && i < kSacrificeCombinationCount; ++i) {
-        int32_t result = 0;
-        if (room->MatchSacrificeRecipe(world->SacrificeCombinations[i], &result)) {
-            room->ApplySacrifice(result, i);
-            return 0;
-        }
-    }
-    world->MessageQueue.AddMessage(71, room->Owner, 1, 0, 1);
+    room->OfferSacrifice(2, o.TypeId, 0);
     return 0;
 }
 

@@ -36,7 +36,7 @@ void WorldSacrifice::Dump() const
 namespace {
 
 constexpr int32_t kSacrificeItemType = 3;
-constexpr int32_t kMessageNoReward = 71;
+constexpr uint8_t kRoomTemple = 13;
 // The height at which an offering is looked for (world units).
 constexpr int32_t kOfferingHeight = 4096;
 
@@ -51,18 +51,9 @@ int32_t CWorld::CmdSacrifice(const PlayerCommand& command)
         return 0;
     const worldcommand::Tile tile = worldcommand::TileOfPoint(point);
     CRoom* room = Map.GetMapElement(uint32_t(tile.X), uint32_t(tile.Y))->GetRoom();
-    if (!room)
+    // Only a temple takes offerings; the point may name any room.
+    if (!room || room->TypeId != kRoomTemple)
         return 1;
-    room->AddSacrificeItem(kSacrificeItemType, worldcommand::TypeByteOf(command.Param1), 0);
-    const int32_t count =
-        NumberOfSacrificeCombinations < kSacrificeCombinationCount ? NumberOfSacrificeCombinations : kSacrificeCombinationCount;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t result = 0;
-        if (room->MatchSacrificeRecipe(SacrificeCombinations[i], &result)) {
-            room->ApplySacrifice(result, PackTileWord(tile.X, tile.Y));
-            return 1;
-        }
-    }
-    MessageQueue.AddMessage(kMessageNoReward, room->Owner, 1, 0, 1);
+    room->OfferSacrifice(kSacrificeItemType, worldcommand::TypeByteOf(command.Param1), 0);
     return 1;
 }

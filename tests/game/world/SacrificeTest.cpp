@@ -33,8 +33,9 @@ protected:
         CommandFixture::SetUp();
         OpenGrid(8, 8);
         FillRect(0, 0, 7, 7, kClaimed, local);
+        DefineRoomType(13, kRoomFloor);
         DefineRoomType(14, kRoomFloor);
-        temple = AddRoom(14, local, Square(2, 2, 4, 4));
+        temple = AddRoom(13, local, Square(2, 2, 4, 4));
         // Every player message is queued, not only the few always shown.
         world->LevelOptionByte |= 0x02;
     }
@@ -74,8 +75,6 @@ TEST_F(Sacrifice, WithNoMatchingCombinationTheOwnerIsTold)
 
 TEST_F(Sacrifice, OnlyTheFirstMatchingCombinationIsApplied)
 {
-    GTEST_SKIP() << "needs the temple's record of offerings and its recipe match (CRoom::AddSacrificeItem, "
-                    "MatchSacrificeRecipe, ApplySacrifice), declared until the rooms are built";
     // Two combinations that the single offering of type id 5 completes: the
     // first is applied and no "no reward" message goes out.
     WorldSacrifice combination;
@@ -87,6 +86,15 @@ TEST_F(Sacrifice, OnlyTheFirstMatchingCombinationIsApplied)
     ASSERT_EQ(world->AddSacrificeCombination(combination), 1);
     EXPECT_EQ(Offer(5, Centre(3), Centre(3)), 1);
     EXPECT_EQ(MessagesOf(kMessageNoReward, local), 0);
+    EXPECT_EQ(temple->GetSacrificeQueueLength(), 0) << "the reward empties the temple's offerings";
+}
+
+TEST_F(Sacrifice, AnOfferingOnAnotherRoomTypeIsTakenByNobody)
+{
+    // The command names a room by a point; only a temple takes offerings.
+    AddRoom(14, local, Square(5, 5, 6, 6));
+    EXPECT_EQ(Offer(5, Centre(5), Centre(5)), 1);
+    EXPECT_EQ(world->MessageQueue.GetCount(), 0);
 }
 
 TEST_F(Sacrifice, TheDumpWritesEveryFieldButTheSecondRewardValue)
