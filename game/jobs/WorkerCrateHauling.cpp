@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int32_t kStateFindWork = 10;
-constexpr int32_t kStateCrateAtWorkshop = 32;
 constexpr int32_t kStateTrapCrate = 34;
 constexpr int32_t kStateAtTrap = 35;
 constexpr int32_t kStateDoorCrate = 36;
