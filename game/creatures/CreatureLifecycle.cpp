@@ -12,6 +12,7 @@
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
+#include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "game/world/GlobalVariables.h"
 #include "game/loop/TurnPacket.h"
@@ -32,6 +33,7 @@ constexpr uint8_t kObjectTypeLevelDial = 130;
 constexpr uint8_t kOptionQuietRelease = 0x40;
 constexpr uint8_t kOptionNoDeathCry = 0x80;
 constexpr int32_t kShatterEffect = 260;
+constexpr uint8_t kRoomTypeCombatPit = 16;
 // The effect that rises as a creature leaves its body.
 constexpr int32_t kDeadBodyEffect = 140;
 constexpr int32_t kSampleReaperArrives = 251;
@@ -403,6 +405,14 @@ void CCreature::ReleaseConsequences()
     // 5: the death cry (presentation), unless option bit 7 holds it back.
     if (!noTrace && !(options & kOptionNoDeathCry) && TypeData)
         PlaySample(218);
+    // 6: a pit fighter released on a tile of its pit leaves it with the
+    // pit's effect.
+    if (!noTrace && (Flags & kCreatureCombatPitFighter) && world) {
+        const MapElement* tile = world->GetMapElementAtPoint(Position);
+        CRoom* room = tile && tile->GetRoomTag() != 0 ? tile->GetRoom() : nullptr;
+        if (room && room->TypeId == kRoomTypeCombatPit)
+            room->OnCreatureReleasedInPit(this);
+    }
     // 7: a follower of a possessed creature.
     if (PossessedCreatureFollowing && IsTagAlive(PossessedCreatureFollowing)) {
         CThing* leader = TagCast<CThing>(ThingTagTable[PossessedCreatureFollowing]);

@@ -24,6 +24,7 @@
 #include "game/rooms/Room.h"
 #include "game/things/Door.h"
 #include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/Thing.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
@@ -285,12 +286,7 @@ int32_t CState::ImpTryTaskType(int32_t type, int32_t range)
             return ImpTakeGoldToTreasury();
         return ImpSearchAround(&CState::ImpEvaluateLooseGold, false, at, range);
     case 8:
-        // The carrying evaluation finds nothing until books and crates can
-        // be carried (their rooms' operations are still declared); the
-        // search keeps its one draw of the start side.
-        if (World)
-            Random(4, &World->GameSeed, "WorkerChoice", __LINE__);
-        return 0;
+        return ImpSearchAround(&CState::ImpEvaluateCarry, false, at, range);
     case 9:
     case 10:
         return ImpFindBlueprintTask();
@@ -714,11 +710,90 @@ int32_t CState::ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile)
     return 0;
 }
 
-// The hauling evaluations (loose gold, carrying, crates, bodies, rescue)
-// and their list searches come with the hauling states; until then they
-// find nothing.
+// The loose-gold, body and rescue evaluations and their list searches
+// are declared: they find nothing.
 int32_t CState::ImpEvaluateLooseGold(int32_t, int32_t, MapElement*) { return 0; }
-int32_t CState::ImpEvaluateCarry(int32_t, int32_t, MapElement*) { return 0; }
+
+namespace {
+
+constexpr uint32_t kObjectSpecial = 0x4;    // a library item
+constexpr uint32_t kObjectSparkles = 0x8;   // a library item
+constexpr uint32_t kObjectCrate = 0x10;
+constexpr uint8_t kRoomLibrary = 6;
+constexpr uint8_t kRoomWorkshop = 10;
+constexpr int32_t kTaskCarry = 8;
+constexpr int32_t kStateAtObject = 30;
+
+} // namespace
+
+// A loose book or crate on a tile of the owner's (or of a terrain with
+// flag 0x80) that a reachable library or workshop with space would take:
+// the worker goes to it to carry it there. A crate that serves one of the
+// owner's blueprints goes to the blueprint instead.
+int32_t CState::ImpEvaluateCarry(int32_t column, int32_t row, MapElement* tile)
+{
+    TaskStack* tasks = ImpTasks();
+    CPlayer* owner = ImpOwner();
+    if (!tasks || !owner || !tile || !Creature || !World)
+        return 0;
+    if (tile->GetOwnerTag() != owner->TagId && !(tile->GetTerrain().Flags & kTerrainNoClaimA))
+        return 0;
+    if (ImpHasGold(1))
+        return 0;
+    CCreature& c = *Creature;
+    // The tags first: a refused object is passed over, and the searches
+    // below may move nothing, but a crate job changes the worker's state.
+    std::vector<uint16_t> tags;
+    WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
+        if (thing->Type == kThingObject)
+            tags.push_back(thing->TagId);
+    });
+    for (uint16_t tag : tags) {
+        CObject* object = IsTagAlive(tag) ? TagCast<CObject>(ThingTagTable[tag]) : nullptr;
+        if (!object || object->Type != kThingObject || object->IsDead() || object->PlayerId != NeutralPlayerId ||
+            object->IsBeingDragged())
+            continue;
+        const uint32_t flags = object->TypeFlags();
+        uint8_t roomType = 0;
+        if (flags & kObjectSpecial) {
+            if (object->RoomId != 0)
+                continue;
+            roomType = kRoomLibrary;
+        } else if (flags & kObjectCrate) {
+            if (ImpTakeCrateTask(object))
+                return 1;
+            roomType = kRoomWorkshop;
+        } else if (flags & kObjectSparkles) {
+            roomType = kRoomLibrary;
+        } else {
+            continue;
+        }
+        const int32_t size = object->TypeData ? object->TypeData->StorageSize : 0;
+        CRoom* room = nullptr;
+        if (!owner->FindNearestReachableRoomWithSpace(&c, roomType, size, c.Position, &room, kMoveReach) || !room)
+            continue;
+        if (!CanMoveToPosition(object->Position, kMoveReach))
+            continue;
+        uint16_t id = 0;
+        if (!tasks->FindTask(kTaskCarry, column, row, &id) && !tasks->AddTask(kTaskCarry, column, row, &id))
+            return 0;
+        CCreature* holder = ImpHolderOf(id, 0, 0);
+        if (holder) {
+            if (!ImpMayDisplace(*holder) ||
+                !(Distance2(c.Position, object->Position) < Distance2(holder->Position, object->Position)))
+                continue;
+            if (!holder->SetState(kStateFindWork))
+                return 0;
+        }
+        ImpReleaseTask();
+        if (!ImpMoveTo(object->Position, kStateAtObject, kMoveWorker, 0))
+            continue;
+        ImpRecordJob(id, column, row, 0, 0, kTaskCarry, 0);
+        return 1;
+    }
+    return 0;
+}
+
 int32_t CState::ImpEvaluateBody(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpEvaluateRescue(int32_t, int32_t, MapElement*) { return 0; }
 int32_t CState::ImpFindBodyTask() { return 0; }

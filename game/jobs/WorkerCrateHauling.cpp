@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int32_t kStateFindWork = 10;
-constexpr int32_t kStateCrateAtWorkshop = 32;
 constexpr int32_t kStateTrapCrate = 34;
 constexpr int32_t kStateAtTrap = 35;
 constexpr int32_t kStateDoorCrate = 36;
@@ -270,27 +269,11 @@ int32_t CState::ImpDeliverCrateFromWorkshop(CRoom* workshop)
 
 int32_t CState::ImpStartCarryingCrate(CObject* crate)
 {
-    if (!Creature || !IsCrate(crate) || crate->IsBeingDragged() || crate->RoomId != 0)
+    // A crate goes where any carried object goes: the object's own choice
+    // of room sends it to a workshop.
+    if (!IsCrate(crate))
         return 0;
-    CCreature& c = *Creature;
-    CPlayer* owner = c.GetOwner();
-    CRoom* room = nullptr;
-    const uint16_t size = crate->TypeData ? crate->TypeData->StorageSize : 0;
-    if (!owner || !owner->FindNearestReachableRoomWithSpace(&c, kRoomWorkshop, size, c.Position, &room, kMoveReach) ||
-        !room)
-        return 0;
-    int32_t column = 0;
-    int32_t row = 0;
-    if (!room->GetRandomFreeTilePosition(&column, &row))
-        return 0;
-    if (!ImpMoveTo(TileCentre(column, row), kStateCrateAtWorkshop, kMoveCarry, 0))
-        return 0;
-    if (c.DraggingId == crate->TagId)
-        return 1;
-    if (c.DraggingId != 0)
-        c.StopDragging();
-    c.StartDragging(crate->TagId);
-    return 1;
+    return ImpStartCarryingObject(crate);
 }
 
 // ---------------------------------------------------------------------------

@@ -877,12 +877,9 @@ public:
     void FlagCreaturesInSight(CCreature* creature);
 
     // --- What the hand, death and change of owner ask of a player ---
-    // Declared until the rooms' rescue and the players' event triggers are
-    // built (the record and the rooms they read exist): no rescue, no
-    // triggers.
     // The rooms' rescue test of a creature about to die: 1 when a rescue
-    // may be tried.
-    int32_t PassesRoomRescueTest(CCreature*) { return 0; }
+    // may be tried (the graveyards' limit of raised creatures).
+    int32_t PassesRoomRescueTest(CCreature*) { return CanRaiseGraveyardCreature(); }
     // Runs the player's triggers of an event type (59 creature put down,
     // 60 slap) with keys 0, 0.
     void FireEventTriggers(int32_t eventType);

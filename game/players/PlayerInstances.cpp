@@ -190,8 +190,9 @@ int32_t CPlayer::StartPickUpObject()
             room->SetGoldTally(int32_t(int64_t(room->GetGoldTally()) - gold));
             AddMoney(-gold, 1, 0, 0);
         } else if (room->TypeId == kRoomWorkshop) {
-            // The crate's look moves on; the workshop rearranges its crates
-            // once its own rules are built.
+            // The crates left close up on their places; the crate's look
+            // moves on.
+            room->ArrangeCrates();
             object->RenderInfo.Advance();
         }
     }

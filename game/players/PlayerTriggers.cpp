@@ -297,10 +297,13 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
     case 73: {
         if (CreaturePossessed == 0)
             return 0;
+        // A released creature keeps its tag until the end of the turn's
+        // sweep but is no longer in play: it leads no followers.
         CCreature* possessed = nullptr;
         if (IsTagAlive(CreaturePossessed))
             possessed = dynamic_cast<CCreature*>(ThingTagTable[CreaturePossessed]);
-        return compare(possessed && !possessed->IsDead() ? possessed->PossessedNumberOfFollowers : 0);
+        const bool inPlay = possessed && possessed->Type == kThingCreature && !possessed->IsDead();
+        return compare(inPlay ? possessed->PossessedNumberOfFollowers : 0);
     }
     case 74: {
         int32_t count = 0;

@@ -18,6 +18,8 @@
 #include "game/things/ThingManager.h"
 #include "game/things/Trap.h"
 #include "game/things/Door.h"
+#include "game/things/DoorTypeData.h"
+#include "game/things/TrapTypeData.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -144,8 +146,10 @@ int32_t Falling(CObject& o)
         CThing* found = nullptr;
         if (element->FindThingOfKindAndId(kThingTrap, o.PlayerId, &found) && found) {
             CTrap* trap = static_cast<CTrap*>(found);
-            if (trap->Blueprint && o.KindU32(objectdata::kCrateType) == 1 &&
-                o.KindU8(objectdata::kCrateTypeId) == trap->TypeId) {
+            // A crate carries its own object type, which the trap type
+            // names as the crate that arms it.
+            if (trap->Blueprint && o.KindU32(objectdata::kCrateType) == 1 && trap->TypeData &&
+                o.KindU8(objectdata::kCrateTypeId) == trap->TypeData->CrateObjectType) {
                 o.Kill();
                 CTrap::Arm(trap);
                 return 0;
@@ -154,8 +158,8 @@ int32_t Falling(CObject& o)
         found = nullptr;
         if (element->FindThingOfKindAndId(kThingDoor, o.PlayerId, &found) && found) {
             CDoor* door = static_cast<CDoor*>(found);
-            if (door->Blueprint && o.KindU32(objectdata::kCrateType) == 0 &&
-                o.KindU8(objectdata::kCrateTypeId) == door->TypeId) {
+            if (door->Blueprint && o.KindU32(objectdata::kCrateType) == 0 && door->TypeData &&
+                o.KindU8(objectdata::kCrateTypeId) == door->TypeData->CrateObjectType) {
                 o.Kill();
                 CDoor::SetBlueprint(door, 0);
             }

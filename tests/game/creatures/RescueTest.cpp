@@ -100,3 +100,20 @@ TEST_F(Rescue, WhileTheRoomsRescueTestRefusesNoRoomIsDrawnAndTheCreatureStays)
     EXPECT_EQ(creature->Level, 5);
     EXPECT_EQ(creature->Health, -3);
 }
+
+TEST_F(Rescue, TheRoomsRescueTestIsTheGraveyardsLimitOfRaisedCreatures)
+{
+    constexpr uint32_t kGraveyardLimitFlag = 1u << 23;
+    CRoom* yard = AddRoom(kGraveyard, 2, 2);
+    CCreature* creature = Creature(local, Centre(10), Centre(10));
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(player(local)->PassesRoomRescueTest(creature), 0) << "graveyards of no capacity";
+    yard->TotalCapacity = 1;
+    EXPECT_EQ(player(local)->PassesRoomRescueTest(creature), 1);
+    // One living creature of the limited kind fills the one place.
+    CCreature* risen = Creature(local, Centre(12), Centre(12));
+    ASSERT_NE(risen, nullptr);
+    risen->TypeData->TypeFlags |= kGraveyardLimitFlag;
+    EXPECT_EQ(player(local)->PassesRoomRescueTest(creature), 0);
+    risen->TypeData->TypeFlags &= ~kGraveyardLimitFlag;
+}

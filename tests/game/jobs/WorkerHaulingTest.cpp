@@ -163,3 +163,176 @@ TEST_F(WorkerHauling, AKnockedOutWorkerIsNotCarriedToALairButRevived)
     EXPECT_FALSE(knocked->IsDying());
     EXPECT_EQ(knocked->State.CurrentState, 1);
 }
+
+// ---- Crates: to the workshop (32), from it to a blueprint (34, 36) and at
+// the blueprint (35, 37) ----
+
+namespace {
+
+constexpr uint8_t kWhWorkshop = 10;
+constexpr uint8_t kWhTrapCrate = 60;
+constexpr uint8_t kWhDoorCrate = 61;
+constexpr uint8_t kWhBook = 62;
+
+class WorkerCrates : public WorkerHauling {
+protected:
+    void SetUp() override
+    {
+        WorkerHauling::SetUp();
+        DefineRoomType(kWhWorkshop, kRoomFloor);
+        DefineObjectType(kWhTrapCrate, objectflag::kCrate);
+        DefineObjectType(kWhDoorCrate, objectflag::kCrate);
+        DefineObjectType(kWhBook, objectflag::kSpecial);
+    }
+    // A loose crate of a kind (1 trap, 0 door) naming its own object type.
+    CObject* Crate(uint8_t type, uint32_t kind, int32_t x, int32_t y)
+    {
+        CObject* crate = nullptr;
+        EXPECT_TRUE(world->Things.CreateObject(type, neutral, CFixedVector{x, y, 0}, &crate));
+        crate->Health = 100;
+        crate->SetKindU32(objectdata::kCrateType, kind);
+        crate->SetKindU8(objectdata::kCrateTypeId, type);
+        return crate;
+    }
+    // A worker on a crate job for a crate type, its job tile (9, 9).
+    CCreature* CrateImp(int32_t x, int32_t y, int32_t state, uint8_t crateType)
+    {
+        CCreature* imp = Imp(x, y, state);
+        imp->State.ImpTaskSurface = crateType;
+        imp->State.ImpTaskPositionX = 9;
+        imp->State.ImpTaskPositionY = 9;
+        return imp;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkerCrates, AtTheWorkshopACrateIsStoredAndAnythingElseRefused)
+{
+    CRoom* shop = Square(kWhWorkshop, 5, 5, 3);
+    struct Case {
+        const char* what;
+        uint8_t dragged;   // object type, 0 nothing
+        bool onShop;
+        int32_t result;
+        bool stored;
+    } cases[] = {
+        {"a crate on the workshop", kWhTrapCrate, true, 1, true},
+        {"nothing dragged", 0, true, 0, false},
+        {"a book is no crate", kWhBook, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        CCreature* imp = Imp(Centre(6), Centre(6), 32);
+        CObject* object = nullptr;
+        if (c.dragged != 0) {
+            object = c.dragged == kWhBook ? Pile(kWhBook, 0, Centre(6), Centre(6))
+                                          : Crate(c.dragged, 1, Centre(6), Centre(6));
+            ASSERT_EQ(imp->StartDragging(object->TagId), 1) << c.what;
+        }
+        EXPECT_EQ(Run(imp) != 0 ? 1 : 0, c.result) << c.what;
+        EXPECT_EQ(imp->DraggingId, 0) << c.what;
+        if (object)
+            EXPECT_EQ(object->RoomId == shop->TagId, c.stored) << c.what;
+        if (c.stored)
+            EXPECT_EQ(imp->State.CurrentState, 10) << c.what;
+    }
+}
+
+TEST_F(WorkerCrates, AtTheWorkshopTheCrateOfTheJobsKindAndTypeIsTakenOrTheJobEnds)
+{
+    struct Case {
+        const char* what;
+        int32_t state;    // 34 trap crate, 36 door crate
+        uint8_t lying;    // the crate on the worker's tile, 0 none
+        uint32_t kind;
+        bool taken;
+    } cases[] = {
+        {"a trap crate for a trap job", 34, kWhTrapCrate, 1, true},
+        {"a door crate for a door job", 36, kWhDoorCrate, 0, true},
+        {"a door crate for a trap job", 34, kWhDoorCrate, 0, false},
+        {"a trap crate of another type", 34, kWhDoorCrate, 1, false},
+        {"no crate", 36, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const uint8_t wanted = c.state == 34 ? kWhTrapCrate : kWhDoorCrate;
+        CCreature* imp = CrateImp(Centre(4), Centre(4), c.state, wanted);
+        uint16_t id = 0;
+        ASSERT_TRUE(Tasks().AddTask(c.state == 34 ? 9 : 10, 9, 9, &id));
+        imp->State.ImpTaskID = id;
+        CObject* crate = c.lying ? Crate(c.lying, c.kind, Centre(4), Centre(4)) : nullptr;
+        const int32_t result = Run(imp);
+        EXPECT_EQ(imp->DraggingId != 0, c.taken) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(result, 1) << c.what;
+            EXPECT_EQ(imp->DraggingId, crate->TagId) << c.what;
+            EXPECT_NE(Tasks().FindTask(c.state == 34 ? 9 : 10, 9, 9, &id), 0) << c.what << ": the job goes on";
+        } else {
+            EXPECT_EQ(Tasks().FindTask(c.state == 34 ? 9 : 10, 9, 9, &id), 0) << c.what << ": the job ends";
+        }
+        imp->StopDragging();
+        if (crate)
+            crate->Kill();
+        Tasks().RemoveTaskById(imp->State.ImpTaskID);
+    }
+}
+
+TEST_F(WorkerCrates, AtABlueprintThatIsGoneTheCrateIsPutDownAndTheJobEnds)
+{
+    for (int32_t state : {35, 37}) {
+        CCreature* idle = CrateImp(Centre(9), Centre(9), state, kWhTrapCrate);
+        EXPECT_EQ(Run(idle), 0) << state << ": a worker that drags nothing";
+
+        CCreature* imp = CrateImp(Centre(9), Centre(9), state, kWhTrapCrate);
+        uint16_t id = 0;
+        ASSERT_TRUE(Tasks().AddTask(state == 35 ? 9 : 10, 9, 9, &id));
+        imp->State.ImpTaskID = id;
+        CObject* crate = Crate(state == 35 ? kWhTrapCrate : kWhDoorCrate, state == 35 ? 1 : 0, Centre(9), Centre(9));
+        ASSERT_EQ(imp->StartDragging(crate->TagId), 1);
+        Run(imp);
+        EXPECT_EQ(imp->DraggingId, 0) << state;
+        EXPECT_EQ(crate->IsDead(), 0) << state << ": the crate stays where it was put down";
+        EXPECT_EQ(imp->State.CurrentState, 10) << state;
+        EXPECT_EQ(Tasks().FindTask(state == 35 ? 9 : 10, 9, 9, &id), 0) << state;
+        crate->Kill();
+    }
+}
+
+TEST_F(WorkerCrates, ALooseCrateIsFetchedForAWorkshopWithSpaceAndLeftWithoutOne)
+{
+    struct Case {
+        const char* what;
+        bool workshop;
+        uint16_t crateOwner;   // 0: the neutral player
+        bool taken;
+    } cases[] = {
+        {"no workshop", false, 0, false},
+        {"a crate of the player's own", true, 1, false},
+        {"a workshop with space", true, 0, true},
+    };
+    // The search passes over hidden tiles: the player's land is seen.
+    for (int32_t y = 2; y <= 12; ++y)
+        for (int32_t x = 2; x <= 12; ++x)
+            At(x, y)->FlagByte &= uint8_t(~0x20u);
+    CRoom* shop = nullptr;
+    for (const Case& c : cases) {
+        if (c.workshop && !shop) {
+            shop = Square(kWhWorkshop, 8, 8, 3);
+            shop->NavigationPos[0] = 9;   // the point a route to the room aims at
+            shop->NavigationPos[1] = 9;
+        }
+        CCreature* imp = Imp(Centre(4), Centre(4), 10);
+        CObject* crate = Crate(kWhTrapCrate, 1, Centre(6), Centre(4));
+        if (c.crateOwner)
+            crate->SetOwner(local);
+        EXPECT_EQ(imp->State.ImpTryTaskType(8, 2147483647), c.taken ? 1 : 0) << c.what;
+        uint16_t id = 0;
+        EXPECT_EQ(Tasks().FindTask(8, 6, 4, &id) != 0, c.taken) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(imp->State.ImpTaskID, id) << c.what;
+            EXPECT_EQ(imp->State.LastTaskType, 8) << c.what;
+            Tasks().RemoveTaskById(id);
+        }
+        crate->Kill();
+        imp->Kill();
+    }
+}

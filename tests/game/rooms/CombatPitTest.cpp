@@ -121,3 +121,35 @@ TEST_F(CombatPit, AFightOnTheFloorIsFoundAndNoted)
         EXPECT_EQ(pit->GetData32(10), 77);
     }
 }
+
+TEST_F(CombatPit, AFighterReleasedOnThePitShowsThePitsEffectAndNoOtherDoes)
+{
+    Pit(2, 2);
+    world->GetRoomType(kPit)->EffectIds[1] = 77;
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool fighter;
+        bool noTrace;
+        bool shows;
+    } cases[] = {
+        {"a fighter on the pit", 3, 3, true, false, true},
+        {"a watcher on the pit", 3, 3, false, false, false},
+        {"a fighter off the pit", 10, 10, true, false, false},
+        {"a fighter that leaves no trace", 3, 3, true, true, false},
+    };
+    for (const Case& c : cases) {
+        CCreature* creature = Creature(kSoldier, local, c.x, c.y);
+        ASSERT_NE(creature, nullptr);
+        if (c.fighter)
+            creature->Flags |= kCreatureCombatPitFighter;
+        if (c.noTrace)
+            creature->Flags |= kCreatureLeaveNoTrace;
+        engine.effects.clear();
+        world->Things.DestroyCreature(creature->TagId);
+        size_t seen = 0;
+        for (const auto& effect : engine.effects)
+            seen += effect.id == 77 ? 1 : 0;
+        EXPECT_EQ(seen, c.shows ? 1u : 0u) << c.what;
+    }
+}

@@ -8,8 +8,8 @@
 // heart by player 3's hand, and player 4's domain is dismantled. The
 // per-turn seeds, checksums and world-log hashes of 4,000 turns are golden;
 // the same run saved and read into a fresh world (every turn up to turn
-// 500, then every tenth) up to the turn before the heart dies saves the
-// same bytes again after each load and holds golden values of its own.
+// 500, then every tenth) saves the same bytes again after each load and
+// holds golden values of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,15 +188,16 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 {
-    // Up to the turn before the heart dies: a game saved right after a
-    // heart died between turns does not yet read back the same.
-    const int32_t turns = int32_t(needsscenario::kHeartDestroyedAt) - 1;
+    // The whole run: the games saved after the heart died and while its
+    // domain is dismantled read back the same.
+    const int32_t turns = needsscenario::kTurns;
     const needsscenario::Run saved = needsscenario::RunScenario(true, turns);
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2837041711u);
-    EXPECT_EQ(saved.records.back().Checksum, 702312707u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16303378121146048293ull);
+    EXPECT_EQ(saved.records.back().Seed, 3200725540u);
+    EXPECT_EQ(saved.records.back().Checksum, 1067781829u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5185690501859591276ull);
 #endif
 }
+

@@ -291,6 +291,24 @@ TEST_F(Workshop, FourCratesStandThreeToTheFirstUsableTile)
     EXPECT_EQ(TileOf(crates[0]->Position), (std::pair<int32_t, int32_t>{2, 2})) << "re-arranged";
 }
 
+TEST_F(Workshop, ACrateTakenIntoTheHandLeavesTheWorkshopAndTheRestCloseUp)
+{
+    CRoom* shop = Rect(kWorkshop, 2, 2, 4, 4);
+    shop->TotalCapacity = 20;
+    MarkInterior(3, 3);
+    std::vector<CObject*> crates;
+    for (int32_t i = 0; i < 4; ++i) {
+        crates.push_back(MakeCrate(kTrapCrate, 1, 9, 9, neutral));
+        ASSERT_EQ(shop->StoreObject(crates.back()), 1);
+    }
+    ASSERT_EQ(TileOf(crates[0]->Position), (std::pair<int32_t, int32_t>{3, 2}));
+    crates[3]->Health = 100;   // the hand takes no dead object
+    ASSERT_EQ(Me().StartInstance(2, crates[3]->TagId, 0, 0), 1);
+    EXPECT_EQ(crates[3]->RoomId, 0);
+    EXPECT_EQ(shop->FindTrapCrate(kTrapCrate), crates[2]->TagId);
+    EXPECT_EQ(TileOf(crates[0]->Position), (std::pair<int32_t, int32_t>{2, 2})) << "re-arranged";
+}
+
 TEST_F(Workshop, ANineTileWorkshopWithTwoFurniturePiecesHolds21Crates)
 {
     CRoom* shop = Rect(kWorkshop, 2, 2, 4, 4);

@@ -9,6 +9,7 @@
 #include "game/creatures/Steering.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/DeadBody.h"
+#include "game/things/Object.h"
 #include "game/things/Shot.h"
 #include "game/things/TrapTestSupport.h"
 #include "game/world/GlobalVariables.h"
@@ -626,4 +627,115 @@ TEST_F(Traps, TheObstacleQueryInAvoidModeSeesArmedObstacleTraps)
     seen.clear();
     ForEachObstacleNear(pilot, 65536 * 2, collect, &seen);
     EXPECT_TRUE(seen.empty()) << "outside avoid mode traps are no obstacles";
+}
+
+// ---- A crate landing on its owner's blueprint ----
+// A crate carries its own object type as its type id, and a trap or door
+// type names the object type of its crate: the two are compared, not the
+// crate's type id with the trap's or door's own type id.
+
+namespace cratelanding {
+
+constexpr uint8_t kSpikeTrap = 2;
+constexpr uint8_t kOakDoor = 3;
+constexpr uint8_t kSpikeCrate = 52;   // object types: ids apart from the trap and door ids
+constexpr uint8_t kOakCrate = 55;
+constexpr uint32_t kCrateFlag = 0x10;
+
+class CrateLanding : public TrapWorld {
+protected:
+    void SetUp() override
+    {
+        TrapWorld::SetUp();
+        fixtures::TrapDefinitionSpec trap;
+        trap.TypeId = kSpikeTrap;
+        trap.MaxHealth = 200;
+        trap.CrateObjectType = kSpikeCrate;
+        world->AddTrapType(trap);
+        fixtures::DoorDefinitionSpec door;
+        door.TypeId = kOakDoor;
+        door.MaxHealth = 300;
+        door.CrateObjectType = kOakCrate;
+        world->AddDoorType(door);
+        for (uint8_t id : {kSpikeCrate, kOakCrate}) {
+            world->AddObjectType(id);
+            world->objectTypes[id].Flags = kCrateFlag | 0x100;
+        }
+        Own(local, 0, 0, 15, 15);
+        // Walls west and east of (5, 5): a door of direction 1.
+        world->BlockTile(4, 5);
+        world->BlockTile(6, 5);
+    }
+    // A crate of the owner dropped on a tile: kind 1 trap, 0 door.
+    CObject* Crate(uint8_t objectType, uint32_t kind, uint8_t typeId, int32_t tileX, int32_t tileY)
+    {
+        CObject* crate = nullptr;
+        EXPECT_EQ(things().CreateObject(objectType, local, CFixedVector{Centre(tileX), Centre(tileY), 0}, &crate), 1);
+        if (crate) {
+            crate->SetKindU32(objectdata::kCrateType, kind);
+            crate->SetKindU8(objectdata::kCrateTypeId, typeId);
+        }
+        return crate;
+    }
+    static void Land(CObject* crate)
+    {
+        crate->SetState(1);
+        crate->ProcessState();
+    }
+};
+
+} // namespace cratelanding
+
+using namespace cratelanding;
+
+TEST_F(CrateLanding, ACrateOfTheTrapTypesCrateObjectTypeArmsItsBlueprint)
+{
+    struct Case {
+        const char* what;
+        uint8_t typeId;   // the crate's kind data
+        uint32_t kind;
+        bool arms;
+    } cases[] = {
+        {"the crate object type", kSpikeCrate, 1, true},
+        {"the trap's own type id", kSpikeTrap, 1, false},
+        {"a door crate", kSpikeCrate, 0, false},
+    };
+    for (const Case& c : cases) {
+        CTrap* trap = Trap(kSpikeTrap, local, 7, 7, false);
+        ASSERT_NE(trap, nullptr);
+        CObject* crate = Crate(kSpikeCrate, c.kind, c.typeId, 7, 7);
+        ASSERT_NE(crate, nullptr);
+        Land(crate);
+        EXPECT_EQ(trap->Blueprint, c.arms ? 0 : 1) << c.what;
+        EXPECT_EQ(crate->IsDead(), c.arms ? 1 : 0) << c.what;
+        trap->Destroy();
+        crate->Destroy();
+    }
+}
+
+TEST_F(CrateLanding, ACrateOfTheDoorTypesCrateObjectTypeBuildsItsBlueprint)
+{
+    struct Case {
+        const char* what;
+        uint8_t typeId;
+        uint32_t kind;
+        uint16_t owner;   // the blueprint's owner
+        bool builds;
+    } cases[] = {
+        {"the crate object type", kOakCrate, 0, 0, true},
+        {"the door's own type id", kOakDoor, 0, 0, false},
+        {"a trap crate", kOakCrate, 1, 0, false},
+        {"another player's blueprint", kOakCrate, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        CDoor* door = Door(kOakDoor, c.owner ? enemy : local, 5, 5, 1, false);
+        ASSERT_NE(door, nullptr);
+        CObject* crate = Crate(kOakCrate, c.kind, c.typeId, 5, 5);
+        ASSERT_NE(crate, nullptr);
+        Land(crate);
+        EXPECT_EQ(door->Blueprint, c.builds ? 0 : 1) << c.what;
+        EXPECT_EQ(crate->IsDead(), c.builds ? 1 : 0) << c.what;
+        door->Destroy();
+        crate->Destroy();
+    }
 }

@@ -422,6 +422,14 @@ TEST_F(TriggerConditions, Type73FollowersOfThePossessedCreature)
     EXPECT_FALSE(Local(73, D(3), 2));
     possessed->Health = 0;                     // no longer living: no followers
     EXPECT_TRUE(Local(73, D(3), 0));
+    // Alive but out of play (released, its tag not yet swept): no
+    // followers either.
+    possessed->Health = 100;
+    possessed->Type = kThingInNoList;
+    EXPECT_TRUE(Local(73, D(3), 0));
+    EXPECT_FALSE(Local(73, D(3), 3));
+    possessed->Type = kThingCreature;
+    EXPECT_TRUE(Local(73, D(3), 3));
 }
 
 TEST_F(TriggerConditions, OtherTypesGoToTheWorld)
