@@ -231,10 +231,12 @@ TEST_F(WorkerCrates, AtTheWorkshopACrateIsStoredAndAnythingElseRefused)
         }
         EXPECT_EQ(Run(imp) != 0 ? 1 : 0, c.result) << c.what;
         EXPECT_EQ(imp->DraggingId, 0) << c.what;
-        if (object)
+        if (object) {
             EXPECT_EQ(object->RoomId == shop->TagId, c.stored) << c.what;
-        if (c.stored)
+        }
+        if (c.stored) {
             EXPECT_EQ(imp->State.CurrentState, 10) << c.what;
+        }
     }
 }
 
