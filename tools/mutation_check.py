@@ -17,8 +17,10 @@ right after one that found it passing.
 The scratch folder (default: "build-mutants" in the tree, which git ignores)
 holds the copy and its own build folder; it is reused by a later run (the
 copy is refreshed, the build goes on from where it stopped). Builds use the
-same compiler line as the tree's optimised build, ccache included, and run
-on cores 2 to 7 as the project's build rules ask.
+same compiler line as the tree's optimised build, and the tree's own ccache
+launcher (paths taken relative to the source folder, so the copy hits the
+entries a build of the tree made), and run on cores 2 to 7 as the project's
+build rules ask.
 """
 import argparse
 import os
@@ -37,7 +39,7 @@ GOLDEN_FILTER = ":".join([
     "SaveReloadScenario.*", "FreshWorldReload.*", "RuleReachScenario.*", "TriggerScenario.*",
     "WorldGoldenScenario.*", "GameLoopGoldenScenario.*", "LevelSampleTest.*", "SamplePlayback.*",
     "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
-    "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*",
+    "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*", "NeedsScenario.*", "CommandScript.*",
 ])
 
 # (id, kind, file, old text, new text, what it changes). kind "rule"
@@ -91,7 +93,7 @@ MUTANTS = [
     # Survives until a scenario sends a creature to a room: a room's random
     # usable tile is drawn only when a creature starts walking to a room.
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
-     "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
+     "Draw(world, uint32_t(room.Size), line);", "Draw(world, uint32_t(room.Size) + 1, line);",
      "a room's random tile"),
     # Survives: it moves a route only for a mover of the largest size class
     # (edge table 2 wants every width bit) leaving a triangle by edge 2
@@ -169,8 +171,7 @@ def configure(copy, build):
     if os.path.exists(os.path.join(build, "build.ninja")):
         return 0
     code, out = run(["taskset", "-c", "2-7", "cmake", "-S", copy, "-B", build, "-GNinja",
-                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++",
-                     "-DCMAKE_C_COMPILER_LAUNCHER=ccache", "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], copy)
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++"], copy)
     if code != 0:
         sys.stderr.write(out)
     return code
@@ -239,7 +240,7 @@ def main():
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
     # The copy's build folder lies inside it, as the tree's does, so that
-    # ccache (base_dir /work) finds the tree's own objects for every file a
+    # ccache (its base folder is the source folder) finds the tree's own objects for every file a
     # mutant leaves alone.
     copy = args.scratch
     build_dir = os.path.join(args.scratch, "build")
