@@ -138,6 +138,29 @@ MUTANTS = [
 ]
 
 
+# The scenarios that were written for a mutant's rule: run first, so that a
+# caught mutant costs one scenario, not the whole set.
+FIRST = {
+    "fear-backoff-time": "RuleReachScenario.Arena1Fighters*",
+    "fear-scared-count": "RuleReachScenario.Arena1Fighters*",
+    "fear-home-distance": "RuleReachScenario.Arena1Fighters*",
+    "level-down": "RuleReachScenario.Sample1*",
+    "level-up": "RuleReachScenario.Sample1*",
+    "shot-direct-damage": "RuleReachScenario.Sample1*",
+    "door-push-force": "RuleReachScenario.Sample1*",
+    "triggers-after-things": "RuleReachScenario.Arena1WorldTriggers*",
+    "level-score-not-read": "SaveReloadScenario.*",
+    "message-age": "WorldGoldenScenario.*:LevelSampleTest.*",
+    "room-tile-pick": "NeedsScenario.*",
+    "speed-limit": "SamplePlayback.*",
+    "start-speed": "GameLoopGoldenScenario.*:SamplePlayback.*",
+    "room-centre-refresh": "RoomCommandScenario.*",
+    "sold-tile-mask": "RoomCommandScenario.*:RoomBuildSellScenario.*",
+    "worker-cell-size": "WorkScenario.*",
+    "treasury-drop-point": "NeedsScenario.*:RoomCommandScenario.*",
+}
+
+
 def run(command, cwd, log=None):
     result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if log is not None:
@@ -183,17 +206,11 @@ def build(build_dir, jobs):
     return code == 0, out
 
 
-def build_and_test(build_dir, jobs, first_failure=False):
-    """Builds the game's test program and runs the golden scenarios in three
-    shards; the failing tests, or None when the build fails. With
-    first_failure the run ends at the first failing test (each shard stops
-    at its first, and the others are stopped then): enough to call a rule
-    mutant caught, and a caught one costs a fraction of a full run."""
-    built, out = build(build_dir, jobs)
-    if not built:
-        return None, out
-    program = os.path.join(build_dir, "tests", "deeps_tests_game")
-    command = [program, "--gtest_filter=" + GOLDEN_FILTER]
+def run_golden(program, build_dir, test_filter, first_failure):
+    """Runs the tests of the filter in three shards; the failing tests and
+    the output. With first_failure the run ends at the first failing test
+    (each shard stops at its first, and the others are stopped then)."""
+    command = [program, "--gtest_filter=" + test_filter]
     if first_failure:
         command.append("--gtest_fail_fast")
     # Three shards at once, each on its own pair of cores.
@@ -227,6 +244,24 @@ def build_and_test(build_dir, jobs, first_failure=False):
         if shard.returncode != 0 and index not in stopped and not names:
             failed.add(f"shard {index} (exit {shard.returncode})")
     return sorted(failed), out
+
+
+def build_and_test(build_dir, jobs, first_failure=False, first_filter=""):
+    """Builds the game's test program and runs the golden scenarios; the
+    failing tests, or None when the build fails. With first_failure the run
+    ends at the first failing test: enough to call a rule mutant caught,
+    and a caught one costs a fraction of a full run. A first filter (the
+    scenarios written for the mutant's rule) runs before the whole set, and
+    a failure there ends the run."""
+    built, out = build(build_dir, jobs)
+    if not built:
+        return None, out
+    program = os.path.join(build_dir, "tests", "deeps_tests_game")
+    if first_failure and first_filter:
+        failed, out = run_golden(program, build_dir, first_filter, True)
+        if failed:
+            return failed, out
+    return run_golden(program, build_dir, GOLDEN_FILTER, first_failure)
 
 
 def main():
@@ -274,7 +309,10 @@ def main():
         try:
             # A rule mutant is caught by its first failing test, unless the
             # unchanged tree fails some (which the first failure may be).
-            failed, out = build_and_test(build_dir, args.jobs, first_failure=kind == "rule" and not baseline)
+            failed, out = build_and_test(build_dir, args.jobs, first_failure=kind == "rule" and not baseline,
+                                         first_filter=FIRST.get(ident, ""))
+            with open(os.path.join(args.scratch, f"mutant-{ident}.log"), "w", encoding="utf-8") as log:
+                log.write(out)
         finally:
             with open(file, "w", encoding="utf-8") as f:
                 f.write(original)
