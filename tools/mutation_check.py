@@ -269,7 +269,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--scratch", default=os.path.join(tree, "build-mutants"))
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--only", default="")
+    parser.add_argument("--only", default="", help="the mutants to run, by id, in this order")
     parser.add_argument("--skip-baseline", action="store_true",
                         help="build the unchanged tree but take its golden scenarios as passing")
     args = parser.parse_args()
@@ -294,9 +294,12 @@ def main():
         # Counted against no mutant: each is named in the output.
         sys.stderr.write("The unchanged tree fails: " + ", ".join(baseline) + "\n")
     rows = []
-    for ident, kind, path, old, new, what in MUTANTS:
-        if only and ident not in only:
-            continue
+    # With --only, in the order given there (a short run takes the ones it
+    # needs first).
+    order = [m for m in MUTANTS if not only]
+    for ident in filter(None, args.only.split(",")):
+        order += [m for m in MUTANTS if m[0] == ident]
+    for ident, kind, path, old, new, what in order:
         file = os.path.join(copy, path)
         with open(file, encoding="utf-8") as f:
             original = f.read()
