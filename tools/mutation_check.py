@@ -138,24 +138,25 @@ MUTANTS = [
 ]
 
 
-# The scenarios that were written for a mutant's rule: run first, so that a
-# caught mutant costs one scenario, not the whole set.
+# The scenarios that catch a mutant (those written for its rule, or the one
+# that caught it last): run first, so that a caught mutant costs one
+# scenario, not the whole set.
 FIRST = {
     "fear-backoff-time": "RuleReachScenario.Arena1Fighters*",
     "fear-scared-count": "RuleReachScenario.Arena1Fighters*",
     "fear-home-distance": "RuleReachScenario.Arena1Fighters*",
     "level-down": "RuleReachScenario.Sample1*",
-    "level-up": "RuleReachScenario.Sample1*",
-    "shot-direct-damage": "RuleReachScenario.Sample1*",
+    "level-up": "ArenaPossession.SixHundred*",
+    "shot-direct-damage": "ArenaPossession.SixHundred*",
     "door-push-force": "RuleReachScenario.Sample1*",
     "triggers-after-things": "RuleReachScenario.Arena1WorldTriggers*",
-    "level-score-not-read": "SaveReloadScenario.*",
-    "message-age": "WorldGoldenScenario.*:LevelSampleTest.*",
-    "room-tile-pick": "NeedsScenario.*",
-    "speed-limit": "SamplePlayback.*",
-    "start-speed": "GameLoopGoldenScenario.*:SamplePlayback.*",
+    "level-score-not-read": "SaveReloadScenario.TimedArea*",
+    "message-age": "CommandScript.*",
+    "room-tile-pick": "NeedsScenario.SavedAndReadBack*",
+    "speed-limit": "SamplePlayback.Speed*",
+    "start-speed": "GameLoopGoldenScenario.AFrontEndScene*",
     "room-centre-refresh": "RoomCommandScenario.*",
-    "sold-tile-mask": "RoomCommandScenario.*:RoomBuildSellScenario.*",
+    "sold-tile-mask": "RoomBuildSellScenario.*",
     "worker-cell-size": "WorkScenario.*",
     "treasury-drop-point": "NeedsScenario.*:RoomCommandScenario.*",
 }
