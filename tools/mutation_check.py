@@ -80,6 +80,13 @@ MUTANTS = [
     # Survives until a scenario has a guard post room: the threat sum is
     # read only when a fight's target stands in a guard room's area
     # (IsOutnumberedBy) and by an alarm trap that has a guard post nearest.
+    # No sample level has a guard post type. A Sample1 variant with one
+    # (a room type and floor of its own, fighters of both sides in it)
+    # does not read back as it runs yet: a load relinks a room's creatures
+    # in load order while play puts each new one at the head, so the
+    # room's list (and the room checksum) differs from the turn after a
+    # load on (RoomSample1Scenario's reloaded run shows the same at turn
+    # 440).
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
