@@ -85,8 +85,8 @@ MUTANTS = [
     # does not read back as it runs yet: a load relinks a room's creatures
     # in load order while play puts each new one at the head, so the
     # room's list (and the room checksum) differs from the turn after a
-    # load on (RoomSample1Scenario's reloaded run shows the same at turn
-    # 440).
+    # load on (RoomSample1Scenario's reloaded run departs from its plain
+    # run at turn 440 by 2 in the checksum, the same kind of difference).
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
