@@ -126,6 +126,11 @@ MUTANTS = [
     ("sold-tile-mask", "rule", "game/rooms/RoomBuilding.cpp",
      "    OpenMap->UpdateNeighbourMasks(column, row, 0);", "    (void)column, (void)row;",
      "a sold tile that keeps its floor takes the map's neighbour mask"),
+    # Survives: the cells are read only by a worker mining gold, to see
+    # whether a pile over the limit lies in its own third of its tile; one
+    # unit more moves each boundary by 1 to 3 units in 4096, so the answer
+    # changes only for a worker or a pile standing within those units of a
+    # boundary, which no golden turn has.
     ("worker-cell-size", "rule", "game/jobs/WorkerTileJobs.cpp",
      "constexpr int32_t kCellSize = 1365;", "constexpr int32_t kCellSize = 1366;",
      "the cells of a tile a worker stands on to dig or claim"),
