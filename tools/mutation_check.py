@@ -170,7 +170,7 @@ FIRST = {
     "room-centre-refresh": "RoomCommandScenario.*",
     "sold-tile-mask": "RoomBuildSellScenario.*",
     "worker-cell-size": "WorkScenario.*",
-    "treasury-drop-point": "NeedsScenario.*:RoomCommandScenario.*",
+    "treasury-drop-point": "RuleReachScenario.Sample1GoldBrought*",
 }
 
 
