@@ -17,8 +17,10 @@ right after one that found it passing.
 The scratch folder (default: "build-mutants" in the tree, which git ignores)
 holds the copy and its own build folder; it is reused by a later run (the
 copy is refreshed, the build goes on from where it stopped). Builds use the
-same compiler line as the tree's optimised build, ccache included, and run
-on cores 2 to 7 as the project's build rules ask.
+same compiler line as the tree's optimised build, and the tree's own ccache
+launcher (paths taken relative to the source folder, so the copy hits the
+entries a build of the tree made), and run on cores 2 to 7 as the project's
+build rules ask.
 """
 import argparse
 import os
@@ -37,7 +39,7 @@ GOLDEN_FILTER = ":".join([
     "SaveReloadScenario.*", "FreshWorldReload.*", "RuleReachScenario.*", "TriggerScenario.*",
     "WorldGoldenScenario.*", "GameLoopGoldenScenario.*", "LevelSampleTest.*", "SamplePlayback.*",
     "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
-    "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*",
+    "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*", "NeedsScenario.*", "CommandScript.*",
 ])
 
 # (id, kind, file, old text, new text, what it changes). kind "rule"
@@ -78,6 +80,13 @@ MUTANTS = [
     # Survives until a scenario has a guard post room: the threat sum is
     # read only when a fight's target stands in a guard room's area
     # (IsOutnumberedBy) and by an alarm trap that has a guard post nearest.
+    # No sample level has a guard post type. A Sample1 variant with one
+    # (a room type and floor of its own, fighters of both sides in it)
+    # does not read back as it runs yet: a load relinks a room's creatures
+    # in load order while play puts each new one at the head, so the
+    # room's list (and the room checksum) differs from the turn after a
+    # load on (RoomSample1Scenario's reloaded run departs from its plain
+    # run at turn 440 by 2 in the checksum, the same kind of difference).
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
@@ -91,7 +100,7 @@ MUTANTS = [
     # Survives until a scenario sends a creature to a room: a room's random
     # usable tile is drawn only when a creature starts walking to a room.
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
-     "Random(uint32_t(Size), &world->GameSeed", "Random(uint32_t(Size) + 1, &world->GameSeed",
+     "Draw(world, uint32_t(room.Size), line);", "Draw(world, uint32_t(room.Size) + 1, line);",
      "a room's random tile"),
     # Survives: it moves a route only for a mover of the largest size class
     # (edge table 2 wants every width bit) leaving a triangle by edge 2
@@ -117,6 +126,11 @@ MUTANTS = [
     ("sold-tile-mask", "rule", "game/rooms/RoomBuilding.cpp",
      "    OpenMap->UpdateNeighbourMasks(column, row, 0);", "    (void)column, (void)row;",
      "a sold tile that keeps its floor takes the map's neighbour mask"),
+    # Survives: the cells are read only by a worker mining gold, to see
+    # whether a pile over the limit lies in its own third of its tile; one
+    # unit more moves each boundary by 1 to 3 units in 4096, so the answer
+    # changes only for a worker or a pile standing within those units of a
+    # boundary, which no golden turn has.
     ("worker-cell-size", "rule", "game/jobs/WorkerTileJobs.cpp",
      "constexpr int32_t kCellSize = 1365;", "constexpr int32_t kCellSize = 1366;",
      "the cells of a tile a worker stands on to dig or claim"),
@@ -134,6 +148,30 @@ MUTANTS = [
      "                                (kOne / count);", "                                (kOne / count) + 1;",
      "an animation's random start phase (drawing only)"),
 ]
+
+
+# The scenarios that catch a mutant (those written for its rule, or the one
+# that caught it last): run first, so that a caught mutant costs one
+# scenario, not the whole set.
+FIRST = {
+    "fear-backoff-time": "RuleReachScenario.Arena1Fighters*",
+    "fear-scared-count": "RuleReachScenario.Arena1Fighters*",
+    "fear-home-distance": "RuleReachScenario.Arena1Fighters*",
+    "level-down": "RuleReachScenario.Sample1*",
+    "level-up": "ArenaPossession.SixHundred*",
+    "shot-direct-damage": "ArenaPossession.SixHundred*",
+    "door-push-force": "RuleReachScenario.Sample1*",
+    "triggers-after-things": "RuleReachScenario.Arena1WorldTriggers*",
+    "level-score-not-read": "SaveReloadScenario.TimedArea*",
+    "message-age": "CommandScript.*",
+    "room-tile-pick": "NeedsScenario.SavedAndReadBack*",
+    "speed-limit": "SamplePlayback.Speed*",
+    "start-speed": "GameLoopGoldenScenario.AFrontEndScene*",
+    "room-centre-refresh": "RoomCommandScenario.*",
+    "sold-tile-mask": "RoomBuildSellScenario.*",
+    "worker-cell-size": "WorkScenario.*",
+    "treasury-drop-point": "RuleReachScenario.Sample1GoldBrought*",
+}
 
 
 def run(command, cwd, log=None):
@@ -169,8 +207,7 @@ def configure(copy, build):
     if os.path.exists(os.path.join(build, "build.ninja")):
         return 0
     code, out = run(["taskset", "-c", "2-7", "cmake", "-S", copy, "-B", build, "-GNinja",
-                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++",
-                     "-DCMAKE_C_COMPILER_LAUNCHER=ccache", "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], copy)
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++"], copy)
     if code != 0:
         sys.stderr.write(out)
     return code
@@ -182,17 +219,11 @@ def build(build_dir, jobs):
     return code == 0, out
 
 
-def build_and_test(build_dir, jobs, first_failure=False):
-    """Builds the game's test program and runs the golden scenarios in three
-    shards; the failing tests, or None when the build fails. With
-    first_failure the run ends at the first failing test (each shard stops
-    at its first, and the others are stopped then): enough to call a rule
-    mutant caught, and a caught one costs a fraction of a full run."""
-    built, out = build(build_dir, jobs)
-    if not built:
-        return None, out
-    program = os.path.join(build_dir, "tests", "deeps_tests_game")
-    command = [program, "--gtest_filter=" + GOLDEN_FILTER]
+def run_golden(program, build_dir, test_filter, first_failure):
+    """Runs the tests of the filter in three shards; the failing tests and
+    the output. With first_failure the run ends at the first failing test
+    (each shard stops at its first, and the others are stopped then)."""
+    command = [program, "--gtest_filter=" + test_filter]
     if first_failure:
         command.append("--gtest_fail_fast")
     # Three shards at once, each on its own pair of cores.
@@ -228,18 +259,36 @@ def build_and_test(build_dir, jobs, first_failure=False):
     return sorted(failed), out
 
 
+def build_and_test(build_dir, jobs, first_failure=False, first_filter=""):
+    """Builds the game's test program and runs the golden scenarios; the
+    failing tests, or None when the build fails. With first_failure the run
+    ends at the first failing test: enough to call a rule mutant caught,
+    and a caught one costs a fraction of a full run. A first filter (the
+    scenarios written for the mutant's rule) runs before the whole set, and
+    a failure there ends the run."""
+    built, out = build(build_dir, jobs)
+    if not built:
+        return None, out
+    program = os.path.join(build_dir, "tests", "deeps_tests_game")
+    if first_failure and first_filter:
+        failed, out = run_golden(program, build_dir, first_filter, True)
+        if failed:
+            return failed, out
+    return run_golden(program, build_dir, GOLDEN_FILTER, first_failure)
+
+
 def main():
     tree = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--scratch", default=os.path.join(tree, "build-mutants"))
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--only", default="")
+    parser.add_argument("--only", default="", help="the mutants to run, by id, in this order")
     parser.add_argument("--skip-baseline", action="store_true",
                         help="build the unchanged tree but take its golden scenarios as passing")
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
     # The copy's build folder lies inside it, as the tree's does, so that
-    # ccache (base_dir /work) finds the tree's own objects for every file a
+    # ccache (its base folder is the source folder) finds the tree's own objects for every file a
     # mutant leaves alone.
     copy = args.scratch
     build_dir = os.path.join(args.scratch, "build")
@@ -258,9 +307,12 @@ def main():
         # Counted against no mutant: each is named in the output.
         sys.stderr.write("The unchanged tree fails: " + ", ".join(baseline) + "\n")
     rows = []
-    for ident, kind, path, old, new, what in MUTANTS:
-        if only and ident not in only:
-            continue
+    # With --only, in the order given there (a short run takes the ones it
+    # needs first).
+    order = [m for m in MUTANTS if not only]
+    for ident in filter(None, args.only.split(",")):
+        order += [m for m in MUTANTS if m[0] == ident]
+    for ident, kind, path, old, new, what in order:
         file = os.path.join(copy, path)
         with open(file, encoding="utf-8") as f:
             original = f.read()
@@ -273,7 +325,10 @@ def main():
         try:
             # A rule mutant is caught by its first failing test, unless the
             # unchanged tree fails some (which the first failure may be).
-            failed, out = build_and_test(build_dir, args.jobs, first_failure=kind == "rule" and not baseline)
+            failed, out = build_and_test(build_dir, args.jobs, first_failure=kind == "rule" and not baseline,
+                                         first_filter=FIRST.get(ident, ""))
+            with open(os.path.join(args.scratch, f"mutant-{ident}.log"), "w", encoding="utf-8") as log:
+                log.write(out)
         finally:
             with open(file, "w", encoding="utf-8") as f:
                 f.write(original)

@@ -4,9 +4,11 @@
 // seekers that hit a creature, a door and an object; a creature that
 // levels down; and a closed door pushing a creature out of its tile
 // (Sample1); a world trigger tree that makes creatures in the turns the
-// armies move (Arena1 with a script of its own). Each is golden plainly, with the thing block read back after
-// every turn, and with the whole game read into a fresh world after every
-// turn: the three runs record the same values.
+// armies move (Arena1 with a script of its own); gold brought to a full
+// treasury, which drops what it cannot hold on the tile (Sample1). Each is
+// golden plainly, with the thing block read back after every turn (but the
+// treasury's), and with the whole game read into a fresh world after every
+// turn: the runs record the same values.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +17,8 @@
 #include "fixtures/WorldDataWriter.h"
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
+#include "game/rooms/Room.h"
+#include "game/rooms/RoomManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/Door.h"
@@ -337,6 +341,48 @@ ReachRun RunSampleReach(Mode mode)
     return run;
 }
 
+// ---- Gold brought to a full treasury on Sample1 --------------------------------
+
+constexpr int32_t kTreasuryTurns = 80;
+// Player 3's treasury (columns 9 and 10, rows 6 to 8) and the gold brought
+// to one of its tiles every fifth turn: more than the room holds, so each
+// delivery after the first drops the rest on the tile as loose gold, at
+// one of the tile's eight drop points.
+constexpr int32_t kTreasuryColumn = 10, kTreasuryRow = 7;
+constexpr int32_t kDelivered = 20000;
+
+ReachRun RunTreasury(Mode mode)
+{
+    gametest::RecordingEngine engine;
+    ScenarioDriver driver(OptionsFor(mode));
+    EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
+    ReachRun run;
+    if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kSampleLevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    int32_t turn = 0;
+    driver.SetAfterTurn([&](ScenarioDriver& d) {
+        CWorld& world = d.World();
+        ++turn;
+        if (turn % 5 != 0 || turn > 60)
+            return;
+        const MapElement* tile = world.Map.GetMapElement(uint32_t(kTreasuryColumn), uint32_t(kTreasuryRow));
+        CRoom* room = tile ? world.Rooms.GetRoom(tile->GetRoomTag()) : nullptr;
+        if (!room)
+            return;
+        const int32_t before = world.Things.GetCount(kThingObject);
+        room->StoreGold(kTreasuryColumn, kTreasuryRow, kDelivered);
+        ++run.seen["deliveries"];
+        run.seen["objects the deliveries made"] += world.Things.GetCount(kThingObject) - before;
+    });
+    driver.SetSaveAndReload(mode == Mode::ReloadGame);
+    driver.Run(kTreasuryTurns);
+    Finish(driver, run);
+    return run;
+}
+
 } // namespace
 
 TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
@@ -397,4 +443,30 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
     EXPECT_EQ(plain.records.back().Checksum, 1312265245u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17596568155626758844ull);
+}
+
+TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
+{
+    // Plainly and read into a fresh world every turn. The thing block alone
+    // is not read back here: the treasury keeps its list of gold piles
+    // while the block's own reload removes and reads them again, so each
+    // pile finds itself listed already and its room link is dropped; the
+    // whole game's read (rooms first, then things) is the path a load
+    // takes.
+    const ReachRun plain = RunTreasury(Mode::Plain);
+    const ReachRun game = RunTreasury(Mode::ReloadGame);
+    ASSERT_EQ(plain.records.size(), size_t(kTreasuryTurns));
+    EXPECT_TRUE(game.faults.empty()) << (game.faults.empty() ? "" : game.faults.front());
+    EXPECT_GT(game.reloads, 0);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, game.records), "");
+    EXPECT_EQ(game.seen, plain.seen);
+    // Twelve deliveries; all but the first overflow, and what is left over
+    // lies on the tile as loose gold.
+    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 18}};
+    EXPECT_EQ(plain.seen, expected);
+    // Golden values: they move when a treasury's store, its drop points or
+    // loose gold's rules move.
+    EXPECT_EQ(plain.records.back().Seed, 112377471u);
+    EXPECT_EQ(plain.records.back().Checksum, 2268732101u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8419814784203143579ull);
 }
