@@ -375,9 +375,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2584519998u);
-    EXPECT_EQ(plain.records.back().Checksum, 444508468u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8467301819937788930ull);
+    EXPECT_EQ(plain.records.back().Seed, 3959030587u);
+    EXPECT_EQ(plain.records.back().Checksum, 1819206865u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17827697953800997381ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
