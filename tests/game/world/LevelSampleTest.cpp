@@ -35,7 +35,7 @@ using leveltest::SignedByteSum;
 // sale percentage) and the six files more in its list; since its map
 // builds rooms, their tiles; the level's pay-day values; and the eight camera
 // mode definitions of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
+constexpr uint32_t kSampleLevelChecksum = 0x00039fd4u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -50,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf311743u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf33d445u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {

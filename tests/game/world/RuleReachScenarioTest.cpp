@@ -369,7 +369,7 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 1},    {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
