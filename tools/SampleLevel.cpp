@@ -50,6 +50,8 @@ enum Terrain : uint8_t {
     kHeartFloor = 12,
     kLibraryFloor = 13,
     kBridgeFloor = 14,
+    kWorkshopFloor = 15,
+    kTrainingFloor = 16,
 };
 
 struct TerrainSpec {
@@ -123,13 +125,17 @@ constexpr TerrainSpec kRoomTerrains[] = {
     {kHeartFloor, "Dungeon Heart", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
     {kLibraryFloor, "Library", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
     {kBridgeFloor, "Wooden Bridge", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
+    {kWorkshopFloor, "Workshop", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kTrainingFloor, "Training Room", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
 };
 
 // The room types of the sample data: type id, name, floor, gold per tile
 // built, flag word (0x1 across water, 0x4 on the owner's floor only, 0x80
-// built by players and set up at level load), tile layout kind, health
-// regained a turn, the light each tile carries (red, green, blue, height,
-// intensity, radius in world units) and the name's text id.
+// built by players and set up at level load, 0x20 furniture on its inner
+// tiles), tile layout kind, health regained a turn, the light each tile
+// carries (red, green, blue, height, intensity, radius in world units),
+// the name's text id and the furniture's object types (the inner tiles
+// take one of them each, chosen by the tile).
 struct RoomTypeSpec {
     uint8_t type;
     const char* name;
@@ -143,7 +149,11 @@ struct RoomTypeSpec {
     uint8_t lightIntensity;
     uint32_t lightRadius;
     uint16_t nameText;
+    uint8_t furniture[3] = {};
 };
+// The workshop's anvils (15), forges (16) and presses (46), the training
+// room's dummies (14). The library stands unfurnished: a furnished library
+// built in play does not yet read back from a saved game as it was saved.
 constexpr RoomTypeSpec kRoomTypes[] = {
     {1, "Treasury", kTreasuryFloor, 50, 0x84, 2, 1, {255, 220, 100}, 3072, 60, 3 * 4096, 201},
     {2, "Lair", kLairFloor, 40, 0x84, 2, 1, {180, 140, 255}, 3072, 40, 3 * 4096, 202},
@@ -151,6 +161,8 @@ constexpr RoomTypeSpec kRoomTypes[] = {
     {5, "Dungeon Heart", kHeartFloor, 0, 0x00, 8, 4, {255, 60, 60}, 4096, 90, 5 * 4096, 205},
     {6, "Library", kLibraryFloor, 80, 0x84, 5, 1, {120, 200, 255}, 3072, 50, 3 * 4096, 206},
     {8, "Wooden Bridge", kBridgeFloor, 30, 0x81, 3, 1, {200, 200, 160}, 2048, 30, 2 * 4096, 208},
+    {10, "Workshop", kWorkshopFloor, 100, 0xA4, 2, 1, {255, 180, 90}, 3072, 50, 3 * 4096, 210, {15, 16, 46}},
+    {7, "Training Room", kTrainingFloor, 60, 0xA4, 2, 1, {220, 220, 200}, 3072, 40, 3 * 4096, 207, {14}},
 };
 
 std::vector<uint8_t> RoomTypeRecord(const RoomTypeSpec& spec, uint8_t order)
@@ -171,6 +183,8 @@ std::vector<uint8_t> RoomTypeRecord(const RoomTypeSpec& spec, uint8_t order)
     d.OrderKey = order;
     d.KindByte = spec.type;
     d.Name = spec.name;
+    for (int32_t k = 0; k < 3; ++k)
+        d.ObjectIds[k] = spec.furniture[k];
     std::string base = std::string("SAMPLE_ROOM_") + spec.name;
     std::replace(base.begin(), base.end(), ' ', '_');
     d.BaseGraphic = base;
@@ -341,7 +355,7 @@ void AddNeedValues(std::map<int32_t, int64_t>& values, uint8_t id)
     }
 }
 
-std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
+fixtures::CreatureDefinitionSpec CreatureTypeDefinition(const CreatureTypeSpec& spec)
 {
     fixtures::CreatureDefinitionSpec d;
     d.baseId = spec.id;
@@ -384,7 +398,12 @@ std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
         d.secondJobs = {{15, 4, 8, 100}};
         d.thirdJobs = {{16, 4, 8, 100}};
     }
-    return fixtures::CreatureDefinitionBytes(d);
+    return d;
+}
+
+std::vector<uint8_t> CreatureTypeRecord(const CreatureTypeSpec& spec)
+{
+    return fixtures::CreatureDefinitionBytes(CreatureTypeDefinition(spec));
 }
 
 // The creatures on the map: the local player's workers and brawler on its
@@ -546,13 +565,16 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
         uint8_t shot;
         uint8_t kind;
         uint32_t chargeTime;  // seconds x 4096
+        uint16_t cost;        // gold a sale of the armed trap counts from
+        uint16_t points;      // manufacture points of its crate
     };
     // Kind 26 marks the boulder trap (what a boulder-trap objective counts).
+    // Every trap comes in the trap crate.
     constexpr TrapSpec kTraps[] = {
-        {kSampleSentryTrap, 1, 4, kSampleBolt, 1, 2048},
-        {kSamplePressureTrap, 2, 0, kSampleFireball, 2, 1024},
-        {kSampleTripwire, 3, 1, kSampleBolt, 3, 1024},
-        {kSampleBoulderTrap, 1, 5, kSampleBoulderShot, 26, 1024},
+        {kSampleSentryTrap, 1, 4, kSampleBolt, 1, 2048, 300, 1200},
+        {kSamplePressureTrap, 2, 0, kSampleFireball, 2, 1024, 200, 900},
+        {kSampleTripwire, 3, 1, kSampleBolt, 3, 1024, 100, 600},
+        {kSampleBoulderTrap, 1, 5, kSampleBoulderShot, 26, 1024, 500, 2000},
     };
     for (const TrapSpec& t : kTraps) {
         fixtures::TrapDefinitionSpec spec;
@@ -569,15 +591,22 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
         spec.ShotOffset = {0, 0, t.shot == kSampleBoulderShot ? 0 : 1024};
         spec.ThreatTime = 4096;
         spec.ThreatAmount = 200;
+        spec.GoldCost = t.cost;
+        spec.ManufacturePoints = t.points;
+        spec.CrateObjectType = kSampleTrapCrate;
         content.trapTypes.push_back(stored(fixtures::WriteTrapDefinition(spec), 42));
     }
     struct DoorSpec {
         uint8_t id;
         uint16_t health;
         uint8_t material;
-        uint8_t trap;   // whose shot the door fires, 0 for none
+        uint8_t trap;     // whose shot the door fires, 0 for none
+        uint16_t cost;    // gold
+        uint16_t points;  // manufacture points of its crate
     };
-    constexpr DoorSpec kDoors[] = {{kSampleWoodenDoor, 600, 1, 0}, {kSampleIronDoor, 1500, 4, kSampleSentryTrap}};
+    // Every door comes in the door crate.
+    constexpr DoorSpec kDoors[] = {{kSampleWoodenDoor, 600, 1, 0, 100, 800},
+                                   {kSampleIronDoor, 1500, 4, kSampleSentryTrap, 250, 1600}};
     for (const DoorSpec& d : kDoors) {
         fixtures::DoorDefinitionSpec spec;
         spec.TypeId = d.id;
@@ -586,6 +615,9 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
         spec.HealthGain = 2;
         spec.MaterialKind = d.material;
         spec.TrapType = d.trap;
+        spec.BuildCost = d.cost;
+        spec.ManufacturePoints = d.points;
+        spec.CrateObjectType = kSampleDoorCrate;
         content.doorTypes.push_back(stored(fixtures::WriteDoorDefinition(spec), 29));
     }
 
@@ -705,6 +737,161 @@ void AddSampleNeeds(SampleLevelContent& content)
         content.levelVariables.push_back(fixtures::VariableRecord(1, entry[0], entry[1], kSampleLocalPlayer));
 }
 
+// Room work: the level's own creature types that work in rooms (a scholar
+// who researches, a smith who manufactures, both of whom train; none is
+// placed: the level's scenarios that read back saved games do not yet hold
+// with them), player 3's trap and door
+// availability, the research order and the level values of research,
+// manufacture and training. The creature types are the level's own
+// ("Maps/Sample1Creatures.vwd", after the shared ones), so that the other
+// levels that list the shared creature file keep their types.
+void AddSampleRoomWork(SampleLevelContent& content)
+{
+    CreatureTypeSpec base{kSampleScholar, "Scholar", kTypePickUp | kTypeSelect | kTypeBody, 1, 2, 3072, 200, 600, 1100,
+                          30, 40};
+    for (const uint8_t id : {kSampleScholar, kSampleSmith}) {
+        base.id = id;
+        base.name = id == kSampleScholar ? "Scholar" : "Smith";
+        fixtures::CreatureDefinitionSpec d = CreatureTypeDefinition(base);
+        // Experience a second of training (67), research points (68) and
+        // manufacture points (69) a second of work, experience per level
+        // (65) and the room space one of them takes (95).
+        d.values[65] = 4000;
+        d.values[67] = 200;
+        d.values[68] = id == kSampleScholar ? 8 : 0;
+        d.values[69] = id == kSampleSmith ? 8 : 0;
+        d.values[95] = 1;
+        d.jobs = {{id == kSampleScholar ? 3u : 5u, 4, 8, 60}, {4, 4, 8, 40}};
+        // The work animations: researching (14), striking (5, 6),
+        // hammering (22), cheering (8) and the rest the instances name.
+        const std::string name = std::string("SAMPLE_") + base.name;
+        for (int32_t a = 3; a <= 26; ++a)
+            if (!d.animations.count(a))
+                d.animations[a] = {name + "_WORK" + std::to_string(a), 6, 0, 12};
+        content.levelCreatureTypes.push_back(fixtures::CreatureDefinitionBytes(d));
+    }
+
+    const int32_t values[][2] = {
+        {126, 4},     // training takes a creature up to level 4
+        {132, 1},     // experience a creature out of training loses a turn
+        {138, 2},     // manufacture points lost a second while no one works
+        {142, 10},    // research bonus (percent) of a creature its player tortures
+        {143, 20},    // ... while the player's casino has a big winner
+        {164, 50},    // ... of a creature slapped lately
+        {165, 10},    // seconds a slap spurs
+        {149, -5},    // gold a second of training
+        {192, 8},     // the level up to which the combat pit trains
+    };
+    for (const auto& v : values)
+        content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+    // Availability (kind in the low half, player in the high half; 3
+    // available, 2 to research): the sentry trap and the wooden door are
+    // made at once, the pressure trap, the tripwire and the iron door are
+    // researched first.
+    const int32_t local = kSampleLocalPlayer << 16;
+    const int32_t availability[][3] = {
+        {local | 3, kSampleSentryTrap, 3},  {local | 3, kSamplePressureTrap, 2}, {local | 3, kSampleTripwire, 2},
+        {local | 4, kSampleWoodenDoor, 3}, {local | 4, kSampleIronDoor, 2},
+    };
+    for (const auto& a : availability)
+        content.levelVariables.push_back(fixtures::VariableRecord(2, a[0], a[1], a[2]));
+    // The research order: research type (2 door, 3 trap), type, points.
+    const int32_t order[][3] = {
+        {3, kSamplePressureTrap, 2000}, {2, kSampleIronDoor, 4000}, {3, kSampleTripwire, 6000}};
+    for (const auto& item : order)
+        content.levelVariables.push_back(fixtures::VariableRecord(17, item[0], item[1], item[2]));
+
+    auto& files = content.level.files;
+    auto creatures = std::find_if(files.begin(), files.end(),
+                                  [](const fixtures::FileEntry& e) { return e.name == Listed("Creatures.vwd"); });
+    files.insert(creatures == files.end() ? files.end() : creatures + 1,
+                 fixtures::FileEntry{0, Listed(std::string("Maps\\") + kSampleLevelName + "Creatures.vwd")});
+}
+
+// Umbrex spells: the spell types player 3 casts (the level's own file
+// "Maps/Sample1Spells.vwd", listed after the shots), the shots they fire
+// (in the level's own shot file), their availability and the level
+// values of the worker spell's price and the call to arms' upkeep.
+void AddSampleSpells(SampleLevelContent& content)
+{
+    // The spells' shots: each acts at its first turn and ends.
+    struct SpellShotSpec {
+        uint8_t id;
+        const char* name;
+        uint8_t process;   // 1 summons creatures, 2 makes an object, 3 heals, 33 summons the reaper
+        uint32_t size;
+    };
+    constexpr SpellShotSpec kSpellShots[] = {
+        {kSampleCallShot, "CallToArms", 2, 120},
+        {kSampleSummonShot, "Summon", 1, 120},
+        {kSampleReaperShot, "SummonReaper", 33, 120},
+        {kSampleHealShot, "Heal", 3, 120},
+    };
+    for (const SpellShotSpec& spec : kSpellShots) {
+        fixtures::ShotDefinitionSpec shot;
+        shot.name = spec.name;
+        shot.typeId = spec.id;
+        shot.life = 1;
+        shot.size = spec.size;
+        shot.processId = spec.process;
+        shot.processEvents = 64;
+        shot.flags = 0x4;   // limited life
+        content.levelShotTypes.push_back(fixtures::ShotDefinitionRecord(shot));
+    }
+    struct SpellSpec {
+        uint8_t id;
+        const char* name;
+        int32_t cost;        // mana
+        int32_t recharge;    // seconds
+        uint16_t upkeep;     // mana a second
+        uint8_t shot;
+        int32_t data1;
+        int32_t data2;
+        uint8_t checkA;      // the point check: 1 own, 3 enemy, 4 open, 5 any
+        uint8_t checkB;      // the thing check: 1 own creature, 5 any
+    };
+    constexpr SpellSpec kSpells[] = {
+        // The call to arms: its banner (object 10) where it is cast. No
+        // upkeep: the banner the level places would end its call at once
+        // for want of mana.
+        {kSampleSpellCallToArms, "Call To Arms", 100, 2, 0, kSampleCallShot, 10, 0, 1, 5},
+        // The worker, reaper, once-a-game and heal spells (4, 5, 14, 20) wait:
+        // with them defined, a Sample1 game saved, loaded and saved again
+        // does not give the same bytes (their recharge clock is not saved).
+    };
+    uint8_t order = 0;
+    for (const SpellSpec& spec : kSpells) {
+        RecordBytes record(wd::kUmbrexSpellSize);
+        record.Text(0, spec.name, 32);
+        record.I32(200, spec.cost);
+        record.I32(204, spec.recharge * 4096);
+        record.U8(240, spec.shot);
+        record.I32(208, spec.data1);
+        record.I32(212, spec.data2);
+        record.U16(226, spec.upkeep);
+        record.U8(218, spec.checkB);
+        record.U8(239, spec.checkA);
+        record.U8(wd::kUmbrexSpellOrderAt, ++order);
+        record.U8(wd::kUmbrexSpellIdAt, spec.id);
+        content.umbrexSpells.push_back(record.Bytes());
+        content.levelVariables.push_back(
+            fixtures::VariableRecord(2, (kSampleLocalPlayer << 16) | 5, spec.id, 3));
+    }
+    const int32_t values[][2] = {
+        {94, 4},      // workers the worker spell summons at its own price
+        {227, 50},    // percent of the call to arms' upkeep once upgraded
+    };
+    for (const auto& v : values)
+        content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+
+    auto& files = content.level.files;
+    auto shots = std::find_if(files.begin(), files.end(), [](const fixtures::FileEntry& e) {
+        return e.name == Listed(std::string("Maps\\") + kSampleLevelName + "Shots.vwd");
+    });
+    files.insert(shots == files.end() ? files.end() : shots + 1,
+                 fixtures::FileEntry{0, Listed(std::string("Maps\\") + kSampleLevelName + "Spells.vwd")});
+}
+
 // The files of AddSampleRooms.
 void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSet& files)
 {
@@ -713,6 +900,10 @@ void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSe
     files.Add(editor + "Maps/" + kSampleLevelName + "Terrain.vwd",
               fixtures::WorldDataWriter().AddRecords(wd::kTerrain, content.roomTerrains).Build());
     files.Add(editor + "Rooms.vwd", fixtures::WorldDataWriter().AddRecords(wd::kRoom, content.roomTypes).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "Creatures.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kCreature, content.levelCreatureTypes).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "Spells.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kUmbrexSpell, content.umbrexSpells).Build());
 }
 
 } // namespace
@@ -729,7 +920,9 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         int64_t turnStep;
         int64_t effect;
     };
-    // Gold 0x40, hand 0x100, ownable 0x200, special 0x4, sparkles 0x8.
+    // Gold 0x40, hand 0x100, ownable 0x200, special 0x4, sparkles 0x8,
+    // crate 0x10.
+    constexpr uint8_t objecttypeBook = 4;
     constexpr ObjectTypeSpec kObjectTypes[] = {
         {1, "Gold", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
         {2, "Gold Heap", 0x40 | 0x100 | 0x200, 0, 100, 0, 0, 0},
@@ -748,6 +941,18 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         {110, "Candle", 0, 33, 0, 0, 0, 40},
         {121, "Gold Special", 0x4 | 0x8 | 0x100, 21, 100, 0, 0, 41},
         {130, "Level Dial", 0, 0, 0, 0, 0, 0},
+        // Room work: a research book, the training room's dummy, the
+        // workshop's machines and corner pieces, the library's book case,
+        // and the crates the workshop makes (trap and door).
+        {objecttypeBook, "Research Book", 0x100, 0, 100, 0, 0, 0},
+        {14, "Training Dummy", 0, 0, 0, 0, 0, 0},
+        {15, "Anvil", 0, 0, 0, 0, 0, 0},
+        {16, "Forge", 0, 0, 0, 0, 0, 0},
+        {46, "Press", 0, 0, 0, 0, 0, 0},
+        {64, "Book Case", 0, 0, 0, 0, 0, 0},
+        {80, "Workshop Corner", 0, 0, 0, 0, 0, 0},
+        {kSampleTrapCrate, "Trap Crate", 0x10 | 0x100, 0, 100, 0, 0, 0},
+        {kSampleDoorCrate, "Door Crate", 0x10 | 0x100, 0, 100, 0, 0, 0},
     };
     std::vector<std::vector<uint8_t>> records;
     for (const ObjectTypeSpec& spec : kObjectTypes) {
@@ -759,6 +964,10 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         // A gold pile takes one unit of its room's space: a treasury holds
         // one a tile.
         if (spec.id == 3)
+            d.values[28] = 1;
+        // A book or a crate takes one unit of a library's or workshop's
+        // space.
+        if (spec.id == objecttypeBook || spec.id == kSampleTrapCrate || spec.id == kSampleDoorCrate)
             d.values[28] = 1;
         d.animations[3] = {std::string("SAMPLE_OBJECT_") + std::to_string(spec.id), 1, 0};
         records.push_back(fixtures::ObjectDefinitionBytes(d));
@@ -908,6 +1117,8 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleTrapsAndDoors(content);
     AddSampleRooms(content);
     AddSampleNeeds(content);
+    AddSampleRoomWork(content);
+    AddSampleSpells(content);
     return content;
 }
 

@@ -16,10 +16,14 @@
 // boulder trap's shot ("Maps/Sample1Shots.vwd") and the boulder's level
 // values ("Maps/Sample1Variables.vld"); no traps on the
 // map, no triggers yet. The project's own room types ("Rooms.vwd": a
-// treasury, a lair, a hatchery, a dungeon heart, a library and a wooden
-// bridge) on floors of the level's own ("Maps/Sample1Terrain.vwd") and
-// the rooms' level values; no rooms on the map yet. The same bytes on
-// every run.
+// treasury, a lair, a hatchery, a dungeon heart, a library, a wooden
+// bridge, a workshop and a training room, the last two furnished) on
+// floors of the level's own ("Maps/Sample1Terrain.vwd") and the rooms'
+// level values. The level's own creature types ("Maps/Sample1Creatures.vwd":
+// a scholar and a smith, not placed) research the level's research order,
+// make crates of the trap and door types and
+// train. Player 3's Umbrex spell ("Maps/Sample1Spells.vwd": the call to
+// arms) with the shots of the spells. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,6 +55,9 @@ enum SampleCreatureType : uint8_t {
     kSampleHusk = 8,         // leaves a dead body
     kSampleReaper = 9,       // the one-shot reaper
     kSampleTool = 10,        // a tool of the heroes
+    // Sample1's own types ("Maps/Sample1Creatures.vwd"): they work in rooms.
+    kSampleScholar = 11,     // researches in libraries, trains
+    kSampleSmith = 12,       // manufactures in workshops, trains
 };
 // The creature definitions of the sample data (the stored records).
 std::vector<std::vector<uint8_t>> MakeSampleCreatureTypes();
@@ -87,6 +94,11 @@ struct SampleLevelContent {
     // they stand on, the level's own terrain types.
     std::vector<std::vector<uint8_t>> roomTypes;             // chunk 120 of "Rooms.vwd"
     std::vector<std::vector<uint8_t>> roomTerrains;          // chunk 110 of the level's own terrain file
+    // Room work: the level's own creature types (the scholar and smith).
+    std::vector<std::vector<uint8_t>> levelCreatureTypes;    // chunk 170 of the level's own creature file
+    // Umbrex spells: the spell types the players cast (their shots join
+    // levelShotTypes).
+    std::vector<std::vector<uint8_t>> umbrexSpells;          // chunk 150 of the level's own spell file
 };
 
 // The sample trap types by id: each fires a shot of the sample.
@@ -105,6 +117,30 @@ enum SampleDoorType : uint8_t {
 // Sample1's own ("Maps/Sample1Shots.vwd"): the shared shot file stays the
 // five above, which other levels list beside shots of their own.
 inline constexpr uint8_t kSampleBoulderShot = 9;
+// The crates the workshop makes: every trap type comes in the trap crate,
+// every door type in the door crate.
+inline constexpr uint8_t kSampleTrapCrate = 105;
+inline constexpr uint8_t kSampleDoorCrate = 106;
+// Where player 3 may build its work rooms on its claimed floor (first and
+// last tile): a 3 x 3 library, a 3 x 2 training room and a 2 x 3
+// workshop.
+inline constexpr int32_t kSampleLibraryTiles[4] = {6, 6, 8, 8};
+inline constexpr int32_t kSampleTrainingTiles[4] = {6, 9, 8, 10};
+inline constexpr int32_t kSampleWorkshopTiles[4] = {11, 6, 12, 8};
+// The Umbrex spells by id (Sample1 defines the call to arms; the others
+// are the ids its scenarios cast, refused while the level lacks them), and
+// the shots they fire (the level's own shot file, beside the boulder's).
+enum SampleSpellType : uint8_t {
+    kSampleSpellCallToArms = 3,   // raises the call-to-arms banner at a point
+    kSampleSpellWorker = 4,       // summons a worker; dearer past the free number of workers
+    kSampleSpellReaper = 5,       // summons the reaper for a time
+    kSampleSpellOnce = 14,        // once a game: a fireball at a point
+    kSampleSpellHeal = 20,        // heals one of the caster's creatures
+};
+inline constexpr uint8_t kSampleCallShot = 10;
+inline constexpr uint8_t kSampleSummonShot = 11;
+inline constexpr uint8_t kSampleReaperShot = 12;
+inline constexpr uint8_t kSampleHealShot = 13;
 // Player 3's door, in the gap of its wall ring.
 inline constexpr int32_t kSampleDoorColumn = 13;
 inline constexpr int32_t kSampleDoorRow = kSampleViewRow;

@@ -234,9 +234,13 @@ uint32_t SquaredMeasure(const CFixedVector& a, const CFixedVector& b)
 
 void CRoom::WorkshopOnCreate()
 {
+    // A workshop rebuilt by a saved game's load keeps the timers the game
+    // saved: the world's seed is drawn only inside a turn.
+    const CWorld* world = WorkshopWorld();
     const int32_t range = 4 * GetTurnsPerSecond();
-    for (int32_t offset : {kDataSteam, kDataSmoke, kDataLavaBubbling, kDataLavaSpill})
-        SetData32(offset, int32_t(Draw(uint32_t(range), __LINE__)));
+    if (world && (world->Status & kWorldReadingSavedGame) == 0)
+        for (int32_t offset : {kDataSteam, kDataSmoke, kDataLavaBubbling, kDataLavaSpill})
+            SetData32(offset, int32_t(Draw(uint32_t(range), __LINE__)));
     Functional = 0;
 }
 

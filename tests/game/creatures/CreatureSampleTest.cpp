@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 2778091048u);
-    EXPECT_EQ(plain.records.back().Checksum, 638069883u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 109414160974320981ull);
+    EXPECT_EQ(plain.records.back().Seed, 4014384389u);
+    EXPECT_EQ(plain.records.back().Checksum, 1874577932u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1194071117740616936ull);
 }

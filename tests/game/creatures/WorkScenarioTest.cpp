@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 412631769u);
-    EXPECT_EQ(plain.records.back().Checksum, 2567651759u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17890050883715692711ull);
+    EXPECT_EQ(plain.records.back().Seed, 2420780217u);
+    EXPECT_EQ(plain.records.back().Checksum, 280997504u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8041280071521955732ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 4289231121u);
-    EXPECT_EQ(live.back().Checksum, 2149250124u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 15905539771877686403ull);
+    EXPECT_EQ(live.back().Seed, 2248155061u);
+    EXPECT_EQ(live.back().Checksum, 108365131u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 16646270830449475249ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 12769603265360241948ull);
+    EXPECT_EQ(Hash(recording), 7778253750600457110ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

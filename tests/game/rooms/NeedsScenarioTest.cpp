@@ -181,9 +181,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 405603498u);
-    EXPECT_EQ(plain.records.back().Checksum, 2567333529u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15577137287946884794ull);
+    EXPECT_EQ(plain.records.back().Seed, 1666067931u);
+    EXPECT_EQ(plain.records.back().Checksum, 3827950567u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12570219802164699741ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)

@@ -92,7 +92,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 2924480374u);
-    EXPECT_EQ(plain.records.back().Checksum, 784459418u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14288960946844919114ull);
+    EXPECT_EQ(plain.records.back().Seed, 4117487798u);
+    EXPECT_EQ(plain.records.back().Checksum, 1977661846u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 53541976803762577ull);
 }

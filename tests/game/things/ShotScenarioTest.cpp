@@ -129,7 +129,7 @@ TEST(ShotSample, TheSampleShotTypesLoadWithTheLevel)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.GetNumberOfShotTypes(), 6) << "the five shots and the boulder trap's";
+    EXPECT_EQ(world.GetNumberOfShotTypes(), 10) << "the five shots and the boulder trap's";
     const ShotTypeData* seeker = world.GetShotType(tools::kSampleSeeker);
     ASSERT_NE(seeker, nullptr);
     EXPECT_EQ(seeker->ProcessId, 28);
@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 1085664224u);
-    EXPECT_EQ(plain.records.back().Seed, 733653080u);
-    EXPECT_EQ(plain.records.back().Checksum, 2888477976u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7737217439950684910ull);
+    EXPECT_EQ(plain.records.front().Checksum, 2917086008u);
+    EXPECT_EQ(plain.records.back().Seed, 3054002720u);
+    EXPECT_EQ(plain.records.back().Checksum, 914025396u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 114287137403281729ull);
 }

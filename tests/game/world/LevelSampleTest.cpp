@@ -35,7 +35,7 @@ using leveltest::SignedByteSum;
 // sale percentage) and the six files more in its list; since its map
 // builds rooms, their tiles; the level's pay-day values; and the eight camera
 // mode definitions of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
+constexpr uint32_t kSampleLevelChecksum = 0x00039fd4u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -50,7 +50,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x00033157u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf311743u;
+constexpr uint32_t kSampleWorldChecksum = 0xaf33d445u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -176,10 +176,10 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8 and the six room floors in a table of fifteen
+    // Terrains 1 to 8 and the eight room floors in a table of seventeen
     // places; the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 15);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 14);
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 17);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 16);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -227,9 +227,9 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     gametest::ScenarioDriver driver;
     ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();
     CWorld& world = driver.World();
-    // The six room types, each on its own floor, with the level's sale
+    // The eight room types, each on its own floor, with the level's sale
     // percentage (50) and the light of its tiles.
-    EXPECT_EQ(world.GetNumberOfRoomTypes(), 6);
+    EXPECT_EQ(world.GetNumberOfRoomTypes(), 8);
     const std::map<uint8_t, std::tuple<uint8_t, uint16_t, uint8_t>> types = {
         {1, {9, 50, 2}}, {2, {10, 40, 2}}, {4, {11, 60, 2}}, {5, {12, 0, 8}}, {6, {13, 80, 5}}, {8, {14, 30, 3}},
     };
@@ -292,7 +292,7 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.size(), 18u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
     EXPECT_EQ(first.count("data/editor/Rooms.vwd"), 1u);
     EXPECT_EQ(first.count("data/editor/Maps/Sample1Terrain.vwd"), 1u);
@@ -328,11 +328,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd3cd15u, 0x9a90778e45272195ull, 1};
-    const gametest::TurnRecord last{40, 0x1ca52fb9u, 0x9d194226u, 0xc03700f279f4bd80ull, 1};
+    const gametest::TurnRecord first{1, 0xfbb5b7fbu, 0x7c2a6cfdu, 0xc9853a6602858fefull, 1};
+    const gametest::TurnRecord last{40, 0x28302492u, 0xa8a7bd3du, 0xfc56eb8322c6fe49ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -415,15 +415,15 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 1},    {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2584519998u);
-    EXPECT_EQ(plain.records.back().Checksum, 444508468u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8467301819937788930ull);
+    EXPECT_EQ(plain.records.back().Seed, 3959030587u);
+    EXPECT_EQ(plain.records.back().Checksum, 1819206865u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17827697953800997381ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0x2d61d521u, 0xadd3cd15u, 0x9a90778e45272195ull, 1};
-    const gametest::TurnRecord last{40, 0x1ca52fb9u, 0x9d194226u, 0xc03700f279f4bd80ull, 1};
+    const gametest::TurnRecord first{1, 0xfbb5b7fbu, 0x7c2a6cfdu, 0xc9853a6602858fefull, 1};
+    const gametest::TurnRecord last{40, 0x28302492u, 0xa8a7bd3du, 0xfc56eb8322c6fe49ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73382303e05b2c59ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
