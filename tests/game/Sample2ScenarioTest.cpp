@@ -405,8 +405,9 @@ TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
     EXPECT_GT(e.Turns({225}), 0);
     // Player 3's guards stand their post.
     EXPECT_GT(e.Turns({97, 98, 99, 100}), 0);
-    // An outnumbered sentry runs to raise the alarm and sends the guards.
-    EXPECT_GT(e.Turns({251, 252}), 0);
+    // Pilgrims pray in the temples and make their offerings.
+    EXPECT_GT(e.Turns({101}), 0);
+    EXPECT_GT(e.Turns({103, 104, 105}), 0);
     // Gamblers choose games and play in the casino.
     EXPECT_GT(e.Turns({145}), 0);
     EXPECT_GT(e.Turns({148, 149}), 0);

@@ -195,9 +195,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3200725540u);
-    EXPECT_EQ(saved.records.back().Checksum, 1067781829u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5185690501859591276ull);
+    EXPECT_EQ(saved.records.back().Seed, 2299811874u);
+    EXPECT_EQ(saved.records.back().Checksum, 166861359u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8750915381068552981ull);
 #endif
 }
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         RoomRulesFixture::SetUp();
-        DefineRoomType(kTempleType, kRoomFloor);
+        DefineRoomType(kTempleType, maptest::kRoomFloor);
         DefineObjectType(111);
         DefineObjectType(66);
         DefineObjectType(40);

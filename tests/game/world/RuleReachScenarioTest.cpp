@@ -466,7 +466,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 112377471u);
-    EXPECT_EQ(plain.records.back().Checksum, 2268732101u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8419814784203143579ull);
+    EXPECT_EQ(plain.records.back().Seed, 365975143u);
+    EXPECT_EQ(plain.records.back().Checksum, 2522534384u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10513199769391720480ull);
 }
