@@ -65,12 +65,6 @@ constexpr int32_t kRunFrames = kScenarioFrames;
 constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
 
-std::vector<TurnRecord> Slice(const std::vector<TurnRecord>& records, size_t first, size_t count)
-{
-    const size_t end = first + count < records.size() ? first + count : records.size();
-    return std::vector<TurnRecord>(records.begin() + std::ptrdiff_t(first), records.begin() + std::ptrdiff_t(end));
-}
-
 bool WriteGolden(const char* path, const std::vector<TurnRecord>& records)
 {
     FILE* file = std::fopen(path, "w");
@@ -83,7 +77,7 @@ bool WriteGolden(const char* path, const std::vector<TurnRecord>& records)
     std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
     for (size_t first = 0; first < records.size(); first += kBlockRecords)
         std::fprintf(file, "    0x%016llxull,\n",
-                     static_cast<unsigned long long>(ScenarioDriver::Fingerprint(Slice(records, first, kBlockRecords))));
+                     static_cast<unsigned long long>(ScenarioDriver::Fingerprint(ScenarioDriver::Slice(records, first, kBlockRecords))));
     std::fprintf(file, "};\n");
     std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
     for (size_t i = 0; i < records.size(); ++i) {
@@ -114,7 +108,7 @@ void ExpectGolden(const std::vector<TurnRecord>& records)
     const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
     ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
     for (size_t block = 0; block < blocks; ++block) {
-        const std::vector<TurnRecord> slice = Slice(records, block * kBlockRecords, kBlockRecords);
+        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
         if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
             continue;
         std::string listing;

@@ -211,23 +211,6 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     return run;
 }
 
-std::vector<uint64_t> BlockFingerprints(const std::vector<TurnRecord>& records)
-{
-    std::vector<uint64_t> blocks;
-    for (size_t at = 0; at + kBlock <= records.size(); at += kBlock)
-        blocks.push_back(ScenarioDriver::Fingerprint(
-            std::vector<TurnRecord>(records.begin() + std::ptrdiff_t(at), records.begin() + std::ptrdiff_t(at + kBlock))));
-    return blocks;
-}
-
-std::string BlocksLiteral(const std::vector<uint64_t>& blocks)
-{
-    std::string text = "{";
-    for (size_t i = 0; i < blocks.size(); ++i)
-        text += (i % 3 == 0 ? "\n    " : " ") + std::to_string(blocks[i]) + "ull,";
-    return text + "\n}";
-}
-
 } // namespace handspellsscenario
 
 TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArmsGolden)
@@ -249,7 +232,7 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // hold more than one of them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
-    const std::vector<uint64_t> blocks = BlockFingerprints(plain.records);
+    const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
         13780746958101667497ull, 15867272348998695106ull, 15817407422928774107ull,
         15892856778361048557ull, 817212408636608333ull, 6956606440050262646ull,
@@ -262,7 +245,7 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
         7435394211119589290ull, 1131119034253250110ull, 3380523185806019935ull,
         8433083008785046931ull, 4735977274810594747ull, 7941281727647972024ull,
     };
-    EXPECT_EQ(blocks, expected) << BlocksLiteral(blocks);
+    EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
     EXPECT_EQ(plain.records[0].Checksum, 4157581710u);
     EXPECT_EQ(plain.records[499].Checksum, 54321552u);

@@ -164,25 +164,6 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     return run;
 }
 
-// The fingerprint of each block of kBlock turns.
-std::vector<uint64_t> BlockFingerprints(const std::vector<TurnRecord>& records)
-{
-    std::vector<uint64_t> blocks;
-    for (size_t at = 0; at + kBlock <= records.size(); at += kBlock)
-        blocks.push_back(ScenarioDriver::Fingerprint(
-            std::vector<TurnRecord>(records.begin() + std::ptrdiff_t(at), records.begin() + std::ptrdiff_t(at + kBlock))));
-    return blocks;
-}
-
-// The blocks as a literal, for a failure message.
-std::string BlocksLiteral(const std::vector<uint64_t>& blocks)
-{
-    std::string text = "{";
-    for (size_t i = 0; i < blocks.size(); ++i)
-        text += (i % 3 == 0 ? "\n    " : " ") + std::to_string(blocks[i]) + "ull,";
-    return text + "\n}";
-}
-
 } // namespace roomworkscenario
 
 TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreaturesTrainGolden)
@@ -197,7 +178,7 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // The golden values record the turns as they stand.
     // Golden values: they move when a rule of research, manufacture,
     // training or the hauling of crates changes, or Sample1's data.
-    const std::vector<uint64_t> blocks = BlockFingerprints(plain.records);
+    const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
         13828561896627171900ull, 8591737478768923870ull, 16903484191725139719ull,
         16042352731358307383ull, 5767270522739039257ull, 8747097347637711116ull,
@@ -214,7 +195,7 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
         1493394027368429161ull, 1979136224616526520ull, 11629835904975780485ull,
         14841114456072245168ull,
     };
-    EXPECT_EQ(blocks, expected) << BlocksLiteral(blocks);
+    EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
     EXPECT_EQ(plain.records[0].Checksum, 404211172u);
     EXPECT_EQ(plain.records[499].Checksum, 3248397682u);

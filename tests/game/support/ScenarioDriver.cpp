@@ -463,6 +463,29 @@ uint64_t ScenarioDriver::HashWorldLog(CWorld& world)
     return sink.Hash;
 }
 
+std::vector<TurnRecord> ScenarioDriver::Slice(const std::vector<TurnRecord>& records, size_t first, size_t count)
+{
+    const size_t begin = first < records.size() ? first : records.size();
+    const size_t end = count < records.size() - begin ? begin + count : records.size();
+    return std::vector<TurnRecord>(records.begin() + std::ptrdiff_t(begin), records.begin() + std::ptrdiff_t(end));
+}
+
+std::vector<uint64_t> ScenarioDriver::BlockFingerprints(const std::vector<TurnRecord>& records, size_t block)
+{
+    std::vector<uint64_t> blocks;
+    for (size_t at = 0; block > 0 && at + block <= records.size(); at += block)
+        blocks.push_back(Fingerprint(Slice(records, at, block)));
+    return blocks;
+}
+
+std::string ScenarioDriver::BlocksLiteral(const std::vector<uint64_t>& blocks)
+{
+    std::string text = "{";
+    for (size_t i = 0; i < blocks.size(); ++i)
+        text += (i % 3 == 0 ? "\n    " : " ") + std::to_string(blocks[i]) + "ull,";
+    return text + "\n}";
+}
+
 uint64_t ScenarioDriver::Fingerprint(const std::vector<TurnRecord>& records)
 {
     uint64_t hash = 14695981039346656037ull;

@@ -226,6 +226,14 @@ public:
     static uint64_t HashWorldLog(CWorld& world);
     // A 64-bit FNV-1a hash of every field of every record.
     static uint64_t Fingerprint(const std::vector<TurnRecord>& records);
+    // Records first .. first + count - 1, cut at the end of the run.
+    static std::vector<TurnRecord> Slice(const std::vector<TurnRecord>& records, size_t first, size_t count);
+    // The fingerprint of each whole block of `block` records (a last,
+    // shorter block is left out).
+    static std::vector<uint64_t> BlockFingerprints(const std::vector<TurnRecord>& records, size_t block);
+    // Block fingerprints as a C++ array literal, three to a line, for a
+    // failure message to be pasted back as the golden values.
+    static std::string BlocksLiteral(const std::vector<uint64_t>& blocks);
 
     // ---- As a game ----
 
