@@ -152,12 +152,21 @@ public:
     int32_t DisposeOfAngryCreature(uint16_t creatureTag);
     int32_t IsResearchNeeded();
     int32_t IsTrainingNeeded();
-    // --- Spells, traps, doors and specials: declared until that work is
-    // built ---
+    // --- Spells, traps, doors and specials (ComputerPlayerMagic.cpp) ---
+    // The turn steps: the budget left.
     uint8_t SupportFights(uint8_t budget);
+    // Activates the last special of the player's list on its own land.
     void UseSpecials();
     uint8_t PlaceTrapsAndDoors(uint8_t budget);
     uint8_t CastSightOfEvil(uint8_t budget);
+    // A door or a trap at the tile: the budget left.
+    uint8_t PlaceTrapOrDoor(uint8_t budget, int32_t x, int32_t y);
+    // 1 when the open tile lies between two blocked tiles (neither tagged
+    // for digging) across it, off the map's border.
+    int32_t IsCorridorTile(int32_t x, int32_t y);
+    // 1 when none of the player's doors and traps lies within the range
+    // (tiles) of the tile's centre.
+    int32_t IsAwayFromTrapsAndDoors(int32_t x, int32_t y, int32_t range);
 
     // --- Room building (ComputerPlayerRooms.cpp) ---
     // 1 when a room type or the research wait was chosen; 0 when a choice

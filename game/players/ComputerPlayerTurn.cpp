@@ -435,24 +435,3 @@ int32_t ComputerPlayer::IsTrainingNeeded()
 {
     return 0;
 }
-
-// Waits for the spell work.
-uint8_t ComputerPlayer::SupportFights(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the specials work.
-void ComputerPlayer::UseSpecials() {}
-
-// Waits for the trap and door work.
-uint8_t ComputerPlayer::PlaceTrapsAndDoors(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the spell work.
-uint8_t ComputerPlayer::CastSightOfEvil(uint8_t budget)
-{
-    return budget;
-}
