@@ -97,7 +97,44 @@ void AddLevelSeeds(std::vector<Seed>& seeds)
     sideOfOne.maxBuildArea[0] = 0;
     sideOfOne.maxBuildArea[1] = 0;
     sideOfOne.startMana = 0;
-    for (const auto& [name, fields] : {std::pair{"computer_odd_settings", odd}, std::pair{"computer_side_of_one", sideOfOne}}) {
+    // The magic and defences at the ends of their tuning: every spell,
+    // trap and door setting past its width, calls to arms at any threat and
+    // the most mana; then every chance at its least and the call's
+    // threshold out of reach.
+    fixtures::ComputerPlayerSettingsFields extremeMagic;
+    extremeMagic.tendancySpeed = 255;
+    extremeMagic.flags = 0xFF;
+    extremeMagic.useUmbrexSpells = 255;
+    extremeMagic.spellPreference = 255;
+    extremeMagic.attackingVsDefensiveSpellPreference = 255;
+    extremeMagic.useSightOfEvil = 2;
+    extremeMagic.trapAndDoorUsage = 255;
+    extremeMagic.trapVsDoorPreference = 255;
+    extremeMagic.doorPreference = 255;
+    extremeMagic.aggressiveVsDefensiveTrapPreference = 255;
+    extremeMagic.boulderTrapsOnLongCorridors = 0xFFFFFFFF;
+    extremeMagic.baCallToArmsValue = 0;
+    extremeMagic.removeCallToArmsAfter = 65535;
+    extremeMagic.callToArmsUsage = 255;
+    extremeMagic.specialRange = 255;
+    extremeMagic.specialSearchChance = 255;
+    extremeMagic.specialFindChance = 255;
+    extremeMagic.startMana = INT32_MAX;
+    fixtures::ComputerPlayerSettingsFields leastMagic = extremeMagic;
+    leastMagic.useUmbrexSpells = 0;
+    leastMagic.spellPreference = 0;
+    leastMagic.attackingVsDefensiveSpellPreference = 0;
+    leastMagic.useSightOfEvil = 1;
+    leastMagic.trapVsDoorPreference = 0;
+    leastMagic.doorPreference = 0;
+    leastMagic.aggressiveVsDefensiveTrapPreference = 0;
+    leastMagic.boulderTrapsOnLongCorridors = 0;
+    leastMagic.baCallToArmsValue = 65535;
+    leastMagic.removeCallToArmsAfter = 0;
+    leastMagic.startMana = INT32_MIN;
+    for (const auto& [name, fields] : {std::pair{"computer_odd_settings", odd}, std::pair{"computer_side_of_one", sideOfOne},
+                                       std::pair{"computer_extreme_magic", extremeMagic},
+                                       std::pair{"computer_least_magic", leastMagic}}) {
         std::vector<std::vector<uint8_t>> players = content.players;
         const std::vector<uint8_t> settings = fixtures::WriteComputerPlayerSettings(fields);
         for (std::vector<uint8_t>& record : players) {
