@@ -20,6 +20,24 @@
 //   99th percentile of a turn (goal: median under 0.3 ms, p99 under
 //   1.5 ms), the players' rooms and their rock tags at the end. Outside the timing, two tagged tiles of
 //   each player are dug out a turn in the workers' place.
+// - The same game in a fight: every creature of players 3 to 7 fights a
+//   creature of the next player, so each turn runs the fight support of
+//   all five players (a threat test and a Random(4) per fighting creature);
+//   median and 99th percentile of the five ProcessTurns as above.
+// - GetThreatNear over a player's 448 creatures on a 64 x 64 map (radius 12
+//   tiles, half of them inside it). Goal: under 5 us.
+// - SupportFights with 100 fighting creatures of the player, each attacking
+//   one of 100 enemy creatures: every creature walked, each with the call
+//   to arms' threat test over the enemy's creatures (its threshold out of
+//   reach) and a Random(4) (UseUmbrexSpells 4: no spell). Goal: under
+//   50 us.
+// - PlaceTrapsAndDoors over a box of about 200 edge tiles (two workshops
+//   50 tiles apart on a 64 x 64 map whose open tiles form a checkerboard,
+//   so every second edge tile is a corridor tile) with 64 doors and traps of
+//   the player inside the box: every corridor tile of the edges tests all 64
+//   and then draws for a door or trap; no type is available, so nothing is
+//   placed and every call does the same work. The box's margin is drawn per
+//   call (-2 to 7 tiles). Goal: under 0.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +50,7 @@
 #include "bench/BenchFolder.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/State.h"
 #include "game/loop/GameManager.h"
 #include "game/nav/NavigationSystem.h"
 #include "game/players/ComputerPlayer.h"
@@ -40,7 +59,11 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/things/Door.h"
+#include "game/things/DoorTypeData.h"
 #include "game/things/ThingManager.h"
+#include "game/things/Trap.h"
+#include "game/things/TrapTypeData.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -467,5 +490,264 @@ void ComputerPlayersTurn(benchmark::State& state)
     state.counters["dig_tags"] = tags;
 }
 BENCHMARK(ComputerPlayersTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
+
+// The fight state of the creature state table: the first state of the
+// fighting group.
+int32_t FightingState()
+{
+    for (int32_t state = 0; state < 279; ++state)
+        if (CState::GetGroup(state) == kStateGroupFighting)
+            return state;
+    return 0;
+}
+
+void ComputerPlayersFightTurn(benchmark::State& state)
+{
+    auto world = std::make_unique<GameWorld>();
+    if (!world->ok) {
+        state.SkipWithError("the game could not be set up");
+        return;
+    }
+    // Each creature of player n attacks the creature of the same place in
+    // player n + 1's list (player 7's those of player 3).
+    const int32_t fighting = FightingState();
+    std::vector<std::vector<CCreature*>> creatures(8);
+    for (int32_t number = 3; number <= 7; ++number)
+        WalkTagList<CThing>(world->GetPlayer(world->tags[number])->ThingsOwnedList[kThingCreature], &CThing::PlayerNode,
+                            [&](CThing* t) { creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
+    auto engage = [&] {
+        for (int32_t number = 3; number <= 7; ++number) {
+            const auto& own = creatures[size_t(number)];
+            const auto& foes = creatures[size_t(number == 7 ? 3 : number + 1)];
+            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
+                own[i]->State.CurrentState = fighting;
+                own[i]->Fight.Attacking = foes[i % foes.size()]->TagId;
+            }
+            world->GetPlayer(world->tags[number])->ComputerPlayer->FightGoingOn = 1;
+        }
+    };
+    engage();
+    std::vector<double> turns;
+    turns.reserve(kTurns);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        world->Turn();
+        const auto end = std::chrono::steady_clock::now();
+        turns.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+        state.PauseTiming();
+        world->Dig();
+        engage();   // the creatures' own turn, which would end or go on with their fights, does not run here
+        state.ResumeTiming();
+    }
+    std::sort(turns.begin(), turns.end());
+    if (!turns.empty()) {
+        state.counters["median_us"] = turns[turns.size() / 2];
+        state.counters["p99_us"] = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
+        state.counters["max_us"] = turns.back();
+    }
+    int32_t calls = 0;
+    for (int32_t number = 3; number <= 7; ++number)
+        calls += world->GetPlayer(world->tags[number])->ComputerPlayer->CallToArmsInUse ? 1 : 0;
+    state.counters["calls_to_arms"] = calls;
+}
+BENCHMARK(ComputerPlayersFightTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
+
+// ===========================================================================
+// The magic and defence steps on a 64 x 64 map.
+// ===========================================================================
+constexpr int32_t kMagicSide = 64;
+constexpr uint8_t kFighter = 2;
+constexpr uint8_t kWorkshop = 10;
+
+class MagicWorld : public CWorld {
+public:
+    MagicWorld() : m_folder("computer-magic")
+    {
+        m_type.TypeId = kFighter;
+        m_type.MaxHealth = 200;
+        m_type.ThreatValue = 40;
+        m_type.Width = 400;
+        m_type.Height = 1000;
+        ResetTagHint();
+        m_manager.GameTurn = 1;
+        if (m_manager.AttachWorld(this) != 1)
+            return;
+        for (int32_t number = 1; number <= 4; ++number)
+            if (Players.CreatePlayer(number, &tags[number]) != 1)
+                return;
+        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+        GoodPlayerId = tags[1];
+        NeutralPlayerId = tags[2];
+        TerrainTypes.Allocate(256);
+        benchworld::DefineTerrain(*this, kRock, kTerrainSolid | kTerrainDiggable, 100, 100);
+        benchworld::DefineTerrain(*this, kGameClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
+        benchworld::DefineTerrain(*this, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 100, 100);
+        RoomTypes.Allocate(4);
+        RoomDefinition& room = RoomTypes.Records[RoomTypes.Used++];
+        room.TypeId = kWorkshop;
+        room.FloorTerrainId = kRoomFloor;
+        room.Flags = kRoomFlagOnOwnFloor;
+        DoorTypes.Allocate(4);
+        DoorTypes.Records[DoorTypes.Used++].TypeId = 1;
+        TrapTypes.Allocate(4);
+        TrapTypes.Records[TrapTypes.Used++].TypeId = 1;
+        if (Map.Open(this, kMagicSide, kMagicSide) != 1 || !Map.Navigation)
+            return;
+        own = GetPlayer(tags[3]);
+        enemy = GetPlayer(tags[4]);
+        if (!own || !enemy || !own->ComputerPlayer)
+            return;
+        own->TurnComputerPlayerOn();
+        cp = own->ComputerPlayer.get();
+        ok = true;
+    }
+    ~MagicWorld() override
+    {
+        benchworld::CloseWorld(m_manager);
+        NeutralPlayerId = 0;
+        GoodPlayerId = 0;
+    }
+    CreatureTypeData* GetCreatureTypeByBaseId(uint8_t id) override { return id == kFighter ? &m_type : nullptr; }
+    CreatureTypeData* GetCreatureType(uint8_t id) override { return id == kFighter ? &m_type : nullptr; }
+    int32_t HasCreatureType(uint8_t id) override { return id == kFighter ? 1 : 0; }
+
+    // count creatures of the player in rows from the tile (x0, y0), 32 to a
+    // row.
+    std::vector<CCreature*> Creatures(CPlayer& player, int32_t count, int32_t x0, int32_t y0)
+    {
+        std::vector<CCreature*> made;
+        for (int32_t i = 0; i < count; ++i) {
+            const CFixedVector at{(x0 + i % 32) * 4096 + 2048, (y0 + i / 32) * 4096 + 2048, 0};
+            CCreature* creature = nullptr;
+            if (Things.NewCreature(kFighter, player.TagId, at, &creature) == 1 && creature)
+                made.push_back(creature);
+        }
+        return made;
+    }
+
+    uint16_t tags[5] = {};
+    CPlayer* own = nullptr;
+    CPlayer* enemy = nullptr;
+    ComputerPlayer* cp = nullptr;
+    bool ok = false;
+
+private:
+    CreatureTypeData m_type;
+    benchworld::BenchFolder m_folder;
+    CGameManager m_manager;
+};
+
+void GetThreatNear448(benchmark::State& state)
+{
+    MagicWorld world;
+    if (!world.ok || world.Creatures(*world.enemy, 448, 16, 10).size() != 448) {
+        state.SkipWithError("the world could not be set up");
+        return;
+    }
+    // Twelve tiles round the middle of the creatures' block.
+    const CFixedVector at{32 * 4096, 17 * 4096, 0};
+    int32_t threat = 0;
+    for (auto _ : state) {
+        threat = world.enemy->GetThreatNear(at, 49152, 0);
+        benchmark::DoNotOptimize(threat);
+    }
+    state.counters["threat"] = threat;
+}
+BENCHMARK(GetThreatNear448)->Unit(benchmark::kMicrosecond);
+
+void SupportFights100(benchmark::State& state)
+{
+    MagicWorld world;
+    if (!world.ok) {
+        state.SkipWithError("the world could not be set up");
+        return;
+    }
+    const std::vector<CCreature*> own = world.Creatures(*world.own, 100, 10, 20);
+    const std::vector<CCreature*> foes = world.Creatures(*world.enemy, 100, 10, 24);
+    if (own.size() != 100 || foes.size() != 100) {
+        state.SkipWithError("the creatures could not be made");
+        return;
+    }
+    const int32_t fighting = FightingState();
+    for (size_t i = 0; i < own.size(); ++i) {
+        own[i]->State.CurrentState = fighting;
+        own[i]->Fight.Attacking = foes[i]->TagId;
+    }
+    ComputerPlayer& cp = *world.cp;
+    cp.UseUmbrexSpells = 4;
+    cp.BACallToArmsValue = 65535;
+    cp.CallToArmsInUse = 0;
+    cp.CannotAttackCounter = 0;
+    uint8_t left = 0;
+    for (auto _ : state) {
+        left = cp.SupportFights(10);
+        benchmark::DoNotOptimize(left);
+    }
+    state.counters["fight_going_on"] = cp.FightGoingOn;
+}
+BENCHMARK(SupportFights100)->Unit(benchmark::kMicrosecond);
+
+void PlaceTrapsAndDoors200(benchmark::State& state)
+{
+    MagicWorld world;
+    if (!world.ok) {
+        state.SkipWithError("the world could not be set up");
+        return;
+    }
+    CPlayer& player = *world.own;
+    // Rock with every tile whose column and row add up to an even number
+    // open floor of the player: each open tile lies between two rock tiles.
+    for (int32_t y = 0; y < kMagicSide; ++y)
+        for (int32_t x = 0; x < kMagicSide; ++x) {
+            const bool open = x > 0 && y > 0 && x < kMagicSide - 1 && y < kMagicSide - 1 && (x + y) % 2 == 0;
+            world.Map.ChangeTerrain(x, y, open ? kGameClaimed : kRock, open ? player.TagId : 0, 0, 0);
+        }
+    // Two 1-tile workshops 50 tiles apart: the box's edges run about 200
+    // tiles.
+    for (int32_t at : {7, 57}) {
+        world.Map.ChangeTerrain(at, at, kGameClaimed, player.TagId, 0, 0);
+        int32_t change = 0;
+        world.Rooms.AddRoomTile(at, at, kWorkshop, player.TagId, 96, &change, 8);
+    }
+    world.Map.Navigation->RetriangulateWholeMap();
+    // 64 doors and traps inside the box, away from its edges.
+    int32_t made = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        const CFixedVector at{(20 + (i % 8) * 3) * 4096 + 2048, (20 + (i / 8) * 3) * 4096 + 2048, 0};
+        if (i % 2 == 0) {
+            CDoor* door = nullptr;
+            made += world.Things.CreateDoor(1, player.TagId, at, 0, &door) == 1 && door ? 1 : 0;
+        } else {
+            CTrap* trap = nullptr;
+            made += world.Things.CreateTrap(1, player.TagId, at, &trap) == 1 && trap ? 1 : 0;
+        }
+    }
+    ComputerPlayer& cp = *world.cp;
+    cp.TrapAndDoorUsage = 100;
+    cp.TrapVsDoorPreference = 2;
+    uint8_t left = 0;
+    for (auto _ : state) {
+        left = cp.PlaceTrapsAndDoors(255);
+        benchmark::DoNotOptimize(left);
+    }
+    int32_t rooms = 0;
+    WalkTagList<CRoom>(player.RoomList, &CRoom::PlayerNode, [&](CRoom*) { ++rooms; });
+    // What the set-up gives along one edge row: its corridor tiles and
+    // those away from the doors and traps.
+    int32_t corridors = 0;
+    int32_t away = 0;
+    for (int32_t x = 0; x < kMagicSide; ++x) {
+        corridors += cp.IsCorridorTile(x, 7);
+        away += cp.IsAwayFromTrapsAndDoors(x, 7, 3);
+    }
+    CRoom* workshop = nullptr;
+    state.counters["workshop"] = player.ChooseRandomRoomOfType(kWorkshop, &workshop);
+    state.counters["row7_corridors"] = corridors;
+    state.counters["row7_away"] = away;
+    state.counters["doors_and_traps"] = made;
+    state.counters["rooms"] = rooms;
+    state.counters["budget_left"] = left;
+}
+BENCHMARK(PlaceTrapsAndDoors200)->Unit(benchmark::kMicrosecond);
 
 } // namespace computerbench
