@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -271,24 +272,39 @@ constexpr uint8_t kCreatureType = 2;
 constexpr int32_t kCreaturesEach = 80;
 constexpr int32_t kTurns = 10000;
 
+// The creature type of the game benches.
+void SetCreatureType(CreatureTypeData& type, uint8_t id)
+{
+    type.TypeId = id;
+    type.MaxHealth = 200;
+    type.Width = 400;
+    type.Height = 1000;
+}
+
+// Attaches the world at game turn 1 and creates players 1 to count (the
+// hero side and the neutral player named as such); four turns a second.
+bool AttachWithPlayers(CWorld& world, CGameManager& manager, int32_t count, uint16_t* tags)
+{
+    ResetTagHint();
+    manager.GameTurn = 1;
+    if (manager.AttachWorld(&world) != 1)
+        return false;
+    for (int32_t number = 1; number <= count; ++number)
+        if (world.Players.CreatePlayer(number, &tags[number]) != 1)
+            return false;
+    GoodPlayerId = tags[1];
+    NeutralPlayerId = tags[2];
+    GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
+    return true;
+}
+
 class GameWorld : public CWorld {
 public:
     GameWorld() : m_folder("computer-game")
     {
-        m_type.TypeId = kCreatureType;
-        m_type.MaxHealth = 200;
-        m_type.Width = 400;
-        m_type.Height = 1000;
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        if (m_manager.AttachWorld(this) != 1)
+        SetCreatureType(m_type, kCreatureType);
+        if (!AttachWithPlayers(*this, m_manager, 7, tags))
             return;
-        for (int32_t number = 1; number <= 7; ++number)
-            if (Players.CreatePlayer(number, &tags[number]) != 1)
-                return;
-        GoodPlayerId = tags[1];
-        NeutralPlayerId = tags[2];
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
         GetGlobalVariables()->SetValue(104, 50);
         TerrainTypes.Allocate(256);
         benchworld::DefineTerrain(*this, kRock, kTerrainSolid | kTerrainDiggable, 100, 100).TerrainAtZeroHealth =
@@ -454,22 +470,21 @@ private:
     CGameManager m_manager;
 };
 
-void ComputerPlayersTurn(benchmark::State& state)
+// Times one game turn of the five computer players per iteration, with the
+// workers' digging and the caller's own step outside the timing; the median,
+// 99th percentile and longest turn as counters.
+void TimeTurns(benchmark::State& state, GameWorld& world, const std::function<void()>& between)
 {
-    auto world = std::make_unique<GameWorld>();
-    if (!world->ok) {
-        state.SkipWithError("the game could not be set up");
-        return;
-    }
     std::vector<double> turns;
     turns.reserve(kTurns);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        world->Turn();
+        world.Turn();
         const auto end = std::chrono::steady_clock::now();
         turns.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         state.PauseTiming();
-        world->Dig();
+        world.Dig();
+        between();
         state.ResumeTiming();
     }
     std::sort(turns.begin(), turns.end());
@@ -478,6 +493,16 @@ void ComputerPlayersTurn(benchmark::State& state)
         state.counters["p99_us"] = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
         state.counters["max_us"] = turns.back();
     }
+}
+
+void ComputerPlayersTurn(benchmark::State& state)
+{
+    auto world = std::make_unique<GameWorld>();
+    if (!world->ok) {
+        state.SkipWithError("the game could not be set up");
+        return;
+    }
+    TimeTurns(state, *world, [] {});
     // What the builders got done: the players' rooms and the tiles tagged.
     int32_t rooms = 0;
     int32_t tags = 0;
@@ -527,24 +552,9 @@ void ComputerPlayersFightTurn(benchmark::State& state)
         }
     };
     engage();
-    std::vector<double> turns;
-    turns.reserve(kTurns);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        world->Turn();
-        const auto end = std::chrono::steady_clock::now();
-        turns.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        state.PauseTiming();
-        world->Dig();
-        engage();   // the creatures' own turn, which would end or go on with their fights, does not run here
-        state.ResumeTiming();
-    }
-    std::sort(turns.begin(), turns.end());
-    if (!turns.empty()) {
-        state.counters["median_us"] = turns[turns.size() / 2];
-        state.counters["p99_us"] = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
-        state.counters["max_us"] = turns.back();
-    }
+    // The creatures' own turn, which would end or go on with their fights,
+    // does not run here: the fights are set again after each turn.
+    TimeTurns(state, *world, engage);
     int32_t calls = 0;
     for (int32_t number = 3; number <= 7; ++number)
         calls += world->GetPlayer(world->tags[number])->ComputerPlayer->CallToArmsInUse ? 1 : 0;
@@ -563,21 +573,10 @@ class MagicWorld : public CWorld {
 public:
     MagicWorld() : m_folder("computer-magic")
     {
-        m_type.TypeId = kFighter;
-        m_type.MaxHealth = 200;
+        SetCreatureType(m_type, kFighter);
         m_type.ThreatValue = 40;
-        m_type.Width = 400;
-        m_type.Height = 1000;
-        ResetTagHint();
-        m_manager.GameTurn = 1;
-        if (m_manager.AttachWorld(this) != 1)
+        if (!AttachWithPlayers(*this, m_manager, 4, tags))
             return;
-        for (int32_t number = 1; number <= 4; ++number)
-            if (Players.CreatePlayer(number, &tags[number]) != 1)
-                return;
-        GetGlobalVariables()->SetValue(kVariableGameTicksPerSecond, 4);
-        GoodPlayerId = tags[1];
-        NeutralPlayerId = tags[2];
         TerrainTypes.Allocate(256);
         benchworld::DefineTerrain(*this, kRock, kTerrainSolid | kTerrainDiggable, 100, 100);
         benchworld::DefineTerrain(*this, kGameClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
