@@ -162,6 +162,10 @@ public:
     static CFixedVector DropPointOfTile(int32_t column, int32_t row);
     // The drop point of the room's centre tile.
     static CFixedVector DropPointOfRoom(const CRoom& room);
+    // The reactions to hunger and to pay: 1 when food or gold was dropped
+    // at the creature.
+    int32_t FeedCreature(CCreature& creature);
+    int32_t PayCreature(CCreature& creature);
     uint8_t RetreatInjuredCreatures(uint8_t budget);
     int32_t RaiseCreatureLevels();
     uint8_t TrainCreatures(uint8_t budget);

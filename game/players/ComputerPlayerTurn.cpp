@@ -373,60 +373,6 @@ int32_t ComputerPlayer::DecideAttack()
     return 0;
 }
 
-// Waits for the creature handling.
-uint8_t ComputerPlayer::RetreatInjuredCreatures(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the creature handling.
-uint8_t ComputerPlayer::TrainCreatures(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the creature handling.
-uint8_t ComputerPlayer::PutCreaturesToWork(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the creature handling.
-uint8_t ComputerPlayer::SlapIdleCreatures(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the creature handling.
-uint8_t ComputerPlayer::HandlePrisoners(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the creature handling: the message counts as dealt with.
-int32_t ComputerPlayer::MakeCreatureHappy(PlayerMessage*)
-{
-    return 1;
-}
-
-// Waits for the creature handling: the message counts as dealt with.
-int32_t ComputerPlayer::DisposeOfAngryCreature(uint16_t)
-{
-    return 1;
-}
-
-// Waits for the creature handling's job tests: no job is needed.
-int32_t ComputerPlayer::IsResearchNeeded()
-{
-    return 0;
-}
-
-// Waits for the creature handling's job tests: no job is needed.
-int32_t ComputerPlayer::IsTrainingNeeded()
-{
-    return 0;
-}
-
 // Waits for the spell work.
 uint8_t ComputerPlayer::SupportFights(uint8_t budget)
 {
