@@ -71,26 +71,6 @@ constexpr int32_t kAngerHunger = 1;
 constexpr int32_t kAngerLair = 2;
 constexpr int32_t kAngerJob = 3;
 
-CThing* LiveThing(uint16_t tag)
-{
-    if (tag == 0 || !IsTagAlive(tag))
-        return nullptr;
-    CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
-    return thing && thing->Type >= 0 && thing->Type < kThingKindCount ? thing : nullptr;
-}
-
-CCreature* LiveCreature(uint16_t tag)
-{
-    CThing* thing = LiveThing(tag);
-    return thing && thing->Type == kThingCreature ? static_cast<CCreature*>(thing) : nullptr;
-}
-
-CObject* LiveObject(uint16_t tag)
-{
-    CThing* thing = LiveThing(tag);
-    return thing && thing->Type == kThingObject ? static_cast<CObject*>(thing) : nullptr;
-}
-
 bool IsWorker(const CCreature& creature)
 {
     return creature.TypeData && (creature.TypeData->TypeFlags & kCreatureTypeWorker) != 0;
@@ -104,7 +84,7 @@ void WalkCreatures(CPlayer& player, Visit&& visit)
 {
     uint16_t tag = player.ThingsOwnedList[kThingCreature];
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-        CCreature* creature = LiveCreature(tag);
+        CCreature* creature = LiveCreatureOfTag(tag);
         if (!creature)
             return;
         const uint16_t next = creature->PlayerNode.Next;
@@ -276,7 +256,7 @@ int32_t ComputerPlayer::DisposeOfAngryCreature(uint16_t creatureTag)
     if (!Player || !World)
         return 1;
     // A tag that names no creature leaves nothing to dispose of.
-    CCreature* creature = LiveCreature(creatureTag);
+    CCreature* creature = LiveCreatureOfTag(creatureTag);
     if (!creature)
         return 1;
     if (AngryDisposalMethod == 1) {
@@ -300,7 +280,7 @@ int32_t ComputerPlayer::DisposeOfAngryCreature(uint16_t creatureTag)
 int32_t ComputerPlayer::FeedCreature(CCreature& creature)
 {
     CRoom* hatchery = RandomRoom(*Player, kRoomHatchery);
-    CObject* food = hatchery ? LiveObject(hatchery->ObjectList) : nullptr;
+    CObject* food = hatchery ? LiveObjectOfTag(hatchery->ObjectList) : nullptr;
     if (!food || !HandHasRoom() || !Player->PutThingInHand(1, food->TagId))
         return 0;
     // Only food the hand took leaves the hatchery: refused, it stays
@@ -353,7 +333,7 @@ int32_t ComputerPlayer::MakeCreatureHappy(PlayerMessage* message)
         return 1;
     if (!Player || !World)
         return 1;
-    CCreature* creature = LiveCreature(uint16_t(message->Data2));
+    CCreature* creature = LiveCreatureOfTag(uint16_t(message->Data2));
     if (!creature || creature->State.Anger.State == 0)
         return 1;
     int32_t done = 0;
@@ -493,7 +473,7 @@ uint8_t ComputerPlayer::HandlePrisoners(uint8_t budget)
     CCreature* chosen = nullptr;
     uint16_t tag = prison->CreatureList;
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount && !chosen; ++guard) {
-        CCreature* c = LiveCreature(tag);
+        CCreature* c = LiveCreatureOfTag(tag);
         if (!c)
             break;
         tag = c->RoomNode.Next;
@@ -577,7 +557,7 @@ uint8_t ComputerPlayer::PutCreaturesToWork(uint8_t budget)
                                                                              : kPlayerHandSize;
         uint16_t tag = 0;
         Player->GetThingInHand(held - 1, &tag);
-        if (CCreature* c = LiveCreature(tag)) {
+        if (CCreature* c = LiveCreatureOfTag(tag)) {
             if (CRoom* room = roomForWork(*c, false))
                 DropFromHand(DropPointOfRoom(*room));
         }
