@@ -131,6 +131,8 @@ TEST_F(ComputerPlayerTurn, WorkersAreWantedBelowTheLimitsAndARatioOfZeroSetsNoLi
         {1, 1000000, 10, 5},
     };
     Cp().Flags = 0xFFFF;   // as every settings block and preset leave it
+    // Step 13 never runs: its creature steps draw on their own.
+    Cp().ProbabilityOfMovingCreatureForResearch = 3;
     for (const Case& c : cases) {
         Cp().Task = 8;
         Cp().TilesPerImpRatio = c.ratio;
