@@ -2,7 +2,8 @@
 // which an engine double stands in for) at 60 frames a second with 500
 // lights and as many live effect elements as the bridge's 4,096 things
 // leave room for (about 3,550): mean under 0.5 ms, the worst frame
-// (one that ticks) under 1.5 ms. A whole-map area-changed message on a
+// (one that ticks) under 1.5 ms. The worst frame is the worst of each
+// frame's lesser time in two runs of the same frames (see below). A whole-map area-changed message on a
 // 256 x 256 map: under 30 ms. The connected dig marks over 256 x 256
 // markable tiles: under 2 ms.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/EffectBenchSupport.h"
 #include "game/bridge/Bridge.h"
@@ -101,31 +103,70 @@ double ThreadMilliseconds()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
+// One frame of the 60 frames a second sequence: 16 or 17 ms apart, a tick
+// every third frame.
+void StepFrame(FrameRig& rig, int32_t frame, RenderTime& time)
+{
+    rig.clock.AdvanceMilliseconds(frame % 3 == 2 ? 18 : 16);
+    time.RenderTurn = 1 + frame / 15;
+    time.RenderFraction = (frame % 15) * 17;
+}
+
 void BM_BridgeFrameAt60(benchmark::State& state)
 {
-    FrameRig rig;
-    RenderTime time{1, 0};
-    int32_t frame = 0;
-    double worst = 0.0;
-    int64_t over = 0;
-    for (auto _ : state) {
-        // 60 frames a second: 16 or 17 ms apart, a tick every third frame.
-        rig.clock.AdvanceMilliseconds(frame % 3 == 2 ? 18 : 16);
-        time.RenderTurn = 1 + frame / 15;
-        time.RenderFraction = (frame % 15) * 17;
-        // The worst frame in this thread's processor time, so that a busy
-        // machine's preemptions do not count.
-        const double start = ThreadMilliseconds();
-        rig.bridge.RenderFrame(&time);
-        const double ms = ThreadMilliseconds() - start;
-        worst = std::max(worst, ms);
-        over += ms > 1.5 ? 1 : 0;
-        ++frame;
+    // Each frame in this thread's processor time, so that a busy machine's
+    // preemptions do not count.
+    std::vector<double> first;
+    {
+        FrameRig rig;
+        RenderTime time{1, 0};
+        int32_t frame = 0;
+        for (auto _ : state) {
+            StepFrame(rig, frame, time);
+            const double start = ThreadMilliseconds();
+            rig.bridge.RenderFrame(&time);
+            first.push_back(ThreadMilliseconds() - start);
+            ++frame;
+        }
+        state.counters["elements"] = double(rig.Elements());
+        state.counters["lights"] = double(rig.Lights());
     }
-    state.counters["elements"] = double(rig.Elements());
-    state.counters["lights"] = double(rig.Lights());
-    state.counters["worst_ms"] = worst;
-    state.counters["frames_over_1.5ms"] = double(over);
+    // The same frames again on a fresh rig (the clock, seeds and things
+    // start as before, so every frame does the same work): a frame's cost
+    // is the lesser of its two timings. On a shared virtual machine the
+    // processor time of a thread also counts moments its processor was
+    // taken away, which land on different frames in each run; a frame
+    // that is slow by its own work is slow in both.
+    std::vector<double> least = first;
+    {
+        FrameRig rig;
+        RenderTime time{1, 0};
+        for (int32_t frame = 0; frame < int32_t(least.size()); ++frame) {
+            StepFrame(rig, frame, time);
+            const double start = ThreadMilliseconds();
+            rig.bridge.RenderFrame(&time);
+            least[size_t(frame)] = std::min(least[size_t(frame)], ThreadMilliseconds() - start);
+        }
+    }
+    const auto worstOf = [](const std::vector<double>& times, int64_t& at) {
+        double worst = 0.0;
+        at = -1;
+        for (size_t i = 0; i < times.size(); ++i)
+            if (times[i] > worst) {
+                worst = times[i];
+                at = int64_t(i);
+            }
+        return worst;
+    };
+    int64_t worstFrame = -1, worstFirstFrame = -1;
+    state.counters["worst_ms"] = worstOf(least, worstFrame);
+    state.counters["worst_frame"] = double(worstFrame);
+    state.counters["worst_one_run_ms"] = worstOf(first, worstFirstFrame);
+    state.counters["frames_over_1.5ms"] =
+        double(std::count_if(least.begin(), least.end(), [](double ms) { return ms > 1.5; }));
+    std::vector<double> sorted = least;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["p99_ms"] = sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
 }
 
 // A world with an open 256 x 256 map and the bridge's level started on it.

@@ -5,8 +5,11 @@
 // the host building a turn's packet to the last machine handing it to its
 // game, in ms (p50, p99, max), without loss and with the library losing 5%
 // of the data messages. Each machine's turn loop runs on a thread of its
-// own and calls the turn source every millisecond (a frame loop faster
-// than any display, so the figures are the exchange's, not a frame's).
+// own and calls the turn source again as soon as a message has reached it,
+// and at least every millisecond (for the host's turn clock and the
+// clients' resend requests), so the figures are the exchange's, not a
+// frame loop's: a loop that slept a millisecond between calls added up to
+// that millisecond (more on a busy machine) to every turn.
 //
 // Budgets: p99 under 2 ms without loss; under one turn period (62.5 ms)
 // + 40 ms at 5% loss.
@@ -116,6 +119,9 @@ std::vector<double> RunGame(int32_t machines, uint32_t lossPerMille)
             machine.source->StartTurnClock();
             TurnPacket packet;
             while (machine.game->Turn <= kBenchTurns && !machine.game->Ended.load() && Clock::now() < deadline) {
+                // Counted before the call, so a message that comes during
+                // it ends the wait below at once.
+                const uint64_t seen = machine.session.DataDelivered();
                 while (machine.source->GetNextTurnPacket(packet)) {
                     if (packet.GameTurn != machine.game->Turn + 1)
                         return;
@@ -123,7 +129,7 @@ std::vector<double> RunGame(int32_t machines, uint32_t lossPerMille)
                     if (machine.game->Turn < machine.game->Ran.size())
                         machine.game->Ran[machine.game->Turn] = Clock::now();
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                machine.session.WaitForData(seen, std::chrono::milliseconds(1));
             }
         });
     }

@@ -338,6 +338,12 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
         return 0;
     GetEngineFrameTiming() = EngineFrameTiming{};
     GetEngineFrameTiming().FrameStamp = 1;
+    // No view until this engine's first frame: a pick before it must not
+    // see through an earlier game's camera.
+    GetEngineView() = EngineView{};
+    // The lights' flicker starts from the same seed in every game, so what
+    // an earlier game drew does not change how this one is lit.
+    TileLightFlickerSeed() = 0;
     g_EngineDeviceLost = 0;
 
     if (!InitialiseDevice())

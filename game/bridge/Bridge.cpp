@@ -105,6 +105,9 @@ int32_t CBridge::Connect(CEngineInterface* next)
     // what an earlier game in the same process drew.
     EngineMeshSeed() = 1;
     GetProceduralThingState() = ProceduralThingState{};
+    // Trails are kept by thing tag across frames; an earlier game's trail
+    // under a tag this game reuses would be drawn on into it.
+    ForgetThingTrails();
     FrameCounter = 0;
     BlinkTimer = 0;
     RevealCircle = 0;

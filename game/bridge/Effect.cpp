@@ -42,9 +42,10 @@ void PlayerTint(uint8_t tint[4], uint16_t player)
         return;
     const uint32_t packed = bridge && player == bridge->GetViewPlayerId() ? world->GetFlashingColour(0)
                                                                           : world->GetPlayerColour(player, 0);
-    tint[0] = uint8_t(packed);
+    // The world's colours are 0xAARRGGBB.
+    tint[0] = uint8_t(packed >> 16);
     tint[1] = uint8_t(packed >> 8);
-    tint[2] = uint8_t(packed >> 16);
+    tint[2] = uint8_t(packed);
 }
 
 int32_t ClampAngle(int64_t d)

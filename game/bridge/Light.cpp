@@ -197,9 +197,10 @@ CLight* CBridge::CreateLightFromBlock(const CFixedVector& position, const Effect
         uint8_t playerColour[3] = {};
         if (CWorld* world = BridgeThings::World()) {
             const uint32_t packed = world->GetPlayerColour(player, 0);
-            playerColour[0] = uint8_t(packed);
+            // The world's colours are 0xAARRGGBB.
+            playerColour[0] = uint8_t(packed >> 16);
             playerColour[1] = uint8_t(packed >> 8);
-            playerColour[2] = uint8_t(packed >> 16);
+            playerColour[2] = uint8_t(packed);
         }
         for (int32_t i = 0; i < 3; ++i)
             colour[i] = std::max(colour[i] * playerColour[i] / 255, 32);

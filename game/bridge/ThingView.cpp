@@ -79,6 +79,7 @@ void DescribeRenderInfo(const CRenderInfo& info, EngineThingFacts& out)
             out.SizeY = int32_t(record->ParameterU32(4));
         } else if (record->Kind == 7) {
             out.ProceduralKind = int32_t(record->ParameterU32(0));
+            out.SideByte = info.CursorSides;
         }
         out.PartMesh = info.GetAnimationResource(kPartPlaying);
         for (int32_t part = kPartStart; part <= kPartEnd; ++part)

@@ -206,6 +206,10 @@ public:
     uint8_t FlagBits = kRenderLoop;   // kRender* bits
     uint8_t AnimationId = 0;
     uint8_t StateByte = kRenderVisible;
+    // Presentation: the sides of a tile cursor frame to draw (bits 0-4)
+    // and its second glow colour (bit 5); read only by the engine, never
+    // saved nor checksummed.
+    uint8_t CursorSides = 0;
 
 private:
     void StartAnimation(int32_t speed, uint8_t id);

@@ -19,7 +19,18 @@
 
 uint16_t NeutralPlayerId = 0;
 uint16_t GoodPlayerId = 0;
-uint32_t PlayerColours[8][3] = {};
+// The player colours by player number, three shades each, as the drawing
+// calls take a colour: 0xAARRGGBB, alpha always 255. Presentation only.
+uint32_t PlayerColours[8][3] = {
+    {0xFF000000u, 0xFF000000u, 0xFF000000u},
+    {0xFFBFD5E0u, 0xFF9AABB5u, 0xFFB0BEC6u},
+    {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    {0xFFE63232u, 0xFF960000u, 0xFFBE3232u},
+    {0xFF324EE6u, 0xFF0019A0u, 0xFF3248BEu},
+    {0xFF32E633u, 0xFF00A001u, 0xFF32BE33u},
+    {0xFFE2E632u, 0xFF9DA000u, 0xFFBBBE32u},
+    {0xFFE632D4u, 0xFFA00090u, 0xFFBE32B0u},
+};
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "engine/PCEngineInterface.h"
 #include "engine/ScreenPrimitives.h"
 #include "engine/Shadows.h"
+#include "engine/VisibleTiles.h"
 #include "fixtures/TempDir.h"
 #include "tools/TextureCacheFolder.h"
 #include "library/Log.h"
@@ -219,6 +220,22 @@ TEST_F(EngineFixture, AttachLogsTheHeapAndLoadsTheFourBuiltInTextures)
     engine.Detach();
     EXPECT_FALSE(EngineHeapIsInitialised());
     EXPECT_EQ(engine.DeviceReady, 0);
+}
+
+TEST_F(EngineFixture, AttachForgetsWhatAnEarlierGameLeftInTheViewAndTheLightFlicker)
+{
+    // An earlier game's last camera and flicker draws.
+    GetEngineView().View.ProjectionScale = 400.0f;
+    GetEngineView().CentreX = 320.0f;
+    TileLightFlickerSeed() = 12345;
+    ASSERT_EQ(engine.Attach(nullptr), 1);
+    EXPECT_EQ(GetEngineView().View.ProjectionScale, EngineView{}.View.ProjectionScale);
+    EXPECT_EQ(GetEngineView().CentreX, 0.0f);
+    EXPECT_EQ(TileLightFlickerSeed(), 0u);
+    // So a pick before the first frame finds nothing.
+    GroundPoint point;
+    EXPECT_FALSE(ScreenToGround(0.0f, 320.0f, 240.0f, point));
+    engine.Detach();
 }
 
 TEST_F(EngineFixture, ATextureCacheFolderThatCannotBeMadeIsLoggedAndTheEngineStarts)

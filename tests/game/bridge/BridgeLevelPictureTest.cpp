@@ -9,8 +9,9 @@
 // path, a map view over the local
 // player's rooms and walls, a ground view in its heart, the water and
 // lava pools of the revealed map with ripples on the water, the sample
-// effects of every generation type a second after they were made, and a
-// fight with a lightning shot from one creature to another.
+// effects of every generation type a second after they were made, a
+// fight with a lightning shot from one creature to another, and two tile
+// cursor frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -417,6 +418,48 @@ TEST_F(BridgeLevelPictureTest, AFightWithALightningShot)
     EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
     goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", camera.name, picture);
     shot->RenderInfo.Animation = nullptr;
+}
+
+TEST_F(BridgeLevelPictureTest, TheTileCursorFrames)
+{
+    // Two tile cursors on the open floor in front of the heart's ground
+    // view: one with all five sides in the first glow colour, one with all
+    // five in the second. Each is a thing drawn as the procedural cursor
+    // frame (kind 7, generator 3) whose render info names the sides.
+    ASSERT_GT(driver.World().GetNumberOfShotTypes(), 0);
+    AnimationRecord frame;
+    frame.Kind = 7;
+    frame.Flags = kAnimationPresent;
+    frame.SetParameterU32(0, 3);
+    const struct {
+        float ahead, right;
+        uint8_t sides;
+    } cursors[] = {{2.5f, -0.9f, 0x1F}, {3.5f, 1.1f, 0x3F}};
+    CShot* shots[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        const CFixedVector at = FloorAhead(driver.World(), cursors[i].ahead, cursors[i].right);
+        ASSERT_EQ(GetThingManager()->CreateShot(driver.World().GetShotTypeIdAt(0), driver.World().LocalPlayerId, at,
+                                                0, &shots[i], 0),
+                  1);
+        shots[i]->RenderInfo.Animation = &frame;
+        shots[i]->RenderInfo.StateByte |= kRenderVisible;
+        shots[i]->RenderInfo.CursorSides = cursors[i].sides;
+    }
+    // The glow starts at 0 and rises 0.004 a millisecond from the first
+    // frame that draws a cursor: the third frame shows it at 0.96.
+    const Shot camera{"tile_cursor", 2, {9.2f, 12.6f, -1.6f}, -0.8f, 0.3f, 24.0f};
+    const goldentest::Picture dark = Draw(camera);
+    clock.AdvanceMilliseconds(200);
+    Draw(camera);
+    const goldentest::Picture picture = Draw(camera);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 4);
+    int32_t changed = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        changed += picture.pixels[i] != dark.pixels[i];
+    EXPECT_GT(changed, 0) << "the glow shows";
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", camera.name, picture);
+    for (CShot* shot : shots)
+        shot->RenderInfo.Animation = nullptr;
 }
 
 } // namespace bridgelevelpicture_test

@@ -78,7 +78,11 @@ TEST_F(BridgeFixture, ConnectPutsTheBridgeInFrontAndDisconnectUndoesIt)
     GetProceduralThingState().ArcSeed = 5;
     GetProceduralThingState().PulseSize = 0.25f;
     GetProceduralThingState().CursorGlow = 0.5f;
+    const Vector3 trailPoints[2] = {{1.0f, 1.0f, -1.0f}, {2.0f, 1.0f, -1.0f}};
+    GetThingTrail(77, 1).Append(trailPoints, 2, 3);
+    GetThingTrail(77, 1).Append(trailPoints, 2, 4);
     ASSERT_EQ(bridge.Connect(&next), 1);
+    EXPECT_EQ(GetThingTrail(77, 1).Rows, 0) << "a trail kept under a tag the new game may reuse";
     EXPECT_EQ(EngineMeshSeed(), 1u);
     EXPECT_EQ(GetProceduralThingState().ArcSeed, 1u);
     EXPECT_EQ(GetProceduralThingState().PulseSize, 0.0f);

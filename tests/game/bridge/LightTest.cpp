@@ -47,7 +47,7 @@ TEST(Light, CreationCapsTheRadiusAndLinksAtTheHead)
 TEST(Light, DescriptorBlocksGiveTwoThirdsOfTheRadiusAndOwnerColours)
 {
     Rig rig;
-    rig.world.playerColour = 255 | (0 << 8) | (128 << 16);
+    rig.world.playerColour = (255 << 16) | (0 << 8) | 128;  // 0xAARRGGBB: red 255, blue 128
     EffectLightBlock block;
     block.Offset[2] = 100;
     block.Radius = 3000;
