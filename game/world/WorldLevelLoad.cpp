@@ -33,6 +33,7 @@
 #include "game/nav/NavigationSystem.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/players/Player.h"
+#include "game/players/PlayerStartMoney.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/things/ActionPoint.h"
@@ -837,6 +838,14 @@ int32_t CWorld::FinishLevelLoad()
         }
         player->UpdatePortalAttraction();
     });
+    // Level only: the starting gold that no furnished heart took goes into
+    // the gold rooms, which stand only now (the players are read before the
+    // map); left as Money, the first recount would drop it.
+    if (levelOnly)
+        ForEachLivePlayer(this, [&](CPlayer* player) {
+            if (player->TagId != NeutralPlayerId && player->TagId != GoodPlayerId)
+                StoreUnplacedMoney(*player);
+        });
     // 8.
     TimeToPlaceNextGeneratedSpecial = 0;
     CurrentNoOfGeneratedSpecialsOnLevel = 0;

@@ -147,9 +147,8 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     run.workersAtStart = int32_t(workers.size());
     const int32_t twoWorkers = workers.size() >= 2 ? int32_t(uint32_t(workers[0]) | uint32_t(workers[1]) << 16) : 0;
     const auto at = [](int32_t spell) { return spell; };   // no cast flags: checked and paid
-    // The level's starting gold is counted before its treasuries exist, so
-    // the player starts with none: gold and mana come as cheat packets on
-    // the first turn.
+    // Gold and mana come as cheat packets on the first turn, beside the
+    // level's starting gold in the treasury.
     driver.AddCommand(1, Command(67, me, 5000));
     driver.AddCommand(1, Command(68, me, 20000));
     driver.AddCommand(kPickUpBrawler, Command(57, me, brawler));
@@ -234,26 +233,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        13780746958101667497ull, 15867272348998695106ull, 15817407422928774107ull,
-        15892856778361048557ull, 817212408636608333ull, 6956606440050262646ull,
-        17866940847553680455ull, 1658412260675348233ull, 7620455979030260197ull,
-        13164500742910070692ull, 2805348702888734001ull, 1788210769418071678ull,
-        10339223077874511890ull, 13039183453919633168ull, 9105954972337375290ull,
-        2983093502581876151ull, 8429936068740858582ull, 7320469942155936758ull,
-        11903857612787028725ull, 11199030620793977103ull, 4888225255102796657ull,
-        9584052301112362491ull, 7404367915162487567ull, 2700549616480019442ull,
-        7435394211119589290ull, 1131119034253250110ull, 3380523185806019935ull,
-        8433083008785046931ull, 4735977274810594747ull, 7941281727647972024ull,
+        8724038472674213005ull, 15267051204635527216ull, 411526516311343760ull,
+        9351169593535179186ull, 17394724479201672746ull, 9315850865176177668ull,
+        10771680596318450748ull, 13236925201949120592ull, 11996965673336633368ull,
+        6876686395865031486ull, 941055061335537603ull, 14948546813713708008ull,
+        5159793408582399089ull, 3533790907300290641ull, 10906951314885289348ull,
+        8568085653014823578ull, 5226530036881711413ull, 17144841808627176831ull,
+        6231321995466515018ull, 4382239889029460026ull, 162325090635500287ull,
+        10398778083965799806ull, 16906034858377018844ull, 9196802648451903825ull,
+        1465732612092900550ull, 11520515579319706001ull, 11380173465584756851ull,
+        17576931338406942978ull, 2024259464330472826ull, 16396637701744645780ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 4157581710u);
-    EXPECT_EQ(plain.records[499].Checksum, 54321552u);
-    EXPECT_EQ(plain.records[999].Checksum, 576612023u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1404935044u);
-    EXPECT_EQ(plain.records.back().Seed, 1198116451u);
-    EXPECT_EQ(plain.records.back().Checksum, 3353794584u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1386803911885102814ull);
+    EXPECT_EQ(plain.records[0].Checksum, 916330172u);
+    EXPECT_EQ(plain.records[499].Checksum, 1627556343u);
+    EXPECT_EQ(plain.records[999].Checksum, 2467498178u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1503564369u);
+    EXPECT_EQ(plain.records.back().Seed, 972545093u);
+    EXPECT_EQ(plain.records.back().Checksum, 3128445539u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17978486624495647985ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -269,8 +268,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
         EXPECT_EQ(fault.rfind("turn 34:", 0), 0u) << fault;
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1198116451u);
-    EXPECT_EQ(saved.records.back().Checksum, 3353794582u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12825238592004913983ull);
+    EXPECT_EQ(saved.records.back().Seed, 972545093u);
+    EXPECT_EQ(saved.records.back().Checksum, 3128445537u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3220407481424348411ull);
 #endif
 }

@@ -101,9 +101,8 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
         return run;
     }
     const uint16_t me = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer)->TagId;
-    // The level's starting gold is counted before its treasuries exist, so
-    // the player starts with none: the gold and mana to pay for the work
-    // come as cheat packets on the first turn.
+    // The gold and mana to pay for the work come as cheat packets on the
+    // first turn, beside the level's starting gold in the treasury.
     driver.AddCommand(1, Command(67, me, 15000));
     driver.AddCommand(1, Command(68, me, 20000));
     // The work rooms on the claimed floor south of player 3's floor.
@@ -166,6 +165,19 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 
 } // namespace roomworkscenario
 
+TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAfterTheFirstRecount)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    driver.Run(1);
+    const CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+    ASSERT_NE(local, nullptr);
+    // The player record gives 3,000 gold; the turn's recount counts the
+    // gold the rooms hold.
+    EXPECT_EQ(local->Money, 3000);
+}
+
 TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreaturesTrainGolden)
 {
     using namespace roomworkscenario;
@@ -180,31 +192,31 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        13828561896627171900ull, 8591737478768923870ull, 16903484191725139719ull,
-        16042352731358307383ull, 5767270522739039257ull, 8747097347637711116ull,
-        16493435882848268282ull, 1864943787852195767ull, 376532545173384066ull,
-        11058078522740877324ull, 17671050793459989060ull, 5412954394448480937ull,
-        3422295038424653093ull, 5825542843029466172ull, 8876411090205370422ull,
-        9818349032433045914ull, 15829754809028229373ull, 12706270449723696979ull,
-        2791844577507382706ull, 14952054811138266216ull, 2488643724281003514ull,
-        17867961946222892389ull, 6654003080606554373ull, 5511682890051629125ull,
-        6858743098692996755ull, 2496959488790621685ull, 7361268167239668583ull,
-        7485044261776387164ull, 13084887721725520477ull, 13660903897868886896ull,
-        12570917799899702497ull, 10325884505928342415ull, 9422348430152504336ull,
-        7465791515408799735ull, 5560254207894111903ull, 9459744933469421607ull,
-        1493394027368429161ull, 1979136224616526520ull, 11629835904975780485ull,
-        14841114456072245168ull,
+        16472562493114950559ull, 15691711419633521874ull, 18356729758027947001ull,
+        388824756226323169ull, 5401694602851719510ull, 14745553858216502469ull,
+        7300653076083318475ull, 12099865496679969155ull, 12865805328037630018ull,
+        4279231566505353257ull, 10104520332048430925ull, 2544381552231465498ull,
+        7727346050340005608ull, 1408459829160944242ull, 16793721376281351796ull,
+        7569341830771899201ull, 9483099955602558717ull, 2990819282407453008ull,
+        16319124415891702898ull, 17394035600774738975ull, 15767276726904780ull,
+        9975344341835560509ull, 18274801267633931716ull, 14391646549576330788ull,
+        1346654366153560285ull, 1015804746198067760ull, 13420834222602014477ull,
+        15770381611959958578ull, 2192758511659007742ull, 16023711264984810519ull,
+        17241765732148315791ull, 18443754232757748655ull, 348053260517474971ull,
+        2014738446168001474ull, 14092366495940822296ull, 16790939869523224463ull,
+        14416105578803939682ull, 8960577737939763292ull, 1242245282621686464ull,
+        16609172254858026997ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
     EXPECT_EQ(plain.records[0].Checksum, 404211172u);
-    EXPECT_EQ(plain.records[499].Checksum, 3248397682u);
-    EXPECT_EQ(plain.records[999].Checksum, 3686225698u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1167517771u);
-    EXPECT_EQ(plain.records[2999].Checksum, 679245698u);
+    EXPECT_EQ(plain.records[499].Checksum, 3248397685u);
+    EXPECT_EQ(plain.records[999].Checksum, 3686225704u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1167517774u);
+    EXPECT_EQ(plain.records[2999].Checksum, 679245701u);
     EXPECT_EQ(plain.records.back().Seed, 3938001486u);
-    EXPECT_EQ(plain.records.back().Checksum, 1800076080u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11893074464835718967ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1800076083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11052303380949147307ull);
 }
 
 TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -216,7 +228,7 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurn
     EXPECT_TRUE(saved.trapPlaced);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3938001486u);
-    EXPECT_EQ(saved.records.back().Checksum, 1800076045u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5553898751306988535ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1800076048u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18210544174264648501ull);
 #endif
 }
