@@ -757,8 +757,15 @@ int32_t CWorld::FinishLevelLoad()
             });
         });
     }
-    // 7. Every player's creatures, rooms and owned area.
+    // 7. Every player's creatures, rooms and owned area, and its mana cap:
+    // level value 242 (32-bit), the mana a player holds at most. A saved
+    // game does not hold the cap; its players read it as 0 and get it here
+    // again.
+    constexpr int32_t kVariableLevelMaxMana = 242;
+    const GlobalVariables* values = GetGlobalVariables();
+    const int32_t maxMana = values ? values->GetI32(kVariableLevelMaxMana) : 0;
     ForEachLivePlayer(this, [&](CPlayer* player) {
+        player->AddMaxMana(maxMana);
         ForEachOwned<CCreature>(player, kThingCreature,
                                 [&](CCreature* creature) { player->SetCreatureTypeArrived(creature->TypeId); });
         ForEachRoom(player, [&](CRoom* room) {

@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 2430726751u);
-    EXPECT_EQ(plain.records.back().Checksum, 291146476u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16883171508622170278ull);
+    EXPECT_EQ(plain.records.back().Checksum, 291148830u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15210168726625028342ull);
 }

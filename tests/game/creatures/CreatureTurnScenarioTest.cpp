@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 4211142645u);
-    EXPECT_EQ(plain.records.back().Checksum, 2071543224u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4273474612568916239ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2071554778u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6670245659306163286ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 3493629500u);
-    EXPECT_EQ(plain.records.back().Checksum, 1354036861u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8153023669061331344ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1354048415u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14121438986570122778ull);
 }

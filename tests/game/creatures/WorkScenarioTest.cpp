@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 198949660u);
-    EXPECT_EQ(plain.records.back().Checksum, 2354392658u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8992556114324699609ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2354397960u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7974618429073640034ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 3300728620u);
-    EXPECT_EQ(live.back().Checksum, 1161154247u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 4497925609142566535ull);
+    EXPECT_EQ(live.back().Checksum, 1161156969u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 8019280795227166213ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 10040364851996537688ull);
+    EXPECT_EQ(Hash(recording), 17163680400309521672ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -224,35 +224,35 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
     EXPECT_TRUE(plain.callOffAfterLift);
-    // Not asserted: the casts. No rule of the landed code raises a
-    // player's MaxMana, so the mana the cheat packet gives is capped at 0
-    // and every cast is refused for its price (the packets still run, and
-    // the golden values hold them). Nor does the grab of the two workers
-    // hold more than one of them.
+    // Not asserted: the casts. The level's mana cap lets the cheat
+    // packet's mana in, but of the spells cast only the call to arms is
+    // defined by the level; the other casts are refused (the packets still
+    // run, and the golden values hold them). Nor does the grab of the two
+    // workers hold more than one of them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        8724038472674213005ull, 15267051204635527216ull, 411526516311343760ull,
-        9351169593535179186ull, 17394724479201672746ull, 9315850865176177668ull,
-        10771680596318450748ull, 13236925201949120592ull, 11996965673336633368ull,
-        6876686395865031486ull, 941055061335537603ull, 14948546813713708008ull,
-        5159793408582399089ull, 3533790907300290641ull, 10906951314885289348ull,
-        8568085653014823578ull, 5226530036881711413ull, 17144841808627176831ull,
-        6231321995466515018ull, 4382239889029460026ull, 162325090635500287ull,
-        10398778083965799806ull, 16906034858377018844ull, 9196802648451903825ull,
-        1465732612092900550ull, 11520515579319706001ull, 11380173465584756851ull,
-        17576931338406942978ull, 2024259464330472826ull, 16396637701744645780ull,
+        12751161132121330317ull, 4136004387088083929ull, 11265703405224305068ull,
+        3705281046811405326ull, 1844729613555309639ull, 13587192782960809967ull,
+        1025500827512412240ull, 11820716447880131838ull, 10789120348820397536ull,
+        8582613243151338972ull, 10333541249449211921ull, 8378394766096906962ull,
+        5836110971483595082ull, 13810474549822083115ull, 15889064114885624125ull,
+        1913670904128325424ull, 18393995952971864412ull, 11174680468451170174ull,
+        10996517125612687025ull, 10316744056199336056ull, 18173134820400919856ull,
+        11595351031425679130ull, 6390665169866504384ull, 14547815859825132464ull,
+        17966577670653245047ull, 3221334131805018808ull, 3592905792292543784ull,
+        13550010685594625644ull, 16894472142731919922ull, 17816702556954573172ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 916330172u);
-    EXPECT_EQ(plain.records[499].Checksum, 1627556343u);
-    EXPECT_EQ(plain.records[999].Checksum, 2467498178u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1503564369u);
+    EXPECT_EQ(plain.records[0].Checksum, 916350273u);
+    EXPECT_EQ(plain.records[499].Checksum, 1627575947u);
+    EXPECT_EQ(plain.records[999].Checksum, 2467517282u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1503582473u);
     EXPECT_EQ(plain.records.back().Seed, 972545093u);
-    EXPECT_EQ(plain.records.back().Checksum, 3128445539u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17978486624495647985ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3128462643u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12091570432072716442ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -269,7 +269,7 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 972545093u);
-    EXPECT_EQ(saved.records.back().Checksum, 3128445537u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3220407481424348411ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3128462641u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8182768091722162161ull);
 #endif
 }

@@ -136,8 +136,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 764313555u);
-    EXPECT_EQ(plain.records.back().Checksum, 2920466905u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9278631071941295561ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2920470409u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 910669353784633056ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -158,7 +158,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 764313555u);
-    EXPECT_EQ(saved.records.back().Checksum, 2920466905u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12136449262595816829ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2920470409u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7774442442278929161ull);
 #endif
 }

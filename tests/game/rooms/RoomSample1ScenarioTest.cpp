@@ -221,8 +221,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 454991050u);
-    EXPECT_EQ(plain.records.back().Checksum, 2610109334u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10326568790411978984ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2610116112u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14118402735165051061ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -235,7 +235,7 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 454991050u);
-    EXPECT_EQ(saved.records.back().Checksum, 2610109333u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12072523872954917265ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2610116111u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11712599081472641446ull);
 #endif
 }

@@ -165,7 +165,7 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 
 } // namespace roomworkscenario
 
-TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAfterTheFirstRecount)
+TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAndItsManaCapIsSet)
 {
     gametest::ScenarioDriver driver;
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
@@ -176,6 +176,8 @@ TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAfterTheFirstRecoun
     // The player record gives 3,000 gold; the turn's recount counts the
     // gold the rooms hold.
     EXPECT_EQ(local->Money, 3000);
+    // The level's mana cap (level value 242), which a cast's mana needs.
+    EXPECT_EQ(local->MaxMana, 20000);
 }
 
 TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreaturesTrainGolden)
@@ -192,31 +194,31 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        16472562493114950559ull, 15691711419633521874ull, 18356729758027947001ull,
-        388824756226323169ull, 5401694602851719510ull, 14745553858216502469ull,
-        7300653076083318475ull, 12099865496679969155ull, 12865805328037630018ull,
-        4279231566505353257ull, 10104520332048430925ull, 2544381552231465498ull,
-        7727346050340005608ull, 1408459829160944242ull, 16793721376281351796ull,
-        7569341830771899201ull, 9483099955602558717ull, 2990819282407453008ull,
-        16319124415891702898ull, 17394035600774738975ull, 15767276726904780ull,
-        9975344341835560509ull, 18274801267633931716ull, 14391646549576330788ull,
-        1346654366153560285ull, 1015804746198067760ull, 13420834222602014477ull,
-        15770381611959958578ull, 2192758511659007742ull, 16023711264984810519ull,
-        17241765732148315791ull, 18443754232757748655ull, 348053260517474971ull,
-        2014738446168001474ull, 14092366495940822296ull, 16790939869523224463ull,
-        14416105578803939682ull, 8960577737939763292ull, 1242245282621686464ull,
-        16609172254858026997ull,
+        17288180520766200700ull, 7176815906825769460ull, 15924870171120026415ull,
+        7700771746761032398ull, 6821649599530180071ull, 1718001175512123300ull,
+        2431481224081191831ull, 3470656952943349515ull, 7708995348807365173ull,
+        9097138890723655126ull, 42825350358577184ull, 10906592204854951906ull,
+        10113071104919556307ull, 4424587206600195065ull, 10882783564986939124ull,
+        5576359980782754189ull, 2160687751898656186ull, 9783241763970035593ull,
+        14514488128982752922ull, 17341500255398432811ull, 12292945603873488219ull,
+        11967669372738472896ull, 10675564698080668114ull, 10593827251803394105ull,
+        4388978559049724988ull, 1364622345483526680ull, 8487507503339302745ull,
+        14596238901120528990ull, 12494436036362641585ull, 6536639879988657756ull,
+        4014958450091007955ull, 16134443426197432354ull, 17413638256802101686ull,
+        1408701120152431642ull, 8587652078248562720ull, 13364606292822164626ull,
+        3870244942749854120ull, 8541291591806590920ull, 2337256335942499283ull,
+        4755327501207228185ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404211172u);
-    EXPECT_EQ(plain.records[499].Checksum, 3248397685u);
-    EXPECT_EQ(plain.records[999].Checksum, 3686225704u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1167517774u);
-    EXPECT_EQ(plain.records[2999].Checksum, 679245701u);
+    EXPECT_EQ(plain.records[0].Checksum, 404231273u);
+    EXPECT_EQ(plain.records[499].Checksum, 3248417289u);
+    EXPECT_EQ(plain.records[999].Checksum, 3686244808u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1167535878u);
+    EXPECT_EQ(plain.records[2999].Checksum, 679262805u);
     EXPECT_EQ(plain.records.back().Seed, 3938001486u);
-    EXPECT_EQ(plain.records.back().Checksum, 1800076083u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11052303380949147307ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1800092187u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4680374131734605104ull);
 }
 
 TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -228,7 +230,7 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurn
     EXPECT_TRUE(saved.trapPlaced);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3938001486u);
-    EXPECT_EQ(saved.records.back().Checksum, 1800076048u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18210544174264648501ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1800092152u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14277327821907314818ull);
 #endif
 }

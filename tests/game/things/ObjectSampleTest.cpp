@@ -94,6 +94,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 4125282121u);
-    EXPECT_EQ(plain.records.back().Checksum, 1985688485u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11907756578792467947ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1985691989u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 321643011644484778ull);
 }

@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 3215800772u);
-    EXPECT_EQ(plain.records.back().Checksum, 1076740848u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12967139503924085718ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1076744352u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12332441061993227844ull);
 }

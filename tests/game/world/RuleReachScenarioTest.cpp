@@ -422,8 +422,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3137640933u);
-    EXPECT_EQ(plain.records.back().Checksum, 998063922u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13230137315606125957ull);
+    EXPECT_EQ(plain.records.back().Checksum, 998065356u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5839668683392886091ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -467,6 +467,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 4008496711u);
-    EXPECT_EQ(plain.records.back().Checksum, 1870066984u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9760601228613027894ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1870067958u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12454443476265454309ull);
 }
