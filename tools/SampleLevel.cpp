@@ -878,6 +878,7 @@ void AddSampleSpells(SampleLevelContent& content)
             fixtures::VariableRecord(2, (kSampleLocalPlayer << 16) | 5, spec.id, 3));
     }
     const int32_t values[][2] = {
+        {242, 20000}, // the mana a player holds at most
         {94, 4},      // workers the worker spell summons at its own price
         {227, 50},    // percent of the call to arms' upkeep once upgraded
     };

@@ -15,12 +15,14 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/players/PlayerStartMoney.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
+#include "game/world/MapElement.h"
 #include "game/world/UmbrexSpellType.h"
 #include "game/world/World.h"
 #include "engine/EngineInterface.h"
@@ -236,6 +238,32 @@ int32_t CPlayer::AddMana(int32_t amount)
 void CPlayer::AddMaxMana(int32_t amount)
 {
     MaxMana = Clamp32(int64_t(MaxMana) + amount);
+}
+
+int32_t StoreUnplacedMoney(CPlayer& player)
+{
+    int64_t held = 0;
+    for (CRoom* room : GoldRooms(player))
+        held += std::max<int32_t>(room->GetGoldTally(), 0);
+    const int64_t unplaced = int64_t(player.Money) - held;
+    if (unplaced <= 0)
+        return 0;
+    // Storing raises Money by what each pile takes: take the amount off
+    // first, and give back what finds no room.
+    player.Money = Clamp32(int64_t(player.Money) - unplaced);
+    int32_t left = Clamp32(unplaced);
+    CWorld* world = WorldOf(player);
+    const MapElement* tile =
+        world ? world->GetMapElement(player.DungeonHeartPosition[0], player.DungeonHeartPosition[1]) : nullptr;
+    CRoom* heart = tile ? tile->GetRoom() : nullptr;
+    if (heart && heart->TypeId == kRoomHeart && heart->Owner == player.TagId && !heart->IsDestroyed())
+        left = heart->StoreGoldOnTile(player.DungeonHeartPosition[0], player.DungeonHeartPosition[1], left);
+    WalkTagList<CRoom>(player.RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
+        if (left > 0 && room->TypeId == kRoomTreasury && room->GetGoldTally() < int32_t(room->GetGoldCapacity()))
+            left = room->StoreGoldOnTile(room->FirstSlab[0], room->FirstSlab[1], left);
+    });
+    player.Money = Clamp32(int64_t(player.Money) + left);
+    return Clamp32(unplaced - left);
 }
 
 void CPlayer::AddOneShotManaGain(int32_t amount)

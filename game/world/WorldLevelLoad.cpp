@@ -33,6 +33,7 @@
 #include "game/nav/NavigationSystem.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/players/Player.h"
+#include "game/players/PlayerStartMoney.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/things/ActionPoint.h"
@@ -756,8 +757,15 @@ int32_t CWorld::FinishLevelLoad()
             });
         });
     }
-    // 7. Every player's creatures, rooms and owned area.
+    // 7. Every player's creatures, rooms and owned area, and its mana cap:
+    // level value 242 (32-bit), the mana a player holds at most. A saved
+    // game does not hold the cap; its players read it as 0 and get it here
+    // again.
+    constexpr int32_t kVariableLevelMaxMana = 242;
+    const GlobalVariables* values = GetGlobalVariables();
+    const int32_t maxMana = values ? values->GetI32(kVariableLevelMaxMana) : 0;
     ForEachLivePlayer(this, [&](CPlayer* player) {
+        player->AddMaxMana(maxMana);
         ForEachOwned<CCreature>(player, kThingCreature,
                                 [&](CCreature* creature) { player->SetCreatureTypeArrived(creature->TypeId); });
         ForEachRoom(player, [&](CRoom* room) {
@@ -837,6 +845,14 @@ int32_t CWorld::FinishLevelLoad()
         }
         player->UpdatePortalAttraction();
     });
+    // Level only: the starting gold that no furnished heart took goes into
+    // the gold rooms, which stand only now (the players are read before the
+    // map); left as Money, the first recount would drop it.
+    if (levelOnly)
+        ForEachLivePlayer(this, [&](CPlayer* player) {
+            if (player->TagId != NeutralPlayerId && player->TagId != GoodPlayerId)
+                StoreUnplacedMoney(*player);
+        });
     // 8.
     TimeToPlaceNextGeneratedSpecial = 0;
     CurrentNoOfGeneratedSpecialsOnLevel = 0;

@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 199244169u);
-    EXPECT_EQ(plain.records.back().Checksum, 2354387809u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8718327389403276692ull);
+    EXPECT_EQ(plain.records.back().Seed, 3493629500u);
+    EXPECT_EQ(plain.records.back().Checksum, 1354048415u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14121438986570122778ull);
 }

@@ -147,9 +147,8 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     run.workersAtStart = int32_t(workers.size());
     const int32_t twoWorkers = workers.size() >= 2 ? int32_t(uint32_t(workers[0]) | uint32_t(workers[1]) << 16) : 0;
     const auto at = [](int32_t spell) { return spell; };   // no cast flags: checked and paid
-    // The level's starting gold is counted before its treasuries exist, so
-    // the player starts with none: gold and mana come as cheat packets on
-    // the first turn.
+    // Gold and mana come as cheat packets on the first turn, beside the
+    // level's starting gold in the treasury.
     driver.AddCommand(1, Command(67, me, 5000));
     driver.AddCommand(1, Command(68, me, 20000));
     driver.AddCommand(kPickUpBrawler, Command(57, me, brawler));
@@ -225,35 +224,35 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
     EXPECT_TRUE(plain.callOffAfterLift);
-    // Not asserted: the casts. No rule of the landed code raises a
-    // player's MaxMana, so the mana the cheat packet gives is capped at 0
-    // and every cast is refused for its price (the packets still run, and
-    // the golden values hold them). Nor does the grab of the two workers
-    // hold more than one of them.
+    // Not asserted: the casts. The level's mana cap lets the cheat
+    // packet's mana in, but of the spells cast only the call to arms is
+    // defined by the level; the other casts are refused (the packets still
+    // run, and the golden values hold them). Nor does the grab of the two
+    // workers hold more than one of them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        13780746958101667497ull, 15867272348998695106ull, 15817407422928774107ull,
-        15892856778361048557ull, 817212408636608333ull, 6956606440050262646ull,
-        17866940847553680455ull, 1658412260675348233ull, 7620455979030260197ull,
-        13164500742910070692ull, 2805348702888734001ull, 1788210769418071678ull,
-        10339223077874511890ull, 13039183453919633168ull, 9105954972337375290ull,
-        2983093502581876151ull, 8429936068740858582ull, 7320469942155936758ull,
-        11903857612787028725ull, 11199030620793977103ull, 4888225255102796657ull,
-        9584052301112362491ull, 7404367915162487567ull, 2700549616480019442ull,
-        7435394211119589290ull, 1131119034253250110ull, 3380523185806019935ull,
-        8433083008785046931ull, 4735977274810594747ull, 7941281727647972024ull,
+        12751161132121330317ull, 4136004387088083929ull, 11265703405224305068ull,
+        3705281046811405326ull, 1844729613555309639ull, 13587192782960809967ull,
+        1025500827512412240ull, 11820716447880131838ull, 10789120348820397536ull,
+        8582613243151338972ull, 10333541249449211921ull, 8378394766096906962ull,
+        5836110971483595082ull, 13810474549822083115ull, 15889064114885624125ull,
+        1913670904128325424ull, 18393995952971864412ull, 11174680468451170174ull,
+        10996517125612687025ull, 10316744056199336056ull, 18173134820400919856ull,
+        11595351031425679130ull, 6390665169866504384ull, 14547815859825132464ull,
+        17966577670653245047ull, 3221334131805018808ull, 3592905792292543784ull,
+        13550010685594625644ull, 16894472142731919922ull, 17816702556954573172ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 4157581710u);
-    EXPECT_EQ(plain.records[499].Checksum, 54321552u);
-    EXPECT_EQ(plain.records[999].Checksum, 576612023u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1404935044u);
-    EXPECT_EQ(plain.records.back().Seed, 1198116451u);
-    EXPECT_EQ(plain.records.back().Checksum, 3353794584u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1386803911885102814ull);
+    EXPECT_EQ(plain.records[0].Checksum, 916350273u);
+    EXPECT_EQ(plain.records[499].Checksum, 1627575947u);
+    EXPECT_EQ(plain.records[999].Checksum, 2467517282u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1503582473u);
+    EXPECT_EQ(plain.records.back().Seed, 972545093u);
+    EXPECT_EQ(plain.records.back().Checksum, 3128462643u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12091570432072716442ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -269,8 +268,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
         EXPECT_EQ(fault.rfind("turn 34:", 0), 0u) << fault;
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1198116451u);
-    EXPECT_EQ(saved.records.back().Checksum, 3353794582u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12825238592004913983ull);
+    EXPECT_EQ(saved.records.back().Seed, 972545093u);
+    EXPECT_EQ(saved.records.back().Checksum, 3128462641u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8182768091722162161ull);
 #endif
 }

@@ -10,6 +10,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/players/PlayerStartMoney.h"
 #include "game/rooms/GoldRoomTestSupport.h"
 #include "game/world/UmbrexSpellType.h"
 #include "library/Settings.h"
@@ -138,6 +139,46 @@ TEST_F(PlayerMoney, GoldTheRoomsCannotHoldLiesAsNeutralGoldWhereItWasEarned)
     EXPECT_EQ(loose[0]->Position.x, 7 * 4096 + 2048);
     EXPECT_EQ(loose[0]->Position.y, 8 * 4096 + 2048);
     EXPECT_EQ(Local().Money, 100) << "the floor's gold is nobody's money";
+}
+
+TEST_F(PlayerMoney, StartingMoneyNoRoomHoldsGoesToTheHeartThenTheTreasuriesAtSetUp)
+{
+    // The level's starting gold is Money before any room stands; at set-up
+    // it goes into the heart on the heart position, then into treasuries
+    // with space (in list order), and only what no room holds stays Money.
+    struct Case {
+        const char* name;
+        int32_t money;          // Money before the set-up, none of it in rooms
+        bool heartPosition;     // the heart position names the heart
+        int32_t stored, heartGold, treasuryGold, moneyAfter;
+    } cases[] = {
+        {"all fits in the heart", 500, true, 500, 500, 0, 500},
+        {"the heart's 16 outer tiles full, the rest to the treasury", 900, true, 900, 800, 100, 900},
+        {"more than both hold stays Money", 1200, true, 1000, 800, 200, 1200},
+        {"no heart on the heart position: the treasury alone", 150, false, 150, 0, 150, 150},
+        {"nothing unplaced", 0, true, 0, 0, 0, 0},
+    };
+    int32_t slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on its own ground: three columns of slots, two rows.
+        const int32_t x = 1 + (slot % 3) * 6;
+        const int32_t row = 1 + (slot / 3) * 7;
+        ++slot;
+        CRoom* heart = Build(kHeart, x, row, x + 4, row + 4);
+        CRoom* treasury = Build(kTreasury, x, row + 6, x + 1, row + 6);
+        Local().SetDungeonHeartPosition(c.heartPosition ? x + 2 : x + 9, row + 2);
+        Local().Money = c.money;
+        EXPECT_EQ(StoreUnplacedMoney(Local()), c.stored);
+        EXPECT_EQ(heart->GetGoldTally(), c.heartGold);
+        EXPECT_EQ(treasury->GetGoldTally(), c.treasuryGold);
+        EXPECT_EQ(Local().Money, c.moneyAfter);
+        EXPECT_EQ(StoreUnplacedMoney(Local()), 0) << "a second set-up finds nothing unplaced";
+        EXPECT_EQ(GoldAt(x + 2, row + 2, kLooseGold), 0) << "nothing is dropped";
+        for (CRoom* room : {treasury, heart})
+            R().ReleaseRoom(room->TagId);
+        Sweep();
+    }
 }
 
 TEST_F(PlayerMoney, ManaIsCappedAtTheMaximumAndNeverBelowZero)

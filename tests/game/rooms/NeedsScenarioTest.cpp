@@ -182,8 +182,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 1666067931u);
-    EXPECT_EQ(plain.records.back().Checksum, 3827950567u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12570219802164699741ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3827964174u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1399393574757308008ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -196,8 +196,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2299811874u);
-    EXPECT_EQ(saved.records.back().Checksum, 166861359u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8750915381068552981ull);
+    EXPECT_EQ(saved.records.back().Checksum, 166874966u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5664666199624276191ull);
 #endif
 }
 

@@ -224,9 +224,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 859922181u);
-    EXPECT_EQ(plain.records.back().Checksum, 3015493135u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8347998123175672853ull);
+    EXPECT_EQ(plain.records.back().Seed, 2623332819u);
+    EXPECT_EQ(plain.records.back().Checksum, 484445761u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 292779022317518921ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -101,9 +101,8 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
         return run;
     }
     const uint16_t me = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer)->TagId;
-    // The level's starting gold is counted before its treasuries exist, so
-    // the player starts with none: the gold and mana to pay for the work
-    // come as cheat packets on the first turn.
+    // The gold and mana to pay for the work come as cheat packets on the
+    // first turn, beside the level's starting gold in the treasury.
     driver.AddCommand(1, Command(67, me, 15000));
     driver.AddCommand(1, Command(68, me, 20000));
     // The work rooms on the claimed floor south of player 3's floor.
@@ -166,6 +165,21 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 
 } // namespace roomworkscenario
 
+TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAndItsManaCapIsSet)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    driver.Run(1);
+    const CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+    ASSERT_NE(local, nullptr);
+    // The player record gives 3,000 gold; the turn's recount counts the
+    // gold the rooms hold.
+    EXPECT_EQ(local->Money, 3000);
+    // The level's mana cap (level value 242), which a cast's mana needs.
+    EXPECT_EQ(local->MaxMana, 20000);
+}
+
 TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreaturesTrainGolden)
 {
     using namespace roomworkscenario;
@@ -180,31 +194,31 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        13828561896627171900ull, 8591737478768923870ull, 16903484191725139719ull,
-        16042352731358307383ull, 5767270522739039257ull, 8747097347637711116ull,
-        16493435882848268282ull, 1864943787852195767ull, 376532545173384066ull,
-        11058078522740877324ull, 17671050793459989060ull, 5412954394448480937ull,
-        3422295038424653093ull, 5825542843029466172ull, 8876411090205370422ull,
-        9818349032433045914ull, 15829754809028229373ull, 12706270449723696979ull,
-        2791844577507382706ull, 14952054811138266216ull, 2488643724281003514ull,
-        17867961946222892389ull, 6654003080606554373ull, 5511682890051629125ull,
-        6858743098692996755ull, 2496959488790621685ull, 7361268167239668583ull,
-        7485044261776387164ull, 13084887721725520477ull, 13660903897868886896ull,
-        12570917799899702497ull, 10325884505928342415ull, 9422348430152504336ull,
-        7465791515408799735ull, 5560254207894111903ull, 9459744933469421607ull,
-        1493394027368429161ull, 1979136224616526520ull, 11629835904975780485ull,
-        14841114456072245168ull,
+        17288180520766200700ull, 7176815906825769460ull, 15924870171120026415ull,
+        7700771746761032398ull, 6821649599530180071ull, 1718001175512123300ull,
+        2431481224081191831ull, 3470656952943349515ull, 7708995348807365173ull,
+        9097138890723655126ull, 42825350358577184ull, 10906592204854951906ull,
+        10113071104919556307ull, 4424587206600195065ull, 10882783564986939124ull,
+        5576359980782754189ull, 2160687751898656186ull, 9783241763970035593ull,
+        14514488128982752922ull, 17341500255398432811ull, 12292945603873488219ull,
+        11967669372738472896ull, 10675564698080668114ull, 10593827251803394105ull,
+        4388978559049724988ull, 1364622345483526680ull, 8487507503339302745ull,
+        14596238901120528990ull, 12494436036362641585ull, 6536639879988657756ull,
+        4014958450091007955ull, 16134443426197432354ull, 17413638256802101686ull,
+        1408701120152431642ull, 8587652078248562720ull, 13364606292822164626ull,
+        3870244942749854120ull, 8541291591806590920ull, 2337256335942499283ull,
+        4755327501207228185ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404211172u);
-    EXPECT_EQ(plain.records[499].Checksum, 3248397682u);
-    EXPECT_EQ(plain.records[999].Checksum, 3686225698u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1167517771u);
-    EXPECT_EQ(plain.records[2999].Checksum, 679245698u);
+    EXPECT_EQ(plain.records[0].Checksum, 404231273u);
+    EXPECT_EQ(plain.records[499].Checksum, 3248417289u);
+    EXPECT_EQ(plain.records[999].Checksum, 3686244808u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1167535878u);
+    EXPECT_EQ(plain.records[2999].Checksum, 679262805u);
     EXPECT_EQ(plain.records.back().Seed, 3938001486u);
-    EXPECT_EQ(plain.records.back().Checksum, 1800076080u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11893074464835718967ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1800092187u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4680374131734605104ull);
 }
 
 TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -216,7 +230,7 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurn
     EXPECT_TRUE(saved.trapPlaced);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3938001486u);
-    EXPECT_EQ(saved.records.back().Checksum, 1800076045u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5553898751306988535ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1800092152u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14277327821907314818ull);
 #endif
 }

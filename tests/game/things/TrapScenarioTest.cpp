@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 3980311740u);
-    EXPECT_EQ(plain.records.back().Checksum, 1841040424u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10316044920537493480ull);
+    EXPECT_EQ(plain.records.back().Seed, 3215800772u);
+    EXPECT_EQ(plain.records.back().Checksum, 1076744352u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12332441061993227844ull);
 }

@@ -33,9 +33,9 @@ using leveltest::SignedByteSum;
 // boulder's level values file (with the level's gravity, wall-hit damage,
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list; since its map
-// builds rooms, their tiles; the level's pay-day values; and the eight camera
-// mode definitions of its things file.
-constexpr uint32_t kSampleLevelChecksum = 0x00039fd4u;
+// builds rooms, their tiles; the level's pay-day values; the eight camera
+// mode definitions of its things file; and the players' mana cap.
+constexpr uint32_t kSampleLevelChecksum = 0x0003a039u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -49,8 +49,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x00039fd4u;
 // its door. Since it gained room types, the room type table and the six
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
-// that the first creature starts.
-constexpr uint32_t kSampleWorldChecksum = 0xaf33d445u;
+// that the first creature starts. Since the starting gold that no heart
+// takes is stored at set-up, player 3's treasury piles.
+constexpr uint32_t kSampleWorldChecksum = 0x1b3aeb4eu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -328,11 +329,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xfbb5b7fbu, 0x7c2a6cfdu, 0xc9853a6602858fefull, 1};
-    const gametest::TurnRecord last{40, 0x28302492u, 0xa8a7bd3du, 0xfc56eb8322c6fe49ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fc98u, 0x19e26b6666310a02ull, 1};
+    const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

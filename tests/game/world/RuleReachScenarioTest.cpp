@@ -415,15 +415,15 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 3},    {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 3959030587u);
-    EXPECT_EQ(plain.records.back().Checksum, 1819206865u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17827697953800997381ull);
+    EXPECT_EQ(plain.records.back().Seed, 3137640933u);
+    EXPECT_EQ(plain.records.back().Checksum, 998065356u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5839668683392886091ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -462,11 +462,11 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(game.seen, plain.seen);
     // Twelve deliveries; all but the first overflow, and what is left over
     // lies on the tile as loose gold.
-    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 18}};
+    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 15}};
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 365975143u);
-    EXPECT_EQ(plain.records.back().Checksum, 2522534384u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10513199769391720480ull);
+    EXPECT_EQ(plain.records.back().Seed, 4008496711u);
+    EXPECT_EQ(plain.records.back().Checksum, 1870067958u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12454443476265454309ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xfbb5b7fbu, 0x7c2a6cfdu, 0xc9853a6602858fefull, 1};
-    const gametest::TurnRecord last{40, 0x28302492u, 0xa8a7bd3du, 0xfc56eb8322c6fe49ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fc98u, 0x19e26b6666310a02ull, 1};
+    const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x5f183cf1e1f40f52ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
