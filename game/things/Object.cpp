@@ -113,6 +113,24 @@ uint16_t Neutral()
 
 using namespace objectrules;
 
+namespace {
+
+// Whether any player's hand holds the thing (the players are read before
+// the things).
+bool IsHeldByAnyHand(uint16_t tag)
+{
+    CWorld* world = GetCurrentWorld();
+    if (!world)
+        return false;
+    for (int32_t number = 1; number <= kPlayerCount; ++number)
+        if (CPlayer* player = world->Players.GetPlayerByNumber(number))
+            if (player->IsThingInHand(tag))
+                return true;
+    return false;
+}
+
+} // namespace
+
 CObject* LiveObjectOfTag(uint32_t tag)
 {
     if (!IsTagAlive(tag))
@@ -723,7 +741,9 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         ObjectFlagWord |= kObjectInHand;
-    if (ObjectFlagWord & (kObjectInHand | kObjectBeingCarried))
+    // The in-hand mark stays on a dropped object until it lands, while it
+    // falls on the map: only an object a hand really holds leaves it.
+    if (IsHeldByAnyHand(TagId) || (ObjectFlagWord & kObjectBeingCarried))
         RemoveFromMapWho();
     return 1;
 }
