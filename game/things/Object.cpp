@@ -468,7 +468,10 @@ uint16_t CObject::Release()
     if (TypeId == kObjectTypeChicken)
         if (CPlayer* owner = LivePlayerOfTag(PlayerId))
             owner->ReleaseFreeRangeChicken(this);
-    if (TypeId == objecttype::kPrisonSwitch)
+    // A saved game's read takes the level's furniture away and keeps the
+    // marks of the map it read.
+    const bool reading = world && (world->Status & kWorldReadingSavedGame) != 0;
+    if (TypeId == objecttype::kPrisonSwitch && !reading)
         if (MapElement* element = ElementUnder(Position))
             element->OwnerWord &= uint16_t(~kOwnerDoor);
     const bool quiet = !world || world->IsGameOver() || world->Detaching || IsCreatureRemovalQuiet() || RemovingQuietly;

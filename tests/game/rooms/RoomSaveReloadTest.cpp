@@ -15,6 +15,7 @@
 #include "game/rooms/RoomManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
+#include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
 #include "tools/SampleLevel.h"
@@ -240,6 +241,24 @@ TEST_F(RoomSaveReload, ABrokenSavedChainKeepsTheRebuiltOne)
     // The sound links go through.
     rooms.RestoreSavedTileChains(good);
     ExpectSameRoom(before, ViewOf(World(), 6, 6), "sound links");
+}
+
+// The marks play leaves on a room's tiles, which the map's load rebuilds
+// tile by tile: the door mark of the owner word (a prison's door tile) and
+// the tile's room counter (a burning bridge's stage). Both come back as
+// saved.
+TEST_F(RoomSaveReload, ARoomTilesDoorMarkAndCounterComeBack)
+{
+    Build(kTreasury, {{7, 7}, {7, 6}, {6, 6}, {6, 7}});
+    m_driver->Run(1);
+    MapElement* door = World().Map.GetMapElement(7, 6);
+    door->OwnerWord = uint16_t(door->OwnerWord | kOwnerDoor);
+    World().Map.GetMapElement(6, 6)->SetRoomCounter(5);
+    const uint32_t checksum = World().ComputeChecksum();
+    EXPECT_EQ(m_driver->SaveAndReload(), "");
+    EXPECT_NE(World().Map.GetMapElement(7, 6)->OwnerWord & kOwnerDoor, 0);
+    EXPECT_EQ((World().Map.GetMapElement(6, 6)->FlagByte & kTileRoomCounterMask) >> 1, 5);
+    EXPECT_EQ(World().ComputeChecksum(), checksum);
 }
 
 } // namespace roomsavereload

@@ -215,6 +215,23 @@ TEST_F(Objects, ALoadedObjectLeavesTheMapOnlyWhileAHandHoldsIt)
     player(local)->ThingInHand[0] = 0;
 }
 
+TEST_F(Objects, APrisonDoorGoneWhileASavedGameIsReadLeavesItsTilesMark)
+{
+    // A read saved game gives its rooms' furniture back and keeps the
+    // saved map's marks: the door the level made goes without its mark.
+    Type(objecttype::kPrisonSwitch);
+    MapElement* tile = world->Map.GetMapElement(3, 3);
+    for (const bool reading : {true, false}) {
+        CObject* door = Make(objecttype::kPrisonSwitch, local, Centre(3), Centre(3));
+        tile->OwnerWord = uint16_t(tile->OwnerWord | kOwnerDoor);
+        if (reading)
+            world->Status |= kWorldReadingSavedGame;
+        things().DestroyObject(door->TagId);
+        world->Status &= uint8_t(~kWorldReadingSavedGame);
+        EXPECT_EQ((tile->OwnerWord & kOwnerDoor) != 0, reading);
+    }
+}
+
 TEST_F(Objects, ALoadedChickenDrawsNothingFromTheSeed)
 {
     CObject* chicken = Make(kChicken, local, Centre(5), Centre(6));
