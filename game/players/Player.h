@@ -257,6 +257,11 @@ public:
     int32_t DropThingFromHand(const CFixedVector& position, int32_t angle);
     // Drops every held thing where it is and kills it.
     void DestroyThingsInHand();
+    // After a saved game's things are read: 0 (and one log line) when a
+    // held entry or the call-to-arms tag names a live thing of another
+    // kind than the hand or the call holds (a tag of nothing alive is
+    // only a stale entry, which play also leaves).
+    int32_t CheckSavedHandTags() const;
     // Copies at most 31 characters.
     void SetName(const char16_t* name);
     // The player's part of the synchronisation checksum.

@@ -20,6 +20,7 @@
 #include "game/world/Tag.h"
 #include "game/world/UmbrexSpellType.h"
 #include "game/world/World.h"
+#include "library/Log.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -257,6 +258,26 @@ void CPlayer::DestroyThingsInHand()
             static_cast<CCreature*>(thing)->Flags &= ~kCreatureDeadBodyOnDestroy;
         thing->Kill();
     }
+}
+
+int32_t CPlayer::CheckSavedHandTags() const
+{
+    const int32_t held = std::min<int32_t>(NumberOfThingsInHand, kPlayerHandSize);
+    for (int32_t i = 0; i < held; ++i) {
+        const uint16_t tag = ThingInHand[i];
+        if (tag == 0 || !IsTagAlive(tag))
+            continue;
+        CThing* thing = LiveThing(tag);
+        if (!thing || (thing->Type != kThingCreature && thing->Type != kThingObject)) {
+            LogMessage("Saved game: player %d holds tag %d, which is neither a creature nor an object\n", TagId, tag);
+            return 0;
+        }
+    }
+    if (CallToArmsTag != 0 && IsTagAlive(CallToArmsTag) && !LiveObject(CallToArmsTag)) {
+        LogMessage("Saved game: player %d's call to arms names tag %d, which is no object\n", TagId, CallToArmsTag);
+        return 0;
+    }
+    return 1;
 }
 
 int32_t CPlayer::IsThingInHand(uint16_t tag) const

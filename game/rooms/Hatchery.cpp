@@ -294,7 +294,10 @@ void CRoom::FurnishHatchery()
         AddAutoPlacedObject(coop);
         coop->AutoPlaced = 1;
         placed.push_back(at);
-        coop->SetKindU32(0, WorldDraw(4, __LINE__) * 512);
+        // A saved game's read draws nothing from the world's seed: the
+        // coops it furnishes give way to the saved ones.
+        const bool reading = (world->Status & kWorldReadingSavedGame) != 0;
+        coop->SetKindU32(0, reading ? 0 : WorldDraw(4, __LINE__) * 512);
         // The facing comes from the tile alone (local seeds, not the
         // world's).
         uint32_t rowSeed = uint32_t(row);

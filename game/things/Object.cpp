@@ -113,6 +113,24 @@ uint16_t Neutral()
 
 using namespace objectrules;
 
+namespace {
+
+// Whether any player's hand holds the thing (the players are read before
+// the things).
+bool IsHeldByAnyHand(uint16_t tag)
+{
+    CWorld* world = GetCurrentWorld();
+    if (!world)
+        return false;
+    for (int32_t number = 1; number <= kPlayerCount; ++number)
+        if (CPlayer* player = world->Players.GetPlayerByNumber(number))
+            if (player->IsThingInHand(tag))
+                return true;
+    return false;
+}
+
+} // namespace
+
 CObject* LiveObjectOfTag(uint32_t tag)
 {
     if (!IsTagAlive(tag))
@@ -450,7 +468,10 @@ uint16_t CObject::Release()
     if (TypeId == kObjectTypeChicken)
         if (CPlayer* owner = LivePlayerOfTag(PlayerId))
             owner->ReleaseFreeRangeChicken(this);
-    if (TypeId == objecttype::kPrisonSwitch)
+    // A saved game's read takes the level's furniture away and keeps the
+    // marks of the map it read.
+    const bool reading = world && (world->Status & kWorldReadingSavedGame) != 0;
+    if (TypeId == objecttype::kPrisonSwitch && !reading)
         if (MapElement* element = ElementUnder(Position))
             element->OwnerWord &= uint16_t(~kOwnerDoor);
     const bool quiet = !world || world->IsGameOver() || world->Detaching || IsCreatureRemovalQuiet() || RemovingQuietly;
@@ -723,7 +744,9 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         ObjectFlagWord |= kObjectInHand;
-    if (ObjectFlagWord & (kObjectInHand | kObjectBeingCarried))
+    // The in-hand mark stays on a dropped object until it lands, while it
+    // falls on the map: only an object a hand really holds leaves it.
+    if (IsHeldByAnyHand(TagId) || (ObjectFlagWord & kObjectBeingCarried))
         RemoveFromMapWho();
     return 1;
 }

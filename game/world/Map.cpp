@@ -918,6 +918,18 @@ int32_t CMap::Load(FileSystem::QvFile* file)
         savedNext[i * 2 + 1] = body[i * kSavedElementSize + 3];
     }
     world->Rooms.RestoreSavedTileChains(savedNext);
+    // The rebuild set each room tile afresh (its room counter cleared, a
+    // room's furnishing moving its door mark), while the saved tile holds
+    // what play left there: a burning bridge's stage and a prison door's
+    // mark come back as saved.
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* form = &body[i * kSavedElementSize];
+        const uint16_t savedOwner = uint16_t(form[6] | (form[7] << 8));
+        const uint8_t savedFlags = form[9];
+        MapElement& element = MapElements[i];
+        element.OwnerWord = uint16_t((element.OwnerWord & ~kOwnerDoor) | (savedOwner & kOwnerDoor));
+        element.FlagByte = uint8_t((element.FlagByte & ~kTileRoomCounterMask) | (savedFlags & kTileRoomCounterMask));
+    }
     ByteReader tail(&body[count * kSavedElementSize], 4);
     GameTickLastUpdated = tail.U32();
     return 1;

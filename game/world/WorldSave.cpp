@@ -11,6 +11,7 @@
 #include "game/loop/CommunicationInterface.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/PlayerInterface.h"
+#include "game/players/Player.h"
 #include "game/things/RenderInfoSeed.h"
 #include "game/world/LevelRecords.h"
 #include "game/world/Tag.h"
@@ -700,6 +701,10 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
         return fail("rooms");
     if (!Things.Load(file))
         return fail("things");
+    for (int32_t number = 1; number <= kPlayerCount; ++number)
+        if (const CPlayer* player = Players.GetPlayerByNumber(number))
+            if (!player->CheckSavedHandTags())
+                return fail("players' hands");
     if (!LoadTriggers(file))
         return fail("triggers");
     if (!ReadBytes(file, InvasionPartyCount, kInvasionPartyCount))

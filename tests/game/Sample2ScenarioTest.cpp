@@ -13,9 +13,8 @@
 // first 1,500 turns are held to theirs); the same run saved and read
 // into a fresh world (every turn up to turn 500, then every 100th) reads
 // back every time and holds golden values of its own. The save after each
-// load does not yet give the same bytes: a load leaves the prison door
-// tiles without their door mark (bit 15 of the tile's owner word), and
-// the records of the bodies a graveyard keeps read back with another byte.
+// load does not yet give the same bytes: the records of the bodies a
+// graveyard keeps and the furniture's tags read back otherwise.
 //
 // The golden values live in Sample2ScenarioGolden.inc. They change only
 // when a rule these rooms and jobs follow changes on purpose, or Sample2's

@@ -260,12 +260,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     using namespace handspellsscenario;
     const Outcome saved = RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
-    // At most one known fault: a game saved while the hand holds a grabbed
-    // worker (after the grab, before its drop) has not saved the same
-    // bytes after its load; every other turn does.
-    EXPECT_LE(saved.faults.size(), 1u) << (saved.faults.empty() ? "" : saved.faults.front());
-    for (const std::string& fault : saved.faults)
-        EXPECT_EQ(fault.rfind("turn 34:", 0), 0u) << fault;
+    // Every save reads back to the same bytes, those made while dropped
+    // gold is still falling among them.
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 972545093u);

@@ -160,6 +160,20 @@ TEST_F(HatcheryAndLair, CoopsStandOneInSixTilesThreeTilesApartOnInteriorTiles)
     }
 }
 
+TEST_F(HatcheryAndLair, CoopsFurnishedWhileASavedGameIsReadDrawNothingFromTheWorldsSeed)
+{
+    CRoom* hatchery = Rect(kHatchery, 1, 1, 6, 6);
+    for (int32_t y = 2; y <= 5; ++y)
+        for (int32_t x = 2; x <= 5; ++x)
+            MarkInterior(x, y);
+    world->Status |= kWorldReadingSavedGame;
+    const uint32_t seed = world->GameSeed;
+    hatchery->FurnishHatchery();
+    world->Status &= uint8_t(~kWorldReadingSavedGame);
+    EXPECT_FALSE(ObjectsOf(kCoop).empty());
+    EXPECT_EQ(world->GameSeed, seed);
+}
+
 TEST_F(HatcheryAndLair, ALairPositionIsTheCreaturesTileThenItsNeighboursInOrder)
 {
     CRoom* lair = Rect(kLair, 2, 2, 6, 6);

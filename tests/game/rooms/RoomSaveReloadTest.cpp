@@ -15,6 +15,8 @@
 #include "game/rooms/RoomManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
+#include "game/world/MapElement.h"
+#include "game/things/ThingManager.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
 #include "tools/SampleLevel.h"
@@ -100,6 +102,15 @@ protected:
     {
         for (const auto& [x, y] : tiles)
             ASSERT_EQ(Local()->BuildRoomTileNow(x, y, type, 1, 1), 1) << x << "," << y;
+    }
+
+    // A live thing that is neither a creature nor an object.
+    uint16_t OtherKindTag()
+    {
+        for (int32_t kind : {kThingDoor, kThingTrap, kThingDeadBody, kThingEffectGenerator, kThingActionPoint})
+            if (const uint16_t tag = World().Things.GetListHead(kind))
+                return tag;
+        return 0;
     }
 
     gametest::RecordingEngine m_engine;
@@ -240,6 +251,48 @@ TEST_F(RoomSaveReload, ABrokenSavedChainKeepsTheRebuiltOne)
     // The sound links go through.
     rooms.RestoreSavedTileChains(good);
     ExpectSameRoom(before, ViewOf(World(), 6, 6), "sound links");
+}
+
+// The marks play leaves on a room's tiles, which the map's load rebuilds
+// tile by tile: the door mark of the owner word (a prison's door tile) and
+// the tile's room counter (a burning bridge's stage). Both come back as
+// saved.
+TEST_F(RoomSaveReload, ARoomTilesDoorMarkAndCounterComeBack)
+{
+    Build(kTreasury, {{7, 7}, {7, 6}, {6, 6}, {6, 7}});
+    m_driver->Run(1);
+    MapElement* door = World().Map.GetMapElement(7, 6);
+    door->OwnerWord = uint16_t(door->OwnerWord | kOwnerDoor);
+    World().Map.GetMapElement(6, 6)->SetRoomCounter(5);
+    const uint32_t checksum = World().ComputeChecksum();
+    EXPECT_EQ(m_driver->SaveAndReload(), "");
+    EXPECT_NE(World().Map.GetMapElement(7, 6)->OwnerWord & kOwnerDoor, 0);
+    EXPECT_EQ((World().Map.GetMapElement(6, 6)->FlagByte & kTileRoomCounterMask) >> 1, 5);
+    EXPECT_EQ(World().ComputeChecksum(), checksum);
+}
+
+// A saved hand or call to arms names what it holds by tag: a tag of a live
+// thing of another kind (a crafted or damaged file) refuses the load with
+// one line, while a stale tag of nothing alive reads back as play left it.
+TEST_F(RoomSaveReload, AHandTagOfAnotherKindOfThingRefusesTheLoad)
+{
+    const uint16_t point = OtherKindTag();
+    ASSERT_NE(point, 0);
+    Local()->ThingInHand[0] = 4000;   // no live thing: a stale entry
+    Local()->NumberOfThingsInHand = 1;
+    EXPECT_EQ(m_driver->SaveAndReload(), "");
+    Local()->ThingInHand[0] = point;
+    const std::string handFault = m_driver->SaveAndReload();
+    EXPECT_NE(handFault.find("neither a creature nor an object"), std::string::npos) << handFault;
+}
+
+TEST_F(RoomSaveReload, ACallToArmsTagOfAnotherKindOfThingRefusesTheLoad)
+{
+    const uint16_t point = OtherKindTag();
+    ASSERT_NE(point, 0);
+    Local()->CallToArmsTag = point;
+    const std::string fault = m_driver->SaveAndReload();
+    EXPECT_NE(fault.find("no object"), std::string::npos) << fault;
 }
 
 } // namespace roomsavereload

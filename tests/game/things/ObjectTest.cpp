@@ -184,6 +184,54 @@ TEST_F(Objects, SaveLoadSaveGivesTheSameBytesAndLeavesAutoPlacedObjectsOut)
     EXPECT_EQ(SaveBlock(), first);
 }
 
+TEST_F(Objects, ALoadedObjectLeavesTheMapOnlyWhileAHandHoldsIt)
+{
+    // Dropped gold keeps its in-hand mark while it falls, on the map, until
+    // it lands; gold of the neutral player in the local player's hand is
+    // off the map.
+    CObject* falling = Make(kGold, neutral, Centre(2), Centre(2), 4096 + 900);
+    falling->AddGoldHeld(300);
+    falling->ObjectFlagWord |= kObjectInHand;
+    CObject* held = Make(kGold, neutral, Centre(4), Centre(4));
+    held->AddGoldHeld(200);
+    held->ObjectFlagWord |= kObjectInHand;
+    held->RemoveFromMapWho();
+    player(local)->ThingInHand[0] = held->TagId;
+    player(local)->NumberOfThingsInHand = 1;
+    const uint16_t fallingTag = falling->TagId;
+    const uint16_t heldTag = held->TagId;
+    const CFixedVector at = falling->Position;
+    const std::vector<uint8_t> block = SaveBlock();
+    ASSERT_EQ(LoadBlock(block), 1);
+    CObject* fallingAgain = LiveObjectOfTag(fallingTag);
+    CObject* heldAgain = LiveObjectOfTag(heldTag);
+    ASSERT_NE(fallingAgain, nullptr);
+    ASSERT_NE(heldAgain, nullptr);
+    EXPECT_EQ(fallingAgain->MapWhoType, kMapWhoOnTile);
+    EXPECT_EQ(fallingAgain->Position.z, at.z);
+    EXPECT_EQ(heldAgain->MapWhoType, kMapWhoOffMap);
+    EXPECT_EQ(SaveBlock(), block);
+    player(local)->NumberOfThingsInHand = 0;
+    player(local)->ThingInHand[0] = 0;
+}
+
+TEST_F(Objects, APrisonDoorGoneWhileASavedGameIsReadLeavesItsTilesMark)
+{
+    // A read saved game gives its rooms' furniture back and keeps the
+    // saved map's marks: the door the level made goes without its mark.
+    Type(objecttype::kPrisonSwitch);
+    MapElement* tile = world->Map.GetMapElement(3, 3);
+    for (const bool reading : {true, false}) {
+        CObject* door = Make(objecttype::kPrisonSwitch, local, Centre(3), Centre(3));
+        tile->OwnerWord = uint16_t(tile->OwnerWord | kOwnerDoor);
+        if (reading)
+            world->Status |= kWorldReadingSavedGame;
+        things().DestroyObject(door->TagId);
+        world->Status &= uint8_t(~kWorldReadingSavedGame);
+        EXPECT_EQ((tile->OwnerWord & kOwnerDoor) != 0, reading);
+    }
+}
+
 TEST_F(Objects, ALoadedChickenDrawsNothingFromTheSeed)
 {
     CObject* chicken = Make(kChicken, local, Centre(5), Centre(6));
