@@ -2,7 +2,9 @@
 //  - Heroes/RaceWallTracers/256: the two wall tracers racing through a
 //    256 x 256 serpentine maze of indestructible walls (every fourth column
 //    a wall with its gap alternately at the top and the bottom) from the
-//    west edge to the east edge: the left hand threads the whole maze.
+//    west edge to the east edge, inside an indestructible rim: one tracer
+//    threads the whole maze (the argument is the goal's column: 249 beside
+//    the last wall, 254 beside the rim).
 //  - Heroes/PlanTunnelStep/80: one plan from in front of an indestructible
 //    obstacle 80 tiles deep across a 128 x 128 map (straight run, the leave
 //    tile search, the tracers' race round it and the first trace steps).
@@ -152,6 +154,13 @@ void BM_RaceWallTracers(benchmark::State& state)
         state.SkipWithError("world");
         return;
     }
+    // Indestructible rock round the map, so that the walls hang together.
+    for (int32_t i = 0; i < kSize; ++i) {
+        world.Set(i, 0, kHard);
+        world.Set(i, kSize - 1, kHard);
+        world.Set(0, i, kHard);
+        world.Set(kSize - 1, i, kHard);
+    }
     for (int32_t x = 4, n = 0; x < kSize - 4; x += 4, ++n)
         for (int32_t y = 1; y < kSize - 1; ++y) {
             const bool gap = (n % 2 == 0) ? y == kSize - 2 : y == 1;
@@ -159,14 +168,17 @@ void BM_RaceWallTracers(benchmark::State& state)
                 world.Set(x, y, kHard);
         }
     world.Finish();
-    CCreature* hero = world.Add(1, 2, kSize / 2);
+    CCreature* hero = world.Add(1, 3, kSize / 2);
     if (!hero) {
         state.SkipWithError("creature");
         return;
     }
+    // From beside the first wall (as a trace starts, the obstacle east of
+    // it) to the tile beyond the last wall.
+    const int32_t goal = state.range(0);
     int32_t result = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(result = hero->State.RaceWallTracers(2, kSize / 2, kSize - 3, kSize / 2, 1));
+        benchmark::DoNotOptimize(result = hero->State.RaceWallTracers(3, kSize / 2, goal, kSize / 2, 1));
     state.counters["left_hand_won"] = result;
 }
 
@@ -305,7 +317,7 @@ void BM_HuntStart(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RaceWallTracers)->Name("Heroes/RaceWallTracers/256")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceWallTracers)->Name("Heroes/RaceWallTracers/256")->Arg(249)->Arg(254)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanTunnelStep)->Name("Heroes/PlanTunnelStep/80")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PartyFollowing)->Name("Heroes/PartyFollowing/20x8")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HuntStart)->Name("Heroes/HuntStart/300")->Unit(benchmark::kMillisecond);
