@@ -118,6 +118,37 @@ CCreature* LiveSideMember(uint16_t tag, const CCreature& creature)
     return other && other->PlayerId == creature.PlayerId ? other : nullptr;
 }
 
+// Walks `steps` tiles from (column, row) along party direction d, turning
+// left (d - 1) at each blocked tile (and, for a member following its
+// leader, at each tile it cannot reach, its push zeroed); stops after five
+// failures in a row. Then starts the walk to a random one of the nine
+// points of the tile reached, arriving in arrivalState.
+void FollowFrom(CState& state, int32_t column, int32_t row, int32_t steps, int32_t d, bool testReach,
+                int32_t arrivalState)
+{
+    CCreature& c = *state.Creature;
+    CWorld& world = *state.World;
+    int32_t failures = 0;
+    while (steps > 0 && failures < kMaxFailedSteps) {
+        const int32_t nextColumn = column + kPartyDirections[d][0];
+        const int32_t nextRow = row + kPartyDirections[d][1];
+        if (world.IsTileBlocked(nextColumn, nextRow) || (testReach && !c.CanReachTile(nextColumn, nextRow, 0))) {
+            if (testReach)
+                c.ForceVelocity = CFixedVector{0, 0, 0};
+            d = (d - 1) & 3;
+            ++failures;
+        } else {
+            column = nextColumn;
+            row = nextRow;
+            --steps;
+            failures = 0;
+        }
+    }
+    const uint32_t k = Random(9, &world.GameSeed, kSource, __LINE__);
+    state.InitMovementToPosition(column * 4096 + kNinePointOffsets[k % 3], row * 4096 + kNinePointOffsets[k / 3],
+                                 arrivalState, kMoveCheckAllDoors);
+}
+
 } // namespace herojobs
 
 // --- The player under attack ---
@@ -247,30 +278,13 @@ int32_t CState::spJobState<222>()
     int32_t steps = c.PositionInParty / 2;
     if (steps < 1)
         steps = 1;
-    int32_t d = herojobs::DirectionFromAngle(leader->Angle);
+    const int32_t d = herojobs::DirectionFromAngle(leader->Angle);
     int32_t column = leader->Position.x >> 12, row = leader->Position.y >> 12;
     if (leader->State.CurrentState == herojobs::kStateMoveTo) {
         column = leader->State.GetUtilityTargetX() >> 12;
         row = leader->State.GetUtilityTargetY() >> 12;
     }
-    int32_t failures = 0;
-    while (steps > 0 && failures < herojobs::kMaxFailedSteps) {
-        const int32_t nextColumn = column + herojobs::kPartyDirections[d][0];
-        const int32_t nextRow = row + herojobs::kPartyDirections[d][1];
-        if (World->IsTileBlocked(nextColumn, nextRow) || !c.CanReachTile(nextColumn, nextRow, 0)) {
-            c.ForceVelocity = CFixedVector{0, 0, 0};
-            d = (d - 1) & 3;
-            ++failures;
-        } else {
-            column = nextColumn;
-            row = nextRow;
-            --steps;
-            failures = 0;
-        }
-    }
-    const uint32_t k = Random(9, &World->GameSeed, herojobs::kSource, __LINE__);
-    InitMovementToPosition(column * 4096 + kNinePointOffsets[k % 3], row * 4096 + kNinePointOffsets[k / 3],
-                           herojobs::kStateFollowLeader, herojobs::kMoveCheckAllDoors);
+    herojobs::FollowFrom(*this, column, row, steps, d, true, herojobs::kStateFollowLeader);
     return 1;
 }
 
@@ -288,26 +302,9 @@ int32_t CState::spJobState<223>()
         return 0;
     }
     c.TurnTowards(tunneller->Position);
-    int32_t steps = 1;
-    int32_t d = herojobs::DirectionFromAngle(tunneller->Angle);
-    int32_t column = tunneller->Position.x >> 12, row = tunneller->Position.y >> 12;
-    int32_t failures = 0;
-    while (steps > 0 && failures < herojobs::kMaxFailedSteps) {
-        const int32_t nextColumn = column + herojobs::kPartyDirections[d][0];
-        const int32_t nextRow = row + herojobs::kPartyDirections[d][1];
-        if (World->IsTileBlocked(nextColumn, nextRow)) {
-            d = (d - 1) & 3;
-            ++failures;
-        } else {
-            column = nextColumn;
-            row = nextRow;
-            --steps;
-            failures = 0;
-        }
-    }
-    const uint32_t k = Random(9, &World->GameSeed, herojobs::kSource, __LINE__);
-    InitMovementToPosition(column * 4096 + kNinePointOffsets[k % 3], row * 4096 + kNinePointOffsets[k / 3],
-                           herojobs::kStateFollowTunneller, herojobs::kMoveCheckAllDoors);
+    const int32_t d = herojobs::DirectionFromAngle(tunneller->Angle);
+    const int32_t column = tunneller->Position.x >> 12, row = tunneller->Position.y >> 12;
+    herojobs::FollowFrom(*this, column, row, 1, d, false, herojobs::kStateFollowTunneller);
     return 1;
 }
 

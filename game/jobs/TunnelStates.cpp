@@ -123,6 +123,39 @@ private:
     uint16_t m_player;
 };
 
+// A wall tracer of the race: turn -1 keeps the obstacle on its left, +1 on
+// its right. It starts beside the obstacle lying towards its probe side.
+struct Tracer {
+    Tile Pos;
+    int32_t Heading;
+    int32_t Probe;
+    int32_t Turn;
+    Tracer(const Tile& start, int32_t obstacle, int32_t turn)
+        : Pos(start), Heading((obstacle - turn) & 3), Probe(obstacle & 3), Turn(turn)
+    {
+    }
+    // Into the probe side when it is free (turning towards it), else on
+    // along the heading, turning away from the obstacle at each wall, four
+    // tries at most.
+    void Move(const TunnelMap& map)
+    {
+        if (!map.TracingWall(Pos.Step(Probe))) {
+            Pos = Pos.Step(Probe);
+            Heading = (Heading + Turn) & 3;
+            Probe = (Heading + Turn) & 3;
+            return;
+        }
+        for (int32_t tries = 0; tries < 4; ++tries) {
+            if (!map.TracingWall(Pos.Step(Heading))) {
+                Pos = Pos.Step(Heading);
+                return;
+            }
+            Heading = (Heading - Turn) & 3;
+            Probe = (Heading + Turn) & 3;
+        }
+    }
+};
+
 // One step from cur towards the target: along the axis of the larger
 // distance (the row on a tie); the heading of the step is returned.
 int32_t StepTowards(Tile& cur, const Tile& target)
@@ -215,46 +248,18 @@ int32_t CState::RaceWallTracers(int32_t startColumn, int32_t startRow, int32_t g
         return 0;
     const TunnelMap map(*World, Creature->PlayerId);
     const Tile start{startColumn, startRow}, goal{goalColumn, goalRow};
-    Tile left = start, right = start;
-    int32_t leftHeading = (heading + 1) & 3, leftProbe = heading & 3;
-    int32_t rightHeading = (heading - 1) & 3, rightProbe = heading & 3;
+    Tracer left(start, heading, -1), right(start, heading, +1);
     int32_t visits = 0;
     const int64_t rounds = map.Rounds();
     for (int64_t round = 0; round < rounds; ++round) {
-        if (left == start && ++visits == 4)
+        if (left.Pos == start && ++visits == 4)
             return 0;
-        if (left == goal)
+        if (left.Pos == goal)
             return 1;
-        if (!map.TracingWall(left.Step(leftProbe))) {
-            left = left.Step(leftProbe);
-            leftHeading = (leftHeading - 1) & 3;
-            leftProbe = (leftHeading - 1) & 3;
-        } else {
-            for (int32_t tries = 0; tries < 4; ++tries) {
-                if (!map.TracingWall(left.Step(leftHeading))) {
-                    left = left.Step(leftHeading);
-                    break;
-                }
-                leftHeading = (leftHeading + 1) & 3;
-                leftProbe = (leftHeading - 1) & 3;
-            }
-        }
-        if (right == goal)
+        left.Move(map);
+        if (right.Pos == goal)
             return 0;
-        if (!map.TracingWall(right.Step(rightProbe))) {
-            right = right.Step(rightProbe);
-            rightHeading = (rightHeading + 1) & 3;
-            rightProbe = (rightHeading + 1) & 3;
-        } else {
-            for (int32_t tries = 0; tries < 4; ++tries) {
-                if (!map.TracingWall(right.Step(rightHeading))) {
-                    right = right.Step(rightHeading);
-                    break;
-                }
-                rightHeading = (rightHeading - 1) & 3;
-                rightProbe = (rightHeading + 1) & 3;
-            }
-        }
+        right.Move(map);
     }
     return 0;
 }
