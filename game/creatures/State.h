@@ -334,10 +334,33 @@ public:
     int32_t InitMoveWithinRangeOfThing(CThing* thing, int32_t rangeSquared, int32_t stateAfter);
     int32_t CanMoveToPosition(const CFixedVector& point, int32_t flags);
     int32_t CanMoveToRoom(CRoom* room, int32_t flags);
-    // The party walks of the hero jobs (states 186, 223 and 224): they
-    // refuse until the jobs issue.
-    int32_t StartPartyWalkToPosition(const CFixedVector&, int32_t) { return 0; }
-    int32_t StartPartyWalkToRoom(CRoom*, int32_t) { return 0; }
+    // The tunnel walks of the hero jobs (TunnelStates.cpp): state 186 set
+    // for a target point (world units) or a room's first tile, with the
+    // state to enter on arrival; 1 when state 186 was entered. A target off
+    // the map is refused.
+    int32_t StartPartyWalkToPosition(const CFixedVector& point, int32_t stateOnArrival);
+    int32_t StartPartyWalkToRoom(CRoom* room, int32_t stateOnArrival);
+    // --- Tunnelling (TunnelStates.cpp) ---
+    // 1 when the creature's type digs (type flag bit 0) and state 186 may
+    // be entered.
+    int32_t CanTunnel() const;
+    // The next tile of the tunnel into the job data; 1 when one was set.
+    int32_t PlanTunnelStep();
+    // The free tile beside the next tunnel tile from which to dig it; 1
+    // when one was set.
+    int32_t FindTunnelStandPoint();
+    // Races a left-hand and a right-hand wall tracer from the start tile
+    // to the goal tile round the obstacle lying in direction heading (0
+    // north, 1 east, 2 south, 3 west): 1 when the left-hand one arrives
+    // first. Both give up (0) after 4 x width x height rounds.
+    int32_t RaceWallTracers(int32_t startColumn, int32_t startRow, int32_t goalColumn, int32_t goalRow,
+                            int32_t heading) const;
+    // --- Hero jobs (HeroStates.cpp) ---
+    // The player under attack: the one GoodAttackPlayerId names (null when
+    // that tag names no live player), else the live player whose
+    // creatures' score values sum highest above 0 (the first of equals),
+    // else null. Stores nothing.
+    CPlayer* GetGoodAttackPlayer() const;
     // The utility data of the walk states, by field (little-endian in
     // UtilityStateData; the layout depends on the state).
     int32_t GetUtilityTargetX() const;
@@ -483,8 +506,9 @@ public:
     CFixedVector GetAlarmPoint() const;
     // Sets off to one of the post's guard-spot traps: 1 when it started.
     int32_t GoToGuardSpot();
-    // The hero jobs' random-position search: declared, refusing (0), until
-    // the hero jobs land.
+    // A free tile of the creature's own player on the square ring of
+    // `tiles` tiles round it, from a random place on: 1 and the tile's
+    // centre (height 0), or 0 (HeroStates.cpp).
     int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
     // The dead body of states 259 and 260 (StateData bytes 0-1).
     static constexpr int32_t kDeadBodyWord = 0;

@@ -17,6 +17,7 @@
 #include "game/nav/NavMath.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
+#include "game/things/ActionPoint.h"
 #include "game/things/ThingMapAccess.h"
 #include "game/world/World.h"
 #include "library/Random.h"
@@ -41,6 +42,8 @@ constexpr uint8_t kHeartRoomType = 5;
 constexpr uint32_t kTerrainNotAStep = 1u << 8;
 constexpr int32_t kThreatPassRadiusSquared = 20480;   // about 2.2 tiles: walk nearer, run farther
 constexpr uint8_t kHeroWithdraws = 0x10;              // the level-data flag byte's bit 4
+// The action point flag that marks a hero's withdrawal point.
+constexpr uint8_t kActionPointFlagWithdraw = 0x01;
 
 const char* const kWithdrawSource = "FightWithDrawState";
 
@@ -152,11 +155,6 @@ int32_t CCreature::AdjustStepForWalls(CFixedVector& v)
 
 // --- Withdrawal ---
 
-int32_t CState::FindHeroRandomPosition(int32_t, CFixedVector&)
-{
-    return 0;
-}
-
 int32_t CState::StartWithdraw()
 {
     CCreature& c = *Creature;
@@ -215,8 +213,20 @@ int32_t CState::StartWithdraw()
             }
         }
     } else if (c.FlagsByte & kHeroWithdraws) {
-        // The flagged action points of the level: none are kept until
-        // action points land.
+        // The first flagged action point whose top-left tile the creature
+        // can reach.
+        if (CWorld* world = fight::World()) {
+            WalkTagList<CThing>(world->Things.GetListHead(kThingActionPoint), &CThing::TypeNode, [&](CThing* thing) {
+                const CActionPoint* area = static_cast<const CActionPoint*>(thing);
+                if (found || thing->Type != kThingActionPoint || !(area->Flags & kActionPointFlagWithdraw))
+                    return;
+                const CFixedVector candidate = TileCentre(area->X1, area->Y1);
+                if (IsCreatureRouteAvailable(&c, candidate, 0)) {
+                    point = candidate;
+                    found = true;
+                }
+            });
+        }
     }
     if (!found)
         return 0;

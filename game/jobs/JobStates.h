@@ -268,4 +268,15 @@ DEEPS_JOB_STATE(133)
 DEEPS_JOB_STATE(134)
 DEEPS_JOB_STATE(135)
 DEEPS_JOB_STATE(136)
+
+// --- Hero jobs and party following (game/jobs/HeroStates.cpp) ---
+DEEPS_JOB_STATE(177)
+DEEPS_JOB_STATE(222)
+DEEPS_JOB_STATE(223)
+DEEPS_JOB_STATE(224)
+DEEPS_JOB_STATE(269)
+DEEPS_JOB_STATE(278)
+
+// --- Tunnelling (game/jobs/TunnelStates.cpp) ---
+DEEPS_JOB_STATE(186)
 #undef DEEPS_JOB_STATE
