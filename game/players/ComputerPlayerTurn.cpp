@@ -334,45 +334,6 @@ void ComputerPlayer::UntagGoldTasks()
 // Declared bodies: each waits for the computer player's attack, creature
 // and magic work, and answers what lets the turn go on without it.
 
-// Waits for the attack reactions: counts the message as dealt with and
-// queues no event.
-int32_t ComputerPlayer::ReactToAttack(PlayerMessage*)
-{
-    return 1;
-}
-
-// Waits for the attack reactions: as ReactToAttack.
-int32_t ComputerPlayer::ReactToRoomAttack(PlayerMessage*)
-{
-    return 1;
-}
-
-// Waits for the reinforcing and pulling out of creatures: finishes the
-// head event and spends the budget, so the turn's event loop ends.
-uint8_t ComputerPlayer::RespondToAttack(uint8_t)
-{
-    if (NumberOfEventTasks != 0) {
-        CurrentEventTask = (CurrentEventTask + 1) % kComputerPlayerEventSlots;
-        NumberOfEventTasks = NumberOfEventTasks - 1;
-    }
-    return 0;
-}
-
-// Waits for the attack work.
-uint8_t ComputerPlayer::ProcessAttack(uint8_t budget)
-{
-    return budget;
-}
-
-// Waits for the attack work.
-void ComputerPlayer::UpdateCallToArms() {}
-
-// Waits for the attack work: starts no attack.
-int32_t ComputerPlayer::DecideAttack()
-{
-    return 0;
-}
-
 // Waits for the creature handling.
 uint8_t ComputerPlayer::RetreatInjuredCreatures(uint8_t budget)
 {
