@@ -22,8 +22,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "library/Vector.h"
+
 class ByteReader;
 class ByteWriter;
+class CCreature;
 class CPlayer;
 class CRoom;
 class CWorld;
@@ -154,7 +157,25 @@ public:
     // The player's room farthest from its heart tile (the first of
     // equals), or null.
     CRoom* FindFarthestRoom();
-    // --- Creature handling: declared until that work is built ---
+    // --- Creature handling (ComputerPlayerCreatures.cpp) ---
+    // The hand, moved without instances. A full hand is not tried; a
+    // creature the hand still refuses after its preparation is set back to
+    // state 1, so it never stays in the taken-into-hand state.
+    // 1 while the hand holds fewer things than it may.
+    int32_t HandHasRoom() const;
+    // 1 when the creature is now in the hand.
+    int32_t PickUpCreature(CCreature* creature);
+    // Drops the top of the hand at the point with angle 0: 1 when dropped.
+    int32_t DropFromHand(const CFixedVector& point);
+    // PickUpCreature, then DropFromHand: 1 when the drop was made.
+    int32_t MoveCreatureByHand(CCreature* creature, const CFixedVector& point);
+    // Dropped by anybody within the last 300 turns (nobody during the
+    // game's first 300 turns).
+    int32_t IsRecentlyDropped(const CCreature& creature) const;
+    // The centre of a tile moved by 256 in x and y, height 0 (world units).
+    static CFixedVector DropPointOfTile(int32_t column, int32_t row);
+    // The drop point of the room's centre tile.
+    static CFixedVector DropPointOfRoom(const CRoom& room);
     uint8_t RetreatInjuredCreatures(uint8_t budget);
     int32_t RaiseCreatureLevels();
     uint8_t TrainCreatures(uint8_t budget);

@@ -340,20 +340,11 @@ uint8_t ComputerPlayer::RetreatInjuredCreatures(uint8_t budget)
     return budget;
 }
 
-// Waits for the creature handling: no creature is below the skill level.
-int32_t ComputerPlayer::RaiseCreatureLevels()
-{
-    return 1;
-}
-
 // Waits for the creature handling.
 uint8_t ComputerPlayer::TrainCreatures(uint8_t budget)
 {
     return budget;
 }
-
-// Waits for the creature handling.
-void ComputerPlayer::MakeRoomForResearcher() {}
 
 // Waits for the creature handling.
 uint8_t ComputerPlayer::PutCreaturesToWork(uint8_t budget)
