@@ -59,12 +59,8 @@ constexpr int64_t kPullOutRange = 102400;
 // The rally point is kept while four fifths of the creatures stand within
 // 10 tiles of it.
 constexpr int64_t kRallyGatherRange = 409600;
-// A creature dropped within this many turns is left alone.
-constexpr int32_t kRecentlyDroppedTurns = 300;
 // Half the nearest-own-tile square, in tiles.
 constexpr int32_t kNearestOwnTileReach = 5;
-// A hand drop lands 256 world units off the tile's centre.
-constexpr int32_t kDropOffset = 256;
 // FindNavigationPath works in 1/256 tile: world units >> 4; crossing each
 // gate half-way.
 constexpr int32_t kNavShift = 4;
@@ -388,23 +384,6 @@ int32_t ComputerPlayer::ReactToRoomAttack(PlayerMessage* message)
 // ---------------------------------------------------------------------------
 // Moving creatures to and from the event's place.
 
-// Stand-in until the creature handling's hand moves are merged: the
-// creature into the hand (refused: back to state 1) and, when it is held,
-// dropped at the point; true when dropped.
-static bool MoveCreatureByHand(CPlayer& player, CCreature& creature, const CFixedVector& point)
-{
-    const int32_t limit = std::min<int32_t>(player.MaxNumberOfThingsInHand, kPlayerHandSize);
-    if (player.NumberOfThingsInHand >= limit)
-        return false;
-    const int32_t prepared = player.PrepareCreatureForHand(&creature);
-    if (!prepared || !player.PutThingInHand(prepared, creature.TagId)) {
-        if (prepared)
-            creature.SetState(1);
-        return false;
-    }
-    return player.IsThingInHand(creature.TagId) && player.DropThingFromHand(point, 0);
-}
-
 // From the tile one step right of (x, y), a square spiral (legs 1, 1, 2,
 // 2, ...; right, down, left, up) to the first tile on the map, not solid,
 // that the player owns.
@@ -493,10 +472,8 @@ uint8_t ComputerPlayer::RespondToAttack(uint8_t budget)
                     event.Y = tile.Y;
                     drop = true;
                 }
-                if (drop) {
-                    const CFixedVector point{TileCentre(tile.X) + kDropOffset, TileCentre(tile.Y) + kDropOffset, 0};
-                    MoveCreatureByHand(*Player, *chosen, point);
-                }
+                if (drop)
+                    MoveCreatureByHand(chosen, DropPointOfTile(tile.X, tile.Y));
             }
             threat -= CreatureThreat(*chosen);
             if (threat < 1)
@@ -509,7 +486,6 @@ uint8_t ComputerPlayer::RespondToAttack(uint8_t budget)
     // heart. The threat counts whether or not the creature could be
     // moved, so the event never stalls on one creature either.
     const CFixedVector centre{TileCentre(event.X), TileCentre(event.Y), 0};
-    const uint32_t turn = World->GetGameTurn();
     while (budget > 0) {
         budget = uint8_t(budget - 1);
         CCreature* chosen = nullptr;
@@ -519,20 +495,16 @@ uint8_t ComputerPlayer::RespondToAttack(uint8_t budget)
                 return true;
             if ((TypeFlagsOf(creature) & kTypeFlagReaper) || creature.IsInCallToArms())
                 return true;
-            const bool recentlyDropped =
-                turn > uint32_t(kRecentlyDroppedTurns) && creature.LastDroppedCounter <= kRecentlyDroppedTurns;
-            if (recentlyDropped || IsInHand(creature) || creature.State.CurrentState == kStateDropped)
+            if (IsRecentlyDropped(creature) || IsInHand(creature) || creature.State.CurrentState == kStateDropped)
                 return true;
             chosen = &creature;
             return false;
         });
         if (!chosen)
             return finish();
-        if (chosen->CanBePickedUpBy(Player->TagId)) {
-            const CFixedVector point{TileCentre(Player->DungeonHeartPosition[0]) + kDropOffset,
-                                     TileCentre(Player->DungeonHeartPosition[1]) + kDropOffset, 0};
-            MoveCreatureByHand(*Player, *chosen, point);
-        }
+        if (chosen->CanBePickedUpBy(Player->TagId))
+            MoveCreatureByHand(chosen,
+                               DropPointOfTile(Player->DungeonHeartPosition[0], Player->DungeonHeartPosition[1]));
         threat += CreatureThreat(*chosen);
         if (threat >= 0)
             return finish();
