@@ -289,6 +289,26 @@ static void MarkPrisoners(ComputerPlayer& cp, int line)
     });
 }
 
+// The threat round a point over every player of the game: the enemies'
+// (an enemy with threat there becomes the attacker) and the allies' with the
+// player's own.
+static void SumThreats(ComputerPlayer& cp, const CFixedVector& centre, int32_t enemyRadius, int32_t ownRadius,
+                       int32_t withTraps, int64_t* enemyThreat, int64_t* ownThreat)
+{
+    WalkPlayers(*cp.World, [&](CPlayer* other) {
+        if (cp.Player->IsEnemyOf(other->TagId)) {
+            const int32_t threat = other->GetThreatNear(centre, enemyRadius, withTraps);
+            *enemyThreat += threat;
+            if (threat != 0) {
+                cp.AttackingPlayerId = other->TagId;
+                cp.HaveBeenAttacked = 1;
+            }
+        } else {
+            *ownThreat += other->GetThreatNear(centre, ownRadius, withTraps);
+        }
+    });
+}
+
 int32_t ComputerPlayer::ReactToAttack(PlayerMessage* message)
 {
     // 1
@@ -308,18 +328,7 @@ int32_t ComputerPlayer::ReactToAttack(PlayerMessage* message)
     const CFixedVector centre{TileCentre(tx), TileCentre(ty), 0};
     int64_t enemyThreat = 0;
     int64_t ownThreat = 0;
-    WalkPlayers(*World, [&](CPlayer* other) {
-        if (Player->IsEnemyOf(other->TagId)) {
-            const int32_t threat = other->GetThreatNear(centre, kEnemyThreatRadius, TrapsStartFights);
-            enemyThreat += threat;
-            if (threat != 0) {
-                AttackingPlayerId = other->TagId;
-                HaveBeenAttacked = 1;
-            }
-        } else {
-            ownThreat += other->GetThreatNear(centre, kOwnThreatRadius, TrapsStartFights);
-        }
-    });
+    SumThreats(*this, centre, kEnemyThreatRadius, kOwnThreatRadius, TrapsStartFights, &enemyThreat, &ownThreat);
     // 4
     ComputerPlayerTile own;
     const bool hasOwnTile = FindNearestOwnTile(*World, *Player, tx, ty, &own);
@@ -356,18 +365,7 @@ int32_t ComputerPlayer::ReactToRoomAttack(PlayerMessage* message)
     const CFixedVector centre = RoomCentre(*room);
     int64_t enemyThreat = 0;
     int64_t ownThreat = 0;
-    WalkPlayers(*World, [&](CPlayer* other) {
-        if (Player->IsEnemyOf(other->TagId)) {
-            const int32_t threat = other->GetThreatNear(centre, kRoomThreatRadius, 0);
-            enemyThreat += threat;
-            if (threat != 0) {
-                AttackingPlayerId = other->TagId;
-                HaveBeenAttacked = 1;
-            }
-        } else {
-            ownThreat += other->GetThreatNear(centre, kRoomThreatRadius, 0);
-        }
-    });
+    SumThreats(*this, centre, kRoomThreatRadius, kRoomThreatRadius, 0, &enemyThreat, &ownThreat);
     ComputerPlayerTile own;
     const bool hasOwnTile = FindNearestOwnTile(*World, *Player, tx, ty, &own);
     const int64_t need = int64_t(BAThreatSuperiority) * enemyThreat / 100 - ownThreat;
