@@ -31,6 +31,7 @@ std::vector<Seed> MakeSeeds()
     AddEffectFileSeeds(seeds);
     AddBridgeMessageSeeds(seeds);
     AddTilePieceSeeds(seeds);
+    AddComputerAttackSeeds(seeds);
     return seeds;
 }
 

@@ -30,6 +30,7 @@ void AddSoundBankSeeds(std::vector<Seed>& seeds);
 void AddMessageQueueSeeds(std::vector<Seed>& seeds);
 void AddLockstepMessageSeeds(std::vector<Seed>& seeds);
 void AddPlayerBlockSeeds(std::vector<Seed>& seeds);
+void AddComputerAttackSeeds(std::vector<Seed>& seeds);
 void AddRoomBlockSeeds(std::vector<Seed>& seeds);
 void AddSoundFontSeeds(std::vector<Seed>& seeds);
 void AddTextureCacheSeeds(std::vector<Seed>& seeds);

@@ -695,6 +695,14 @@ int32_t ComputerPlayer::ReadBlock(ByteReader& in)
     for (uint32_t k = 0; !why && k < r.NumberOfEventTasks; ++k)
         if (r.EventTask[(r.CurrentEventTask + k) % 3] != 1)
             why = "an active event task is not a response to an attack";
+    // An active event's place must lie on the level's map (known once the
+    // level is loaded; a world without a map has nothing to check against).
+    const bool mapOpen = World && World->Map.Opened;
+    for (uint32_t k = 0; !why && mapOpen && k < r.NumberOfEventTasks; ++k) {
+        const EventTaskData& data = r.EventTaskInfo[(r.CurrentEventTask + k) % 3];
+        if (!World->Map.IsTileOnMap(int32_t(data.X), int32_t(data.Y)))
+            why = "an active event task's tile is off the map";
+    }
     auto stepOk = [](int8_t step) { return step >= -1 && step <= 1; };
     const bool rectangleWalk = r.Task == 2 || r.Task == 3 || r.NextTask == 2 || r.NextTask == 3;
     if (!why && (rectangleWalk || r.Task == 6) && (!stepOk(r.DigDX) || !stepOk(r.DigDY)))

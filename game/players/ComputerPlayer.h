@@ -16,7 +16,8 @@
 // Files: ComputerPlayer.cpp (record, settings, presets, save, load,
 // checksum, dump), ComputerPlayerTurn.cpp (the turn, the messages and the
 // task machine), ComputerPlayerRooms.cpp (room building),
-// ComputerPlayerDigging.cpp (gold, digging and tunnels).
+// ComputerPlayerDigging.cpp (gold, digging and tunnels),
+// ComputerPlayerAttack.cpp (attack and defence).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -135,14 +136,27 @@ public:
     // Issues a player command of this player at once (tiles packed y << 16 | x).
     int32_t IssueCommand(int32_t type, int32_t param1, int32_t param2, int32_t param3);
 
-    // --- Attack and defence: declared until that work is built
-    // (ComputerPlayerTurn.cpp) ---
+    // --- Attack and defence (ComputerPlayerAttack.cpp) ---
+    // Messages 1, 6, 12, 47 (the attacked tile in Data1, Data2) and 34 (the
+    // room's tag in Data2): 0 while three event tasks are queued (the
+    // message stays), else 1; a tile off the map or a tag naming no live
+    // room is dealt with and queues nothing.
     int32_t ReactToAttack(PlayerMessage* message);
     int32_t ReactToRoomAttack(PlayerMessage* message);
+    // The head event (kind 1): creatures brought to its place or pulled
+    // out; the budget left.
     uint8_t RespondToAttack(uint8_t budget);
+    // The call to arms of an attack under way; the budget left.
     uint8_t ProcessAttack(uint8_t budget);
+    // Removes the call to arms when its time is up or its fight is over.
     void UpdateCallToArms();
+    // 1 when an attack was started (a breach tunnel, new or old).
     int32_t DecideAttack();
+    // 1 when a rally point by an attacked enemy's heart was found.
+    int32_t ChooseAttackRallyPoint();
+    // The player's room farthest from its heart tile (the first of
+    // equals), or null.
+    CRoom* FindFarthestRoom();
     // --- Creature handling (ComputerPlayerCreatures.cpp) ---
     // The hand, moved without instances. A full hand is not tried; a
     // creature the hand still refuses after its preparation is set back to

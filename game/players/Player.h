@@ -628,10 +628,10 @@ public:
     void CheatLoseLevel() { SetStatus(kPlayerStatusLost); }
 
     // --- What the fight code asks of a player ---
-    // The sum of the level-scaled threat of the player's creatures within
-    // radius world units of the position (planar squared distance, 64-bit).
-    // Every caller passes withTraps 0; which trap value would count with it
-    // set belongs to the players' own work, so none is added yet.
+    // The sum of the level-scaled threat of the player's creatures on the
+    // map (not in a hand) within radius world units of the position
+    // (planar squared distance, 64-bit), plus, with withTraps, the type
+    // threat of its traps there that are not short of mana.
     int32_t GetThreatNear(const CFixedVector& position, int32_t radius, int32_t withTraps);
     // Signed counts the room code keeps from creatures of types 8 and 42
     // working in the player's rooms: each point adds 30%, respectively 40%,
