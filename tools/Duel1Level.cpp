@@ -46,15 +46,19 @@ constexpr uint8_t FloorOf(uint8_t roomType)
 }
 
 // A room floor: owned, a room stands on it; sold, it falls back to unowned
-// floor. It gives its owner the mana of claimed floor (1 a second, at most
-// 5); a bridge's floor gives none.
-std::vector<uint8_t> FloorRecord(uint8_t id, const std::string& name, bool givesMana)
+// floor. The floors of the portal and the temple, which stand neutral on
+// the map, are claimable: workers take those rooms over tile by tile (the
+// other room floors are not, or a computer player would site a new room
+// over one of its own). It gives its owner the mana of claimed floor (1 a
+// second, at most 5); a bridge's floor gives none.
+std::vector<uint8_t> FloorRecord(uint8_t id, const std::string& name, bool givesMana, bool claimable)
 {
     constexpr uint32_t kOwnable = 0x4;
     constexpr uint32_t kRoomFloorFlag = 0x10;
+    constexpr uint32_t kClaimable = 0x20;
     RecordBytes record(wd::kTerrainSize);
     record.Text(0, name, 32);
-    record.U32(400, kOwnable | kRoomFloorFlag);
+    record.U32(400, kOwnable | kRoomFloorFlag | (claimable ? kClaimable : 0));
     record.U16(412, givesMana ? 1 : 0);
     record.U16(414, givesMana ? 5 : 0);
     record.U8(wd::kTerrainIdAt, id);
@@ -135,6 +139,14 @@ std::vector<uint8_t> RoomRecord(const RoomSpec& spec, uint8_t order)
 
 constexpr uint32_t kPickUpAndSelect = (1u << 1) | (1u << 2);
 constexpr uint32_t kLeavesBody = 1u << 15;
+constexpr uint32_t kThroughPortal = 1u << 10;
+// The first attraction requirement of the stored record: its kind byte and
+// its 32-bit value (kind 1, a room of a type: the lair, which a portal
+// weighs the same for every creature that asks for it).
+constexpr size_t kAttractionKindAt = 3910;
+constexpr size_t kAttractionValueAt = 5353;
+constexpr uint8_t kAttractionRoomOfType = 1;
+constexpr uint8_t kLairType = 2;
 
 // Jobs: 1 sleep, 2 eat, 3 research, 4 train, 5 manufacture, 7 torture,
 // 15 sulk, 16 rebel.
@@ -167,7 +179,7 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
     d.orderKey = spec.id;
     d.name = spec.name;
     d.values = {
-        {146, kPickUpAndSelect | kLeavesBody},
+        {146, kPickUpAndSelect | kLeavesBody | kThroughPortal},
         {60, 3072}, {61, 6144}, {62, 1536},   // walk, run, creep (world units a second)
         {70, spec.health},
         {54, 700}, {55, 1200}, {56, 1200},
@@ -195,7 +207,10 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
     d.jobs = spec.jobs;
     d.secondJobs = {{15, 4, 8, 100}};
     d.thirdJobs = {{16, 4, 8, 100}};
-    return fixtures::CreatureDefinitionBytes(d);
+    std::vector<uint8_t> bytes = fixtures::CreatureDefinitionBytes(d);
+    bytes[kAttractionKindAt] = kAttractionRoomOfType;
+    bytes[kAttractionValueAt] = kLairType;
+    return bytes;
 }
 
 // ---- Special objects ---------------------------------------------------------
@@ -403,7 +418,7 @@ const std::vector<Area>& Areas()
         // Gold seams: two for each player.
         {9, 44, 11, 52, kGold, kNeutral},
         {30, 60, 34, 62, kGold, kNeutral},
-        {84, 44, 86, 52, kGold, kNeutral},
+        {76, 24, 80, 26, kGold, kNeutral},
         {61, 34, 65, 36, kGold, kNeutral},
         // Water between each heart and its portal; lava strips beyond.
         {kDuel1WestWater[0], kDuel1WestWater[1], kDuel1WestWater[2], kDuel1WestWater[3], kWater, kNeutral},
@@ -509,7 +524,7 @@ std::vector<std::vector<uint8_t>> Variables()
         // neutral, own and enemy tile, reinforce a wall, repair an own
         // tile, attack an enemy room, destroy a room tile, repair an own
         // room, attack a neutral room; and a work hit's experience.
-        {4, 80}, {5, 40}, {7, -120}, {8, -200}, {9, -200}, {10, -40}, {12, 40}, {13, 40},
+        {4, 120}, {5, 40}, {7, -160}, {8, -400}, {9, -400}, {10, -40}, {12, 40}, {13, 40},
         {14, -30}, {15, -30}, {16, 30}, {136, -80}, {179, 1},
         {126, 4},                             // the level a training room trains to at most
         {192, 4},                             // the level a combat pit trains to at most
@@ -541,10 +556,9 @@ std::vector<std::vector<uint8_t>> PlayerVariables()
         records.push_back(fixtures::VariableRecord(2, 4, door, 3));
     // The creatures each player's portal attracts (type, count, player).
     const int32_t pool[][3] = {
-        {kDuel1Warlock, 3, kDuel1West}, {kDuel1Trainee, 3, kDuel1West}, {kSampleBrawler, 2, kDuel1West},
-        {kDuel1Tormentor, 1, kDuel1West}, {kDuel1Tinker, 2, kDuel1West},
-        {kDuel1Warlock, 2, kDuel1East}, {kDuel1Trainee, 3, kDuel1East}, {kDuel1Tinker, 2, kDuel1East},
-        {kSampleArcher, 2, kDuel1East}, {kDuel1Tormentor, 1, kDuel1East},
+        {kDuel1Warlock, 4, kDuel1West}, {kDuel1Trainee, 4, kDuel1West}, {kDuel1Tinker, 2, kDuel1West},
+        {kDuel1Tormentor, 1, kDuel1West}, {kDuel1Warlock, 3, kDuel1East}, {kDuel1Trainee, 4, kDuel1East},
+        {kDuel1Tinker, 3, kDuel1East},
     };
     for (const auto& p : pool)
         records.push_back(fixtures::VariableRecord(1, p[0], p[1], p[2]));
@@ -630,7 +644,8 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     uint8_t order = 0;
     for (const RoomSpec& spec : kRooms) {
         const bool bridge = spec.type == 8 || spec.type == 17;
-        floors.push_back(FloorRecord(FloorOf(spec.type), spec.name, !bridge));
+        const bool neutralOnMap = spec.type == 3 || spec.type == 13;
+        floors.push_back(FloorRecord(FloorOf(spec.type), spec.name, !bridge, neutralOnMap));
         rooms.push_back(RoomRecord(spec, ++order));
     }
     std::vector<std::vector<uint8_t>> creatures;

@@ -28,7 +28,7 @@ inline constexpr const char* kDuel1LevelName = "Duel1";
 inline constexpr int32_t kDuel1LevelSize = 96;   // tiles each way
 inline constexpr int32_t kDuel1West = 3;         // player numbers
 inline constexpr int32_t kDuel1East = 4;
-inline constexpr int32_t kDuel1StartGold = 3000;
+inline constexpr int32_t kDuel1StartGold = 10000;
 inline constexpr int32_t kDuel1StartWorkers = 4;
 
 // The level's own creature types (beside Sample1's shared ten), each with

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "game/creatures/Creature.h"
-#include "game/creatures/State.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/support/ScenarioDriver.h"
@@ -196,11 +195,6 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
                             side.mostWorkers, side.goldTilesDug, p->DungeonArea, p->GetRoomAvailability(1),
                             p->GetRoomAvailability(3), p->GetRoomAvailability(8), p->GetUmbrexSpellAvailability(4),
                             p->Tasks.GetTaskCount(kTaskDig));
-                WalkTagList<CThing>(p->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-                    CCreature* c = static_cast<CCreature*>(thing);
-                    std::printf("  creature %u type %u state %d at %d,%d\n", unsigned(c->TagId), unsigned(c->TypeId),
-                                int(c->State.CurrentState), int(c->Position.x >> 12), int(c->Position.y >> 12));
-                });
             }
         }
     });
