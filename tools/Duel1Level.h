@@ -15,7 +15,9 @@
 // lava strips and indestructible rock about, and the wall of indestructible
 // rock between the two halves has one gap of earth. Player 3 plays by the
 // settings block its player record carries; player 4 is a computer player
-// of a custom game's slot (preset 0). The same bytes on every run.
+// of a custom game's slot (preset 0): the level is played as a custom game
+// (game mode 2) whose slot 4 asks for computer player kind 0. The same
+// bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

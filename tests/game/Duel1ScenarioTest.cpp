@@ -14,8 +14,9 @@
 // values of its own; the save after each load does not yet give the same
 // bytes from turn 1,700 on (the world's seed in it differs: reading the
 // game back draws from the world's Random). Under the
-// sanitizers the runs stop after the first 1,000 turns and are held to the
-// golden values of those turns.
+// sanitizers the runs stop after the first 400 turns and are held to the
+// golden values of those turns, and the second run is left to the plain
+// build: a sanitized turn of this level costs many times a plain one.
 //
 // The golden values live in Duel1ScenarioGolden.inc. They change only when
 // a rule the computer players, their workers and rooms follow changes on
@@ -59,7 +60,7 @@ struct GoldenSample {
 
 constexpr int32_t kTurns = 10000;
 #ifdef DEEPS_SCENARIO_SANITIZED
-constexpr int32_t kRunTurns = 1000;
+constexpr int32_t kRunTurns = 400;
 #else
 constexpr int32_t kRunTurns = kTurns;
 #endif
@@ -328,9 +329,11 @@ TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
     const duel1scenario::Run plain = duel1scenario::RunScenario(false);
     ASSERT_EQ(plain.records.size(), size_t(duel1scenario::kRunTurns));
     duel1scenario::ExpectGolden(plain.records);
+#ifndef DEEPS_SCENARIO_SANITIZED
     // A second run from the same level gives the same records.
     const duel1scenario::Run again = duel1scenario::RunScenario(false);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     if (plain.records.size() != size_t(duel1scenario::kTurns))
         return;
     SCOPED_TRACE(duel1scenario::Describe(plain));
