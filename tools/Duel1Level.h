@@ -2,8 +2,10 @@
 // The level "Duel1": the project's own 96 x 96 level for two computer
 // players, written beside the other sample levels below the install
 // folder's editor folder ("data/editor/Maps/Duel1.vwd" with its players,
-// map, things, triggers, variables, terrain, rooms, creatures, objects,
-// shots, spells and traps files). It lists the shared terrains, global
+// map, things, triggers, variables, player variables (read after the
+// players: what each may build, cast and lay, and its portal's creatures),
+// terrain, rooms, creatures, objects, shots, spells, traps and doors
+// files). It lists the shared terrains, global
 // values, creature types, objects, shots and doors that "Sample1" writes,
 // and its own room types 1 to 17 on floors of its own, creature types,
 // special objects, shots, Umbrex spells, trap types and a door type after
