@@ -2,7 +2,7 @@
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
-// folder, the sample levels "Sample1", "Sample2" and "Arena1", the front-end pictures,
+// folder, the sample levels "Sample1", "Sample2", "Duel1" and "Arena1", the front-end pictures,
 // the texture cache folder "VrnTextureCache", the sound banks, the
 // sample meshes and the bridge's bitmaps with the image samples. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
@@ -17,6 +17,7 @@
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
 #include "tools/Sample2Level.h"
+#include "tools/Duel1Level.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
 #include "tools/SampleCameraPaths.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
+        tools::WriteDuel1Level(root, &why) != 0 ||
         tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||

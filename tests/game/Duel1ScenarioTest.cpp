@@ -1,0 +1,375 @@
+// Two computer players on the level "Duel1", headless from its first turn
+// for 10,000 turns with no command from outside: player 3 plays by the
+// settings block of its level record, player 4 by preset 0 of a custom
+// game's slot. Each starts with a heart, four workers and gold; the
+// scenario follows what each builds and when (its treasury, lair and
+// hatchery, the neutral portal it claims across a water strip, the
+// creatures that arrive through it, its library and training room), the
+// bridges it lays and the gold it mines, and holds each to its turn. Its
+// per-turn records (seed, checksum, world-log hash) are golden: a
+// fingerprint of each block of 100 turns, the records of every 500th turn
+// and the last, and a fingerprint of all; a second run gives the same
+// records. The same run saved and read into a fresh world (every turn up
+// to turn 500, then every 100th) reads back every time and holds golden
+// values of its own; the save after each load does not yet give the same
+// bytes from turn 1,700 on (the world's seed in it differs: reading the
+// game back draws from the world's Random). Under the
+// sanitizers the runs stop after the first 400 turns and are held to the
+// golden values of those turns, and the second run is left to the plain
+// build: a sanitized turn of this level costs many times a plain one.
+//
+// The golden values live in Duel1ScenarioGolden.inc. They change only when
+// a rule the computer players, their workers and rooms follow changes on
+// purpose, or Duel1's data. To re-record them, run the golden test with
+// DEEPS_WRITE_GOLDEN set to the path of that file (in a plain build), and
+// say in the commit why they moved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game/creatures/Creature.h"
+#include "game/players/Player.h"
+#include "game/rooms/Room.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/things/ThingManager.h"
+#include "game/world/MapElement.h"
+#include "game/world/TerrainDefinition.h"
+#include "game/world/World.h"
+#include "library/Settings.h"
+#include "tools/Duel1Level.h"
+#include "tools/SampleLevel.h"
+
+using gametest::ScenarioDriver;
+using gametest::TurnRecord;
+
+namespace duel1scenario {
+
+struct GoldenSample {
+    uint32_t Record;  // 0-based index of the turn record
+    uint32_t Turn;
+    uint32_t Seed;
+    uint32_t Checksum;
+};
+
+#include "Duel1ScenarioGolden.inc"
+
+constexpr int32_t kTurns = 10000;
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr int32_t kRunTurns = 400;
+#else
+constexpr int32_t kRunTurns = kTurns;
+#endif
+constexpr size_t kBlockRecords = 100;
+constexpr size_t kSampleEvery = 500;
+
+// Room types the scenario follows.
+constexpr uint8_t kTreasury = 1;
+constexpr uint8_t kLair = 2;
+constexpr uint8_t kPortal = 3;
+constexpr uint8_t kHatchery = 4;
+constexpr uint8_t kLibrary = 6;
+constexpr uint8_t kTraining = 7;
+constexpr uint8_t kWoodenBridge = 8;
+constexpr uint8_t kStoneBridge = 17;
+constexpr uint8_t kGoldTerrain = 6;
+constexpr uint8_t kFollowedRooms[] = {kTreasury, kLair, kPortal, kHatchery, kLibrary, kTraining, kWoodenBridge,
+                                      kStoneBridge};
+
+// What one player did: the first turn it held a room of each type (0:
+// never), the first turn three creatures of its own other than workers
+// stood in its domain, its gold tiles dug, and the most creatures it had.
+struct Side {
+    std::array<uint32_t, 32> firstRoomTurn{};
+    uint32_t threeCreaturesTurn = 0;
+    int32_t goldTilesDug = 0;
+    int32_t mostCreatures = 0;
+    int32_t mostWorkers = 0;
+    int32_t roomsAtEnd = 0;
+    int32_t moneyAtEnd = 0;
+};
+
+struct Run {
+    std::vector<TurnRecord> records;
+    std::vector<std::string> faults;
+    Side sides[2];
+};
+
+// The custom game's slot of player 4 asks for a computer player of preset
+// 0; the slot is a setting of the whole program, restored afterwards.
+class SlotGuard {
+public:
+    SlotGuard()
+    {
+        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
+        std::copy(kinds, kinds + kSlots, m_saved.begin());
+        kinds[tools::kDuel1East] = 0;
+    }
+    ~SlotGuard()
+    {
+        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
+        std::copy(m_saved.begin(), m_saved.end(), kinds);
+    }
+
+private:
+    static constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
+    std::array<int32_t, kSlots> m_saved{};
+};
+
+int32_t CountGoldTiles(CWorld& world, bool west)
+{
+    int32_t count = 0;
+    const int32_t half = tools::kDuel1LevelSize / 2;
+    for (int32_t y = 0; y < tools::kDuel1LevelSize; ++y)
+        for (int32_t x = west ? 0 : half; x < (west ? half : tools::kDuel1LevelSize); ++x) {
+            const MapElement* tile = world.GetMapElement(uint32_t(x), uint32_t(y));
+            count += tile && tile->TerrainType == kGoldTerrain ? 1 : 0;
+        }
+    return count;
+}
+
+void Observe(CWorld& world, Side sides[2], const int32_t goldAtStart[2])
+{
+    const uint32_t turn = world.GetGameTurn();
+    for (int32_t s = 0; s < 2; ++s) {
+        CPlayer* player = world.Players.GetPlayerByNumber(s == 0 ? tools::kDuel1West : tools::kDuel1East);
+        if (!player)
+            continue;
+        Side& side = sides[s];
+        int32_t rooms = 0;
+        WalkTagList<CRoom>(player->RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
+            ++rooms;
+            if (room->TypeId < side.firstRoomTurn.size() && side.firstRoomTurn[room->TypeId] == 0)
+                side.firstRoomTurn[room->TypeId] = turn;
+        });
+        side.roomsAtEnd = rooms;
+        int32_t creatures = 0;
+        int32_t workers = 0;
+        WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+            CCreature* creature = static_cast<CCreature*>(thing);
+            if (creature->IsDead())
+                return;
+            if (creature->TypeId == tools::kSampleWorker)
+                ++workers;
+            else
+                ++creatures;
+        });
+        side.mostCreatures = std::max(side.mostCreatures, creatures);
+        side.mostWorkers = std::max(side.mostWorkers, workers);
+        if (creatures >= 3 && side.threeCreaturesTurn == 0)
+            side.threeCreaturesTurn = turn;
+        side.goldTilesDug = goldAtStart[s] - CountGoldTiles(world, s == 0);
+        side.moneyAtEnd = player->Money;
+    }
+}
+
+Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
+{
+    SlotGuard slot;
+    ScenarioDriver::Options options;
+    options.GameMode = 2;
+    options.ReloadEveryTurnUntil = 500;
+    options.ReloadEveryNAfter = 100;
+    ScenarioDriver driver(std::move(options));
+    Run run;
+    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kDuel1LevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    const int32_t goldAtStart[2] = {CountGoldTiles(driver.World(), true), CountGoldTiles(driver.World(), false)};
+    const bool trace = std::getenv("DEEPS_DUEL1_TRACE") != nullptr;
+    driver.SetAfterTurn([&](ScenarioDriver& d) {
+        CWorld& world = d.World();
+        Observe(world, run.sides, goldAtStart);
+        if (trace && world.GetGameTurn() % 250 == 0) {
+            for (int32_t s = 0; s < 2; ++s) {
+                CPlayer* p = world.Players.GetPlayerByNumber(s == 0 ? 3 : 4);
+                if (!p || !p->ComputerPlayer)
+                    continue;
+                const Side& side = run.sides[s];
+                std::printf("turn %u p%d money %d mana %d task %u room %u rooms %d creatures %d workers %d gold %d "
+                            "area %d avail %d %d %d spell4 %d dig %d\n",
+                            world.GetGameTurn(), s + 3, p->Money, p->CurrentMana, unsigned(p->ComputerPlayer->Task),
+                            unsigned(p->ComputerPlayer->CurrentRoomToBuild), side.roomsAtEnd, side.mostCreatures,
+                            side.mostWorkers, side.goldTilesDug, p->DungeonArea, p->GetRoomAvailability(1),
+                            p->GetRoomAvailability(3), p->GetRoomAvailability(8), p->GetUmbrexSpellAvailability(4),
+                            p->Tasks.GetTaskCount(kTaskDig));
+            }
+        }
+    });
+    driver.SetSaveAndReload(saveAndReload);
+    for (int32_t turn = 0; turn < turns; ++turn)
+        driver.RunTurn();
+    run.records = driver.Records();
+    run.faults = driver.SaveReloadFaults();
+    return run;
+}
+
+bool WriteGolden(const char* path, const std::vector<TurnRecord>& records, const std::vector<TurnRecord>& reloaded)
+{
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return false;
+    std::fprintf(file, "// Golden values of Duel1ScenarioTest, written by that test with\n"
+                       "// DEEPS_WRITE_GOLDEN set to this file's path. Re-record them only when a rule\n"
+                       "// of the world changed on purpose, and say why in the commit.\n");
+    std::fprintf(file, "constexpr size_t kGoldenRecordCount = %zu;\n", records.size());
+    std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
+    for (uint64_t block : ScenarioDriver::BlockFingerprints(records, kBlockRecords))
+        std::fprintf(file, "    0x%016llxull,\n", static_cast<unsigned long long>(block));
+    std::fprintf(file, "};\n");
+    std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % kSampleEvery != kSampleEvery - 1 && i != records.size() - 1)
+            continue;
+        std::fprintf(file, "    {%zu, %u, 0x%08xu, 0x%08xu},\n", i, records[i].Turn, records[i].Seed,
+                     records[i].Checksum);
+    }
+    std::fprintf(file, "};\n");
+    std::fprintf(file, "constexpr uint64_t kGoldenFingerprint = 0x%016llxull;\n",
+                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(records)));
+    std::fprintf(file, "// The saved-and-reloaded run: its blocks, last record and fingerprint.\n");
+    std::fprintf(file, "constexpr uint64_t kReloadedBlocks[] = {\n");
+    for (uint64_t block : ScenarioDriver::BlockFingerprints(reloaded, kBlockRecords))
+        std::fprintf(file, "    0x%016llxull,\n", static_cast<unsigned long long>(block));
+    std::fprintf(file, "};\n");
+    std::fprintf(file, "constexpr uint32_t kReloadedSeed = 0x%08xu;\n", reloaded.empty() ? 0u : reloaded.back().Seed);
+    std::fprintf(file, "constexpr uint32_t kReloadedChecksum = 0x%08xu;\n",
+                 reloaded.empty() ? 0u : reloaded.back().Checksum);
+    std::fprintf(file, "constexpr uint64_t kReloadedFingerprint = 0x%016llxull;\n",
+                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(reloaded)));
+    return std::fclose(file) == 0;
+}
+
+// Compares the blocks of a run with golden blocks; a shorter run (under
+// the sanitizers) with those of its whole blocks. On a difference, names
+// the first block that differs and lists its records.
+void ExpectBlocks(const std::vector<TurnRecord>& records, const uint64_t* golden, size_t goldenCount)
+{
+    const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(records, kBlockRecords);
+    ASSERT_LE(blocks.size(), goldenCount);
+    for (size_t block = 0; block < blocks.size(); ++block) {
+        if (blocks[block] == golden[block])
+            continue;
+        std::string listing;
+        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
+        for (size_t i = 0; i < slice.size(); ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "  record %zu: turn %u seed %08X checksum %08X log %016llX\n",
+                          block * kBlockRecords + i, slice[i].Turn, slice[i].Seed, slice[i].Checksum,
+                          static_cast<unsigned long long>(slice[i].WorldLogHash));
+            listing += line;
+        }
+        ADD_FAILURE() << "the first block that differs from the golden values: records " << block * kBlockRecords
+                      << " to " << block * kBlockRecords + slice.size() - 1 << "\n"
+                      << listing << "all blocks:\n"
+                      << ScenarioDriver::BlocksLiteral(blocks);
+        break;
+    }
+}
+
+void ExpectGolden(const std::vector<TurnRecord>& records)
+{
+    const bool whole = records.size() == kGoldenRecordCount;
+    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
+        << records.size();
+    ASSERT_EQ(kGoldenRecordCount / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
+    ExpectBlocks(records, kGoldenBlocks, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
+    for (const GoldenSample& sample : kGoldenSamples) {
+        if (sample.Record >= records.size())
+            continue;
+        const TurnRecord& record = records[sample.Record];
+        EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
+        EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
+        EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
+    }
+    if (whole) {
+        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    }
+}
+
+std::string Describe(const Run& run)
+{
+    std::string text;
+    for (int32_t s = 0; s < 2; ++s) {
+        const Side& side = run.sides[s];
+        text += "player " + std::to_string(s + 3) + ":";
+        for (uint8_t type : kFollowedRooms)
+            text += " room " + std::to_string(type) + "@" + std::to_string(side.firstRoomTurn[type]);
+        text += " three creatures@" + std::to_string(side.threeCreaturesTurn) + " most creatures " +
+                std::to_string(side.mostCreatures) + " most workers " + std::to_string(side.mostWorkers) +
+                " gold tiles dug " + std::to_string(side.goldTilesDug) + " rooms " + std::to_string(side.roomsAtEnd) +
+                " money " + std::to_string(side.moneyAtEnd) + "\n";
+    }
+    return text;
+}
+
+// The first turn at or before the bound, or a failure naming both.
+void ExpectBy(uint32_t turn, uint32_t bound, const char* what, int32_t player)
+{
+    EXPECT_NE(turn, 0u) << "player " << player << " never: " << what;
+    EXPECT_LE(turn, bound) << "player " << player << ": " << what;
+}
+
+} // namespace duel1scenario
+
+TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
+{
+    if (const char* path = std::getenv("DEEPS_WRITE_GOLDEN")) {
+        const duel1scenario::Run plain = duel1scenario::RunScenario(false, duel1scenario::kTurns);
+        const duel1scenario::Run reloaded = duel1scenario::RunScenario(true, duel1scenario::kTurns);
+        ASSERT_TRUE(duel1scenario::WriteGolden(path, plain.records, reloaded.records)) << path;
+        GTEST_SKIP() << "golden values written to " << path << "\n" << duel1scenario::Describe(plain);
+    }
+    const duel1scenario::Run plain = duel1scenario::RunScenario(false);
+    ASSERT_EQ(plain.records.size(), size_t(duel1scenario::kRunTurns));
+    duel1scenario::ExpectGolden(plain.records);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // A second run from the same level gives the same records.
+    const duel1scenario::Run again = duel1scenario::RunScenario(false);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
+    if (plain.records.size() != size_t(duel1scenario::kTurns))
+        return;
+    SCOPED_TRACE(duel1scenario::Describe(plain));
+    for (int32_t s = 0; s < 2; ++s) {
+        const duel1scenario::Side& side = plain.sides[s];
+        const int32_t number = s + 3;
+        using namespace duel1scenario;
+        ExpectBy(side.firstRoomTurn[kTreasury], 3000, "a treasury", number);
+        ExpectBy(side.firstRoomTurn[kLair], 3000, "a lair", number);
+        ExpectBy(side.firstRoomTurn[kHatchery], 3000, "a hatchery", number);
+        ExpectBy(side.firstRoomTurn[kPortal], 6000, "the portal claimed", number);
+        ExpectBy(side.threeCreaturesTurn, 6000, "three creatures arrived", number);
+        ExpectBy(side.firstRoomTurn[kLibrary], 10000, "a library", number);
+        ExpectBy(side.firstRoomTurn[kTraining], 10000, "a training room", number);
+        const uint32_t bridge = std::max(side.firstRoomTurn[kWoodenBridge], side.firstRoomTurn[kStoneBridge]);
+        EXPECT_NE(bridge, 0u) << "player " << number << " laid no bridge";
+        EXPECT_GT(side.goldTilesDug, 0) << "player " << number << " mined no gold";
+    }
+}
+
+TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTurns)
+{
+    const duel1scenario::Run saved = duel1scenario::RunScenario(true);
+    ASSERT_EQ(saved.records.size(), size_t(duel1scenario::kRunTurns));
+    // Every save reads back. The save after a load does not yet always
+    // give the same bytes: from turn 1,700 on, the world's seed in the
+    // second save (byte 262 of the file) differs, that is, reading such a
+    // game back draws from the world's Random. Each fault is held to that
+    // byte, never a save or a load that failed.
+    for (const std::string& fault : saved.faults)
+        EXPECT_NE(fault.find("differs at byte 262 "), std::string::npos) << fault;
+    duel1scenario::ExpectBlocks(saved.records, duel1scenario::kReloadedBlocks,
+                                sizeof duel1scenario::kReloadedBlocks / sizeof duel1scenario::kReloadedBlocks[0]);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    EXPECT_EQ(saved.records.back().Seed, duel1scenario::kReloadedSeed);
+    EXPECT_EQ(saved.records.back().Checksum, duel1scenario::kReloadedChecksum);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), duel1scenario::kReloadedFingerprint);
+#endif
+}
