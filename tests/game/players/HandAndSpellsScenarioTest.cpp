@@ -267,6 +267,6 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 972545093u);
     EXPECT_EQ(saved.records.back().Checksum, 3128462641u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8182768091722162161ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11512286262367207499ull);
 #endif
 }

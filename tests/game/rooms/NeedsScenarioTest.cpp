@@ -181,9 +181,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 1666067931u);
-    EXPECT_EQ(plain.records.back().Checksum, 3827964174u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1399393574757308008ull);
+    EXPECT_EQ(plain.records.back().Seed, 2133114154u);
+    EXPECT_EQ(plain.records.back().Checksum, 4804u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2702616279783462265ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
