@@ -616,7 +616,10 @@ std::vector<uint8_t> MakeDuel1WestSettings()
     s.useUmbrexSpells = 2;
     s.spellPreference = 2;
     s.callToArmsUsage = 1;
-    s.tendancyMoney = 6000;
+    // Below this the player goes for gold: the start gold, which the
+    // level's set-up stores in the heart, falls under it once the first
+    // rooms are paid for.
+    s.tendancyMoney = 9000;
     s.waitBeforeAttackingAgain = 90;
     s.startMana = 500;
     s.specialRange = 10;
