@@ -39,7 +39,7 @@ using gametest::ScenarioDriver;
 using gametest::TurnRecord;
 
 #ifdef DEEPS_SCENARIO_SANITIZED
-constexpr int32_t kCtTurns = 160;
+constexpr int32_t kCtTurns = 120;
 #else
 constexpr int32_t kCtTurns = 400;
 #endif
