@@ -917,7 +917,13 @@ void CObject::CancelCallToArms()
 void CObject::DestroyLair()
 {
     ForgetRoom();
-    // The room type definitions carry no lair-destroyed effect yet.
+    // The lair room type's destroyed effect where the lair stood: room type
+    // effect 7, one of the definition's three further effect ids.
+    constexpr uint8_t kLairRoomType = 2;
+    constexpr int32_t kLairDestroyedEffectSlot = 6;
+    CWorld* world = World();
+    if (const RoomDefinition* lairType = world ? world->GetRoomType(kLairRoomType) : nullptr)
+        Effect(lairType->EffectIds[kLairDestroyedEffectSlot], PlayerId, Position, Angle);
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         SetKindU32(objectdata::kLairDestroyWhenDropped, 1);
