@@ -4,7 +4,12 @@
 // a full table of 128 recipes of which only the last matches (goal: under
 // 3 us the whole table); the release of 30 prisoners (goal: under 2 ms);
 // the alarm's call (state 251) over a player's 400 creatures, none of them
-// a guard of the post, so that no route is searched (goal: under 30 us).
+// a guard of the post, so that no route is searched (goal: under 30 us);
+// whole game turns of the second sample level (64 x 64), whose players 3
+// and 4 keep a guard post, prison, torture room and temple each beside their
+// other rooms (goal: median under 1 ms, p99 under 2.5 ms; the level holds
+// fewer guards and prisoners than four full domains would, its creature
+// count is reported).
 // No library does the same jobs, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +26,13 @@
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
 #include "game/world/WorldSacrifice.h"
+
+// The scenario driver (level loading into a private install folder) lives
+// with the tests; its sources are built in here as bench_world_turn does.
+#include "game/support/ScenarioDriver.cpp"
+#include "game/support/WorldTestSupport.cpp"
+
+#include "bench/Sample2Turns.h"
 
 namespace {
 
@@ -225,5 +237,11 @@ void BM_AlarmCall(benchmark::State& state)
         state.SkipWithError("the call did not run to its end");
 }
 BENCHMARK(BM_AlarmCall)->Unit(benchmark::kMicrosecond);
+
+void BM_Sample2Turn(benchmark::State& state)
+{
+    sample2bench::TimeSample2Turns(state);
+}
+BENCHMARK(BM_Sample2Turn)->Name("Captivity/Sample2Turn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
