@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/CreatureBenchWorld.h"
+#include "bench/RoomBenchWorld.h"
 #include "game/creatures/State.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
@@ -38,8 +38,11 @@
 
 namespace {
 
-constexpr uint8_t kClaimed = 3;
-constexpr uint8_t kRoomFloor = 8;
+using roombench::Centre;
+using roombench::kSideTiles;
+using roombench::kX0;
+using roombench::kY0;
+
 constexpr uint8_t kCasino = 15;
 constexpr uint8_t kPit = 16;
 constexpr uint8_t kDiceTable = 150;
@@ -49,69 +52,25 @@ constexpr int32_t kGames = 12;
 constexpr int32_t kGamblers = 30;
 constexpr int32_t kFighters = 40;
 constexpr int32_t kDancers = 30;
-constexpr int32_t kX0 = 10;
-constexpr int32_t kY0 = 10;
-constexpr int32_t kSideTiles = 8;
 constexpr int32_t kGameInUseAt = 24;   // a gambler's state data: the game object it uses
 constexpr int32_t kStateDance = 153;
 constexpr int32_t kVariablePitLevelCap = 192;
 
-int32_t Centre(int32_t tile)
-{
-    return tile * 4096 + 2048;
-}
-
-// The world with claimed and room floor, the casino and pit types and the
-// casino's three games; a room of the type over an 8 x 8 square of player 3.
-struct LeisureWorld {
-    creaturebench::CreatureBenchWorld world;
-    CRoom* room = nullptr;
-
+// The casino and pit types and the casino's three games; a room of the
+// type over an 8 x 8 square of player 3.
+struct LeisureWorld : roombench::RoomBenchWorld {
     LeisureWorld(const char* name, uint8_t roomType)
-        : world(name, true, [](creaturebench::CreatureBenchWorld& w, CreatureTypeData& type) {
-              type.RoomValue = 1;
-              w.TerrainTypes.Allocate(256);
-              w.RoomTypes.Allocate(32);
-              w.ObjectTypes.Allocate(16);
-              benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
-              benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50)
-                  .TerrainAtFullHealth = kClaimed;
-              TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
-              TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
-              for (uint8_t id : {kCasino, kPit}) {
-                  RoomDefinition& definition = w.RoomTypes.Records[w.RoomTypes.Used++];
-                  definition = RoomDefinition{};
-                  definition.TypeId = id;
-                  definition.FloorTerrainId = kRoomFloor;
-                  if (id == kCasino) {
-                      definition.WorkObjectTypes[0] = kDiceTable;
-                      definition.WorkObjectTypes[1] = kCardTable;
-                      definition.WorkObjectTypes[2] = kChipTable;
-                  }
-              }
-              for (uint8_t id : {kDiceTable, kCardTable, kChipTable}) {
-                  ObjectTypeData& game = w.ObjectTypes.Records[w.ObjectTypes.Used++];
-                  game.TypeId = id;
-                  game.Width = 2048;
-                  game.Health = 100;
+        : RoomBenchWorld(name, {kCasino, kPit}, roomType, [](creaturebench::CreatureBenchWorld& w) {
+              RoomDefinition* casino = roombench::RoomType(w, kCasino);
+              const uint8_t games[3] = {kDiceTable, kCardTable, kChipTable};
+              for (int32_t i = 0; i < 3; ++i) {
+                  if (casino)
+                      casino->WorkObjectTypes[i] = games[i];
+                  roombench::AddObjectType(w, games[i], 2048);
               }
               GetGlobalVariables()->SetValue(kVariablePitLevelCap, 10);
-              return true;
           })
     {
-        if (!world.Ok())
-            return;
-        const uint16_t owner = world.PlayerTag(3);
-        for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
-            for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
-                world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
-                int32_t change = 0;
-                if (world.Rooms.AddRoomTile(x, y, roomType, owner, 255, &change, 8) != 1)
-                    return;
-            }
-        room = world.Map.GetMapElement(kX0, kY0)->GetRoom();
-        if (room)
-            room->TotalCapacity = 1000;
     }
 
     // The n-th creature of player 3's half of the pool, moved onto the tile.
