@@ -56,6 +56,38 @@ inline fixtures::LevelFileSet LevelFiles(const std::string& name, const std::vec
     return files;
 }
 
+// The hero and neutral players' records, then one with 20,000 gold for each
+// Umbrex player given (number, heart column, heart row).
+struct UmbrexPlayer {
+    int32_t number, heartX, heartY;
+};
+inline std::vector<std::vector<uint8_t>> PlayerRecords(const std::vector<UmbrexPlayer>& umbrex)
+{
+    std::vector<std::vector<uint8_t>> players;
+    players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
+    players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, "").Bytes());
+    for (const UmbrexPlayer& p : umbrex)
+        players.push_back(fixtures::PlayerRecord(p.number, 20000, 0, p.heartX, p.heartY, "").Bytes());
+    return players;
+}
+
+// A square map of side tiles: terrainAt(x, y, &owner) gives each tile's
+// terrain and owner's player number.
+template <class TerrainAt>
+fixtures::MapChunk SquareMap(int32_t side, TerrainAt terrainAt)
+{
+    fixtures::MapChunk map;
+    map.width = side;
+    map.height = side;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            uint8_t owner = 2;
+            const uint8_t terrain = terrainAt(x, y, &owner);
+            fixtures::AppendMapTile(map.tiles, terrain, owner);
+        }
+    return map;
+}
+
 inline void AddThing(fixtures::ThingsChunk& things, int32_t kind, const fixtures::RecordBytes& record)
 {
     fixtures::ThingEntry entry;

@@ -104,22 +104,11 @@ uint8_t TerrainAt(int32_t x, int32_t y, uint8_t* owner)
 
 fixtures::LevelFileSet NeedsLevelFiles()
 {
-    std::vector<std::vector<uint8_t>> players;
-    players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, "").Bytes());
-    for (int32_t number = 3; number <= 6; ++number) {
-        const Origin o = QuarterOf(number);
-        players.push_back(fixtures::PlayerRecord(number, 20000, 0, o.x + 29, o.y + 29, "").Bytes());
-    }
-    fixtures::MapChunk map;
-    map.width = kSize;
-    map.height = kSize;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
-            uint8_t owner = 2;
-            const uint8_t terrain = TerrainAt(x, y, &owner);
-            fixtures::AppendMapTile(map.tiles, terrain, owner);
-        }
+    std::vector<samplebench::UmbrexPlayer> umbrex;
+    for (int32_t number = 3; number <= 6; ++number)
+        umbrex.push_back({number, QuarterOf(number).x + 29, QuarterOf(number).y + 29});
+    const auto players = samplebench::PlayerRecords(umbrex);
+    const fixtures::MapChunk map = samplebench::SquareMap(kSize, TerrainAt);
 
     fixtures::ThingsChunk things;
     const uint8_t types[4] = {tools::kSampleBrawler, tools::kSampleArcher, tools::kSampleScout, tools::kSampleBrute};

@@ -72,19 +72,8 @@ uint8_t TerrainAt(int32_t x, int32_t y, uint8_t* owner)
 
 fixtures::LevelFileSet SpellsLevelFiles()
 {
-    std::vector<std::vector<uint8_t>> players;
-    players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(3, 20000, 0, kHeartX + 2, kHeartY + 2, "").Bytes());
-    fixtures::MapChunk map;
-    map.width = kSize;
-    map.height = kSize;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
-            uint8_t owner = 2;
-            const uint8_t terrain = TerrainAt(x, y, &owner);
-            fixtures::AppendMapTile(map.tiles, terrain, owner);
-        }
+    const auto players = samplebench::PlayerRecords({{3, kHeartX + 2, kHeartY + 2}});
+    const fixtures::MapChunk map = samplebench::SquareMap(kSize, TerrainAt);
     fixtures::ThingsChunk things;
     samplebench::AddThing(things, wd::kThingRoomSettings,
                           fixtures::RoomSettingsThing(kHeartX + 2, kHeartY + 2, 0, 100, kSettingValue, 1));
@@ -114,23 +103,32 @@ using samplebench::RouteSearches;
 using samplebench::RunTurn;
 using samplebench::ThreadUs;
 
+// Player 3 after the level's first turn, with the call to arms available
+// and mana for it; null (the benchmark skipped) when the level fails.
+CPlayer* LoadedPlayer(gametest::ScenarioDriver& driver, benchmark::State& state)
+{
+    if (!LoadSpells(driver, state))
+        return nullptr;
+    RunTurn(driver);
+    CPlayer* player = driver.World().Players.GetPlayerByNumber(3);
+    if (!player) {
+        state.SkipWithError("no player 3");
+        return nullptr;
+    }
+    player->SetUmbrexSpellAvailability(tools::kSampleSpellCallToArms, 3);
+    player->AddMaxMana(20000);
+    player->AddMana(20000);
+    return player;
+}
+
 CFixedVector TileCentre(int32_t column, int32_t row) { return CFixedVector{column * 4096 + 2048, row * 4096 + 2048, 0}; }
 
 void BM_CanCastAtPoint(benchmark::State& state)
 {
     gametest::ScenarioDriver driver(QuietOptions());
-    if (!LoadSpells(driver, state))
+    CPlayer* player = LoadedPlayer(driver, state);
+    if (!player)
         return;
-    CWorld& world = driver.World();
-    RunTurn(driver);
-    CPlayer* player = world.Players.GetPlayerByNumber(3);
-    if (!player) {
-        state.SkipWithError("no player 3");
-        return;
-    }
-    // Mana enough for the spell: the level's mana cap, then the gift.
-    player->AddMaxMana(20000);
-    player->AddMana(20000);
     const CFixedVector point = TileCentre(45, 30);
     int64_t yes = 0;
     for (auto _ : state)
@@ -142,15 +140,10 @@ BENCHMARK(BM_CanCastAtPoint)->Name("Spells/CanCastAtPoint")->Unit(benchmark::kNa
 void BM_CallToArmsTurn(benchmark::State& state)
 {
     gametest::ScenarioDriver driver(QuietOptions());
-    if (!LoadSpells(driver, state))
+    CPlayer* player = LoadedPlayer(driver, state);
+    if (!player)
         return;
     CWorld& world = driver.World();
-    RunTurn(driver);
-    CPlayer* player = world.Players.GetPlayerByNumber(3);
-    if (!player) {
-        state.SkipWithError("no player 3");
-        return;
-    }
     std::vector<double> ms;
     double gathering = 0;
     double turns = 0;
