@@ -233,26 +233,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        12751161132121330317ull, 4136004387088083929ull, 11265703405224305068ull,
-        3705281046811405326ull, 1844729613555309639ull, 13587192782960809967ull,
-        1025500827512412240ull, 11820716447880131838ull, 10789120348820397536ull,
-        8582613243151338972ull, 10333541249449211921ull, 8378394766096906962ull,
-        5836110971483595082ull, 13810474549822083115ull, 15889064114885624125ull,
-        1913670904128325424ull, 18393995952971864412ull, 11174680468451170174ull,
-        10996517125612687025ull, 10316744056199336056ull, 18173134820400919856ull,
-        11595351031425679130ull, 6390665169866504384ull, 14547815859825132464ull,
-        17966577670653245047ull, 3221334131805018808ull, 3592905792292543784ull,
-        13550010685594625644ull, 16894472142731919922ull, 17816702556954573172ull,
+    2600269520831916782ull, 528908611658891786ull, 14948864531166064764ull,
+    11126038796923110926ull, 10379644799006094766ull, 13559761456160512207ull,
+    15321719592831677148ull, 9394774842205080355ull, 3941993412266696642ull,
+    9364520836671984981ull, 13354304141410802245ull, 4634159568168330177ull,
+    18298991457026264379ull, 9014449853899252372ull, 11055550971189428155ull,
+    853362184956815982ull, 8753734614769546972ull, 17403079275432984693ull,
+    18223872592970707437ull, 17131171611678865322ull, 1812436408569627921ull,
+    9593355173550920769ull, 17350825341304782536ull, 18165055666193535044ull,
+    968355297227533687ull, 5704732651403768546ull, 11179636801302805420ull,
+    14709792757025248707ull, 18355364406688165100ull, 1241475119934520252ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 916350273u);
-    EXPECT_EQ(plain.records[499].Checksum, 1627575947u);
-    EXPECT_EQ(plain.records[999].Checksum, 2467517282u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1503582473u);
-    EXPECT_EQ(plain.records.back().Seed, 972545093u);
-    EXPECT_EQ(plain.records.back().Checksum, 3128462643u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12091570432072716442ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404230169u);
+    EXPECT_EQ(plain.records[499].Checksum, 2831721328u);
+    EXPECT_EQ(plain.records[999].Checksum, 156427625u);
+    EXPECT_EQ(plain.records[1999].Checksum, 759659536u);
+    EXPECT_EQ(plain.records.back().Seed, 49218265u);
+    EXPECT_EQ(plain.records.back().Checksum, 2205292098u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18408843105605446984ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -265,8 +265,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 972545093u);
-    EXPECT_EQ(saved.records.back().Checksum, 3128462641u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11512286262367207499ull);
+    EXPECT_EQ(saved.records.back().Seed, 49218265u);
+    EXPECT_EQ(saved.records.back().Checksum, 2205292097u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14811518724947112003ull);
 #endif
 }

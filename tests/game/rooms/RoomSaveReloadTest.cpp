@@ -194,7 +194,7 @@ TEST_F(RoomSaveReload, RoomFloorsGiveTheSameManaAfterALoad)
 {
     const int32_t gain = Local()->ManaGainPerSecond;
     const int32_t cap = Local()->MaxManaGainPerSecond;
-    Build(kTreasury, {{11, 12}, {12, 12}});
+    Build(kTreasury, {{6, 9}, {6, 10}});
     Build(kLair, {{12, 7}, {12, 8}, {11, 7}});
     EXPECT_EQ(Local()->ManaGainPerSecond, gain) << "the rooms stand on claimed floor of the same mana";
     EXPECT_EQ(Local()->MaxManaGainPerSecond, cap);

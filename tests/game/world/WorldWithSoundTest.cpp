@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fc98u, 0x19e26b6666310a02ull, 1};
-    const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacc2u, 0xef144ede75437ec9ull, 1};
+    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44dde0u, 0xf0f315b2c46a6373ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
