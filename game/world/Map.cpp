@@ -617,92 +617,119 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
     // Both passes read the blocking state of the tiles within 9 of the
     // tile once. The far form's square reaches no nearer blocking tile than
     // the rings, and the near form differs only in answering 15 for 16, so
-    // one ring search gives every stored value of pass 1 (tiles off the map
-    // not blocking) and of pass 2 (tiles off the map blocking).
+    // one search gives every stored value of pass 1 (tiles off the map not
+    // blocking) and of pass 2 (tiles off the map blocking). The rings, taken
+    // nearest first, hold every cell of the 8 x 8 square from -4 to +3 round
+    // a tile but its four corners (18, past the far limit of 16), so a
+    // search answers the least corner distance of a blocking cell of that
+    // square, capped at 16. That distance is a sum of a column part and a
+    // row part, so the least is found a row at a time and then down the
+    // columns: 16 steps a tile instead of up to 60 cell reads.
     (void)shortRange;
     constexpr int32_t kReach = 9;
     constexpr int32_t kSide = 2 * kReach + 1;
-    // The ring cells as offsets in the grid, four a ring, nearest first.
-    struct RingCells {
-        int32_t offset[std::size(kBlockRings) * 4];
-        constexpr RingCells() : offset()
-        {
-            for (size_t r = 0; r < std::size(kBlockRings); ++r) {
-                const int32_t a = kBlockRings[r].A;
-                const int32_t b = kBlockRings[r].B;
-                const int32_t cells[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
-                for (int32_t i = 0; i < 4; ++i)
-                    offset[r * 4 + size_t(i)] = cells[i][0] + cells[i][1] * kSide;
+    constexpr int32_t kTiles = 11;  // pass 1 covers -5 to +5
+    bool blocking[kSide * kSide];       // tiles off the map: no
+    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
+    int32_t blockingCount = 0;
+    int32_t blockingOrOffCount = 0;
+    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        const int32_t y = row + dy;
+        const bool rowOnMap = uint32_t(y) < Height;
+        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
+            const int32_t x = column + dx;
+            const int32_t cell = (dy + kReach) * kSide + dx + kReach;
+            const bool onMap = rowOnMap && uint32_t(x) < Width;
+            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
+            blockingOrOff[cell] = !onMap || blocking[cell];
+            blockingCount += blocking[cell];
+            blockingOrOffCount += blockingOrOff[cell];
+        }
+    }
+    // The squared part of one axis, measured from the tile's corner of
+    // smallest x and y: offsets -4 to +3.
+    static constexpr int32_t kAxis[8] = {9, 4, 1, 0, 0, 1, 4, 9};
+    int32_t answer[kTiles * kTiles];
+    int32_t answerOrOff[kTiles * kTiles];
+    auto leastDistances = [&](const bool* grid, int32_t count, int32_t* out) {
+        if (count == 0) {
+            std::fill(out, out + kTiles * kTiles, kFarLimit);
+            return;
+        }
+        // Per grid row, per tile column: the least column part of a
+        // blocking cell within -4 to +3, or the far limit.
+        int32_t rowLeast[kSide * kTiles];
+        for (int32_t gy = 0; gy < kSide; ++gy) {
+            const bool* cells = grid + gy * kSide;
+            for (int32_t t = 0; t < kTiles; ++t) {
+                // Tile column t - 5 reads grid columns t to t + 7.
+                int32_t least = kFarLimit;
+                for (int32_t k = 0; k < 8; ++k)
+                    if (cells[t + k])
+                        least = std::min(least, kAxis[k]);
+                rowLeast[gy * kTiles + t] = least;
+            }
+        }
+        for (int32_t ty = 0; ty < kTiles; ++ty) {
+            for (int32_t t = 0; t < kTiles; ++t) {
+                int32_t least = kFarLimit;
+                for (int32_t k = 0; k < 8; ++k)
+                    least = std::min(least, rowLeast[(ty + k) * kTiles + t] + kAxis[k]);
+                out[ty * kTiles + t] = least;
             }
         }
     };
-    static constexpr RingCells kRingCells;
-    bool blocking[kSide * kSide];       // tiles off the map: no
-    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
-    // Running counts of blocking cells of both grids (a summed-area table,
-    // one row and column of zeros before the first), so that a tile whose
-    // ring cells, all inside the 8 x 8 square from -4 to +3 round it, hold
-    // no blocking cell answers the far limit without a search: in open
-    // floor, as in a room being built or sold, that is every tile.
-    constexpr int32_t kSums = kSide + 1;
-    uint16_t sums[kSums * kSums];
-    uint16_t sumsOrOff[kSums * kSums];
-    std::fill(sums, sums + kSums, uint16_t(0));
-    std::fill(sumsOrOff, sumsOrOff + kSums, uint16_t(0));
-    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
-        const int32_t gy = dy + kReach;
-        sums[(gy + 1) * kSums] = 0;
-        sumsOrOff[(gy + 1) * kSums] = 0;
-        uint16_t rowCount = 0;
-        uint16_t rowCountOrOff = 0;
-        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
-            const int32_t x = column + dx;
-            const int32_t y = row + dy;
-            const int32_t gx = dx + kReach;
-            const int32_t cell = gy * kSide + gx;
-            const bool onMap = IsTileOnMap(x, y);
-            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
-            blockingOrOff[cell] = !onMap || blocking[cell];
-            rowCount = uint16_t(rowCount + blocking[cell]);
-            rowCountOrOff = uint16_t(rowCountOrOff + blockingOrOff[cell]);
-            sums[(gy + 1) * kSums + gx + 1] = uint16_t(sums[gy * kSums + gx + 1] + rowCount);
-            sumsOrOff[(gy + 1) * kSums + gx + 1] = uint16_t(sumsOrOff[gy * kSums + gx + 1] + rowCountOrOff);
-        }
-    }
+    leastDistances(blocking, blockingCount, answer);
+    leastDistances(blockingOrOff, blockingOrOffCount, answerOrOff);
     auto ringSearch = [&](const bool* grid, int32_t tx, int32_t ty) {
-        const uint16_t* table = grid == blocking ? sums : sumsOrOff;
-        const int32_t x0 = tx + kReach - 4;
-        const int32_t y0 = ty + kReach - 4;
-        const int32_t inSquare = table[(y0 + 8) * kSums + x0 + 8] - table[y0 * kSums + x0 + 8] -
-                                 table[(y0 + 8) * kSums + x0] + table[y0 * kSums + x0];
-        if (inSquare == 0)
-            return kFarLimit;
-        const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
-        for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
-            if (centre[kRingCells.offset[i]])
-                return int32_t(kBlockRings[i / 4].Squared);
+        const int32_t* table = grid == blocking ? answer : answerOrOff;
+        return table[(ty + 5) * kTiles + tx + 5];
+    };
+    // A changed value refreshes its tile as SetBlockDistance does: colour
+    // code, notice, and the neighbour masks of the 3 x 3 tiles round it. A
+    // mask depends on terrain, rooms, owners and shapes, never on a block
+    // distance, and on its own old value only where it keeps it, so within
+    // this call a mask worked out once is not worked out again: a tile that
+    // the two passes set and set back (beside a map edge with open floor)
+    // or that two refreshed tiles share costs one mask, in the order the
+    // refreshes would first reach it.
+    constexpr int32_t kMaskSide = 13;  // the 11 x 11 tiles and one more round
+    bool masked[kMaskSide * kMaskSide] = {};
+    int32_t delta[8];
+    MakeNeighbourDeltas(delta);
+    auto store = [&](int32_t tx, int32_t ty, int32_t value) {
+        const int32_t x = column + tx;
+        const int32_t y = row + ty;
+        MapElement* element = GetMapElement(uint32_t(x), uint32_t(y));
+        value = std::clamp(value, 0, kMaxBlockDistance);
+        if (value == element->GetBlockDistance())
+            return;
+        element->RoomWord = uint16_t((element->RoomWord & 0x0FFF) | (value << 12));
+        UpdateTileColourCode(x, y);
+        SendTileNotice(kMessageTileChanged, x, y, 1);
+        for (int32_t my = ty - 1; my <= ty + 1; ++my) {
+            for (int32_t mx = tx - 1; mx <= tx + 1; ++mx) {
+                bool& done = masked[(my + 6) * kMaskSide + mx + 6];
+                if (done || !IsTileOnMap(column + mx, row + my))
+                    continue;
+                done = true;
+                WriteNeighbourMask(column + mx, row + my, ComputeNeighbourMask(column + mx, row + my, delta));
+            }
         }
-        return kFarLimit;
     };
     // Pass 1: the 11 x 11 tiles round the tile.
     for (int32_t ty = -5; ty <= 5; ++ty) {
         for (int32_t tx = -5; tx <= 5; ++tx) {
-            const int32_t x = column + tx;
-            const int32_t y = row + ty;
-            if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
-                                 BlockValue(ringSearch(blocking, tx, ty)));
+            if (IsTileOnMap(column + tx, row + ty))
+                store(tx, ty, BlockValue(ringSearch(blocking, tx, ty)));
         }
     }
     // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting
     // as blocking, so that tiles beside a map edge keep off it.
     for (int32_t ty = -3; ty <= 4; ++ty) {
         for (int32_t tx = -3; tx <= 4; ++tx) {
-            const int32_t x = column + tx;
-            const int32_t y = row + ty;
-            if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
-                                 BlockValue(ringSearch(blockingOrOff, tx, ty)));
+            if (IsTileOnMap(column + tx, row + ty))
+                store(tx, ty, BlockValue(ringSearch(blockingOrOff, tx, ty)));
         }
     }
 }
