@@ -617,73 +617,72 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
     // Both passes read the blocking state of the tiles within 9 of the
     // tile once. The far form's square reaches no nearer blocking tile than
     // the rings, and the near form differs only in answering 15 for 16, so
-    // one search gives every stored value of pass 1 (tiles off the map not
-    // blocking) and of pass 2 (tiles off the map blocking). The rings, taken
-    // nearest first, hold every cell of the 8 x 8 square from -4 to +3 round
-    // a tile but its four corners (18, past the far limit of 16), so a
-    // search answers the least corner distance of a blocking cell of that
-    // square, capped at 16. That distance is a sum of a column part and a
-    // row part, so the least is found a row at a time and then down the
-    // columns: 16 steps a tile instead of up to 60 cell reads.
+    // one ring search gives every stored value of pass 1 (tiles off the map
+    // not blocking) and of pass 2 (tiles off the map blocking).
     (void)shortRange;
     constexpr int32_t kReach = 9;
     constexpr int32_t kSide = 2 * kReach + 1;
-    constexpr int32_t kTiles = 11;  // pass 1 covers -5 to +5
-    bool blocking[kSide * kSide];       // tiles off the map: no
-    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
-    int32_t blockingCount = 0;
-    int32_t blockingOrOffCount = 0;
-    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
-        const int32_t y = row + dy;
-        const bool rowOnMap = uint32_t(y) < Height;
-        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
-            const int32_t x = column + dx;
-            const int32_t cell = (dy + kReach) * kSide + dx + kReach;
-            const bool onMap = rowOnMap && uint32_t(x) < Width;
-            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
-            blockingOrOff[cell] = !onMap || blocking[cell];
-            blockingCount += blocking[cell];
-            blockingOrOffCount += blockingOrOff[cell];
-        }
-    }
-    // The squared part of one axis, measured from the tile's corner of
-    // smallest x and y: offsets -4 to +3.
-    static constexpr int32_t kAxis[8] = {9, 4, 1, 0, 0, 1, 4, 9};
-    int32_t answer[kTiles * kTiles];
-    int32_t answerOrOff[kTiles * kTiles];
-    auto leastDistances = [&](const bool* grid, int32_t count, int32_t* out) {
-        if (count == 0) {
-            std::fill(out, out + kTiles * kTiles, kFarLimit);
-            return;
-        }
-        // Per grid row, per tile column: the least column part of a
-        // blocking cell within -4 to +3, or the far limit.
-        int32_t rowLeast[kSide * kTiles];
-        for (int32_t gy = 0; gy < kSide; ++gy) {
-            const bool* cells = grid + gy * kSide;
-            for (int32_t t = 0; t < kTiles; ++t) {
-                // Tile column t - 5 reads grid columns t to t + 7.
-                int32_t least = kFarLimit;
-                for (int32_t k = 0; k < 8; ++k)
-                    if (cells[t + k])
-                        least = std::min(least, kAxis[k]);
-                rowLeast[gy * kTiles + t] = least;
-            }
-        }
-        for (int32_t ty = 0; ty < kTiles; ++ty) {
-            for (int32_t t = 0; t < kTiles; ++t) {
-                int32_t least = kFarLimit;
-                for (int32_t k = 0; k < 8; ++k)
-                    least = std::min(least, rowLeast[(ty + k) * kTiles + t] + kAxis[k]);
-                out[ty * kTiles + t] = least;
+    // The ring cells as offsets in the grid, four a ring, nearest first.
+    struct RingCells {
+        int32_t offset[std::size(kBlockRings) * 4];
+        constexpr RingCells() : offset()
+        {
+            for (size_t r = 0; r < std::size(kBlockRings); ++r) {
+                const int32_t a = kBlockRings[r].A;
+                const int32_t b = kBlockRings[r].B;
+                const int32_t cells[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
+                for (int32_t i = 0; i < 4; ++i)
+                    offset[r * 4 + size_t(i)] = cells[i][0] + cells[i][1] * kSide;
             }
         }
     };
-    leastDistances(blocking, blockingCount, answer);
-    leastDistances(blockingOrOff, blockingOrOffCount, answerOrOff);
+    static constexpr RingCells kRingCells;
+    bool blocking[kSide * kSide];       // tiles off the map: no
+    bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
+    // Running counts of blocking cells of both grids (a summed-area table,
+    // one row and column of zeros before the first), so that a tile whose
+    // ring cells, all inside the 8 x 8 square from -4 to +3 round it, hold
+    // no blocking cell answers the far limit without a search: in open
+    // floor, as in a room being built or sold, that is every tile.
+    constexpr int32_t kSums = kSide + 1;
+    uint16_t sums[kSums * kSums];
+    uint16_t sumsOrOff[kSums * kSums];
+    std::fill(sums, sums + kSums, uint16_t(0));
+    std::fill(sumsOrOff, sumsOrOff + kSums, uint16_t(0));
+    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
+        const int32_t gy = dy + kReach;
+        sums[(gy + 1) * kSums] = 0;
+        sumsOrOff[(gy + 1) * kSums] = 0;
+        uint16_t rowCount = 0;
+        uint16_t rowCountOrOff = 0;
+        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
+            const int32_t x = column + dx;
+            const int32_t y = row + dy;
+            const int32_t gx = dx + kReach;
+            const int32_t cell = gy * kSide + gx;
+            const bool onMap = IsTileOnMap(x, y);
+            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
+            blockingOrOff[cell] = !onMap || blocking[cell];
+            rowCount = uint16_t(rowCount + blocking[cell]);
+            rowCountOrOff = uint16_t(rowCountOrOff + blockingOrOff[cell]);
+            sums[(gy + 1) * kSums + gx + 1] = uint16_t(sums[gy * kSums + gx + 1] + rowCount);
+            sumsOrOff[(gy + 1) * kSums + gx + 1] = uint16_t(sumsOrOff[gy * kSums + gx + 1] + rowCountOrOff);
+        }
+    }
     auto ringSearch = [&](const bool* grid, int32_t tx, int32_t ty) {
-        const int32_t* table = grid == blocking ? answer : answerOrOff;
-        return table[(ty + 5) * kTiles + tx + 5];
+        const uint16_t* table = grid == blocking ? sums : sumsOrOff;
+        const int32_t x0 = tx + kReach - 4;
+        const int32_t y0 = ty + kReach - 4;
+        const int32_t inSquare = table[(y0 + 8) * kSums + x0 + 8] - table[y0 * kSums + x0 + 8] -
+                                 table[(y0 + 8) * kSums + x0] + table[y0 * kSums + x0];
+        if (inSquare == 0)
+            return kFarLimit;
+        const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
+        for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
+            if (centre[kRingCells.offset[i]])
+                return int32_t(kBlockRings[i / 4].Squared);
+        }
+        return kFarLimit;
     };
     // A changed value refreshes its tile as SetBlockDistance does: colour
     // code, notice, and the neighbour masks of the 3 x 3 tiles round it. A
