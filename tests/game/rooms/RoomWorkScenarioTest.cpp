@@ -235,8 +235,11 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     EXPECT_TRUE(saved.trapPlaced);
     // The plain run's golden values: what no saved game holds (the order
     // of the rooms' contents, of the owned-thing lists and of the object
-    // kind list) is carried over by name.
+    // kind list) is carried over by name. Measured at the full cadence
+    // only, as before.
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3938001486u);
     EXPECT_EQ(saved.records.back().Checksum, 1800092187u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4680374131734605104ull);
+#endif
 }
