@@ -9,7 +9,7 @@
 // world-log hashes are golden, as a fingerprint of every 100-turn block,
 // samples and the whole run; the same run saved and read into a fresh
 // world (after every turn up to turn 500, then every 100th) saves the same
-// bytes again after each load and holds golden values of its own.
+// bytes again after each load and equals the plain run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,6 +93,11 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
+    // What no saved game holds: the order of the rooms' contents, of the
+    // players' owned-thing lists and of the object kind list.
+    options.Exceptions.RoomContentOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
+    options.Exceptions.ObjectListOrder = true;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -222,16 +227,20 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15263207011426861853ull);
 }
 
-TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
+TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
 {
     using namespace roomworkscenario;
     const Outcome saved = RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.trapPlaced);
+    // The plain run's golden values: what no saved game holds (the order
+    // of the rooms' contents, of the owned-thing lists and of the object
+    // kind list) is carried over by name. Measured at the full cadence
+    // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1293682238u);
-    EXPECT_EQ(saved.records.back().Checksum, 3450773235u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18243622882987229737ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3450773254u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15263207011426861853ull);
 #endif
 }
