@@ -12,29 +12,14 @@
 
 #include "game/loop/TurnPacket.h"
 #include "game/world/World.h"
+#include "bench/SampleLevelBench.h"
 #include "tools/Sample2Level.h"
 
 namespace sample2bench {
 
-inline double ThreadUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-inline void RunTurn(gametest::ScenarioDriver& driver)
-{
-    CWorld& world = driver.World();
-    TurnPacket packet;
-    packet.GameTurn = driver.Manager().GameTurn;
-    packet.RandomSeed = world.GetGameSeed();
-    packet.SeedPresent = 1;
-    packet.Checksum = world.ComputeChecksum();
-    packet.ChecksumPresent = 1;
-    world.ProcessGameTurn(packet);
-    ++driver.Manager().GameTurn;
-}
+// The thread clock and the packet-stamped turn are the sample benches' own.
+using samplebench::RunTurn;
+using samplebench::ThreadUs;
 
 inline void TimeSample2Turns(benchmark::State& state)
 {
