@@ -744,8 +744,9 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         ObjectFlagWord |= kObjectInHand;
-    // The in-hand mark stays on a dropped object until it lands, while it
-    // falls on the map: only an object a hand really holds leaves it.
+    // A dropped object keeps its in-hand mark while it falls on the map, so
+    // the mark alone does not take a thing off the map: only an object a
+    // hand really holds, or one being carried, leaves it.
     if (IsHeldByAnyHand(TagId) || (ObjectFlagWord & kObjectBeingCarried))
         RemoveFromMapWho();
     return 1;
