@@ -90,6 +90,15 @@ constexpr int kDirectGapUs = 200;
 // arrives: ENet's resends, pings and time-outs run on that call.
 constexpr int kServiceTickMs = 5;
 constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
+// The longest wait (ms) before a datagram that was not acknowledged is
+// sent again. ENet doubles its wait with each resend and sizes it from the
+// measured round trip; a machine that got no processor for a few seconds
+// measures round trips of seconds and doubles its way to waits of seconds,
+// and since data arrives in order, everything behind a lost datagram then
+// waits as long: a peer that was only slow looks silent to the others long
+// after it has woken. Capped, a lost datagram costs at most this much more
+// than the stall itself. Losing the connection still takes kPeerTimeoutMs.
+constexpr uint32_t kMaxResendWaitMs = 200;
 // Guaranteed messages the host tracks at once; past this the oldest fails
 // for those that never acknowledged it, so a peer that withholds its
 // acknowledgements cannot grow the table without end.
@@ -1171,6 +1180,35 @@ struct ZKRPlay::Impl {
         outgoing.clear();
     }
 
+    // Holds every connection's resend waits to kMaxResendWaitMs: the waits
+    // of datagrams in flight, the next check of them and the estimate that
+    // sizes the next ones.
+    void CapResendWaits()
+    {
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& peer = host->peers[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED)
+                continue;
+            if (peer.roundTripTime + 4 * peer.roundTripTimeVariance > kMaxResendWaitMs) {
+                peer.roundTripTime = std::min<enet_uint32>(peer.roundTripTime, kMaxResendWaitMs / 2);
+                peer.roundTripTimeVariance = (kMaxResendWaitMs - peer.roundTripTime) / 4;
+            }
+            bool any = false;
+            enet_uint32 due = 0;
+            for (ENetListIterator at = enet_list_begin(&peer.sentReliableCommands);
+                 at != enet_list_end(&peer.sentReliableCommands); at = enet_list_next(at)) {
+                auto* command = reinterpret_cast<ENetOutgoingCommand*>(at);
+                command->roundTripTimeout = std::min<enet_uint32>(command->roundTripTimeout, kMaxResendWaitMs);
+                const enet_uint32 when = command->sentTime + command->roundTripTimeout;
+                if (!any || int32_t(when - due) < 0)
+                    due = when;
+                any = true;
+            }
+            if (any && int32_t(due - peer.nextTimeout) < 0)
+                peer.nextTimeout = due;
+        }
+    }
+
     void HandleEvent(ENetEvent& e)
     {
         const int index = int(e.peer - host->peers);
@@ -1269,6 +1307,7 @@ struct ZKRPlay::Impl {
                 ENetEvent e;
                 for (int i = 0; i < 4096 && enet_host_service(host, &e, 0) > 0; ++i) HandleEvent(e);
                 FlushOutgoing();
+                CapResendWaits();
                 enet_host_flush(host);
             } else {
                 outgoing.clear();

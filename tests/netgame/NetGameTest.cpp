@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -129,8 +130,9 @@ protected:
         return a;
     }
 
-    // Plays one game; every process has ended when it returns.
-    void Play(int32_t peers, Route route, std::vector<PeerRole> roles = {})
+    // Plays one game; every process has ended when it returns. The
+    // machines in mustFinish (all when empty) must end with exit code 0.
+    void Play(int32_t peers, Route route, std::vector<PeerRole> roles = {}, std::vector<int32_t> mustFinish = {})
     {
         roles.resize(size_t(peers));
         m_peers = peers;
@@ -196,6 +198,8 @@ protected:
                     --running;
                 }
             }
+            if (running > 0 && m_during)
+                m_during(pids);
             if (running > 0 && std::chrono::steady_clock::now() > limit) {
                 for (pid_t& pid : pids) {
                     if (pid > 0) {
@@ -216,7 +220,9 @@ protected:
                                   std::filesystem::copy_options::recursive, ec);
         }
         ASSERT_NE(hostPort, 0) << "the host reported no port:\n" << ReadText(PeerDir(0) + "stderr.txt");
-        for (int32_t index = 0; index < peers; ++index)
+        if (mustFinish.empty())
+            mustFinish = All();
+        for (int32_t index : mustFinish)
             EXPECT_EQ(m_exitCodes[size_t(index)], 0)
                 << "machine " << index << ":\n" << ReadText(PeerDir(index) + "stderr.txt") << Tail(index);
     }
@@ -372,7 +378,20 @@ protected:
         return all;
     }
 
+    // The turns a machine has logged so far, roughly (its log is written
+    // in blocks): for acting on a machine once its game is under way.
+    uint32_t LoggedTurns(int32_t index) const
+    {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(PeerDir(index) + "turns.log", ec);
+        // "turn seed checksum" is about 22 bytes a turn.
+        return ec ? 0 : uint32_t(size / 22);
+    }
+
     fixtures::TempDir m_dir;
+    // Called about every 50 ms while the machines run, with their process
+    // ids (-1 for one that has ended).
+    std::function<void(const std::vector<pid_t>&)> m_during;
     uint32_t m_turns = TurnsPerGame();
     int32_t m_peers = 0;
     std::vector<int> m_exitCodes;
@@ -502,6 +521,57 @@ TEST_F(NetGame, RoguePeerChangesNothing)
     EXPECT_GT(waiting, 0);
     for (int32_t index : All())
         EXPECT_EQ(Result(index)["left"], "0") << index;
+}
+
+// A machine whose process gets no processor for a while (stopped, as an
+// overloaded computer may leave it) is slow, not gone: it is waited for,
+// catches up and no one leaves. It is stopped for 3 real seconds, 24 s of
+// the game's clock, within the 35 s after which a silent player is
+// dropped, while the relay damages a twentieth of the datagrams.
+TEST_F(NetGame, AStalledMachineIsWaitedFor)
+{
+    bool stopped = false;
+    m_during = [&](const std::vector<pid_t>& pids) {
+        if (!stopped && pids.size() == 3 && pids[1] > 0 && LoggedTurns(1) >= 400) {
+            stopped = true;
+            kill(pids[1], SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            kill(pids[1], SIGCONT);
+        }
+    };
+    Play(3, Route::Relay);
+    EXPECT_TRUE(stopped);
+    ExpectLogsAgree(All());
+    ExpectEveryCommandOnce(All());
+}
+
+// A machine that dies is dropped: the others hear nothing from it for the
+// game's 35 s, play on to the end and show the notice that its world
+// player (network player 2: player 5) left, in the language's words.
+TEST_F(NetGame, ADeadMachineIsDroppedAndTheOthersPlayOn)
+{
+    bool killed = false;
+    m_during = [&](const std::vector<pid_t>& pids) {
+        if (!killed && pids.size() == 3 && pids[2] > 0 && LoggedTurns(2) >= 400) {
+            killed = true;
+            kill(pids[2], SIGKILL);
+            // It will never say it is done.
+            std::ofstream(Shared() + "done-2") << "done\n";
+        }
+    };
+    Play(3, Route::Direct, {}, {0, 1});
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(m_exitCodes[2], 128 + SIGKILL);
+    for (int32_t index : {0, 1}) {
+        std::map<std::string, std::string> result = Result(index);
+        EXPECT_EQ(result["lastturn"], std::to_string(m_turns)) << index;
+        EXPECT_EQ(result["left"], "1") << index;
+        EXPECT_NE(ReadText(PeerDir(index) + "notices.log").find("33667 Umbrex 5 has left the game."), std::string::npos)
+            << index << ": " << ReadText(PeerDir(index) + "notices.log");
+    }
+    const auto host = TurnLog(0);
+    const auto client = TurnLog(1);
+    EXPECT_EQ(host, client);
 }
 
 } // namespace netgame

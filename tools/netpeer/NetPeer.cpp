@@ -17,6 +17,8 @@
 //   packets.log  "turn player type param1 param2 param3" per command run
 //                (in every turn run, past the last logged one too)
 //   issued.log   "type param1 param2 param3" per command this machine issued
+//   notices.log  each notice shown to the player ("value text"), in the
+//                English language the program installs
 //   result.txt   "lastturn N", "left N" (players that left before the end),
 //                "waiting N" (the host: the most commands of one other
 //                machine seen waiting at once), "desync N" (the turn of an
@@ -70,11 +72,13 @@
 #include "library/Semaphore.h"
 #include "library/Settings.h"
 #include "library/StringHelpers.h"
+#include "library/TextSystem.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/NamedMutex.h"
 #include "platform/Window.h"
+#include "tools/LanguageFolder.h"
 #include "tools/NetLevel.h"
 #include "tools/SampleLevel.h"
 
@@ -232,6 +236,7 @@ struct Files {
     FILE* turns = nullptr;
     FILE* packets = nullptr;
     FILE* issued = nullptr;
+    FILE* notices = nullptr;
 };
 
 // The world, logging each turn's seed and checksum before it runs and the
@@ -319,6 +324,13 @@ public:
     void ShowMessageText(uint16_t value, const char16_t* text) override
     {
         CPlayerInterface::ShowMessageText(value, text);
+        // The notices are English: every character is below 128 but for a
+        // few the log shows as '?'.
+        std::string narrow;
+        for (const char16_t* c = text; c && *c; ++c)
+            narrow += *c < 128 ? char(*c) : '?';
+        std::fprintf(m_files->notices, "%u %s\n", unsigned(value), narrow.c_str());
+        std::fflush(m_files->notices);
         if (value == uint16_t(kPlayerLeftMessageValue) && !finished)
             ++leftBeforeEnd;
     }
@@ -553,6 +565,12 @@ int Run(const Options& o)
         return 1;
     }
 
+    // The player's language, as the program installs it: the notices (a
+    // player left, the game ended) are its texts.
+    if (tools::MakeEnglishLanguageFolder(install + "data/Text/English", tools::kDefaultFontFolder, &why) != 0) {
+        std::fprintf(stderr, "deeps_netpeer: could not write the language folder: %s\n", why.c_str());
+        return 1;
+    }
     Phase("sample data written");
     g_speed = o.speed;
     SetPerformanceCounterSource(&kSpeedCounter);
@@ -573,6 +591,10 @@ int Run(const Options& o)
     video.ScreenWindowed = 0;
     video.EngineId = kEngineSoftware3DMmx;
     video.SavedEngineId = 0;
+    if (OpenTextSystem() != 1) {
+        std::fprintf(stderr, "deeps_netpeer: the text system did not open\n");
+        return 1;
+    }
     if (GetDisplay().Open() != 1) {
         std::fprintf(stderr, "deeps_netpeer: the headless display did not open\n");
         return 1;
@@ -616,7 +638,8 @@ int Run(const Options& o)
     files.turns = std::fopen((o.dir + "turns.log").c_str(), "w");
     files.packets = std::fopen((o.dir + "packets.log").c_str(), "w");
     files.issued = std::fopen((o.dir + "issued.log").c_str(), "w");
-    if (!files.turns || !files.packets || !files.issued) {
+    files.notices = std::fopen((o.dir + "notices.log").c_str(), "w");
+    if (!files.turns || !files.packets || !files.issued || !files.notices) {
         std::fprintf(stderr, "deeps_netpeer: the logs could not be opened in %s\n", o.dir.c_str());
         return 1;
     }
@@ -694,10 +717,12 @@ int Run(const Options& o)
     component.Leave();
     NetworkSession::Close();
     GetDisplay().Close();
+    CloseTextSystem();
 
     std::fclose(files.turns);
     std::fclose(files.packets);
     std::fclose(files.issued);
+    std::fclose(files.notices);
     char result[512];
     std::snprintf(result, sizeof result,
                   "lastturn %u\nleft %d\nwaiting %d\ndesync %u\nreceived %llu\nbaddatagrams %llu\noverlimit %llu\n",
