@@ -87,8 +87,12 @@ constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
 constexpr int kDirectGapUs = 200;
 // The network thread services ENet at least this often (ms) when nothing
-// arrives: ENet's resends, pings and time-outs run on that call.
+// arrives while datagrams wait for their acknowledgement or to be sent:
+// ENet's resends run on that call. With nothing in flight, only ENet's
+// pings (every 500 ms) and time-outs wait on the clock, and the thread
+// sleeps up to kIdleTickMs: a machine of a game wakes far less often.
 constexpr int kServiceTickMs = 5;
+constexpr int kIdleTickMs = 50;
 constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
 // The longest wait (ms) before a datagram that was not acknowledged is
 // sent again. ENet doubles its wait with each resend and sizes it from the
@@ -345,18 +349,33 @@ struct ZKRPlay::Impl {
         if (queued && !OnNetThread()) Wake();
     }
 
+    // Whether any connection has datagrams unacknowledged or not yet sent,
+    // or is connecting or leaving (ENet's handshakes run on its clock).
+    bool InFlight() const
+    {
+        if (!host) return false;
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            const ENetPeer& peer = host->peers[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+            if (peer.state != ENET_PEER_STATE_CONNECTED || !enet_list_empty(&peer.sentReliableCommands) ||
+                !enet_list_empty(&peer.outgoingCommands) || !enet_list_empty(&peer.acknowledgements))
+                return true;
+        }
+        return false;
+    }
+
     // How long the network thread may wait for its sockets (ms): not at
     // all with events ready, until the first held-back event is due, and
     // at most kServiceTickMs, ENet's own clock (resends, pings, time-outs).
     int PollTimeoutMs() const
     {
         if (!ready.empty()) return 0;
-        int timeout = kServiceTickMs;
+        int timeout = InFlight() ? kServiceTickMs : kIdleTickMs;
         if (!delayed.empty()) {
             const auto wait = delayed.begin()->first - std::chrono::steady_clock::now();
             // Rounded up, so the wait never ends before the event is due.
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-            timeout = int(std::clamp<decltype(ms)>(ms, 0, kServiceTickMs));
+            timeout = int(std::clamp<decltype(ms)>(ms, 0, timeout));
         }
         return timeout;
     }

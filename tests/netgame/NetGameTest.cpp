@@ -5,8 +5,8 @@
 // Every machine logs each turn's seed and checksum before the turn runs and
 // the commands it runs; the logs must agree.
 //
-// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 18 s at the
-// peers' 85 turns a real second); DEEPS_NETGAME_KEEP=folder keeps every
+// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 15 s at the
+// peers' 100 turns a real second); DEEPS_NETGAME_KEEP=folder keeps every
 // machine's folder (logs, saves) there. CTest runs each game as its own entry, with a
 // time-out that only guards against a hang.
 #include <gtest/gtest.h>
@@ -42,6 +42,21 @@ struct PeerRole {
     uint32_t desyncTurn = 0;
     bool rogue = false;
 };
+
+// The machines' clocks run this many times real time: DEEPS_NETGAME_SPEED
+// (default 16; at game speed 16 up to 256 turns a real second, and the
+// turn clock keeps it near 100); the silence that drops a player, 35 s of
+// the game's clock, is then 2.2 real seconds.
+uint32_t ClockSpeed()
+{
+    const char* text = std::getenv("DEEPS_NETGAME_SPEED");
+    if (text && *text) {
+        const unsigned long value = std::strtoul(text, nullptr, 10);
+        if (value >= 1 && value <= 64)
+            return uint32_t(value);
+    }
+    return 16;
+}
 
 // A raw command of a rogue machine carries this in the top bits of Param3.
 constexpr uint32_t kRogueMarker = 0x7E000000u;
@@ -118,7 +133,8 @@ protected:
     {
         std::vector<std::string> a = {"--dir",   PeerDir(index),         "--shared", Shared(),
                                       "--index", std::to_string(index),  "--peers",  std::to_string(peers),
-                                      "--turns", std::to_string(m_turns), "--seed",   std::to_string(1000 + index)};
+                                      "--turns", std::to_string(m_turns), "--seed",   std::to_string(1000 + index),
+                                      "--speed", std::to_string(ClockSpeed())};
         if (hook)
             a.push_back("--faults");
         if (role.desyncTurn) {
@@ -525,9 +541,10 @@ TEST_F(NetGame, RoguePeerChangesNothing)
 
 // A machine whose process gets no processor for a while (stopped, as an
 // overloaded computer may leave it) is slow, not gone: it is waited for,
-// catches up and no one leaves. It is stopped for 3 real seconds, 24 s of
-// the game's clock, within the 35 s after which a silent player is
-// dropped, while the relay damages a twentieth of the datagrams.
+// catches up and no one leaves. It is stopped for 24 s of the game's clock
+// (1.5 real seconds at 16 times real time), within the 35 s after which a
+// silent player is dropped, while the relay damages a twentieth of the
+// datagrams.
 TEST_F(NetGame, AStalledMachineIsWaitedFor)
 {
     bool stopped = false;
@@ -535,7 +552,7 @@ TEST_F(NetGame, AStalledMachineIsWaitedFor)
         if (!stopped && pids.size() == 3 && pids[1] > 0 && LoggedTurns(1) >= 400) {
             stopped = true;
             kill(pids[1], SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(24000 / ClockSpeed()));
             kill(pids[1], SIGCONT);
         }
     };
@@ -547,7 +564,7 @@ TEST_F(NetGame, AStalledMachineIsWaitedFor)
 
 // A machine that dies is dropped: the others hear nothing from it for the
 // game's 35 s, play on to the end and show the notice that its world
-// player (network player 2: player 5) left, in the language's words.
+// player left, in the language's words.
 TEST_F(NetGame, ADeadMachineIsDroppedAndTheOthersPlayOn)
 {
     bool killed = false;
@@ -562,12 +579,15 @@ TEST_F(NetGame, ADeadMachineIsDroppedAndTheOthersPlayOn)
     Play(3, Route::Direct, {}, {0, 1});
     ASSERT_TRUE(killed);
     EXPECT_EQ(m_exitCodes[2], 128 + SIGKILL);
+    // The order of joining gave the dead machine its player.
+    const std::string player = ReadText(PeerDir(2) + "player.txt");
+    ASSERT_FALSE(player.empty());
+    const std::string notice = "33667 Umbrex " + player.substr(0, player.find('\n')) + " has left the game.\n";
     for (int32_t index : {0, 1}) {
         std::map<std::string, std::string> result = Result(index);
         EXPECT_EQ(result["lastturn"], std::to_string(m_turns)) << index;
         EXPECT_EQ(result["left"], "1") << index;
-        EXPECT_NE(ReadText(PeerDir(index) + "notices.log").find("33667 Umbrex 5 has left the game."), std::string::npos)
-            << index << ": " << ReadText(PeerDir(index) + "notices.log");
+        EXPECT_EQ(ReadText(PeerDir(index) + "notices.log"), notice) << index;
     }
     const auto host = TurnLog(0);
     const auto client = TurnLog(1);

@@ -17,6 +17,7 @@
 //   packets.log  "turn player type param1 param2 param3" per command run
 //                (in every turn run, past the last logged one too)
 //   issued.log   "type param1 param2 param3" per command this machine issued
+//   player.txt   this machine's world player number, once it is known
 //   notices.log  each notice shown to the player ("value text"), in the
 //                English language the program installs
 //   result.txt   "lastturn N", "left N" (players that left before the end),
@@ -114,6 +115,7 @@ struct Options {
     uint64_t seed = 0;
     bool seedGiven = false;
     uint32_t speed = 8;
+    uint32_t framesPerSecond = 60;
     bool faults = false;
     uint32_t desyncTurn = 0;
     bool rogue = false;
@@ -167,6 +169,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.seedGiven = true;
         } else if (a == "--speed" && number(64) && n >= 1) {
             o.speed = uint32_t(n);
+        } else if (a == "--fps" && number(1000) && n >= 1) {
+            o.framesPerSecond = uint32_t(n);
         } else if (a == "--faults") {
             o.faults = true;
         } else if (a == "--desync" && number(10000000) && n >= 2) {
@@ -585,8 +589,8 @@ int Run(const Options& o)
     StringCopy(settings.Paths.SavePath, sizeof settings.Paths.SavePath, (o.dir + "saves/").c_str());
     settings.UseChecksum = 1;
     CVideoSettings& video = settings.Video;
-    video.ScreenWidth = 640;
-    video.ScreenHeight = 480;
+    video.ScreenWidth = 400;
+    video.ScreenHeight = 300;
     video.ScreenDepth = 16;
     video.ScreenWindowed = 0;
     video.EngineId = kEngineSoftware3DMmx;
@@ -628,6 +632,8 @@ int Run(const Options& o)
     game.SetGameSpeedInMemory(kGameSpeed);
     const int32_t position = NetworkSession::GetLocalPlayerPosition();
     game.LocalPlayerNumber = tools::kNetFirstPlayer + position;
+    // Which world player this machine is: the order of joining decides it.
+    WriteTextFile(o.dir + "player.txt", std::to_string(game.LocalPlayerNumber) + "\n");
     for (int32_t slot = 0; slot < CGameSettings::kPlayerSlots; ++slot) {
         const int32_t number = slot;
         const bool present = number >= tools::kNetFirstPlayer && number < tools::kNetFirstPlayer + o.peers;
@@ -700,7 +706,7 @@ int Run(const Options& o)
             break;
         // At most 60 frames a real second: the software engine draws each,
         // and the turns due since the last frame run together.
-        nextFrame += std::chrono::microseconds(16667);
+        nextFrame += std::chrono::microseconds(1000000 / o.framesPerSecond);
         const auto now = SteadyClock::now();
         if (nextFrame < now)
             nextFrame = now;
