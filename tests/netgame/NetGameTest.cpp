@@ -5,8 +5,8 @@
 // Every machine logs each turn's seed and checksum before the turn runs and
 // the commands it runs; the logs must agree.
 //
-// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 15 s at the
-// peers' 100 turns a real second); DEEPS_NETGAME_KEEP=folder keeps every
+// Turns per game: DEEPS_NETGAME_TURNS (default 1,500, about 18 s at the
+// peers' 85 turns a real second); DEEPS_NETGAME_KEEP=folder keeps every
 // machine's folder (logs, saves) there. CTest runs each game as its own entry, with a
 // time-out that only guards against a hang.
 #include <gtest/gtest.h>
@@ -44,9 +44,11 @@ struct PeerRole {
 };
 
 // The machines' clocks run this many times real time: DEEPS_NETGAME_SPEED
-// (default 16; at game speed 16 up to 256 turns a real second, and the
-// turn clock keeps it near 100); the silence that drops a player, 35 s of
-// the game's clock, is then 2.2 real seconds.
+// (default 8; at game speed 16 up to 128 turns a real second, and the turn
+// clock keeps it near 85); the silence after which a player is dropped or
+// the host given up, 35 s of the game's clock, is then 4.4 real seconds.
+// A faster clock shortens that in proportion: at 16, a resync's reload on a
+// busy computer outlasted it.
 uint32_t ClockSpeed()
 {
     const char* text = std::getenv("DEEPS_NETGAME_SPEED");
@@ -55,7 +57,7 @@ uint32_t ClockSpeed()
         if (value >= 1 && value <= 64)
             return uint32_t(value);
     }
-    return 16;
+    return 8;
 }
 
 // A raw command of a rogue machine carries this in the top bits of Param3.
@@ -542,7 +544,7 @@ TEST_F(NetGame, RoguePeerChangesNothing)
 // A machine whose process gets no processor for a while (stopped, as an
 // overloaded computer may leave it) is slow, not gone: it is waited for,
 // catches up and no one leaves. It is stopped for 24 s of the game's clock
-// (1.5 real seconds at 16 times real time), within the 35 s after which a
+// (3 real seconds at 8 times real time), within the 35 s after which a
 // silent player is dropped, while the relay damages a twentieth of the
 // datagrams.
 TEST_F(NetGame, AStalledMachineIsWaitedFor)
