@@ -147,8 +147,10 @@ void CNetworkCommunication::RecordPositions()
         return;
     for (int32_t i = 0; i < count && i < kZKRPlayMaxPlayers; ++i) {
         const int32_t number = list[i].Number();
-        if (IsPlayerNumber(number) && m_positionOf[number] < 0)
+        if (IsPlayerNumber(number) && m_positionOf[number] < 0) {
             m_positionOf[number] = i;
+            m_idOf[number] = list[i].Id();
+        }
     }
 }
 
@@ -451,7 +453,12 @@ void CNetworkCommunication::OnSessionEvent(uintptr_t, uintptr_t a2, uintptr_t, i
             return;
         uint32_t id;
         std::memcpy(&id, reinterpret_cast<const void*>(a2), sizeof id);
-        const int32_t number = m_session.GetPlayerNumberById(id);
+        int32_t number = m_session.GetPlayerNumberById(id);
+        // The session may have refreshed its table since the player left:
+        // the id is then looked up among the players present at attach.
+        for (int32_t n = 0; n < kMaxPlayers && !IsPlayerNumber(number); ++n)
+            if (m_positionOf[n] >= 0 && m_idOf[n] == id)
+                number = n;
         if (!IsPlayerNumber(number))
             return;
         offered.Type = kNetworkEventPlayerLeft;

@@ -392,6 +392,10 @@ private:
     // Position among the players present at attach, by player number; -1
     // for none. Written by Attach before the handlers are registered.
     int32_t m_positionOf[kMaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // The library id of each player present at attach (valid where its
+    // position is): a player that left may be gone from the session's
+    // table by the time the library's notice is handled.
+    uint32_t m_idOf[kMaxPlayers] = {};
     // Main thread: when this machine last asked for a gap, and whether it
     // ever has; whether a stamp refusal, a refused history append or a
     // lost send was logged.

@@ -345,6 +345,27 @@ TEST(NetworkCommunicationExchangeTest, TheLibrarysEnd2077ComesAheadOfLaterEvents
     EXPECT_EQ(g.M[kClient].EventCount, 1);
 }
 
+// The library's notice that a player left may be handled after the
+// session's table was refreshed without that player: it is still named.
+TEST(NetworkCommunicationExchangeTest, APlayerWhoLeftIsNamedWhenTheSessionNoLongerListsIt)
+{
+    lockstep_test::Machines m(3, false);
+    m.Network.SetForgetsAbsentIds(true);
+    lockstep_test::GameDouble game;
+    m[kHost].SetGame(&game);
+    ASSERT_EQ(m[kHost].Attach(), 1);
+    {
+        platform::CriticalSectionLock guard(m[kHost].Lock);
+        m[kHost].State = kNetworkRunning;
+    }
+    m.Network.SetPresent(2, false);
+    m.Network.RaiseSystemEvent(kHost, 2, LockstepNetwork::kIdBase + 2);
+    // An id that no player had at attach names nobody.
+    m.Network.RaiseSystemEvent(kHost, 2, LockstepNetwork::kIdBase + 7);
+    game.Frame(m[kHost]);
+    EXPECT_EQ(game.Left, std::vector<int32_t>{5});
+}
+
 TEST(NetworkCommunicationExchangeTest, APlayerWhoLeftIsNamedByItsPositionAtAttach)
 {
     // Player 1 is absent when the game begins: player 2 is at position 1,
