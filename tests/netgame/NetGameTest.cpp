@@ -43,36 +43,30 @@ struct PeerRole {
     bool rogue = false;
 };
 
+// A number from the environment within [lowest, highest], else fallback.
+uint32_t NumberFromEnvironment(const char* name, uint32_t lowest, uint32_t highest, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (text && *text) {
+        const unsigned long value = std::strtoul(text, nullptr, 10);
+        if (value >= lowest && value <= highest)
+            return uint32_t(value);
+    }
+    return fallback;
+}
+
 // The machines' clocks run this many times real time: DEEPS_NETGAME_SPEED
 // (default 8; at game speed 16 up to 128 turns a real second, and the turn
 // clock keeps it near 85); the silence after which a player is dropped or
 // the host given up, 35 s of the game's clock, is then 4.4 real seconds.
 // A faster clock shortens that in proportion: at 16, a resync's reload on a
 // busy computer outlasted it.
-uint32_t ClockSpeed()
-{
-    const char* text = std::getenv("DEEPS_NETGAME_SPEED");
-    if (text && *text) {
-        const unsigned long value = std::strtoul(text, nullptr, 10);
-        if (value >= 1 && value <= 64)
-            return uint32_t(value);
-    }
-    return 8;
-}
+uint32_t ClockSpeed() { return NumberFromEnvironment("DEEPS_NETGAME_SPEED", 1, 64, 8); }
+
+uint32_t TurnsPerGame() { return NumberFromEnvironment("DEEPS_NETGAME_TURNS", 200, 10000000, 1500); }
 
 // A raw command of a rogue machine carries this in the top bits of Param3.
 constexpr uint32_t kRogueMarker = 0x7E000000u;
-
-uint32_t TurnsPerGame()
-{
-    const char* text = std::getenv("DEEPS_NETGAME_TURNS");
-    if (text && *text) {
-        const unsigned long value = std::strtoul(text, nullptr, 10);
-        if (value >= 200 && value <= 10000000)
-            return uint32_t(value);
-    }
-    return 1500;
-}
 
 std::string ReadText(const std::string& path)
 {
