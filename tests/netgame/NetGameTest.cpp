@@ -400,6 +400,18 @@ protected:
         return ec ? 0 : uint32_t(size / 22);
     }
 
+    // Runs action once on machine index's process, when that machine has
+    // logged about turn turns.
+    void OnceAtTurn(int32_t index, uint32_t turn, std::function<void(pid_t)> action)
+    {
+        m_during = [this, index, turn, action, done = false](const std::vector<pid_t>& pids) mutable {
+            if (!done && size_t(index) < pids.size() && pids[size_t(index)] > 0 && LoggedTurns(index) >= turn) {
+                done = true;
+                action(pids[size_t(index)]);
+            }
+        };
+    }
+
     fixtures::TempDir m_dir;
     // Called about every 50 ms while the machines run, with their process
     // ids (-1 for one that has ended).
@@ -544,14 +556,12 @@ TEST_F(NetGame, RoguePeerChangesNothing)
 TEST_F(NetGame, AStalledMachineIsWaitedFor)
 {
     bool stopped = false;
-    m_during = [&](const std::vector<pid_t>& pids) {
-        if (!stopped && pids.size() == 3 && pids[1] > 0 && LoggedTurns(1) >= 400) {
-            stopped = true;
-            kill(pids[1], SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(24000 / ClockSpeed()));
-            kill(pids[1], SIGCONT);
-        }
-    };
+    OnceAtTurn(1, 400, [&](pid_t pid) {
+        stopped = true;
+        kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(24000 / ClockSpeed()));
+        kill(pid, SIGCONT);
+    });
     Play(3, Route::Relay);
     EXPECT_TRUE(stopped);
     ExpectLogsAgree(All());
@@ -564,14 +574,12 @@ TEST_F(NetGame, AStalledMachineIsWaitedFor)
 TEST_F(NetGame, ADeadMachineIsDroppedAndTheOthersPlayOn)
 {
     bool killed = false;
-    m_during = [&](const std::vector<pid_t>& pids) {
-        if (!killed && pids.size() == 3 && pids[2] > 0 && LoggedTurns(2) >= 400) {
-            killed = true;
-            kill(pids[2], SIGKILL);
-            // It will never say it is done.
-            std::ofstream(Shared() + "done-2") << "done\n";
-        }
-    };
+    OnceAtTurn(2, 400, [&](pid_t pid) {
+        killed = true;
+        kill(pid, SIGKILL);
+        // It will never say it is done.
+        std::ofstream(Shared() + "done-2") << "done\n";
+    });
     Play(3, Route::Direct, {}, {0, 1});
     ASSERT_TRUE(killed);
     EXPECT_EQ(m_exitCodes[2], 128 + SIGKILL);
