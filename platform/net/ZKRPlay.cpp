@@ -366,7 +366,8 @@ struct ZKRPlay::Impl {
 
     // How long the network thread may wait for its sockets (ms): not at
     // all with events ready, until the first held-back event is due, and
-    // at most kServiceTickMs, ENet's own clock (resends, pings, time-outs).
+    // at most kServiceTickMs while anything is in flight (ENet's resends
+    // run on its clock), else kIdleTickMs (pings, time-outs).
     int PollTimeoutMs() const
     {
         if (!ready.empty()) return 0;
