@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/EngineInterface.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
@@ -52,6 +53,44 @@ const TerrainDefinition* FloorTerrain(CWorld* world, const RoomDefinition* defin
 MapElement* Element(int32_t column, int32_t row)
 {
     return OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
+}
+
+// CMap::RefreshTile of every tile of the room, in chain order: colour code,
+// notice, then the masks of the 3 x 3 tiles round it. A mask depends on
+// terrain, rooms, owners and shapes, none of which a refresh changes, so a
+// mask that an earlier tile of the walk already worked out is not worked
+// out again: each is written once, when the walk first reaches it, as the
+// plain walk's later writes would store the same value.
+void RefreshEachRoomTile(const CRoom& room)
+{
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    ForEachRoomTile(room, [&tiles](int32_t x, int32_t y) { tiles.emplace_back(x, y); });
+    if (tiles.empty())
+        return;
+    int32_t left = tiles[0].first, right = left, top = tiles[0].second, bottom = top;
+    for (const auto& [x, y] : tiles) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // The tiles round the walk's box, one more on each side.
+    const int32_t width = right - left + 3;
+    std::vector<uint8_t> masked(size_t(width) * size_t(bottom - top + 3), 0);
+    for (const auto& [x, y] : tiles) {
+        OpenMap->UpdateTileColourCode(x, y);
+        if (CWorld* world = OpenMap->World)
+            world->SendEngineMessage(GameMessage{PackTileWord(x, y), 1, 0, kMessageTileChanged});
+        for (int32_t my = y - 1; my <= y + 1; ++my) {
+            for (int32_t mx = x - 1; mx <= x + 1; ++mx) {
+                uint8_t& done = masked[size_t(my - top + 1) * size_t(width) + size_t(mx - left + 1)];
+                if (done || !OpenMap->IsTileOnMap(mx, my))
+                    continue;
+                done = 1;
+                OpenMap->UpdateNeighbourMasks(mx, my, 0);
+            }
+        }
+    }
 }
 
 void SetNext(int32_t column, int32_t row, uint8_t nextColumn, uint8_t nextRow)
@@ -279,7 +318,7 @@ int32_t CRoomManager::MergeRoomWithNeighbours(uint16_t roomTag, int32_t* change)
                     PlaceRoomPillars(kept);
                     FurnishRoom(kept);
                     kept->ChangeSize();
-                    ForEachRoomTile(*kept, [](int32_t tx, int32_t ty) { OpenMap->RefreshTile(tx, ty); });
+                    RefreshEachRoomTile(*kept);
                 }
             }
             const MapElement* element = Element(column, row);
@@ -341,7 +380,7 @@ int32_t CRoomManager::RemoveRoomTile(int32_t column, int32_t row, int32_t budget
         SetTileParity(piece);
         SetUpRoomType(piece);
         if (!IsBridgeType(*piece))
-            ForEachRoomTile(*piece, [](int32_t x, int32_t y) { OpenMap->RefreshTile(x, y); });
+            RefreshEachRoomTile(*piece);
         piece->ChangeSize();
     }
     return result;

@@ -79,13 +79,6 @@ inline int32_t CornerSquared(int32_t dx, int32_t dy)
     return a * a + b * b;
 }
 
-// The stored block distance of a squared distance: sqrt(16 x d^2), at most
-// 15 quarter tiles.
-inline int32_t BlockValue(int32_t squared)
-{
-    return std::min(int32_t(IntSqrt(uint32_t(squared) * 16u)), kMaxBlockDistance);
-}
-
 bool IsLiquid(const TerrainDefinition& terrain)
 {
     return (terrain.Flags & (kTerrainWater | kTerrainLava)) != 0;
@@ -622,10 +615,12 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
     (void)shortRange;
     constexpr int32_t kReach = 9;
     constexpr int32_t kSide = 2 * kReach + 1;
-    // The ring cells as offsets in the grid, four a ring, nearest first.
+    // The ring cells as offsets in the grid, four a ring, nearest first,
+    // and the stored value of each ring's squared distance.
     struct RingCells {
         int32_t offset[std::size(kBlockRings) * 4];
-        constexpr RingCells() : offset()
+        uint8_t value[std::size(kBlockRings)];
+        constexpr RingCells() : offset(), value()
         {
             for (size_t r = 0; r < std::size(kBlockRings); ++r) {
                 const int32_t a = kBlockRings[r].A;
@@ -633,56 +628,97 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
                 const int32_t cells[4][2] = {{a - 1, b - 1}, {b - 1, -a}, {-a, -b}, {-b, a - 1}};
                 for (int32_t i = 0; i < 4; ++i)
                     offset[r * 4 + size_t(i)] = cells[i][0] + cells[i][1] * kSide;
+                // The stored value: floor(sqrt(16 x squared)) quarter tiles,
+                // at most 15.
+                const int32_t sixteenfold = 16 * kBlockRings[r].Squared;
+                int32_t root = 0;
+                while ((root + 1) * (root + 1) <= sixteenfold)
+                    ++root;
+                value[r] = uint8_t(std::min(root, kMaxBlockDistance));
             }
         }
     };
     static constexpr RingCells kRingCells;
+    // Nothing within the rings gives the far limit, stored as 15.
+    constexpr int32_t kOpenValue = kMaxBlockDistance;
     bool blocking[kSide * kSide];       // tiles off the map: no
     bool blockingOrOff[kSide * kSide];  // tiles off the map: yes
     // Running counts of blocking cells of both grids (a summed-area table,
     // one row and column of zeros before the first), so that a tile whose
     // ring cells, all inside the 8 x 8 square from -4 to +3 round it, hold
-    // no blocking cell answers the far limit without a search: in open
-    // floor, as in a room being built or sold, that is every tile.
+    // no blocking cell answers the far limit without a search.
     constexpr int32_t kSums = kSide + 1;
     uint16_t sums[kSums * kSums];
     uint16_t sumsOrOff[kSums * kSums];
     std::fill(sums, sums + kSums, uint16_t(0));
     std::fill(sumsOrOff, sumsOrOff + kSums, uint16_t(0));
-    for (int32_t dy = -kReach; dy <= kReach; ++dy) {
-        const int32_t gy = dy + kReach;
-        sums[(gy + 1) * kSums] = 0;
-        sumsOrOff[(gy + 1) * kSums] = 0;
-        uint16_t rowCount = 0;
-        uint16_t rowCountOrOff = 0;
-        for (int32_t dx = -kReach; dx <= kReach; ++dx) {
-            const int32_t x = column + dx;
-            const int32_t y = row + dy;
-            const int32_t gx = dx + kReach;
-            const int32_t cell = gy * kSide + gx;
-            const bool onMap = IsTileOnMap(x, y);
-            blocking[cell] = onMap && IsElementBlocking(*GetMapElement(uint32_t(x), uint32_t(y)));
-            blockingOrOff[cell] = !onMap || blocking[cell];
-            rowCount = uint16_t(rowCount + blocking[cell]);
-            rowCountOrOff = uint16_t(rowCountOrOff + blockingOrOff[cell]);
-            sums[(gy + 1) * kSums + gx + 1] = uint16_t(sums[gy * kSums + gx + 1] + rowCount);
-            sumsOrOff[(gy + 1) * kSums + gx + 1] = uint16_t(sumsOrOff[gy * kSums + gx + 1] + rowCountOrOff);
+    // Pass 2's searches read the cells within 7 of the tile. Where every
+    // one of them is on the map, both grids agree there and pass 1's values
+    // stand, so the second grid is not needed.
+    const bool nearEdge = column < 7 || row < 7 || column + 7 >= int32_t(Width) || row + 7 >= int32_t(Height);
+    // The grid's columns on the map, the same for every row.
+    const int32_t firstOn = std::max(0, kReach - column);
+    const int32_t endOn = std::min(kSide, int32_t(Width) - column + kReach);
+    bool anyBlocking = false;
+    for (int32_t gy = 0; gy < kSide; ++gy) {
+        const int32_t y = row + gy - kReach;
+        bool* const line = blocking + gy * kSide;
+        std::fill(line, line + kSide, false);
+        if (uint32_t(y) >= Height || firstOn >= endOn)
+            continue;
+        const MapElement* element = GetMapElement(uint32_t(column + firstOn - kReach), uint32_t(y));
+        bool lineBlocking = false;
+        for (int32_t gx = firstOn; gx < endOn; ++gx, ++element) {
+            line[gx] = IsElementBlocking(*element);
+            lineBlocking |= line[gx];
         }
+        anyBlocking |= lineBlocking;
     }
-    auto ringSearch = [&](const bool* grid, int32_t tx, int32_t ty) {
-        const uint16_t* table = grid == blocking ? sums : sumsOrOff;
+    auto sum = [&](const bool* grid, uint16_t* table) {
+        for (int32_t gy = 0; gy < kSide; ++gy) {
+            const bool* const line = grid + gy * kSide;
+            uint16_t* const sumRow = table + (gy + 1) * kSums;
+            const uint16_t* const above = table + gy * kSums;
+            sumRow[0] = 0;
+            uint16_t rowCount = 0;
+            for (int32_t gx = 0; gx < kSide; ++gx) {
+                rowCount = uint16_t(rowCount + line[gx]);
+                sumRow[gx + 1] = uint16_t(above[gx + 1] + rowCount);
+            }
+        }
+    };
+    // Without a blocking tile on the map within 9 (open floor, as in a room
+    // being built or sold) every value of pass 1 is the far limit.
+    if (anyBlocking)
+        sum(blocking, sums);
+    if (nearEdge) {
+        for (int32_t gy = 0; gy < kSide; ++gy) {
+            const int32_t y = row + gy - kReach;
+            const bool* const line = blocking + gy * kSide;
+            bool* const lineOrOff = blockingOrOff + gy * kSide;
+            if (uint32_t(y) >= Height || firstOn >= endOn) {
+                std::fill(lineOrOff, lineOrOff + kSide, true);
+                continue;
+            }
+            std::fill(lineOrOff, lineOrOff + firstOn, true);
+            std::copy(line + firstOn, line + endOn, lineOrOff + firstOn);
+            std::fill(lineOrOff + endOn, lineOrOff + kSide, true);
+        }
+        sum(blockingOrOff, sumsOrOff);
+    }
+    auto ringSearch = [&](const bool* grid, const uint16_t* table, int32_t tx, int32_t ty) -> int32_t {
         const int32_t x0 = tx + kReach - 4;
         const int32_t y0 = ty + kReach - 4;
         const int32_t inSquare = table[(y0 + 8) * kSums + x0 + 8] - table[y0 * kSums + x0 + 8] -
                                  table[(y0 + 8) * kSums + x0] + table[y0 * kSums + x0];
         if (inSquare == 0)
-            return kFarLimit;
+            return kOpenValue;
         const bool* centre = grid + (ty + kReach) * kSide + tx + kReach;
         for (size_t i = 0; i < std::size(kRingCells.offset); ++i) {
             if (centre[kRingCells.offset[i]])
-                return int32_t(kBlockRings[i / 4].Squared);
+                return kRingCells.value[i / 4];
         }
-        return kFarLimit;
+        return kOpenValue;
     };
     // A changed value refreshes its tile as SetBlockDistance does: colour
     // code, notice, and the neighbour masks of the 3 x 3 tiles round it. A
@@ -691,20 +727,23 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
     // this call a mask worked out once is not worked out again: a tile that
     // the two passes set and set back (beside a map edge with open floor)
     // or that two refreshed tiles share costs one mask, in the order the
-    // refreshes would first reach it.
+    // refreshes would first reach it. A colour code depends on none of
+    // what this call changes either, so a tile refreshed by both passes
+    // has it worked out once; its notices are sent each time, in order.
     constexpr int32_t kMaskSide = 13;  // the 11 x 11 tiles and one more round
     bool masked[kMaskSide * kMaskSide] = {};
+    bool coloured[kMaskSide * kMaskSide] = {};
     int32_t delta[8];
     MakeNeighbourDeltas(delta);
-    auto store = [&](int32_t tx, int32_t ty, int32_t value) {
+    auto refresh = [&](MapElement* element, int32_t tx, int32_t ty, int32_t value) {
         const int32_t x = column + tx;
         const int32_t y = row + ty;
-        MapElement* element = GetMapElement(uint32_t(x), uint32_t(y));
-        value = std::clamp(value, 0, kMaxBlockDistance);
-        if (value == element->GetBlockDistance())
-            return;
         element->RoomWord = uint16_t((element->RoomWord & 0x0FFF) | (value << 12));
-        UpdateTileColourCode(x, y);
+        bool& hasColour = coloured[(ty + 6) * kMaskSide + tx + 6];
+        if (!hasColour) {
+            hasColour = true;
+            UpdateTileColourCode(x, y);
+        }
         SendTileNotice(kMessageTileChanged, x, y, 1);
         for (int32_t my = ty - 1; my <= ty + 1; ++my) {
             for (int32_t mx = tx - 1; mx <= tx + 1; ++mx) {
@@ -716,19 +755,36 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
             }
         }
     };
+    // The tiles of each pass on the map, as offsets from the tile.
+    const int32_t left = std::max(-column, -5);
+    const int32_t right = std::min(int32_t(Width) - 1 - column, 5);
+    const int32_t top = std::max(-row, -5);
+    const int32_t bottom = std::min(int32_t(Height) - 1 - row, 5);
+    if (left > right || top > bottom)
+        return;
     // Pass 1: the 11 x 11 tiles round the tile.
-    for (int32_t ty = -5; ty <= 5; ++ty) {
-        for (int32_t tx = -5; tx <= 5; ++tx) {
-            if (IsTileOnMap(column + tx, row + ty))
-                store(tx, ty, BlockValue(ringSearch(blocking, tx, ty)));
+    for (int32_t ty = top; ty <= bottom; ++ty) {
+        MapElement* element = GetMapElement(uint32_t(column + left), uint32_t(row + ty));
+        for (int32_t tx = left; tx <= right; ++tx, ++element) {
+            const int32_t value = anyBlocking ? ringSearch(blocking, sums, tx, ty) : kOpenValue;
+            if (value != element->GetBlockDistance())
+                refresh(element, tx, ty, value);
         }
     }
     // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting
     // as blocking, so that tiles beside a map edge keep off it.
-    for (int32_t ty = -3; ty <= 4; ++ty) {
-        for (int32_t tx = -3; tx <= 4; ++tx) {
-            if (IsTileOnMap(column + tx, row + ty))
-                store(tx, ty, BlockValue(ringSearch(blockingOrOff, tx, ty)));
+    if (!nearEdge)
+        return;
+    const int32_t first = std::max(left, -3);
+    const int32_t last = std::min(right, 4);
+    if (first > last)
+        return;
+    for (int32_t ty = std::max(top, -3); ty <= std::min(bottom, 4); ++ty) {
+        MapElement* element = GetMapElement(uint32_t(column + first), uint32_t(row + ty));
+        for (int32_t tx = first; tx <= last; ++tx, ++element) {
+            const int32_t value = ringSearch(blockingOrOff, sumsOrOff, tx, ty);
+            if (value != element->GetBlockDistance())
+                refresh(element, tx, ty, value);
         }
     }
 }

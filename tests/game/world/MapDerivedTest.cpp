@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "library/IntMath.h"
 #include "game/world/MapTestSupport.h"
@@ -282,6 +283,95 @@ TEST_F(MapBlockDistances, AnUpdateStoresTheSquareSearchesOfBothPassesOnRandomMap
                 ASSERT_EQ(Distance(x, y), square(x, y, second))
                     << "tile " << x << ", " << y << " round " << column << ", " << row;
             }
+        }
+    }
+}
+
+TEST_F(MapBlockDistances, AnUpdateRefreshesAsStoringEachPassTileByTileWould)
+{
+    // The update against its plain form: pass 1 then pass 2 stored tile by
+    // tile with SetBlockDistance, each change refreshing its tile (colour
+    // code, notice, the 3 x 3 masks). Masks and colour codes start stale
+    // and values start at random, so every refresh, and every tile the two
+    // passes set and set back, shows in the result.
+    const auto square = [&](int32_t x, int32_t y, bool offBlocks) {
+        int32_t best = 16;
+        for (int32_t dy = -4; dy <= 3; ++dy) {
+            for (int32_t dx = -4; dx <= 3; ++dx) {
+                const bool on = Map().IsTileOnMap(x + dx, y + dy);
+                if (on ? !CMap::IsElementBlocking(*At(x + dx, y + dy)) : !offBlocks)
+                    continue;
+                const int32_t a = dx < 0 ? dx + 1 : dx;
+                const int32_t b = dy < 0 ? dy + 1 : dy;
+                best = std::min(best, a * a + b * b);
+            }
+        }
+        return StoredValue(best);
+    };
+    struct Snapshot {
+        std::vector<uint16_t> roomWords, colours;
+        std::vector<uint8_t> masks;
+        std::vector<GameMessage> notices;
+    };
+    constexpr int32_t kSide = 24;
+    const auto take = [&] {
+        Snapshot shot;
+        for (int32_t i = 0; i < kSide * kSide; ++i) {
+            shot.roomWords.push_back(Map().MapElements[i].RoomWord);
+            shot.masks.push_back(Map().MapElements[i].NeighbourMask);
+            shot.colours.push_back(Map().ColourCodes[i]);
+        }
+        shot.notices = engine.messages;
+        return shot;
+    };
+    const auto restore = [&](const Snapshot& shot) {
+        for (int32_t i = 0; i < kSide * kSide; ++i) {
+            Map().MapElements[i].RoomWord = shot.roomWords[size_t(i)];
+            Map().MapElements[i].NeighbourMask = shot.masks[size_t(i)];
+            Map().ColourCodes[i] = shot.colours[size_t(i)];
+        }
+        engine.messages.clear();
+    };
+    std::mt19937 random(20261217u);
+    for (int32_t round = 0; round < 80; ++round) {
+        const uint32_t density = random() % 20;
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                SetTile(x, y, random() % 100 < density ? kRock : kClaimed, local);
+                MapElement* element = At(x, y);
+                element->RoomWord = uint16_t((element->RoomWord & 0x0FFF) | ((random() % 16) << 12));
+                element->NeighbourMask = uint8_t(random());
+                Map().ColourCodes[x + y * kSide] = uint16_t(random() % 64);
+            }
+        }
+        engine.flaggedCells.clear();
+        engine.flaggedCells.insert({int32_t(random() % kSide), int32_t(random() % kSide)});
+        const int32_t column = int32_t(random() % kSide);
+        const int32_t row = int32_t(random() % kSide);
+        const Snapshot before = take();
+        engine.messages.clear();
+        for (int32_t ty = -5; ty <= 5; ++ty)
+            for (int32_t tx = -5; tx <= 5; ++tx)
+                if (Map().IsTileOnMap(column + tx, row + ty))
+                    Map().SetBlockDistance(At(column + tx, row + ty), column + tx, row + ty,
+                                           square(column + tx, row + ty, false));
+        for (int32_t ty = -3; ty <= 4; ++ty)
+            for (int32_t tx = -3; tx <= 4; ++tx)
+                if (Map().IsTileOnMap(column + tx, row + ty))
+                    Map().SetBlockDistance(At(column + tx, row + ty), column + tx, row + ty,
+                                           square(column + tx, row + ty, true));
+        const Snapshot plain = take();
+        restore(before);
+        Map().UpdateBlockDistances(column, row, 0);
+        const Snapshot update = take();
+        ASSERT_EQ(update.roomWords, plain.roomWords) << "round " << round;
+        ASSERT_EQ(update.masks, plain.masks) << "round " << round;
+        ASSERT_EQ(update.colours, plain.colours) << "round " << round;
+        ASSERT_EQ(update.notices.size(), plain.notices.size()) << "round " << round;
+        for (size_t i = 0; i < plain.notices.size(); ++i) {
+            ASSERT_EQ(update.notices[i].Id, plain.notices[i].Id) << "round " << round << ", notice " << i;
+            ASSERT_EQ(update.notices[i].Param1, plain.notices[i].Param1) << "round " << round << ", notice " << i;
+            ASSERT_EQ(update.notices[i].Param2, plain.notices[i].Param2) << "round " << round << ", notice " << i;
         }
     }
 }
