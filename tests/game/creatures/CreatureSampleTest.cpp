@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 2430726751u);
-    EXPECT_EQ(plain.records.back().Checksum, 291148830u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15210168726625028342ull);
+    EXPECT_EQ(plain.records.back().Seed, 3523290236u);
+    EXPECT_EQ(plain.records.back().Checksum, 1383798874u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11554313138197086232ull);
 }

@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 198949660u);
-    EXPECT_EQ(plain.records.back().Checksum, 2354397960u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7974618429073640034ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2354398560u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16667352526242311769ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

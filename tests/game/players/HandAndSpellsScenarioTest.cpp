@@ -219,7 +219,7 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_TRUE(plain.brawlerInHand);
     EXPECT_TRUE(plain.goldInHand);
-    EXPECT_GE(plain.mostInHand, 1);
+    EXPECT_GE(plain.mostInHand, 2);
     EXPECT_GE(plain.slaps, 2);
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
@@ -227,8 +227,9 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // Not asserted: the casts. The level's mana cap lets the cheat
     // packet's mana in, but of the spells cast only the call to arms is
     // defined by the level; the other casts are refused (the packets still
-    // run, and the golden values hold them). Nor does the grab of the two
-    // workers hold more than one of them.
+    // run, and the golden values hold them). The grab of the two workers
+    // holds both: Sample1's workers carry the flag bit that lets their
+    // owner's hand take them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
@@ -250,7 +251,7 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_EQ(plain.records[499].Checksum, 1627575947u);
     EXPECT_EQ(plain.records[999].Checksum, 2467517282u);
     EXPECT_EQ(plain.records[1999].Checksum, 1503582473u);
-    EXPECT_EQ(plain.records.back().Seed, 972545093u);
+    EXPECT_EQ(plain.records.back().Seed, 1432163146u);
     EXPECT_EQ(plain.records.back().Checksum, 3128462643u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12091570432072716442ull);
 }

@@ -135,9 +135,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 764313555u);
-    EXPECT_EQ(plain.records.back().Checksum, 2920470409u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 910669353784633056ull);
+    EXPECT_EQ(plain.records.back().Seed, 34093428u);
+    EXPECT_EQ(plain.records.back().Checksum, 2190632906u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17523892256601320095ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +157,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 764313555u);
-    EXPECT_EQ(saved.records.back().Checksum, 2920470409u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7774442442278929161ull);
+    EXPECT_EQ(saved.records.back().Seed, 34093428u);
+    EXPECT_EQ(saved.records.back().Checksum, 2190632906u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 450160890980530804ull);
 #endif
 }

@@ -220,9 +220,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 454991050u);
-    EXPECT_EQ(plain.records.back().Checksum, 2610116112u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14118402735165051061ull);
+    EXPECT_EQ(plain.records.back().Seed, 2378216545u);
+    EXPECT_EQ(plain.records.back().Checksum, 238477497u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8517810615765483062ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -234,8 +234,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 454991050u);
-    EXPECT_EQ(saved.records.back().Checksum, 2610116111u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11712599081472641446ull);
+    EXPECT_EQ(saved.records.back().Seed, 2378216545u);
+    EXPECT_EQ(saved.records.back().Checksum, 238477497u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18397280536528781505ull);
 #endif
 }

@@ -211,14 +211,14 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404231273u);
-    EXPECT_EQ(plain.records[499].Checksum, 3248417289u);
-    EXPECT_EQ(plain.records[999].Checksum, 3686244808u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1167535878u);
-    EXPECT_EQ(plain.records[2999].Checksum, 679262805u);
-    EXPECT_EQ(plain.records.back().Seed, 3938001486u);
-    EXPECT_EQ(plain.records.back().Checksum, 1800092187u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4680374131734605104ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404231873u);
+    EXPECT_EQ(plain.records[499].Checksum, 512037467u);
+    EXPECT_EQ(plain.records[999].Checksum, 2364400338u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1712902210u);
+    EXPECT_EQ(plain.records[2999].Checksum, 4135300190u);
+    EXPECT_EQ(plain.records.back().Seed, 2465216457u);
+    EXPECT_EQ(plain.records.back().Checksum, 327252647u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4431798294208193345ull);
 }
 
 TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -229,8 +229,8 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.trapPlaced);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3938001486u);
-    EXPECT_EQ(saved.records.back().Checksum, 1800092152u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14277327821907314818ull);
+    EXPECT_EQ(saved.records.back().Seed, 2465216457u);
+    EXPECT_EQ(saved.records.back().Checksum, 327252612u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9496127305840592238ull);
 #endif
 }

@@ -193,7 +193,8 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     // The global values the level sets.
     const GlobalVariables* globals = GetGlobalVariables();
     EXPECT_EQ(globals->GameTicksPerSecond(), 4);
-    EXPECT_EQ(globals->GetU32(kVariableDiggingOthersWalls), 10u);  // 40 a second, 4 turns a second
+    // -40 a second (health taken off), 4 turns a second.
+    EXPECT_EQ(globals->GetI32(kVariableDiggingOthersWalls), -10);
     EXPECT_EQ(globals->HandCapacity, 16);
     EXPECT_EQ(globals->GeneratedSpecialsLimit, 3);
     EXPECT_EQ(globals->GeneratedSpecialsInterval, 120u);
