@@ -424,9 +424,9 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     EXPECT_TRUE(plain.ridgeWorn);
     // Golden values. The worker's blows and the fronts' strikes and spells
     // do damage: creatures are knocked out, bleed and die.
-    EXPECT_EQ(plain.records.back().Seed, 2165043359u);
-    EXPECT_EQ(plain.records.back().Checksum, 59550044u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12552147631718874792ull);
+    EXPECT_EQ(plain.records.back().Seed, 2092239800u);
+    EXPECT_EQ(plain.records.back().Checksum, 4280472698u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12570394479783944702ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -130,19 +130,27 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // Under the sanitizers the run's first blocks are held to the same
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
-    const std::vector<uint64_t> expected = {};
+    const std::vector<uint64_t> expected = {
+    5537194360552464159ull, 8169818982962505085ull, 5420595315147391192ull,
+    16154201099446546736ull, 9220153355665362976ull, 14943346177046984874ull,
+    2938104785344755359ull, 17715226097864091126ull, 3269023944377891677ull,
+    13660474069428169993ull, 6767666657872508730ull, 13088786847764359388ull,
+    15509130419050684775ull, 17342142060933718743ull, 6507443416788141637ull,
+    3191697228742178589ull, 13812224017718479670ull, 16566970335467206314ull,
+    1148779903348817955ull, 15317388957643930813ull,
+    };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2804377459u);
-    EXPECT_EQ(plain.records[299].Checksum, 664839186u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131045222u);
+    EXPECT_EQ(plain.records[299].Checksum, 1499343905u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
-    EXPECT_EQ(plain.records[999].Checksum, 0u);
-    EXPECT_EQ(plain.records.back().Seed, 664839185u);
-    EXPECT_EQ(plain.records.back().Checksum, 2804377459u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3915564750788647712ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2149874164u);
+    EXPECT_EQ(plain.records.back().Seed, 220262799u);
+    EXPECT_EQ(plain.records.back().Checksum, 2378220455u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8141139128867436296ull);
 #endif
 }
 

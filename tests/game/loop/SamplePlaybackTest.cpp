@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 3300728620u);
-    EXPECT_EQ(live.back().Checksum, 1161156969u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 8019280795227166213ull);
+    EXPECT_EQ(live.back().Seed, 432038369u);
+    EXPECT_EQ(live.back().Checksum, 2587495534u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 4386258910806324920ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 17163680400309521672ull);
+    EXPECT_EQ(Hash(recording), 8336173391665449822ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

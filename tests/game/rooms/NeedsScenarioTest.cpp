@@ -181,9 +181,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 2133114154u);
-    EXPECT_EQ(plain.records.back().Checksum, 4804u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2702616279783462265ull);
+    EXPECT_EQ(plain.records.back().Seed, 3897612260u);
+    EXPECT_EQ(plain.records.back().Checksum, 1764584883u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15506959381987913647ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)

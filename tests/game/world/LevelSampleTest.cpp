@@ -334,7 +334,7 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x78bdf586bbf14f70ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

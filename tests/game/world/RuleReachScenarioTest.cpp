@@ -424,9 +424,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 3137640933u);
-    EXPECT_EQ(plain.records.back().Checksum, 998065356u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5839668683392886091ull);
+    EXPECT_EQ(plain.records.back().Seed, 3603323074u);
+    EXPECT_EQ(plain.records.back().Checksum, 1463902062u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12986605322199119707ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)

@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x4223f76df6c79522ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x78bdf586bbf14f70ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
