@@ -166,8 +166,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 0u);
-    EXPECT_EQ(saved.records.back().Checksum, 0u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 0ull);
+    EXPECT_EQ(saved.records.back().Seed, 220262799u);
+    EXPECT_EQ(saved.records.back().Checksum, 2378220454u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12120427215863375214ull);
 #endif
 }

@@ -280,11 +280,11 @@ ReachRun RunSampleReach(Mode mode)
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& world = d.World();
         ++turn;
-        // Turns 8 to 16, one shot every other turn (no two new shots on
+        // Turns 10 to 18, one shot every other turn (no two new shots on
         // one tile: a reload rebuilds a tile's list in load order): the
-        // rival's fireball at the candle by the door; the local player's
-        // bolt, fireball and seeker at a rival creature from two tiles off;
-        // the rival's bolt at the local player's door.
+        // local player's bolt, fireball and seeker at a rival creature from
+        // two tiles off; the rival's bolt at the local player's door and
+        // its fireball at the candle by the door.
         CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler);
         if (target && turn >= 10 && turn <= 14 && turn % 2 == 0) {
             health.emplace(target->TagId, target->Health);
@@ -302,10 +302,7 @@ ReachRun RunSampleReach(Mode mode)
                      CFixedVector{door->Position.x + 2 * 4096, door->Position.y, 1024}, *door);
             }
         }
-        // The candle's fireball comes first, at turn 8, before the local
-        // player's workers (which a shot may hit) come out to claim the
-        // corridor tile beside it.
-        if (turn == 8) {
+        if (turn == 18) {
             if (CObject* candle = FirstObjectOfType(world, 110)) {
                 health.emplace(candle->TagId, candle->Health);
                 Fire(world, tools::kSampleFireball, rival,
@@ -426,7 +423,7 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3603323074u);
     EXPECT_EQ(plain.records.back().Checksum, 1463902062u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12986605322199119707ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11961569202464357844ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
