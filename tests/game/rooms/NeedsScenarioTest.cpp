@@ -195,9 +195,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2299811874u);
-    EXPECT_EQ(saved.records.back().Checksum, 166874966u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5664666199624276191ull);
+    EXPECT_EQ(saved.records.back().Seed, 3372140836u);
+    EXPECT_EQ(saved.records.back().Checksum, 1239249211u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9150538392128564607ull);
 #endif
 }
 

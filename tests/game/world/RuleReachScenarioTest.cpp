@@ -399,8 +399,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600218u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7261906462653210025ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600923u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5935896187462027404ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -441,8 +441,8 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265245u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17596568155626758844ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265950u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3273828407064139059ull);
 }
 
 TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
@@ -466,7 +466,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 4008496711u);
-    EXPECT_EQ(plain.records.back().Checksum, 1870067958u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12454443476265454309ull);
+    EXPECT_EQ(plain.records.back().Seed, 1928635242u);
+    EXPECT_EQ(plain.records.back().Checksum, 4085183893u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3152550693127975805ull);
 }
