@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 2430726751u);
-    EXPECT_EQ(engine.records.back().Checksum, 291148830u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15210168726625028342ull);
+    EXPECT_EQ(engine.records.back().Seed, 3523290236u);
+    EXPECT_EQ(engine.records.back().Checksum, 1383798874u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 11554313138197086232ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

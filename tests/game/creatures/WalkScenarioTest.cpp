@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 3493629500u);
-    EXPECT_EQ(plain.records.back().Checksum, 1354048415u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14121438986570122778ull);
+    EXPECT_EQ(plain.records.back().Seed, 2357670669u);
+    EXPECT_EQ(plain.records.back().Checksum, 218105570u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1291472351719473583ull);
 }

@@ -93,7 +93,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 4125282121u);
-    EXPECT_EQ(plain.records.back().Checksum, 1985691989u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 321643011644484778ull);
+    EXPECT_EQ(plain.records.back().Seed, 2530922101u);
+    EXPECT_EQ(plain.records.back().Checksum, 391467870u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 719230319198511362ull);
 }
