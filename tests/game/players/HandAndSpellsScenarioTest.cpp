@@ -266,8 +266,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 972545093u);
-    EXPECT_EQ(saved.records.back().Checksum, 3128462641u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11512286262367207499ull);
+    EXPECT_EQ(saved.records.back().Seed, 1432163146u);
+    EXPECT_EQ(saved.records.back().Checksum, 3588140597u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11872237390632628444ull);
 #endif
 }

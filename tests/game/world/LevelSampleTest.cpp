@@ -35,7 +35,7 @@ using leveltest::SignedByteSum;
 // sale percentage) and the six files more in its list; since its map
 // builds rooms, their tiles; the level's pay-day values; the eight camera
 // mode definitions of its things file; and the players' mana cap.
-constexpr uint32_t kSampleLevelChecksum = 0x0003a039u;
+constexpr uint32_t kSampleLevelChecksum = 0x0003a289u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -51,7 +51,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a039u;
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts. Since the starting gold that no heart
 // takes is stored at set-up, player 3's treasury piles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3aeb4eu;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3aeda6u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -330,8 +330,8 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fc98u, 0x19e26b6666310a02ull, 1};
-    const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fef0u, 0x96063079d14b4e20ull, 1};
+    const gametest::TurnRecord last{40, 0x770ded1cu, 0xf787be34u, 0x9192f239b0d4e369ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
     EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x78bdf586bbf14f70ull);

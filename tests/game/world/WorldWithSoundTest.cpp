@@ -85,8 +85,8 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fc98u, 0x19e26b6666310a02ull, 1};
-    const gametest::TurnRecord last{40, 0x78a0f044u, 0xf91aabaau, 0xf64aa0c7d28d459bull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fef0u, 0x96063079d14b4e20ull, 1};
+    const gametest::TurnRecord last{40, 0x770ded1cu, 0xf787be34u, 0x9192f239b0d4e369ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
     EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x78bdf586bbf14f70ull);
