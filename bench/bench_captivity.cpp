@@ -4,13 +4,18 @@
 // a full table of 128 recipes of which only the last matches (goal: under
 // 3 us the whole table); the release of 30 prisoners (goal: under 2 ms);
 // the alarm's call (state 251) over a player's 400 creatures, none of them
-// a guard of the post, so that no route is searched (goal: under 30 us).
+// a guard of the post, so that no route is searched (goal: under 30 us);
+// whole game turns of the second sample level (64 x 64), whose players 3
+// and 4 keep a guard post, prison, torture room and temple each beside their
+// other rooms (goal: median under 1 ms, p99 under 2.5 ms; the level holds
+// fewer guards and prisoners than four full domains would, its creature
+// count is reported).
 // No library does the same jobs, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
-#include "bench/CreatureBenchWorld.h"
+#include "bench/RoomBenchWorld.h"
 #include "game/creatures/State.h"
 #include "game/jobs/JobStates.h"
 #include "game/rooms/Room.h"
@@ -22,10 +27,20 @@
 #include "game/world/TerrainDefinition.h"
 #include "game/world/WorldSacrifice.h"
 
+// The scenario driver (level loading into a private install folder) lives
+// with the tests; its sources are built in here as bench_world_turn does.
+#include "game/support/ScenarioDriver.cpp"
+#include "game/support/WorldTestSupport.cpp"
+
+#include "bench/Sample2Turns.h"
+
 namespace {
 
-constexpr uint8_t kClaimed = 3;
-constexpr uint8_t kRoomFloor = 8;
+using roombench::Centre;
+using roombench::kSideTiles;
+using roombench::kX0;
+using roombench::kY0;
+
 constexpr uint8_t kPrison = 11;
 constexpr uint8_t kTorture = 12;
 constexpr uint8_t kTemple = 13;
@@ -33,58 +48,14 @@ constexpr uint8_t kWheel = 8;
 constexpr int32_t kDevices = 16;
 constexpr int32_t kVictims = 30;
 constexpr int32_t kPrisoners = 30;
-constexpr int32_t kX0 = 10;
-constexpr int32_t kY0 = 10;
-constexpr int32_t kSideTiles = 8;
 
-int32_t Centre(int32_t tile)
-{
-    return tile * 4096 + 2048;
-}
-
-// The world with claimed and room floor, the three room types and the
-// wheel; the room of the type built over an 8 x 8 square for player 3.
-struct CaptivityWorld {
-    creaturebench::CreatureBenchWorld world;
-    CRoom* room = nullptr;
-
+// The three room types and the wheel; the room of the type built over an
+// 8 x 8 square for player 3.
+struct CaptivityWorld : roombench::RoomBenchWorld {
     CaptivityWorld(const char* name, uint8_t roomType)
-        : world(name, true, [](creaturebench::CreatureBenchWorld& w, CreatureTypeData& type) {
-              type.RoomValue = 1;
-              w.TerrainTypes.Allocate(256);
-              w.RoomTypes.Allocate(32);
-              w.ObjectTypes.Allocate(16);
-              benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
-              benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50)
-                  .TerrainAtFullHealth = kClaimed;
-              TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
-              TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
-              for (uint8_t id : {kPrison, kTorture, kTemple}) {
-                  RoomDefinition& definition = w.RoomTypes.Records[w.RoomTypes.Used++];
-                  definition = RoomDefinition{};
-                  definition.TypeId = id;
-                  definition.FloorTerrainId = kRoomFloor;
-              }
-              ObjectTypeData& wheel = w.ObjectTypes.Records[w.ObjectTypes.Used++];
-              wheel.TypeId = kWheel;
-              wheel.Width = 800;
-              wheel.Health = 100;
-              return true;
-          })
+        : RoomBenchWorld(name, {kPrison, kTorture, kTemple}, roomType,
+                         [](creaturebench::CreatureBenchWorld& w) { roombench::AddObjectType(w, kWheel, 800); })
     {
-        if (!world.Ok())
-            return;
-        const uint16_t owner = world.PlayerTag(3);
-        for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
-            for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
-                world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
-                int32_t change = 0;
-                if (world.Rooms.AddRoomTile(x, y, roomType, owner, 255, &change, 8) != 1)
-                    return;
-            }
-        room = world.Map.GetMapElement(kX0, kY0)->GetRoom();
-        if (room)
-            room->TotalCapacity = 1000;
     }
 };
 
@@ -225,5 +196,11 @@ void BM_AlarmCall(benchmark::State& state)
         state.SkipWithError("the call did not run to its end");
 }
 BENCHMARK(BM_AlarmCall)->Unit(benchmark::kMicrosecond);
+
+void BM_Sample2Turn(benchmark::State& state)
+{
+    sample2bench::TimeSample2Turns(state);
+}
+BENCHMARK(BM_Sample2Turn)->Name("Captivity/Sample2Turn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -5,11 +5,12 @@
 // the host building a turn's packet to the last machine handing it to its
 // game, in ms (p50, p99, max), without loss and with the library losing 5%
 // of the data messages. Each machine's turn loop runs on a thread of its
-// own and calls the turn source again as soon as a message has reached it,
-// and at least every millisecond (for the host's turn clock and the
-// clients' resend requests), so the figures are the exchange's, not a
-// frame loop's: a loop that slept a millisecond between calls added up to
-// that millisecond (more on a busy machine) to every turn.
+// own and waits in the turn source between calls (WaitForWork): a message
+// wakes it at once, and so does the next step that time alone brings (the
+// host's next turn, a client's next request for a gap), so the figures are
+// the exchange's, not a frame loop's. A datagram reaches the turn loop in
+// two hand-overs: the socket wakes the library's network thread, which runs
+// the turn source's handler, and the handler wakes the turn loop.
 //
 // Budgets: p99 under 2 ms without loss; under one turn period (62.5 ms)
 // + 40 ms at 5% loss.
@@ -35,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kBenchTurns = 2000;
 constexpr int32_t kBenchTurnsPerSecond = 16;
+// A turn loop waits at most this long for work (ms), so that it sees the
+// end of the game or the deadline.
+constexpr uint32_t kLongestWaitMs = 100;
 
 // The game double: turns, a seed and checksum that follow them, stamps by
 // position, and the time each turn was built (host) and ran.
@@ -119,9 +123,6 @@ std::vector<double> RunGame(int32_t machines, uint32_t lossPerMille)
             machine.source->StartTurnClock();
             TurnPacket packet;
             while (machine.game->Turn <= kBenchTurns && !machine.game->Ended.load() && Clock::now() < deadline) {
-                // Counted before the call, so a message that comes during
-                // it ends the wait below at once.
-                const uint64_t seen = machine.session.DataDelivered();
                 while (machine.source->GetNextTurnPacket(packet)) {
                     if (packet.GameTurn != machine.game->Turn + 1)
                         return;
@@ -129,7 +130,8 @@ std::vector<double> RunGame(int32_t machines, uint32_t lossPerMille)
                     if (machine.game->Turn < machine.game->Ran.size())
                         machine.game->Ran[machine.game->Turn] = Clock::now();
                 }
-                machine.session.WaitForData(seen, std::chrono::milliseconds(1));
+                // A message that came during the calls ends the wait at once.
+                machine.source->WaitForWork(kLongestWaitMs);
             }
         });
     }

@@ -28,21 +28,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "bench/SampleLevelBench.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/State.h"
-#include "game/nav/NavigationSystem.h"
-#include "game/nav/NavigationSystemMap.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
-#include "game/world/Map.h"
-#include "game/world/World.h"
-#include "tools/SampleLevel.h"
 
 // The scenario driver (level loading into a private install folder) lives
 // with the tests; its sources are built in here as bench_world_turn does.
@@ -51,7 +46,6 @@
 
 namespace {
 
-using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr int32_t kSize = 128;
@@ -110,79 +104,34 @@ uint8_t TerrainAt(int32_t x, int32_t y, uint8_t* owner)
 
 fixtures::LevelFileSet NeedsLevelFiles()
 {
-    fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
-    const tools::SampleLevelContent sample = tools::MakeSampleLevelContent();
-    const std::string maps = std::string("data/editor/Maps/") + kLevelName;
-    const std::string listed = std::string("data\\editor\\Maps\\") + kLevelName;
-
-    std::vector<std::vector<uint8_t>> players;
-    players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
-    players.push_back(fixtures::PlayerRecord(2, 0, 0, 0, 0, "").Bytes());
-    for (int32_t number = 3; number <= 6; ++number) {
-        const Origin o = QuarterOf(number);
-        players.push_back(fixtures::PlayerRecord(number, 20000, 0, o.x + 29, o.y + 29, "").Bytes());
-    }
-    fixtures::MapChunk map;
-    map.width = kSize;
-    map.height = kSize;
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
-            uint8_t owner = 2;
-            const uint8_t terrain = TerrainAt(x, y, &owner);
-            fixtures::AppendMapTile(map.tiles, terrain, owner);
-        }
+    std::vector<samplebench::UmbrexPlayer> umbrex;
+    for (int32_t number = 3; number <= 6; ++number)
+        umbrex.push_back({number, QuarterOf(number).x + 29, QuarterOf(number).y + 29});
+    const auto players = samplebench::PlayerRecords(umbrex);
+    const fixtures::MapChunk map = samplebench::SquareMap(kSize, TerrainAt);
 
     fixtures::ThingsChunk things;
-    auto add = [&](int32_t kind, const RecordBytes& record) {
-        fixtures::ThingEntry entry;
-        entry.kind = kind;
-        entry.bytes = record.Bytes();
-        things.things.push_back(entry);
-    };
     const uint8_t types[4] = {tools::kSampleBrawler, tools::kSampleArcher, tools::kSampleScout, tools::kSampleBrute};
     for (int32_t number = 3; number <= 6; ++number) {
         const Origin o = QuarterOf(number);
-        add(wd::kThingRoomSettings, fixtures::RoomSettingsThing(o.x + 29, o.y + 29, 0, 100, kSettingValue, 1));
+        samplebench::AddThing(things, wd::kThingRoomSettings,
+                              fixtures::RoomSettingsThing(o.x + 29, o.y + 29, 0, 100, kSettingValue, 1));
         for (int32_t k = 0; k < kCreaturesPerPlayer; ++k) {
             fixtures::CreatureThingFields fields;
             fields.column = o.x + 2 + (k % 25) * 2;
             fields.row = o.y + 38 + (k / 25) * 5;
             fields.type = types[k % 4];
             fields.flags = 0x09;   // a fighter, attackable
-            add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(fields, 0, uint8_t(number)));
+            samplebench::AddThing(things, wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(fields, 0, uint8_t(number)));
         }
     }
-
-    fixtures::LevelChunk level = sample.level;
-    RecordBytes information(wd::kLevelInformationSize);
-    information.WideText(wd::kInfoNameAt, u"Needs", 64);
-    information.U16(wd::kInfoTicksPerSecondAt, 4);
-    information.WideText(wd::kInfoTitleAt, u"Needs", 32);
-    level.information = information.Bytes();
-    // The sample's own files of the map give way to this level's.
-    const std::string own = std::string("Maps\\") + tools::kSampleLevelName;
-    for (fixtures::FileEntry& entry : level.files) {
-        const size_t at = entry.name.find(own);
-        if (at != std::string::npos) {
-            const std::string rest = entry.name.substr(at + own.size());
-            if (rest == "Players.vld" || rest == "Map.vld" || rest == "Things.vld" || rest == "Triggers.vld")
-                entry.name = listed + rest;
-        }
-    }
-    files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
-    files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
-    files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(things).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
-    return files;
+    return samplebench::LevelFiles(kLevelName, players, map, things);
 }
 
-double ThreadUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
+using samplebench::QuietOptions;
+using samplebench::RouteSearches;
+using samplebench::RunTurn;
+using samplebench::ThreadUs;
 
 bool LoadNeeds(gametest::ScenarioDriver& driver, benchmark::State& state)
 {
@@ -191,32 +140,6 @@ bool LoadNeeds(gametest::ScenarioDriver& driver, benchmark::State& state)
         return false;
     }
     return true;
-}
-
-void RunTurn(gametest::ScenarioDriver& driver)
-{
-    CWorld& world = driver.World();
-    TurnPacket packet;
-    packet.GameTurn = driver.Manager().GameTurn;
-    packet.RandomSeed = world.GetGameSeed();
-    packet.SeedPresent = 1;
-    packet.Checksum = world.ComputeChecksum();
-    packet.ChecksumPresent = 1;
-    world.ProcessGameTurn(packet);
-    ++driver.Manager().GameTurn;
-}
-
-uint64_t RouteSearches(CWorld& world)
-{
-    NavigationSystemMap* nav = world.Map.Navigation ? &world.Map.Navigation->GetMap() : nullptr;
-    return nav ? nav->Stats().RouteSearches : 0;
-}
-
-gametest::ScenarioDriver::Options QuietOptions()
-{
-    gametest::ScenarioDriver::Options options;
-    options.HashWorldLog = false;
-    return options;
 }
 
 void BM_NeedsTurn(benchmark::State& state)

@@ -5,7 +5,7 @@
 // percentile in microseconds.
 //
 // ours: the network stand-in (ENet through the host, callbacks on the
-// dispatch threads). reference: plain UDP sockets, the host a thread that
+// network threads). reference: plain UDP sockets, the host a thread that
 // relays with sendto as soon as a turn is complete, the joiners read by the
 // benchmark's thread. The reference carries no reliability of its own
 // beyond what the recovery case adds: there a joiner that has no answer

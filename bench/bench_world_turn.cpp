@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0xada1f46eu},
-    {Scenario::Mixed, 128, 112, 0x71803221u},
-    {Scenario::Mixed, 128, 224, 0x5f5adefcu},
-    {Scenario::Mixed, 128, 448, 0x6ba04617u},
-    {Scenario::Mixed, 256, 448, 0x4845f275u},
-    {Scenario::Battle, 64, 448, 0x42921f97u},
-    {Scenario::Battle, 128, 112, 0xcb823cecu},
-    {Scenario::Battle, 128, 224, 0xda2f68a9u},
-    {Scenario::Battle, 128, 448, 0x80cbbfc5u},
-    {Scenario::Battle, 256, 448, 0x9e0aca23u},
+    {Scenario::Mixed, 64, 448, 0x214addf5u},
+    {Scenario::Mixed, 128, 112, 0x627c2c96u},
+    {Scenario::Mixed, 128, 224, 0x2d9eaa4cu},
+    {Scenario::Mixed, 128, 448, 0x326b4f5du},
+    {Scenario::Mixed, 256, 448, 0xa9f4a767u},
+    {Scenario::Battle, 64, 448, 0xac1e9178u},
+    {Scenario::Battle, 128, 112, 0xab6c6243u},
+    {Scenario::Battle, 128, 224, 0x7cad3ab3u},
+    {Scenario::Battle, 128, 448, 0xc610f683u},
+    {Scenario::Battle, 256, 448, 0x4418be25u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)

@@ -206,6 +206,9 @@ std::vector<uint8_t> ObjectRecord(const ObjectSpec& spec)
 constexpr uint32_t kPickUpAndSelect = (1u << 1) | (1u << 2);
 constexpr uint32_t kLeavesBody = 1u << 15;
 constexpr uint32_t kCountedByGraveyards = 1u << 23;
+constexpr uint32_t kWorker = 1u << 0;
+constexpr uint8_t kLairObject = 23;   // Sample1's lair object type
+constexpr uint32_t kNeverPushed = 1u << 7;   // with kWorker: a heart does not throw it off its core
 
 struct CreatureSpec {
     uint8_t id;
@@ -234,6 +237,7 @@ const std::vector<CreatureSpec>& CreatureSpecs()
          {{6, 4, 8, 60}, {2, 4, 8, 40}}},
         {kSample2Pilgrim, "Pilgrim", kPickUpAndSelect | kLeavesBody, 1, 1, 220, 25, 50, 80,
          {{8, 4, 8, 60}, {2, 4, 8, 40}}},
+        {kSample2Digger, "Digger", kWorker | kNeverPushed | kPickUpAndSelect, 1, 0, 90, 5, 0, 0, {}},
     };
     return specs;
 }
@@ -266,11 +270,12 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
     };
-    // All but the gambler sleep 10 seconds every 150 (and so may sulk by
-    // their lairs).
-    if (spec.id != kSample2Gambler) {
+    // All but the gambler and the digger sleep 10 seconds every 150 (and
+    // so may sulk by their lairs).
+    if (spec.id != kSample2Gambler && spec.id != kSample2Digger) {
         d.values[fixtures::kCreatureSleepInterval] = 150;
         d.values[fixtures::kCreatureSleepTime] = 10;
+        d.values[96] = kLairObject;   // the lair it makes to sleep in
     }
     const std::string base = std::string("SAMPLE2_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};
@@ -321,7 +326,7 @@ const std::vector<Area>& Areas()
         {20, 5, 22, 7, kHatcheryFloor, kWest},
         {24, 5, 26, 7, kPortalFloor, kWest},
         {25, 13, 28, 16, kGuardPostFloor, kWest},
-        {6, 15, 10, 18, kPrisonFloor, kWest},
+        {5, 14, 11, 18, kPrisonFloor, kWest},
         {12, 15, 15, 18, kTortureFloor, kWest},
         {17, 15, 20, 18, kTempleFloor, kWest},
         {3, 22, 7, 25, kGraveyardFloor, kWest},
@@ -429,6 +434,7 @@ fixtures::ThingsChunk Things()
         {17, 13, kSample2Pilgrim, kWest, 0},   {19, 13, kSample2Pilgrim, kWest, 0},
         {10, 11, kSampleBrawler, kWest, 0},    {8, 20, kSampleArcher, kWest, 40000},
         {16, 9, kSample2Pilgrim, kWest, 25000},   // unhappy: sulks by its lair
+        {11, 11, kSample2Digger, kWest, 0},    {12, 11, kSample2Digger, kWest, 0},
         // Player 4.
         {52, 10, kSampleWorker, kEast, 0},     {53, 10, kSampleWorker, kEast, 0},
         {54, 11, kSampleWorker, kEast, 0},     {37, 12, kSample2Sentry, kEast, 0},
@@ -439,7 +445,7 @@ fixtures::ThingsChunk Things()
         {44, 50, kSampleWorker, kPortalless, 0},
     };
     for (const auto& c : kCreatures) {
-        const uint8_t flags = c.type == kSampleWorker ? 0x08 : 0x09;
+        const uint8_t flags = c.type == kSampleWorker || c.type == kSample2Digger ? 0x08 : 0x09;
         Add(things, wd::kThingPlayerCreature,
             fixtures::PlayerCreatureThing(At(c.x, c.y, c.type, flags), c.anger, c.owner).Bytes());
     }
@@ -453,6 +459,7 @@ fixtures::ThingsChunk Things()
         int32_t data;
     } kHeroes[] = {
         {4, 34, kSampleGuard, kJobPatrol, 1},  {5, 35, kSampleArcher, kJobPatrol, 1},
+        {29, 19, kSampleBrute, kJobPatrol, 3},
         {27, 34, kSampleBrawler, kJobPatrol, 2}, {51, 35, kSampleScout, kJobPatrol, 4},
         {59, 39, kSampleArcher, kJobPatrol, 5}, {24, 56, kSampleGuard, kJobWait, 0},
         {26, 56, kSampleBrute, kJobWait, 0},   {10, 58, kSampleScout, kJobExplore, 0},
@@ -514,7 +521,7 @@ std::vector<std::vector<uint8_t>> Variables()
         {192, 4},      // the level a pit trains to at most
         {199, 5},      // gold a second a gambler wins in the first mode
         {200, 20},     // a gambler's stake
-        {205, 40},     // one draw in n wins in each mode
+        {205, 50},     // one draw in n wins in each mode (the draw that wins is 42)
         {206, 200},
         {207, 20},     // seconds a jackpot winner waits to be paid
         {208, 200},    // anger of an unpaid winner

@@ -42,6 +42,7 @@ enum Sample2CreatureType : uint8_t {
     kSample2Skeleton = 22,  // rises in a prison
     kSample2Ghoul = 23,     // rises in a graveyard (type flag bit 23)
     kSample2Pilgrim = 24,   // prays in the temple
+    kSample2Digger = 26,    // a worker the heart never pushes off (type flags 0 and 7)
 };
 
 // Tiles the scenario works with (column, row).

@@ -1089,6 +1089,38 @@ std::vector<std::vector<uint8_t>> MakeSamplePlayVariables()
     return records;
 }
 
+namespace {
+
+// Gold and water for placing and selling rooms: 2,500 loose gold on player
+// 3's treasury (9..10 x 6..8), which has room to spare, so the treasury
+// takes it in when it changes size or every sixteen turns; and a strip of
+// water inside player 3's south wall (row 12, columns 9 to 11) for a
+// bridge to cross from the claimed floor on either side. The gold goes in
+// before the door, the last thing of the list.
+void AddSampleGoldAndWater(SampleLevelContent& content)
+{
+    constexpr int32_t kGoldColumn = 10;
+    constexpr int32_t kGoldRow = 7;
+    constexpr int32_t kLooseGold = 2500;
+    fixtures::ThingEntry gold;
+    gold.kind = wd::kThingObject;
+    gold.bytes = fixtures::ObjectThing(kGoldColumn, kGoldRow, 1, uint8_t(kSampleLocalPlayer), 0, kLooseGold).Bytes();
+    auto& things = content.things.things;
+    auto door = std::find_if(things.begin(), things.end(),
+                             [](const fixtures::ThingEntry& e) { return e.kind == wd::kThingDoor; });
+    things.insert(door, gold);
+
+    constexpr int32_t kWaterRow = 12;
+    for (int32_t x = 9; x <= 11; ++x) {
+        std::vector<uint8_t> water;
+        fixtures::AppendMapTile(water, kWaterPool, 2);
+        const size_t at = size_t(kWaterRow * kSampleLevelSize + x) * water.size();
+        std::copy(water.begin(), water.end(), content.map.tiles.begin() + std::ptrdiff_t(at));
+    }
+}
+
+} // namespace
+
 SampleLevelContent MakeSampleLevelContent()
 {
     SampleLevelContent content;
@@ -1146,6 +1178,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleRoomWork(content);
     AddSampleSpells(content);
     AddSampleWorkerValues(content);
+    AddSampleGoldAndWater(content);
     return content;
 }
 

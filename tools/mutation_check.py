@@ -40,6 +40,7 @@ GOLDEN_FILTER = ":".join([
     "WorldGoldenScenario.*", "GameLoopGoldenScenario.*", "LevelSampleTest.*", "SamplePlayback.*",
     "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
     "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*", "NeedsScenario.*", "CommandScript.*",
+    "CommandReload.*", "RoomWorkScenario.*", "HandAndSpellsScenario.*", "Sample2Scenario.*", "Duel1Scenario.*",
 ])
 
 # (id, kind, file, old text, new text, what it changes). kind "rule"
@@ -77,26 +78,24 @@ MUTANTS = [
     ("message-age", "rule", "game/players/PlayerMessageQueue.cpp",
      "        ++m.Age;", "        m.Age += 2;",
      "a player message ages a turn a turn"),
-    # Survives until a scenario has a guard post room: the threat sum is
-    # read only when a fight's target stands in a guard room's area
-    # (IsOutnumberedBy) and by an alarm trap that has a guard post nearest.
-    # No sample level has a guard post type. A Sample1 variant with one
-    # (a room type and floor of its own, fighters of both sides in it)
-    # does not read back as it runs yet: a load relinks a room's creatures
-    # in load order while play puts each new one at the head, so the
-    # room's list (and the room checksum) differs from the turn after a
-    # load on (RoomSample1Scenario's reloaded run departs from its plain
-    # run at turn 440 by 2 in the checksum, the same kind of difference).
+    # The threat sum: read when a fight's target stands in a guard room's
+    # area (IsOutnumberedBy), by an alarm trap with a guard post nearest,
+    # and by the computer players (attack planning, room defence, the call
+    # to arms), so Duel1's computer players and Sample2's guard posts reach
+    # it.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
      "a player's threat sum"),
-    # Survives: no code starts instance 21 (the idle instance), so a
-    # creature waiting in one of the states 95, 211, 252, 260, 264, 268
-    # never has it; only a saved game's creature record could hold it.
+    # The wait for a creature's instance in the states 95, 211, 252, 260,
+    # 264 and 268. Instance 21 counts as none, but nothing starts it (only
+    # a saved creature record could hold it), so the mutant that made 21 a
+    # running instance could never show; this one makes "no instance" (0)
+    # hold the creature in its state, which every creature reaching one of
+    # those states meets.
     ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
-     "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 0 ? 1 : 0;",
-     "which instances a job waits for"),
+     "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 21 ? 1 : 0;",
+     "a job state waits only while an instance runs"),
     # Survives until a scenario sends a creature to a room: a room's random
     # usable tile is drawn only when a creature starts walking to a room.
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",

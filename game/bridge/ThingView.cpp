@@ -32,6 +32,8 @@ using mapdetail::LivePlayer;
 constexpr uint32_t kUnpickableObjectFlags = 0x400300;
 // Creature type flag: the creature can be picked.
 constexpr uint32_t kCreatureTypePickable = 0x2;
+// The creature state of being taken into a player's hand.
+constexpr int32_t kStateTakenIntoHand = 75;
 
 // The live physical thing of a tag whose render info this is, or null.
 CPhysicalThing* PhysicalOwner(uint16_t tag, CRenderInfo* info)
@@ -297,5 +299,14 @@ bool CBridge::DescribeOverheadIcons(CRenderInfo* thing, EngineIconFacts& out)
         }
     }
     out.ObjectiveTest = out.OfPlayerOne && out.ObjectiveRole >= 0;
+    // Being taken into the hand (its state while the pick-up runs) but not
+    // in the hand yet: no health flower.
+    out.PickedUpNotInHand =
+        creature.State.CurrentState == kStateTakenIntoHand && !(creature.Flags & kCreatureInHand);
+    // Marked by this machine's player for its prison: the player's bit
+    // (number - 1) of the creature's per-player mask.
+    if (const CPlayer* viewer = world ? LivePlayer(world->GetLocalPlayerId()) : nullptr)
+        out.FlaggedByLocalPlayer = viewer->Number >= 1 && viewer->Number <= 16 &&
+                                   ((creature.HighPriorityBody >> (viewer->Number - 1)) & 1) != 0;
     return true;
 }

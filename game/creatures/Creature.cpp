@@ -96,7 +96,17 @@ int32_t CCreature::IsKnockedDown() const
 
 int32_t CCreature::IsImprisoned() const
 {
-    return CState::GetGroup(State.CurrentState) == kStateGroupImprisoned || State.CurrentState == 126 ? 1 : 0;
+    const int32_t state = State.CurrentState;
+    if (CState::GetGroup(state) == kStateGroupImprisoned || state == 126)
+        return 1;
+    // A prisoner pacing its cell walks from one prison state to the next;
+    // on the way it is still a prisoner (else it could start a fight and
+    // walk out).
+    constexpr int32_t kStateWalk = 6;
+    return state == kStateWalk && PrisonOwner != 0 &&
+                   CState::GetGroup(State.UtilityNewState) == kStateGroupImprisoned
+               ? 1
+               : 0;
 }
 
 int32_t CCreature::IsBeingTortured() const

@@ -221,7 +221,11 @@ void CCreature::Init(const CFixedVector& position, uint16_t player, CreatureType
         NameIndex = ChooseNameIndex();
         BloodGroupIndex = ChooseBloodGroupIndex();
     }
-    // 15: the casino gambling duration is a level value not yet kept.
+    // 15: how long the creature gambles before it grows fearless (turns).
+    {
+        const GlobalVariables* globals = GetGlobalVariables();
+        CasinoGamblingDuration = globals ? globals->GetU16(kVariableCasinoGamblingDuration) : 0;
+    }
     GameTickInitialised = int32_t(turn);
     // 16: the first non-worker creature starts its player's pay-day clock
     // (a saved game brings the clock back with the player). A worker costs

@@ -17,8 +17,10 @@
 #include "game/nav/NavigationSystem.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
+#include "game/rooms/RoomDefinition.h"
 #include "game/things/Door.h"
 #include "game/things/Object.h"
+#include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
 #include "game/things/ThingMapAccess.h"
 #include "game/world/GlobalVariables.h"
@@ -30,6 +32,7 @@
 #include "library/Settings.h"
 #include "library/StringTable.h"
 #include "library/TextSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -40,6 +43,12 @@ constexpr uint8_t kTypeIdNamedByLevel = 29;
 constexpr uint8_t kObjectTypeLevelDial = 130;
 constexpr int32_t kLevelDialMostRises = 29;
 constexpr int32_t kLairAngleRange = 2048;
+constexpr int32_t kLairMadeSample = 241;         // of the lair object's own bank
+// The lair room type, and its creation effect: room type effect 6, one of
+// the definition's three further effect ids (effect 7 is its destroyed
+// effect, shown by the lair object).
+constexpr uint8_t kLairRoomType = 2;
+constexpr int32_t kLairCreationEffectSlot = 5;
 constexpr int32_t kNameLength = 32;                 // characters with the terminator
 constexpr int32_t kBloodGroupNameRow = 500;         // names table: the blood groups follow the names
 constexpr int32_t kLanguageLocalizedNames = 17;
@@ -482,6 +491,17 @@ int32_t CCreature::MakeLair(const CFixedVector& position, CObject** out)
     // The lair object's first two kind bytes hold its creature's tag.
     lair->KindData[0] = uint8_t(TagId);
     lair->KindData[1] = uint8_t(TagId >> 8);
+    // The lair room type's creation effect at the new lair, facing its way;
+    // once made, the lair sounds its own sample 241.
+    const RoomDefinition* lairType = world->GetRoomType(kLairRoomType);
+    const uint16_t effect = lairType ? lairType->EffectIds[kLairCreationEffectSlot] : 0;
+    CEffect* made = nullptr;
+    if (effect != 0 && world->CreateEffectAt(effect, PlayerId, lair->Position, int16_t(lair->Angle), &made)) {
+        if (CSoundSystemInterface* sound = GetSoundSystem(); sound && lair->TypeData) {
+            const int32_t at[3] = {lair->Position.x, lair->Position.y, lair->Position.z};
+            lair->SoundHandle = sound->PlaySoundAt(lair->SoundHandle, lair->TypeData->SoundBank, kLairMadeSample, at);
+        }
+    }
     LairId = lair->TagId;
     if (out)
         *out = lair;

@@ -92,6 +92,7 @@ int32_t CNetworkCommunication::Attach()
     RecordPositions();
     m_lastAskTime = 0;
     m_asked = false;
+    m_gapOpen = false;
     m_stampLogged = false;
     m_historyLogged = false;
     HostHeardTime.store(now);
@@ -462,9 +463,27 @@ void CNetworkCommunication::OnSessionEvent(uintptr_t, uintptr_t a2, uintptr_t, i
     default: return;
     }
     MergeEvent(offered);
+    WakeTurnLoop();
+}
+
+void CNetworkCommunication::WakeTurnLoop()
+{
+    {
+        // Counted under the waiter's mutex, so a wait that has just found
+        // nothing new cannot miss the notice.
+        std::lock_guard<std::mutex> guard(m_wakeMutex);
+        m_wakeCount.fetch_add(1);
+    }
+    m_wakeUp.notify_one();
 }
 
 void CNetworkCommunication::OnMessage(const uint8_t* bytes, uint32_t length, uint32_t sender)
+{
+    HandleMessage(bytes, length, sender);
+    WakeTurnLoop();
+}
+
+void CNetworkCommunication::HandleMessage(const uint8_t* bytes, uint32_t length, uint32_t sender)
 {
     // A number outside the session's slots addresses nothing.
     if (sender >= uint32_t(kMaxPlayers))

@@ -246,6 +246,23 @@ public:
     void OnMessage(const uint8_t* bytes, uint32_t length, uint32_t sender);
     void OnSessionEvent(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event);
 
+    // A turn loop of its own (one not paced by frames) waits here between
+    // calls of GetNextTurnPacket instead of polling. The wait ends at once
+    // when a message or a library event has reached this turn source since
+    // the last call of GetNextTurnPacket began, else when the next step
+    // that depends on time alone is due (MillisecondsUntilDue), else after
+    // maxMs. 1 when a message or event ended it, 0 otherwise. Main thread.
+    // The due time is the library timer's and the wait runs on the steady
+    // clock, so a timer that runs faster than real time makes the timed
+    // wake-ups late, never early.
+    int32_t WaitForWork(uint32_t maxMs);
+    // ms of the library timer from now until the next step of
+    // GetNextTurnPacket that time alone brings: the host's next turn, its
+    // leave handshake's next ping or give-up; the client's next request for
+    // a gap still open, or its keep-alive. 0 when one is due now; at most
+    // kTimerMaxSleepMs, which paces the silence checks. Main thread.
+    uint32_t MillisecondsUntilDue(uint32_t now);
+
     // Resend request of a client (library thread): up to 32 messages 1 of
     // turns fromTurn..toTurn from the history, each followed by the empty
     // run after it. 1 when served (from > to included); 0 when nothing was
@@ -344,6 +361,16 @@ private:
     void ReceiveReadyMask(const uint8_t* bytes, uint32_t length);
     void ReceiveSyncPing(const uint8_t* bytes, uint32_t length);
 
+    // Wakes a turn loop waiting in WaitForWork (any thread).
+    void WakeTurnLoop();
+    // Waits until the wake-up count differs from seen (1) or ms have passed
+    // (0).
+    int32_t WaitForWake(uint64_t seen, uint32_t ms);
+    void HandleMessage(const uint8_t* bytes, uint32_t length, uint32_t sender);
+    // How long the rendezvous loop without a progress callback may wait
+    // for a message at point (ms): until the point's next timed step.
+    uint32_t RendezvousMillisecondsUntilDue(int32_t point, uint32_t now);
+
     // The exchange's steps (main thread).
     void CheckSilence(uint32_t now, bool host);
     // 0 when an event ended the game.
@@ -370,6 +397,8 @@ private:
     // lost send was logged.
     uint32_t m_lastAskTime = 0;
     bool m_asked = false;
+    // Main thread: the last call found a gap to ask for.
+    bool m_gapOpen = false;
     bool m_stampLogged = false;
     bool m_historyLogged = false;
     // Under Lock: when each requester was last served (ms) and whether it
@@ -389,6 +418,14 @@ private:
     int32_t m_inputPending[kMaxPlayers] = {};
     bool m_dropLogged[kMaxPlayers] = {};
     bool m_badRecordLogged = false;  // under InputLock
+
+    // The turn loop's wake-ups: messages and events that reached the turn
+    // source (counted under m_wakeMutex, read anywhere), and the count when
+    // the last GetNextTurnPacket began (main thread).
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeUp;
+    std::atomic<uint64_t> m_wakeCount{0};
+    uint64_t m_wakeSeen = 0;
 
     platform::Thread m_timerThread;
     std::mutex m_timerMutex;

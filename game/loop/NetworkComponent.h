@@ -5,7 +5,7 @@
 // send chat and data, and start a multiplayer game by a guaranteed
 // broadcast. It shares the program's console with the entry console.
 //
-// The session layer's handlers run on the library's dispatch thread: they
+// The session layer's handlers run on the library's network thread: they
 // only queue their console lines and a game start under the component's own
 // lock, and the main thread prints and applies them in each pass of Run, so
 // no line is torn and the game settings are written on the main thread.

@@ -3,8 +3,7 @@
 // counts the joins (message 12) and announces them in a ready mask (message
 // 11); a client joins, answers every mask that lacks its bit with its join
 // again, and is released by the host's first packet.
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "game/loop/LockstepSession.h"
 #include "game/loop/NetworkCommunication.h"
@@ -30,11 +29,17 @@ int32_t CNetworkCommunication::WaitForPlayers(int32_t point)
     if (BeginRendezvous(point) < 0)
         return 0;
     int32_t extension = 0;
+    bool first = true;
+    uint64_t seen = 0;
     for (;;) {
         if (ProgressCallback)
             ProgressCallback(ProgressArgument);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // nothing paces the wait
+        else if (!first)
+            // Nothing paces the wait: it sleeps until a message comes or
+            // the point's next timed step is due.
+            WaitForWake(seen, RendezvousMillisecondsUntilDue(point, GetTimerMilliseconds()));
+        first = false;
+        seen = m_wakeCount.load();
         int32_t laggard = 0;
         const int32_t r = PollRendezvous(point, &laggard, extension);
         extension = 0;
@@ -67,6 +72,36 @@ int32_t CNetworkCommunication::WaitForPlayers(int32_t point)
         LogMessage("Network: the rendezvous at point %d failed (%d)\n", point, r);
         return 0;
     }
+}
+
+uint32_t CNetworkCommunication::RendezvousMillisecondsUntilDue(int32_t point, uint32_t now)
+{
+    if (!IsRendezvousPoint(point))
+        return 0;
+    RendezvousRecord record;
+    {
+        platform::CriticalSectionLock guard(Lock);
+        record = Rendezvous[point];
+    }
+    if (!record.Active)
+        return 0;
+    // The poll's limits are passed when the time since a start exceeds
+    // them, a millisecond after they run out.
+    uint32_t wait = kTimerMaxSleepMs;
+    const auto until = [&wait, now](uint32_t then) {
+        if (int32_t(then - now) <= 0)
+            wait = 0;
+        else
+            wait = std::min(wait, then - now);
+    };
+    if (IsHost()) {
+        until(record.LastMaskTime + uint32_t(record.MaskResendMs) + 1);
+        until(record.StartTime + uint32_t(record.HostPatienceMs) + 1);
+        until(record.StartTime + uint32_t(record.HostGiveUpMs) + 1);
+    } else {
+        until(record.StartTime + uint32_t(record.ClientGiveUpMs) + 1);
+    }
+    return wait;
 }
 
 int32_t CNetworkCommunication::BeginRendezvous(int32_t point)

@@ -4,7 +4,7 @@
 // services and sets one up with the connection settings, lists, creates and
 // joins sessions, reads the session's players, sends data, guaranteed data
 // and chat, and routes the library's events, which arrive on the library's
-// dispatch thread, to four handler slots that the current user of the
+// network thread, to four handler slots that the current user of the
 // network (the multiplayer turn source, the network test console) fills.
 //
 // Threads: everything runs on the main thread except where a comment says
@@ -102,7 +102,7 @@ struct NetworkAddress {
     ZKRGuid Service = {};
 };
 
-// The handler slots' functions. Each runs on the library's dispatch thread.
+// The handler slots' functions. Each runs on the library's network thread.
 // Chat: sender number, zero-ended wide text.
 using NetworkChatHandler = void (*)(uint32_t sender, const char16_t* text, void* context);
 // Data: the bytes, their length, the sender number.

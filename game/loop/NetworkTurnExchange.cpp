@@ -3,6 +3,8 @@
 // machine hands out the packets it holds in turn order, asks the host again
 // for a gap and gives up on a silent host; the host serves those requests,
 // drops silent players and leaves without leaving the clients behind.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,12 @@ bool IsExchangePlayer(int32_t number)
 uint32_t Elapsed(uint32_t now, uint32_t then)
 {
     return int32_t(now - then) > 0 ? now - then : 0;
+}
+
+// ms from now to then on the 32-bit clock, 0 when then has come.
+uint32_t Until(uint32_t now, uint32_t then)
+{
+    return int32_t(then - now) > 0 ? then - now : 0;
 }
 
 bool HistoryHolds(const TurnPacketHistory& history, uint32_t turn)
@@ -51,6 +59,9 @@ uint32_t CNetworkCommunication::PeriodMilliseconds() const
 
 int32_t CNetworkCommunication::GetNextTurnPacket(TurnPacket& packet)
 {
+    // What reaches the turn source from here on wakes the next wait.
+    m_wakeSeen = m_wakeCount.load();
+    m_gapOpen = false;
     int32_t state;
     {
         platform::CriticalSectionLock guard(Lock);
@@ -95,15 +106,65 @@ int32_t CNetworkCommunication::GetNextTurnPacket(TurnPacket& packet)
         }
         return 1;
     case kRingWaiting:
+        m_gapOpen = true;
         AskForGap(next, next);
         return 0;
     default: {
         const int32_t highest = HighestTurnReceived.load();
-        if (highest > 0 && next < uint32_t(highest))
+        if (highest > 0 && next < uint32_t(highest)) {
+            m_gapOpen = true;
             AskForGap(next, uint32_t(highest));
+        }
         return 0;
     }
     }
+}
+
+// ---- the turn loop's wake-ups ----------------------------------------------------------
+
+uint32_t CNetworkCommunication::MillisecondsUntilDue(uint32_t now)
+{
+    uint32_t wait = kTimerMaxSleepMs;
+    int32_t state;
+    {
+        platform::CriticalSectionLock guard(Lock);
+        state = State;
+    }
+    if (IsHost()) {
+        if (state == kNetworkRunning && m_game) {
+            // IsTurnDue lets a turn through once now passes the smoothed
+            // time of the last turn by more than a period.
+            const uint32_t turn = m_game->GetGameTurn();
+            bool built;
+            {
+                platform::CriticalSectionLock guard(Lock);
+                built = HistoryHolds(History, turn + 1);
+            }
+            if (!built)
+                wait = std::min(wait, turn < 2 ? 0u : Until(now, Clock.TurnTime + PeriodMilliseconds() + 1));
+        } else if (state == kNetworkSynchronising) {
+            wait = std::min(wait, Until(now, LastSyncPingTime + kLeavePingMs + 1));
+            wait = std::min(wait, Until(now, LeaveStartTime + kLeaveTimeoutMs + 1));
+        }
+        return wait;
+    }
+    if (m_gapOpen)
+        wait = std::min(wait, m_asked ? Until(now, m_lastAskTime + kResendAskMs) : 0u);
+    return std::min(wait, Until(now, LastSendTime.load() + kKeepAliveMs + 1));
+}
+
+int32_t CNetworkCommunication::WaitForWork(uint32_t maxMs)
+{
+    return WaitForWake(m_wakeSeen, std::min(maxMs, MillisecondsUntilDue(GetTimerMilliseconds())));
+}
+
+int32_t CNetworkCommunication::WaitForWake(uint64_t seen, uint32_t ms)
+{
+    std::unique_lock<std::mutex> guard(m_wakeMutex);
+    const auto woken = [this, seen] { return m_wakeCount.load() != seen; };
+    if (ms == 0)
+        return woken() ? 1 : 0;
+    return m_wakeUp.wait_for(guard, std::chrono::milliseconds(ms), woken) ? 1 : 0;
 }
 
 void CNetworkCommunication::CheckSilence(uint32_t now, bool host)

@@ -18,6 +18,7 @@
 #include "game/players/PlayerStartMoney.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/TreasuryStore.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
@@ -163,15 +164,18 @@ int32_t CPlayer::AddMoney(int32_t amount, int32_t direct, int32_t column, int32_
         const uint8_t n = SpreadCount(*this);
         if (n != 0) {
             const std::vector<CRoom*> rooms = GoldRooms(*this);
+            // Each pass stores from every room's first tile; the cursors
+            // skip the tiles earlier passes left full.
+            std::vector<GoldStoreCursor> cursors(rooms.size());
             bool stored = true;
             while (stored && left > 0) {
                 stored = false;
                 int64_t share = left / n;
                 if (share == 0)
                     share = left;
-                for (CRoom* room : rooms) {
-                    const int64_t rest =
-                        room->StoreGoldOnTile(room->FirstSlab[0], room->FirstSlab[1], int32_t(share));
+                for (size_t i = 0; i < rooms.size(); ++i) {
+                    CRoom* room = rooms[i];
+                    const int64_t rest = StoreGoldAlongChain(*room, int32_t(share), cursors[i]);
                     if (rest != share) {
                         left -= share - rest;
                         stored = true;

@@ -373,7 +373,6 @@ public:
     int32_t Size = 0;            // tiles (at most a map's, 65025)
 
     // Kept outside the saved block: set by the level data and by tests.
-    uint8_t ClaimByte = 0;       // bit 0: another player may claim the room
     uint8_t Direction = 0;       // 0..3, the level's room direction
     int32_t LevelValue = 0;      // the level's room value
 

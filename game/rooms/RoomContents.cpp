@@ -21,6 +21,7 @@
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/TortureLoad.h"
 #include "game/things/DeadBody.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
@@ -375,6 +376,8 @@ int32_t CRoom::RestoreCreatureLink(CCreature* creature)
         return 0;
     AppendTagListTail(CreatureList, creature, &CCreature::RoomNode);
     creature->RoomId = TagId;
+    if (TypeId == kRoomTorture)
+        RestoreTorturedTypeLink(*this, creature);
     return 1;
 }
 

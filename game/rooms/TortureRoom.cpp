@@ -13,12 +13,14 @@
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/TortureLoad.h"
 #include "game/things/Object.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
 #include "game/world/MapInternal.h"
 #include "game/world/World.h"
+#include "game/world/WorldCommandSupport.h"
 #include "library/Random.h"
 #include "library/Settings.h"
 #include "engine/EngineInterface.h"
@@ -154,6 +156,26 @@ int32_t CRoom::FindFreeTortureDeviceNear(int32_t x, int32_t y, uint16_t* device)
     if (TypeId != kRoomTorture)
         return 0;
     return FindDevice(CFixedVector{x, y, 0}, nullptr, false, device);
+}
+
+// ---------------------------------------------------------------------------
+// Load.
+
+void RestoreTorturedTypeLink(CRoom& room, CCreature* creature)
+{
+    // Play lists a creature's type when the creature joins the room and no
+    // creature of its type is listed yet; the saved game keeps neither the
+    // list nor the order of joining, so the first creature of each type
+    // that the load links stands for its type. Without it the owner's
+    // torturers would not go to an occupied room until a new victim came.
+    CPlayer* owner = creature && room.TypeId == kRoomTorture ? worldcommand::LivePlayerTag(room.Owner) : nullptr;
+    if (!owner)
+        return;
+    bool listed = false;
+    WalkTagList<CCreature>(owner->TorturedCreatureTypeList, &CCreature::PlayerTorturedCreatureTypeListNode,
+                           [&](CCreature* other) { listed = listed || other->TypeId == creature->TypeId; });
+    if (!listed)
+        InsertTagListHead(owner->TorturedCreatureTypeList, creature, &CCreature::PlayerTorturedCreatureTypeListNode);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
+#include "game/rooms/TreasuryStore.h"
 #include "game/things/Object.h"
 #include "game/things/ObjectTypeData.h"
 #include "game/things/ThingManager.h"
@@ -155,9 +156,12 @@ CObject* CreateLooseGold(const CFixedVector& at, int32_t amount)
 // the start is no tile of this room), each tile's next link, (0, 0)
 // wrapping to FirstSlab, until the start comes round again or visit
 // answers false. Bounded by the room's size, and by the map for a broken
-// chain.
+// chain. A resume point (a tile of the same walk and its step count) lets
+// a caller that repeats a walk begin where the last one left the tiles it
+// need not visit again; the walk still ends at the start tile.
 template <class Visit>
-void WalkChainFrom(const CRoom& room, int32_t column, int32_t row, Visit&& visit)
+void WalkChainFrom(const CRoom& room, int32_t column, int32_t row, Visit&& visit,
+                   const GoldStoreCursor* resume = nullptr)
 {
     if (!OpenMap || !OpenMap->Opened)
         return;
@@ -174,7 +178,17 @@ void WalkChainFrom(const CRoom& room, int32_t column, int32_t row, Visit&& visit
     const int32_t startColumn = column;
     const int32_t startRow = row;
     const int64_t limit = std::min<int64_t>(int64_t(room.Size) + 1, int64_t(OpenMap->Width) * OpenMap->Height);
-    for (int64_t step = 0; step < limit; ++step) {
+    int64_t step = 0;
+    if (resume && resume->valid) {
+        // The walk that left this point ended there when it was the start
+        // again or no tile of the room.
+        if ((resume->column == startColumn && resume->row == startRow) || !ours(resume->column, resume->row))
+            return;
+        column = resume->column;
+        row = resume->row;
+        step = resume->step;
+    }
+    for (; step < limit; ++step) {
         const MapElement* element = OpenMap->GetMapElement(uint32_t(column), uint32_t(row));
         int32_t nextColumn = element->NextRoomTile[0];
         int32_t nextRow = element->NextRoomTile[1];
@@ -182,7 +196,7 @@ void WalkChainFrom(const CRoom& room, int32_t column, int32_t row, Visit&& visit
             nextColumn = room.FirstSlab[0];
             nextRow = room.FirstSlab[1];
         }
-        if (!visit(column, row))
+        if (!visit(column, row, step, nextColumn, nextRow))
             return;
         if ((nextColumn == startColumn && nextRow == startRow) || !ours(nextColumn, nextRow))
             return;
@@ -210,8 +224,12 @@ uint32_t CRoom::GetGoldCapacity() const
 
 namespace {
 
-// The store of both forms: the amount left.
-uint32_t Store(CRoom& room, int32_t column, int32_t row, uint32_t amount)
+// The store of both forms: the amount left. With a cursor, the walk
+// begins after the leading tiles that an earlier store of the same money
+// gain left full (their piles hold the cap and already show it, so a visit
+// would change nothing), and the cursor moves past the tiles this store
+// leaves full.
+uint32_t Store(CRoom& room, int32_t column, int32_t row, uint32_t amount, GoldStoreCursor* cursor = nullptr)
 {
     CWorld* world = RoomWorld();
     if (!world || amount == 0)
@@ -219,36 +237,56 @@ uint32_t Store(CRoom& room, int32_t column, int32_t row, uint32_t amount)
     // A pile never holds more than a signed 32-bit amount.
     const uint32_t cap = std::min<uint32_t>(room.GetGoldPerTile(), uint32_t(INT32_MAX));
     const bool heart = room.TypeId == kRoomHeart;
-    WalkChainFrom(room, column, row, [&](int32_t x, int32_t y) {
-        if (heart && !room.IsOutsideInnerSquare(x, y))
-            return true;
-        CObject* pile = RoomPileOnTile(room, x, y);
-        if (!pile) {
-            if (!world->Things.CreateObject(kPile, room.Owner, TileCentre(x, y), &pile) || !pile)
-                return false;
-            ShowEffect(RoomTypeEffect(room, 3), room.Owner, TileCentre(x, y));
-            const uint16_t angle = uint16_t(Draw(2048, __LINE__) & 0x7FF);
-            pile->Angle = angle;
-            pile->LastAngle = angle;
-            // A room without space for another pile ends the store: the
-            // pile would hold gold that no tally counts.
-            if (!room.AddObject(pile)) {
-                RemoveGoldObject(pile);
-                return false;
+    CPlayer* owner = room.GetOwner();
+    // Whether every tile visited so far is full (or holds no pile by rule).
+    bool prefixFull = cursor != nullptr;
+    const auto passed = [&](bool full, int64_t step, int32_t nextColumn, int32_t nextRow) {
+        if (!prefixFull)
+            return;
+        if (!full) {
+            prefixFull = false;
+            return;
+        }
+        *cursor = GoldStoreCursor{true, nextColumn, nextRow, step + 1};
+    };
+    WalkChainFrom(
+        room, column, row,
+        [&](int32_t x, int32_t y, int64_t step, int32_t nextColumn, int32_t nextRow) {
+            if (heart && !room.IsOutsideInnerSquare(x, y)) {
+                passed(true, step, nextColumn, nextRow);
+                return true;
             }
-        }
-        const uint32_t held = uint32_t(std::max<int32_t>(pile->GoldHeld, 0));
-        if (held < cap) {
-            const uint32_t put = std::min(amount, cap - held);
-            pile->GoldHeld = int32_t(held + put);
-            room.SetGoldTally(Clamp32(int64_t(room.GetGoldTally()) + put));
-            if (CPlayer* owner = room.GetOwner())
-                owner->AddMoney(int32_t(put), 1, 0, 0);
-            amount -= put;
-        }
-        room.UpdateGoldPileLook(pile);
-        return amount != 0;
-    });
+            CObject* pile = RoomPileOnTile(room, x, y);
+            if (!pile) {
+                if (!world->Things.CreateObject(kPile, room.Owner, TileCentre(x, y), &pile) || !pile)
+                    return false;
+                ShowEffect(RoomTypeEffect(room, 3), room.Owner, TileCentre(x, y));
+                const uint16_t angle = uint16_t(Draw(2048, __LINE__) & 0x7FF);
+                pile->Angle = angle;
+                pile->LastAngle = angle;
+                // A room without space for another pile ends the store: the
+                // pile would hold gold that no tally counts.
+                if (!room.AddObject(pile)) {
+                    RemoveGoldObject(pile);
+                    return false;
+                }
+            }
+            const uint32_t held = uint32_t(std::max<int32_t>(pile->GoldHeld, 0));
+            uint32_t now = held;
+            if (held < cap) {
+                const uint32_t put = std::min(amount, cap - held);
+                now = held + put;
+                pile->GoldHeld = int32_t(now);
+                room.SetGoldTally(Clamp32(int64_t(room.GetGoldTally()) + put));
+                if (owner)
+                    owner->AddMoney(int32_t(put), 1, 0, 0);
+                amount -= put;
+            }
+            room.UpdateGoldPileLook(pile);
+            passed(now >= cap, step, nextColumn, nextRow);
+            return amount != 0;
+        },
+        cursor);
     return amount;
 }
 
@@ -259,6 +297,13 @@ int32_t CRoom::StoreGoldOnTile(int32_t column, int32_t row, int32_t amount)
     if (amount <= 0 || IsDestroyed())
         return amount;
     return int32_t(Store(*this, column, row, uint32_t(amount)));
+}
+
+int32_t StoreGoldAlongChain(CRoom& room, int32_t amount, GoldStoreCursor& cursor)
+{
+    if (amount <= 0 || room.IsDestroyed())
+        return amount;
+    return int32_t(Store(room, room.FirstSlab[0], room.FirstSlab[1], uint32_t(amount), &cursor));
 }
 
 void CRoom::StoreGold(int32_t column, int32_t row, int32_t amount)
@@ -280,7 +325,7 @@ int32_t CRoom::TakeGoldFromTile(int32_t column, int32_t row, int32_t amount)
     int64_t left = amount;
     int64_t taken = 0;
     CPlayer* owner = GetOwner();
-    WalkChainFrom(*this, column, row, [&](int32_t x, int32_t y) {
+    WalkChainFrom(*this, column, row, [&](int32_t x, int32_t y, int64_t, int32_t, int32_t) {
         CObject* pile = RoomPileOnTile(*this, x, y);
         if (!pile)
             return true;

@@ -253,6 +253,10 @@ int32_t CDeadBody::Load(FileSystem::QvFile* file)
         return 0;
     }
     MoveToWithoutFloorCheck(point);
+    // A body moves without a floor check while it sinks and rises, so its
+    // floor height is the one of the tile where it last moved with one,
+    // not always the one under it: the saved value stands (world units).
+    FloorHeight = ByteReader(bytes + kPositionBlockSize - 2, 2).I16();
     ReadPhysicalPart(in);
     ReadMovingPart(in);
     RoomId = in.U16();

@@ -744,8 +744,9 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         ObjectFlagWord |= kObjectInHand;
-    // The in-hand mark stays on a dropped object until it lands, while it
-    // falls on the map: only an object a hand really holds leaves it.
+    // A dropped object keeps its in-hand mark while it falls on the map, so
+    // the mark alone does not take a thing off the map: only an object a
+    // hand really holds, or one being carried, leaves it.
     if (IsHeldByAnyHand(TagId) || (ObjectFlagWord & kObjectBeingCarried))
         RemoveFromMapWho();
     return 1;
@@ -917,7 +918,13 @@ void CObject::CancelCallToArms()
 void CObject::DestroyLair()
 {
     ForgetRoom();
-    // The room type definitions carry no lair-destroyed effect yet.
+    // The lair room type's destroyed effect where the lair stood: room type
+    // effect 7, one of the definition's three further effect ids.
+    constexpr uint8_t kLairRoomType = 2;
+    constexpr int32_t kLairDestroyedEffectSlot = 6;
+    CWorld* world = World();
+    if (const RoomDefinition* lairType = world ? world->GetRoomType(kLairRoomType) : nullptr)
+        Effect(lairType->EffectIds[kLairDestroyedEffectSlot], PlayerId, Position, Angle);
     CPlayer* owner = LivePlayerOfTag(PlayerId);
     if (owner && owner->IsThingInHand(TagId))
         SetKindU32(objectdata::kLairDestroyWhenDropped, 1);

@@ -217,12 +217,18 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
             const GlobalVariables* globals = GetGlobalVariables();
             const int64_t prisonStep = 4 * int64_t(globals ? globals->GetI16(kVariablePrisonerHealthChange) : 0);
             if (delta == prisonStep) {
+                // The room is taken before the state change, whose group
+                // exit takes the creature out of it.
+                CRoom* room = creature.GetRoom();
                 creature.Flags &= ~kCreatureDeadBodyOnDestroy;
                 creature.SetState(kStateIdle);
-                // Whether the prison takes the body comes with the rooms;
-                // until then it does not, and the body stays.
-                if (creature.GetRoom() && (typeFlags & kCreatureTypeKnockOut))
-                    creature.Flags |= kCreatureDeadBodyOnDestroy;
+                // A prisoner starved to death may rise as a skeleton of the
+                // prison's owner; then it leaves no body.
+                constexpr uint8_t kRoomPrison = 11;
+                if (room && (typeFlags & kCreatureTypeKnockOut)) {
+                    if (room->TypeId != kRoomPrison || !room->RaiseSkeleton(Position))
+                        creature.Flags |= kCreatureDeadBodyOnDestroy;
+                }
             }
         }
         result = Health;

@@ -684,25 +684,51 @@ void CMap::UpdateBlockDistances(int32_t column, int32_t row, int32_t shortRange)
         }
         return kFarLimit;
     };
+    // A changed value refreshes its tile as SetBlockDistance does: colour
+    // code, notice, and the neighbour masks of the 3 x 3 tiles round it. A
+    // mask depends on terrain, rooms, owners and shapes, never on a block
+    // distance, and on its own old value only where it keeps it, so within
+    // this call a mask worked out once is not worked out again: a tile that
+    // the two passes set and set back (beside a map edge with open floor)
+    // or that two refreshed tiles share costs one mask, in the order the
+    // refreshes would first reach it.
+    constexpr int32_t kMaskSide = 13;  // the 11 x 11 tiles and one more round
+    bool masked[kMaskSide * kMaskSide] = {};
+    int32_t delta[8];
+    MakeNeighbourDeltas(delta);
+    auto store = [&](int32_t tx, int32_t ty, int32_t value) {
+        const int32_t x = column + tx;
+        const int32_t y = row + ty;
+        MapElement* element = GetMapElement(uint32_t(x), uint32_t(y));
+        value = std::clamp(value, 0, kMaxBlockDistance);
+        if (value == element->GetBlockDistance())
+            return;
+        element->RoomWord = uint16_t((element->RoomWord & 0x0FFF) | (value << 12));
+        UpdateTileColourCode(x, y);
+        SendTileNotice(kMessageTileChanged, x, y, 1);
+        for (int32_t my = ty - 1; my <= ty + 1; ++my) {
+            for (int32_t mx = tx - 1; mx <= tx + 1; ++mx) {
+                bool& done = masked[(my + 6) * kMaskSide + mx + 6];
+                if (done || !IsTileOnMap(column + mx, row + my))
+                    continue;
+                done = true;
+                WriteNeighbourMask(column + mx, row + my, ComputeNeighbourMask(column + mx, row + my, delta));
+            }
+        }
+    };
     // Pass 1: the 11 x 11 tiles round the tile.
     for (int32_t ty = -5; ty <= 5; ++ty) {
         for (int32_t tx = -5; tx <= 5; ++tx) {
-            const int32_t x = column + tx;
-            const int32_t y = row + ty;
-            if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
-                                 BlockValue(ringSearch(blocking, tx, ty)));
+            if (IsTileOnMap(column + tx, row + ty))
+                store(tx, ty, BlockValue(ringSearch(blocking, tx, ty)));
         }
     }
     // Pass 2: the 8 x 8 tiles nearest, with every tile off the map counting
     // as blocking, so that tiles beside a map edge keep off it.
     for (int32_t ty = -3; ty <= 4; ++ty) {
         for (int32_t tx = -3; tx <= 4; ++tx) {
-            const int32_t x = column + tx;
-            const int32_t y = row + ty;
-            if (IsTileOnMap(x, y))
-                SetBlockDistance(GetMapElement(uint32_t(x), uint32_t(y)), x, y,
-                                 BlockValue(ringSearch(blockingOrOff, tx, ty)));
+            if (IsTileOnMap(column + tx, row + ty))
+                store(tx, ty, BlockValue(ringSearch(blockingOrOff, tx, ty)));
         }
     }
 }

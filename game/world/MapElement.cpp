@@ -625,7 +625,9 @@ bool MapElement::IsAttackableByPlayer(uint16_t player) const
     if (GetOwnerTag() == player || !(terrain.Flags & kTerrainRoomFloor))
         return false;
     const CRoom* room = GetRoom();
-    const bool roomClaimable = room && (room->ClaimByte & 1);
+    // A room's claim bit is its destroyed bit: a heart, or a room whose floor
+    // no other player may claim, can be taken only once it is destroyed.
+    const bool roomClaimable = room && room->IsDestroyed();
     if ((terrain.Flags & kTerrainOwnable) && (terrain.Flags & kTerrainClaimable) && !IsSolidTerrain(terrain))
         return room && room->TypeId == kRoomTypeDungeonHeart ? roomClaimable : true;
     return roomClaimable;

@@ -473,6 +473,22 @@ void EmptyRefusedGame(CWorld& world)
     LogMessage("Saved game: refused after the game was replaced; the game is emptied\n");
 }
 
+// A creature's prison owner is a player's tag. A tag of a live thing that
+// is no player (a crafted or damaged file) refuses the load with one line;
+// a tag of nothing alive reads back as play left it.
+bool PrisonOwnersNamePlayers(CWorld& world)
+{
+    bool sound = true;
+    WalkTagList<CThing>(world.Things.GetListHead(kThingCreature), &CThing::TypeNode, [&](CThing* thing) {
+        const uint16_t owner = static_cast<CCreature*>(thing)->PrisonOwner;
+        if (!sound || owner == 0 || !IsTagAlive(owner) || world.GetPlayer(owner))
+            return;
+        LogMessage("Saved game: creature %d's prison owner names tag %d, which is no player\n", thing->TagId, owner);
+        sound = false;
+    });
+    return sound;
+}
+
 } // namespace
 
 int32_t CWorld::ReadSavedGame(const char* fileName)
@@ -699,12 +715,21 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     Rooms.ClearAllRoomContents();
     if (!Rooms.Load(file))
         return fail("rooms");
+    // The lists of tortured creature types are no part of a saved game:
+    // the torture rooms list their creatures' types again as the load
+    // links them (a list left from the game this one replaces would name
+    // its creatures).
+    for (int32_t number = 1; number <= kPlayerCount; ++number)
+        if (CPlayer* player = Players.GetPlayerByNumber(number))
+            player->TorturedCreatureTypeList = 0;
     if (!Things.Load(file))
         return fail("things");
     for (int32_t number = 1; number <= kPlayerCount; ++number)
         if (const CPlayer* player = Players.GetPlayerByNumber(number))
             if (!player->CheckSavedHandTags())
                 return fail("players' hands");
+    if (!PrisonOwnersNamePlayers(*this))
+        return fail("creatures' prison owners");
     if (!LoadTriggers(file))
         return fail("triggers");
     if (!ReadBytes(file, InvasionPartyCount, kInvasionPartyCount))

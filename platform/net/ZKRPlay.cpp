@@ -1,9 +1,11 @@
-// The network library stand-in over ENet. Two threads per started object:
-// the network thread owns the ENet host (or client) and the query socket and
-// does every ENet call; the dispatch thread hands events to the callback one
-// at a time. The session state lives behind one lock that the network
-// thread holds while it handles what arrived, and the calling threads hold
-// while they send.
+// The network library stand-in over ENet. One thread per started object:
+// the network thread owns the ENet host (or client) and the query socket,
+// does every ENet call but the calling threads' direct sends, and hands the
+// events to the callback one at a time at the end of each pass, without the
+// lock. A datagram thus reaches the callback on the thread that the socket
+// woke, with no hand-over between threads. The session state lives behind
+// one lock that the network thread holds while it handles what arrived, and
+// the calling threads hold while they send.
 #include "platform/net/ZKRPlay.h"
 
 #include <algorithm>
@@ -84,6 +86,9 @@ constexpr uint32_t kJoinTimeoutMs = 10000;
 constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
 constexpr int kDirectGapUs = 200;
+// The network thread services ENet at least this often (ms) when nothing
+// arrives: ENet's resends, pings and time-outs run on that call.
+constexpr int kServiceTickMs = 5;
 constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
 // Guaranteed messages the host tracks at once; past this the oldest fails
 // for those that never acknowledged it, so a peer that withholds its
@@ -195,7 +200,7 @@ thread_local ZKRPlay::Impl* t_interceptOwner = nullptr;
 
 struct ZKRPlay::Impl {
     // Set once by StartupNetwork / SetupConnection.
-    // Read by the dispatch thread without the lock.
+    // Read by the network thread without the lock while it delivers.
     std::atomic<ZKRPlayEventCallback> callback{nullptr};
     std::atomic<void*> context{nullptr};
     bool started = false;
@@ -206,12 +211,11 @@ struct ZKRPlay::Impl {
 
     // Threads.
     std::thread netThread;
-    std::thread dispatchThread;
     std::atomic<bool> stopNet{false};
     int wakeFd = -1;
     std::atomic<bool> wakePending{false};
     std::chrono::steady_clock::time_point lastDirectSend{};
-    std::atomic<std::thread::id> dispatchId{};
+    std::atomic<std::thread::id> netId{};
 
     // Session state, under lock.
     std::mutex lock;
@@ -259,12 +263,12 @@ struct ZKRPlay::Impl {
     ZKRPlayCounters counters;
     std::mt19937 idRandom{std::random_device{}()};
 
-    // Dispatch queue, under dispatchLock.
-    std::mutex dispatchLock;
-    std::condition_variable dispatchWake;
+    // Events on their way to the callback, under lock: ready in order, and
+    // those the test faults hold back until their time.
     std::deque<Item> ready;
     std::multimap<std::chrono::steady_clock::time_point, Item> delayed;
-    std::atomic<bool> stopDispatch{false};
+    // JoinSession's caller waits here for the join's answer.
+    std::condition_variable joinAnswered;
     bool faultsOn = false;
     ZKRPlayDataFaults faults;
     NetFaultDice dice;
@@ -285,8 +289,8 @@ struct ZKRPlay::Impl {
 
     // ---- dispatch ------------------------------------------------------
     // Events are gathered under the lock while a pass of the network
-    // thread or one call runs, and handed to the dispatch thread together
-    // by FlushPosts: one hand-over and at most one wake-up per pass.
+    // thread or one call runs, and queued for delivery together by
+    // FlushPosts; the network thread delivers them at the end of its pass.
     void Post(Item&& item) { posts.push_back(std::move(item)); }
 
     void PostData(uint32_t sender, const uint8_t* bytes, size_t length)
@@ -298,17 +302,20 @@ struct ZKRPlay::Impl {
         posts.push_back(std::move(item));
     }
 
+    bool OnNetThread() const { return std::this_thread::get_id() == netId.load(); }
+
     // Plain data passes the test faults here, in the order it came, when
-    // they are on and the session is on the loopback only.
+    // they are on and the session is on the loopback only. Under lock. A
+    // calling thread wakes the network thread to deliver; the network
+    // thread itself delivers at the end of its pass anyway.
     void FlushPosts()
     {
         if (posts.empty()) return;
-        std::lock_guard<std::mutex> guard(dispatchLock);
-        const bool wasIdle = ready.empty();
-        bool delayedSome = false;
+        bool queued = false;
         for (Item& item : posts) {
             if (item.event != ZKRPLAY_EVENT_DATA || !faultsOn || !loopbackOnly) {
                 ready.push_back(std::move(item));
+                queued = true;
                 continue;
             }
             if (dice.Chance(faults.lossPerMille)) continue;
@@ -317,50 +324,55 @@ struct ZKRPlay::Impl {
                 uint32_t delay = dice.Range(faults.delayMinMs, faults.delayMaxMs);
                 if (dice.Chance(faults.reorderPerMille)) delay += faults.delayMaxMs + dice.Range(1, 10);
                 Item copy = (i + 1 < copies) ? item : std::move(item);
-                if (delay == 0) {
+                if (delay == 0)
                     ready.push_back(std::move(copy));
-                } else {
+                else
                     delayed.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
                                     std::move(copy));
-                    delayedSome = true;
-                }
+                queued = true;
             }
         }
         posts.clear();
-        // The dispatch thread sleeps only with nothing ready (or until the
-        // first delayed item is due).
-        if ((wasIdle && !ready.empty()) || delayedSome) dispatchWake.notify_one();
+        if (queued && !OnNetThread()) Wake();
     }
 
-    void DispatchLoop()
+    // How long the network thread may wait for its sockets (ms): not at
+    // all with events ready, until the first held-back event is due, and
+    // at most kServiceTickMs, ENet's own clock (resends, pings, time-outs).
+    int PollTimeoutMs() const
     {
-        dispatchId = std::this_thread::get_id();
-        std::unique_lock<std::mutex> guard(dispatchLock);
-        for (;;) {
-            if (stopDispatch) break;
-            const auto now = std::chrono::steady_clock::now();
-            while (!delayed.empty() && delayed.begin()->first <= now) {
-                ready.push_back(std::move(delayed.begin()->second));
-                delayed.erase(delayed.begin());
-            }
-            if (ready.empty()) {
-                if (delayed.empty())
-                    dispatchWake.wait(guard);
-                else
-                    dispatchWake.wait_until(guard, delayed.begin()->first);
-                continue;
-            }
-            // Everything ready is taken at once and delivered in order
-            // without the lock; the queue stays open to the network thread.
-            std::deque<Item> batch;
-            batch.swap(ready);
-            guard.unlock();
-            for (Item& item : batch) {
-                if (stopDispatch.load()) break;
-                Deliver(item);
-            }
-            guard.lock();
+        if (!ready.empty()) return 0;
+        int timeout = kServiceTickMs;
+        if (!delayed.empty()) {
+            const auto wait = delayed.begin()->first - std::chrono::steady_clock::now();
+            // Rounded up, so the wait never ends before the event is due.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+            timeout = int(std::clamp<decltype(ms)>(ms, 0, kServiceTickMs));
         }
+        return timeout;
+    }
+
+    // Network thread, lock held on entry and on return: everything ready
+    // (held-back events whose time has come included) goes to the
+    // callback in order, one at a time, without the lock, so that a
+    // callback may call the library. Events posted meanwhile wait for the
+    // next pass, which then does not sleep.
+    void DeliverReady(std::unique_lock<std::mutex>& guard)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        while (!delayed.empty() && delayed.begin()->first <= now) {
+            ready.push_back(std::move(delayed.begin()->second));
+            delayed.erase(delayed.begin());
+        }
+        if (ready.empty()) return;
+        std::deque<Item> batch;
+        batch.swap(ready);
+        guard.unlock();
+        for (Item& item : batch) {
+            if (stopNet.load()) break;
+            Deliver(item);
+        }
+        guard.lock();
     }
 
     void Deliver(Item& item)
@@ -1231,6 +1243,7 @@ struct ZKRPlay::Impl {
     void NetLoop()
     {
         t_interceptOwner = this;
+        netId = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard(lock);
         while (!stopNet) {
             pollfd fds[3];
@@ -1238,14 +1251,16 @@ struct ZKRPlay::Impl {
             fds[count++] = {wakeFd, POLLIN, 0};
             if (host) fds[count++] = {host->socket, POLLIN, 0};
             if (querySocket != ENET_SOCKET_NULL) fds[count++] = {querySocket, POLLIN, 0};
+            const int timeout = PollTimeoutMs();
             guard.unlock();
-            poll(fds, count, 5);
+            poll(fds, count, timeout);
             uint64_t drained;
             if (fds[0].revents & POLLIN) {
                 wakePending = false;
                 (void)!read(wakeFd, &drained, sizeof drained);
             }
             guard.lock();
+            const uint32_t joinBefore = joinResult;
             std::vector<std::function<void()>> run;
             run.swap(jobs);
             for (auto& job : run) job();
@@ -1261,12 +1276,19 @@ struct ZKRPlay::Impl {
             if (querySocket != ENET_SOCKET_NULL) ReadAnswers();
             Periodic();
             FlushPosts();
+            if (joinResult != joinBefore) joinAnswered.notify_all();
+            DeliverReady(guard);
         }
     }
 
-    // Runs a job on the network thread and waits for it.
+    // Runs a job on the network thread and waits for it; a callback, which
+    // runs on the network thread, runs it at once.
     void RunOnNet(std::unique_lock<std::mutex>& guard, std::function<void()> job)
     {
+        if (OnNetThread()) {
+            job();
+            return;
+        }
         bool done = false;
         std::condition_variable finished;
         jobs.push_back([&] {
@@ -1343,9 +1365,8 @@ int32_t ZKRPlay::StartupNetwork(ZKRPlayEventCallback callback)
     if (d.wakeFd < 0) return 0;
     d.callback = callback;
     d.stopNet = false;
-    d.stopDispatch = false;
     d.netThread = std::thread([&d] { d.NetLoop(); });
-    d.dispatchThread = std::thread([&d] { d.DispatchLoop(); });
+    d.netId = d.netThread.get_id();
     d.started = true;
     return 1;
 }
@@ -1354,7 +1375,7 @@ void ZKRPlay::ShutdownNetwork()
 {
     Impl& d = *m_impl;
     if (!d.started) return;
-    if (std::this_thread::get_id() == d.dispatchId.load()) {
+    if (d.OnNetThread()) {
         Log("Network: ShutdownNetwork refused inside a callback");
         return;
     }
@@ -1371,12 +1392,6 @@ void ZKRPlay::ShutdownNetwork()
         d.Wake();
     }
     d.netThread.join();
-    {
-        std::lock_guard<std::mutex> guard(d.dispatchLock);
-        d.stopDispatch = true;
-        d.dispatchWake.notify_all();
-    }
-    d.dispatchThread.join();
     d.ready.clear();
     d.delayed.clear();
     d.posts.clear();
@@ -1385,7 +1400,7 @@ void ZKRPlay::ShutdownNetwork()
     d.started = false;
     d.connectionSet = false;
     d.callback = nullptr;
-    d.dispatchId = std::thread::id();
+    d.netId = std::thread::id();
 }
 
 uint32_t ZKRPlay::EnumerateServices(ZKRPlayServiceCallback callback, void* context)
@@ -1590,13 +1605,11 @@ uint32_t ZKRPlay::JoinSession(const uint8_t* sessionDesc, uint32_t* playerNumber
         return ZKRPLAY_OK;
     }
     if (d.role != Role::Joining) return ZKRPLAY_BUSY;
-    // Answer "connecting" after a short wait for progress, so that a
-    // caller that repeats the call at once does not spin.
-    for (int i = 0; i < 10 && !d.joinResult; ++i) {
-        guard.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        guard.lock();
-    }
+    // Answer "connecting" after a short wait for the answer (the network
+    // thread wakes the wait when it comes), so that a caller that repeats
+    // the call at once does not spin.
+    if (!d.OnNetThread())
+        d.joinAnswered.wait_for(guard, std::chrono::milliseconds(20), [&d] { return d.joinResult != 0; });
     if (d.joinResult == ZKRPLAY_OK) {
         *playerNumber = uint32_t(d.localNumber);
         return ZKRPLAY_OK;
@@ -1805,7 +1818,7 @@ uint32_t ZKRPlay::GetCurrentMs() { return NowMs(); }
 void ZKRPlay::SetDataFaults(const ZKRPlayDataFaults& faults)
 {
     Impl& d = *m_impl;
-    std::lock_guard<std::mutex> guard(d.dispatchLock);
+    std::lock_guard<std::mutex> guard(d.lock);
     d.faults = faults;
     d.dice = NetFaultDice(faults.seed);
     d.faultsOn = faults.lossPerMille || faults.duplicatePerMille || faults.reorderPerMille || faults.delayMaxMs;

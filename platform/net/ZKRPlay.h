@@ -8,9 +8,11 @@
 // the host is 0. Data (plain and guaranteed) and chat arrive reliably and in
 // order per sender and receiver.
 //
-// Events reach the event callback from one dispatch thread, one at a time,
-// in arrival order, and only after SetupConnection. A callback may call any
-// operation except ShutdownNetwork.
+// Events reach the event callback from the library's network thread, one
+// at a time, in arrival order, and only after SetupConnection; a datagram
+// is delivered by the thread that its arrival woke. A callback may call any
+// operation except ShutdownNetwork (those that need the network thread run
+// at once), and holds up the network while it runs.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -237,7 +239,7 @@ public:
     int32_t SetupConnection(const void* address, const ZKRGuid* application, void* context);
 
     // Flags 0 asks the connection's address once, 2 asks each second until
-    // a call with flags 4. Answers come on the dispatch thread. 2 started.
+    // a call with flags 4. Answers come on the network thread. 2 started.
     uint32_t EnumerateSessions(uint32_t reserved, ZKRPlaySessionCallback callback, uint32_t flags,
                                void* context);
     // The record is a SessionCreateRecord; the flag 4 is not read.

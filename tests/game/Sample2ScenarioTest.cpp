@@ -2,11 +2,14 @@
 // room, on the second sample level "Sample2": 4,000 turns in which heroes
 // patrol chains of action points past player 3's guard post, wait and
 // explore, player 3's sentries raise the alarm, prisoners are taken and
-// tortured, gamblers play, pit fights are watched, bodies decay into a
-// graveyard, player 5's angry creatures (it has no portal) rebel and a
-// wooden bridge over lava burns. The scenario drops two of player 3's
-// workers on its heart's centre, lays its brawler in its crypt, puts two
-// fighters into its combat pit and starts two tremors by its hand. Its
+// tortured, gamblers play and win a jackpot, pit fights are watched, bodies
+// decay into a graveyard, an unhappy creature sulks, player 5's angry
+// creatures (it has no portal) rebel and a wooden bridge over lava burns.
+// The scenario drops two of player 3's diggers on its heart's centre, its
+// unhappy pilgrim into its lair, lays its brawler in its crypt, puts two
+// fighters into its combat pit, has player 4 drop two of its creatures into
+// player 3's prison and player 3 take one of them to a torture device, and
+// starts two tremors (no prisoner starves, so no skeleton rises). Its
 // per-turn records (seed, checksum, world-log hash) are golden: a
 // fingerprint of each block of 100 turns, the records of every 500th
 // turn and the last, and a fingerprint of all (under the sanitizers the
@@ -74,8 +77,12 @@ constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
 
 // The script, by the game turn whose packet carries the command.
-constexpr uint32_t kFirstDropTurn = 40;       // a worker taken up, then dropped on the heart
-constexpr uint32_t kSecondDropTurn = 1200;
+constexpr uint32_t kFirstDropTurn = 40;       // a digger taken up, then dropped on the heart
+constexpr uint32_t kSecondDropTurn = 120;
+constexpr uint32_t kCaptiveTurns[] = {150, 170};   // player 4 drops a creature of its own into player 3's prison
+constexpr uint32_t kTortureTurn = 400;
+constexpr uint32_t kLairTurn = 60;             // player 3's unhappy pilgrim put into its lair, where it later sulks
+constexpr tools::Sample2Tile kWestLair = {16, 6};         // player 3 takes a prisoner to a device of its torture room
 constexpr uint32_t kCryptTurn = 80;           // the brawler taken up, then laid in the crypt
 constexpr uint32_t kPitTurns[] = {300, 320};  // a sentry, then a guard, put into the pit to fight
 constexpr uint32_t kDropDelay = 6;            // turns between taking up and dropping
@@ -86,6 +93,9 @@ constexpr int32_t kCommandPickUpCreature = 57;
 constexpr int32_t kCommandDropHand = 61;
 
 constexpr uint8_t kRoomCrypt = 26;
+constexpr uint8_t kRoomTorture = 12;
+constexpr uint8_t kTortureWheel = 8;   // the level's two torture devices
+constexpr uint8_t kTortureRack = 61;
 constexpr uint8_t kRoomWoodenBridge = 8;
 
 using commandtest::MakeCommand;
@@ -108,6 +118,9 @@ struct Events {
     int32_t bridgeBurnStage = 0;  // the wooden bridge's highest burn stage (0..9)
     int32_t bridgeTilesAtEnd = 0; // its tiles left (4 at the start)
     int32_t drops = 0;            // drops the script gave
+    int32_t fleeing = 0;          // creatures fleeing a tremor, most at once
+    int32_t workersLost = 0;      // player 3's diggers gone (sacrificed on its heart), most at once
+    int32_t westWorkersAtStart = -1;
 
     int32_t Turns(std::initializer_list<int32_t> states) const
     {
@@ -150,6 +163,22 @@ CCreature* CreatureOf(CWorld& world, uint16_t player, uint8_t type)
     return found;
 }
 
+// The first device of the player's torture room.
+const CObject* TortureDeviceOf(CWorld& world, CPlayer& player)
+{
+    (void)world;
+    const CObject* found = nullptr;
+    ForEachRoomOf(player, [&](CRoom* room) {
+        if (room->TypeId != kRoomTorture || found)
+            return;
+        WalkTagList<CObject>(room->ThingList, &CObject::AutoPlacedObjectNode, [&](CObject* object) {
+            if (!found && (object->TypeId == kTortureWheel || object->TypeId == kTortureRack))
+                found = object;
+        });
+    });
+    return found;
+}
+
 // Queues a take-up of the creature and, kDropDelay turns later, its drop
 // on the tile.
 void QueueCarry(ScenarioDriver& driver, uint32_t turn, uint16_t player, const CCreature& creature,
@@ -164,6 +193,8 @@ void Observe(CWorld& world, Events& events, std::map<uint16_t, uint16_t>& owners
     std::set<int32_t> states;
     int32_t skeletons = 0;
     int32_t risen = 0;
+    int32_t fleeing = 0;
+    int32_t westWorkers = 0;
     const CPlayer* west = world.Players.GetPlayerByNumber(tools::kSample2West);
     const CPlayer* east = world.Players.GetPlayerByNumber(tools::kSample2East);
     const CPlayer* portalless = world.Players.GetPlayerByNumber(tools::kSample2Portalless);
@@ -173,6 +204,8 @@ void Observe(CWorld& world, Events& events, std::map<uint16_t, uint16_t>& owners
         states.insert(c->State.CurrentState);
         skeletons += c->TypeId == tools::kSample2Skeleton ? 1 : 0;
         risen += c->TypeId == tools::kSample2Ghoul ? 1 : 0;
+        fleeing += (c->Flags2 & kCreatureFleeing) ? 1 : 0;
+        westWorkers += west && c->PlayerId == west->TagId && c->TypeId == tools::kSample2Digger ? 1 : 0;
         auto [at, fresh] = owners.try_emplace(c->TagId, c->PlayerId);
         if (!fresh && at->second != c->PlayerId) {
             const bool toRuler = (west && c->PlayerId == west->TagId) || (east && c->PlayerId == east->TagId);
@@ -187,6 +220,10 @@ void Observe(CWorld& world, Events& events, std::map<uint16_t, uint16_t>& owners
         ++events.stateTurns[s];
     events.skeletons = std::max(events.skeletons, skeletons);
     events.risen = std::max(events.risen, risen);
+    events.fleeing = std::max(events.fleeing, fleeing);
+    if (events.westWorkersAtStart < 0)
+        events.westWorkersAtStart = westWorkers;
+    events.workersLost = std::max(events.workersLost, events.westWorkersAtStart - westWorkers);
     int32_t burnt = 0;
     int32_t bridgeTiles = 0;
     bool crypt = false;
@@ -240,7 +277,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
             return;
         const uint16_t player = west->TagId;
         if (next == kFirstDropTurn || next == kSecondDropTurn) {
-            if (CCreature* worker = CreatureOf(world, player, tools::kSampleWorker)) {
+            if (CCreature* worker = CreatureOf(world, player, tools::kSample2Digger)) {
                 QueueCarry(d, next, player, *worker, tools::kSample2Hearts[0]);
                 ++run.events.drops;
             }
@@ -251,6 +288,43 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
             const uint8_t type = pitTurn == kPitTurns[0] ? uint8_t(tools::kSample2Sentry) : uint8_t(tools::kSampleGuard);
             if (CCreature* fighter = CreatureOf(world, player, type)) {
                 QueueCarry(d, next, player, *fighter, tools::kSample2PitInside);
+                ++run.events.drops;
+            }
+        }
+        CPlayer* east = world.Players.GetPlayerByNumber(tools::kSample2East);
+        for (uint32_t captiveTurn : kCaptiveTurns) {
+            if (next != captiveTurn || !east)
+                continue;
+            const uint8_t type = captiveTurn == kCaptiveTurns[0] ? uint8_t(tools::kSampleBrute)
+                                                                 : uint8_t(tools::kSample2Pilgrim);
+            if (CCreature* captive = CreatureOf(world, east->TagId, type)) {
+                QueueCarry(d, next, east->TagId, *captive, tools::kSample2PrisonInside);
+                ++run.events.drops;
+            }
+        }
+        if (next == kTortureTurn) {
+            CCreature* prisoner = nullptr;
+            // The brute; the pilgrim stays in the prison.
+            ForEachCreature(world, [&](CCreature* c) {
+                if (!prisoner && c->PrisonOwner == player && c->TypeId == tools::kSampleBrute && !c->IsDead() &&
+                    !c->IsDying())
+                    prisoner = c;
+            });
+            if (const CObject* device = TortureDeviceOf(world, *west); prisoner && device) {
+                QueueCarry(d, next, player, *prisoner,
+                           tools::Sample2Tile{device->Position.x >> 12, device->Position.y >> 12});
+                ++run.events.drops;
+            }
+        }
+        if (next == kLairTurn) {
+            CCreature* unhappy = nullptr;
+            ForEachCreature(world, [&](CCreature* c) {
+                if (c->PlayerId == player && c->TypeId == tools::kSample2Pilgrim && !c->IsDead() &&
+                    (!unhappy || c->State.Anger.GetAverage() > unhappy->State.Anger.GetAverage()))
+                    unhappy = c;
+            });
+            if (unhappy) {
+                QueueCarry(d, next, player, *unhappy, kWestLair);
                 ++run.events.drops;
             }
         }
@@ -362,7 +436,8 @@ std::string Describe(const Events& e)
     text += "| conversions " + std::to_string(e.conversions) + " rebels " + std::to_string(e.rebels) +
             " skeletons " + std::to_string(e.skeletons) + " risen " + std::to_string(e.risen) + " crypt " +
             std::to_string(e.cryptTurns) + " party " + std::to_string(e.partyTurns) + " burn stage " +
-            std::to_string(e.bridgeBurnStage) + " bridge tiles left " + std::to_string(e.bridgeTilesAtEnd);
+            std::to_string(e.bridgeBurnStage) + " bridge tiles left " + std::to_string(e.bridgeTilesAtEnd) +
+            " fleeing " + std::to_string(e.fleeing) + " workers lost " + std::to_string(e.workersLost);
     return text;
 }
 
@@ -389,23 +464,44 @@ TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
     const Events& e = plain.events;
     SCOPED_TRACE(sample2scenario::Describe(e));
     // The script's drops took place.
-    EXPECT_EQ(e.drops, 5);
+    EXPECT_EQ(e.drops, 9);
     // Heroes patrol their chains (walk, arrive, wait at a point), wait
     // and stroll, and explore the unowned land.
     EXPECT_GT(e.Turns({173}), 0);
     EXPECT_GT(e.Turns({174, 175}), 0);
     EXPECT_GT(e.Turns({176}), 0);
     EXPECT_GT(e.Turns({225}), 0);
-    // Player 3's guards stand their post.
+    // Player 3's guards stand their post; a sentry outnumbered by the
+    // heroes' patrol runs to the post and calls the guards.
     EXPECT_GT(e.Turns({97, 98, 99, 100}), 0);
+    EXPECT_GT(e.Turns({251, 252}), 0);
+    // The two diggers dropped on the heart's core are sacrificed there.
+    EXPECT_GT(e.Turns({71}), 0);
+    EXPECT_EQ(e.workersLost, 2);
+    // Player 4's creatures dropped into player 3's prison are its
+    // prisoners; the brute, taken to a device of the torture room, is
+    // tortured and converted.
+    EXPECT_GT(e.Turns({114, 115, 116, 117, 118, 119}), 0);
+    EXPECT_GT(e.Turns({127, 128, 129, 130, 131, 132, 133, 134, 135, 136}), 0);
+    EXPECT_GT(e.conversions, 0);
+    // The unhappy pilgrim sulks by the lair it made.
+    EXPECT_GT(e.Turns({85}), 0);
+    // The tremors put creatures to flight.
+    EXPECT_GT(e.fleeing, 0);
     // Pilgrims pray in the temples and make their offerings.
     EXPECT_GT(e.Turns({101}), 0);
     EXPECT_GT(e.Turns({103, 104, 105}), 0);
-    // Gamblers choose games and play in the casino.
+    // Gamblers choose games and play in the casino; a jackpot throws a
+    // party and its winner is paid from a treasury.
     EXPECT_GT(e.Turns({145}), 0);
     EXPECT_GT(e.Turns({148, 149}), 0);
-    // The two put into the combat pit fight there.
-    EXPECT_GT(e.Turns({137, 138, 139, 140, 141, 142, 143, 144}), 0);
+    EXPECT_GT(e.partyTurns, 0);
+    EXPECT_GT(e.Turns({153}), 0);
+    EXPECT_GT(e.Turns({152}), 0);
+    EXPECT_GT(e.Turns({157}), 0);
+    // The two put into the combat pit fight there, and others watch.
+    EXPECT_GT(e.Turns({137, 138, 139, 140, 141}), 0);
+    EXPECT_GT(e.Turns({142, 143, 144}), 0);
     // The brawler laid in the crypt gives its owner a crypt power.
     EXPECT_GT(e.cryptTurns, 0);
     // The bodies in the graveyard raise a creature of its type.

@@ -496,3 +496,52 @@ TEST(NetSession, CallbacksMayCallTheLibrary)
     EXPECT_EQ(log.Count("ShutdownNetwork refused"), 5u);
     echo.play.ShutdownNetwork();
 }
+
+// The operations that run on the network thread (session search, leaving,
+// joining) may be called from a callback too, which runs on that thread.
+TEST(NetSession, ACallbackMayLeaveTheSessionAndSearch)
+{
+    struct Leaver {
+        ZKRPlay play;
+        std::atomic<int> calls{0};
+        std::atomic<uint32_t> searched{0}, left{0}, joined{0};
+    };
+    Machine host;
+    host.Host();
+    Leaver leaver;
+    ASSERT_NE(leaver.play.StartupNetwork([](uintptr_t, uintptr_t, uintptr_t, int32_t event, void* context) {
+        Leaver* self = static_cast<Leaver*>(context);
+        if (event != ZKRPLAY_EVENT_DATA || self->calls++ != 0) return;
+        self->searched = self->play.EnumerateSessions(0, [](const uint8_t*, void*) {}, 0, nullptr);
+        self->left = self->play.DestroySession();
+        // Joining again: a connection under way (1) or refused, never a hang.
+        const std::vector<uint8_t> record = CreateRecord(0x10002, 0);
+        uint32_t number = 0;
+        const std::vector<uint8_t> desc(kSessionDescSize, 0);
+        self->joined = self->play.JoinSession(desc.data(), &number, u"L", record.data());
+    }), 0);
+    const std::u16string address = u"127.0.0.1";
+    MpaidINetRecord inet{address.c_str(), uint32_t(address.size()), host.Port()};
+    NetworkAddressElement element{MPAID_INet, 10, &inet};
+    uint32_t size = 0;
+    leaver.play.CreateNetworkAddress(&element, 1, nullptr, &size);
+    std::vector<uint8_t> buffer(size);
+    ASSERT_EQ(leaver.play.CreateNetworkAddress(&element, 1, buffer.data(), &size), ZKRPLAY_OK);
+    ASSERT_NE(leaver.play.SetupConnection(buffer.data(), &kTestApplication, &leaver), 0);
+    const std::vector<uint8_t> desc = DescOf(host);
+    const std::vector<uint8_t> record = CreateRecord(0x10002, 0);
+    uint32_t number = 0, result = ZKRPLAY_CONNECTING;
+    while (result == ZKRPLAY_CONNECTING) result = leaver.play.JoinSession(desc.data(), &number, u"L", record.data());
+    ASSERT_EQ(result, ZKRPLAY_OK);
+    const uint8_t bytes[1] = {9};
+    ASSERT_EQ(host.Play().SendData(number, bytes, 1, 0, nullptr), ZKRPLAY_OK);
+    ASSERT_TRUE(WaitFor([&] { return leaver.left.load() != 0 && leaver.joined.load() != 0; }));
+    EXPECT_EQ(leaver.searched.load(), ZKRPLAY_OK);
+    EXPECT_EQ(leaver.left.load(), ZKRPLAY_OK);
+    EXPECT_TRUE(leaver.joined.load() == ZKRPLAY_CONNECTING || leaver.joined.load() == ZKRPLAY_INVALIDPARAMS ||
+                leaver.joined.load() == ZKRPLAY_ERROR)
+        << leaver.joined.load();
+    // The host learns that the player left.
+    ASSERT_TRUE(host.WaitCount(ZKRPLAY_EVENT_PLAYERLEFT, 1));
+    leaver.play.ShutdownNetwork();
+}

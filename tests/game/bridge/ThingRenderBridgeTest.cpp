@@ -149,6 +149,42 @@ TEST_F(ThingRenderBridge, TheIconsShowTheStrongestNeedFearTheTrapsHeightAndTheVi
     bridge.Disconnect();
 }
 
+TEST_F(ThingRenderBridge, TheIconsShowThisMachinesPrisonMarkAndACreatureBeingTakenIntoTheHand)
+{
+    CCreature* c = At(enemy, 4, 6);
+    CBridge bridge;
+    EngineIconFacts icons;
+    world->LocalPlayerId = local;
+    const uint8_t number = world->GetPlayer(local)->Number;
+    const uint8_t otherNumber = world->GetPlayer(enemy)->Number;
+    ASSERT_GE(number, 1);
+    struct Case {
+        const char* what;
+        uint16_t mask;       // the creature's per-player prison marks
+        int32_t state;
+        uint32_t inHand;     // the creature's in-hand flag
+        bool flagged, takenUp;
+    } const cases[] = {
+        {"unmarked", 0, 1, 0, false, false},
+        {"marked by this machine's player", uint16_t(1u << (number - 1)), 1, 0, true, false},
+        {"marked by another player only", uint16_t(1u << (otherNumber - 1)), 1, 0, false, false},
+        {"being taken into the hand", 0, 75, 0, false, true},
+        {"in the hand", 0, 75, kCreatureInHand, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c->HighPriorityBody = k.mask;
+        c->State.CurrentState = k.state;
+        c->Flags = (c->Flags & ~kCreatureInHand) | k.inHand;
+        ASSERT_TRUE(bridge.DescribeOverheadIcons(&c->RenderInfo, icons));
+        EXPECT_EQ(icons.FlaggedByLocalPlayer, k.flagged);
+        EXPECT_EQ(icons.PickedUpNotInHand, k.takenUp);
+    }
+    c->Flags &= ~kCreatureInHand;
+    c->State.CurrentState = 1;
+    c->HighPriorityBody = 0;
+}
+
 TEST_F(ThingRenderBridge, ALightningShotIsDescribedWithItsTargetAndItsCreature)
 {
     constexpr uint8_t kBoltType = 7;

@@ -440,7 +440,7 @@ TEST_F(WorkHandlers, AttackingAndRepairingRooms)
     CRoom* neutralRoom = AddRoom(kRoomType, neutral, Square(7, 9, 8, 9));
     CRoom* ownRoom = AddRoom(kRoomType, local, Square(2, 8, 3, 9));
     for (CRoom* room : {enemyRoom, neutralRoom})
-        room->ClaimByte = 1;
+        room->FlagByte |= 1;  // destroyed: open to a claim
     enemyRoom->Health = neutralRoom->Health = 100;
     CCreature* w = Worker(7, 7);
     EXPECT_EQ(w->InstanceAttackRoom(), 0);

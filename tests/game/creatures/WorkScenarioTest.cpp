@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 198949660u);
-    EXPECT_EQ(plain.records.back().Checksum, 2354398560u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16667352526242311769ull);
+    EXPECT_EQ(plain.records.back().Seed, 934359935u);
+    EXPECT_EQ(plain.records.back().Checksum, 3090038322u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7635435708884561344ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

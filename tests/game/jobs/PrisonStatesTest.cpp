@@ -130,3 +130,22 @@ TEST_F(PrisonStates, ANeutralPrisonerGoesToTheTilesOwnerWhenThePrisonChanges)
     captive->State.spJobState<126>();
     EXPECT_EQ(captive->PlayerId, local);
 }
+
+// A prisoner pacing its cell (walking from state 115 to 116) is still a
+// prisoner: it may not fight and cannot be attacked, so it never walks out
+// to a fight. A free creature's walk to the same state is no prison.
+TEST_F(PrisonStates, APrisonerWalkingInItsCellIsStillImprisoned)
+{
+    CRoom* jail = Jail(false);
+    CCreature* captive = Creature(kSoldier, enemy, 4, 4);
+    captive->PrisonOwner = jail->Owner;
+    captive->State.CurrentState = 6;
+    captive->State.UtilityNewState = 116;
+    EXPECT_EQ(captive->IsImprisoned(), 1);
+    EXPECT_EQ(captive->IsAvailableToFight(0), 0);
+    captive->State.UtilityNewState = 199;
+    EXPECT_EQ(captive->IsImprisoned(), 0) << "walking to a fight state";
+    captive->State.UtilityNewState = 116;
+    captive->PrisonOwner = 0;
+    EXPECT_EQ(captive->IsImprisoned(), 0) << "nobody holds it";
+}

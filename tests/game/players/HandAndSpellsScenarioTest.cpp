@@ -234,26 +234,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    11615990986821980679ull, 11369155400796651902ull, 15350151180482567061ull,
-    9412466110972999608ull, 11360104490777743840ull, 7845249962299743396ull,
-    6354108254030685892ull, 1532634668737358840ull, 4510343253355364225ull,
-    1347564463842967333ull, 1768708937304704304ull, 5281780961946604528ull,
-    5210846283766860476ull, 1257230878441021887ull, 5314437074597287726ull,
-    13159309995284127270ull, 5251954415916702261ull, 4192350185053454513ull,
-    4304487062375549957ull, 6013853816753662027ull, 3010444933322285768ull,
-    1744687031593072670ull, 5533980043491301870ull, 7230648507402169736ull,
-    9775473311973950775ull, 15757885290113226993ull, 12654090118481858053ull,
-    12412438868593505571ull, 9807375361649889795ull, 16743599854120835027ull,
+    2600269520831916782ull, 528908611658891786ull, 14948864531166064764ull,
+    11126038796923110926ull, 10379644799006094766ull, 13559761456160512207ull,
+    15321719592831677148ull, 9394774842205080355ull, 3941993412266696642ull,
+    9364520836671984981ull, 13354304141410802245ull, 4634159568168330177ull,
+    18298991457026264379ull, 9014449853899252372ull, 11055550971189428155ull,
+    853362184956815982ull, 8753734614769546972ull, 17403079275432984693ull,
+    18223872592970707437ull, 17131171611678865322ull, 1812436408569627921ull,
+    9593355173550920769ull, 17350825341304782536ull, 18165055666193535044ull,
+    968355297227533687ull, 5704732651403768546ull, 11179636801302805420ull,
+    14709792757025248707ull, 18355364406688165100ull, 1241475119934520252ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 916350873u);
-    EXPECT_EQ(plain.records[499].Checksum, 1219220189u);
-    EXPECT_EQ(plain.records[999].Checksum, 2694660330u);
-    EXPECT_EQ(plain.records[1999].Checksum, 2072534919u);
-    EXPECT_EQ(plain.records.back().Seed, 1432163146u);
-    EXPECT_EQ(plain.records.back().Checksum, 3588140598u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6880983004748329952ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404230169u);
+    EXPECT_EQ(plain.records[499].Checksum, 2831721328u);
+    EXPECT_EQ(plain.records[999].Checksum, 156427625u);
+    EXPECT_EQ(plain.records[1999].Checksum, 759659536u);
+    EXPECT_EQ(plain.records.back().Seed, 49218265u);
+    EXPECT_EQ(plain.records.back().Checksum, 2205292098u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18408843105605446984ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -266,8 +266,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1432163146u);
-    EXPECT_EQ(saved.records.back().Checksum, 3588140597u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11872237390632628444ull);
+    EXPECT_EQ(saved.records.back().Seed, 49218265u);
+    EXPECT_EQ(saved.records.back().Checksum, 2205292097u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14811518724947112003ull);
 #endif
 }

@@ -390,8 +390,14 @@ TEST_F(RoomPlacement, CommandsPlaceSellAndGiveThroughRealRooms)
     EXPECT_EQ(Execute(119, local, enemy, 100), 1);
     EXPECT_EQ(Enemy().Money - enemyBefore, 100);
     EXPECT_EQ(localBefore - Local().Money, 100);
-    // 67: gold for the treasury.
-    Execute(67, local, 50);
+    // 67: gold for the treasury, stored in its piles, so that the money
+    // follows it.
+    const int32_t beforeCheat = Local().Money;
+    const int64_t storedBeforeCheat = TreasuryGold();
+    EXPECT_EQ(Execute(67, local, 50), 1);
+    EXPECT_EQ(Local().Money - beforeCheat, 50);
+    EXPECT_EQ(TreasuryGold() - storedBeforeCheat, 50);
+    EXPECT_EQ(Execute(67, 0, 50), 0) << "no player";
     // 49: the rest sold over the next turns.
     EXPECT_EQ(Execute(49, local, TileWord(3, 3), TileWord(5, 5)), 1);
     Turns(6);

@@ -181,9 +181,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 3897612260u);
-    EXPECT_EQ(plain.records.back().Checksum, 1764584883u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15506959381987913647ull);
+    EXPECT_EQ(plain.records.back().Seed, 2873974003u);
+    EXPECT_EQ(plain.records.back().Checksum, 740986185u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17516713646176176433ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -195,9 +195,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3372140836u);
-    EXPECT_EQ(saved.records.back().Checksum, 1239249211u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9150538392128564607ull);
+    EXPECT_EQ(saved.records.back().Seed, 3085930953u);
+    EXPECT_EQ(saved.records.back().Checksum, 953171504u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6052849017904524711ull);
 #endif
 }
 

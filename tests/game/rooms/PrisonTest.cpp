@@ -171,3 +171,42 @@ TEST_F(PrisonRoom, TheSkeletonLimitCountsSkeletonsAnywhereAgainstAllPrisonsSafeC
     b->Data[2] = 9;
     EXPECT_EQ(b->RaiseSkeleton(CFixedVector{Centre(9), Centre(3), 0}), 0) << "no skeleton type";
 }
+
+// A prisoner that starves to death (the imprisoned state's own health
+// step) rises as a skeleton of the prison's owner and leaves no body; at
+// the skeleton limit it leaves its body as before.
+TEST_F(PrisonRoom, APrisonerStarvedToDeathRisesAsASkeletonUntilTheLimit)
+{
+    constexpr uint32_t kKnockOut = 1u << 15;
+    world->GetRoomType(kPrison)->ExtraBytes[0] = kBeast;
+    GetGlobalVariables()->SetValue(kVariablePrisonerHealthChange, uint32_t(-1) & 0xFFFF);
+    world->GetCreatureType(kSoldier)->TypeFlags |= kKnockOut;
+    CRoom* prison = Prison();
+    prison->Data[2] = 1;   // room for one skeleton
+    const auto starve = [&](int32_t x) {
+        CCreature* prisoner = Creature(kSoldier, enemy, x, 3);
+        prisoner->RoomId = prison->TagId;
+        prisoner->State.CurrentState = 115;   // imprisoned
+        prisoner->Health = 2;
+        prisoner->ChangeHealth(-4, 0, 0);
+        prisoner->RoomId = 0;
+        return prisoner;
+    };
+    const auto skeletons = [&] {
+        int32_t n = 0;
+        WalkTagList<CThing>(P(local).ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* t) {
+            n += static_cast<CCreature*>(t)->TypeId == kBeast ? 1 : 0;
+        });
+        return n;
+    };
+    const CCreature* first = starve(3);
+    EXPECT_LE(first->Health, 0);
+    EXPECT_EQ(first->Flags & kCreatureDeadBodyOnDestroy, 0u) << "a skeleton in place of the body";
+    EXPECT_EQ(skeletons(), 1);
+    EXPECT_EQ(Queued(65), 1);
+    const CCreature* second = starve(4);
+    EXPECT_NE(second->Flags & kCreatureDeadBodyOnDestroy, 0u) << "at the limit the body stays";
+    EXPECT_EQ(skeletons(), 1);
+    world->GetCreatureType(kSoldier)->TypeFlags &= ~kKnockOut;
+    world->GetRoomType(kPrison)->ExtraBytes[0] = 0;
+}

@@ -135,9 +135,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 34093428u);
-    EXPECT_EQ(plain.records.back().Checksum, 2190632906u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17523892256601320095ull);
+    EXPECT_EQ(plain.records.back().Seed, 3482721279u);
+    EXPECT_EQ(plain.records.back().Checksum, 1344147053u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13550642006418450924ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +157,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 34093428u);
-    EXPECT_EQ(saved.records.back().Checksum, 2190632906u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 450160890980530804ull);
+    EXPECT_EQ(saved.records.back().Seed, 3482721279u);
+    EXPECT_EQ(saved.records.back().Checksum, 1344147053u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1549483111631860831ull);
 #endif
 }

@@ -1,16 +1,15 @@
-// Building and selling rooms by player command on Sample1 with loose gold
-// on its treasury and a water strip inside player 3's walls: player 3's
-// packets sell a treasury tile first (the treasury, changing size, takes
-// the loose gold in: the money to build with), drag areas of rooms
-// (command 47) over its claimed floor, sell single tiles (48) and areas
-// (49), lay a wooden bridge over the water strip, drag rooms over the
-// whole domain, and start two libraries the money cannot pay for in full. After every turn the money is the gold the treasuries and
-// the heart hold, pile by pile. The per-turn seeds, checksums and world-log
+// Building and selling rooms by player command on Sample1, whose treasury
+// has loose gold lying on it and room to spare, and whose player 3 has a
+// water strip inside its walls: player 3's packets sell a treasury tile
+// first (the treasury, changing size, takes the loose gold in: the money
+// to build with), drag areas of rooms (command 47) over its claimed floor,
+// sell single tiles (48) and areas (49), lay a wooden bridge over the
+// water strip, drag rooms over the whole domain, and start two libraries
+// the money cannot pay for in full. After every turn the money is the
+// gold the treasuries and the heart hold, pile by pile. The per-turn seeds, checksums and world-log
 // hashes are golden. Saved and read back every turn, the run saves the same
 // bytes after each load and keeps the plain run's turns.
 #include <gtest/gtest.h>
-
-#include "fixtures/WorldDataWriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,15 +48,6 @@ constexpr uint8_t kHeart = 5;
 constexpr uint8_t kLibrary = 6;
 constexpr uint8_t kBridge = 8;
 constexpr uint8_t kGoldBag = 3;
-// The loose gold on the treasury (9..10 x 6..8), with room to spare, and
-// the water strip along the inside of player 3's south wall.
-constexpr int32_t kLooseGoldAt[2] = {10, 7};
-constexpr int32_t kLooseGold = 2500;
-constexpr int32_t kWaterRow = 12;
-constexpr int32_t kWaterFirst = 9;
-constexpr int32_t kWaterLast = 11;
-constexpr uint8_t kWaterTerrain = 4;
-constexpr uint8_t kNeutralNumber = 2;
 
 struct Run {
     std::vector<TurnRecord> records;
@@ -85,30 +75,6 @@ PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 
 int32_t Corner(int32_t x, int32_t y)
 {
     return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
-}
-
-fixtures::LevelFileSet LevelWithGoldAndWater()
-{
-    namespace wd = fixtures::worlddata;
-    tools::SampleLevelContent content = tools::MakeSampleLevelContent();
-    fixtures::ThingEntry gold;
-    gold.kind = wd::kThingObject;
-    gold.bytes = fixtures::ObjectThing(kLooseGoldAt[0], kLooseGoldAt[1], 1, uint8_t(tools::kSampleLocalPlayer), 0,
-                                       kLooseGold)
-                     .Bytes();
-    // Before the chicken, which stays the newest thing.
-    content.things.things.insert(content.things.things.end() - 1, gold);
-    for (int32_t x = kWaterFirst; x <= kWaterLast; ++x) {
-        std::vector<uint8_t> water;
-        fixtures::AppendMapTile(water, kWaterTerrain, kNeutralNumber);
-        const size_t at = size_t(kWaterRow * tools::kSampleLevelSize + x) * water.size();
-        std::copy(water.begin(), water.end(), content.map.tiles.begin() + std::ptrdiff_t(at));
-    }
-    const std::string maps = std::string("data/editor/Maps/") + tools::kSampleLevelName;
-    fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
-    files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
-    return files;
 }
 
 // The gold of the bags (object type 3) a room holds.
@@ -160,7 +126,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
     ScenarioDriver driver;
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
-    if (!LevelWithGoldAndWater().WriteAll(driver.Environment().Folder()) ||
+    if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;

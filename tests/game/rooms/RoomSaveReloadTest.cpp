@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
@@ -194,7 +195,7 @@ TEST_F(RoomSaveReload, RoomFloorsGiveTheSameManaAfterALoad)
 {
     const int32_t gain = Local()->ManaGainPerSecond;
     const int32_t cap = Local()->MaxManaGainPerSecond;
-    Build(kTreasury, {{11, 12}, {12, 12}});
+    Build(kTreasury, {{6, 9}, {6, 10}});
     Build(kLair, {{12, 7}, {12, 8}, {11, 7}});
     EXPECT_EQ(Local()->ManaGainPerSecond, gain) << "the rooms stand on claimed floor of the same mana";
     EXPECT_EQ(Local()->MaxManaGainPerSecond, cap);
@@ -293,6 +294,30 @@ TEST_F(RoomSaveReload, ACallToArmsTagOfAnotherKindOfThingRefusesTheLoad)
     Local()->CallToArmsTag = point;
     const std::string fault = m_driver->SaveAndReload();
     EXPECT_NE(fault.find("no object"), std::string::npos) << fault;
+}
+
+// A saved prison owner names a player by tag: a tag of a live thing of
+// another kind refuses the load with one line, while a tag of nothing
+// alive reads back as play left it.
+TEST_F(RoomSaveReload, APrisonOwnerTagOfAnotherKindOfThingRefusesTheLoad)
+{
+    const uint16_t point = OtherKindTag();
+    ASSERT_NE(point, 0);
+    CCreature* prisoner = static_cast<CCreature*>(ThingTagTable[World().Things.GetListHead(kThingCreature)]);
+    ASSERT_NE(prisoner, nullptr);
+    const uint16_t tag = prisoner->TagId;
+    prisoner->PrisonOwner = Local()->TagId;
+    EXPECT_EQ(m_driver->SaveAndReload(), "");
+    CCreature* loaded = static_cast<CCreature*>(ThingTagTable[tag]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->PrisonOwner, Local()->TagId);
+    loaded->PrisonOwner = 4000;   // no live thing: a stale entry
+    EXPECT_EQ(m_driver->SaveAndReload(), "");
+    loaded = static_cast<CCreature*>(ThingTagTable[tag]);
+    EXPECT_EQ(loaded->PrisonOwner, 4000);
+    loaded->PrisonOwner = point;
+    const std::string fault = m_driver->SaveAndReload();
+    EXPECT_NE(fault.find("no player"), std::string::npos) << fault;
 }
 
 } // namespace roomsavereload

@@ -9,7 +9,7 @@
 // world-log hashes are golden, as a fingerprint of every 100-turn block,
 // samples and the whole run; the same run saved and read into a fresh
 // world (after every turn up to turn 500, then every 100th) saves the same
-// bytes again after each load and holds golden values of its own.
+// bytes again after each load and equals the plain run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +36,7 @@ constexpr int32_t kBlock = 100;
 // Where player 3 places its blueprints: a sentry trap on its claimed floor
 // and a wooden door on its door's tile in the gap of its wall ring (taken
 // already: the command is refused).
-constexpr int32_t kTrapTile[2] = {11, 12};
+constexpr int32_t kTrapTile[2] = {9, 10};
 constexpr int32_t kDoorTile[2] = {tools::kSampleDoorColumn, tools::kSampleDoorRow};
 constexpr uint32_t kPlaceTrapAt = 5;   // packets of these turns
 constexpr uint32_t kPlaceDoorAt = 6;
@@ -93,6 +93,11 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
+    // What no saved game holds: the order of the rooms' contents, of the
+    // players' owned-thing lists and of the object kind list.
+    options.Exceptions.RoomContentOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
+    options.Exceptions.ObjectListOrder = true;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -173,9 +178,10 @@ TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAndItsManaCapIsSet)
     driver.Run(1);
     const CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
     ASSERT_NE(local, nullptr);
-    // The player record gives 3,000 gold; the turn's recount counts the
-    // gold the rooms hold.
-    EXPECT_EQ(local->Money, 3000);
+    // The player record gives 3,000 gold and the treasury takes in the
+    // 2,500 lying loose on it; the turn's recount counts the gold the rooms
+    // hold.
+    EXPECT_EQ(local->Money, 3000 + 2500);
     // The level's mana cap (level value 242), which a cast's mana needs.
     EXPECT_EQ(local->MaxMana, 20000);
 }
@@ -194,43 +200,47 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-        17288180520766200700ull, 7176815906825769460ull, 15924870171120026415ull,
-        7700771746761032398ull, 6821649599530180071ull, 1718001175512123300ull,
-        2431481224081191831ull, 3470656952943349515ull, 7708995348807365173ull,
-        9097138890723655126ull, 42825350358577184ull, 10906592204854951906ull,
-        10113071104919556307ull, 4424587206600195065ull, 10882783564986939124ull,
-        5576359980782754189ull, 2160687751898656186ull, 9783241763970035593ull,
-        14514488128982752922ull, 17341500255398432811ull, 12292945603873488219ull,
-        11967669372738472896ull, 10675564698080668114ull, 10593827251803394105ull,
-        4388978559049724988ull, 1364622345483526680ull, 8487507503339302745ull,
-        14596238901120528990ull, 12494436036362641585ull, 6536639879988657756ull,
-        4014958450091007955ull, 16134443426197432354ull, 17413638256802101686ull,
-        1408701120152431642ull, 8587652078248562720ull, 13364606292822164626ull,
-        3870244942749854120ull, 8541291591806590920ull, 2337256335942499283ull,
-        4755327501207228185ull,
+    6119543311185839426ull, 4728132726132109659ull, 10898792437632026888ull,
+    7095532396589752938ull, 13484099816540755557ull, 4505514070591490705ull,
+    2475315977252113639ull, 1395739465557858297ull, 9519868099788929159ull,
+    2758171524554191717ull, 12539891845138106665ull, 12962938830693069274ull,
+    2638644508590000923ull, 8199137405282459467ull, 13958946980910961605ull,
+    13259315266108912138ull, 13475570979270428931ull, 16511888754716488418ull,
+    3956115488320355122ull, 5863905883484250195ull, 13707642626751385374ull,
+    10923368787269977495ull, 3575580773735624714ull, 8788419986324975106ull,
+    6058917796950976911ull, 1817886736928395411ull, 15710020734824594352ull,
+    9218380108520922667ull, 1364904247607844279ull, 11668637972119110748ull,
+    9161328605929015936ull, 10666648421336221338ull, 15733347310733282768ull,
+    2780821080604437408ull, 18160811908523007793ull, 5676853102552302608ull,
+    16095923269537212696ull, 11412723357397456875ull, 17501898730592999720ull,
+    9702371661067900846ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404231873u);
-    EXPECT_EQ(plain.records[499].Checksum, 512037467u);
-    EXPECT_EQ(plain.records[999].Checksum, 2364400338u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1712902210u);
-    EXPECT_EQ(plain.records[2999].Checksum, 4135300190u);
-    EXPECT_EQ(plain.records.back().Seed, 2465216457u);
-    EXPECT_EQ(plain.records.back().Checksum, 327252647u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4431798294208193345ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404307476u);
+    EXPECT_EQ(plain.records[499].Checksum, 2698178460u);
+    EXPECT_EQ(plain.records[999].Checksum, 2377227388u);
+    EXPECT_EQ(plain.records[1999].Checksum, 919955009u);
+    EXPECT_EQ(plain.records[2999].Checksum, 1885894523u);
+    EXPECT_EQ(plain.records.back().Seed, 1293682238u);
+    EXPECT_EQ(plain.records.back().Checksum, 3450773254u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15263207011426861853ull);
 }
 
-TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
+TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
 {
     using namespace roomworkscenario;
     const Outcome saved = RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.trapPlaced);
+    // The plain run's golden values: what no saved game holds (the order
+    // of the rooms' contents, of the owned-thing lists and of the object
+    // kind list) is carried over by name. Measured at the full cadence
+    // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2465216457u);
-    EXPECT_EQ(saved.records.back().Checksum, 327252612u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9496127305840592238ull);
+    EXPECT_EQ(saved.records.back().Seed, 1293682238u);
+    EXPECT_EQ(saved.records.back().Checksum, 3450773254u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15263207011426861853ull);
 #endif
 }

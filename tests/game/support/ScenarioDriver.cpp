@@ -6,11 +6,13 @@
 #include "fixtures/RecordingWriter.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/ThingBlockWriter.h"
+#include "game/creatures/Creature.h"
 #include "game/loop/TurnClock.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
+#include "game/things/DeadBody.h"
 #include <cstring>
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -278,6 +280,73 @@ void RelinkFreeRooms(CRoomManager& rooms, const std::vector<uint16_t>& order)
             InsertTagListHead(rooms.FreeRoomList, room, &CRoom::ManagerNode);
 }
 
+// The tags of a thing list, head first.
+template <typename T>
+std::vector<uint16_t> ListTags(uint16_t head, TagLink T::*node)
+{
+    std::vector<uint16_t> tags;
+    WalkTagList<T>(head, node, [&](T* thing) { tags.push_back(thing->TagId); });
+    return tags;
+}
+
+// Links a thing list in the order given (head first), when it holds
+// exactly those things; else leaves it as the load made it, so that a
+// difference in what the list holds still shows.
+template <typename T>
+void RelinkThings(uint16_t& head, TagLink T::*node, const std::vector<uint16_t>& order)
+{
+    std::vector<uint16_t> a = ListTags<T>(head, node), b = order;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b || order.empty())
+        return;
+    for (uint16_t tag : order)
+        TagCast<T>(ThingTagTable[tag])->*node = TagLink{};
+    head = 0;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        InsertTagListHead(head, TagCast<T>(ThingTagTable[*it]), node);
+}
+
+// Each room's creature and dead-body lists, and each player's owned-thing
+// lists, by tag.
+struct ContentOrder {
+    std::map<uint16_t, std::vector<uint16_t>> roomCreatures, roomBodies;
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> owned;   // (player number, kind)
+    std::vector<uint16_t> objects;
+};
+
+ContentOrder TakeContentOrder(CWorld& world, const ReloadExceptions& keep)
+{
+    ContentOrder order;
+    if (keep.RoomContentOrder)
+        WalkTagList<CRoom>(world.Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
+            order.roomCreatures[room->TagId] = ListTags<CCreature>(room->CreatureList, &CCreature::RoomNode);
+            order.roomBodies[room->TagId] = ListTags<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode);
+        });
+    if (keep.OwnedThingOrder)
+        for (int32_t number = 1; number < 8; ++number)
+            if (const CPlayer* player = world.Players.GetPlayerByNumber(number))
+                for (int32_t kind = 0; kind < kThingKindCount; ++kind)
+                    order.owned[{number, kind}] = ListTags<CThing>(player->ThingsOwnedList[kind], &CThing::PlayerNode);
+    if (keep.ObjectListOrder)
+        order.objects = ListTags<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode);
+    return order;
+}
+
+void PutContentOrder(CWorld& world, const ContentOrder& order)
+{
+    for (const auto& [tag, tags] : order.roomCreatures)
+        if (CRoom* room = world.Rooms.GetRoom(tag))
+            RelinkThings<CCreature>(room->CreatureList, &CCreature::RoomNode, tags);
+    for (const auto& [tag, tags] : order.roomBodies)
+        if (CRoom* room = world.Rooms.GetRoom(tag))
+            RelinkThings<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode, tags);
+    for (const auto& [key, tags] : order.owned)
+        if (CPlayer* player = world.Players.GetPlayerByNumber(key.first))
+            RelinkThings<CThing>(player->ThingsOwnedList[key.second], &CThing::PlayerNode, tags);
+    RelinkThings<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, order.objects);
+}
+
 } // namespace
 
 std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
@@ -308,6 +377,8 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
         WalkTagList<CRoom>(m_world->Rooms.FreeRoomList, &CRoom::ManagerNode,
                            [&](CRoom* room) { freeRooms.push_back(room->TagId); });
 
+    const ContentOrder contentOrder = TakeContentOrder(*m_world, keep);
+
     m_manager.DetachWorld();
     m_attached = false;
     m_world.reset();
@@ -333,6 +404,8 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     }
     if (keep.FreeRoomOrder && read)
         RelinkFreeRooms(m_world->Rooms, freeRooms);
+    if (read)
+        PutContentOrder(*m_world, contentOrder);
     if (read)
         return "";
     // The reason is the last line the load logged.

@@ -96,6 +96,29 @@ struct ReloadExceptions {
     // it; the exception ends when the room manager's saved block does
     // (issue 51).
     bool FreeRoomOrder = true;
+    // The order of each room's creature and dead-body lists: play links a
+    // newcomer at the head, while a load links the room's creatures and
+    // bodies in the order of the thing lists, and no saved game holds the
+    // order (a room's saved block holds no list head, a thing's record no
+    // list link), so no load can rebuild it. A room's checksum sums the
+    // heads and its walks go in list order. A standing exception: only a
+    // change of the saved-game format could end it. These last three are
+    // asked for by the runs that equal their plain runs with them; the
+    // long runs that hold golden values of their own were recorded
+    // without them.
+    bool RoomContentOrder = false;
+    // The order of each player's owned-thing lists, one a thing kind: play
+    // links a new or newly owned thing at the head, a load in the order of
+    // the thing lists. Not in the saved game either (the player's saved
+    // block holds no list, a thing's record no link); a standing exception.
+    bool OwnedThingOrder = false;
+    // The order of the object kind list: play links each new object at the
+    // head, and a saved game keeps the order of the objects it holds, but
+    // not the furniture (auto-placed objects), which a load makes again
+    // after the saved objects are read, so it joins the list at another
+    // place. Carried over only while both lists hold the same tags. Not in
+    // the saved game; a standing exception.
+    bool ObjectListOrder = false;
 };
 
 // The reload cadence under the sanitizers: every turn for the first turns,

@@ -106,6 +106,26 @@ TEST_F(DeadBodies, ALevelOutsideOneToTenFailsTheLoad)
     (void)body;
 }
 
+TEST_F(DeadBodies, ALoadKeepsTheSavedFloorHeightOfABodyMovedWithoutAFloorCheck)
+{
+    // A body that sank into a room's floor and rose elsewhere keeps the
+    // floor height of the tile it sank at; the load puts it at its saved
+    // position without a floor check, so the saved height is what it had.
+    CDeadBody* body = Body(Centre(3), Centre(3));
+    const uint16_t tag = body->TagId;
+    body->FloorHeight = 3840;
+    MemoryFile file;
+    ASSERT_EQ(things().Save(&file), 1);
+    ASSERT_EQ(things().RemoveAll(), 1);
+    ResetTagHint();
+    MemoryFile saved(file.Bytes());
+    ASSERT_EQ(things().Load(&saved), 1);
+    CDeadBody* loaded = TagCast<CDeadBody>(ThingTagTable[tag]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->FloorHeight, 3840);
+    EXPECT_EQ(loaded->Position.x, Centre(3));
+}
+
 TEST_F(DeadBodies, ALevelByteFromTheLevelIsClamped)
 {
     EXPECT_EQ(Body(Centre(3), Centre(3), 0, 0)->Level, 1);

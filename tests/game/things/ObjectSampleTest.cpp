@@ -80,9 +80,10 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 
     // Every object lives on: the gold piles rest, the banner pulses, the
     // special sparkles, the candle flickers, the dial waits; the chicken
-    // wanders or pecks. Three of the four piles (type 3) hold the level's
-    // starting gold in player 3's treasury.
-    const std::map<uint8_t, int32_t> kinds{{1, 1}, {2, 1}, {3, 4}, {9, 1}, {10, 1}, {110, 1}, {121, 1}, {130, 1}};
+    // wanders or pecks. Six of the seven piles (type 3), one on each of
+    // player 3's treasury tiles, hold the level's starting gold and the
+    // loose gold the treasury took in.
+    const std::map<uint8_t, int32_t> kinds{{1, 1}, {2, 1}, {3, 7}, {9, 1}, {10, 1}, {110, 1}, {121, 1}, {130, 1}};
     EXPECT_EQ(plain.objects, kinds);
     EXPECT_EQ(plain.states.at(1), 16);
     EXPECT_EQ(plain.states.at(10), 14);
@@ -93,7 +94,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 2530922101u);
-    EXPECT_EQ(plain.records.back().Checksum, 391467870u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 719230319198511362ull);
+    EXPECT_EQ(plain.records.back().Seed, 345112526u);
+    EXPECT_EQ(plain.records.back().Checksum, 2500733444u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7576658340134986931ull);
 }

@@ -34,8 +34,10 @@ using leveltest::SignedByteSum;
 // knocked-out health and slap force, and the rooms' gold per tile and
 // sale percentage) and the six files more in its list; since its map
 // builds rooms, their tiles; the level's pay-day values; the eight camera
-// mode definitions of its things file; and the players' mana cap.
-constexpr uint32_t kSampleLevelChecksum = 0x0003a289u;
+// mode definitions of its things file; the players' mana cap; and the
+// loose gold on its treasury (a ninth object record) and the three water
+// tiles of its map.
+constexpr uint32_t kSampleLevelChecksum = 0x0003a013u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -50,8 +52,10 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a289u;
 // room floors in the terrain table. Since its map builds rooms, the four
 // rooms, their tiles and their floors' mana. Since the pay day, the clock
 // that the first creature starts. Since the starting gold that no heart
-// takes is stored at set-up, player 3's treasury piles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3aeda6u;
+// takes is stored at set-up, player 3's treasury piles; since the
+// treasury has loose gold lying on it and a water strip lies inside player
+// 3's walls, that gold object and three water tiles.
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c1d53u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -330,11 +334,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x3696fef0u, 0x96063079d14b4e20ull, 1};
-    const gametest::TurnRecord last{40, 0x770ded1cu, 0xf787be34u, 0x9192f239b0d4e369ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacc2u, 0xef144ede75437ec9ull, 1};
+    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44dde0u, 0xf0f315b2c46a6373ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x78bdf586bbf14f70ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

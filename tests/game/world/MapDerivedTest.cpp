@@ -244,6 +244,48 @@ TEST_F(MapBlockDistances, RingSearchEqualsSquareSearchOnRandomMaps)
     }
 }
 
+TEST_F(MapBlockDistances, AnUpdateStoresTheSquareSearchesOfBothPassesOnRandomMaps)
+{
+    // Pass 1 sets the 11 x 11 tiles round the changed tile to the nearest
+    // blocking tile of their 8 x 8 square (off the map: open); pass 2 the
+    // 8 x 8 tiles nearest to the same with every tile off the map blocking.
+    const auto square = [&](int32_t x, int32_t y, bool offBlocks) {
+        int32_t best = 16;
+        for (int32_t dy = -4; dy <= 3; ++dy) {
+            for (int32_t dx = -4; dx <= 3; ++dx) {
+                const bool on = Map().IsTileOnMap(x + dx, y + dy);
+                if (on ? !CMap::IsElementBlocking(*At(x + dx, y + dy)) : !offBlocks)
+                    continue;
+                const int32_t a = dx < 0 ? dx + 1 : dx;
+                const int32_t b = dy < 0 ? dy + 1 : dy;
+                best = std::min(best, a * a + b * b);
+            }
+        }
+        return StoredValue(best);
+    };
+    std::mt19937 random(20261216u);
+    for (int32_t round = 0; round < 60; ++round) {
+        const uint32_t density = random() % 25;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                SetTile(x, y, random() % 100 < density ? kRock : kClaimed, local);
+        const int32_t column = int32_t(random() % 24);
+        const int32_t row = int32_t(random() % 24);
+        Map().UpdateBlockDistances(column, row, 0);
+        for (int32_t ty = -5; ty <= 5; ++ty) {
+            for (int32_t tx = -5; tx <= 5; ++tx) {
+                const int32_t x = column + tx;
+                const int32_t y = row + ty;
+                if (!Map().IsTileOnMap(x, y))
+                    continue;
+                const bool second = tx >= -3 && tx <= 4 && ty >= -3 && ty <= 4;
+                ASSERT_EQ(Distance(x, y), square(x, y, second))
+                    << "tile " << x << ", " << y << " round " << column << ", " << row;
+            }
+        }
+    }
+}
+
 TEST_F(MapBlockDistances, OpenDistanceMeasuresToTheNearestOpenTile)
 {
     FillRect(0, 0, 23, 23, kRock);

@@ -121,10 +121,10 @@ TEST_F(MapElements, RoomsAreAttackableByTheirClaimRules)
     EXPECT_TRUE(At(7, 7)->IsAttackableByPlayer(local));
     EXPECT_FALSE(At(7, 7)->IsAttackableByPlayer(enemy)) << "the owner's own room";
     EXPECT_FALSE(At(8, 7)->IsAttackableByPlayer(local));
-    heart->ClaimByte = 1;
+    heart->FlagByte |= 1;  // destroyed
     EXPECT_TRUE(At(8, 7)->IsAttackableByPlayer(local));
     EXPECT_FALSE(At(9, 7)->IsAttackableByPlayer(local));
-    solidFloor->ClaimByte = 1;
+    solidFloor->FlagByte |= 1;
     EXPECT_TRUE(At(9, 7)->IsAttackableByPlayer(local));
     EXPECT_FALSE(At(3, 3)->IsAttackableByPlayer(enemy)) << "no room floor";
     (void)plain;
