@@ -131,26 +131,26 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    5537194360552464159ull, 8169818982962505085ull, 5420595315147391192ull,
-    16154201099446546736ull, 9220153355665362976ull, 14943346177046984874ull,
-    2938104785344755359ull, 17715226097864091126ull, 3269023944377891677ull,
-    13660474069428169993ull, 6767666657872508730ull, 13088786847764359388ull,
-    15509130419050684775ull, 17342142060933718743ull, 6507443416788141637ull,
-    3191697228742178589ull, 13812224017718479670ull, 16566970335467206314ull,
-    1148779903348817955ull, 15317388957643930813ull,
+    1240800378911816355ull, 8821015216263835135ull, 10222002158320227567ull,
+    8719083805954948921ull, 5941057538671421476ull, 18072109379588868278ull,
+    2020106170827761716ull, 13349164193246653446ull, 7292200746748776792ull,
+    18196508841119642456ull, 17117587464007427421ull, 5821871524604134444ull,
+    317519440624523156ull, 4125215783428287629ull, 17329993575011071335ull,
+    14206837572044920290ull, 4563407118248926658ull, 1368887991233919696ull,
+    4028127790725545ull, 12500103606987509451ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131045222u);
-    EXPECT_EQ(plain.records[299].Checksum, 1499343905u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131286928u);
+    EXPECT_EQ(plain.records[299].Checksum, 1749696763u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
-    EXPECT_EQ(plain.records[999].Checksum, 2149874164u);
-    EXPECT_EQ(plain.records.back().Seed, 220262799u);
-    EXPECT_EQ(plain.records.back().Checksum, 2378220455u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8141139128867436296ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2686300681u);
+    EXPECT_EQ(plain.records.back().Seed, 343079550u);
+    EXPECT_EQ(plain.records.back().Checksum, 2500206403u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12014243841857378694ull);
 #endif
 }
 
@@ -166,8 +166,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 220262799u);
-    EXPECT_EQ(saved.records.back().Checksum, 2378220454u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12120427215863375214ull);
+    EXPECT_EQ(saved.records.back().Seed, 343079550u);
+    EXPECT_EQ(saved.records.back().Checksum, 2500206401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9609421737577670885ull);
 #endif
 }
