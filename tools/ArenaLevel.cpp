@@ -31,6 +31,7 @@ struct VariableSpec {
 };
 constexpr VariableSpec kFightVariables[] = {
     {182, 6}, {190, 2}, {211, 8}, {212, 40}, {213, 10}, {214, 15},
+    {8, -400},   // digging a neutral tile: health a second taken off
 };
 
 // Rock ring; open floor; a ridge of earth at columns 30 to 33 from the

@@ -242,7 +242,7 @@ struct VariableSpec {
 };
 constexpr VariableSpec kVariables[] = {
     {19, 4},       // game turns per second
-    {10, 40},      // digging another player's wall, per second
+    {10, -40},     // digging another player's wall, per second (health taken off)
     {128, 3},      // generated specials at most
     {167, 16},     // things a hand holds
     {174, 10000},  // the dungeon heart's health
@@ -392,6 +392,9 @@ fixtures::CreatureDefinitionSpec CreatureTypeDefinition(const CreatureTypeSpec& 
     d.animations[2] = {base + "_WALK", 6, 0, 12};
     d.animations[9] = {base + "_DIE", 6, 0, 20};
     if (spec.flags & kTypeWorker) {
+        // A possessed worker works twice as fast (4096ths of a second's
+        // work a turn, times turns a second).
+        d.values[104] = 2048;
         d.jobs = {{27, 4, 8, 100}};
     } else {
         d.jobs = {{1, 4, 8, 40}, {2, 4, 8, 30}, {6, 4, 8, 30}};
@@ -425,8 +428,14 @@ fixtures::ThingsChunk SampleThings()
         entry.bytes = record.Bytes();
         things.things.push_back(entry);
     };
-    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(8, 8, kSampleWorker), 0, 3));
-    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(10, 8, kSampleWorker), 0, 3));
+    // The workers' level-data flag byte has bit 3 (attackable) set: a
+    // worker with neither bit 0 nor bit 3 is one hauling a prisoner, which
+    // its owner's hand may not take.
+    fixtures::CreatureThingFields worker = at(8, 8, kSampleWorker);
+    worker.flags = 0x08;
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(worker, 0, 3));
+    worker.column = 10;
+    add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(worker, 0, 3));
     add(wd::kThingPlayerCreature, fixtures::PlayerCreatureThing(at(10, 11, kSampleBrawler), 0, 3));
     add(wd::kThingNeutralCreature, fixtures::NeutralCreatureThing(at(20, 12, kSampleBat), 3));
     add(wd::kThingHeroCreature, fixtures::HeroCreatureThing(at(24, 8, kSampleGuard), 0, 0, 0, 2, 255, 0));
@@ -907,6 +916,22 @@ void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSe
               fixtures::WorldDataWriter().AddRecords(wd::kUmbrexSpell, content.umbrexSpells).Build());
 }
 
+// The workers' level values: the work a second on tiles (digging, mining
+// and room attacks take health away; claiming, converting, reinforcing and
+// repairing give it), the gold of a hit on an indestructible seam, the
+// gold-pile limit and the gold margin of a full worker, the stun a hit
+// adds to a knocked-down creature (percent) and the pet-dungeon score of
+// a mined-out seam.
+void AddSampleWorkerValues(SampleLevelContent& content)
+{
+    const int32_t values[][2] = {
+        {4, 120}, {5, 40}, {7, -160}, {8, -400}, {9, -400}, {12, 40}, {13, 40}, {14, -30}, {136, -80},
+        {20, 25}, {32, 200}, {74, 10}, {181, 100}, {230, 100},
+    };
+    for (const auto& v : values)
+        content.variables.push_back(fixtures::VariableRecord(v[0], v[1]));
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
@@ -1152,6 +1177,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleNeeds(content);
     AddSampleRoomWork(content);
     AddSampleSpells(content);
+    AddSampleWorkerValues(content);
     AddSampleGoldAndWater(content);
     return content;
 }

@@ -178,8 +178,9 @@ public:
     int32_t StartCheering();
     // States 255 and 256.
     int32_t LieStunned();
-    // The landing of a worker that fell to the floor (state 214).
-    int32_t WorkerLanding();
+    // The landing of a creature dropped from the hand (state 76), which a
+    // worker that fell to the floor (state 214) runs too.
+    int32_t DropLanding();
     // State 88's turns to wait (utility data bytes 0-3).
     int32_t GetWaitFor() const
     {
@@ -454,6 +455,12 @@ private:
     int32_t ImpEvaluateBlueprint(int32_t column, int32_t row, MapElement* tile);
     int32_t ImpEvaluateBody(int32_t column, int32_t row, MapElement* tile);
     int32_t ImpEvaluateRescue(int32_t column, int32_t row, MapElement* tile);
+    // The body job of one neutral body (known: the owner's graveyards were
+    // already found to have space); the rescue job of one creature; the
+    // per-turn availability of a lair (2) or prison (11), 0 to 4.
+    int32_t ImpTakeBody(class CDeadBody* body, bool known);
+    int32_t ImpTakeRescue(CCreature& creature);
+    int32_t ImpRoomAvailability(uint8_t type);
     bool ImpIsClaimCandidate(int32_t column, int32_t row, const MapElement& tile) const;
     int32_t ImpTakeClaim(uint16_t id, int32_t column, int32_t row, int32_t arrival);
     class CPlayer* ImpOwner() const;

@@ -163,10 +163,20 @@ int32_t CState::spJobState<76>()
         c.MoveTo(CFixedVector{c.Position.x, c.Position.y, c.Position.z - kFlyerSink});
     if (!c.WillReachFloor())
         return 1;
+    return DropLanding();
+}
 
-    // 5: landed. The tile may have changed with the moves above.
-    tile = World->GetMapElementAtPoint(c.Position);
-    room = RoomOf(tile);
+// The landing of a dropped creature; a worker that fell to the floor lands
+// the same way.
+int32_t CState::DropLanding()
+{
+    if (!Creature || !World)
+        return 0;
+    CCreature& c = *Creature;
+    const uint32_t typeFlags = TypeFlagsOf(c);
+    // 5: landed, on the tile under it now.
+    MapElement* tile = World->GetMapElementAtPoint(c.Position);
+    CRoom* room = RoomOf(tile);
     const bool onTempleTile = room && room->TypeId == kRoomTemple && tile->IsRoomPlacementTile();
     if (!onTempleTile)
         c.PlaySample(kSampleLanded);

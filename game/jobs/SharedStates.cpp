@@ -511,7 +511,7 @@ int32_t CState::spJobState<214>()
     }
     if (flags & kCreatureTypeWorker) {
         World->CreateEffectAt(kEffectWorkerLanded, c.PlayerId, c.Position, 0, nullptr);
-        return WorkerLanding();
+        return DropLanding();
     }
     return 0;
 }
@@ -691,12 +691,5 @@ int32_t CState::spJobState<272>()
             return 1;
         }
     }
-    return 0;
-}
-
-int32_t CState::WorkerLanding()
-{
-    // The worker's landing belongs to the hand's drop states; until they
-    // exist the fall ends here.
     return 0;
 }

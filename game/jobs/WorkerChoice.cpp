@@ -710,10 +710,6 @@ int32_t CState::ImpEvaluateDoor(int32_t column, int32_t row, MapElement* tile)
     return 0;
 }
 
-// The loose-gold, body and rescue evaluations and their list searches
-// are declared: they find nothing.
-int32_t CState::ImpEvaluateLooseGold(int32_t, int32_t, MapElement*) { return 0; }
-
 namespace {
 
 constexpr uint32_t kObjectSpecial = 0x4;    // a library item
@@ -794,10 +790,6 @@ int32_t CState::ImpEvaluateCarry(int32_t column, int32_t row, MapElement* tile)
     return 0;
 }
 
-int32_t CState::ImpEvaluateBody(int32_t, int32_t, MapElement*) { return 0; }
-int32_t CState::ImpEvaluateRescue(int32_t, int32_t, MapElement*) { return 0; }
-int32_t CState::ImpFindBodyTask() { return 0; }
-int32_t CState::ImpFindRescueTask() { return 0; }
 
 // ---------------------------------------------------------------------------
 // The list searches.

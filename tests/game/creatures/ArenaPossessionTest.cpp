@@ -260,6 +260,7 @@ struct PossessionRun {
     CFixedVector atRidge{};          // the possessed worker after its walk to the ridge
     uint32_t ridgeTurn = 0;
     bool possessedToTheEnd = false;
+    bool ridgeWorn = false;          // the ridge tile west of the face lost health or was dug out
 };
 
 PossessionRun RunPossession(Mode mode)
@@ -324,6 +325,9 @@ PossessionRun RunPossession(Mode mode)
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& w = d.World();
         const uint32_t turn = w.GetGameTurn() - 1;   // the turn that ran
+        if (const MapElement* ridge = w.Map.GetMapElement(uint32_t(kRidgeFace[0] - 1), uint32_t(kRidgeFace[1])))
+            run.ridgeWorn = run.ridgeWorn || !IsSolidTerrain(ridge->GetTerrain()) ||
+                            ridge->Health < ridge->GetTerrain().FullHealth;
         std::map<uint16_t, int32_t> now;
         WalkTagList<CThing>(w.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
             const CCreature* c = static_cast<const CCreature*>(thing);
@@ -414,13 +418,15 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // 75 hit points.
     EXPECT_EQ(plain.thrown, plain.taken);
     EXPECT_EQ(plain.landedHealth, 25);
+    // The possessed worker's digs at the ridge take effect: the level
+    // gives an amount for digging a neutral tile and the worker type a
+    // possessed work rate.
+    EXPECT_TRUE(plain.ridgeWorn);
     // Golden values. The worker's blows and the fronts' strikes and spells
-    // do damage: creatures are knocked out, bleed and die. The digs take
-    // nothing off the ridge: the sample data gives neither an amount for
-    // digging a neutral tile nor the worker a possessed work rate.
-    EXPECT_EQ(plain.records.back().Seed, 2165043359u);
-    EXPECT_EQ(plain.records.back().Checksum, 59550044u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12552147631718874792ull);
+    // do damage: creatures are knocked out, bleed and die.
+    EXPECT_EQ(plain.records.back().Seed, 2092239800u);
+    EXPECT_EQ(plain.records.back().Checksum, 4280472698u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12570394479783944702ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

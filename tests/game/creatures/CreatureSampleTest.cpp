@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1681749198u);
-    EXPECT_EQ(plain.records.back().Checksum, 3837352730u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11527739716542643256ull);
+    EXPECT_EQ(plain.records.back().Seed, 3140976433u);
+    EXPECT_EQ(plain.records.back().Checksum, 1001711093u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10314008653724431932ull);
 }

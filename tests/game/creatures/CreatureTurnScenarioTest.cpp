@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 3512454437u);
-    EXPECT_EQ(plain.records.back().Checksum, 1373115131u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8346005849406184500ull);
+    EXPECT_EQ(plain.records.back().Seed, 3008749303u);
+    EXPECT_EQ(plain.records.back().Checksum, 869448243u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7202099921394435017ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

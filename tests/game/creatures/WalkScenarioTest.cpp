@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 914076045u);
-    EXPECT_EQ(plain.records.back().Checksum, 3069697560u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9457796664157936316ull);
+    EXPECT_EQ(plain.records.back().Seed, 1353319828u);
+    EXPECT_EQ(plain.records.back().Checksum, 3508946307u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17687426457089188436ull);
 }

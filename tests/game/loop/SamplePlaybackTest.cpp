@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 1892949278u);
-    EXPECT_EQ(live.back().Checksum, 4048590488u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 360561282980181479ull);
+    EXPECT_EQ(live.back().Seed, 647489206u);
+    EXPECT_EQ(live.back().Checksum, 2803176496u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5137433678630859443ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 14510928912552774091ull);
+    EXPECT_EQ(Hash(recording), 18268727417996718277ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -219,7 +219,7 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     ASSERT_EQ(plain.records.size(), size_t(kTurns));
     EXPECT_TRUE(plain.brawlerInHand);
     EXPECT_TRUE(plain.goldInHand);
-    EXPECT_GE(plain.mostInHand, 1);
+    EXPECT_GE(plain.mostInHand, 2);
     EXPECT_GE(plain.slaps, 2);
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
@@ -227,32 +227,33 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // Not asserted: the casts. The level's mana cap lets the cheat
     // packet's mana in, but of the spells cast only the call to arms is
     // defined by the level; the other casts are refused (the packets still
-    // run, and the golden values hold them). Nor does the grab of the two
-    // workers hold more than one of them.
+    // run, and the golden values hold them). The grab of the two workers
+    // holds both: Sample1's workers carry the flag bit that lets their
+    // owner's hand take them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    2600269520831916782ull, 528908611658891786ull, 14948864531166064764ull,
-    11126038796923110926ull, 10379644799006094766ull, 13559761456160512207ull,
-    15321719592831677148ull, 9394774842205080355ull, 3941993412266696642ull,
-    9364520836671984981ull, 13354304141410802245ull, 4634159568168330177ull,
-    18298991457026264379ull, 9014449853899252372ull, 11055550971189428155ull,
-    853362184956815982ull, 8753734614769546972ull, 17403079275432984693ull,
-    18223872592970707437ull, 17131171611678865322ull, 1812436408569627921ull,
-    9593355173550920769ull, 17350825341304782536ull, 18165055666193535044ull,
-    968355297227533687ull, 5704732651403768546ull, 11179636801302805420ull,
-    14709792757025248707ull, 18355364406688165100ull, 1241475119934520252ull,
+    74461155109803729ull, 15087250684889704065ull, 7917632945483101216ull,
+    610850040637554902ull, 379971808817013155ull, 2731996435626387982ull,
+    13257473935506656430ull, 15163713385065697308ull, 4642985820858960225ull,
+    1168927948826029465ull, 1340314273212833575ull, 11940828789475816009ull,
+    17703871505636631965ull, 10584507357346405198ull, 654834898982151400ull,
+    6139734406642471864ull, 5070302000389715596ull, 1935696955204594876ull,
+    15766580842383687265ull, 8783949405604601436ull, 9307008016299800093ull,
+    2484685473243468958ull, 5885750670045944623ull, 10310425063160573994ull,
+    5950143739097126841ull, 4768422355461172527ull, 4533873389437832398ull,
+    13966327947482040027ull, 6225809023298895965ull, 3360908660087129605ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404230169u);
-    EXPECT_EQ(plain.records[499].Checksum, 2831721328u);
-    EXPECT_EQ(plain.records[999].Checksum, 156427625u);
-    EXPECT_EQ(plain.records[1999].Checksum, 759659536u);
-    EXPECT_EQ(plain.records.back().Seed, 49218265u);
-    EXPECT_EQ(plain.records.back().Checksum, 2205292098u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18408843105605446984ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404230769u);
+    EXPECT_EQ(plain.records[499].Checksum, 2113690149u);
+    EXPECT_EQ(plain.records[999].Checksum, 1305690144u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3252004812u);
+    EXPECT_EQ(plain.records.back().Seed, 1638987444u);
+    EXPECT_EQ(plain.records.back().Checksum, 3794967286u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3009833816024334717ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -265,8 +266,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 49218265u);
-    EXPECT_EQ(saved.records.back().Checksum, 2205292097u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14811518724947112003ull);
+    EXPECT_EQ(saved.records.back().Seed, 1638987444u);
+    EXPECT_EQ(saved.records.back().Checksum, 3794967285u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1328500867887257092ull);
 #endif
 }

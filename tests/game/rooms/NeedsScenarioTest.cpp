@@ -181,9 +181,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 2873974003u);
-    EXPECT_EQ(plain.records.back().Checksum, 740986185u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17516713646176176433ull);
+    EXPECT_EQ(plain.records.back().Seed, 3981929490u);
+    EXPECT_EQ(plain.records.back().Checksum, 1849356863u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 518493353386023759ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -195,9 +195,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3085930953u);
-    EXPECT_EQ(saved.records.back().Checksum, 953171504u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6052849017904524711ull);
+    EXPECT_EQ(saved.records.back().Seed, 3483344466u);
+    EXPECT_EQ(saved.records.back().Checksum, 1350509324u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1772973068356681026ull);
 #endif
 }
 

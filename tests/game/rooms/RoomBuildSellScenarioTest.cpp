@@ -135,9 +135,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3482721279u);
-    EXPECT_EQ(plain.records.back().Checksum, 1344147053u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13550642006418450924ull);
+    EXPECT_EQ(plain.records.back().Seed, 739244807u);
+    EXPECT_EQ(plain.records.back().Checksum, 2895667269u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14026208058799849585ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +157,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3482721279u);
-    EXPECT_EQ(saved.records.back().Checksum, 1344147053u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1549483111631860831ull);
+    EXPECT_EQ(saved.records.back().Seed, 739244807u);
+    EXPECT_EQ(saved.records.back().Checksum, 2895667269u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8790107720393054011ull);
 #endif
 }

@@ -190,9 +190,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2623332819u);
-    EXPECT_EQ(plain.records.back().Checksum, 484445761u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 292779022317518921ull);
+    EXPECT_EQ(plain.records.back().Seed, 208360843u);
+    EXPECT_EQ(plain.records.back().Checksum, 2364576947u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1822537311481450695ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -94,7 +94,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 345112526u);
-    EXPECT_EQ(plain.records.back().Checksum, 2500733444u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7576658340134986931ull);
+    EXPECT_EQ(plain.records.back().Seed, 653166734u);
+    EXPECT_EQ(plain.records.back().Checksum, 2808944422u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1424931563812565287ull);
 }

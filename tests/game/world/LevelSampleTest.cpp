@@ -36,8 +36,8 @@ using leveltest::SignedByteSum;
 // builds rooms, their tiles; the level's pay-day values; the eight camera
 // mode definitions of its things file; the players' mana cap; and the
 // loose gold on its treasury (a ninth object record) and the three water
-// tiles of its map.
-constexpr uint32_t kSampleLevelChecksum = 0x0003a013u;
+// tiles of its map; and its workers' level values.
+constexpr uint32_t kSampleLevelChecksum = 0x0003a263u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -55,7 +55,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a013u;
 // takes is stored at set-up, player 3's treasury piles; since the
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c1d53u;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c1fabu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -197,7 +197,8 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     // The global values the level sets.
     const GlobalVariables* globals = GetGlobalVariables();
     EXPECT_EQ(globals->GameTicksPerSecond(), 4);
-    EXPECT_EQ(globals->GetU32(kVariableDiggingOthersWalls), 10u);  // 40 a second, 4 turns a second
+    // -40 a second (health taken off), 4 turns a second.
+    EXPECT_EQ(globals->GetI32(kVariableDiggingOthersWalls), -10);
     EXPECT_EQ(globals->HandCapacity, 16);
     EXPECT_EQ(globals->GeneratedSpecialsLimit, 3);
     EXPECT_EQ(globals->GeneratedSpecialsInterval, 120u);
@@ -333,11 +334,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacc2u, 0xef144ede75437ec9ull, 1};
-    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44dde0u, 0xf0f315b2c46a6373ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf1au, 0xcb065e1085efd590ull, 1};
+    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b128u, 0xc68bb346d00e83e4ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -402,8 +402,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600218u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7261906462653210025ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600923u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5935896187462027404ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -419,14 +419,14 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // it).
     const std::map<std::string, int32_t> expected = {
         {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
-        {"object hits", 1},      {"turns in the door", 19},  {"turns out of the door", 101},
+        {"object hits", 1},      {"turns in the door", 37},  {"turns out of the door", 83},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 3034784176u);
-    EXPECT_EQ(plain.records.back().Checksum, 895416082u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18107176062440861049ull);
+    EXPECT_EQ(plain.records.back().Seed, 2875577617u);
+    EXPECT_EQ(plain.records.back().Checksum, 736267887u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17744076806634394593ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -444,8 +444,8 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265245u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17596568155626758844ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265950u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3273828407064139059ull);
 }
 
 TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
@@ -470,7 +470,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 3693704115u);
-    EXPECT_EQ(plain.records.back().Checksum, 1555201464u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6396433841873558015ull);
+    EXPECT_EQ(plain.records.back().Seed, 3389897525u);
+    EXPECT_EQ(plain.records.back().Checksum, 1251403758u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5637963699931200467ull);
 }

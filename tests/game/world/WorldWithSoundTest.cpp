@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacc2u, 0xef144ede75437ec9ull, 1};
-    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44dde0u, 0xf0f315b2c46a6373ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf1au, 0xcb065e1085efd590ull, 1};
+    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b128u, 0xc68bb346d00e83e4ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -108,8 +108,8 @@ TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
     ASSERT_EQ(records.size(), 600u);
     // The values of the run without sound.
     EXPECT_EQ(records.back().Seed, 1420313349u);
-    EXPECT_EQ(records.back().Checksum, 3610138905u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11292069405586599580ull);
+    EXPECT_EQ(records.back().Checksum, 3610139610u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 5157897710043620127ull);
 }
 
 TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);

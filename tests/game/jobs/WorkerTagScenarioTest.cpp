@@ -1,0 +1,173 @@
+// Player 3 tags work for its workers on Sample1 at turn 2 by packets alone:
+// a block of earth east of its walls (command 40), the gold seam by one
+// click (command 42) and its own door's tile (command 40 on a door-flagged
+// tile, a door job). The workers then dig, mine, claim, reinforce and haul
+// for 2,000 turns. The per-turn seeds, checksums and world-log hashes are
+// golden, as a fingerprint of every 100-turn block, samples and the whole
+// run; the same run saved and read into a fresh world after every turn
+// saves the same bytes again after each load and holds golden values of
+// its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/creatures/Creature.h"
+#include "game/players/Player.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/things/ThingManager.h"
+#include "game/world/MapElement.h"
+#include "game/world/World.h"
+#include "tools/SampleLevel.h"
+
+namespace workertagscenario {
+
+using gametest::ScenarioDriver;
+using gametest::TurnRecord;
+
+constexpr int32_t kTurns = 2000;
+constexpr int32_t kBlock = 100;
+constexpr uint32_t kTagTurn = 2;
+// The earth block east of player 3's wall ring, beside the corridor.
+constexpr int32_t kBlockTiles[4] = {14, 10, 16, 12};
+constexpr int32_t kSeamColumn = 27, kSeamRow = 6;
+// Earth between the chamber's north-east corner and the seam.
+constexpr int32_t kPathTiles[4] = {25, 8, 25, 10};
+
+struct Outcome {
+    std::vector<TurnRecord> records;
+    std::vector<std::string> faults;
+    int32_t tasksAfterTagging = 0;   // the most dig, seam and door tasks at once
+    int32_t earthDug = 0;        // tiles of the block no longer solid at the end
+    int32_t goldMined = 0;
+    int32_t mostBusyWorkers = 0; // workers of player 3 on a tile job in one turn
+};
+
+PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
+{
+    PlayerCommand command;
+    command.Type = type;
+    command.Player = player;
+    command.Param1 = p1;
+    command.Param2 = p2;
+    command.Param3 = p3;
+    return command;
+}
+
+int32_t TileWord(int32_t x, int32_t y) { return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
+
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
+{
+    ScenarioDriver::Options options;
+    options.ReloadEveryTurnUntil = kTurns;
+    ScenarioDriver driver(std::move(options));
+    Outcome run;
+    if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kSampleLevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    const uint16_t me = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer)->TagId;
+    driver.AddCommand(kTagTurn, Command(40, me, TileWord(kBlockTiles[0], kBlockTiles[1]),
+                                        TileWord(kBlockTiles[2], kBlockTiles[3])));
+    driver.AddCommand(kTagTurn, Command(42, me, TileWord(kSeamColumn, kSeamRow), 1));
+    // The way from the chamber's corner to the seam.
+    driver.AddCommand(kTagTurn, Command(40, me, TileWord(kPathTiles[0], kPathTiles[1]),
+                                        TileWord(kPathTiles[2], kPathTiles[3])));
+    driver.AddCommand(kTagTurn, Command(40, me, TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow),
+                                        TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow)));
+    driver.SetAfterTurn([&](ScenarioDriver& d) {
+        CWorld& w = d.World();
+        CPlayer* local = w.Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+        if (!local)
+            return;
+        run.tasksAfterTagging = std::max(run.tasksAfterTagging, local->Tasks.GetTaskCount(1) +
+                                                                    local->Tasks.GetTaskCount(2) +
+                                                                    local->Tasks.GetTaskCount(11));
+        int32_t busy = 0;
+        WalkTagList<CThing>(w.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+            const CCreature* c = static_cast<CCreature*>(thing);
+            const int32_t s = c->State.CurrentState;
+            const int32_t heading = s == 6 || s == 7 ? c->State.UtilityNewState : s;
+            busy += c->PlayerId == me && heading >= 13 && heading <= 26 ? 1 : 0;
+        });
+        run.mostBusyWorkers = std::max(run.mostBusyWorkers, busy);
+        run.goldMined = local->Stats.GoldMined;
+        int32_t dug = 0;
+        for (int32_t y = kBlockTiles[1]; y <= kBlockTiles[3]; ++y)
+            for (int32_t x = kBlockTiles[0]; x <= kBlockTiles[2]; ++x)
+                if (const MapElement* tile = w.Map.GetMapElement(uint32_t(x), uint32_t(y)))
+                    dug += IsSolidTerrain(tile->GetTerrain()) ? 0 : 1;
+        run.earthDug = dug;
+    });
+    driver.SetSaveAndReload(saveAndReload);
+    run.records = driver.Run(turns);
+    run.faults = driver.SaveReloadFaults();
+    return run;
+}
+
+} // namespace workertagscenario
+
+TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
+{
+    using namespace workertagscenario;
+#ifdef DEEPS_SCENARIO_SANITIZED
+    const int32_t turns = 400;
+#else
+    const int32_t turns = kTurns;
+#endif
+    const Outcome plain = RunScenario(false, turns);
+    ASSERT_EQ(plain.records.size(), size_t(turns));
+    // The tagged tiles became tasks: the earth block, the way to the seam
+    // and the seam (24 without the way).
+    EXPECT_GE(plain.tasksAfterTagging, 27);
+    EXPECT_GE(plain.mostBusyWorkers, 1);
+    const Outcome again = RunScenario(false, turns);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+    // Golden values: they move when a worker rule or Sample1's data changes.
+    // Under the sanitizers the run's first blocks are held to the same
+    // values.
+    const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
+    const std::vector<uint64_t> expected = {
+    1240800378911816355ull, 8821015216263835135ull, 10222002158320227567ull,
+    8719083805954948921ull, 5941057538671421476ull, 18072109379588868278ull,
+    2020106170827761716ull, 13349164193246653446ull, 7292200746748776792ull,
+    18196508841119642456ull, 17117587464007427421ull, 5821871524604134444ull,
+    317519440624523156ull, 4125215783428287629ull, 17329993575011071335ull,
+    14206837572044920290ull, 4563407118248926658ull, 1368887991233919696ull,
+    4028127790725545ull, 12500103606987509451ull,
+    };
+    const std::vector<uint64_t> prefix(expected.begin(),
+                                       expected.begin() + std::min(expected.size(), blocks.size()));
+    EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
+    EXPECT_EQ(plain.records[0].Checksum, 2131286928u);
+    EXPECT_EQ(plain.records[299].Checksum, 1749696763u);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
+    EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
+    EXPECT_EQ(plain.records[999].Checksum, 2686300681u);
+    EXPECT_EQ(plain.records.back().Seed, 343079550u);
+    EXPECT_EQ(plain.records.back().Checksum, 2500206403u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12014243841857378694ull);
+#endif
+}
+
+TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
+{
+    using namespace workertagscenario;
+#ifdef DEEPS_SCENARIO_SANITIZED
+    const int32_t turns = 400;
+#else
+    const int32_t turns = kTurns;
+#endif
+    const Outcome saved = RunScenario(true, turns);
+    ASSERT_EQ(saved.records.size(), size_t(turns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+#ifndef DEEPS_SCENARIO_SANITIZED
+    EXPECT_EQ(saved.records.back().Seed, 343079550u);
+    EXPECT_EQ(saved.records.back().Checksum, 2500206401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9609421737577670885ull);
+#endif
+}
