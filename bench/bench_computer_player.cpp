@@ -598,6 +598,40 @@ int32_t FightingState()
     return 0;
 }
 
+// Each creature of player n attacks the creature of the same place in
+// player n + 1's list (player 7's those of player 3); Engage sets the fights
+// again, between live creatures, and each player's fight flag.
+class Fights {
+public:
+    explicit Fights(GameWorld& world) : m_world(world), m_fighting(FightingState())
+    {
+        for (int32_t number = 3; number <= 7; ++number)
+            WalkTagList<CThing>(world.GetPlayer(world.tags[number])->ThingsOwnedList[kThingCreature],
+                                &CThing::PlayerNode,
+                                [&](CThing* t) { m_creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
+    }
+    void Engage()
+    {
+        for (int32_t number = 3; number <= 7; ++number) {
+            const auto& own = m_creatures[size_t(number)];
+            const auto& foes = m_creatures[size_t(number == 7 ? 3 : number + 1)];
+            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
+                CCreature* foe = foes[i % foes.size()];
+                if (own[i]->IsDead() || foe->IsDead())
+                    continue;
+                own[i]->State.CurrentState = m_fighting;
+                own[i]->Fight.Attacking = foe->TagId;
+            }
+            m_world.GetPlayer(m_world.tags[number])->ComputerPlayer->FightGoingOn = 1;
+        }
+    }
+
+private:
+    GameWorld& m_world;
+    int32_t m_fighting;
+    std::vector<CCreature*> m_creatures[8];
+};
+
 void ComputerPlayersFightTurn(benchmark::State& state)
 {
     auto world = std::make_unique<GameWorld>();
@@ -605,24 +639,8 @@ void ComputerPlayersFightTurn(benchmark::State& state)
         state.SkipWithError("the game could not be set up");
         return;
     }
-    // Each creature of player n attacks the creature of the same place in
-    // player n + 1's list (player 7's those of player 3).
-    const int32_t fighting = FightingState();
-    std::vector<std::vector<CCreature*>> creatures(8);
-    for (int32_t number = 3; number <= 7; ++number)
-        WalkTagList<CThing>(world->GetPlayer(world->tags[number])->ThingsOwnedList[kThingCreature], &CThing::PlayerNode,
-                            [&](CThing* t) { creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
-    auto engage = [&] {
-        for (int32_t number = 3; number <= 7; ++number) {
-            const auto& own = creatures[size_t(number)];
-            const auto& foes = creatures[size_t(number == 7 ? 3 : number + 1)];
-            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
-                own[i]->State.CurrentState = fighting;
-                own[i]->Fight.Attacking = foes[i % foes.size()]->TagId;
-            }
-            world->GetPlayer(world->tags[number])->ComputerPlayer->FightGoingOn = 1;
-        }
-    };
+    Fights fights(*world);
+    auto engage = [&] { fights.Engage(); };
     engage();
     // The creatures' own turn, which would end or go on with their fights,
     // does not run here: the fights are set again after each turn.
@@ -644,30 +662,13 @@ void ComputerPlayersWholeFightTurn(benchmark::State& state)
         state.SkipWithError("the game could not be set up");
         return;
     }
-    const int32_t fighting = FightingState();
-    std::vector<std::vector<CCreature*>> creatures(8);
-    for (int32_t number = 3; number <= 7; ++number)
-        WalkTagList<CThing>(world->GetPlayer(world->tags[number])->ThingsOwnedList[kThingCreature], &CThing::PlayerNode,
-                            [&](CThing* t) { creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
-    auto engage = [&] {
-        for (int32_t number = 3; number <= 7; ++number) {
-            const auto& own = creatures[size_t(number)];
-            const auto& foes = creatures[size_t(number == 7 ? 3 : number + 1)];
-            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
-                if (own[i]->IsDead() || foes[i % foes.size()]->IsDead())
-                    continue;
-                own[i]->State.CurrentState = fighting;
-                own[i]->Fight.Attacking = foes[i % foes.size()]->TagId;
-            }
-            world->GetPlayer(world->tags[number])->ComputerPlayer->FightGoingOn = 1;
-        }
-    };
+    Fights fights(*world);
     std::vector<double> ms;
     ms.reserve(kTurns);
     PerTurn handMoves;
     PerTurn routeTests;
     for (auto _ : state) {
-        engage();
+        fights.Engage();
         const uint64_t moves0 = HandMoves();
         const uint64_t routes0 = RouteTests();
         const double t0 = samplebench::ThreadUs();
