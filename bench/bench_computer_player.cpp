@@ -24,6 +24,21 @@
 //   creature of the next player, so each turn runs the fight support of
 //   all five players (a threat test and a Random(4) per fighting creature);
 //   median and 99th percentile of the five ProcessTurns as above.
+// - The same fight as whole game turns (the world's turn: things with the
+//   400 creatures' own turn, rooms, players with the five computer players,
+//   messages, battles), the fights set again between turns: the thread's
+//   CPU time of a turn as median, 99th percentile and longest (goal: p99
+//   under 2.5 ms, the project's whole-turn goal).
+//   The games also report, per turn, the hand moves the computer players
+//   made (things dropped from the hand) and the route tests they asked of
+//   the navigation (mean and most in one turn).
+// - The whole game turn (the world's turn from a packet: rooms, things,
+//   creatures, players with their computer players, navigation) on the
+//   level "Duel1" (96 x 96, two computer players from a heart and four
+//   workers each, their portals bringing creatures), 10,000 turns from its
+//   start: the thread's CPU time of a turn as median, 99th percentile and
+//   longest (goal: p99 under 2.5 ms), with the computer players' hand
+//   moves and route tests per turn and the creatures at the end.
 // - GetThreatNear over a player's 448 creatures on a 64 x 64 map (radius 12
 //   tiles, half of them inside it). Goal: under 5 us.
 // - SupportFights with 100 fighting creatures of the player, each attacking
@@ -45,6 +60,7 @@
 #include <functional>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +71,7 @@
 #include "game/loop/GameManager.h"
 #include "game/nav/NavigationSystem.h"
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
 #include "game/rooms/Room.h"
@@ -70,6 +87,16 @@
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
+#include "game/nav/NavigationSystemMap.h"
+#include "library/Settings.h"
+#include "tools/Duel1Level.h"
+
+// The scenario driver (level loading into a private install folder) lives
+// with the tests; its sources are built in here as bench_world_turn does.
+#include "game/support/ScenarioDriver.cpp"
+#include "game/support/WorldTestSupport.cpp"
+
+#include "bench/SampleLevelBench.h"
 
 namespace computerbench {
 
@@ -353,6 +380,16 @@ public:
         ++m_manager.GameTurn;
     }
 
+    // One whole game turn from a packet: things, rooms, players (with the
+    // five computer players), messages and battles.
+    void WholeTurn()
+    {
+        TurnPacket packet;
+        packet.GameTurn = m_manager.GameTurn;
+        ProcessGameTurn(packet);
+        ++m_manager.GameTurn;
+    }
+
     // The workers' part, outside the timing: two tagged tiles of each player
     // dug out a turn (claimed floor of the player), and the navigation
     // brought up to date as the game's turn does.
@@ -473,16 +510,49 @@ private:
 // Times one game turn of the five computer players per iteration, with the
 // workers' digging and the caller's own step outside the timing; the median,
 // 99th percentile and longest turn as counters.
+// The hand moves and the route tests of the computer players so far.
+uint64_t HandMoves()
+{
+    return GetComputerPlayerCounters().HandMoves;
+}
+
+uint64_t RouteTests()
+{
+    return GetComputerPlayerCounters().RouteTests;
+}
+
+// Counts per turn: the mean and the most in one turn.
+struct PerTurn {
+    uint64_t total = 0;
+    uint64_t most = 0;
+    void Add(uint64_t n)
+    {
+        total += n;
+        most = std::max(most, n);
+    }
+    void Report(benchmark::State& state, const char* name, size_t turns) const
+    {
+        state.counters[std::string(name) + "_per_turn"] = turns ? double(total) / double(turns) : 0.0;
+        state.counters[std::string(name) + "_most"] = double(most);
+    }
+};
+
 void TimeTurns(benchmark::State& state, GameWorld& world, const std::function<void()>& between)
 {
     std::vector<double> turns;
     turns.reserve(kTurns);
+    PerTurn handMoves;
+    PerTurn routeTests;
     for (auto _ : state) {
+        const uint64_t moves0 = HandMoves();
+        const uint64_t routes0 = RouteTests();
         const auto start = std::chrono::steady_clock::now();
         world.Turn();
         const auto end = std::chrono::steady_clock::now();
         turns.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         state.PauseTiming();
+        handMoves.Add(HandMoves() - moves0);
+        routeTests.Add(RouteTests() - routes0);
         world.Dig();
         between();
         state.ResumeTiming();
@@ -493,6 +563,8 @@ void TimeTurns(benchmark::State& state, GameWorld& world, const std::function<vo
         state.counters["p99_us"] = turns[std::min(turns.size() - 1, turns.size() * 99 / 100)];
         state.counters["max_us"] = turns.back();
     }
+    handMoves.Report(state, "hand_moves", turns.size());
+    routeTests.Report(state, "route_tests", turns.size());
 }
 
 void ComputerPlayersTurn(benchmark::State& state)
@@ -526,6 +598,40 @@ int32_t FightingState()
     return 0;
 }
 
+// Each creature of player n attacks the creature of the same place in
+// player n + 1's list (player 7's those of player 3); Engage sets the fights
+// again, between live creatures, and each player's fight flag.
+class Fights {
+public:
+    explicit Fights(GameWorld& world) : m_world(world), m_fighting(FightingState())
+    {
+        for (int32_t number = 3; number <= 7; ++number)
+            WalkTagList<CThing>(world.GetPlayer(world.tags[number])->ThingsOwnedList[kThingCreature],
+                                &CThing::PlayerNode,
+                                [&](CThing* t) { m_creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
+    }
+    void Engage()
+    {
+        for (int32_t number = 3; number <= 7; ++number) {
+            const auto& own = m_creatures[size_t(number)];
+            const auto& foes = m_creatures[size_t(number == 7 ? 3 : number + 1)];
+            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
+                CCreature* foe = foes[i % foes.size()];
+                if (own[i]->IsDead() || foe->IsDead())
+                    continue;
+                own[i]->State.CurrentState = m_fighting;
+                own[i]->Fight.Attacking = foe->TagId;
+            }
+            m_world.GetPlayer(m_world.tags[number])->ComputerPlayer->FightGoingOn = 1;
+        }
+    }
+
+private:
+    GameWorld& m_world;
+    int32_t m_fighting;
+    std::vector<CCreature*> m_creatures[8];
+};
+
 void ComputerPlayersFightTurn(benchmark::State& state)
 {
     auto world = std::make_unique<GameWorld>();
@@ -533,24 +639,8 @@ void ComputerPlayersFightTurn(benchmark::State& state)
         state.SkipWithError("the game could not be set up");
         return;
     }
-    // Each creature of player n attacks the creature of the same place in
-    // player n + 1's list (player 7's those of player 3).
-    const int32_t fighting = FightingState();
-    std::vector<std::vector<CCreature*>> creatures(8);
-    for (int32_t number = 3; number <= 7; ++number)
-        WalkTagList<CThing>(world->GetPlayer(world->tags[number])->ThingsOwnedList[kThingCreature], &CThing::PlayerNode,
-                            [&](CThing* t) { creatures[size_t(number)].push_back(static_cast<CCreature*>(t)); });
-    auto engage = [&] {
-        for (int32_t number = 3; number <= 7; ++number) {
-            const auto& own = creatures[size_t(number)];
-            const auto& foes = creatures[size_t(number == 7 ? 3 : number + 1)];
-            for (size_t i = 0; i < own.size() && !foes.empty(); ++i) {
-                own[i]->State.CurrentState = fighting;
-                own[i]->Fight.Attacking = foes[i % foes.size()]->TagId;
-            }
-            world->GetPlayer(world->tags[number])->ComputerPlayer->FightGoingOn = 1;
-        }
-    };
+    Fights fights(*world);
+    auto engage = [&] { fights.Engage(); };
     engage();
     // The creatures' own turn, which would end or go on with their fights,
     // does not run here: the fights are set again after each turn.
@@ -561,6 +651,48 @@ void ComputerPlayersFightTurn(benchmark::State& state)
     state.counters["calls_to_arms"] = calls;
 }
 BENCHMARK(ComputerPlayersFightTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
+
+// The same fight as whole game turns: the creatures' own turn now runs
+// and ends or goes on with the fights, which are set again between turns,
+// outside the timing, as are the workers' digging. Thread CPU time.
+void ComputerPlayersWholeFightTurn(benchmark::State& state)
+{
+    auto world = std::make_unique<GameWorld>();
+    if (!world->ok) {
+        state.SkipWithError("the game could not be set up");
+        return;
+    }
+    Fights fights(*world);
+    std::vector<double> ms;
+    ms.reserve(kTurns);
+    PerTurn handMoves;
+    PerTurn routeTests;
+    for (auto _ : state) {
+        fights.Engage();
+        const uint64_t moves0 = HandMoves();
+        const uint64_t routes0 = RouteTests();
+        const double t0 = samplebench::ThreadUs();
+        world->WholeTurn();
+        const double t1 = samplebench::ThreadUs();
+        ms.push_back((t1 - t0) / 1e3);
+        state.PauseTiming();
+        handMoves.Add(HandMoves() - moves0);
+        routeTests.Add(RouteTests() - routes0);
+        world->Dig();
+        state.ResumeTiming();
+    }
+    const size_t turns = ms.size();
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        state.counters["max_ms"] = ms.back();
+    }
+    handMoves.Report(state, "hand_moves", turns);
+    routeTests.Report(state, "route_tests", turns);
+    state.counters["creatures"] = double(world->Things.GetCount(kThingCreature));
+}
+BENCHMARK(ComputerPlayersWholeFightTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
 
 // ===========================================================================
 // The magic and defence steps on a 64 x 64 map.
@@ -748,5 +880,67 @@ void PlaceTrapsAndDoors200(benchmark::State& state)
     state.counters["budget_left"] = left;
 }
 BENCHMARK(PlaceTrapsAndDoors200)->Unit(benchmark::kMicrosecond);
+
+// ===========================================================================
+// The whole game turn on Duel1.
+// ===========================================================================
+
+// Player 4 of Duel1 plays by preset 0 of a custom game's slot; the slot is a
+// setting of the whole program, restored afterwards.
+class Duel1Slot {
+public:
+    Duel1Slot()
+    {
+        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
+        std::copy(kinds, kinds + kSlots, m_saved);
+        kinds[tools::kDuel1East] = 0;
+    }
+    ~Duel1Slot() { std::copy(m_saved, m_saved + kSlots, GetSettings().Game.ComputerPlayerKinds); }
+
+private:
+    static constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
+    int32_t m_saved[kSlots] = {};
+};
+
+void Duel1WholeTurn(benchmark::State& state)
+{
+    Duel1Slot slot;
+    gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
+    options.GameMode = 2;
+    gametest::ScenarioDriver driver(std::move(options));
+    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kDuel1LevelName)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    CWorld& world = driver.World();
+    std::vector<double> ms;
+    ms.reserve(kTurns);
+    PerTurn handMoves;
+    PerTurn routeTests;
+    for (auto _ : state) {
+        for (int32_t turn = 0; turn < kTurns; ++turn) {
+            const uint64_t moves0 = HandMoves();
+            const uint64_t routes0 = RouteTests();
+            const double t0 = samplebench::ThreadUs();
+            samplebench::RunTurn(driver);
+            const double t1 = samplebench::ThreadUs();
+            ms.push_back((t1 - t0) / 1e3);
+            handMoves.Add(HandMoves() - moves0);
+            routeTests.Add(RouteTests() - routes0);
+        }
+    }
+    const size_t turns = ms.size();
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        state.counters["max_ms"] = ms.back();
+    }
+    handMoves.Report(state, "hand_moves", turns);
+    routeTests.Report(state, "route_tests", turns);
+    state.counters["creatures"] = double(world.Things.GetCount(kThingCreature));
+}
+BENCHMARK(Duel1WholeTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace computerbench

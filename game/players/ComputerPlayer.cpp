@@ -2,6 +2,7 @@
 // nine presets, the directions chosen at the start, the saved block, the
 // checksum and the dump.
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 
 #include <algorithm>
 #include <new>
@@ -971,4 +972,10 @@ void ComputerPlayer::Dump() const
     }
     for (int32_t i = 0; i < kComputerPlayerRoomListSize; ++i)
         LogMessage("      RoomList[%2d] = %d\n", i, RoomList[i]);
+}
+
+ComputerPlayerCounters& GetComputerPlayerCounters()
+{
+    static ComputerPlayerCounters counters;
+    return counters;
 }

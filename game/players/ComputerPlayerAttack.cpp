@@ -19,6 +19,7 @@
 #include "game/nav/CreatureNavigation.h"
 #include "game/nav/NavigationPath.h"
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
 #include "game/players/PlayerMessageQueue.h"
@@ -705,9 +706,9 @@ int32_t ComputerPlayer::DecideAttack()
     if (!tester)
         return 1;
     const CFixedVector first{CallToArmsPos[0], CallToArmsPos[1], 0};
-    if (IsCreatureRouteAvailable(tester, first, 0)) {
+    if (CountedRouteTest(IsCreatureRouteAvailable(tester, first, 0))) {
         const CFixedVector start{TileCentre(DigRoomAtCurrent.X), TileCentre(DigRoomAtCurrent.Y), 0};
-        if (IsCreatureRouteAvailable(tester, start, 0)) {
+        if (CountedRouteTest(IsCreatureRouteAvailable(tester, start, 0))) {
             CallToArmsPos[0] = start.x;
             CallToArmsPos[1] = start.y;
         } else if (World->Map.Opened) {
@@ -718,7 +719,7 @@ int32_t ComputerPlayer::DecideAttack()
             const int32_t limit = int32_t(World->Map.Width) * int32_t(World->Map.Height);
             for (int32_t n = 0; n < limit && World->Map.IsTileOnMap(x, y); ++n) {
                 const CFixedVector at{TileCentre(x), TileCentre(y), 0};
-                if (IsCreatureRouteAvailable(tester, at, 0)) {
+                if (CountedRouteTest(IsCreatureRouteAvailable(tester, at, 0))) {
                     CallToArmsPos[0] = at.x;
                     CallToArmsPos[1] = at.y;
                     break;
@@ -755,7 +756,7 @@ int32_t ComputerPlayer::ChooseAttackRallyPoint()
         const int32_t dy = Random(2, &World->GameSeed, kSource, __LINE__) != 0 ? -2 : 2;
         const CFixedVector point{TileCentre(heart->CentrePos[0] + dx), TileCentre(heart->CentrePos[1] + dy), 0};
         CCreature* tester = RallyTestCreature(*Player);
-        if (!tester || !IsCreatureRouteAvailable(tester, point, 0))
+        if (!tester || !CountedRouteTest(IsCreatureRouteAvailable(tester, point, 0)))
             continue;
         if (CallToArmsUsage != 0) {
             CallToArmsPos[0] = point.x;
@@ -780,8 +781,8 @@ int32_t ComputerPlayer::ChooseAttackRallyPoint()
         });
         if (gathered * 5 / 4 >= total) {
             NavigationPath path;
-            if (FindNavigationPath(path, CallToArmsPos[0] >> kNavShift, CallToArmsPos[1] >> kNavShift,
-                                   point.x >> kNavShift, point.y >> kNavShift, kNavGateHalfWay) &&
+            if (CountedRouteTest(FindNavigationPath(path, CallToArmsPos[0] >> kNavShift, CallToArmsPos[1] >> kNavShift,
+                                                    point.x >> kNavShift, point.y >> kNavShift, kNavGateHalfWay)) &&
                 path.Count > 0) {
                 CallToArmsPos[0] = path.Points[0].x << kNavShift;
                 CallToArmsPos[1] = path.Points[0].y << kNavShift;

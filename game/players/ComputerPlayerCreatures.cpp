@@ -16,6 +16,7 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/State.h"
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerMessageQueue.h"
 #include "game/rooms/Room.h"
@@ -152,7 +153,10 @@ int32_t ComputerPlayer::PickUpCreature(CCreature* creature)
 
 int32_t ComputerPlayer::DropFromHand(const CFixedVector& point)
 {
-    return Player ? Player->DropThingFromHand(point, 0) : 0;
+    if (!Player || !Player->DropThingFromHand(point, 0))
+        return 0;
+    ++GetComputerPlayerCounters().HandMoves;
+    return 1;
 }
 
 int32_t ComputerPlayer::MoveCreatureByHand(CCreature* creature, const CFixedVector& point)

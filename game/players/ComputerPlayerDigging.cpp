@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/world/Map.h"
@@ -413,8 +414,8 @@ uint8_t ComputerPlayer::DigTowardsTarget(uint8_t budget)
             }
             continue;
         }
-        if (map.IsRouteAvailable(TileCentre(DigRoomAt.X), TileCentre(DigRoomAt.Y), TileCentre(x), TileCentre(y), tag, 1,
-                                 0, 0, 0)) {
+        if (CountedRouteTest(map.IsRouteAvailable(TileCentre(DigRoomAt.X), TileCentre(DigRoomAt.Y), TileCentre(x),
+                                                  TileCentre(y), tag, 1, 0, 0, 0))) {
             DigRoomAtCurrent = DigRoomAt;
             finished = true;
             break;

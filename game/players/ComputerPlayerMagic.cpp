@@ -8,6 +8,7 @@
 #include "game/creatures/Creature.h"
 #include "game/creatures/State.h"
 #include "game/players/ComputerPlayer.h"
+#include "game/players/ComputerPlayerCounters.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/things/Door.h"
@@ -129,8 +130,9 @@ uint8_t ComputerPlayer::SupportFights(uint8_t budget)
                 if (Player->CurrentMana > Player->GetUmbrexSpellCost(kSpellCallToArms) &&
                     World->GetGameTurn() % kCallToArmsTurnStep == 0 &&
                     Player->GetUmbrexSpellAvailability(kSpellCallToArms) == kAvailable &&
-                    World->Map.IsRouteAvailable(int32_t(heartX) * 4096 + 10240, int32_t(heartY) * 4096 + 2048, at.x,
-                                                at.y, Player->TagId, 1, 0, 0, 0) &&
+                    CountedRouteTest(World->Map.IsRouteAvailable(int32_t(heartX) * 4096 + 10240,
+                                                                 int32_t(heartY) * 4096 + 2048, at.x, at.y,
+                                                                 Player->TagId, 1, 0, 0, 0)) &&
                     Player->CastUmbrexSpellAtPoint(kSpellCallToArms, at, 0)) {
                     CallToArmsCounter = RemoveCallToArmsAfter;
                     CallToArmsInUse = 1;

@@ -118,6 +118,17 @@ ComputerPlayerTile HeartTile(const CPlayer& player)
     return ComputerPlayerTile{player.DungeonHeartPosition[0], player.DungeonHeartPosition[1]};
 }
 
+// Whether the workers can still make a room tile the player's open floor,
+// so that the builder may wait for it: not where a room stands (the
+// player's own furnished room is blocked for good, another's is not taken
+// by digging or claiming), nor on water, lava or indestructible rock. A
+// tile off the map never can.
+bool CanStillBecomeFloor(const MapElement& e)
+{
+    const uint32_t flags = e.GetTerrain().Flags;
+    return e.GetRoomTag() == 0 && !(flags & (kTerrainWater | kTerrainLava | kTerrainIndestructible));
+}
+
 bool HasDigTask(const CPlayer& player, int32_t x, int32_t y)
 {
     return player.Tasks.FindTask(kTaskDig, x, y, nullptr) || player.Tasks.FindTask(kTaskDigValuable, x, y, nullptr);
@@ -397,6 +408,11 @@ int32_t ComputerPlayer::FindRoomSite(ComputerPlayerTile start, int32_t area, int
                 const bool ownFloor = !(flags & kTerrainSolid) && e->GetOwnerTag() == tag && e->GetRoomTag() == 0;
                 if (!(flags & kTerrainDiggable) && !(flags & kTerrainClaimable) && !ownFloor)
                     return 0;
+                // A room's floor may be claimable terrain, but the new room
+                // cannot go where a room already stands (the player's own
+                // included): the builder would wait on it for ever.
+                if (e->GetRoomTag() != 0)
+                    return 0;
             }
         }
         if (gap != 0) {
@@ -543,7 +559,7 @@ uint8_t ComputerPlayer::BuildRoom(uint8_t budget)
             return budget;
         }
         const MapElement* e = map.Opened && map.IsTileOnMap(x, y) ? map.GetMapElement(uint32_t(x), uint32_t(y)) : nullptr;
-        if (World->IsTileBlocked(x, y) || !e || e->GetOwnerTag() != tag) {
+        if (e && (World->IsTileBlocked(x, y) || e->GetOwnerTag() != tag) && CanStillBecomeFloor(*e)) {
             // Not ready yet: the builder waits for the workers.
             if (e && !HasDigTask(*Player, x, y) && (e->GetTerrain().Flags & kTerrainDiggable) &&
                 Player->Tasks.GetFreeTaskCount() > kTagFreeTasksNeeded) {

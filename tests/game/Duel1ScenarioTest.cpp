@@ -193,12 +193,18 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
                     continue;
                 const Side& side = run.sides[s];
                 std::printf("turn %u p%d money %d mana %d task %u room %u rooms %d creatures %d workers %d gold %d "
-                            "area %d avail %d %d %d spell4 %d dig %d\n",
+                            "area %d avail %d %d %d spell4 %d dig %d attacked %u call %u breach %u fight %u "
+                            "head %u,%u target %u,%u hug %u next %u\n",
                             world.GetGameTurn(), s + 3, p->Money, p->CurrentMana, unsigned(p->ComputerPlayer->Task),
                             unsigned(p->ComputerPlayer->CurrentRoomToBuild), side.roomsAtEnd, side.mostCreatures,
                             side.mostWorkers, side.goldTilesDug, p->DungeonArea, p->GetRoomAvailability(1),
                             p->GetRoomAvailability(3), p->GetRoomAvailability(8), p->GetUmbrexSpellAvailability(4),
-                            p->Tasks.GetTaskCount(kTaskDig));
+                            p->Tasks.GetTaskCount(kTaskDig), unsigned(p->ComputerPlayer->PlayersAttackedFlags),
+                            unsigned(p->ComputerPlayer->CallToArmsInUse), unsigned(p->ComputerPlayer->BlibBlubBlob),
+                            unsigned(p->ComputerPlayer->FightGoingOn), unsigned(p->ComputerPlayer->DigRoomAtCurrent.X),
+                            unsigned(p->ComputerPlayer->DigRoomAtCurrent.Y), unsigned(p->ComputerPlayer->DigRoomAt.X),
+                            unsigned(p->ComputerPlayer->DigRoomAt.Y), unsigned(p->ComputerPlayer->WallHug),
+                            unsigned(p->ComputerPlayer->NextTask));
             }
         }
     });

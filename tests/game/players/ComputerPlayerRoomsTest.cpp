@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,75 @@ TEST_F(ComputerRoomSite, ASiteFailsOnRockThatCannotBeDugTooMuchOpennessOrOutside
     EXPECT_EQ(cp.FindRoomSite(At2(11, 11), 9, 3), 0) << "the far corner (17, 9) lies outside";
     EXPECT_ROOM_TILE(cp.DigRoomAt, 14, 12) << "the fields stay set";
 }
+
+TEST_F(ComputerRoomSite, ASiteIsNeverTakenWhereARoomStandsEvenOnClaimableFloor)
+{
+    // The square would be (14..16, 10..12); one of its tiles holds a room
+    // whose floor is claimable terrain: another player's, then the
+    // player's own.
+    cp.TilesLeftBetweenRooms = 1;
+    ASSERT_EQ(cp.FindRoomSite(At2(11, 11), 9, 3), 1) << "the rock alone makes a site";
+    Room(kBuildLibrary, enemy, 15, 11, 15, 11);
+    SetTile(15, 11, kClaimed, enemy);
+    EXPECT_EQ(cp.FindRoomSite(At2(11, 11), 9, 3), 0) << "another's room";
+    SetTile(15, 11, kClaimed, local);
+    EXPECT_EQ(cp.FindRoomSite(At2(11, 11), 9, 3), 0) << "the player's own room";
+    // Claimable floor without a room still serves.
+    At(15, 11)->RoomWord = uint16_t(At(15, 11)->RoomWord & 0xF000);
+    SetTile(15, 11, kClaimed, enemy);
+    EXPECT_EQ(cp.FindRoomSite(At2(11, 11), 9, 3), 1);
+}
+
+// The builder on a 3 x 3 treasury at (14..16, 10..12), every tile the
+// player's claimed floor but the first one it looks at, (14, 12).
+struct BuilderTileCase {
+    const char* name;
+    uint8_t terrain;
+    bool enemyOwns;
+    bool room;
+    bool waits;
+};
+
+class ComputerRoomBuilderTile : public ComputerRoomSite, public ::testing::WithParamInterface<BuilderTileCase> {};
+
+TEST_P(ComputerRoomBuilderTile, TheBuilderWaitsOnlyForATileItsWorkersCanStillTake)
+{
+    const BuilderTileCase& c = GetParam();
+    FillRect(14, 10, 16, 12, kClaimed, local);
+    if (c.room)
+        Room(kBuildLibrary, enemy, 14, 12, 14, 12);
+    SetTile(14, 12, c.terrain, c.enemyOwns ? enemy : 0);
+    cp.CurrentRoomToBuild = kBuildTreasury;
+    cp.DigRoomAt = At2(14, 12);
+    cp.DigRoomAtCurrent = At2(14, 12);
+    cp.DigDX = 1;
+    cp.DigDY = -1;
+    cp.MaxX = 3;
+    cp.MaxY = 3;
+    cp.InnerLoopXOrY = 1;
+    cp.Task = 3;
+    for (int32_t turn = 0; turn < 20 && uint32_t(cp.Task) == 3u; ++turn)
+        cp.BuildRoom(3);
+    if (c.waits) {
+        EXPECT_EQ(uint32_t(cp.Task), 3u);
+        EXPECT_ROOM_TILE(cp.DigRoomAtCurrent, 14, 12);
+        EXPECT_EQ(At(16, 10)->GetRoomTag(), 0) << "nothing past the tile";
+    } else {
+        EXPECT_EQ(uint32_t(cp.Task), 4u) << "passed over, the rest built";
+        CRoom* built = world->Rooms.GetRoom(At(16, 10)->GetRoomTag());
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->TypeId, kBuildTreasury);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ComputerRoomBuilderTile,
+                         ::testing::Values(BuilderTileCase{"RockToDig", kRock, false, false, true},
+                                           BuilderTileCase{"EnemyFloorToClaim", kClaimed, true, false, true},
+                                           BuilderTileCase{"EnemyRoomOnClaimableFloor", kClaimed, true, true, false},
+                                           BuilderTileCase{"Water", kWater, false, false, false},
+                                           BuilderTileCase{"Lava", kLava, false, false, false},
+                                           BuilderTileCase{"IndestructibleRock", kImpenetrable, false, false, false}),
+                         [](const ::testing::TestParamInfo<BuilderTileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ComputerRoomSite, ASiteSearchWhoseExtraLineKeepsFailingEnds)
 {
