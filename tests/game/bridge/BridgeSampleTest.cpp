@@ -107,8 +107,8 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1681749198u);
-    EXPECT_EQ(engine.records.back().Checksum, 3837352730u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 11527739716542643256ull);
+    EXPECT_EQ(engine.records.back().Checksum, 3837352748u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 10257916009173325284ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1681749198u);
-    EXPECT_EQ(plain.records.back().Checksum, 3837352730u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11527739716542643256ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3837352748u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10257916009173325284ull);
 }

@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 3512454437u);
-    EXPECT_EQ(plain.records.back().Checksum, 1373115131u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8346005849406184500ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1373115149u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9100643319098015277ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

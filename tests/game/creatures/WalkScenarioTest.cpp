@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 914076045u);
-    EXPECT_EQ(plain.records.back().Checksum, 3069697560u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9457796664157936316ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3069697578u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16421353431978845570ull);
 }

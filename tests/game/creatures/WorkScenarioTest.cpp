@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090038322u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7635435708884561344ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3090038340u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5768347617623122038ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 1892949278u);
-    EXPECT_EQ(live.back().Checksum, 4048590488u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 360561282980181479ull);
+    EXPECT_EQ(live.back().Checksum, 4048590506u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 15417988386293367691ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 14510928912552774091ull);
+    EXPECT_EQ(Hash(recording), 15297325729474530536ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

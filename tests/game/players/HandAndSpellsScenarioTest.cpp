@@ -233,26 +233,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    2600269520831916782ull, 528908611658891786ull, 14948864531166064764ull,
-    11126038796923110926ull, 10379644799006094766ull, 13559761456160512207ull,
-    15321719592831677148ull, 9394774842205080355ull, 3941993412266696642ull,
-    9364520836671984981ull, 13354304141410802245ull, 4634159568168330177ull,
-    18298991457026264379ull, 9014449853899252372ull, 11055550971189428155ull,
-    853362184956815982ull, 8753734614769546972ull, 17403079275432984693ull,
-    18223872592970707437ull, 17131171611678865322ull, 1812436408569627921ull,
-    9593355173550920769ull, 17350825341304782536ull, 18165055666193535044ull,
-    968355297227533687ull, 5704732651403768546ull, 11179636801302805420ull,
-    14709792757025248707ull, 18355364406688165100ull, 1241475119934520252ull,
+    4726041759013809139ull, 14154753862862448559ull, 17506255750853074995ull,
+    3295912300155698203ull, 12885613430468566953ull, 12706296557140411077ull,
+    15508654054957505230ull, 5735247799363541847ull, 1766266005242215430ull,
+    9381856783937045931ull, 14889153251669415426ull, 16047465368327960134ull,
+    16463139348154879097ull, 9222236895801209930ull, 9233316956844018934ull,
+    6311745575500749353ull, 6204663824691469389ull, 16800171850551454252ull,
+    10451137349963981845ull, 9363411046777712396ull, 1899932594626220402ull,
+    689939560622681370ull, 16383909519322280408ull, 161477570249105215ull,
+    12319075871775969173ull, 2669184670269455777ull, 15698871564608582278ull,
+    12664833475931254101ull, 10048423615319348276ull, 5341133137131168970ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404230169u);
-    EXPECT_EQ(plain.records[499].Checksum, 2831721328u);
-    EXPECT_EQ(plain.records[999].Checksum, 156427625u);
-    EXPECT_EQ(plain.records[1999].Checksum, 759659536u);
+    EXPECT_EQ(plain.records[0].Checksum, 404230187u);
+    EXPECT_EQ(plain.records[499].Checksum, 2831721346u);
+    EXPECT_EQ(plain.records[999].Checksum, 156427643u);
+    EXPECT_EQ(plain.records[1999].Checksum, 759659554u);
     EXPECT_EQ(plain.records.back().Seed, 49218265u);
-    EXPECT_EQ(plain.records.back().Checksum, 2205292098u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18408843105605446984ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2205292116u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1536839798934071315ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -266,7 +266,38 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 49218265u);
-    EXPECT_EQ(saved.records.back().Checksum, 2205292097u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14811518724947112003ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2205292115u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1176443427000171372ull);
 #endif
+}
+
+// The level's own values file is read after its players, so its
+// availability, research and pool records reach player 3: the level's
+// spell is available, the sentry trap and the wooden door are made at once
+// and the others researched, research has an item to work on, and the pool
+// holds the level's creatures. The records name player 3 alone.
+TEST(HandAndSpellsScenario, TheLevelsAvailabilityResearchAndPoolRecordsReachItsPlayer)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    const CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+    const CPlayer* rival = driver.World().Players.GetPlayerByNumber(tools::kSampleRival);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(local->GetUmbrexSpellAvailability(tools::kSampleSpellCallToArms), 3);
+    EXPECT_EQ(rival->GetUmbrexSpellAvailability(tools::kSampleSpellCallToArms), 1);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSampleSentryTrap), 3);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSamplePressureTrap), 2);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSampleTripwire), 2);
+    EXPECT_EQ(local->GetDoorAvailability(tools::kSampleWoodenDoor), 3);
+    EXPECT_EQ(local->GetDoorAvailability(tools::kSampleIronDoor), 2);
+    EXPECT_EQ(rival->GetTrapAvailability(tools::kSampleSentryTrap), 1);
+    // The first turn chooses the first researchable item of the order.
+    driver.Run(1);
+    EXPECT_NE(local->ResearchPoint, 0);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleBrawler), 4);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleArcher), 3);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleScout), 2);
+    EXPECT_EQ(rival->CreaturePool.GetCount(tools::kSampleBrawler), 0);
 }

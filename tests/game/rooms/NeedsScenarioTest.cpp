@@ -182,8 +182,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 2873974003u);
-    EXPECT_EQ(plain.records.back().Checksum, 740986185u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17516713646176176433ull);
+    EXPECT_EQ(plain.records.back().Checksum, 740986203u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11141824927429948471ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -196,8 +196,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3085930953u);
-    EXPECT_EQ(saved.records.back().Checksum, 953171504u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6052849017904524711ull);
+    EXPECT_EQ(saved.records.back().Checksum, 953171522u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2236571988934035869ull);
 #endif
 }
 

@@ -136,8 +136,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3482721279u);
-    EXPECT_EQ(plain.records.back().Checksum, 1344147053u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13550642006418450924ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1344147071u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9182293642929800599ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -158,7 +158,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3482721279u);
-    EXPECT_EQ(saved.records.back().Checksum, 1344147053u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1549483111631860831ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1344147071u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3796700627017131074ull);
 #endif
 }

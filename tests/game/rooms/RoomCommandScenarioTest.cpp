@@ -191,8 +191,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 2623332819u);
-    EXPECT_EQ(plain.records.back().Checksum, 484445761u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 292779022317518921ull);
+    EXPECT_EQ(plain.records.back().Checksum, 484445779u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6010864260099907326ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

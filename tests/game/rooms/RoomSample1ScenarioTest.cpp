@@ -234,8 +234,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1449699393u);
-    EXPECT_EQ(saved.records.back().Checksum, 3605053039u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14773446128127515356ull);
+    EXPECT_EQ(saved.records.back().Seed, 3562435840u);
+    EXPECT_EQ(saved.records.back().Checksum, 1422865275u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9950585244766566218ull);
 #endif
 }

@@ -95,6 +95,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 345112526u);
-    EXPECT_EQ(plain.records.back().Checksum, 2500733444u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7576658340134986931ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2500733462u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15943860641438879074ull);
 }

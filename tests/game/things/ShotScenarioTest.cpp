@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2131853946u);
+    EXPECT_EQ(plain.records.front().Checksum, 2131853964u);
     EXPECT_EQ(plain.records.back().Seed, 2826051348u);
-    EXPECT_EQ(plain.records.back().Checksum, 686563072u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6001358157569417727ull);
+    EXPECT_EQ(plain.records.back().Checksum, 686563090u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12352572572167688450ull);
 }

@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 2392560685u);
-    EXPECT_EQ(plain.records.back().Checksum, 253736146u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5093715700710931313ull);
+    EXPECT_EQ(plain.records.back().Checksum, 253736164u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18027073215816114620ull);
 }

@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x7f08d938u);
-    EXPECT_EQ(records.back().Checksum, 0xB361ADDEu);
+    EXPECT_EQ(records.front().Checksum, 0x7f08d94au);
+    EXPECT_EQ(records.back().Checksum, 0xB361ADF0u);
     EXPECT_EQ(records.back().Seed, 0x32e8df64u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x7ebabf931852b754ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xe978967d8fbed932ull);
     EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
     EXPECT_EQ(scriptHash, 0x8e58b40ad64ee486ull);
 }

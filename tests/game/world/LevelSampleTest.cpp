@@ -55,7 +55,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a013u;
 // takes is stored at set-up, player 3's treasury piles; since the
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c1d53u;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c1d65u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -333,11 +333,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacc2u, 0xef144ede75437ec9ull, 1};
-    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44dde0u, 0xf0f315b2c46a6373ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aacd4u, 0x662cbd2591cfd366ull, 1};
+    const gametest::TurnRecord last{40, 0x29c86ee0u, 0xaa44ddf2u, 0x8779f98b61f61368ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8d01fe6a1bf41268ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xbcc56d2b0e6628eaull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -425,8 +425,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3034784176u);
-    EXPECT_EQ(plain.records.back().Checksum, 895416082u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18107176062440861049ull);
+    EXPECT_EQ(plain.records.back().Checksum, 895416100u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17680275532883732742ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -471,6 +471,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 3693704115u);
-    EXPECT_EQ(plain.records.back().Checksum, 1555201464u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6396433841873558015ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1555201482u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2734486775031018176ull);
 }
