@@ -668,7 +668,9 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
                                             uint8_t(kSampleLocalPlayer), 0));
 
     // The files: the definitions after the shots, the level's own values
-    // after the shared ones.
+    // after the players (its availability and creature pool records act on
+    // the players that exist when they are read) and before the map (whose
+    // rooms read the level's values as they are made).
     auto& files = content.level.files;
     auto after = [&](const std::string& listed, const std::string& name) {
         auto found = std::find_if(files.begin(), files.end(),
@@ -678,7 +680,8 @@ void AddSampleTrapsAndDoors(SampleLevelContent& content)
     after("Shots.vwd", "Doors.vwd");
     after("Shots.vwd", "Traps.vwd");
     after("Shots.vwd", std::string("Maps\\") + kSampleLevelName + "Shots.vwd");
-    after("GlobalVariables.vwd", std::string("Maps\\") + kSampleLevelName + "Variables.vld");
+    after(std::string("Maps\\") + kSampleLevelName + "Players.vld",
+          std::string("Maps\\") + kSampleLevelName + "Variables.vld");
 }
 
 // The trap, door, level shot and level-value files of AddSampleTrapsAndDoors.

@@ -271,3 +271,34 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1328500867887257092ull);
 #endif
 }
+
+// The level's own values file is read after its players, so its
+// availability, research and pool records reach player 3: the level's
+// spell is available, the sentry trap and the wooden door are made at once
+// and the others researched, research has an item to work on, and the pool
+// holds the level's creatures. The records name player 3 alone.
+TEST(HandAndSpellsScenario, TheLevelsAvailabilityResearchAndPoolRecordsReachItsPlayer)
+{
+    gametest::ScenarioDriver driver;
+    ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.Load(tools::kSampleLevelName)) << driver.Environment().ReadMessageLog();
+    const CPlayer* local = driver.World().Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
+    const CPlayer* rival = driver.World().Players.GetPlayerByNumber(tools::kSampleRival);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(local->GetUmbrexSpellAvailability(tools::kSampleSpellCallToArms), 3);
+    EXPECT_EQ(rival->GetUmbrexSpellAvailability(tools::kSampleSpellCallToArms), 1);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSampleSentryTrap), 3);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSamplePressureTrap), 2);
+    EXPECT_EQ(local->GetTrapAvailability(tools::kSampleTripwire), 2);
+    EXPECT_EQ(local->GetDoorAvailability(tools::kSampleWoodenDoor), 3);
+    EXPECT_EQ(local->GetDoorAvailability(tools::kSampleIronDoor), 2);
+    EXPECT_EQ(rival->GetTrapAvailability(tools::kSampleSentryTrap), 1);
+    // The first turn chooses the first researchable item of the order.
+    driver.Run(1);
+    EXPECT_NE(local->ResearchPoint, 0);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleBrawler), 4);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleArcher), 3);
+    EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleScout), 2);
+    EXPECT_EQ(rival->CreaturePool.GetCount(tools::kSampleBrawler), 0);
+}
