@@ -1,6 +1,8 @@
 #include "game/support/ScenarioDriver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fixtures/RecordingWriter.h"
@@ -204,8 +206,13 @@ TurnRecord ScenarioDriver::RunTurn()
     RecordTurn(record);
     if (m_saveAndReload && ReloadsAfterTurn(turn)) {
         std::string fault = SaveAndReload();
-        if (!fault.empty())
+        if (!fault.empty()) {
             m_saveReloadFaults.push_back("turn " + std::to_string(turn) + ": " + fault);
+            // DEEPS_SCENARIO_FAULTS=1 prints each fault as it comes, for a
+            // test that counts them without naming them.
+            if (const char* print = std::getenv("DEEPS_SCENARIO_FAULTS"); print && *print == '1')
+                std::fprintf(stderr, "save and reload: %s\n", m_saveReloadFaults.back().c_str());
+        }
     }
     return record;
 }
@@ -349,6 +356,52 @@ void PutContentOrder(CWorld& world, const ContentOrder& order)
 
 } // namespace
 
+namespace {
+
+// Names the block of a saved game of the world that holds byte at, and
+// the byte's place in it, for a fault message: each block is saved alone
+// to measure it, from the end of the file back (the head block before
+// the research order is whatever is left). fileSize is the size of the
+// world's own save.
+std::string SavedBlockAt(CWorld& world, size_t fileSize, size_t at)
+{
+    struct Block {
+        const char* name;
+        size_t size;
+    };
+    auto measure = [](const std::function<int32_t(FileSystem::QvFile*)>& save) {
+        SavedGameBuffer buffer;
+        return save(&buffer) ? buffer.Bytes().size() : size_t(0);
+    };
+    std::vector<Block> blocks = {
+        {"research order", measure([&](FileSystem::QvFile* f) { return world.ResearchOrder.Save(f); })},
+        {"players", measure([&](FileSystem::QvFile* f) { return world.Players.Save(f); })},
+        {"map", measure([&](FileSystem::QvFile* f) { return world.Map.Save(f); })},
+        {"rooms", measure([&](FileSystem::QvFile* f) { return world.Rooms.Save(f); })},
+        {"things", measure([&](FileSystem::QvFile* f) { return world.Things.Save(f); })},
+        {"triggers", measure([&](FileSystem::QvFile* f) { return world.SaveTriggers(f); })},
+        {"invasion-party counts", size_t(kInvasionPartyCount)},
+        {"camera", kSavedGameCameraSize},
+        {"player messages", measure([&](FileSystem::QvFile* f) { return world.MessageQueue.Save(f); })},
+    };
+    size_t tail = 0;
+    for (const Block& block : blocks)
+        tail += block.size;
+    if (tail > fileSize)
+        return "blocks not measured";
+    size_t start = fileSize - tail;
+    if (at < start)
+        return "head block, byte " + std::to_string(at);
+    for (const Block& block : blocks) {
+        if (at < start + block.size)
+            return std::string(block.name) + " block, byte " + std::to_string(at - start);
+        start += block.size;
+    }
+    return "past the last block";
+}
+
+} // namespace
+
 std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
 {
     // What no saved game holds leaves with the old world, by name.
@@ -462,7 +515,7 @@ std::string ScenarioDriver::SaveAndReload()
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
     return "the save after the load differs at byte " + std::to_string(i) + " (sizes " + std::to_string(a.size()) +
-           " and " + std::to_string(b.size()) + ")";
+           " and " + std::to_string(b.size()) + "; " + SavedBlockAt(*m_world, b.size(), i) + ")";
 }
 
 std::string ScenarioDriver::FirstDivergence(const std::vector<TurnRecord>& expected,
