@@ -15,6 +15,8 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
 #include "game/things/DeadBody.h"
+#include "game/things/Object.h"
+#include "game/things/ThingManager.h"
 #include <cstring>
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -358,6 +360,37 @@ void PutContentOrder(CWorld& world, const ContentOrder& order)
 
 namespace {
 
+// Names the thing whose record in the things block holds byte at (the
+// block's own order: each section's header, then its records from the
+// list's tail to its head, furniture left out), for a fault message.
+std::string ThingRecordAt(CWorld& world, size_t at)
+{
+    constexpr size_t kSectionHeader = 8;
+    size_t start = 0;
+    for (const ThingSection& section : kThingSections) {
+        if (at < start + kSectionHeader)
+            return " (a section header)";
+        start += kSectionHeader;
+        std::vector<CThing*> things;
+        WalkTagList<CThing>(world.Things.ThingsList[section.Kind], &CThing::TypeNode,
+                            [&](CThing* thing) { things.push_back(thing); });
+        for (auto it = things.rbegin(); it != things.rend(); ++it) {
+            CThing* thing = *it;
+            if (section.Kind == kThingObject && static_cast<CObject*>(thing)->AutoPlaced)
+                continue;
+            SavedGameBuffer buffer;
+            if (!thing->Save(&buffer))
+                return " (a record not measured)";
+            const size_t size = buffer.Bytes().size();
+            if (at < start + size)
+                return " (thing " + std::to_string(thing->TagId) + " of kind " + std::to_string(thing->Type) +
+                       ", byte " + std::to_string(at - start) + " of its " + std::to_string(size) + ")";
+            start += size;
+        }
+    }
+    return "";
+}
+
 // Names the block of a saved game of the world that holds byte at, and
 // the byte's place in it, for a fault message: each block is saved alone
 // to measure it, from the end of the file back (the head block before
@@ -393,8 +426,12 @@ std::string SavedBlockAt(CWorld& world, size_t fileSize, size_t at)
     if (at < start)
         return "head block, byte " + std::to_string(at);
     for (const Block& block : blocks) {
-        if (at < start + block.size)
-            return std::string(block.name) + " block, byte " + std::to_string(at - start);
+        if (at < start + block.size) {
+            std::string where = std::string(block.name) + " block, byte " + std::to_string(at - start);
+            if (std::strcmp(block.name, "things") == 0)
+                where += ThingRecordAt(world, at - start);
+            return where;
+        }
         start += block.size;
     }
     return "past the last block";
