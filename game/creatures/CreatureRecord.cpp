@@ -492,7 +492,12 @@ int32_t CCreature::Load(FileSystem::QvFile* file)
     ByteReader pilotIn(bytes + kPilotAt, size_t(kCreaturePilotBlockSize));
     if (!pilot.Read(pilotIn))
         return 0;
-    SetPosition(point);
+    // A creature that sinks as it dies or rises from a hero portal moves
+    // without a floor check, below the floor under it, and keeps the floor
+    // height of where it last moved with one: both stand as saved (world
+    // units), or the load would lift it onto the floor.
+    MoveToWithoutFloorCheck(point);
+    FloorHeight = ByteReader(bytes + kPositionBlockSize - 2, 2).I16();
     ReadPhysicalPart(in);
     ReadMovingPart(in);
     State.ReadBlock(in);

@@ -35,6 +35,7 @@
 #include "game/players/Player.h"
 #include "game/players/PlayerStartMoney.h"
 #include "game/rooms/Room.h"
+#include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/things/ActionPoint.h"
 #include "game/things/DeadBody.h"
@@ -232,6 +233,47 @@ int32_t CornerSquared(int32_t dx, int32_t dy)
 // blocking state of each tile is read once, and each tile tries the offsets
 // nearest first, so a 256 x 256 map costs a few milliseconds instead of a
 // hundred reads a tile.
+// The navigation shapes a room's own rules give its tiles, which no saved
+// game holds (the map's load gives each tile its terrain's shape): a
+// furnished heart's centre and a 3 x 3 portal's centre take shape 4, a
+// 16-tile hero gate its gate tiles. Play sets them when the room is
+// furnished or changes size and nothing resets them but a change of the
+// tile's terrain, so a loaded room gets them again as it stands.
+void RestoreRoomNavigationShapes(CRoom& room)
+{
+    constexpr uint8_t kRoomTypePortal = 3;
+    constexpr uint8_t kRoomTypeHeroGate = 18;
+    constexpr uint8_t kRoomTypeHeroPortal = 25;
+    constexpr uint8_t kCentreShape = 4;
+    int32_t centre = -1;   // the centre's index in the room's tile chain
+    if (room.TypeId == kRoomTypeHeart)
+        centre = 12;
+    else if ((room.TypeId == kRoomTypePortal || room.TypeId == kRoomTypeHeroPortal) && room.Size == 9)
+        centre = 4;
+    else if (room.TypeId == kRoomTypeHeroGate && room.Size == 16)
+        room.OnHeroGateChangeSize();   // at 16 tiles it only sets the gate's shapes
+    if (centre < 0)
+        return;
+    int32_t index = 0;
+    ForEachRoomTile(room, [&](int32_t x, int32_t y) {
+        if (index++ != centre)
+            return;
+        // A heart has its centre shape once it was furnished, which stood
+        // its plinth and heart on that tile among the room's own objects.
+        bool furnished = room.TypeId != kRoomTypeHeart;
+        uint16_t tag = room.ThingList;
+        for (int32_t guard = 0; tag != 0 && !furnished && guard < kTagTableSize; ++guard) {
+            const CObject* object = LiveObjectOfTag(tag);
+            if (!object)
+                break;
+            furnished = (object->Position.x >> 12) == x && (object->Position.y >> 12) == y;
+            tag = object->AutoPlacedObjectNode.Next;
+        }
+        if (furnished)
+            SetNavigationTileShape(x, y, kCentreShape);
+    });
+}
+
 void StoreAllBlockDistances(CWorld& world)
 {
     CMap& map = world.Map;
@@ -766,8 +808,12 @@ int32_t CWorld::FinishLevelLoad()
     const int32_t maxMana = values ? values->GetI32(kVariableLevelMaxMana) : 0;
     ForEachLivePlayer(this, [&](CPlayer* player) {
         player->AddMaxMana(maxMana);
-        ForEachOwned<CCreature>(player, kThingCreature,
-                                [&](CCreature* creature) { player->SetCreatureTypeArrived(creature->TypeId); });
+        // A saved game carries the arrived marks as play left them: a
+        // creature that joined other than through a portal (converted,
+        // raised, dropped by a script) marks nothing.
+        if (!(Status & kWorldReadingSavedGame))
+            ForEachOwned<CCreature>(player, kThingCreature,
+                                    [&](CCreature* creature) { player->SetCreatureTypeArrived(creature->TypeId); });
         ForEachRoom(player, [&](CRoom* room) {
             // The room's tile chain: the first tile, then each tile's
             // next-room-tile bytes until (0, 0); at most one visit a tile.
@@ -803,7 +849,15 @@ int32_t CWorld::FinishLevelLoad()
                 Rooms.MeasureRoom(room);
                 Rooms.SetUpRoomType(room);
             }
-            Rooms.FlagRoomTiles(room, 1);
+            // A saved game's tiles hold their pillar marks and block
+            // distances as play left them. Marked again here, the distances
+            // round each pillar would be worked out afresh by play's rule,
+            // and the walls still holding the level load's distances (which
+            // play never touched) would change.
+            if (!savedGame)
+                Rooms.FlagRoomTiles(room, 1);
+            else
+                RestoreRoomNavigationShapes(*room);
             room->SetUp();
         });
         if (levelOnly) {
@@ -843,7 +897,11 @@ int32_t CWorld::FinishLevelLoad()
                     creature->SetState(kStateOnLevelStart);
             });
         }
-        player->UpdatePortalAttraction();
+        // A saved game carries each type's attraction marks and boosts as
+        // they stood; worked out again here, a type that became attractive
+        // since the last portal pass would be marked at the load.
+        if (!savedGame)
+            player->UpdatePortalAttraction();
     });
     // Level only: the starting gold that no furnished heart took goes into
     // the gold rooms, which stand only now (the players are read before the

@@ -451,6 +451,12 @@ namespace {
 // Set once a load has begun to replace the running game with the file's:
 // from then on a refusal cannot give the old game back.
 bool g_loadReplacesGame = false;
+// Each player's party count (player numbers 1 to 7) as the saved game holds
+// it, from the players block's read to the end of the load: the rooms'
+// load and set-up run the casinos' handlers, which count every player's
+// parties afresh from the casinos' party marks, while play counts a party
+// for the winner's player and ends it for the casino's owner.
+int32_t g_savedPartyCounts[kPlayerCount + 1] = {};
 
 // What a refusal leaves once the running game was given up: no players,
 // things, rooms, map, triggers or messages, rather than a part of the file
@@ -710,6 +716,10 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     };
     if (!Players.Load(file))
         return fail("players");
+    for (int32_t number = 1; number <= kPlayerCount; ++number) {
+        const CPlayer* player = Players.GetPlayerByNumber(number);
+        g_savedPartyCounts[number] = player ? player->DiscoInfernoCount : 0;
+    }
     if (!Map.Load(file))
         return fail("map");
     Rooms.ClearAllRoomContents();
@@ -776,6 +786,11 @@ int32_t CWorld::FinishSavedGameLoad()
     if (PendingLevelStateValid)
         ReadLevelStateBlock(PendingLevelState);
     PendingLevelStateValid = 0;
+    for (int32_t number = 1; number <= kPlayerCount; ++number) {
+        if (CPlayer* player = Players.GetPlayerByNumber(number))
+            player->DiscoInfernoCount = g_savedPartyCounts[number];
+        g_savedPartyCounts[number] = 0;
+    }
     // The rooms' centres from their tiles as the load left them.
     Rooms.RefreshChangedCentres();
     if (CPlayerInterface* pc = PlayerInterfaceOf(this)) {

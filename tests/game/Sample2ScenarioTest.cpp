@@ -15,9 +15,8 @@
 // turn and the last, and a fingerprint of all (under the sanitizers the
 // first 1,500 turns are held to theirs); the same run saved and read
 // into a fresh world (every turn up to turn 500, then every 100th) reads
-// back every time and holds golden values of its own. The save after each
-// load does not yet give the same bytes: the records of the bodies a
-// graveyard keeps and the furniture's tags read back otherwise.
+// back every time, saves the same bytes again after each load and holds
+// golden values of its own.
 //
 // The golden values live in Sample2ScenarioGolden.inc. They change only
 // when a rule these rooms and jobs follow changes on purpose, or Sample2's
@@ -521,10 +520,8 @@ TEST(Sample2Scenario, SavedAndReadBackReadsEveryTimeAndHoldsItsOwnGoldenTurns)
 {
     const sample2scenario::Run saved = sample2scenario::RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(sample2scenario::kRunTurns));
-    // Every save is read back; what differs is listed by its first byte
-    // (see the file's head), never a save or a load that failed.
-    for (const std::string& fault : saved.faults)
-        EXPECT_NE(fault.find("differs at byte"), std::string::npos) << fault;
+    // Every save is read back and saved again to the same bytes.
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, sample2scenario::kReloadedSeed);
     EXPECT_EQ(saved.records.back().Checksum, sample2scenario::kReloadedChecksum);

@@ -112,11 +112,16 @@ int32_t CountWorkers(CWorld& world, uint16_t owner)
     return count;
 }
 
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
+// listOrders: a read-back carries the list orders no saved game holds, so
+// that it can equal the plain run.
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
+    options.Exceptions.RoomContentOrder = listOrders;
+    options.Exceptions.OwnedThingOrder = listOrders;
+    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -301,4 +306,18 @@ TEST(HandAndSpellsScenario, TheLevelsAvailabilityResearchAndPoolRecordsReachItsP
     EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleArcher), 3);
     EXPECT_EQ(local->CreaturePool.GetCount(tools::kSampleScout), 2);
     EXPECT_EQ(rival->CreaturePool.GetCount(tools::kSampleBrawler), 0);
+}
+
+TEST(HandAndSpellsScenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
+{
+    // The read-back runs before the plain run, so that nothing a plain run
+    // leaves in the process can make the two agree; only the list orders
+    // no saved game holds are carried over.
+    using namespace handspellsscenario;
+    constexpr int32_t turns = 120;
+    const Outcome saved = RunScenario(true, turns, true);
+    const Outcome plain = RunScenario(false, turns);
+    ASSERT_EQ(saved.records.size(), size_t(turns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
 }

@@ -113,10 +113,16 @@ CObject* HeartObjectOf(CWorld& world, const CPlayer& player)
     return nullptr;
 }
 
-Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
+// listOrders: a read-back carries the list orders no saved game holds, so
+// that it can equal the plain run.
+Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
 {
     gametest::RecordingEngine engine;
-    ScenarioDriver driver;
+    ScenarioDriver::Options options;
+    options.Exceptions.RoomContentOrder = listOrders;
+    options.Exceptions.OwnedThingOrder = listOrders;
+    options.Exceptions.ObjectListOrder = listOrders;
+    ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
     if (!NeedsLevel().WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kSampleLevelName)) {
@@ -201,3 +207,15 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 #endif
 }
 
+
+TEST(NeedsScenario, ReadBackEqualsThePlainRunCarryingOnlyTheListOrders)
+{
+    // Read into a fresh world after every turn, carrying over only the
+    // list orders no saved game holds, the game goes on as the plain run.
+    constexpr int32_t turns = 300;
+    const needsscenario::Run saved = needsscenario::RunScenario(true, turns, true);
+    const needsscenario::Run plain = needsscenario::RunScenario(false, turns);
+    ASSERT_EQ(saved.records.size(), size_t(turns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
+}

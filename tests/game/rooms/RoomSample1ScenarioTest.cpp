@@ -128,10 +128,16 @@ bool RoomsSound(CWorld& world)
     return sound;
 }
 
-Run RunScenario(bool saveAndReload)
+// listOrders: a read-back carries the list orders no saved game holds, so
+// that it can equal the plain run.
+Run RunScenario(bool saveAndReload, bool listOrders = false)
 {
     gametest::RecordingEngine engine;
-    ScenarioDriver driver;
+    ScenarioDriver::Options options;
+    options.Exceptions.RoomContentOrder = listOrders;
+    options.Exceptions.OwnedThingOrder = listOrders;
+    options.Exceptions.ObjectListOrder = listOrders;
+    ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
     if (!LevelWithErosion().WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kSampleLevelName)) {
@@ -238,4 +244,16 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_EQ(saved.records.back().Checksum, 1397869851u);
     EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7956113534745435944ull);
 #endif
+}
+
+TEST(RoomSample1Scenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
+{
+    // The read-back runs before the plain run, so that nothing a plain run
+    // leaves in the process can make the two agree; only the list orders
+    // no saved game holds are carried over.
+    const roomsample1::Run saved = roomsample1::RunScenario(true, true);
+    const roomsample1::Run plain = roomsample1::RunScenario(false);
+    ASSERT_EQ(saved.records.size(), size_t(roomsample1::kTurns));
+    EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, saved.records), "");
 }

@@ -1,6 +1,8 @@
 #include "game/support/ScenarioDriver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fixtures/RecordingWriter.h"
@@ -13,6 +15,8 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
 #include "game/things/DeadBody.h"
+#include "game/things/Object.h"
+#include "game/things/ThingManager.h"
 #include <cstring>
 #include "game/world/Map.h"
 #include "game/world/MapElement.h"
@@ -204,8 +208,13 @@ TurnRecord ScenarioDriver::RunTurn()
     RecordTurn(record);
     if (m_saveAndReload && ReloadsAfterTurn(turn)) {
         std::string fault = SaveAndReload();
-        if (!fault.empty())
+        if (!fault.empty()) {
             m_saveReloadFaults.push_back("turn " + std::to_string(turn) + ": " + fault);
+            // DEEPS_SCENARIO_FAULTS=1 prints each fault as it comes, for a
+            // test that counts them without naming them.
+            if (const char* print = std::getenv("DEEPS_SCENARIO_FAULTS"); print && *print == '1')
+                std::fprintf(stderr, "save and reload: %s\n", m_saveReloadFaults.back().c_str());
+        }
     }
     return record;
 }
@@ -349,6 +358,87 @@ void PutContentOrder(CWorld& world, const ContentOrder& order)
 
 } // namespace
 
+namespace {
+
+// Names the thing whose record in the things block holds byte at (the
+// block's own order: each section's header, then its records from the
+// list's tail to its head, furniture left out), for a fault message.
+std::string ThingRecordAt(CWorld& world, size_t at)
+{
+    constexpr size_t kSectionHeader = 8;
+    size_t start = 0;
+    for (const ThingSection& section : kThingSections) {
+        if (at < start + kSectionHeader)
+            return " (a section header)";
+        start += kSectionHeader;
+        std::vector<CThing*> things;
+        WalkTagList<CThing>(world.Things.ThingsList[section.Kind], &CThing::TypeNode,
+                            [&](CThing* thing) { things.push_back(thing); });
+        for (auto it = things.rbegin(); it != things.rend(); ++it) {
+            CThing* thing = *it;
+            if (section.Kind == kThingObject && static_cast<CObject*>(thing)->AutoPlaced)
+                continue;
+            SavedGameBuffer buffer;
+            if (!thing->Save(&buffer))
+                return " (a record not measured)";
+            const size_t size = buffer.Bytes().size();
+            if (at < start + size)
+                return " (thing " + std::to_string(thing->TagId) + " of kind " + std::to_string(thing->Type) +
+                       ", byte " + std::to_string(at - start) + " of its " + std::to_string(size) + ")";
+            start += size;
+        }
+    }
+    return "";
+}
+
+// Names the block of a saved game of the world that holds byte at, and
+// the byte's place in it, for a fault message: each block is saved alone
+// to measure it, from the end of the file back (the head block before
+// the research order is whatever is left). fileSize is the size of the
+// world's own save.
+std::string SavedBlockAt(CWorld& world, size_t fileSize, size_t at)
+{
+    struct Block {
+        const char* name;
+        size_t size;
+    };
+    auto measure = [](const std::function<int32_t(FileSystem::QvFile*)>& save) {
+        SavedGameBuffer buffer;
+        return save(&buffer) ? buffer.Bytes().size() : size_t(0);
+    };
+    std::vector<Block> blocks = {
+        {"research order", measure([&](FileSystem::QvFile* f) { return world.ResearchOrder.Save(f); })},
+        {"players", measure([&](FileSystem::QvFile* f) { return world.Players.Save(f); })},
+        {"map", measure([&](FileSystem::QvFile* f) { return world.Map.Save(f); })},
+        {"rooms", measure([&](FileSystem::QvFile* f) { return world.Rooms.Save(f); })},
+        {"things", measure([&](FileSystem::QvFile* f) { return world.Things.Save(f); })},
+        {"triggers", measure([&](FileSystem::QvFile* f) { return world.SaveTriggers(f); })},
+        {"invasion-party counts", size_t(kInvasionPartyCount)},
+        {"camera", kSavedGameCameraSize},
+        {"player messages", measure([&](FileSystem::QvFile* f) { return world.MessageQueue.Save(f); })},
+    };
+    size_t tail = 0;
+    for (const Block& block : blocks)
+        tail += block.size;
+    if (tail > fileSize)
+        return "blocks not measured";
+    size_t start = fileSize - tail;
+    if (at < start)
+        return "head block, byte " + std::to_string(at);
+    for (const Block& block : blocks) {
+        if (at < start + block.size) {
+            std::string where = std::string(block.name) + " block, byte " + std::to_string(at - start);
+            if (std::strcmp(block.name, "things") == 0)
+                where += ThingRecordAt(world, at - start);
+            return where;
+        }
+        start += block.size;
+    }
+    return "past the last block";
+}
+
+} // namespace
+
 std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
 {
     // What no saved game holds leaves with the old world, by name.
@@ -462,7 +552,7 @@ std::string ScenarioDriver::SaveAndReload()
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
     return "the save after the load differs at byte " + std::to_string(i) + " (sizes " + std::to_string(a.size()) +
-           " and " + std::to_string(b.size()) + ")";
+           " and " + std::to_string(b.size()) + "; " + SavedBlockAt(*m_world, b.size(), i) + ")";
 }
 
 std::string ScenarioDriver::FirstDivergence(const std::vector<TurnRecord>& expected,
