@@ -5,11 +5,11 @@
 // 3 us the whole table); the release of 30 prisoners (goal: under 2 ms);
 // the alarm's call (state 251) over a player's 400 creatures, none of them
 // a guard of the post, so that no route is searched (goal: under 30 us);
-// whole game turns of the second sample level (64 x 64), whose players 3
-// and 4 keep a guard post, prison, torture room and temple each beside their
-// other rooms (goal: median under 1 ms, p99 under 2.5 ms; the level holds
-// fewer guards and prisoners than four full domains would, its creature
-// count is reported).
+// whole game turns of a 64 x 64 level of four domains, each with a guard
+// post and 10 sentries, a prison holding 20 prisoners, a torture room and a
+// temple with 20 pilgrims (Captivity/FourPlayerTurn; goal: median under
+// 1 ms, p99 under 2.5 ms), and, for comparison, of the second sample level
+// (Captivity/Sample2Turn), whose players 3 and 4 keep one of each.
 // No library does the same jobs, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
@@ -32,6 +32,7 @@
 #include "game/support/ScenarioDriver.cpp"
 #include "game/support/WorldTestSupport.cpp"
 
+#include "bench/Sample2FourPlayers.h"
 #include "bench/Sample2Turns.h"
 
 namespace {
@@ -202,5 +203,18 @@ void BM_Sample2Turn(benchmark::State& state)
     sample2bench::TimeSample2Turns(state);
 }
 BENCHMARK(BM_Sample2Turn)->Name("Captivity/Sample2Turn")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Counters: creatures held in prisons, on torture devices, praying and
+// guarding (a turn's average), and the torture rooms' devices.
+void BM_FourPlayerTurn(benchmark::State& state)
+{
+    fourplayerbench::TimeTurns(state, fourplayerbench::Rooms::Captivity,
+                               {{"prisoners", 114, 126}, {"tortured", 127, 136}, {"praying", 101, 107},
+                                {"guarding", 97, 100}, {"alarm", 251, 254}},
+                               [](CWorld& world, benchmark::State& s) {
+                                   s.counters["devices"] = fourplayerbench::CountRoomObjects(world, kTorture, {kWheel, 61});
+                               });
+}
+BENCHMARK(BM_FourPlayerTurn)->Name("Captivity/FourPlayerTurn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -11,8 +11,11 @@
 //   64), whose players 3 and 4 keep casinos, a combat pit, a graveyard with
 //   bodies and a crypt beside their other rooms: 200 turns of warm-up, then
 //   1,000 timed turns, thread CPU time of one turn, median, p99 and max in ms
-//   (goal: median under 1 ms, p99 under 2.5 ms). The level holds fewer
-//   creatures than four full domains would (its count is reported).
+//   (for comparison: it holds fewer creatures than four full domains);
+// - Leisure/FourPlayerTurn: the same on a 64 x 64 level of four domains,
+//   each with a casino of 30 gamblers, a combat pit with 10 fighters and 20
+//   more gamblers to watch, a graveyard of 40 bodies and a crypt (goal:
+//   median under 1 ms, p99 under 2.5 ms).
 // No library does the same jobs, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +37,7 @@
 #include "game/support/ScenarioDriver.cpp"
 #include "game/support/WorldTestSupport.cpp"
 
+#include "bench/Sample2FourPlayers.h"
 #include "bench/Sample2Turns.h"
 
 namespace {
@@ -189,5 +193,23 @@ void BM_Sample2Turn(benchmark::State& state)
     sample2bench::TimeSample2Turns(state);
 }
 BENCHMARK(BM_Sample2Turn)->Name("Leisure/Sample2Turn")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Counters: creatures gambling, fighting in or watching a pit, sulking
+// and in crypts (a turn's average), the casinos' game objects and the
+// graveyards' risen creatures at the end.
+void BM_FourPlayerTurn(benchmark::State& state)
+{
+    fourplayerbench::TimeTurns(state, fourplayerbench::Rooms::Leisure,
+                               {{"gambling", 145, 158}, {"pit_fighting", 137, 141}, {"pit_watching", 142, 144},
+                                {"in_crypts", 274, 277}},
+                               [](CWorld& world, benchmark::State& s) {
+                                   s.counters["games"] = fourplayerbench::CountRoomObjects(world, 15, {150, 151});
+                                   int32_t risen = 0;
+                                   fourplayerbench::ForEachCreature(
+                                       world, [&](CCreature* c) { risen += c->TypeId == tools::kSample2Ghoul; });
+                                   s.counters["risen"] = risen;
+                               });
+}
+BENCHMARK(BM_FourPlayerTurn)->Name("Leisure/FourPlayerTurn")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

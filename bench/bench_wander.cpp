@@ -16,6 +16,14 @@
 //  - Wander/LeaversChoosePortals: 200 creatures of a beaten player choose
 //    the nearest portal and plan their path to it across the map (state
 //    194) in one turn. Budget: under 10 ms.
+//  - Wander/LevelTurn: whole world turns of a 128 x 128 level made here with
+//    the sample definitions: players 3 to 6 each with a heart in a corner
+//    domain, open neutral floor between, 20 action points in four chains
+//    of five, and 300 heroes, a hundred each patrolling the chains (job 23),
+//    waiting (job 22) and exploring (job 24) as the level gives them their
+//    jobs. 100 turns of warm-up, then 1,000 timed: median, p99 and max of
+//    one turn's thread CPU time in ms, route searches a turn, and the heroes
+//    on each job at the end. Budget: median under 1 ms, p99 under 2.5 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +39,13 @@
 #include "game/rooms/RoomManager.h"
 #include "game/things/ActionPoint.h"
 #include "game/world/MapElement.h"
+
+// The scenario driver (level loading into a private install folder) lives
+// with the tests; its sources are built in here as bench_world_turn does.
+#include "game/support/ScenarioDriver.cpp"
+#include "game/support/WorldTestSupport.cpp"
+
+#include "bench/SampleLevelBench.h"
 
 using namespace creaturebench;
 
@@ -231,8 +246,135 @@ void BM_LeaversChoosePortals(benchmark::State& state)
     benchmark::DoNotOptimize(walking);
 }
 
+namespace wanderlevel {
+
+namespace wd = fixtures::worlddata;
+
+constexpr int32_t kSide = 128;
+constexpr int32_t kDomain = 14;   // each player's corner square, tiles
+constexpr uint8_t kRock = 1;
+constexpr uint8_t kFloor = 3;
+constexpr uint8_t kClaimedFloor = 8;
+constexpr uint8_t kHeartFloor = 12;
+constexpr uint8_t kJobWait = 22;
+constexpr uint8_t kJobPatrol = 23;
+constexpr uint8_t kJobExplore = 24;
+constexpr const char* kLevelName = "WanderTurn";
+
+int32_t DomainX(int32_t number) { return number % 2 ? 1 : kSide - 1 - kDomain; }
+int32_t DomainY(int32_t number) { return number < 5 ? 1 : kSide - 1 - kDomain; }
+// Point id (1..20) of chain c, step k: its area's top-left tile.
+int32_t PointX(int32_t step) { return 24 + step * 20; }
+int32_t PointY(int32_t chain) { return 24 + chain * 24; }
+
+fixtures::LevelFileSet Files()
+{
+    auto terrainAt = [](int32_t x, int32_t y, uint8_t* owner) -> uint8_t {
+        *owner = 2;
+        if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
+            return kRock;
+        for (int32_t number = 3; number <= 6; ++number) {
+            const int32_t dx = x - DomainX(number);
+            const int32_t dy = y - DomainY(number);
+            if (dx < 0 || dy < 0 || dx >= kDomain || dy >= kDomain)
+                continue;
+            *owner = uint8_t(number);
+            return dx >= 4 && dx <= 8 && dy >= 4 && dy <= 8 ? kHeartFloor : kClaimedFloor;
+        }
+        return kFloor;
+    };
+    std::vector<samplebench::UmbrexPlayer> umbrex;
+    for (int32_t number = 3; number <= 6; ++number)
+        umbrex.push_back({number, DomainX(number) + 6, DomainY(number) + 6});
+    fixtures::ThingsChunk things;
+    for (int32_t number = 3; number <= 6; ++number)
+        samplebench::AddThing(things, wd::kThingRoomSettings,
+                              fixtures::RoomSettingsThing(DomainX(number) + 6, DomainY(number) + 6, 0, 100, 14, 1));
+    for (int32_t id = 1; id <= 20; ++id) {
+        const int32_t chain = (id - 1) / 5;
+        const int32_t step = (id - 1) % 5;
+        const int32_t x = PointX(step);
+        const int32_t y = PointY(chain);
+        samplebench::AddThing(things, wd::kThingActionPoint,
+                              fixtures::ActionPointThing(x, y, x + 2, y + 2, 2, 0, 0, uint8_t(id),
+                                                         uint8_t(step == 4 ? id - 4 : id + 1)));
+    }
+    const uint8_t types[5] = {tools::kSampleBrawler, tools::kSampleArcher, tools::kSampleGuard, tools::kSampleScout,
+                              tools::kSampleBrute};
+    for (int32_t k = 0; k < 300; ++k) {
+        const int32_t kind = k % 3;
+        const int32_t i = k / 3;
+        fixtures::CreatureThingFields fields;
+        fields.type = types[k % 5];
+        fields.flags = 0x09;
+        int32_t data = 0;
+        uint8_t job = kJobWait;
+        if (kind == 0) {
+            // By the first point of its chain.
+            const int32_t chain = i % 4;
+            fields.column = PointX(0) + (i / 4) % 5;
+            fields.row = PointY(chain) + 3 + (i / 20);
+            data = 1 + chain * 5;
+            job = kJobPatrol;
+        } else {
+            // Waiting and exploring heroes in rows on the open floor.
+            fields.column = 22 + (i % 42) * 2;
+            fields.row = (kind == 1 ? 36 : 84) + (i / 42) * 2;
+            job = kind == 1 ? kJobWait : kJobExplore;
+        }
+        samplebench::AddThing(things, wd::kThingHeroCreature,
+                              fixtures::HeroCreatureThing(fields, data, 0, job, 2, 0, 0));
+    }
+    return samplebench::LevelFiles(kLevelName, samplebench::PlayerRecords(umbrex),
+                                   samplebench::SquareMap(kSide, terrainAt), things);
+}
+
+} // namespace wanderlevel
+
+void BM_WanderLevelTurn(benchmark::State& state)
+{
+    constexpr int32_t kWarmUp = 100;
+    constexpr int32_t kTimed = 1000;
+    gametest::ScenarioDriver driver(samplebench::QuietOptions());
+    if (!wanderlevel::Files().WriteAll(driver.Environment().Folder()) || !driver.Load(wanderlevel::kLevelName)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    CWorld& world = driver.World();
+    std::vector<double> ms;
+    uint64_t routes = 0;
+    for (auto _ : state) {
+        for (int32_t turn = 0; turn < kWarmUp + kTimed; ++turn) {
+            if (turn == kWarmUp)
+                routes = samplebench::RouteSearches(world);
+            const double t0 = samplebench::ThreadUs();
+            samplebench::RunTurn(driver);
+            const double t1 = samplebench::ThreadUs();
+            if (turn >= kWarmUp)
+                ms.push_back((t1 - t0) / 1e3);
+        }
+    }
+    int32_t patrolling = 0, waiting = 0, exploring = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+        const CState& s = static_cast<CCreature*>(thing)->State;
+        const int32_t at = s.CurrentState == 6 ? s.UtilityNewState : s.CurrentState;
+        patrolling += at >= 173 && at <= 175;
+        waiting += at == 176;
+        exploring += at == 225;
+    });
+    state.counters["median_ms"] = Percentile(ms, 50);
+    state.counters["p99_ms"] = Percentile(ms, 99);
+    state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["routes_per_turn"] = double(samplebench::RouteSearches(world) - routes) / double(kTimed);
+    state.counters["creatures"] = double(world.Things.GetCount(kThingCreature));
+    state.counters["patrolling"] = patrolling;
+    state.counters["waiting"] = waiting;
+    state.counters["exploring"] = exploring;
+}
+
 } // namespace
 
+BENCHMARK(BM_WanderLevelTurn)->Name("Wander/LevelTurn")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WanderTurn)->Name("Wander/Turn")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TremorFlee)->Name("Wander/TremorFlee")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExploreRouteTests)->Name("Wander/ExploreTwentyRouteTests")->Unit(benchmark::kMillisecond);

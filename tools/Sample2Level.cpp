@@ -36,23 +36,21 @@ constexpr uint8_t kGold = 6;
 constexpr uint8_t kClaimed = 8;
 
 // The room floors of this level (its own terrain file).
-enum Floor : uint8_t {
-    kTreasuryFloor = 9,
-    kLairFloor,
-    kHatcheryFloor,
-    kHeartFloor,
-    kWoodenBridgeFloor,
-    kPortalFloor,
-    kGuardPostFloor,
-    kPrisonFloor,
-    kTortureFloor,
-    kTempleFloor,
-    kGraveyardFloor,
-    kCasinoFloor,
-    kPitFloor,
-    kStoneBridgeFloor,
-    kCryptFloor,
-};
+constexpr uint8_t kTreasuryFloor = kSample2TreasuryFloor;
+constexpr uint8_t kLairFloor = kSample2LairFloor;
+constexpr uint8_t kHatcheryFloor = kSample2HatcheryFloor;
+constexpr uint8_t kHeartFloor = kSample2HeartFloor;
+constexpr uint8_t kWoodenBridgeFloor = kSample2WoodenBridgeFloor;
+constexpr uint8_t kPortalFloor = kSample2PortalFloor;
+constexpr uint8_t kGuardPostFloor = kSample2GuardPostFloor;
+constexpr uint8_t kPrisonFloor = kSample2PrisonFloor;
+constexpr uint8_t kTortureFloor = kSample2TortureFloor;
+constexpr uint8_t kTempleFloor = kSample2TempleFloor;
+constexpr uint8_t kGraveyardFloor = kSample2GraveyardFloor;
+constexpr uint8_t kCasinoFloor = kSample2CasinoFloor;
+constexpr uint8_t kPitFloor = kSample2PitFloor;
+constexpr uint8_t kStoneBridgeFloor = kSample2StoneBridgeFloor;
+constexpr uint8_t kCryptFloor = kSample2CryptFloor;
 
 // A room floor: owned, a room stands on it; sold, it falls back to
 // unowned floor. It gives its owner the mana of claimed floor (a second
@@ -440,6 +438,7 @@ fixtures::ThingsChunk Things()
         {54, 11, kSampleWorker, kEast, 0},     {37, 12, kSample2Sentry, kEast, 0},
         {38, 12, kSample2Sentry, kEast, 0},    {47, 12, kSampleBrute, kEast, 0},
         {49, 12, kSample2Pilgrim, kEast, 0},
+        {50, 12, kSample2Gambler, kEast, 0},   // never sleeps: as a prisoner only the prison takes its health
         // Player 5: angry, with no portal to leave by.
         {36, 50, kSampleBrawler, kPortalless, 60000}, {37, 54, kSample2Gambler, kPortalless, 60000},
         {44, 50, kSampleWorker, kPortalless, 0},

@@ -45,6 +45,26 @@ enum Sample2CreatureType : uint8_t {
     kSample2Digger = 26,    // a worker the heart never pushes off (type flags 0 and 7)
 };
 
+// The room floors of the level's own terrain file, after Sample1's shared
+// terrains (rock 1, earth 2, floor 3, water 4, lava 5, gold 6, claimed 8).
+enum Sample2Floor : uint8_t {
+    kSample2TreasuryFloor = 9,
+    kSample2LairFloor,
+    kSample2HatcheryFloor,
+    kSample2HeartFloor,
+    kSample2WoodenBridgeFloor,
+    kSample2PortalFloor,
+    kSample2GuardPostFloor,
+    kSample2PrisonFloor,
+    kSample2TortureFloor,
+    kSample2TempleFloor,
+    kSample2GraveyardFloor,
+    kSample2CasinoFloor,
+    kSample2PitFloor,
+    kSample2StoneBridgeFloor,
+    kSample2CryptFloor,
+};
+
 // Tiles the scenario works with (column, row).
 struct Sample2Tile {
     int32_t column;

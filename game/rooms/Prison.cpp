@@ -9,6 +9,7 @@
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/Player.h"
+#include "game/rooms/PrisonLoad.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
@@ -19,6 +20,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/MapInternal.h"
 #include "game/world/World.h"
+#include "library/Log.h"
 #include "library/Random.h"
 #include "sound/SoundSystem.h"
 
@@ -210,6 +212,21 @@ void CRoom::ClearPrisonDoorMark()
         return;
     if (MapElement* tile = TileAt(GetData32(kDoorTileX), GetData32(kDoorTileY)))
         tile->OwnerWord = uint16_t(tile->OwnerWord & ~kOwnerDoor);
+}
+
+// A door outside the room would mark and open another room's tile.
+int32_t CheckPrisonLoad(const CRoom& room)
+{
+    if (room.TypeId != kRoomPrison || room.GetData32(kDoorTileX) == 0)
+        return 1;
+    const int32_t x = room.GetData32(kDoorTileX);
+    const int32_t y = room.GetData32(kDoorTileY);
+    const MapElement* tile = TileAt(x, y);
+    if (!tile || tile->GetRoomTag() != room.TagId) {
+        LogMessage("CRoom::Load: room %d: prison door tile (%d, %d) is not a tile of the room\n", room.TagId, x, y);
+        return 0;
+    }
+    return 1;
 }
 
 void CRoom::FurnishPrisonDoor()

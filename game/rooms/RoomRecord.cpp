@@ -6,6 +6,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
+#include "game/rooms/PrisonLoad.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomChain.h"
 #include "game/rooms/RoomDefinition.h"
@@ -280,7 +281,7 @@ int32_t CRoom::Load(FileSystem::QvFile* file)
     }
     ByteReader fields(bytes, size_t(kRoomFieldBlockSize));
     ReadFieldBlock(*this, fields);
-    if (!CheckTempleData())
+    if (!CheckTempleData() || !CheckPrisonLoad(*this))
         return 0;
     CWorld* world = RoomWorld();
     for (int32_t i = 0; i < count; ++i) {

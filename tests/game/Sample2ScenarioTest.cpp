@@ -8,8 +8,9 @@
 // The scenario drops two of player 3's diggers on its heart's centre, its
 // unhappy pilgrim into its lair, lays its brawler in its crypt, puts two
 // fighters into its combat pit, has player 4 drop two of its creatures into
-// player 3's prison and player 3 take one of them to a torture device, and
-// starts two tremors (no prisoner starves, so no skeleton rises). Its
+// player 3's prison and player 3 take one of them to a torture device (the
+// other, a gambler, starves there and rises as player 3's skeleton), and
+// starts two tremors. Its
 // per-turn records (seed, checksum, world-log hash) are golden: a
 // fingerprint of each block of 100 turns, the records of every 500th
 // turn and the last, and a fingerprint of all (under the sanitizers the
@@ -82,11 +83,11 @@ constexpr uint32_t kCaptiveTurns[] = {150, 170};   // player 4 drops a creature 
 // The brute's first torture second ends in the level's draw between death
 // (value 234, 30 in 100) and conversion; the turn is chosen so that the
 // draw converts it.
-constexpr uint32_t kTortureTurn = 404;
+constexpr uint32_t kTortureTurn = 380;
 constexpr uint32_t kLairTurn = 60;             // player 3's unhappy pilgrim put into its lair, where it later sulks
 constexpr tools::Sample2Tile kWestLair = {16, 6};         // player 3 takes a prisoner to a device of its torture room
 constexpr uint32_t kCryptTurn = 80;           // the brawler taken up, then laid in the crypt
-constexpr uint32_t kPitTurns[] = {300, 320};  // a sentry, then a guard, put into the pit to fight
+constexpr uint32_t kPitTurns[] = {500, 520};  // a sentry, then a guard, put into the pit to fight
 constexpr uint32_t kDropDelay = 6;            // turns between taking up and dropping
 constexpr uint32_t kTremorTurns[] = {600, 2400};
 
@@ -298,7 +299,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
             if (next != captiveTurn || !east)
                 continue;
             const uint8_t type = captiveTurn == kCaptiveTurns[0] ? uint8_t(tools::kSampleBrute)
-                                                                 : uint8_t(tools::kSample2Pilgrim);
+                                                                 : uint8_t(tools::kSample2Gambler);
             if (CCreature* captive = CreatureOf(world, east->TagId, type)) {
                 QueueCarry(d, next, east->TagId, *captive, tools::kSample2PrisonInside);
                 ++run.events.drops;
@@ -306,7 +307,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
         }
         if (next == kTortureTurn) {
             CCreature* prisoner = nullptr;
-            // The brute; the pilgrim stays in the prison.
+            // The brute; the gambler stays in the prison.
             ForEachCreature(world, [&](CCreature* c) {
                 if (!prisoner && c->PrisonOwner == player && c->TypeId == tools::kSampleBrute && !c->IsDead() &&
                     !c->IsDying())
@@ -486,6 +487,9 @@ TEST(Sample2Scenario, GuardsGamblersPitFightersTheDeadAndTheWanderersGolden)
     EXPECT_GT(e.Turns({114, 115, 116, 117, 118, 119}), 0);
     EXPECT_GT(e.Turns({127, 128, 129, 130, 131, 132, 133, 134, 135, 136}), 0);
     EXPECT_GT(e.conversions, 0);
+    // The gambler left in the prison loses health there until the prison's
+    // step kills it, and it rises as a skeleton of player 3.
+    EXPECT_GT(e.skeletons, 0);
     // The unhappy pilgrim sulks by the lair it made.
     EXPECT_GT(e.Turns({85}), 0);
     // The tremors put creatures to flight.

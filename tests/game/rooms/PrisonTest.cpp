@@ -4,9 +4,11 @@
 // skeleton limit.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/creatures/State.h"
+#include "game/rooms/PrisonLoad.h"
 #include "game/rooms/RoomRulesTestSupport.h"
 #include "game/things/Object.h"
 #include "tests/game/support/MessageTestSupport.h"
@@ -77,6 +79,27 @@ TEST_F(PrisonRoom, TheDoorAndLeverStandAboveTheFirstTopInteriorTileAndAMovedDoor
     EXPECT_TRUE(Furniture(prison, kLeverObject).empty());
     EXPECT_EQ(At(3, 2)->OwnerWord & kOwnerDoor, 0);
     EXPECT_EQ(At(0, 0)->OwnerWord & kOwnerDoor, 0);
+}
+
+TEST_F(PrisonRoom, ASavedDoorTileMustBeATileOfTheRoom)
+{
+    CRoom* prison = Prison();
+    CRoom* other = Rect(kPrison, 10, 2, 12, 4);
+    EXPECT_EQ(CheckPrisonLoad(*prison), 1);   // no door yet
+    prison->FurnishPrisonDoor();
+    ASSERT_EQ(prison->HasPrisonDoor(), 1);
+    EXPECT_EQ(CheckPrisonLoad(*prison), 1);
+    const struct {
+        int32_t column, row;
+    } kOutside[] = {{11, 2}, {1, 1}, {200, 3}, {3, -1}};
+    for (const auto& at : kOutside) {
+        SCOPED_TRACE(std::to_string(at.column) + ", " + std::to_string(at.row));
+        prison->SetData32(8, at.column);
+        prison->SetData32(12, at.row);
+        EXPECT_EQ(CheckPrisonLoad(*prison), 0);
+    }
+    // The other prison has no door.
+    EXPECT_EQ(CheckPrisonLoad(*other), 1);
 }
 
 TEST_F(PrisonRoom, TheLeverSwitchesWithItsMessagesAndClosesAnOpenDoor)
