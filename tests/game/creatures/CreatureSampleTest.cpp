@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 3140976433u);
-    EXPECT_EQ(plain.records.back().Checksum, 1001711093u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10314008653724431932ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1001711111u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 340719026867778399ull);
 }

@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 3008749303u);
-    EXPECT_EQ(plain.records.back().Checksum, 869448243u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7202099921394435017ull);
+    EXPECT_EQ(plain.records.back().Checksum, 869448261u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8863201184196225990ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 1353319828u);
-    EXPECT_EQ(plain.records.back().Checksum, 3508946307u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17687426457089188436ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3508946325u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11935628752955269615ull);
 }

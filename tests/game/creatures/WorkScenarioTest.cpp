@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090038922u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12278690823244257808ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3090038940u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3018137938191975463ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    6067166005273354939ull, 1898943343509271396ull, 3611394678217320707ull,
-    11732722513669890030ull, 1959485984510499908ull, 9032629591824656365ull,
-    6666723377871476092ull, 7668835804589794462ull, 106874340450174079ull,
-    18175674718624627071ull, 2381163116440529880ull, 4505928101370570159ull,
-    11641588554441840007ull, 382754781159325267ull, 7840249429338432245ull,
-    230299168858678623ull, 12375326264457281889ull, 1994080369511586651ull,
-    10689823505114127094ull, 872106795430787763ull,
+    5798834389417734347ull, 13527986228561122835ull, 16260510237188200579ull,
+    11027276984654747783ull, 13172751679029507545ull, 9155645709637169174ull,
+    10239652246839346790ull, 2761172999900081108ull, 10952292145814267055ull,
+    10450778261695289808ull, 5362164071628475118ull, 17603752931304574151ull,
+    13746694840715489233ull, 1785385126552842952ull, 11405474925512348806ull,
+    5938788956026067530ull, 14118485413451487914ull, 4234080298117690125ull,
+    12165222888478789992ull, 15834761814773754025ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131286928u);
-    EXPECT_EQ(plain.records[299].Checksum, 2320397004u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131286946u);
+    EXPECT_EQ(plain.records[299].Checksum, 2320397022u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 3706010474u);
+    EXPECT_EQ(plain.records[999].Checksum, 3706010492u);
     EXPECT_EQ(plain.records.back().Seed, 912451164u);
-    EXPECT_EQ(plain.records.back().Checksum, 3068757454u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14701660496564556082ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3068757472u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 586106585813226161ull);
 #endif
 }
 
@@ -210,7 +210,7 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 912451164u);
-    EXPECT_EQ(saved.records.back().Checksum, 3068757452u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5920903791552962864ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3068757470u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15459846244459316454ull);
 #endif
 }

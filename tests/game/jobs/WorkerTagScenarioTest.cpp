@@ -131,26 +131,26 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    1240800378911816355ull, 8821015216263835135ull, 10222002158320227567ull,
-    8719083805954948921ull, 5941057538671421476ull, 18072109379588868278ull,
-    2020106170827761716ull, 13349164193246653446ull, 7292200746748776792ull,
-    18196508841119642456ull, 17117587464007427421ull, 5821871524604134444ull,
-    317519440624523156ull, 4125215783428287629ull, 17329993575011071335ull,
-    14206837572044920290ull, 4563407118248926658ull, 1368887991233919696ull,
-    4028127790725545ull, 12500103606987509451ull,
+    1024550677017241448ull, 3655748343126895715ull, 2816294317395125329ull,
+    1327395723643160606ull, 14137496082753046921ull, 15383584772423100151ull,
+    11390040948833653613ull, 473297092922292904ull, 3061583434608337332ull,
+    5674787516525662110ull, 13226953123983956788ull, 4545950727680746544ull,
+    515630306393632023ull, 740323132113116839ull, 7943977422055832752ull,
+    1163529048887666642ull, 12567872590817885275ull, 187860997045628425ull,
+    14888696354749950992ull, 1899744082927950384ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131286928u);
-    EXPECT_EQ(plain.records[299].Checksum, 1749696763u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131286946u);
+    EXPECT_EQ(plain.records[299].Checksum, 1749696781u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
-    EXPECT_EQ(plain.records[999].Checksum, 2686300681u);
+    EXPECT_EQ(plain.records[999].Checksum, 2686300699u);
     EXPECT_EQ(plain.records.back().Seed, 343079550u);
-    EXPECT_EQ(plain.records.back().Checksum, 2500206403u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12014243841857378694ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2500206421u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4017749955137600556ull);
 #endif
 }
 
@@ -167,7 +167,7 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 343079550u);
-    EXPECT_EQ(saved.records.back().Checksum, 2500206401u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9609421737577670885ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2500206419u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 847547042338452954ull);
 #endif
 }

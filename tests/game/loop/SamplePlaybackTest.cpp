@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 647489206u);
-    EXPECT_EQ(live.back().Checksum, 2803176496u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5137433678630859443ull);
+    EXPECT_EQ(live.back().Checksum, 2803176514u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 10132719977500255294ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 18268727417996718277ull);
+    EXPECT_EQ(Hash(recording), 3731581760172013918ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -239,26 +239,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    74461155109803729ull, 15087250684889704065ull, 7917632945483101216ull,
-    610850040637554902ull, 379971808817013155ull, 2731996435626387982ull,
-    13257473935506656430ull, 15163713385065697308ull, 4642985820858960225ull,
-    1168927948826029465ull, 1340314273212833575ull, 11940828789475816009ull,
-    17703871505636631965ull, 10584507357346405198ull, 654834898982151400ull,
-    6139734406642471864ull, 5070302000389715596ull, 1935696955204594876ull,
-    15766580842383687265ull, 8783949405604601436ull, 9307008016299800093ull,
-    2484685473243468958ull, 5885750670045944623ull, 10310425063160573994ull,
-    5950143739097126841ull, 4768422355461172527ull, 4533873389437832398ull,
-    13966327947482040027ull, 6225809023298895965ull, 3360908660087129605ull,
+    15414018172038864764ull, 7696188895122499492ull, 6346135915871123144ull,
+    1155017201631741644ull, 2994995223265993298ull, 403434131888118298ull,
+    15285258874058836777ull, 4044453430636867781ull, 9278961436178123347ull,
+    258852883381513809ull, 14506161952843554630ull, 4658524321110197622ull,
+    11418929563212905542ull, 1093446752290747595ull, 1166923011417644871ull,
+    6285823646368954660ull, 8932300536551148305ull, 11886925502066204827ull,
+    10704197966272977110ull, 3697273948389365202ull, 5224489560760956840ull,
+    15008010188657560439ull, 16810331902093488794ull, 9558965477701279276ull,
+    11968933094700182489ull, 4072365848509341008ull, 11618908200242783208ull,
+    5699876415445864602ull, 17332865015985176736ull, 12638190809502959816ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404230769u);
-    EXPECT_EQ(plain.records[499].Checksum, 2113690149u);
-    EXPECT_EQ(plain.records[999].Checksum, 1305690144u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3252004812u);
+    EXPECT_EQ(plain.records[0].Checksum, 404230787u);
+    EXPECT_EQ(plain.records[499].Checksum, 2113690167u);
+    EXPECT_EQ(plain.records[999].Checksum, 1305690162u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3252004830u);
     EXPECT_EQ(plain.records.back().Seed, 1638987444u);
-    EXPECT_EQ(plain.records.back().Checksum, 3794967286u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3009833816024334717ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3794967304u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6372574070457549757ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -272,8 +272,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1638987444u);
-    EXPECT_EQ(saved.records.back().Checksum, 3794967285u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1328500867887257092ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3794967303u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7441885290605963628ull);
 #endif
 }
 

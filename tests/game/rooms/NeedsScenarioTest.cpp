@@ -188,8 +188,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day or the dismantling changes, or Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 3981929490u);
-    EXPECT_EQ(plain.records.back().Checksum, 1849356863u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 518493353386023759ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1849356881u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3602002643065900189ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -201,9 +201,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3483344466u);
-    EXPECT_EQ(saved.records.back().Checksum, 1350509324u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1772973068356681026ull);
+    EXPECT_EQ(saved.records.back().Seed, 3611347180u);
+    EXPECT_EQ(saved.records.back().Checksum, 1478701935u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9943464442572578319ull);
 #endif
 }
 

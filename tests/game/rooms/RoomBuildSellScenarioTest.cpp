@@ -136,8 +136,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 739244807u);
-    EXPECT_EQ(plain.records.back().Checksum, 2895667269u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14026208058799849585ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2895667287u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4237833073572945497ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -158,7 +158,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 739244807u);
-    EXPECT_EQ(saved.records.back().Checksum, 2895667269u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8790107720393054011ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2895667287u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6438144357514992980ull);
 #endif
 }

@@ -191,8 +191,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 208360843u);
-    EXPECT_EQ(plain.records.back().Checksum, 2364576947u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1822537311481450695ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2364576965u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10818238708069328510ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

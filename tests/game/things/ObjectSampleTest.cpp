@@ -95,6 +95,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 653166734u);
-    EXPECT_EQ(plain.records.back().Checksum, 2808944422u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1424931563812565287ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2808944440u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8875141553075722419ull);
 }

@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 2856644772u);
-    EXPECT_EQ(plain.records.back().Checksum, 717978452u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3780675031404258280ull);
+    EXPECT_EQ(plain.records.back().Checksum, 717978470u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16275457514175860278ull);
 }

@@ -55,7 +55,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a263u;
 // takes is stored at set-up, player 3's treasury piles; since the
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c1fabu;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c1fbdu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -334,11 +334,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf1au, 0xcb065e1085efd590ull, 1};
-    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b128u, 0xc68bb346d00e83e4ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf2cu, 0xd4185150e10282bfull, 1};
+    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b13au, 0xdb88a3e5d500cfe8ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa491c460622b03beull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

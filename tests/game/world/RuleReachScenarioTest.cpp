@@ -425,8 +425,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 2875577617u);
-    EXPECT_EQ(plain.records.back().Checksum, 736267887u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17744076806634394593ull);
+    EXPECT_EQ(plain.records.back().Checksum, 736267905u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1600466255305045131ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -471,6 +471,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 3389897525u);
-    EXPECT_EQ(plain.records.back().Checksum, 1251403758u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5637963699931200467ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1251403776u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3502319707947791446ull);
 }

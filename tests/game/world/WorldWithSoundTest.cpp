@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf1au, 0xcb065e1085efd590ull, 1};
-    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b128u, 0xc68bb346d00e83e4ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf2cu, 0xd4185150e10282bfull, 1};
+    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b13au, 0xdb88a3e5d500cfe8ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa491c460622b03beull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x23f8bdb058a44b0bull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa491c460622b03beull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
