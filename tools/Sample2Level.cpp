@@ -226,7 +226,9 @@ struct CreatureSpec {
 const std::vector<CreatureSpec>& CreatureSpecs()
 {
     static const std::vector<CreatureSpec> specs = {
-        {kSample2Sentry, "Sentry", kPickUpAndSelect | kLeavesBody, 3, 2, 350, 60, 70, 120,
+        // Fight category 0: away from home it takes on no hero but runs to
+        // the guard post and raises the alarm (or withdraws).
+        {kSample2Sentry, "Sentry", kPickUpAndSelect | kLeavesBody, 3, 0, 350, 60, 70, 120,
          {{6, 4, 8, 50}, {1, 4, 8, 25}, {2, 4, 8, 25}}},
         {kSample2Gambler, "Gambler", kPickUpAndSelect | kLeavesBody, 2, 0, 260, 30, 60, 90,
          {{9, 4, 8, 40}, {26, 4, 8, 40}, {2, 4, 8, 20}}},
@@ -525,7 +527,7 @@ std::vector<std::vector<uint8_t>> Variables()
         {207, 20},     // seconds a jackpot winner waits to be paid
         {208, 200},    // anger of an unpaid winner
         {209, 300},    // the least jackpot
-        {246, 64},     // pit damage factor (128ths)
+        {246, 4},      // pit damage factor (128ths): a pit fight lasts until watchers have walked to it
         {253, 30},     // a gamble's duration
         {259, 50},     // pit percentage
     };

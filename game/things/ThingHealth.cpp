@@ -213,7 +213,9 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
                 creature.SetState(kStateNoDamageDeath);
         } else if (typeFlags & kCreatureTypeDeathEscape) {
             creature.TryRoomRescue();
-        } else if (CState::GetGroup(creature.State.CurrentState) == kStateGroupImprisoned) {
+        } else if (creature.State.GetGroup() == kStateGroupImprisoned) {
+            // A prisoner walking from one prison state to the next counts
+            // too: the prison's step that kills it runs on the way.
             const GlobalVariables* globals = GetGlobalVariables();
             const int64_t prisonStep = 4 * int64_t(globals ? globals->GetI16(kVariablePrisonerHealthChange) : 0);
             if (delta == prisonStep) {
