@@ -2,7 +2,7 @@
 // query needs them, so that a query for an unreachable target fails without
 // a route search. A region whose valid flag is set holds exactly one
 // connected set; every mesh change clears the flag of the regions it could
-// join or split.
+// join or split. ForgetQueries drops every label at a turn's end.
 #include "game/nav/NavigationSystemMap.h"
 
 namespace {
@@ -101,6 +101,7 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
 void NavigationSystemMap::FillRegion(int32_t s)
 {
     ++m_stats.RegionFills;
+    m_queriesLabelled = true;
     const uint32_t id = ChooseRegionId();
     m_regionValid[id] = 1;
     auto label = [this, id](int32_t t) {
@@ -143,4 +144,25 @@ int NavigationSystemMap::AreTrianglesInSameRegion(int32_t a, int32_t b)
     if ((ra != 0 && m_regionValid[ra]) || (rb != 0 && m_regionValid[rb])) return ra == rb ? 1 : 0;
     FillRegion(a);
     return m_triangles[a].Region() == m_triangles[b].Region() ? 1 : 0;
+}
+
+void NavigationSystemMap::ForgetQueries()
+{
+    // The route cache answers again only after a search (as after a
+    // rebuild, which sets the same flag).
+    m_mapChanged = 1;
+    if (!m_opened || !m_queriesLabelled) return;
+    m_queriesLabelled = false;
+    uint32_t live = 0;
+    for (int32_t t = 0; t < m_triangleHighWater; ++t) {
+        if (!IsTriangleLive(t)) continue;
+        ComputeEdgeWidths(t);
+        m_triangles[t].WidthsAndRegion = static_cast<uint16_t>(m_triangles[t].WidthsAndRegion & 0x3F);
+        ++live;
+    }
+    for (int id = 0; id < kNavRegionCount; ++id) {
+        m_regionCount[id] = 0;
+        m_regionValid[id] = 0;
+    }
+    m_regionCount[0] = live;
 }

@@ -50,15 +50,20 @@ public:
         m_map.RetriangulateWholeMap();
     }
     // Rebuilds the whole mesh when a tile changed in play since the last
-    // whole rebuild. A tile edit re-triangulates that tile only, so the mesh
-    // depends on the order of the edits, while a saved game read back builds
-    // its mesh from the tiles alone: rebuilt at the end of every turn that
-    // changed a tile, the running mesh equals the one a reloaded game builds
-    // and both plan the same paths.
+    // whole rebuild, and otherwise forgets what the queries left in it
+    // (region labels, the corner rule's widths, the route cache). A tile
+    // edit re-triangulates that tile only, so the mesh depends on the order
+    // of the edits, and a region fill's widths on which query came first,
+    // while a saved game read back builds its mesh from the tiles alone:
+    // settled so at the end of every turn and at the end of a saved game's
+    // read, the running mesh equals the one a reloaded game builds and both
+    // plan the same paths.
     void RebuildIfEdited()
     {
         if (m_editedSinceRebuild)
             RetriangulateWholeMap();
+        else
+            m_map.ForgetQueries();
     }
 
     // 1 when a route exists between the two positions (world units, 4096 a

@@ -11,8 +11,12 @@
 // from (-256, -256) to (1280, 1280) tiles, never passable outside the map.
 //
 // The mesh is working state, rebuilt from the tile bytes and never stored:
-// its layout depends on the order of the edits, so a game reloaded from a
-// save may triangulate (and so route) differently from the game that saved.
+// its layout depends on the order of the edits, and its region labels and
+// the widths their fills add on the order of the queries. The world settles
+// it at every turn's end and after a saved game is read (a whole rebuild
+// when a tile changed, ForgetQueries otherwise: NavigationSystem::
+// RebuildIfEdited), so a game reloaded from a save routes as the game that
+// saved it.
 //
 // Capacities: a map of W x H tiles can need a vertex at every tile corner
 // plus the four outer corners, (W + 1)(H + 1) + 4 points, and a triangulation
@@ -186,6 +190,14 @@ public:
     // 1 when a passable path of triangles joins a and b (doors, locks and
     // classes do not split regions), filling a region when neither is known.
     int AreTrianglesInSameRegion(int32_t a, int32_t b);
+    // Forgets what the queries since the last whole rebuild left in the
+    // mesh: every region label and valid flag, the width classes the corner
+    // rule of a region fill added, and the route cache. A fill applies the
+    // corner rule to the triangles it walks from its start, so the widths
+    // it leaves depend on which query came first; forgotten at every turn's
+    // end, the mesh is again the one a whole rebuild from the same tiles
+    // gives, which is what a saved game read back starts from.
+    void ForgetQueries();
 
     // --- Routes -------------------------------------------------------------
     int FindNavigationPath(NavigationPath& path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t mode);
@@ -345,6 +357,8 @@ private:
     uint32_t m_regionCount[kNavRegionCount] = {};
     uint8_t m_regionValid[kNavRegionCount] = {};
     std::vector<int32_t> m_fillQueue;
+    // Set by a region fill: ForgetQueries has labels and widths to undo.
+    bool m_queriesLabelled = false;
 
     // Re-triangulation working state.
     std::vector<int32_t> m_flipStack;

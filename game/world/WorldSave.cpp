@@ -10,6 +10,7 @@
 #include "game/creatures/Creature.h"
 #include "game/loop/CommunicationInterface.h"
 #include "game/loop/GameManager.h"
+#include "game/nav/NavigationSystem.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/players/Player.h"
 #include "game/things/RenderInfoSeed.h"
@@ -793,6 +794,11 @@ int32_t CWorld::FinishSavedGameLoad()
     }
     // The rooms' centres from their tiles as the load left them.
     Rooms.RefreshChangedCentres();
+    // The mesh as the saving game held it at its turn's end: the load's
+    // room shapes re-triangulated their tiles one by one, and its queries
+    // labelled regions.
+    if (Map.Navigation)
+        Map.Navigation->RebuildIfEdited();
     if (CPlayerInterface* pc = PlayerInterfaceOf(this)) {
         if (!pc->CreateGui())
             return 0;

@@ -364,13 +364,10 @@ TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTu
 {
     const duel1scenario::Run saved = duel1scenario::RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(duel1scenario::kRunTurns));
-    // Every save reads back. The save after a load does not yet always
-    // give the same bytes: from turn 1,700 on, the world's seed in the
-    // second save (byte 262 of the file) differs, that is, reading such a
-    // game back draws from the world's Random. Each fault is held to that
-    // byte, never a save or a load that failed.
+    // Every save reads back, and the save after each load gives the same
+    // bytes as the save before it.
     for (const std::string& fault : saved.faults)
-        EXPECT_NE(fault.find("differs at byte 262 "), std::string::npos) << fault;
+        ADD_FAILURE() << fault;
     duel1scenario::ExpectBlocks(saved.records, duel1scenario::kReloadedBlocks,
                                 sizeof duel1scenario::kReloadedBlocks / sizeof duel1scenario::kReloadedBlocks[0]);
 #ifndef DEEPS_SCENARIO_SANITIZED

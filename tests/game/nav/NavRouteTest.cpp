@@ -215,6 +215,73 @@ TEST(NavRoute, ACheckerboardOfWallsUsesEveryRegionIdAndStaysRight)
     EXPECT_TRUE(navtest::CheckMesh(map, false));
 }
 
+// Whether two maps hold the same mesh slot by slot, the width classes and
+// region labels included, and the same region table.
+::testing::AssertionResult SameMeshAndRegions(const NavigationSystemMap& a, const NavigationSystemMap& b)
+{
+    if (a.TriangleHighWater() != b.TriangleHighWater())
+        return ::testing::AssertionFailure() << "high water " << a.TriangleHighWater() << " and " << b.TriangleHighWater();
+    for (int32_t t = 0; t < a.TriangleHighWater(); ++t) {
+        const NavTriangle& x = a.Triangle(t);
+        const NavTriangle& y = b.Triangle(t);
+        for (int i = 0; i < 3; ++i)
+            if (x.Vertex[i] != y.Vertex[i] || x.Neighbour[i] != y.Neighbour[i])
+                return ::testing::AssertionFailure() << "triangle " << t << " links";
+        if (x.Shape != y.Shape || x.EdgeFlags != y.EdgeFlags || x.WidthsAndRegion != y.WidthsAndRegion)
+            return ::testing::AssertionFailure() << "triangle " << t << " widths and region " << x.WidthsAndRegion
+                                                 << " and " << y.WidthsAndRegion;
+    }
+    for (int id = 0; id < kNavRegionCount; ++id)
+        if (a.RegionTriangleCount(id) != b.RegionTriangleCount(id) || a.IsRegionValid(id) != b.IsRegionValid(id))
+            return ::testing::AssertionFailure() << "region " << id;
+    return ::testing::AssertionSuccess();
+}
+
+// A region fill applies the corner rule to the triangles it walks from its
+// start, so the widths it leaves depend on which query came first. A game
+// read back from a save starts from a whole rebuild with no query made, so
+// the running game forgets its queries at every turn's end: after that both
+// hold the same mesh and answer the next queries alike.
+TEST(NavRoute, ForgettingTheQueriesLeavesTheMeshAWholeRebuildGives)
+{
+    const std::vector<uint8_t> caves = navtest::MakeCaves(48, 48, 77, 40);
+    NavigationSystemMap played, readBack;
+    for (NavigationSystemMap* map : {&played, &readBack}) {
+        ASSERT_TRUE(map->Open(48, 48));
+        navtest::LoadShapes(*map, caves);
+        map->RetriangulateWholeMap();
+    }
+    g_NavigationMover = Walker();
+    std::mt19937 rng(12);
+    auto randomPoint = [&] { return static_cast<int32_t>(rng() % (48 * 256)); };
+    NavigationPath path;
+    for (int q = 0; q < 60; ++q) {
+        const int32_t sx = randomPoint(), sy = randomPoint(), gx = randomPoint(), gy = randomPoint();
+        played.FindNavigationPath(path, sx, sy, gx, gy, kNavRouteMode);
+    }
+    ASSERT_GT(played.Stats().RegionFills, 0u);
+    // The queries left labels and corner widths a read-back game lacks.
+    ASSERT_FALSE(SameMeshAndRegions(played, readBack));
+    played.ForgetQueries();
+    EXPECT_TRUE(SameMeshAndRegions(played, readBack));
+    EXPECT_EQ(played.GetMapChanged(), 1) << "the route cache answers only after a new search";
+    EXPECT_TRUE(navtest::CheckMesh(played, true));
+    // The next turn's queries give the same paths and leave the same mesh.
+    for (int q = 0; q < 60; ++q) {
+        const int32_t sx = randomPoint(), sy = randomPoint(), gx = randomPoint(), gy = randomPoint();
+        NavigationPath a, b;
+        const int foundA = played.FindNavigationPath(a, sx, sy, gx, gy, q % 2 ? kNavRouteMode : 8192);
+        const int foundB = readBack.FindNavigationPath(b, sx, sy, gx, gy, q % 2 ? kNavRouteMode : 8192);
+        ASSERT_EQ(foundA, foundB) << "query " << q;
+        ASSERT_EQ(a.Count, b.Count) << "query " << q;
+        for (int32_t i = 0; i < a.Count; ++i) {
+            EXPECT_EQ(a.Points[i].x, b.Points[i].x) << "query " << q << " point " << i;
+            EXPECT_EQ(a.Points[i].y, b.Points[i].y) << "query " << q << " point " << i;
+        }
+    }
+    EXPECT_TRUE(SameMeshAndRegions(played, readBack));
+}
+
 TEST(NavRoute, ThePreferredOfTheTwoSearchesReadsFromStartToGoal)
 {
     std::mt19937 rng(31);
