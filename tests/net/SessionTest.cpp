@@ -353,7 +353,11 @@ TEST(NetSession, GuaranteedResults)
         const Event e = sender->EventsOf(ZKRPLAY_EVENT_GUARANTEED)[0];
         EXPECT_EQ(e.status, ZKRPLAY_GUARANTEED_FAILED);
         EXPECT_EQ(e.failed, std::vector<uint32_t>{rawId});
-        ASSERT_TRUE(WaitFor([&] { return sender->Play().GetPlayerDesc(entry, uint32_t(number)) != ZKRPLAY_OK; }));
+        // Every machine drops the leaver before the next round: a joiner
+        // still listing it would read its id for the next raw peer, which
+        // takes the same player number.
+        for (Machine* m : {&host, &a, &b})
+            ASSERT_TRUE(WaitFor([&] { return m->Play().GetPlayerDesc(entry, uint32_t(number)) != ZKRPLAY_OK; }));
     }
 }
 
