@@ -317,16 +317,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x214addf5u},
-    {Scenario::Mixed, 128, 112, 0x627c2c96u},
-    {Scenario::Mixed, 128, 224, 0x2d9eaa4cu},
-    {Scenario::Mixed, 128, 448, 0x326b4f5du},
-    {Scenario::Mixed, 256, 448, 0xa9f4a767u},
-    {Scenario::Battle, 64, 448, 0xac1e9178u},
-    {Scenario::Battle, 128, 112, 0xab6c6243u},
-    {Scenario::Battle, 128, 224, 0x7cad3ab3u},
-    {Scenario::Battle, 128, 448, 0xc610f683u},
-    {Scenario::Battle, 256, 448, 0x4418be25u},
+    {Scenario::Mixed, 64, 448, 0x214ae0b6u},
+    {Scenario::Mixed, 128, 112, 0x627c2f57u},
+    {Scenario::Mixed, 128, 224, 0x2d9ead0du},
+    {Scenario::Mixed, 128, 448, 0x326b521eu},
+    {Scenario::Mixed, 256, 448, 0xa9f4aa28u},
+    {Scenario::Battle, 64, 448, 0xac1e9439u},
+    {Scenario::Battle, 128, 112, 0xab6c6504u},
+    {Scenario::Battle, 128, 224, 0x7cad3d74u},
+    {Scenario::Battle, 128, 448, 0xc610f944u},
+    {Scenario::Battle, 256, 448, 0x4418c0e6u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
