@@ -87,10 +87,10 @@ MUTANTS = [
     # area (IsOutnumberedBy), by an alarm trap with a guard post nearest,
     # and by the computer players (attack planning, room defence, the call
     # to arms), so Duel1's computer players and Sample2's guard posts reach
-    # it. None of their turns meets a comparison that one unit of threat
-    # more per creature turns over; the fear tests' table of the
-    # outnumbered comparison (exactly three quarters, one short, level
-    # scaling, the radius) does.
+    # it, but no golden value moves with one unit more per creature: none
+    # of their comparisons lies that near its bound. The fear tests' table
+    # of the outnumbered comparison (exactly three quarters, one short,
+    # level scaling, the radius) puts one there.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
