@@ -7,7 +7,7 @@ runs the golden scenario tests. A mutant that changes a rule must make at
 least one of them fail; a presentation-only mutant must make none fail.
 Prints a table of the results (Markdown).
 
-    tools/mutation_check.py [--scratch DIR] [--jobs N] [--only ID,ID] [--skip-baseline]
+    tools/mutation_check.py [--scratch DIR] [--jobs N] [--cores LIST] [--only ID,ID] [--skip-baseline]
 
 A rule mutant's run ends at its first failing test (it is caught then); a
 presentation mutant and a surviving rule mutant run every golden scenario.
@@ -19,8 +19,10 @@ holds the copy and its own build folder; it is reused by a later run (the
 copy is refreshed, the build goes on from where it stopped). Builds use the
 same compiler line as the tree's optimised build, and the tree's own ccache
 launcher (paths taken relative to the source folder, so the copy hits the
-entries a build of the tree made), and run on cores 2 to 7 as the project's
-build rules ask.
+entries a build of the tree made), and run on the cores of --cores (a taskset
+list such as "2-7" or "6,7"; default the DEEPS_MUTATION_CORES environment
+variable, else 2-7). The golden scenarios run in shards, one to each pair of
+those cores when there are four or more, else one to each core.
 """
 import argparse
 import os
@@ -32,7 +34,9 @@ import tempfile
 import time
 
 # The golden scenarios: every test that compares per-turn records with
-# golden values or with its plain run.
+# golden values or with its plain run; and the tables of cases written for a
+# rule that no scenario reaches at the values where a change shows (the
+# last line).
 GOLDEN_FILTER = ":".join([
     "Arena.*", "ArenaPossession.*", "CreatureSample.*", "CreatureTurnScenario.*", "WalkScenario.*",
     "WorkScenario.*", "ObjectSample.*", "ThingScenario.*", "TrapScenario.*", "ShotSample.*",
@@ -41,6 +45,7 @@ GOLDEN_FILTER = ":".join([
     "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
     "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*", "NeedsScenario.*", "CommandScript.*",
     "CommandReload.*", "RoomWorkScenario.*", "HandAndSpellsScenario.*", "Sample2Scenario.*", "Duel1Scenario.*",
+    "WorkerJobs.*", "FearTest.*", "SharedStates.*", "NavRoute.*",
 ])
 
 # (id, kind, file, old text, new text, what it changes). kind "rule"
@@ -82,7 +87,10 @@ MUTANTS = [
     # area (IsOutnumberedBy), by an alarm trap with a guard post nearest,
     # and by the computer players (attack planning, room defence, the call
     # to arms), so Duel1's computer players and Sample2's guard posts reach
-    # it.
+    # it, but no golden value moves with one unit more per creature: none
+    # of their comparisons lies that near its bound. The fear tests' table
+    # of the outnumbered comparison (exactly three quarters, one short,
+    # level scaling, the radius) puts one there.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
      "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
@@ -92,7 +100,9 @@ MUTANTS = [
     # a saved creature record could hold it), so the mutant that made 21 a
     # running instance could never show; this one makes "no instance" (0)
     # hold the creature in its state, which every creature reaching one of
-    # those states meets.
+    # those states meets. No golden scenario has a creature in one of them;
+    # the shared states' table runs each of the six with no instance, the
+    # idle one and running ones.
     ("job-instance-wait", "rule", "game/jobs/JobStates.cpp",
      "    return type != 0 && type != 21 ? 1 : 0;", "    return type != 21 ? 1 : 0;",
      "a job state waits only while an instance runs"),
@@ -101,13 +111,16 @@ MUTANTS = [
     ("room-tile-pick", "rule", "game/rooms/RoomTilePickers.cpp",
      "Draw(world, uint32_t(room.Size), line);", "Draw(world, uint32_t(room.Size) + 1, line);",
      "a room's random tile"),
-    # Survives: it moves a route only for a mover of the largest size class
-    # (edge table 2 wants every width bit) leaving a triangle by edge 2
-    # whose edge 0 has its low width bit clear (table 1 never reads bit 0,
-    # class 0 takes every edge); no golden scenario's route meets one.
-    ("nav-leave-mask", "rule", "game/nav/NavRouteSearch.cpp",
-     "constexpr uint8_t kLeaveMask[3] = {60, 51, 15};", "constexpr uint8_t kLeaveMask[3] = {60, 51, 14};",
-     "which edges a route may leave a triangle by"),
+    # Which edges a route may leave a triangle by. The leave masks and the
+    # edge tables are read only for a size class above 0, and every search
+    # is made for class 0, which crosses every edge without them: a change
+    # to a mask can move no route (the mask mutant this replaces was
+    # equivalent). The size class is the part of the rule a game reaches;
+    # class 1 refuses every edge of width class 1, such as a one-tile gap.
+    ("nav-size-class", "rule", "game/nav/NavRouteSearch.cpp",
+     "    // Every search in this system is made for size class 0.\n    const int32_t sizeClass = 0;",
+     "    // Every search in this system is made for size class 0.\n    const int32_t sizeClass = 1;",
+     "which edges a route may leave a triangle by (every edge, size class 0)"),
     ("speed-limit", "rule", "game/world/WorldCommandHandlers.cpp",
      "constexpr int32_t kMaxTurnsPerSecond = 16;", "constexpr int32_t kMaxTurnsPerSecond = 12;",
      "the highest game speed a command may set"),
@@ -125,11 +138,11 @@ MUTANTS = [
     ("sold-tile-mask", "rule", "game/rooms/RoomBuilding.cpp",
      "    OpenMap->UpdateNeighbourMasks(column, row, 0);", "    (void)column, (void)row;",
      "a sold tile that keeps its floor takes the map's neighbour mask"),
-    # Survives: the cells are read only by a worker mining gold, to see
-    # whether a pile over the limit lies in its own third of its tile; one
-    # unit more moves each boundary by 1 to 3 units in 4096, so the answer
-    # changes only for a worker or a pile standing within those units of a
-    # boundary, which no golden turn has.
+    # The cells are read only by a worker mining gold, to see whether a pile
+    # over the limit lies in its own third of its tile; one unit more moves
+    # each boundary by 1 to 3 units in 4096, so the answer changes only for
+    # a worker or a pile standing within those units of a boundary, which
+    # no golden turn has: the workers' table of cases puts them there.
     ("worker-cell-size", "rule", "game/jobs/WorkerTileJobs.cpp",
      "constexpr int32_t kCellSize = 1365;", "constexpr int32_t kCellSize = 1366;",
      "the cells of a tile a worker stands on to dig or claim"),
@@ -168,9 +181,41 @@ FIRST = {
     "start-speed": "GameLoopGoldenScenario.AFrontEndScene*",
     "room-centre-refresh": "RoomCommandScenario.*",
     "sold-tile-mask": "RoomBuildSellScenario.*",
-    "worker-cell-size": "WorkScenario.*",
+    "worker-cell-size": "WorkerJobs.AGoldDigStops*",
+    "player-threat": "FearTest.Outnumbered*",
+    "job-instance-wait": "SharedStates.TheWaitingStates*",
+    "nav-size-class": "NavRoute.EveryEdge*",
     "treasury-drop-point": "RuleReachScenario.Sample1GoldBrought*",
 }
+
+
+# The cores every build and test runs on (a taskset list), set by main.
+CORES = "2-7"
+
+
+def parse_cores(text):
+    """The cores of a taskset list ("2-7", "6,7", "2,4-5"), in order, or
+    None when it is not one."""
+    cores = []
+    for part in text.split(","):
+        match = re.fullmatch(r"\s*(\d+)\s*(?:-\s*(\d+)\s*)?", part)
+        if not match:
+            return None
+        first = int(match.group(1))
+        last = int(match.group(2)) if match.group(2) is not None else first
+        if last < first:
+            return None
+        cores += [core for core in range(first, last + 1) if core not in cores]
+    return cores or None
+
+
+def shard_cores():
+    """The taskset list of each test shard: a pair of cores each when there
+    are four or more, else one core each."""
+    cores = parse_cores(CORES)
+    if len(cores) >= 4:
+        return [f"{cores[i]},{cores[i + 1]}" for i in range(0, len(cores) - 1, 2)]
+    return [str(core) for core in cores]
 
 
 def run(command, cwd, log=None):
@@ -205,7 +250,7 @@ def refresh_copy(tree, copy):
 def configure(copy, build):
     if os.path.exists(os.path.join(build, "build.ninja")):
         return 0
-    code, out = run(["taskset", "-c", "2-7", "cmake", "-S", copy, "-B", build, "-GNinja",
+    code, out = run(["taskset", "-c", CORES, "cmake", "-S", copy, "-B", build, "-GNinja",
                      "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_C_COMPILER=gcc", "-DCMAKE_CXX_COMPILER=g++"], copy)
     if code != 0:
         sys.stderr.write(out)
@@ -213,22 +258,24 @@ def configure(copy, build):
 
 
 def build(build_dir, jobs):
-    code, out = run(["taskset", "-c", "2-7", "cmake", "--build", build_dir, "-j", str(jobs), "--target",
+    code, out = run(["taskset", "-c", CORES, "cmake", "--build", build_dir, "-j", str(jobs), "--target",
                      "deeps_tests_game"], build_dir)
     return code == 0, out
 
 
 def run_golden(program, build_dir, test_filter, first_failure):
-    """Runs the tests of the filter in three shards; the failing tests and
-    the output. With first_failure the run ends at the first failing test
-    (each shard stops at its first, and the others are stopped then)."""
+    """Runs the tests of the filter in shards (see shard_cores); the failing
+    tests and the output. With first_failure the run ends at the first
+    failing test (each shard stops at its first, and the others are stopped
+    then)."""
     command = [program, "--gtest_filter=" + test_filter]
     if first_failure:
         command.append("--gtest_fail_fast")
-    # Three shards at once, each on its own pair of cores.
+    # The shards at once, each on its own cores.
     shards = []
-    for index, cores in enumerate(["2-3", "4-5", "6-7"]):
-        env = dict(os.environ, GTEST_TOTAL_SHARDS="3", GTEST_SHARD_INDEX=str(index))
+    groups = shard_cores()
+    for index, cores in enumerate(groups):
+        env = dict(os.environ, GTEST_TOTAL_SHARDS=str(len(groups)), GTEST_SHARD_INDEX=str(index))
         log = tempfile.TemporaryFile(mode="w+")
         shards.append((subprocess.Popen(["taskset", "-c", cores] + command, cwd=build_dir, env=env, stdout=log,
                                         stderr=subprocess.STDOUT, text=True), log))
@@ -281,10 +328,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--scratch", default=os.path.join(tree, "build-mutants"))
     parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--cores", default=os.environ.get("DEEPS_MUTATION_CORES", "2-7"),
+                        help="the cores to build and test on, as taskset takes them (default: "
+                             "DEEPS_MUTATION_CORES, else 2-7)")
     parser.add_argument("--only", default="", help="the mutants to run, by id, in this order")
     parser.add_argument("--skip-baseline", action="store_true",
                         help="build the unchanged tree but take its golden scenarios as passing")
     args = parser.parse_args()
+    if parse_cores(args.cores) is None:
+        parser.error(f"--cores: not a list of cores: {args.cores!r}")
+    global CORES
+    CORES = args.cores
     only = set(filter(None, args.only.split(",")))
     # The copy's build folder lies inside it, as the tree's does, so that
     # ccache (its base folder is the source folder) finds the tree's own objects for every file a

@@ -177,3 +177,60 @@ TEST_F(FearTest, AHurtCreatureFarFromHomeWantsToRetreatAndAHeroOnlyWithItsFlag)
         c->Destroy();
     }
 }
+
+TEST_F(FearTest, OutnumberedWhenTheEnemysThreatWithinFiveTilesIsAtLeastThreeQuartersOfTheOwn)
+{
+    // The creature (local, at the centre of (5, 5)) weighs the threat of
+    // its target's owner against its own side's, both summed over the
+    // creatures within 20480 units (strictly) of it, each at its level's
+    // threat value. The excess, (E - 3M/4) x 3/2 truncated, is what an
+    // alarm run is asked to bring.
+    GetGlobalVariables()->LevelPercentages[kLevelTableThreatValue][0] = 150;   // level 2
+    struct Case {
+        const char* name;
+        uint16_t own, ownOther;   // threat values; ownOther 0: none
+        uint16_t enemy;           // each enemy's threat value
+        int32_t enemies, dx;      // how many, how far in x (world units)
+        uint8_t enemyLevel;
+        int32_t outnumbered, excess;
+    };
+    const Case cases[] = {
+        {"exactly three quarters", 100, 0, 75, 1, 4096, 1, 1, 0},
+        {"one short of it", 100, 0, 74, 1, 4096, 1, 0, 0},
+        {"two enemies summed", 100, 0, 40, 2, 4096, 1, 1, 7},
+        {"just inside the radius", 100, 0, 200, 1, 20479, 1, 1, 187},
+        {"on the radius: out", 100, 0, 200, 1, 20480, 1, 0, 0},
+        {"the own side summed", 100, 60, 119, 1, 4096, 1, 0, 0},
+        {"the own side summed, reached", 100, 60, 120, 1, 4096, 1, 1, 0},
+        {"a level-2 enemy at 150%", 100, 0, 50, 1, 4096, 2, 1, 0},
+        {"a level-2 enemy just short", 100, 0, 49, 1, 4096, 2, 0, 0},
+        {"nobody on either side", 0, 0, 0, 0, 4096, 1, 1, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Type(kCategory1).ThreatValue = test.own;
+        Type(kCategory3).ThreatValue = test.ownOther;
+        Type(kCategory4).ThreatValue = test.enemy;
+        std::vector<CCreature*> made;
+        CCreature* c = At(local, 5, 5, kCategory1);
+        made.push_back(c);
+        if (test.ownOther)
+            made.push_back(At(local, 4, 5, kCategory3));
+        // The target's owner decides whose threat is weighed; the target
+        // itself stands far off here.
+        CCreature* target = At(enemy, 15, 15, kCategory2);
+        made.push_back(target);
+        for (int32_t i = 0; i < test.enemies; ++i) {
+            CCreature* e = AtPoint(enemy, Centre(5) + test.dx, Centre(5), kCategory4);
+            e->Level = test.enemyLevel;
+            made.push_back(e);
+        }
+        int32_t excess = -99;
+        EXPECT_EQ(c->IsOutnumberedBy(*target, &excess), test.outnumbered);
+        if (test.outnumbered) {
+            EXPECT_EQ(excess, test.excess);
+        }
+        for (CCreature* m : made)
+            m->Destroy();
+    }
+}

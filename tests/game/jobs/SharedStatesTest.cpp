@@ -151,3 +151,23 @@ TEST_F(SharedStates, APauseEndsAfterItsTurns)
     EXPECT_EQ(creature->State.spJobState<212>(), 1);
     EXPECT_EQ(creature->State.CurrentState, 1);
 }
+
+TEST_F(SharedStates, TheWaitingStatesLastWhileAnInstanceRunsAndGiveUpWithoutOne)
+{
+    // States 95, 211, 252, 260, 264 and 268 wait for the instance that took
+    // the creature into them; instances 0 and 21 (idle) are none.
+    struct Case {
+        uint8_t instance;
+        int32_t stays;
+    };
+    const Case cases[] = {{0, 0}, {21, 0}, {1, 1}, {5, 1}, {20, 1}, {22, 1}};
+    for (int32_t state : {95, 211, 252, 260, 264, 268}) {
+        for (const Case& c : cases) {
+            creature->State.CurrentState = state;
+            creature->Instance.Type = c.instance;
+            EXPECT_EQ((creature->State.*StateTable[state].Handler)(), c.stays)
+                << "state " << state << ", instance " << int(c.instance);
+        }
+    }
+    creature->Instance.Type = 0;
+}

@@ -264,3 +264,60 @@ TEST_F(WorkerJobs, ASavedJobRecordOutOfRangeIsRefused)
         EXPECT_EQ(target.ReadBlock(in), c.ok) << int(c.last) << " " << int(c.dropped) << " " << c.slot;
     }
 }
+
+TEST_F(WorkerJobs, AGoldDigStopsOnlyForAFullPileStrictlyInsideTheWorkersThirdOfItsTile)
+{
+    // The worker digs the seam at (10, 5) from (9, 5); a pile over the
+    // gold-pile limit lying on (9, 5) makes it give up its place when the
+    // pile lies strictly inside the worker's cell: thirds of 1365 units,
+    // the worker's offset 0-1364 in the first, 1365-2729 in the second,
+    // 2730 and above in the third. Offsets are within the tile, in world
+    // units; y is 2048 (second third) for both unless stated.
+    SetTile(10, 5, kGold, neutral);
+    GetGlobalVariables()->SetValue(32, 100);
+    struct Case {
+        int32_t workerX, pileX, pileY;
+        int32_t gold;
+        bool stops;
+    };
+    const Case cases[] = {
+        {2048, 2048, 2048, 101, true},    // the same cell, over the limit
+        {2048, 2048, 2048, 100, false},   // at the limit
+        {2048, 1366, 2048, 101, true},    // just inside the middle third
+        {2048, 1365, 2048, 101, false},   // on its lower bound
+        {2048, 2729, 2048, 101, true},
+        {2048, 2730, 2048, 101, false},   // on its upper bound
+        {2048, 2048, 1365, 101, false},   // on the bound in y
+        {2048, 700, 2048, 101, false},    // another cell
+        {1365, 1400, 2048, 101, true},    // 1365 is the middle third's first offset
+        {1364, 1400, 2048, 101, false},   // 1364 the first third's last
+        {1364, 1000, 2048, 101, true},
+        {4095, 4094, 2048, 101, true},    // the last offset is in the third
+        {2730, 2731, 2048, 101, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "worker at " << c.workerX << ", pile at " << c.pileX << ", " << c.pileY
+                                          << " holding " << c.gold);
+        const uint16_t id = Tag(2, 10, 5);
+        ASSERT_NE(id, 0);
+        CCreature* imp = Imp(9 * 4096 + c.workerX, 5 * 4096 + 2048);
+        ASSERT_NE(imp, nullptr);
+        CObject* pile = AddObjectAt(1, neutral, 9 * 4096 + c.pileX, 5 * 4096 + c.pileY);
+        pile->GoldHeld = c.gold;
+        imp->State.ImpTaskID = id;
+        imp->State.ImpTaskPositionX = 10;
+        imp->State.ImpTaskPositionY = 5;
+        imp->State.ImpTaskSurface = 3;
+        imp->State.ImpTaskSlot = 1;
+        Tasks().SetTaskWorker(id, 3, 1, imp->TagId);
+        imp->State.CurrentState = 26;
+        EXPECT_EQ(Run(imp), 1);
+        EXPECT_EQ(imp->State.CurrentState, c.stops ? 10 : 26);
+        EXPECT_EQ(Tasks().GetTaskWorker(id, 3, 1), c.stops ? 0 : imp->TagId);
+        EXPECT_EQ(Tasks().IsTaskOfType(id, 2), 1) << "the seam's task stays";
+        // The next case starts from a clean tile.
+        RemoveFromTagList(At(9, 5)->MapWhoHead, static_cast<CThing*>(pile), &CThing::MapWhoNode);
+        imp->Destroy();
+        Tasks().RemoveTaskById(id);
+    }
+}

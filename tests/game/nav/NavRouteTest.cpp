@@ -616,3 +616,29 @@ TEST(NavRoute, AvailabilityAgreesWithTheFullSearchAndKeepsTheCache)
     EXPECT_GT(reachable, 100);
     EXPECT_GT(unreachable, 100);
 }
+
+TEST(NavRoute, EveryEdgeMayBeCrossedSoAGapOfOneTileLetsARouteThrough)
+{
+    // A wall down column 5 with a gap of w tiles ending on row 3; the route
+    // from the bottom left to the bottom right goes through the gap, pulled
+    // taut around the two corners under it. Every search is made for the
+    // smallest mover, so the narrowest gap passes as well as the widest.
+    for (int32_t w : {1, 2, 3}) {
+        std::vector<std::string> rows(9, std::string(11, '.'));
+        for (int32_t y = 0; y < 9; ++y)
+            if (y < 4 - w || y > 3) rows[size_t(y)][5] = '#';
+        NavigationSystemMap map;
+        LoadText(map, rows);
+        g_NavigationMover = Walker();
+        NavigationPath path;
+        ASSERT_EQ(map.FindNavigationPath(path, Centre(1), Centre(7), Centre(9), Centre(7), kNavRouteMode), 1) << w;
+        ASSERT_EQ(path.Count, 3) << w;
+        EXPECT_EQ(path.Points[0].x, 5 * 256) << w;
+        EXPECT_EQ(path.Points[0].y, 4 * 256) << w;
+        EXPECT_EQ(path.Points[1].x, 6 * 256) << w;
+        EXPECT_EQ(path.Points[1].y, 4 * 256) << w;
+        EXPECT_EQ(path.Points[2].x, Centre(9)) << w;
+        EXPECT_EQ(path.Points[2].y, Centre(7)) << w;
+        EXPECT_EQ(map.IsRouteAvailable(Centre(1), Centre(6), Centre(9), Centre(6)), 1) << w;
+    }
+}
