@@ -411,6 +411,8 @@ public:
     // at 1, 2, ... tiles, up to range / 4096 + 1; one Random(4) draw for the
     // start side even when the side chooser picks it.
     int32_t ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedVector& position, int32_t range);
+    // The cheap tile conditions (a mask) without which the test can find no job.
+    static uint32_t ImpTileNeeds(ImpTileTest test);
     int32_t ImpChooseSearchSide(int32_t column, int32_t row) const;
     int32_t ImpClassifyNeighbour(int32_t column, int32_t row) const;
     int32_t ImpFindDigTask(int32_t range);

@@ -144,6 +144,36 @@ bool IsPlaceBlockedByGold(CWorld& world, int32_t column, int32_t row, int32_t si
     return blocked;
 }
 
+// The cheap tile conditions without one of which a tile test finds no job
+// and changes nothing (no task added or removed, no route asked for): the
+// ring search passes over a tile that meets none of its test's conditions
+// without calling the test.
+constexpr uint32_t kNeedAnything = 1;   // the test looks at every tile
+constexpr uint32_t kNeedClaimable = 2;  // floor of no ally's, beside the player's floor
+constexpr uint32_t kNeedWeakWall = 4;   // a breakable wall of the player's or nobody's below full health
+constexpr uint32_t kNeedHaulable = 8;   // something on a tile of the player's (or of a no-claim terrain)
+constexpr uint32_t kNeedDoorTask = 16;  // the player has door tasks
+
+bool MayHoldWork(const MapElement& tile, uint32_t needs, uint16_t player, const TaskStack* tasks)
+{
+    if (needs & kNeedAnything)
+        return true;
+    const TerrainDefinition& terrain = tile.GetTerrain();
+    const bool solid = IsSolidTerrain(terrain);
+    const uint16_t owner = tile.GetOwnerTag();
+    if ((needs & kNeedHaulable) && tile.MapWhoHead != 0 && (owner == player || (terrain.Flags & kTerrainNoClaimA)))
+        return true;
+    if ((needs & kNeedWeakWall) && solid && !(terrain.Flags & kTerrainIndestructible) &&
+        (owner == player || owner == NeutralPlayerId) && tile.Health < terrain.FullHealth)
+        return true;
+    if ((needs & kNeedDoorTask) && tasks && tasks->GetTaskCount(11) != 0)
+        return true;
+    if ((needs & kNeedClaimable) && !solid && owner != player &&
+        !(terrain.Flags & (kTerrainNoClaimA | kTerrainNoClaimB)) && tile.IsBesideOwnedFloor(player))
+        return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -352,6 +382,19 @@ int32_t CState::ImpEvaluateLesser(int32_t column, int32_t row, MapElement* tile)
 // ---------------------------------------------------------------------------
 // The ring search and the side chooser.
 
+uint32_t CState::ImpTileNeeds(ImpTileTest test)
+{
+    if (test == &CState::ImpEvaluateClaim)
+        return kNeedClaimable;
+    if (test == &CState::ImpEvaluateReinforce)
+        return kNeedWeakWall;
+    if (test == &CState::ImpEvaluateLooseGold || test == &CState::ImpEvaluateCarry)
+        return kNeedHaulable;
+    if (test == &CState::ImpEvaluateLesser)
+        return kNeedWeakWall | kNeedHaulable | kNeedDoorTask;
+    return kNeedAnything;
+}
+
 int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedVector& position, int32_t range)
 {
     if (!World || !Creature)
@@ -367,7 +410,17 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
     const int32_t n = range / 4096;
     if (chooseSide)
         start = ImpChooseSearchSide(x, y);
+    // A map that is not open holds no tile to test.
+    if (!World->Map.Opened)
+        return 0;
     TaskStack* tasks = ImpTasks();
+    // The worker's owner (and so its task stack) does not change during a
+    // search.
+    const uint32_t needs = ImpTileNeeds(test);
+    const CPlayer* owner = ImpOwner();
+    const uint16_t player = owner ? owner->TagId : NeutralPlayerId;
+    MapElement* const elements = World->Map.GetMapElement(0, 0);
+    const int32_t stride = int32_t(World->Map.Width);
     // The nearest and farthest Manhattan distances of the inner map (columns
     // 1..width-2, rows 1..height-2) from the centre: rings outside them hold
     // no tile to test.
@@ -391,13 +444,18 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
                                                 stepY > 0 ? top - baseY : baseY - bottom});
                 const int32_t last = std::min({d, stepX > 0 ? right - baseX : baseX - left,
                                                stepY > 0 ? bottom - baseY : baseY - top});
-                int32_t tx = baseX + stepX * first, ty = baseY + stepY * first;
-                for (int32_t i = first; i <= last; ++i, tx += stepX, ty += stepY) {
-                    MapElement* tile = World->Map.Opened ? World->Map.GetMapElement(uint32_t(tx), uint32_t(ty))
-                                                         : nullptr;
-                    if (!tile)
+                if (first > last)
+                    continue;
+                const ptrdiff_t tileStep = stepX + stepY * stride;
+                MapElement* tile = elements + (baseX + stepX * first + (baseY + stepY * first) * stride);
+                for (int32_t i = first; i <= last; ++i, tile += tileStep) {
+                    const int32_t tx = baseX + stepX * i, ty = baseY + stepY * i;
+                    // Hidden tiles first: on most maps they are most tiles,
+                    // and most have no dig task.
+                    if ((tile->FlagByte & kTileHidden) &&
+                        !(tasks && tasks->MayHaveDigTask(tx, ty) && HasDigTask(*tasks, tx, ty)))
                         continue;
-                    if ((tile->FlagByte & kTileHidden) && !(tasks && HasDigTask(*tasks, tx, ty)))
+                    if (!MayHoldWork(*tile, needs, player, tasks))
                         continue;
                     if ((this->*test)(tx, ty, tile))
                         return 1;
