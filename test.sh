@@ -85,8 +85,20 @@ display_tests() {
     for program in "$@"; do
       [ -x "$program" ] || continue
       echo "-- $(basename "$program")"
-      "$program" --gtest_brief=1 --gtest_filter="*DisplayTest.*:*XvfbTest.*:*WindowTest.*"
-      rc=$?
+      out=$(mktemp)
+      "$program" --gtest_brief=1 --gtest_filter="*DisplayTest.*:*XvfbTest.*:*WindowTest.*" 2>&1 | tee "$out"
+      rc=${PIPESTATUS[0]}
+      # The leak checker of the sanitizer runtime sometimes crashes in its
+      # own tracer thread as the program exits, after every test passed
+      # ("Tracer caught signal 11"): that program runs once more, and the
+      # retry is named at the end as the test steps name theirs.
+      if [ $rc -ne 0 ] && grep -q "Tracer caught signal" "$out" &&
+        grep -q "LeakSanitizer has encountered a fatal error" "$out"; then
+        echo "display test retried: $(basename "$program") (the leak checker'"'"'s tracer crashed at exit)"
+        "$program" --gtest_brief=1 --gtest_filter="*DisplayTest.*:*XvfbTest.*:*WindowTest.*"
+        rc=$?
+      fi
+      rm -f "$out"
       if [ $rc -ne 0 ]; then
         echo "FAILED: $(basename "$program") exited with $rc"
         failed=1
@@ -165,7 +177,8 @@ fi
 # in twenty runs here), so a step can pass with a failure in it: name every such
 # test here, so a flaky one is seen and mended, not hidden.
 for i in "${!steps[@]}"; do
-  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Subprocess|SEGFAULT|Exception)' "${steplogfiles[$i]}" || true)
+  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Subprocess|SEGFAULT|Exception)|^display test retried: ' \
+    "${steplogfiles[$i]}" || true)
   if [ -n "$retried" ]; then
     echo "== failed a run in: ${steps[$i]} (its retry is in the step's log)"
     echo "$retried"
