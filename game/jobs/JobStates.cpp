@@ -41,10 +41,6 @@ int32_t CState::ExitReaperGroup()
 
 int32_t CState::TryJobEnter179() { return 0; }
 int32_t CState::TryJobEnter183() { return 0; }
-int32_t CState::TryJobEnter163() { return 0; }
-int32_t CState::TryJobEnter160() { return 0; }
-int32_t CState::TryJobEnter166() { return 0; }
-int32_t CState::TryJobEnter170() { return 0; }
 
 StateHandler CState::GetJobStarter(int32_t jobId)
 {
