@@ -39,8 +39,6 @@ int32_t CState::ExitReaperGroup()
 
 // --- Job starters ---
 
-int32_t CState::TryJobEnter179() { return 0; }
-int32_t CState::TryJobEnter183() { return 0; }
 int32_t CState::TryJobEnter163() { return 0; }
 int32_t CState::TryJobEnter160() { return 0; }
 int32_t CState::TryJobEnter166() { return 0; }
