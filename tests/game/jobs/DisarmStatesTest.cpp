@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
@@ -14,6 +15,7 @@
 #include "game/things/TrapTestSupport.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/Map.h"
+#include "game/world/WorldCommandSupport.h"
 #include "library/Random.h"
 
 using namespace traptest;
@@ -237,4 +239,54 @@ TEST_F(DisarmStates, ATrapGoneWhileTheCreatureWorksEndsTheWork)
         trap->Kill();
         Turns(1);
     }
+}
+
+TEST_F(DisarmStates, TurnByTurnADisarmerWalksUpWorksAndDestroysTheTrap)
+{
+    // A disarmable trap and a creature type that disarms (type flag bit 6)
+    // with a chance of 0: once it starts, the trap is always destroyed.
+    fixtures::TrapDefinitionSpec spec;
+    spec.TypeId = kDsTrap + 1;
+    spec.TriggerKind = kTriggerLineOfSight;
+    spec.MaxHealth = 200;
+    spec.Range = 3;
+    spec.RechargeTime = 4096;
+    spec.ShotTypeId = kDsBolt;
+    spec.Flags = kTrapFlagDisarmable;
+    world->AddTrapType(spec);
+    CreatureTypeData* type = world->GetCreatureType(kSoldier);
+    type->TypeFlags |= 1u << 6;
+    type->Property107 = 0;
+    type->MovementSpeeds[0] = 400;
+    CTrap* trap = Trap(kDsTrap + 1, local, 8, 8);
+    CCreature* c = Creature(enemy, Centre(4), Centre(8));
+    const uint16_t trapTag = trap->TagId;
+    ASSERT_NE(trap->TypeData->Flags & kTrapFlagDisarmable, 0u);
+    // A new creature waits a turn before its first try.
+    SetTurn(Turn() + 1);
+    // The start draws once and needs a draw above the chance.
+    uint32_t start = 0;
+    for (uint32_t seed = 1; start == 0; ++seed)
+        if (Draw(seed, 100) > 0)
+            start = seed;
+    world->GameSeed = start;
+    ASSERT_EQ(trap->TryStartDisarm(c->TagId), 1);
+    EXPECT_EQ(c->State.CurrentState, 204);
+    const uint32_t begun = Turn();
+    std::vector<int32_t> states;
+    int32_t decidedAfter = 0;
+    for (int32_t turn = 0; turn < 400 && decidedAfter == 0; ++turn) {
+        Turns(1);
+        if (states.empty() || states.back() != c->State.CurrentState)
+            states.push_back(c->State.CurrentState);
+        if (!worldcommand::LiveTrap(trapTag) || worldcommand::LiveTrap(trapTag)->IsDead())
+            decidedAfter = int32_t(Turn() - begun);
+    }
+    ASSERT_GT(decidedAfter, 0) << "the trap was destroyed; states " << ::testing::PrintToString(states);
+    EXPECT_GT(decidedAfter, 50);
+    // Walked (6), faced the tile (205), worked (206).
+    for (int32_t s : {6, 205, 206})
+        EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << s;
+    EXPECT_EQ(c->TrapTagId, 0);
+    EXPECT_NE(c->State.GetGroup(), 24) << "out of the disarm group";
 }
