@@ -3,11 +3,15 @@
 // walk up to an enemy trap to disarm it (204) and the strike at the room a
 // room wrecker has walked into (267).
 //
-// The wall being broken is kept in the state's job data (RaidData below).
-// A saved wall tile off the map is no wall of anybody's, and the search
-// for a wall and its standing tile passes over tiles off the map.
+// The wall being broken is kept in the state's job data (two words from
+// byte 20, below). A saved wall tile off the map is no wall of anybody's,
+// and the search for a wall and its standing tile passes over tiles off
+// the map.
 //
 // Positions in world units (4096 a tile); tiles as (column, row).
+#include <iterator>
+#include <vector>
+
 #include "game/creatures/Creature.h"
 #include "game/jobs/JobStates.h"
 #include "game/players/Player.h"

@@ -67,7 +67,10 @@ protected:
     static int32_t WallRow(const CCreature* c) { return c->State.Data.I32(24); }
     // An owned wall at full health.
     void Wall(int32_t column, int32_t row, uint16_t owner) { SetTile(column, row, kWall, owner, 800); }
-    void Own(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t owner) { FillRect(x0, y0, x1, y1, kClaimed, owner); }
+    void Own(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t owner)
+    {
+        FillRect(x0, y0, x1, y1, kClaimed, owner);
+    }
     // A room of the target's that its owner counts (the whole-list pick
     // draws in the owner's count).
     CRoom* CountedRoom(uint8_t type, uint16_t owner, const std::vector<std::pair<int32_t, int32_t>>& tiles)
