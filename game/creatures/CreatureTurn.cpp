@@ -337,10 +337,8 @@ int32_t CCreature::Process()
         const uint16_t tileOwner = element->GetOwnerTag();
         const CRoom* room = element->GetRoomTag() != 0 ? element->GetRoom() : nullptr;
         const uint32_t roomFlags = room && room->TypeData ? room->TypeData->Flags : 0;
-        if (tileOwner != GoodPlayerId && tileOwner != NeutralPlayerId && (roomFlags & 0x80) && (roomFlags & 0x04)) {
-            const CFixedVector centre{(Position.x & ~4095) + 2048, (Position.y & ~4095) + 2048, 0};
-            State.InitMovementToPosition(centre.x, centre.y, 267, 0);
-        }
+        if (tileOwner != GoodPlayerId && tileOwner != NeutralPlayerId && (roomFlags & 0x80) && (roomFlags & 0x04))
+            State.StartStrikingRoomHere();
     }
 
     // 18: gold and food on the tile.

@@ -519,6 +519,10 @@ public:
     // `tiles` tiles round it, from a random place on: 1 and the tile's
     // centre (height 0), or 0 (HeroStates.cpp).
     int32_t FindHeroRandomPosition(int32_t tiles, CFixedVector& out);
+    // The room wrecker's walk to its own tile's centre, to strike the room
+    // there on arrival (state 267); 1 when the walk started
+    // (RaidStates.cpp).
+    int32_t StartStrikingRoomHere();
     // The dead body of states 259 and 260 (StateData bytes 0-1).
     static constexpr int32_t kDeadBodyWord = 0;
 

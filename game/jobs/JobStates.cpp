@@ -39,9 +39,6 @@ int32_t CState::ExitReaperGroup()
 
 // --- Job starters ---
 
-int32_t CState::TryJobEnter179() { return 0; }
-int32_t CState::TryJobEnter183() { return 0; }
-
 StateHandler CState::GetJobStarter(int32_t jobId)
 {
     static const StateHandler kStarters[29] = {

@@ -294,4 +294,19 @@ DEEPS_JOB_STATE(172)
 
 // --- Tunnelling (game/jobs/TunnelStates.cpp) ---
 DEEPS_JOB_STATE(186)
+
+// --- Raids on rooms and walls (game/jobs/RaidStates.cpp) ---
+DEEPS_JOB_STATE(179)
+DEEPS_JOB_STATE(180)
+DEEPS_JOB_STATE(181)
+DEEPS_JOB_STATE(182)
+DEEPS_JOB_STATE(183)
+DEEPS_JOB_STATE(184)
+DEEPS_JOB_STATE(185)
+DEEPS_JOB_STATE(204)
+DEEPS_JOB_STATE(267)
+
+// --- Trap disarming (game/jobs/DisarmStates.cpp) ---
+DEEPS_JOB_STATE(205)
+DEEPS_JOB_STATE(206)
 #undef DEEPS_JOB_STATE
