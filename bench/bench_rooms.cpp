@@ -3,13 +3,21 @@
 // merged by the one tile between them (0.5 ms), the sale of the tile that
 // joins two 20 x 10 halves, which splits the room (1 ms), and the rooms'
 // saved block of a full pool of 672 one-tile rooms written (2 ms), read back
-// (2 ms) and checksummed (20 us). What a timed step changes is undone with
+// (2 ms) and checksummed (20 us), and a 20 x 20 room's information text
+// (5 us). What a timed step changes is undone with
 // the timer stopped. No library does the same job, so there are no
 // reference pairs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/CharMapWriter.h"
+#include "fixtures/StringTableWriter.h"
+#include "library/CharMap.h"
+#include "library/StringTable.h"
 
 #include "bench/BenchFolder.h"
 #include "game/loop/GameManager.h"
@@ -243,5 +251,56 @@ void BM_ChecksumFullRoomPool(benchmark::State& state)
         benchmark::DoNotOptimize(bench.Rooms().GetChecksum());
 }
 BENCHMARK(BM_ChecksumFullRoomPool)->Unit(benchmark::kMicrosecond);
+
+// The interface's text of a 20 x 20 room of the local player (budget 5 us
+// each), formatted from a main table whose rows carry the room texts'
+// variables: a lair (the plain case) and a combat pit, whose text walks
+// every tile for its fighters.
+void BM_RoomInfoText(benchmark::State& state)
+{
+    RoomBench bench;
+    const uint8_t type = uint8_t(state.range(0));
+    if (!bench.ok) {
+        state.SkipWithError("no world");
+        return;
+    }
+    if (type != kLair) {
+        RoomDefinition& room = bench.world->RoomTypes.Records[bench.world->RoomTypes.Used++];
+        room = RoomDefinition{};
+        room.TypeId = type;
+        room.FloorTerrainId = kRoomFloor;
+    }
+    for (int32_t y = 2; y <= 21; ++y)
+        for (int32_t x = 2; x <= 21; ++x)
+            if (!bench.Build(x, y, type)) {
+                state.SkipWithError("a tile was refused");
+                return;
+            }
+    CRoom* room = bench.Rooms().GetRoom(bench.world->Map.GetMapElement(2, 2)->GetRoomTag());
+    std::vector<fixtures::StringRow> rows;
+    for (uint32_t row = 0; row < 2600; ++row) {
+        fixtures::StringRow r;
+        r.Literal("Room " + std::to_string(row));
+        for (uint32_t key : {36u, 37u, 38u, 44u, 52u})
+            r.Literal(" ").Tag(key);
+        r.End();
+        rows.push_back(r);
+    }
+    const std::vector<uint8_t> wideBytes = fixtures::WriteCodePageWideTable();
+    QvWideTable* wide = nullptr;
+    QvStringTable* table = nullptr;
+    const std::vector<uint8_t> bytes = fixtures::WriteStringTable(1091, rows);
+    if (!room || QvWideTable::FromBytes(wideBytes.data(), wideBytes.size(), &wide) != 0 ||
+        QvStringTable::FromBytes(bytes.data(), bytes.size(), 1091, wide, nullptr, &table) != 0) {
+        state.SkipWithError("no room or no table");
+        return;
+    }
+    char16_t buffer[kRoomTextLength];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(room->GetInfoText(buffer, table));
+    table->Release();
+    wide->Release();
+}
+BENCHMARK(BM_RoomInfoText)->Arg(kLair)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -180,6 +180,10 @@ public:
     int32_t SlotValues[kSlots] = {};
     int32_t SecretLevelNumber = 0;
     int32_t LevelEntryFlag = 0;
+    // Pet-dungeon progress is stored only while the replay value is 0; the
+    // evil rating of the last pet-dungeon game (memory only).
+    int32_t PetDungeonReplay = 0;
+    int32_t LastPetDungeonEvilRating = 0;
     char16_t MultiplayerName[kNameLength] = {};
     char16_t MultiplayerGameName[kNameLength] = {};
 

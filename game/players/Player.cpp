@@ -145,13 +145,6 @@ void CPlayer::Release()
     Manager = nullptr;
 }
 
-void CPlayer::SetStatus(int32_t status)
-{
-    if (Status != kPlayerStatusPlaying)
-        return;
-    Status = status;
-}
-
 int32_t CPlayer::GetCreatureStrength()
 {
     int32_t sum = 0;
@@ -199,8 +192,6 @@ void CPlayer::SetName(const char16_t* name)
     for (; i < kPlayerNameLength; ++i)
         Name[i] = 0;
 }
-
-void CPlayer::ApplyGameResult() {}
 
 void CPlayer::SetDungeonHeartPosition(int32_t column, int32_t row)
 {

@@ -237,8 +237,21 @@ public:
     void ProcessDefeatWithDestructors();
     // The pay-day check of the turn.
     void ProcessPayDay();
-    // Ends the player's game: 2 won, 3 lost; nothing when a status is set.
+    // --- The end of a game (EndOfGame.cpp) ---
+    // Ends the player's game once (1 beaten by another player, 2 won, 3
+    // lost; nothing when a status is set): statistics, result message,
+    // campaign progress in the player settings, the victory sequence, score
+    // and evil rating, and in skirmish and multiplayer games the others'
+    // results.
     void SetStatus(int32_t status);
+    // The mean level of the player's creatures in 20.12 (0 without any).
+    int32_t GetAverageCreatureLevel();
+    // 0..100 (0 on every level: its time and scale values are 0).
+    int32_t GetLevelScore();
+    // The reaper's walk to the gem, and the fireworks at the heart; neither
+    // runs in a multiplayer game.
+    void StartWonSequence();
+    void StartShortWonSequence();
     // The sum of the strength value of the player's creatures' types.
     int32_t GetCreatureStrength();
     // The player itself counts as allied.
@@ -267,9 +280,11 @@ public:
     // The player's part of the synchronisation checksum.
     uint32_t GetChecksum();
 
-    // Operations the world core calls. The heart position stores the tile
-    // and sets OwnedArea to it widened three tiles each way (clamped by
-    // ExtendOwnedArea). The game result, the heart's damage, the portal
+    // Operations the world core calls. The game result folds into the
+    // flags (GameWon, Eliminated, GameFinished), Status returns to 0 and
+    // the player's creatures go idle (EndOfGame.cpp). The heart position
+    // stores the tile and sets OwnedArea to it widened three tiles each way
+    // (clamped by ExtendOwnedArea). The heart's damage, the portal
     // attraction and the computer player's start are declared: they change
     // nothing yet (answering 0, a refusal).
     void ApplyGameResult();

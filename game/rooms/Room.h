@@ -26,6 +26,7 @@ class CCreature;
 class CObject;
 class CThing;
 class CPhysicalThing;
+class QvStringTable;
 struct CFixedVector;
 struct MapElement;
 class CPlayer;
@@ -316,6 +317,16 @@ public:
         *column = CentrePos[0];
         *row = CentrePos[1];
     }
+
+    // --- The interface's text (RoomText.cpp) ---
+    // Health / full health of the room's size in percent (above 100 after
+    // tiles were sold; 0 when the full health is 0).
+    int32_t GetHealthPercent() const;
+    // Fills kRoomTextLength wide characters: the enemy's text, or by type
+    // the local player's own room's text; empty for a destroyed heart and
+    // types 18 to 26. The second form formats from the given table.
+    char16_t* GetInfoText(char16_t* buffer);
+    char16_t* GetInfoText(char16_t* buffer, const QvStringTable* table);
 
     // --- What the fight code asks of a room ---
     // A guard post's bounds (tiles, inclusive: x from, x to, y from, y to):

@@ -1,12 +1,17 @@
 #pragma once
 // RoomDefinition: the in-game record of one room type, filled from the
 // level's room definition record (RoomRecordLayout.h) by ApplyRecord.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/world/ResourceReference.h"
 
 class CWorld;
 class CEngineInterface;
+class QvStringTable;
+
+// Wide characters of the room and room type texts, terminator included.
+inline constexpr size_t kRoomTextLength = 512;
 
 inline constexpr int32_t kRoomTilePieceCount = 32;
 // Graphics of the five further pieces (each with its start and end
@@ -71,6 +76,10 @@ struct RoomDefinition {
     ResourceReference BaseGraphic;
 
     uint16_t GetNameTextId() const { return TextValues[2]; }
+    // The type's name text (kRoomTextLength wide characters) with its kind
+    // word in variable 21; the second form formats from the given table.
+    char16_t* GetNameText(char16_t* buffer) const;
+    char16_t* GetNameText(char16_t* buffer, const QvStringTable* table) const;
     // CostPerTile x level variable 104 (a percentage) / 100.
     int32_t GetSellValue() const;
     // May rooms of this type be built at all.

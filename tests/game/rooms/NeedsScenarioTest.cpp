@@ -186,10 +186,11 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_GT(plain.sleepingTurns, 0);
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
-    // day or the dismantling changes, or Sample1's data.
+    // day, the dismantling or the end-of-game statistics changes, or
+    // Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 3981929490u);
-    EXPECT_EQ(plain.records.back().Checksum, 1849356881u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3602002643065900189ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1849361640u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2097861597003714894ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,8 +203,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3611347180u);
-    EXPECT_EQ(saved.records.back().Checksum, 1478701935u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9943464442572578319ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1478706694u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1141879719640350444ull);
 #endif
 }
 
