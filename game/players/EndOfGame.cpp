@@ -64,8 +64,6 @@ constexpr int32_t kCommandEndPossession = 21;
 constexpr int32_t kCommandEndScreen = 116;
 
 // Messages and objective texts.
-constexpr int32_t kMessageWon = 50;
-constexpr int32_t kMessageLost = 51;
 constexpr uint16_t kTextLost = 703;
 constexpr uint16_t kTextWon = 704;
 
@@ -359,7 +357,7 @@ void CPlayer::SetStatus(int32_t status)
         ObjectiveActionPointId = 0;
         Stats.LevelWon = 0;
         // The queue refuses a player whose Status is set, as it is by now.
-        world->MessageQueue.AddMessage(kMessageLost, TagId, 0, 0, 1);
+        world->MessageQueue.AddMessage(kResultMessageLost, TagId, 0, 0, 1);
         settings.SetSlotValue(Number, GetLevelScore());
     } else if (status == kPlayerStatusWon) {
         ObjectiveTextId = kTextWon;
@@ -377,7 +375,7 @@ void CPlayer::SetStatus(int32_t status)
             }
         }
         Stats.LevelWon = 1;
-        world->MessageQueue.AddMessage(kMessageWon, TagId, 0, 0, 1);
+        world->MessageQueue.AddMessage(kResultMessageWon, TagId, 0, 0, 1);
         // The victory sequence reads this machine's reveal marks: the local
         // player's alone, and never in a multiplayer game.
         if (local && mode != kModeMultiplayer) {

@@ -347,7 +347,11 @@ PlayerMessage* PlayerMessageQueue::AddMessage(int32_t messageId, uint16_t player
     if (!m_records)
         return nullptr;
     CPlayer* target = LivePlayer(player);
-    if (!target || target->Status != kPlayerStatusPlaying)
+    // A player whose game has ended hears nothing more, except the result
+    // itself: the status is set before its message is queued (so that no
+    // player is resolved twice), and refusing it here would lose it.
+    if (!target || (target->Status != kPlayerStatusPlaying && messageId != kResultMessageWon &&
+                    messageId != kResultMessageLost))
         return nullptr;
     const bool allMessages = World && (World->GetLevelOptionByte() & 0x02) != 0;
     if (!allMessages && messageId != 14 && messageId != 21 && messageId != 48 && messageId != 49)

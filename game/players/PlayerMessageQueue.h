@@ -26,6 +26,9 @@ class QvFile;
 inline constexpr int32_t kPlayerMessageCapacity = 256;
 inline constexpr int32_t kPlayerMessageUsable = 255;       // records with an 8-bit Id
 inline constexpr int32_t kMessageDefinitionCount = 100;
+// The end-of-game results, queued as a player's status is set.
+inline constexpr int32_t kResultMessageWon = 50;
+inline constexpr int32_t kResultMessageLost = 51;
 inline constexpr size_t kPlayerMessageImageSize = 48;
 inline constexpr size_t kMessageQueueBlockSize = 16 + kPlayerMessageCapacity * (kPlayerMessageImageSize + 2);
 
@@ -113,7 +116,8 @@ public:
     // Queues a message for one player: the new record, the live duplicate
     // that stands for it, or null when refused. With create 0 no record is
     // made (only the throttles count it). Refused for a tag that is no live
-    // player, for a player whose status is set, and, while bit 1 of the
+    // player, for a player whose status is set (except its result message,
+    // 50 or 51), and, while bit 1 of the
     // level option byte is clear, for every id but 14, 21, 48 and 49.
     PlayerMessage* AddMessage(int32_t messageId, uint16_t player, int32_t data1, int32_t data2, int32_t create);
     // Retires every live message of the player and id (of a keyed entry,

@@ -581,3 +581,25 @@ TEST_F(EndOfGame, TheWinAndLoseCheatsEndTheGameOnce)
     EXPECT_EQ(Enemy().Stats.LevelWon, 1);
     EXPECT_EQ(Local().Status, kPlayerStatusLost) << "not allied with the winner";
 }
+
+// The result message is queued after the status is set, and a player whose
+// game has ended hears nothing else.
+TEST_F(EndOfGame, TheResultMessageReachesThePlayerWhoseGameHasJustEnded)
+{
+    Mode(2);
+    world->LevelOptionByte |= kLevelOptionAllMessages;
+    Local().SetStatus(kPlayerStatusLost);
+    ASSERT_EQ(Enemy().Status, kPlayerStatusWon) << "the last player standing";
+
+    std::vector<std::pair<uint16_t, int32_t>> queued;
+    for (int32_t i = 0; i < world->MessageQueue.GetCount(); ++i) {
+        const PlayerMessage* m = world->MessageQueue.GetMessage(i);
+        queued.emplace_back(m->PlayerId, m->MessageId);
+    }
+    EXPECT_NE(std::find(queued.begin(), queued.end(), std::make_pair(local, kResultMessageLost)), queued.end());
+    EXPECT_NE(std::find(queued.begin(), queued.end(), std::make_pair(enemy, kResultMessageWon)), queued.end());
+
+    EXPECT_EQ(world->MessageQueue.AddMessage(14, local, 0, 0, 1), nullptr) << "nothing else once the game ended";
+    EXPECT_EQ(world->MessageQueue.AddMessage(kResultMessageLost, uint16_t(0xFFF0), 0, 0, 1), nullptr)
+        << "no live player";
+}
