@@ -8,6 +8,7 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/State.h"
 #include "game/jobs/JobStates.h"
+#include "game/pc/PlayerInterface.h"
 #include "game/players/Player.h"
 #include "game/things/Door.h"
 #include "game/things/Object.h"
@@ -27,6 +28,13 @@ constexpr uint8_t kRsGem = 20;
 constexpr uint8_t kRsTrap = 2;
 constexpr uint8_t kRsDoor = 2;
 constexpr int32_t kTps = 4;
+
+// Counts the reward windows the won sequence opens.
+class RewardCountingInterface : public CPlayerInterface {
+public:
+    void OpenRewardWindow() override { ++opened; }
+    int32_t opened = 0;
+};
 
 class ReaperStates : public MapFixture {
 protected:
@@ -252,6 +260,8 @@ TEST_F(ReaperStates, AtTheGemTheAgeStandsStillForThirteenSecondsThenTheEndIsShow
     ASSERT_TRUE(world->Things.CreateObject(kRsGem, local, CFixedVector{Centre(10), Centre(10), 0}, &gem));
     gem->Health = 100;
     owner->GemId = gem->TagId;
+    RewardCountingInterface ui;
+    manager.PlayerInterface = &ui;
     ASSERT_EQ(reaper->State.SetState(233), 1);
     reaper->State.Data.SetI32(StateData::kReaperEffectShown, 7);
     EXPECT_EQ(Step(reaper), 1);
@@ -266,18 +276,22 @@ TEST_F(ReaperStates, AtTheGemTheAgeStandsStillForThirteenSecondsThenTheEndIsShow
         EXPECT_EQ(reaper->State.Data.I32(StateData::kReaperEffectShown), 0) << "turn " << turn;
         EXPECT_EQ(reaper->State.InitiatedEndOfLevelGems, 0);
     }
+    EXPECT_EQ(ui.opened, 0);
     ASSERT_EQ(manager.GameTurn, arrived + 13 * kTps);
     ++manager.GameTurn;
     EXPECT_EQ(Step(reaper), 1);
     EXPECT_EQ(reaper->State.Data.I32(StateData::kReaperEffectShown), 1);
     EXPECT_NE(reaper->Flags2 & kCreatureReaperComplete, 0u);
     EXPECT_EQ(reaper->State.InitiatedEndOfLevelGems, 1);
-    // It stays there.
+    EXPECT_EQ(ui.opened, 1);
+    // It stays there, and the window opens once.
     for (int32_t turn = 0; turn < 5; ++turn) {
         ++manager.GameTurn;
         EXPECT_EQ(Step(reaper), 1);
         EXPECT_EQ(reaper->State.CurrentState, 233);
     }
+    EXPECT_EQ(ui.opened, 1);
+    manager.PlayerInterface = nullptr;
 }
 
 TEST_F(ReaperStates, TheLandedReaperFadesInAtOnceAndIsOpaqueOnItsNinthTurn)
