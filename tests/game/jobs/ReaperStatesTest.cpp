@@ -448,3 +448,39 @@ TEST_F(ReaperStates, AReactionNeedsALiveCreatureInClearSight)
         world->Things.ProcessTurn();
     }
 }
+
+TEST_F(ReaperStates, TheReaperWalksToAChickenNearbyAndEatsIt)
+{
+    ObjectTypeData& chickenType = DefineObjectType(9);
+    chickenType.SoundBank = 77;
+    world->GetCreatureType(kRsReaper)->SoundBank = 55;
+    CCreature* reaper = Make(10, 10, local);
+    CObject* chicken = nullptr;
+    ASSERT_TRUE(world->Things.CreateObject(9, local, CFixedVector{Centre(13), Centre(10), 0}, &chicken));
+    chicken->Health = 100;
+    ASSERT_EQ(reaper->State.SetState(239), 1);
+    world->GameSeed = SeedDrawing(2, true);
+    EXPECT_EQ(Step(reaper), 1);
+    ASSERT_EQ(reaper->State.CurrentState, 6);
+    EXPECT_EQ(reaper->State.UtilityNewState, 240);
+    EXPECT_EQ(reaper->State.GetUtilityTargetX(), chicken->Position.x);
+    EXPECT_EQ(chicken->GetState(), 8) << "the chicken is held where it is";
+
+    // At the chicken: the reaper's and the chicken's samples, then the eat
+    // instance on a draw of 0.
+    reaper->MoveToWithoutFloorCheck(chicken->Position);
+    ASSERT_EQ(reaper->State.SetState(1), 1);
+    ASSERT_EQ(reaper->State.SetState(240), 1);
+    sound.played.clear();
+    EXPECT_EQ(Step(reaper), 1);
+    ASSERT_EQ(sound.played.size(), 2u);
+    EXPECT_EQ(sound.played[0].sample, 803);
+    EXPECT_EQ(sound.played[0].bank, 55u);
+    EXPECT_EQ(sound.played[1].sample, 273);
+    EXPECT_EQ(sound.played[1].bank, 77u);
+    world->GameSeed = SeedDrawing(3, false);
+    EXPECT_EQ(Step(reaper), 1);
+    EXPECT_EQ(reaper->State.CurrentState, 240);
+    EXPECT_EQ(reaper->Instance.Type, 45);
+    EXPECT_EQ(reaper->Instance.Data1, chicken->TagId);
+}
