@@ -342,6 +342,11 @@ public:
     void AddTrainingExperience() {}
     int32_t AddWageToPaymentNeeded();
     int32_t ChooseSpecificTarget(int32_t hearts);
+    // For a reaper type (type flag bit 14): orders an attack on the nearest
+    // reachable creature of a player not allied with the owner, with flag
+    // set else on the nearest heart of an enemy; 1 when it attacks
+    // (ReaperStates.cpp).
+    int32_t ReaperFindVictim(int32_t flag);
     int32_t IsAvailableToFight(int32_t forced = 0) const;
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
     int32_t GetSpeedForMovementMode(int32_t mode) const;

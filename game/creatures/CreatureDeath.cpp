@@ -131,6 +131,9 @@ int32_t CCreature::KnockDown(int32_t state)
 int32_t CCreature::BeginVanishing()
 {
     SetState(kStateVanishing);
+    // An ordered attack would draw the creature into a fight, out of the
+    // vanishing state, and it would never go.
+    StopAttackingSpecificCreature();
     FlagsByte &= uint8_t(~(kCreatureFighter | kCreatureWorkerFlag));
     Pilot.Stop(this);
     ForceVelocity = CFixedVector{};

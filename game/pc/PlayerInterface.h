@@ -48,6 +48,9 @@ public:
     virtual int32_t IsInputLocked() { return InputLocked; }
     // Opens the level's text window (game turn 2 of a single level).
     virtual void OpenTextWindow() {}
+    // The reaper's won sequence is over: the mentor speaks and the window
+    // of the level's reward opens.
+    virtual void OpenRewardWindow() {}
     // A battle has begun for the local player.
     virtual void ShowBattleAlert() {}
     // Switches the interface's input off (0) and on (1) around a load.

@@ -11,7 +11,8 @@
 // battle afresh (and the reloaded game rebuilds the navigation mesh from
 // the map, so digging shows there). Counters kept over the run show the
 // fellow worker held, thrown and landing, knock-outs and deaths, the
-// reaper's time running out and the reaper vanishing.
+// reaper roaming and fighting, its time running out and the reaper
+// vanishing.
 //
 // The whole map is revealed and seen before the first turn, as in a game
 // without fog of war: loading a saved game reveals the map round this
@@ -58,6 +59,11 @@ constexpr int32_t kReaperTile[2] = {59, 4};
 constexpr int32_t kStateDying = 216;
 constexpr int32_t kStateLyingDying = 217;
 constexpr int32_t kStateVanishing = 242;
+constexpr int32_t kStateReaperChoice = 238;
+constexpr int32_t kStateReaperChickens = 239;
+constexpr int32_t kStateStartFighting = 199;
+constexpr int32_t kStateLookAtReaper = 258;
+constexpr int32_t kStateFearReaper = 262;
 constexpr int32_t kStateThrown = 248;
 constexpr int32_t kStateSliding = 249;
 
@@ -256,6 +262,10 @@ struct PossessionRun {
     uint32_t reaperGone = 0;         // the turn after which the reaper's tag named nothing
     int32_t reaperLastAlpha = -1;    // the reaper's drawing alpha on its last turn
     int32_t bodiesWhenGone = 0;      // dead bodies made in the turn the reaper went
+    std::set<int32_t> reaperStates;  // the states the reaper was seen in before it vanished
+    int32_t reaperLowestHealth = INT32_MAX;
+    int32_t reaperStartHealth = 0;
+    std::set<uint16_t> lookedAtReaper;   // creatures seen in the reaction states 258 and 262
     int32_t turnsPerSecond = 0;
     CFixedVector atRidge{};          // the possessed worker after its walk to the ridge
     uint32_t ridgeTurn = 0;
@@ -308,6 +318,7 @@ PossessionRun RunPossession(Mode mode)
     player->SetCreatureTypeArrived(tools::kSampleReaper);
     reaper->ReaperTimer = kReaperTurns;
     const uint16_t reaperTag = reaper->TagId;
+    run.reaperStartHealth = reaper->Health;
 
     const Script script = MakeScript(side, *possessed, *workers[1]);
     for (const auto& [turn, commands] : script.Commands()) {
@@ -337,6 +348,8 @@ PossessionRun RunPossession(Mode mode)
                 run.knockedOut.insert(c->TagId);
             if (state == kStateVanishing)
                 run.vanishing.insert(c->TagId);
+            if ((state == kStateLookAtReaper || state == kStateFearReaper) && c->LastReactionTarget == reaperTag)
+                run.lookedAtReaper.insert(c->TagId);
             if (c->Flags & kCreatureHeldByPossessed)
                 run.taken.insert(c->TagId);
             if (state == kStateThrown)
@@ -352,6 +365,9 @@ PossessionRun RunPossession(Mode mode)
                 if (state == kStateVanishing && run.reaperVanishing == 0)
                     run.reaperVanishing = turn;
                 run.reaperLastAlpha = c->RenderInfo.Tint[3];
+                if (run.reaperVanishing == 0)
+                    run.reaperStates.insert(state);
+                run.reaperLowestHealth = std::min(run.reaperLowestHealth, c->Health);
             }
             auto before = health.find(c->TagId);
             CPlayer* owner = w.GetPlayer(c->PlayerId);
@@ -423,10 +439,11 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // possessed work rate.
     EXPECT_TRUE(plain.ridgeWorn);
     // Golden values. The worker's blows and the fronts' strikes and spells
-    // do damage: creatures are knocked out, bleed and die.
-    EXPECT_EQ(plain.records.back().Seed, 2092239800u);
-    EXPECT_EQ(plain.records.back().Checksum, 4280472698u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12570394479783944702ull);
+    // do damage: creatures are knocked out, bleed and die; the reaper roams
+    // and fights until its time runs out.
+    EXPECT_EQ(plain.records.back().Seed, 2414156045u);
+    EXPECT_EQ(plain.records.back().Checksum, 309057573u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10580947480307668285ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)
@@ -447,16 +464,27 @@ TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun
     }
 }
 
-TEST(ArenaPossession, TheReaperVanishesWhenItsTimeRunsOut)
+TEST(ArenaPossession, TheReaperRoamsUntilItsTimeRunsOutAndThenVanishes)
 {
+    // Until its time runs out the reaper roams: it chooses (238), attacks
+    // the nearest enemy it can reach (the fight states) or wanders (239).
+    // The reactions to it (258, 262) are its owner's creatures of types 9
+    // and 23 only: here the reaper is the owner's one creature of type 9
+    // and there is no type 23, so no creature reacts. Its type takes no
+    // damage, so the group's wear of 10 a turn leaves its health as it was.
     // From the sixth second in the vanishing state (its 6T-th turn there)
     // the reaper fades in steps of 32 from 255 (223, 191, .., 31, 0) and is
     // gone in the eighth fading turn, 6T + 6 turns after its first, leaving
-    // no body.
+    // no body: no ordered attack draws it back into a fight.
     const PossessionRun& plain = PlainRun();
+    EXPECT_TRUE(plain.reaperStates.count(kStateReaperChoice));
+    EXPECT_TRUE(plain.reaperStates.count(kStateReaperChickens));
+    EXPECT_TRUE(plain.reaperStates.count(kStateStartFighting));
+    EXPECT_TRUE(plain.lookedAtReaper.empty());
+    EXPECT_EQ(plain.reaperLowestHealth, plain.reaperStartHealth);
     EXPECT_TRUE(plain.reaperTimeRanOut);
     EXPECT_EQ(plain.vanishing.size(), 1u);
-    ASSERT_NE(plain.reaperVanishing, 0u);
+    EXPECT_EQ(plain.reaperVanishing, uint32_t(kReaperTurns)) << "it vanishes in the turn its time runs out";
     ASSERT_NE(plain.reaperGone, 0u) << "the reaper never went";
     EXPECT_EQ(plain.reaperGone - plain.reaperVanishing, uint32_t(6 * plain.turnsPerSecond + 6));
     EXPECT_EQ(plain.reaperLastAlpha, 31);
