@@ -229,8 +229,8 @@ public:
     void ErodeOwnedWalls();
     // The computer player's turn (while ComputerPlayerOn is set).
     void ProcessComputerPlayerTurn();
-    // Declared parts of the turn: their own work is not built yet, and
-    // each changes nothing.
+    // The research choice, the manufacture points' decay and the defeat
+    // steps of the turn.
     void ChooseNextResearch();
     void DecayManufacturePoints();
     void ProcessDefeat();

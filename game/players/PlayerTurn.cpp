@@ -386,8 +386,7 @@ void CPlayer::ErodeOwnedWalls()
     }
 }
 
-// The part of the turn whose own work is not built yet: the computer
-// player changes nothing.
+// The computer player's share of its player's turn.
 void CPlayer::ProcessComputerPlayerTurn()
 {
     if (ComputerPlayer)
