@@ -6,11 +6,14 @@
 // starting workers.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
+#include "game/world/UmbrexSpellType.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
 #include "tools/Duel1Level.h"
@@ -45,6 +48,13 @@ TEST(Duel1Spells, EachPlayerHoldsManaAndAWorkerCastSummonsOneWorker)
         CPlayer* player = driver.World().Players.GetPlayerByNumber(number);
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->MaxMana, 20000);
+    }
+    // The shots' second parameters: workers a worker cast summons, gold a
+    // gold cast makes.
+    for (const auto& [spell, second] : {std::pair<uint8_t, int32_t>{4, 1}, {13, 500}}) {
+        const UmbrexSpellType* type = driver.World().GetUmbrexSpellType(spell);
+        ASSERT_NE(type, nullptr) << int(spell);
+        EXPECT_EQ(type->GetShotData2(0), second) << int(spell);
     }
     CPlayer& west = *driver.World().Players.GetPlayerByNumber(tools::kDuel1West);
     west.ComputerPlayerOn = 0;   // no cast of its own in between
