@@ -70,7 +70,7 @@ TEST_F(LibraryItemHauling, AnItemReachingALibraryWithNoPlaceLeftIsLeftThereAndTh
     } cases[] = {
         {0, 1, true},   // two places a bookcase
         {1, 1, true},
-        {2, 1, false},  // full: before the mend the worker hauled it back to the same tile for ever
+        {2, 1, false},  // full: the worker would bring it back to the same tile for ever
         {0, 0, false},  // no bookcase: no place at all
         {3, 2, true},
     };
