@@ -295,17 +295,18 @@ struct SpellSpec {
     int32_t recharge;   // seconds
     uint8_t shot;
     int32_t data1;
+    int32_t data2;      // the worker spell: workers a cast summons; the gold spell: the gold it makes
     uint8_t checkA;     // the point check: 1 own, 3 enemy, 4 open, 5 any
     uint8_t checkB;     // the thing check: 0 none, 1 own creature, 2 other creature, 5 any
     uint32_t flags;
 };
 constexpr SpellSpec kSpells[] = {
-    {kSpellSight, "Sight", 200, 10, kSightShot, 1, 5, 5, 0},
-    {kSpellCallToArms, "Call To Arms", 100, 2, kCallShot, 10, 1, 5, 0},
-    {kSpellWorker, "Summon Worker", 150, 4, kSummonShot, kSampleWorker, 1, 5, 0},
-    {kSpellGold, "Gold", 300, 30, kGoldShot, 1, 1, 5, 0},
-    {kSpellHeal, "Heal", 120, 5, kHealShot, 100, 5, 1, kSpellHeals},
-    {kSpellStrike, "Strike", 250, 8, kStrikeShot, 60, 5, 2, kSpellAttacks},
+    {kSpellSight, "Sight", 200, 10, kSightShot, 1, 0, 5, 5, 0},
+    {kSpellCallToArms, "Call To Arms", 100, 2, kCallShot, 10, 0, 1, 5, 0},
+    {kSpellWorker, "Summon Worker", 150, 4, kSummonShot, kSampleWorker, 1, 1, 5, 0},
+    {kSpellGold, "Gold", 300, 30, kGoldShot, 1, 500, 1, 5, 0},
+    {kSpellHeal, "Heal", 120, 5, kHealShot, 100, 0, 5, 1, kSpellHeals},
+    {kSpellStrike, "Strike", 250, 8, kStrikeShot, 60, 0, 5, 2, kSpellAttacks},
 };
 
 std::vector<uint8_t> SpellRecord(const SpellSpec& spec, uint8_t order)
@@ -315,6 +316,7 @@ std::vector<uint8_t> SpellRecord(const SpellSpec& spec, uint8_t order)
     record.I32(200, spec.cost);
     record.I32(204, spec.recharge * 4096);
     record.I32(208, spec.data1);
+    record.I32(212, spec.data2);
     record.U8(218, spec.checkB);
     record.U32(220, spec.flags);
     record.U8(wd::kUmbrexSpellOrderAt, order);
@@ -519,6 +521,7 @@ std::vector<std::vector<uint8_t>> Variables()
         {75, 2}, {76, -20},                   // resting in a lair: health and anger a second
         {131, 40}, {180, 8}, {183, 6}, {189, 8}, {218, 3},   // the hearts
         {94, 4},                              // workers the worker spell summons at its own price
+        {242, 20000},                         // the mana a player holds at most
         // Work a second (tile health; digging and attacks take it away):
         // claim neutral floor, convert enemy floor, mine gold, dig a
         // neutral, own and enemy tile, reinforce a wall, repair an own

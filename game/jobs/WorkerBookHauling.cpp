@@ -74,8 +74,11 @@ int32_t CState::ImpStartCarryingObject(CObject* object)
     if (flags & (objectflag::kSparkles | objectflag::kSpecial)) {
         arrival = (flags & objectflag::kSparkles) ? kStateSparklingItemArrived : kStateItemArrived;
         CRoom* library = nullptr;
+        // A library that has no place left for a research item would refuse
+        // it on arrival, and the worker would bring it back for ever.
         if (!owner->FindNearestReachableRoomWithSpace(&c, kRoomLibrary, size, c.Position, &library, kMoveReach) ||
-            !library || !library->FindNearestResearchItemTile(c.Position, &target))
+            !library || !library->HasFreeResearchItemPlace() ||
+            !library->FindNearestResearchItemTile(c.Position, &target))
             return 0;
     } else if (flags & objectflag::kCrate) {
         arrival = kStateCrateArrived;
@@ -142,8 +145,12 @@ int32_t DeliverLibraryItem(CState& state, uint32_t flag, bool playSample)
             c.PlaySample(kSampleItemStored);
         return state.SetState(kStateFindWork);
     }
-    // The library filled up or went: another one, if any.
-    return state.ImpStartCarryingObject(object);
+    // The library filled up or went: another one, if any; else the item is
+    // left where it lies and the worker looks for other work (it is not
+    // kept waiting in this state for ever).
+    if (state.ImpStartCarryingObject(object))
+        return 1;
+    return state.SetState(kStateFindWork);
 }
 
 } // namespace

@@ -826,6 +826,10 @@ int32_t CState::ImpEvaluateCarry(int32_t column, int32_t row, MapElement* tile)
         CRoom* room = nullptr;
         if (!owner->FindNearestReachableRoomWithSpace(&c, roomType, size, c.Position, &room, kMoveReach) || !room)
             continue;
+        // A library item goes only to a library with a place left for it
+        // (one that refuses it would have it brought back for ever).
+        if (roomType == kRoomLibrary && !room->HasFreeResearchItemPlace())
+            continue;
         if (!CanMoveToPosition(object->Position, kMoveReach))
             continue;
         uint16_t id = 0;

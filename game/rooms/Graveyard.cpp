@@ -285,7 +285,11 @@ int32_t CRoom::FindGraveSpot(CFixedVector& out)
     });
     if (spots.empty())
         return 0;
-    const auto& [column, row] = spots[WorldDraw(uint32_t(spots.size()), __LINE__)];
+    // A saved game's read draws nothing from the world's seed: the graves
+    // it furnishes give way to the saved ones.
+    const CWorld* world = GraveyardWorld();
+    const bool reading = world && (world->Status & kWorldReadingSavedGame) != 0;
+    const auto& [column, row] = spots[reading ? 0 : WorldDraw(uint32_t(spots.size()), __LINE__)];
     out = CFixedVector{column * 4096 + 2048, row * 4096 + 2048, 0};
     return 1;
 }

@@ -428,7 +428,7 @@ int32_t CRoom::CreateResearchItem(int32_t kind, uint8_t id)
 // ---------------------------------------------------------------------------
 // Storing and releasing.
 
-int32_t CRoom::CanStoreResearchItem()
+int32_t CRoom::HasFreeResearchItemPlace() const
 {
     int32_t items = 0;
     for (CObject* object : ListObjects(ObjectList, &CObject::RoomNode))
@@ -438,7 +438,12 @@ int32_t CRoom::CanStoreResearchItem()
     for (CObject* object : ListObjects(ThingList, &CObject::AutoPlacedObjectNode))
         if (object->TypeId == objecttype::kBookCase)
             ++bookcases;
-    if (items < 2 * bookcases)
+    return items < 2 * bookcases ? 1 : 0;
+}
+
+int32_t CRoom::CanStoreResearchItem()
+{
+    if (HasFreeResearchItemPlace())
         return 1;
     if (PastGrace(*this) && !OwnerIsBuilding(GetOwner()))
         Tell(kMessageLibraryFull, Owner, TagId, 0);

@@ -669,6 +669,9 @@ public:
     int32_t CreateResearchItem(int32_t kind, uint8_t id);
     // Two items per bookcase; telling the owner once the grace has passed.
     int32_t CanStoreResearchItem();
+    // The same test without the "library full" message: 1 while the room
+    // holds fewer research items than two a bookcase.
+    int32_t HasFreeResearchItemPlace() const;
     int32_t StoreResearchItem(CObject* object);
     void ReleaseResearchItem(CObject* object);
     // Stores the foreign research items lying on the room's tiles.

@@ -285,3 +285,33 @@ TEST_F(Graveyard, TheAmbientEffectComesEveryTurnsPerSecondPlusOneTurns)
     EXPECT_EQ(created, 3) << "turns 0, 5 and 10";
     EXPECT_EQ(yard->Data[4], 0) << "reloaded with 4 at turn 10, four turns later 0";
 }
+
+TEST_F(Graveyard, AGraveSpotIsDrawnFromTheWorldsSeedInPlayButNotWhileASavedGameIsRead)
+{
+    // A saved game's read furnishes the yard again; a draw there would put
+    // the world's seed of the game read back out of step with the game that
+    // saved it.
+    CRoom* big = Yard(6, 1, 10, 5);
+    Interior(6, 1, 10, 5);
+    const struct {
+        bool reading;
+        bool draws;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.reading);
+        if (k.reading)
+            world->Status |= kWorldReadingSavedGame;
+        else
+            world->Status = uint8_t(world->Status & ~kWorldReadingSavedGame);
+        const uint32_t seed = world->GameSeed;
+        CFixedVector spot{};
+        ASSERT_EQ(big->FindGraveSpot(spot), 1);
+        EXPECT_EQ(world->GameSeed != seed, k.draws);
+        if (k.reading) {
+            // The first spot of the room's chain.
+            EXPECT_EQ(spot.x, Centre(7));
+            EXPECT_EQ(spot.y, Centre(2));
+        }
+    }
+    world->Status = uint8_t(world->Status & ~kWorldReadingSavedGame);
+}
