@@ -117,6 +117,21 @@ void ResetGateData(CRoom& room)
     SetData16(room, kGemHolderTag, 0);
 }
 
+// The creature type for the number of completed pet-dungeon levels; 0 for
+// none.
+uint8_t FrontEndGateCreatureType(int32_t completed)
+{
+    switch (completed) {
+    case 2: return 14;
+    case 3: return 30;
+    case 4: return 13;
+    case 5: return 29;
+    case 6: return 31;
+    case 7: return 21;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 const uint16_t* GetFrontEndGateFirstRowTags() { return g_firstRowTags; }
@@ -300,19 +315,6 @@ void CRoom::UpdateHeroGateTile()
     SetData32(kRoomDataEntranceTileY, FirstSlab[1]);
     if (Size == 1 && OpenMap && OpenMap->Opened && OpenMap->IsTileOnMap(FirstSlab[0], FirstSlab[1]))
         SetNavigationTileShape(FirstSlab[0], FirstSlab[1], 3);
-}
-
-uint8_t FrontEndGateCreatureType(int32_t completed)
-{
-    switch (completed) {
-    case 2: return 14;
-    case 3: return 30;
-    case 4: return 13;
-    case 5: return 29;
-    case 6: return 31;
-    case 7: return 21;
-    default: return 0;
-    }
 }
 
 void CWorld::PlaceFrontEndGateCreature()
