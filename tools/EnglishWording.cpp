@@ -273,6 +273,43 @@ const std::vector<WordingEntry> kCreatureTexts = {
     {3079, "The Lord of the Land"},
 };
 
+// The rooms' information texts and the kinds of room names (tags: 36
+// health in percent, then by room: the number of such rooms, what the room
+// holds and can hold, the owner's mana, the prison door and the casino's
+// odds as texts of their own), and the objectives the end of a game sets.
+const std::vector<WordingEntry> kRoomAndEndTexts = {
+    {701, "You have been beaten."},
+    {702, "You have beaten a rival keeper."},
+    {703, "You have lost."},
+    {704, "You have won."},
+    {2199, "Room"},
+    {2200, "Portal"},
+    {2201, "Heart"},
+    {2435, "Lair: {36}% health\nLairs: {44}  Beds: {37} of {38}"},
+    {2449, "Combat Pit: {36}% health\nPits: {52}  Fighters: {37} of {38}"},
+    {2451, "Torture Room: {36}% health\nTorture rooms: {53}  Victims: {37} of {38}"},
+    {2454, "open"},
+    {2455, "closed"},
+    {2459, "Temple: {36}% health\nTemples: {61}  Worshippers: {37} of {38}"},
+    {2463, "Wooden Bridge: {36}% health"},
+    {2465, "Stone Bridge: {36}% health"},
+    {2468, "A gate of the heroes"},
+    {2471, "An enemy room"},
+    {2508, "The gamblers win"},
+    {2509, "The house wins"},
+    {2579, "Dungeon Heart: {36}% health\nMana: {39} of {40}"},
+    {2580, "Hatchery: {36}% health\nHatcheries: {45}"},
+    {2581, "Treasury: {36}% health\nTreasuries: {46}  Gold: {74} of {75}"},
+    {2582, "Library: {36}% health\nLibraries: {47}  Books: {37} of {38}  Readers: {76} of {77}"},
+    {2583, "Training Room: {36}% health\nTraining rooms: {48}  Trainees: {37} of {38}"},
+    {2584, "Workshop: {36}% health\nWorkshops: {49}  Crates: {78} of {79}  Workers: {37} of {38}"},
+    {2585, "Guard Post: {36}% health\nGuard posts: {50}  Alarms: {51}  Guards: {80} of {81}"},
+    {2586, "Prison: {36}% health\nPrisons: {84}  Prisoners: {82} of {83}  Door: {56}"},
+    {2587, "Graveyard: {36}% health\nGraveyards: {60}  Bodies: {37} of {38}"},
+    {2781, "Casino: {36}% health\nCasinos: {62}  Gamblers: {37} of {38}  Odds: {86}"},
+    {2790, "Portal: {36}% health\nPortals: {43}  Creatures it draws: {42}"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -282,7 +319,8 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
     return merged;
 }
 
-const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(kBaseTexts, kCreatureTexts);
+const std::vector<WordingEntry> kMainTexts =
+    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

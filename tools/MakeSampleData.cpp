@@ -2,7 +2,8 @@
 //   deeps_makedata <folder> [TrueType font folder]
 // Each format's writer lives in tests/fixtures/; this tool only decides what
 // the sample set holds and where each file goes: the English language
-// folder, the sample levels "Sample1", "Sample2", "Duel1" and "Arena1", the front-end pictures,
+// folder, the sample levels "Sample1", "Sample2", "Duel1" and "Arena1", the front end's
+// scene "FrontEnd3DLevel", the front-end pictures,
 // the texture cache folder "VrnTextureCache", the sound banks, the
 // sample meshes and the bridge's bitmaps with the image samples. The language folder's fonts
 // are rendered from the DejaVu fonts of Debian's fonts-dejavu-core unless
@@ -13,6 +14,7 @@
 
 #include "tools/ArenaLevel.h"
 #include "tools/NetLevel.h"
+#include "tools/FrontEndLevel.h"
 #include "tools/FrontEndPictures.h"
 #include "tools/LanguageFolder.h"
 #include "tools/SampleLevel.h"
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
         tools::WriteDuel1Level(root, &why) != 0 ||
         tools::WriteArenaLevel(root, &why) != 0 ||
-        tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndWad(root, &why) != 0 ||
+        tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndLevel(root, &why) != 0 ||
+        tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
         tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
         tools::WriteSampleCameraPaths(root, &why) != 0 ||

@@ -441,6 +441,24 @@ public:
     void FurnishGuardPost();
     void InitHeroGate();
     void OnHeroGateChangeSize();
+    // The hero gate tile (19): its entrance is its first tile; a one-tile
+    // gate shapes that tile's navigation.
+    void UpdateHeroGateTile();
+
+    // --- The front-end hero gate (FrontEndGate.cpp) ---
+    void FrontEndGateOnCreate();
+    void FrontEndGateOnRelease();
+    // At 16 tiles only: chains, pillars, the gem holder and the two
+    // decorative rows.
+    void BuildFrontEndGate();
+    // The glows, the chains' sounds and the first eight turns' sparkles; 1.
+    int32_t UpdateFrontEndGate();
+    uint16_t GetFrontEndGateChainTag(int32_t index) const;
+    uint16_t GetFrontEndGemHolderTag() const;
+    int32_t GetFrontEndGateChainCount() const;
+    int32_t GetFrontEndTick() const;
+    // After a load: 0 (one log line) for a chain count above eight.
+    int32_t CheckFrontEndGateData() const;
 
     // --- The prison (Prison.cpp) ---
     void PrisonOnCreate();

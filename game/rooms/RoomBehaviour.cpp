@@ -15,10 +15,8 @@ constexpr Event kNo = nullptr;
 constexpr Event kNoOp = &CRoom::HandlerNone;
 constexpr Event kSetF = &CRoom::HandlerSetFunctional;
 constexpr Event kClearF = &CRoom::HandlerClearFunctional;
-constexpr Event kType = &CRoom::TypeHandlerPending;
 constexpr Turn kNoTurn = nullptr;
 constexpr Turn kOne = &CRoom::HandlerContinue;
-constexpr Turn kTypeTurn = &CRoom::TypeTurnPending;
 // The gold store's release, shared by the treasury and the heart.
 constexpr Event kGoldRelease = &CRoom::ReleaseGoldStore;
 
@@ -58,9 +56,10 @@ constexpr RoomTypeBehaviour kTable[kRoomTypeBehaviourCount] = {
      &CRoom::ProcessCombatPitTurn, 137, 137, 0, 0},                        // combat pit
     {17, kSetF, kNoOp, kNoOp, kNoOp, kNo, kNoTurn, 0, 0, 0, 0},             // stone bridge
     {18, &CRoom::InitHeroGate, kNo, &CRoom::OnHeroGateChangeSize, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate
-    {19, &CRoom::InitHeroGate, kNo, kType, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate tile
+    {19, &CRoom::InitHeroGate, kNo, &CRoom::UpdateHeroGateTile, kNo, kNo, kNoTurn, 0, 0, 0, 0},  // hero gate tile
     {20, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // no behaviour
-    {21, kType, kType, kType, kNo, kNo, kTypeTurn, 0, 0, 0, 0},             // front-end hero gate
+    {21, &CRoom::FrontEndGateOnCreate, &CRoom::FrontEndGateOnRelease, &CRoom::BuildFrontEndGate, kNo, kNo,
+     &CRoom::UpdateFrontEndGate, 0, 0, 0, 0},                              // front-end hero gate
     {22, kNo, kNo, kNo, kNo, kNo, kNoTurn, 0, 0, 0, 0},                     // bridge-like, no behaviour
     {23, kNo, kNo, kNo, kNo, kNo, kOne, 0, 0, 0, 0},                        // one handler
     {24, kNoOp, kNoOp, kNoOp, kNo, kNo, kNoTurn, 0, 0, 0, 0},               // mercenary gate

@@ -281,7 +281,7 @@ int32_t CRoom::Load(FileSystem::QvFile* file)
     }
     ByteReader fields(bytes, size_t(kRoomFieldBlockSize));
     ReadFieldBlock(*this, fields);
-    if (!CheckTempleData() || !CheckPrisonLoad(*this))
+    if (!CheckTempleData() || !CheckPrisonLoad(*this) || !CheckFrontEndGateData())
         return 0;
     CWorld* world = RoomWorld();
     for (int32_t i = 0; i < count; ++i) {

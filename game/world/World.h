@@ -837,6 +837,12 @@ public:
     // The number of defined members of a party (creature type not 0).
     int32_t CountDefinedPartyMembers(int32_t party) const;
 
+    // --- The front end's scene (game/rooms/FrontEndGate.cpp) ---
+    // On a front-end gate over tile (2, 9): whatever creature stands there
+    // goes without a trace, and a creature for the player's pet-dungeon
+    // progress (two to seven levels completed) takes its place.
+    void PlaceFrontEndGateCreature();
+
     // --- Invasion parties and trigger-made creatures (WorldInvasion.cpp) ---
     // Creates a creature of a type for a player at a position (a hero-side
     // creature arrives through the hero gate it stands on); 1 and the
