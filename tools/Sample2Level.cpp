@@ -90,8 +90,8 @@ constexpr uint8_t kCasinoBar = 68;
 constexpr uint8_t kHeadstones[4] = {31, 32, 33, 34};
 constexpr uint8_t kDiceTable = 150;    // the casino's own games
 constexpr uint8_t kCardTable = 151;
-constexpr uint8_t kGem = 28;
-constexpr uint8_t kBreakableTrap = 6;  // the level's own trap type that heroes can take apart           // what a victorious reaper walks to
+constexpr uint8_t kGem = 28;           // what a victorious reaper walks to
+constexpr uint8_t kBreakableTrap = 6;  // the level's own trap type that heroes can take apart
 
 struct RoomSpec {
     uint8_t type;
@@ -556,7 +556,8 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
         {"Thieves", {{kSampleScout, kJobStealGold, kWest, true}, {kSampleScout, kJobRaidTreasury, kWest, false}}},
         {"Trap Breakers", {{kSample2TrapBreaker, kJobAttackHeart, kWest, true},
                            {kSample2TrapBreaker, kJobAttackHeart, kWest, false}}},
-        {"Sappers", {{kSample2Sapper, kJobRaidWalls, kPortalless, true}, {kSampleBrute, kJobRaidWalls, kPortalless, false}}},
+        {"Sappers",
+         {{kSample2Sapper, kJobRaidWalls, kPortalless, true}, {kSampleBrute, kJobRaidWalls, kPortalless, false}}},
     };
     // Indices from 1: the level's own heroes above carry party 0.
     uint8_t index = 1;
@@ -787,12 +788,15 @@ fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion)
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, Variables()).Build());
     files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, creatures).Build());
     files.Add(maps + "Objects.vwd", fixtures::WorldDataWriter().AddRecords(wd::kObject, objects).Build());
-    files.Add(maps + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, invaded ? std::vector<std::vector<uint8_t>>{spotRecord, breakableRecord}
-                                                                              : std::vector<std::vector<uint8_t>>{spotRecord}).Build());
+    std::vector<std::vector<uint8_t>> traps = {spotRecord};
+    if (invaded)
+        traps.push_back(breakableRecord);
+    files.Add(maps + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, traps).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things(invasion)).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(invaded ? Triggers() : fixtures::TriggersChunk{}).Build());
+    files.Add(maps + "Triggers.vld",
+              fixtures::WorldDataWriter().AddTriggers(invaded ? Triggers() : fixtures::TriggersChunk{}).Build());
     return files;
 }
 
