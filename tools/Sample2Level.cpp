@@ -34,6 +34,7 @@ constexpr uint8_t kWater = 4;
 constexpr uint8_t kLava = 5;
 constexpr uint8_t kGold = 6;
 constexpr uint8_t kClaimed = 8;
+constexpr uint8_t kOwnWall = 7;   // a player's own wall
 
 // The room floors of this level (its own terrain file).
 constexpr uint8_t kTreasuryFloor = kSample2TreasuryFloor;
@@ -89,6 +90,8 @@ constexpr uint8_t kCasinoBar = 68;
 constexpr uint8_t kHeadstones[4] = {31, 32, 33, 34};
 constexpr uint8_t kDiceTable = 150;    // the casino's own games
 constexpr uint8_t kCardTable = 151;
+constexpr uint8_t kGem = 28;           // what a victorious reaper walks to
+constexpr uint8_t kBreakableTrap = 6;  // the level's own trap type that heroes can take apart
 
 struct RoomSpec {
     uint8_t type;
@@ -186,6 +189,7 @@ constexpr ObjectSpec kObjects[] = {
     {143, "Crypt Candle", 0, 0, 512},
     {kDiceTable, "Dice Table", 0, 0, 2048},
     {kCardTable, "Card Table", 0, 0, 2048},
+    {kGem, "Gem", 0, 0, 1024},
 };
 
 std::vector<uint8_t> ObjectRecord(const ObjectSpec& spec)
@@ -207,6 +211,8 @@ constexpr uint32_t kCountedByGraveyards = 1u << 23;
 constexpr uint32_t kWorker = 1u << 0;
 constexpr uint8_t kLairObject = 23;   // Sample1's lair object type
 constexpr uint32_t kNeverPushed = 1u << 7;   // with kWorker: a heart does not throw it off its core
+constexpr uint32_t kDisarmsTraps = 1u << 6;
+constexpr uint32_t kHeroType = 1u << 30;
 
 struct CreatureSpec {
     uint8_t id;
@@ -238,6 +244,11 @@ const std::vector<CreatureSpec>& CreatureSpecs()
         {kSample2Pilgrim, "Pilgrim", kPickUpAndSelect | kLeavesBody, 1, 1, 220, 25, 50, 80,
          {{8, 4, 8, 60}, {2, 4, 8, 40}}},
         {kSample2Digger, "Digger", kWorker | kNeverPushed | kPickUpAndSelect, 1, 0, 90, 5, 0, 0, {}},
+        // The invading heroes' own: a sapper digs the party's way through
+        // rock and earth; a trap breaker works enemy traps apart (it never
+        // sets one off: its set-off chance is 0).
+        {kSample2Sapper, "Sapper", kWorker | kHeroType | kLeavesBody, 2, 1, 300, 30, 0, 60, {}},
+        {kSample2TrapBreaker, "Trap Breaker", kDisarmsTraps | kHeroType | kLeavesBody, 2, 1, 280, 30, 0, 60, {}},
     };
     return specs;
 }
@@ -272,7 +283,7 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
     };
     // All but the gambler and the digger sleep 10 seconds every 150 (and
     // so may sulk by their lairs).
-    if (spec.id != kSample2Gambler && spec.id != kSample2Digger) {
+    if (spec.id != kSample2Gambler && spec.id != kSample2Digger && !(spec.flags & kHeroType)) {
         d.values[fixtures::kCreatureSleepInterval] = 150;
         d.values[fixtures::kCreatureSleepTime] = 10;
         d.values[96] = kLairObject;   // the lair it makes to sleep in
@@ -354,13 +365,25 @@ const std::vector<Area>& Areas()
     return areas;
 }
 
+// The invasion's own: player 5's wall east of its lair, for the heroes who
+// break walls, and a pocket of floor shut in the south-eastern earth
+// block, where the sappers' party arrives and must dig its way out.
+const std::vector<Area>& InvasionAreas()
+{
+    static const std::vector<Area> areas = {
+        {46, 45, 46, 46, kOwnWall, kPortalless},
+        {51, 51, 53, 53, kFloor, kNeutral},
+    };
+    return areas;
+}
+
 struct Tile {
     uint8_t terrain;
     uint8_t owner;
     uint8_t flags;
 };
 
-Tile TileAt(int32_t x, int32_t y)
+Tile TileAt(int32_t x, int32_t y, Sample2Invasion invasion)
 {
     constexpr int32_t last = kSample2LevelSize - 1;
     if (x == 0 || y == 0 || x == last || y == last)
@@ -369,6 +392,10 @@ Tile TileAt(int32_t x, int32_t y)
     for (const Area& a : Areas())
         if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
             tile = {a.terrain, a.owner, a.flags};
+    if (invasion == Sample2Invasion::kWith)
+        for (const Area& a : InvasionAreas())
+            if (x >= a.x0 && x <= a.x1 && y >= a.y0 && y <= a.y1)
+                tile = {a.terrain, a.owner, a.flags};
     return tile;
 }
 
@@ -393,11 +420,16 @@ fixtures::CreatureThingFields At(int32_t column, int32_t row, uint8_t type, uint
 }
 
 // Hero good jobs.
+constexpr uint8_t kJobRaidRooms = 11;
+constexpr uint8_t kJobRaidWalls = 12;
+constexpr uint8_t kJobRaidTreasury = 13;
+constexpr uint8_t kJobAttackHeart = 19;
+constexpr uint8_t kJobStealGold = 25;
 constexpr uint8_t kJobWait = 22;
 constexpr uint8_t kJobPatrol = 23;
 constexpr uint8_t kJobExplore = 24;
 
-fixtures::ThingsChunk Things()
+fixtures::ThingsChunk Things(Sample2Invasion invasion)
 {
     fixtures::ThingsChunk things;
     // The action points: chain 1 (1 -> 2 -> 3 -> 1) along player 3's
@@ -488,6 +520,58 @@ fixtures::ThingsChunk Things()
             fixtures::RoomSettingsThing(heart.column, heart.row, 0, 100, kSettingValue, 1).Bytes());
     // A guard spot beside player 3's guard post.
     Add(things, wd::kThingTrap, fixtures::TrapThing(29, 13, 5, kWest, 1).Bytes());
+    if (invasion == Sample2Invasion::kWithout)
+        return things;
+
+    // Where the invading parties arrive: south of player 3's domain (6 and
+    // 7) and in the sappers' pocket (9).
+    constexpr Point kArrivals[] = {{19, 34, 21, 36, 0, 6, 0}, {9, 35, 11, 37, 0, 7, 0}, {51, 51, 53, 53, 0, 9, 0}};
+    for (const Point& p : kArrivals)
+        Add(things, wd::kThingActionPoint,
+            fixtures::ActionPointThing(p.left, p.top, p.right, p.bottom, p.waitSeconds, 0, 0, p.id, p.next));
+    // Traps that can be taken apart inside player 3's domain, south of its
+    // prison on the trap breakers' way to its heart (out of reach of the
+    // patrols on the border).
+    for (int32_t column : {9, 11, 13})
+        Add(things, wd::kThingTrap, fixtures::TrapThing(column, 21, kBreakableTrap, kWest, 1).Bytes());
+    // Player 3's gem, in its treasury.
+    Add(things, wd::kThingObject, fixtures::ObjectThing(13, 7, kGem, kWest).Bytes());
+
+    // The invasion parties the level's triggers bring in (index, action
+    // point): raiders of player 3's rooms, thieves of its gold, trap
+    // breakers walking to its heart, and sappers who break player 5's
+    // wall. Each leader does the party's job; its followers follow.
+    struct Member {
+        uint8_t type;
+        uint8_t job;
+        uint8_t target;   // player number
+        bool leader;
+    };
+    const struct {
+        const char* name;
+        std::vector<Member> members;
+    } kParties[] = {
+        {"Raiders", {{kSampleBrute, kJobRaidRooms, kWest, true}, {kSampleBrawler, kJobRaidRooms, kWest, false},
+                     {kSampleGuard, kJobRaidRooms, kWest, false}}},
+        {"Thieves", {{kSampleScout, kJobStealGold, kWest, true}, {kSampleScout, kJobRaidTreasury, kWest, false}}},
+        {"Trap Breakers", {{kSample2TrapBreaker, kJobAttackHeart, kWest, true},
+                           {kSample2TrapBreaker, kJobAttackHeart, kWest, false}}},
+        {"Sappers",
+         {{kSample2Sapper, kJobRaidWalls, kPortalless, true}, {kSampleBrute, kJobRaidWalls, kPortalless, false}}},
+    };
+    // Indices from 1: the level's own heroes above carry party 0.
+    uint8_t index = 1;
+    for (const auto& party : kParties) {
+        std::vector<std::vector<uint8_t>> members;
+        for (const Member& m : party.members) {
+            // Flag bit 0 a fighter, bit 1 the leader, bit 2 a follower.
+            const uint8_t flags = uint8_t(0x01 | (m.leader ? 0x02 : 0x04));
+            members.push_back(
+                fixtures::HeroCreatureThing(At(0, 0, m.type, flags), 0, m.target, m.job, 0, index, 0).Bytes());
+        }
+        Add(things, wd::kThingInvasionParty, fixtures::InvasionPartyThing(party.name, 0, index, members).Bytes());
+        ++index;
+    }
     return things;
 }
 
@@ -551,10 +635,43 @@ std::vector<std::vector<uint8_t>> Variables()
     return records;
 }
 
+// ---- Triggers ----------------------------------------------------------------
+
+constexpr int16_t kTriggerRoot = 1;
+
+// The invasions: a chain of conditions on the game time, each once, whose
+// action brings one party in at its action point.
+fixtures::TriggersChunk Triggers()
+{
+    constexpr int32_t kWhenKind = wd::kWhenEntry;
+    constexpr int32_t kActionKind = wd::kActionEntry;
+    constexpr uint8_t kGameTimeAtLeast = 34;   // with operator 5 (>=), in seconds
+    constexpr int32_t kAtLeast = 5;
+    constexpr uint8_t kInvadeParty = 14;       // party index in byte 0, action point id in the value
+    const struct {
+        int32_t seconds;
+        uint8_t party;
+        uint8_t actionPoint;
+    } kInvasions[] = {{30, 1, 6}, {60, 2, 6}, {90, 3, 7}, {45, 4, 9}};
+    fixtures::TriggersChunk chunk;
+    const int16_t count = int16_t(sizeof kInvasions / sizeof kInvasions[0]);
+    for (int16_t i = 0; i < count; ++i) {
+        const auto& invasion = kInvasions[i];
+        const int16_t when = int16_t(kTriggerRoot + i);
+        const int16_t next = i + 1 < count ? int16_t(when + 1) : 0;
+        chunk.entries.push_back({kWhenKind, fixtures::TriggerNodeBytes(kAtLeast, invasion.seconds, when, next,
+                                                                      int16_t(-when), kGameTimeAtLeast, 1)});
+        chunk.entries.push_back({kActionKind, fixtures::TriggerNodeBytes(invasion.party, invasion.actionPoint,
+                                                                        int16_t(-when), 0, 0, kInvadeParty, 1)});
+    }
+    return chunk;
+}
+
 } // namespace
 
-fixtures::LevelFileSet MakeSample2LevelFiles()
+fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion)
 {
+    const bool invaded = invasion == Sample2Invasion::kWith;
     fixtures::LevelFileSet files = MakeSampleLevelFiles();
     const std::string name = kSample2LevelName;
     const std::string maps = std::string(kEditorFolder) + "Maps/" + name;
@@ -581,10 +698,12 @@ fixtures::LevelFileSet MakeSample2LevelFiles()
         rooms.push_back(RoomRecord(spec, ++order));
     std::vector<std::vector<uint8_t>> objects;
     for (const ObjectSpec& spec : kObjects)
-        objects.push_back(ObjectRecord(spec));
+        if (invaded || spec.id != kGem)
+            objects.push_back(ObjectRecord(spec));
     std::vector<std::vector<uint8_t>> creatures;
     for (const CreatureSpec& spec : CreatureSpecs())
-        creatures.push_back(CreatureRecord(spec));
+        if (invaded || !(spec.flags & kHeroType))
+            creatures.push_back(CreatureRecord(spec));
     // The guard spot: a trap type whose traps guards stand on (flag 0x800);
     // it shoots nothing.
     fixtures::TrapDefinitionSpec spot;
@@ -595,6 +714,25 @@ fixtures::LevelFileSet MakeSample2LevelFiles()
     spot.Flags = 0x800;
     std::vector<uint8_t> spotRecord = fixtures::WriteTrapDefinition(spot);
     spotRecord.erase(spotRecord.begin(), spotRecord.begin() + 4 * 42);   // the stored record: no presence words
+    // A trap that sees an enemy within four tiles and shoots bolts at it;
+    // heroes that disarm can take it apart (flag 0x10).
+    fixtures::TrapDefinitionSpec breakable;
+    breakable.TypeId = kBreakableTrap;
+    breakable.OrderKey = kBreakableTrap;
+    breakable.TriggerKind = 1;
+    breakable.Range = 4;
+    breakable.MaxHealth = 300;
+    breakable.HealthGain = 2;
+    breakable.ChargeTime = 2048;
+    breakable.RechargeTime = 3 * 4096;
+    breakable.ShotTypeId = kSampleBolt;
+    breakable.Kind = 1;
+    breakable.ShotOffset = {0, 0, 1024};
+    breakable.ThreatTime = 4096;
+    breakable.ThreatAmount = 200;
+    breakable.Flags = 0x10;
+    std::vector<uint8_t> breakableRecord = fixtures::WriteTrapDefinition(breakable);
+    breakableRecord.erase(breakableRecord.begin(), breakableRecord.begin() + 4 * 42);
 
     std::vector<std::vector<uint8_t>> players;
     players.push_back(fixtures::PlayerRecord(1, 0, 0, 0, 0, "").Bytes());
@@ -608,7 +746,7 @@ fixtures::LevelFileSet MakeSample2LevelFiles()
     map.height = kSample2LevelSize;
     for (int32_t y = 0; y < kSample2LevelSize; ++y)
         for (int32_t x = 0; x < kSample2LevelSize; ++x) {
-            const Tile tile = TileAt(x, y);
+            const Tile tile = TileAt(x, y, invasion);
             fixtures::AppendMapTile(map.tiles, tile.terrain, tile.owner, tile.flags);
         }
 
@@ -616,7 +754,7 @@ fixtures::LevelFileSet MakeSample2LevelFiles()
     RecordBytes information(wd::kLevelInformationSize);
     information.WideText(wd::kInfoNameAt, u"Sample2", 64);
     information.WideText(wd::kInfoTextAt, u"Guards, prisoners, gamblers and the dead.", 1024);
-    information.U16(wd::kInfoTriggerRootAt, 0);
+    information.U16(wd::kInfoTriggerRootAt, invaded ? kTriggerRoot : 0);
     information.U16(wd::kInfoTicksPerSecondAt, 4);
     information.U8(wd::kInfoLevelNumberAt, 0);
     information.WideText(wd::kInfoTitleAt, u"Second Cavern", 32);
@@ -650,18 +788,22 @@ fixtures::LevelFileSet MakeSample2LevelFiles()
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, Variables()).Build());
     files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, creatures).Build());
     files.Add(maps + "Objects.vwd", fixtures::WorldDataWriter().AddRecords(wd::kObject, objects).Build());
-    files.Add(maps + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, {spotRecord}).Build());
+    std::vector<std::vector<uint8_t>> traps = {spotRecord};
+    if (invaded)
+        traps.push_back(breakableRecord);
+    files.Add(maps + "Traps.vwd", fixtures::WorldDataWriter().AddRecords(wd::kTrap, traps).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things()).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things(invasion)).Build());
+    files.Add(maps + "Triggers.vld",
+              fixtures::WorldDataWriter().AddTriggers(invaded ? Triggers() : fixtures::TriggersChunk{}).Build());
     return files;
 }
 
 int WriteSample2Level(const std::filesystem::path& installFolder, std::string* why)
 {
     std::string failed;
-    if (!MakeSample2LevelFiles().WriteAll(installFolder.string(), &failed)) {
+    if (!MakeSample2LevelFiles(Sample2Invasion::kWith).WriteAll(installFolder.string(), &failed)) {
         if (why)
             *why = "cannot write the second sample level at " + failed;
         return 1;

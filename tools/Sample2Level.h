@@ -43,6 +43,8 @@ enum Sample2CreatureType : uint8_t {
     kSample2Ghoul = 23,     // rises in a graveyard (type flag bit 23)
     kSample2Pilgrim = 24,   // prays in the temple
     kSample2Digger = 26,    // a worker the heart never pushes off (type flags 0 and 7)
+    kSample2Sapper = 27,    // a hero that tunnels (type flag 0)
+    kSample2TrapBreaker = 30,   // a hero that disarms traps (type flag 6)
 };
 
 // The room floors of the level's own terrain file, after Sample1's shared
@@ -82,11 +84,21 @@ inline constexpr Sample2Tile kSample2PitInside = {25, 25};
 inline constexpr Sample2Tile kSample2WoodenBridge = {16, 40};
 inline constexpr Sample2Tile kSample2StoneBridge = {16, 46};
 
+// The hero invasion: four parties the level's triggers bring in after 30,
+// 45, 60 and 90 seconds (raiders of player 3's rooms, sappers shut in a
+// pocket of the south-eastern earth who break player 5's wall, thieves of
+// player 3's gold, trap breakers walking to its heart past three of its
+// traps that can be taken apart), with player 3's gem. The level written
+// for play has it; the scenarios of the rooms and jobs before it run the
+// level without it, whose run they hold golden.
+enum class Sample2Invasion { kWithout, kWith };
+
 // The level's files by path relative to the install folder (Sample1's
 // shared definition files among them).
-fixtures::LevelFileSet MakeSample2LevelFiles();
+fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion = Sample2Invasion::kWithout);
 
-// Writes the level below installFolder; 0, or 1 with the reason in why.
+// Writes the level, with its invasion, below installFolder; 0, or 1 with
+// the reason in why.
 int WriteSample2Level(const std::filesystem::path& installFolder, std::string* why);
 
 } // namespace tools

@@ -1,0 +1,257 @@
+// The hero invasion of the second sample level "Sample2": its triggers
+// bring four parties in over the first minute and a half (raiders of player
+// 3's rooms, thieves of its gold, trap breakers walking to its heart past
+// its traps, and sappers shut in a pocket of earth who must dig their way
+// out to break player 5's wall), and the level runs 4,000 turns with no
+// command. The raiders strike rooms, a thief takes gold and the sapper sets
+// about tunnelling; the wall strikes, tunnel turns and trap work are
+// counted and shown with the run. The per-turn records (seed, checksum,
+// world-log hash) are golden: a fingerprint of each block of 100 turns, the
+// records of every 500th turn and the last, and a fingerprint of all (under
+// the sanitizers the first 1,500 turns are held to theirs); two runs give
+// the same records.
+//
+// The golden values live in Sample2InvasionScenarioGolden.inc. They change
+// only when a rule the heroes or the level follow changes on purpose, or
+// Sample2's data. To re-record them, run the golden test with
+// DEEPS_WRITE_GOLDEN set to the path of that file (in a plain build), and
+// say in the commit why they moved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/creatures/Creature.h"
+#include "game/players/Player.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/things/ThingManager.h"
+#include "game/things/Trap.h"
+#include "game/world/World.h"
+#include "tools/Sample2Level.h"
+
+using gametest::ScenarioDriver;
+using gametest::TurnRecord;
+
+namespace sample2invasion {
+
+struct GoldenSample {
+    uint32_t Record;  // 0-based index of the turn record
+    uint32_t Turn;
+    uint32_t Seed;
+    uint32_t Checksum;
+    uint64_t WorldLogHash;
+};
+
+#include "Sample2InvasionScenarioGolden.inc"
+
+constexpr int32_t kTurns = 4000;
+// Under the sanitizers the runs stop after the first 1,500 turns and are
+// held to the golden values of those turns.
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr int32_t kRunTurns = 1500;
+#else
+constexpr int32_t kRunTurns = kTurns;
+#endif
+constexpr size_t kBlockRecords = 100;
+constexpr size_t kSampleEvery = 500;
+
+// What the heroes were seen doing.
+constexpr int32_t kInstanceStrikeRoom = 11;
+constexpr int32_t kInstanceStrikeWall = 9;
+constexpr int32_t kStateTunnel = 186;
+constexpr int32_t kStateDisarmWork = 206;
+constexpr uint8_t kBreakableTrap = 6;
+constexpr uint8_t kThiefJobs[] = {13, 14, 17, 25};
+// The invading parties' indices (the level's own heroes carry party 0).
+constexpr uint8_t kFirstParty = 1;
+constexpr uint8_t kLastParty = 4;
+
+struct Events {
+    int32_t heroesArrived = 0;     // the most party members seen at once
+    int32_t roomStrikes = 0;       // turns a hero struck a room
+    int32_t wallStrikes = 0;       // turns a hero struck a wall
+    int32_t thefts = 0;            // thieves seen holding gold or carrying loot
+    int32_t tunnelTurns = 0;       // turns a hero was seen in the tunnelling state
+    int32_t disarmTurns = 0;       // turns a hero worked at a trap
+    int32_t trapsAtStart = -1;     // player 3's breakable traps
+    int32_t trapsAtEnd = 0;
+    std::map<int32_t, int32_t> stateTurns;   // party members' turns by state
+};
+
+struct InvasionRun {
+    std::vector<TurnRecord> records;
+    Events events;
+};
+
+int32_t CountBreakableTraps(CWorld& world)
+{
+    int32_t count = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingTrap], &CThing::TypeNode, [&](CThing* thing) {
+        const CTrap* trap = static_cast<const CTrap*>(thing);
+        if (trap->TypeId == kBreakableTrap)
+            ++count;
+    });
+    return count;
+}
+
+void Observe(CWorld& world, Events& e, std::set<uint16_t>& thieves)
+{
+    int32_t members = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+        if (thing->PlayerId != GoodPlayerId)
+            return;
+        const CCreature& c = *static_cast<const CCreature*>(thing);
+        if (c.PartyId < kFirstParty || c.PartyId > kLastParty)
+            return;
+        ++members;
+        ++e.stateTurns[c.State.CurrentState];
+        if (c.Instance.Type == kInstanceStrikeRoom)
+            ++e.roomStrikes;
+        if (c.Instance.Type == kInstanceStrikeWall)
+            ++e.wallStrikes;
+        if (c.State.CurrentState == kStateTunnel)
+            ++e.tunnelTurns;
+        if (c.State.CurrentState == kStateDisarmWork)
+            ++e.disarmTurns;
+        bool thief = false;
+        for (uint8_t job : kThiefJobs)
+            thief = thief || c.GoodJob == job;
+        if (thief && (c.GoldHeld > 0 || c.CarryingId != 0) && thieves.insert(c.TagId).second)
+            ++e.thefts;
+    });
+    e.heroesArrived = std::max(e.heroesArrived, members);
+    const int32_t traps = CountBreakableTraps(world);
+    if (e.trapsAtStart < 0)
+        e.trapsAtStart = traps;
+    e.trapsAtEnd = traps;
+}
+
+InvasionRun RunScenario(int32_t turns)
+{
+    ScenarioDriver::Options options;
+    options.LocalPlayerNumber = tools::kSample2West;
+    ScenarioDriver driver(std::move(options));
+    InvasionRun run;
+    if (!tools::MakeSample2LevelFiles(tools::Sample2Invasion::kWith).WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kSample2LevelName)) {
+        ADD_FAILURE() << driver.Environment().ReadMessageLog();
+        return run;
+    }
+    std::set<uint16_t> thieves;
+    driver.SetAfterTurn([&](ScenarioDriver& d) { Observe(d.World(), run.events, thieves); });
+    run.records = driver.Run(turns);
+    return run;
+}
+
+bool WriteGolden(const char* path, const std::vector<TurnRecord>& records)
+{
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return false;
+    std::fprintf(file, "// Golden values of Sample2InvasionScenarioTest, written by that test with\n"
+                       "// DEEPS_WRITE_GOLDEN set to this file's path. Re-record them only when a rule\n"
+                       "// of the world changed on purpose, and say why in the commit.\n");
+    std::fprintf(file, "constexpr size_t kGoldenRecordCount = %zu;\n", records.size());
+    std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
+    for (size_t first = 0; first < records.size(); first += kBlockRecords)
+        std::fprintf(file, "    0x%016llxull,\n",
+                     static_cast<unsigned long long>(
+                         ScenarioDriver::Fingerprint(ScenarioDriver::Slice(records, first, kBlockRecords))));
+    std::fprintf(file, "};\n");
+    std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % kSampleEvery != kSampleEvery - 1 && i != records.size() - 1)
+            continue;
+        std::fprintf(file, "    {%zu, %u, 0x%08xu, 0x%08xu, 0x%016llxull},\n", i, records[i].Turn, records[i].Seed,
+                     records[i].Checksum, static_cast<unsigned long long>(records[i].WorldLogHash));
+    }
+    std::fprintf(file, "};\n");
+    std::fprintf(file, "constexpr uint64_t kGoldenFingerprint = 0x%016llxull;\n",
+                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(records)));
+    return std::fclose(file) == 0;
+}
+
+// Compares a run with the golden values; on a difference, names the first
+// block of 100 turns that differs and lists its records.
+void ExpectGolden(const std::vector<TurnRecord>& records)
+{
+    const bool whole = records.size() == kGoldenRecordCount;
+    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
+        << records.size();
+    ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
+    const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
+    for (size_t block = 0; block < blocks; ++block) {
+        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
+        if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
+            continue;
+        std::string listing;
+        for (size_t i = 0; i < slice.size(); ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "  record %zu: turn %u seed %08X checksum %08X log %016llX\n",
+                          block * kBlockRecords + i, slice[i].Turn, slice[i].Seed, slice[i].Checksum,
+                          static_cast<unsigned long long>(slice[i].WorldLogHash));
+            listing += line;
+        }
+        ADD_FAILURE() << "the first block that differs from the golden values: records " << block * kBlockRecords
+                      << " to " << block * kBlockRecords + slice.size() - 1 << "\n"
+                      << listing;
+        break;
+    }
+    for (const GoldenSample& sample : kGoldenSamples) {
+        if (!whole && sample.Record >= records.size())
+            continue;
+        ASSERT_LT(sample.Record, records.size());
+        const TurnRecord& record = records[sample.Record];
+        EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
+        EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
+        EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
+        EXPECT_EQ(record.WorldLogHash, sample.WorldLogHash) << "record " << sample.Record;
+    }
+    if (whole) {
+        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
+    }
+}
+
+std::string Describe(const Events& e)
+{
+    return "heroes " + std::to_string(e.heroesArrived) + " room strikes " + std::to_string(e.roomStrikes) +
+           " wall strikes " + std::to_string(e.wallStrikes) + " thefts " + std::to_string(e.thefts) + " tunnel " +
+           std::to_string(e.tunnelTurns) + " disarm " + std::to_string(e.disarmTurns) + " traps " +
+           std::to_string(e.trapsAtStart) + " -> " + std::to_string(e.trapsAtEnd) + " | states " + [&] {
+               std::string text;
+               for (const auto& [state, count] : e.stateTurns)
+                   text += std::to_string(state) + ":" + std::to_string(count) + " ";
+               return text;
+           }();
+}
+
+} // namespace sample2invasion
+
+TEST(Sample2InvasionScenario, PartiesArriveByTriggersRaidStealAndTunnelGoldenAndTheRunRepeats)
+{
+    using namespace sample2invasion;
+    if (const char* path = std::getenv("DEEPS_WRITE_GOLDEN")) {
+        const InvasionRun plain = RunScenario(kTurns);
+        ASSERT_TRUE(WriteGolden(path, plain.records)) << path;
+        GTEST_SKIP() << "golden values written to " << path << "\n" << Describe(plain.events);
+    }
+    const InvasionRun first = RunScenario(kRunTurns);
+    ASSERT_EQ(first.records.size(), size_t(kRunTurns));
+    const Events& e = first.events;
+    SCOPED_TRACE(Describe(e));
+    // The four parties (nine heroes) came in by the level's triggers.
+    EXPECT_EQ(e.heroesArrived, 9);
+    // The raiders struck player 3's rooms, a thief took gold and the
+    // sapper set about tunnelling out of its pocket.
+    EXPECT_GT(e.roomStrikes, 0);
+    EXPECT_GT(e.thefts, 0);
+    EXPECT_GT(e.tunnelTurns, 0);
+    ExpectGolden(first.records);
+
+    const InvasionRun second = RunScenario(kRunTurns);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(first.records, second.records), "");
+}
