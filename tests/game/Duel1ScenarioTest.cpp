@@ -61,8 +61,12 @@ struct GoldenSample {
 constexpr int32_t kTurns = 10000;
 #ifdef DEEPS_SCENARIO_SANITIZED
 constexpr int32_t kRunTurns = 400;
+// The read-back reads every turn back (its own cadence), which the
+// sanitizers make slow: half the plain run.
+constexpr int32_t kReadBackTurns = 200;
 #else
 constexpr int32_t kRunTurns = kTurns;
+constexpr int32_t kReadBackTurns = kTurns;
 #endif
 constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
@@ -174,6 +178,10 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
     options.GameMode = 2;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
+    // The read-back departs from the plain run at turn 2, and its records
+    // depend on when it was read back (with the sanitizers' shorter cadence,
+    // from turn 99): a load rebuilds some orders that play left otherwise.
+    options.CadenceFreeRecords = false;
     ScenarioDriver driver(std::move(options));
     Run run;
     if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -362,8 +370,8 @@ TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
 
 TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTurns)
 {
-    const duel1scenario::Run saved = duel1scenario::RunScenario(true);
-    ASSERT_EQ(saved.records.size(), size_t(duel1scenario::kRunTurns));
+    const duel1scenario::Run saved = duel1scenario::RunScenario(true, duel1scenario::kReadBackTurns);
+    ASSERT_EQ(saved.records.size(), size_t(duel1scenario::kReadBackTurns));
     // Every save reads back, and the save after each load gives the same
     // bytes as the save before it.
     for (const std::string& fault : saved.faults)

@@ -66,7 +66,8 @@ ScenarioDriver::ScenarioDriver(Options options)
 {
     m_world = m_options.World ? std::move(m_options.World) : MakeFreshWorld();
 #ifdef DEEPS_SCENARIO_SANITIZED
-    if (m_options.Exceptions.TagHint && m_options.ReloadEveryTurnUntil > kSanitizedReloadEveryTurnUntil) {
+    if (m_options.Exceptions.TagHint && m_options.CadenceFreeRecords &&
+        m_options.ReloadEveryTurnUntil > kSanitizedReloadEveryTurnUntil) {
         m_options.ReloadEveryTurnUntil = kSanitizedReloadEveryTurnUntil;
         m_options.ReloadEveryNAfter = std::max<uint32_t>(m_options.ReloadEveryNAfter, kSanitizedReloadEveryN);
     }

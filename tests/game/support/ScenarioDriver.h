@@ -183,6 +183,11 @@ public:
         // things-only reload (ReloadThingsEveryTurn).
         uint32_t ReloadEveryTurnUntil = 500;
         uint32_t ReloadEveryNAfter = 10;
+        // false for a run whose reloaded records do depend on the cadence
+        // (a load that does not yet rebuild all that play left behind):
+        // the sanitizers then keep its own cadence, so that its golden
+        // values hold in both builds.
+        bool CadenceFreeRecords = true;
     };
 
     ScenarioDriver();
