@@ -68,6 +68,11 @@ bool RetriesSameType(int32_t type)
     return type >= 1 && type <= 5;
 }
 
+bool MayClaimOnTheWay(int32_t type)
+{
+    return (type >= 1 && type <= 7) || type == 16;
+}
+
 // The ranks of the neighbour classes (lower is more urgent).
 constexpr int32_t kClassRank[17] = {127, 1, 2, 5, 4, 3, 12, 10, 11, 6, 6, 9, 7, 7, 8, 12, 12};
 
@@ -1036,7 +1041,22 @@ int32_t CState::ImpFindDoorTask(int32_t range)
 
 int32_t CState::ImpCheckClaimOnTheWay()
 {
-    // Declared: the claim on the way is left to the hauling issue's pass over
-    // the worker's turn.
-    return 0;
+    // Called when the worker has just entered a new tile: a walk to a job far
+    // off claims the floor it passes over when that floor has a claim
+    // request, and the job chooser picks up the old job afterwards.
+    if (!Creature || !World || GetGroup() != kStateGroupWorker)
+        return 0;
+    CCreature& c = *Creature;
+    if (c.CarryingId != 0 || c.DraggingId != 0)
+        return 0;
+    const int32_t column = c.Position.x >> 12, row = c.Position.y >> 12;
+    if (std::abs(column - ImpTaskPositionX) <= 2 && std::abs(row - ImpTaskPositionY) <= 2)
+        return 0;
+    if (!MayClaimOnTheWay(LastTaskType))
+        return 0;
+    if (!World->IsTileOnMap(column, row) ||
+        !ImpEvaluateTaskAtTile(14, column, row, World->GetMapElement(column, row)))
+        return 0;
+    SetStateBeforeUtilityState(kStateFindWork);
+    return 1;
 }
