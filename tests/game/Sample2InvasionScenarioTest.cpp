@@ -5,11 +5,11 @@
 // out to break player 5's wall), and the level runs 4,000 turns with no
 // command. The raiders strike rooms, a thief takes gold, the sapper digs
 // its way out and its party strikes the wall, and a trap breaker takes a
-// trap apart; each is counted, asserted and shown with the run. The per-turn records (seed, checksum,
-// world-log hash) are golden: a fingerprint of each block of 100 turns, the
-// records of every 500th turn and the last, and a fingerprint of all (under
-// the sanitizers the first 1,500 turns are held to theirs); two runs give
-// the same records.
+// trap apart; each is counted, asserted and shown with the run. The
+// per-turn records (seed, checksum, world-log hash) are golden: a
+// fingerprint of each block of 100 turns, the records of every 500th turn
+// and the last, and a fingerprint of all (under the sanitizers the first
+// 1,500 turns are held to theirs); two runs give the same records.
 //
 // The golden values live in Sample2InvasionScenarioGolden.inc. They change
 // only when a rule the heroes or the level follow changes on purpose, or
@@ -227,7 +227,8 @@ std::string Describe(const Events& e)
 {
     return "heroes " + std::to_string(e.heroesArrived) + " room strikes " + std::to_string(e.roomStrikes) +
            " wall strikes " + std::to_string(e.wallStrikes) + " thefts " + std::to_string(e.thefts) + " tunnel " +
-           std::to_string(e.tunnelTurns) + " dug " + std::to_string(e.tunnelTiles.size()) + " disarm " + std::to_string(e.disarmTurns) + " traps " +
+           std::to_string(e.tunnelTurns) + " dug " + std::to_string(e.tunnelTiles.size()) + " disarm " +
+           std::to_string(e.disarmTurns) + " traps " +
            std::to_string(e.trapsAtStart) + " -> " + std::to_string(e.trapsAtEnd) + " | states " + [&] {
                std::string text;
                for (const auto& [state, count] : e.stateTurns)

@@ -1,8 +1,7 @@
-// Walks of digging types: the creature's turn steers no type with the
-// digging flag, so each of them drives its own pilot in its walk, as the
-// worker type does. A digging type other than the worker type (a hero
-// that tunnels) otherwise stood where its walk began, its path progress at
-// 0, for good.
+// Walks of digging heroes: the creature's turn steers no type with the
+// digging flag, so a hero whose type digs (a tunneller) drives its own
+// pilot in its walk, as the worker type does. Otherwise it stood where its
+// walk began, its path progress at 0, for good.
 #include <gtest/gtest.h>
 
 #include "game/creatures/CreatureTurnTestSupport.h"
@@ -11,7 +10,7 @@ using namespace creatureturntest;
 
 namespace {
 
-constexpr uint8_t kDiggingHero = 9;   // the digging flag, not the worker type; a hero's
+constexpr uint8_t kDiggingHero = 9;   // has the digging flag, is not the worker type
 constexpr int32_t kWalk = 6;
 
 class DiggerWalk : public CreatureTurnWorld {
@@ -33,7 +32,7 @@ protected:
 
 } // namespace
 
-TEST_F(DiggerWalk, EveryWalkerArrivesThroughItsTurnsDiggingTypesByTheirOwnPilot)
+TEST_F(DiggerWalk, EveryWalkerArrivesThroughItsTurnsADiggingHeroByItsOwnPilot)
 {
     const struct {
         uint8_t type;
