@@ -3,13 +3,13 @@
 // 3's rooms, thieves of its gold, trap breakers walking to its heart past
 // its traps, and sappers shut in a pocket of earth who must dig their way
 // out to break player 5's wall), and the level runs 4,000 turns with no
-// command. The raiders strike rooms, a thief takes gold and the sapper sets
-// about tunnelling; the wall strikes, tunnel turns and trap work are
-// counted and shown with the run. The per-turn records (seed, checksum,
-// world-log hash) are golden: a fingerprint of each block of 100 turns, the
-// records of every 500th turn and the last, and a fingerprint of all (under
-// the sanitizers the first 1,500 turns are held to theirs); two runs give
-// the same records.
+// command. The raiders strike rooms, a thief takes gold, the sapper digs
+// its way out and its party strikes the wall, and a trap breaker takes a
+// trap apart; each is counted, asserted and shown with the run. The
+// per-turn records (seed, checksum, world-log hash) are golden: a
+// fingerprint of each block of 100 turns, the records of every 500th turn
+// and the last, and a fingerprint of all (under the sanitizers the first
+// 1,500 turns are held to theirs); two runs give the same records.
 //
 // The golden values live in Sample2InvasionScenarioGolden.inc. They change
 // only when a rule the heroes or the level follow changes on purpose, or
@@ -63,7 +63,10 @@ constexpr size_t kSampleEvery = 500;
 constexpr int32_t kInstanceStrikeRoom = 11;
 constexpr int32_t kInstanceStrikeWall = 9;
 constexpr int32_t kStateTunnel = 186;
+constexpr int32_t kStateDisarmPrepare = 205;
 constexpr int32_t kStateDisarmWork = 206;
+constexpr int32_t kInstanceDig = 1;
+constexpr int32_t kInstanceDigGold = 2;
 constexpr uint8_t kBreakableTrap = 6;
 constexpr uint8_t kThiefJobs[] = {13, 14, 17, 25};
 // The invading parties' indices (the level's own heroes carry party 0).
@@ -76,6 +79,7 @@ struct Events {
     int32_t wallStrikes = 0;       // turns a hero struck a wall
     int32_t thefts = 0;            // thieves seen holding gold or carrying loot
     int32_t tunnelTurns = 0;       // turns a hero was seen in the tunnelling state
+    std::set<std::pair<int32_t, int32_t>> tunnelTiles;   // tiles a tunneller dug at (column, row)
     int32_t disarmTurns = 0;       // turns a hero worked at a trap
     int32_t trapsAtStart = -1;     // player 3's breakable traps
     int32_t trapsAtEnd = 0;
@@ -113,8 +117,11 @@ void Observe(CWorld& world, Events& e, std::set<uint16_t>& thieves)
             ++e.roomStrikes;
         if (c.Instance.Type == kInstanceStrikeWall)
             ++e.wallStrikes;
-        if (c.State.CurrentState == kStateTunnel)
+        if (c.State.CurrentState == kStateTunnel) {
             ++e.tunnelTurns;
+            if (c.Instance.Type == kInstanceDig || c.Instance.Type == kInstanceDigGold)
+                e.tunnelTiles.insert({c.Instance.Target.x >> 12, c.Instance.Target.y >> 12});
+        }
         if (c.State.CurrentState == kStateDisarmWork)
             ++e.disarmTurns;
         bool thief = false;
@@ -220,7 +227,8 @@ std::string Describe(const Events& e)
 {
     return "heroes " + std::to_string(e.heroesArrived) + " room strikes " + std::to_string(e.roomStrikes) +
            " wall strikes " + std::to_string(e.wallStrikes) + " thefts " + std::to_string(e.thefts) + " tunnel " +
-           std::to_string(e.tunnelTurns) + " disarm " + std::to_string(e.disarmTurns) + " traps " +
+           std::to_string(e.tunnelTurns) + " dug " + std::to_string(e.tunnelTiles.size()) + " disarm " +
+           std::to_string(e.disarmTurns) + " traps " +
            std::to_string(e.trapsAtStart) + " -> " + std::to_string(e.trapsAtEnd) + " | states " + [&] {
                std::string text;
                for (const auto& [state, count] : e.stateTurns)
@@ -250,6 +258,14 @@ TEST(Sample2InvasionScenario, PartiesArriveByTriggersRaidStealAndTunnelGoldenAnd
     EXPECT_GT(e.roomStrikes, 0);
     EXPECT_GT(e.thefts, 0);
     EXPECT_GT(e.tunnelTurns, 0);
+    // The sapper dug at least one tile of its tunnel and its party struck
+    // player 5's wall.
+    EXPECT_GE(e.tunnelTiles.size(), 1u);
+    EXPECT_GT(e.wallStrikes, 0);
+    // A trap breaker faced a trap, worked at it, and a trap is gone.
+    EXPECT_GT(e.stateTurns.count(kStateDisarmPrepare) ? e.stateTurns.at(kStateDisarmPrepare) : 0, 0);
+    EXPECT_GT(e.disarmTurns, 0);
+    EXPECT_LT(e.trapsAtEnd, e.trapsAtStart);
     ExpectGolden(first.records);
 
     const InvasionRun second = RunScenario(kRunTurns);
