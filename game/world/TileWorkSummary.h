@@ -18,6 +18,7 @@
 //   its terrain's full health;
 // - claimable: a floor that is neither water nor lava, not p's, beside an
 //   ownable floor of p's.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
