@@ -181,6 +181,9 @@ bool MayHoldWork(const MapElement& tile, uint32_t needs, uint16_t player, const 
 // player's door tasks count too. Read again whenever the summary or the
 // task stack may have changed under the search.
 class WorkBlocks {
+    static constexpr int32_t kShift = TileWorkSummary::kBlockShift;
+    static constexpr int32_t kSize = TileWorkSummary::kBlockSize;
+
 public:
     void Begin(const TileWorkSummary& summary, uint32_t needs, uint16_t player, const TaskStack* tasks, int32_t x,
                int32_t y, int32_t farD, int32_t left, int32_t right, int32_t top, int32_t bottom)
@@ -208,8 +211,7 @@ public:
     bool IsRingLive(int32_t d) const { return d > kMaxRing || m_rings[d] != 0; }
     bool IsBlockLive(int32_t column, int32_t row) const
     {
-        return m_live[(column >> TileWorkSummary::kBlockShift) +
-                      (row >> TileWorkSummary::kBlockShift) * m_summary->BlocksAcross()] != 0;
+        return m_live[(column >> kShift) + (row >> kShift) * m_summary->BlocksAcross()] != 0;
     }
     void Refresh()
     {
@@ -230,14 +232,16 @@ private:
             return;
         live = 1;
         // The rings that cross the block's tiles in the inner map.
-        const int32_t x0 = std::max(blockColumn << TileWorkSummary::kBlockShift, m_left);
-        const int32_t x1 = std::min((blockColumn << TileWorkSummary::kBlockShift) + TileWorkSummary::kBlockSize - 1, m_right);
-        const int32_t y0 = std::max(blockRow << TileWorkSummary::kBlockShift, m_top);
-        const int32_t y1 = std::min((blockRow << TileWorkSummary::kBlockShift) + TileWorkSummary::kBlockSize - 1, m_bottom);
+        const int32_t x0 = std::max(blockColumn << kShift, m_left);
+        const int32_t x1 = std::min((blockColumn << kShift) + kSize - 1, m_right);
+        const int32_t y0 = std::max(blockRow << kShift, m_top);
+        const int32_t y1 = std::min((blockRow << kShift) + kSize - 1, m_bottom);
         if (x0 > x1 || y0 > y1)
             return;
-        const int32_t nearD = (m_x < x0 ? x0 - m_x : m_x > x1 ? m_x - x1 : 0) + (m_y < y0 ? y0 - m_y : m_y > y1 ? m_y - y1 : 0);
-        const int32_t farD = std::max(std::abs(m_x - x0), std::abs(m_x - x1)) + std::max(std::abs(m_y - y0), std::abs(m_y - y1));
+        const int32_t nearD =
+            (m_x < x0 ? x0 - m_x : m_x > x1 ? m_x - x1 : 0) + (m_y < y0 ? y0 - m_y : m_y > y1 ? m_y - y1 : 0);
+        const int32_t farD =
+            std::max(std::abs(m_x - x0), std::abs(m_x - x1)) + std::max(std::abs(m_y - y0), std::abs(m_y - y1));
         for (int32_t d = std::max(nearD, 1); d <= std::min(farD, m_farD); ++d)
             m_rings[d] = 1;
     }
@@ -262,8 +266,8 @@ private:
         int32_t budget = kTaskSlotCount;
         for (int32_t more = m_tasks->GetFirstTask(11, &task); more && budget-- > 0;
              more = m_tasks->GetNextTask(task.Id, &task))
-            if (task.X < uint32_t(across) * TileWorkSummary::kBlockSize && task.Y < uint32_t(down) * TileWorkSummary::kBlockSize)
-                MarkBlock(task.X >> TileWorkSummary::kBlockShift, task.Y >> TileWorkSummary::kBlockShift);
+            if (task.X < uint32_t(across * kSize) && task.Y < uint32_t(down * kSize))
+                MarkBlock(task.X >> kShift, task.Y >> kShift);
     }
 
     const TileWorkSummary* m_summary = nullptr;
@@ -560,11 +564,10 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
                     // The run of steps inside the block of step i.
                     int32_t end = last;
                     if (skipping) {
+                        constexpr int32_t kLast = TileWorkSummary::kBlockSize - 1;
                         const int32_t bx = baseX + stepX * i, by = baseY + stepY * i;
-                        const int32_t inX = stepX > 0 ? TileWorkSummary::kBlockSize - 1 - (bx & (TileWorkSummary::kBlockSize - 1))
-                                                      : (bx & (TileWorkSummary::kBlockSize - 1));
-                        const int32_t inY = stepY > 0 ? TileWorkSummary::kBlockSize - 1 - (by & (TileWorkSummary::kBlockSize - 1))
-                                                      : (by & (TileWorkSummary::kBlockSize - 1));
+                        const int32_t inX = stepX > 0 ? kLast - (bx & kLast) : (bx & kLast);
+                        const int32_t inY = stepY > 0 ? kLast - (by & kLast) : (by & kLast);
                         end = std::min(last, i + std::min(inX, inY));
                         if (!blocks.IsBlockLive(bx, by)) {
                             i = end + 1;

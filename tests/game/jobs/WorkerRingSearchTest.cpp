@@ -114,7 +114,8 @@ protected:
             imps.push_back(imp);
         }
         for (int32_t i = 0; i < 12; ++i) {
-            const int32_t x = 1 + int32_t(random() % uint32_t(width - 2)), y = 1 + int32_t(random() % uint32_t(height - 2));
+            const int32_t x = 1 + int32_t(random() % uint32_t(width - 2));
+            const int32_t y = 1 + int32_t(random() % uint32_t(height - 2));
             CPlayer* player = world->GetPlayer(i % 3 == 2 ? enemy : local);
             if (i < 6) {
                 player->Tasks.AddTask(1, x, y);
@@ -208,7 +209,8 @@ protected:
             if (!Map().IsTileOnMap(nx, ny))
                 continue;
             const MapElement& n = *At(nx, ny);
-            if (n.GetOwnerTag() == player && (n.GetTerrain().Flags & kTerrainOwnable) && !IsSolidTerrain(n.GetTerrain()))
+            const TerrainDefinition& floor = n.GetTerrain();
+            if (n.GetOwnerTag() == player && (floor.Flags & kTerrainOwnable) && !IsSolidTerrain(floor))
                 return true;
         }
         return false;
@@ -225,7 +227,8 @@ protected:
             for (int32_t x = 0; x < width; ++x) {
                 if (summary.TileMask(x, y) != TileWorkSummary::ComputeTileMask(Map(), x, y))
                     ++mismatches;
-                const uint64_t block = summary.BlockMask(x >> TileWorkSummary::kBlockShift, y >> TileWorkSummary::kBlockShift);
+                constexpr int32_t kShift = TileWorkSummary::kBlockShift;
+                const uint64_t block = summary.BlockMask(x >> kShift, y >> kShift);
                 for (uint16_t player : {local, enemy, neutral, hero}) {
                     if (MayHoldObjectWork(x, y, player) &&
                         !(block & TileWorkSummary::QueryMask(TileWorkSummary::kObjects, player)))
