@@ -20,7 +20,10 @@
 // change, masks, settled flags, block distances, saving, checksum),
 // MapAmbience.cpp (the map's turn), MapSight.cpp (the line test, the area
 // scan, reveal flags and colour codes) and MapQueries.cpp (placement tests
-// and searches); MapElement.cpp holds the element operations.
+// and searches); MapElement.cpp holds the element operations, and
+// TileWorkSummary.cpp the per-block summary of where the workers may find
+// work (derived state: never saved or summed, rebuilt after an open or a
+// load; whatever writes a tile behind the map's back calls NoteWorkTile).
 #include <cstdint>
 
 #include "game/world/MapElement.h"
