@@ -487,7 +487,14 @@ void CNetworkCommunication::WakeTurnLoop()
 void CNetworkCommunication::OnMessage(const uint8_t* bytes, uint32_t length, uint32_t sender)
 {
     HandleMessage(bytes, length, sender);
-    WakeTurnLoop();
+    // The host's own packets come back to it through the session, but it
+    // stored each one in its ring when it built it: the copy is queued and
+    // drained as a duplicate at the next call, and wakes nobody, so that
+    // the host's turn loop runs once a turn rather than twice.
+    const bool ownPackets = bytes && length >= 1 && bytes[0] == kLockstepPackets &&
+                            int32_t(sender) == m_session.GetLocalNumber() && IsHost();
+    if (!ownPackets)
+        WakeTurnLoop();
 }
 
 void CNetworkCommunication::HandleMessage(const uint8_t* bytes, uint32_t length, uint32_t sender)

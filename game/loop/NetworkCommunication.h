@@ -249,12 +249,13 @@ public:
     // A turn loop of its own (one not paced by frames) waits here between
     // calls of GetNextTurnPacket instead of polling. The wait ends at once
     // when a message or a library event has reached this turn source since
-    // the last call of GetNextTurnPacket began, else when the next step
-    // that depends on time alone is due (MillisecondsUntilDue), else after
-    // maxMs. 1 when a message or event ended it, 0 otherwise. Main thread.
-    // The due time is the library timer's and the wait runs on the steady
-    // clock, so a timer that runs faster than real time makes the timed
-    // wake-ups late, never early.
+    // the last call of GetNextTurnPacket began (the host's own packets
+    // coming back to it excepted: it holds them already), else when the
+    // next step that depends on time alone is due (MillisecondsUntilDue),
+    // else after maxMs. 1 when a message or event ended it, 0 otherwise.
+    // Main thread. The due time is the library timer's and the wait runs
+    // on the steady clock, so a timer that runs faster than real time
+    // makes the timed wake-ups late, never early.
     int32_t WaitForWork(uint32_t maxMs);
     // ms of the library timer from now until the next step of
     // GetNextTurnPacket that time alone brings: the host's next turn, its

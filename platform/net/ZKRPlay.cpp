@@ -323,7 +323,14 @@ struct ZKRPlay::Impl {
     // thread itself delivers at the end of its pass anyway.
     void FlushPosts()
     {
-        if (posts.empty()) return;
+        if (QueuePosts() && !OnNetThread()) Wake();
+    }
+
+    // FlushPosts without the wake: true when anything was queued for
+    // delivery. Under lock.
+    bool QueuePosts()
+    {
+        if (posts.empty()) return false;
         bool queued = false;
         for (Item& item : posts) {
             if (item.event != ZKRPLAY_EVENT_DATA || !faultsOn || !loopbackOnly) {
@@ -346,7 +353,7 @@ struct ZKRPlay::Impl {
             }
         }
         posts.clear();
-        if (queued && !OnNetThread()) Wake();
+        return queued;
     }
 
     // Whether any connection has datagrams unacknowledged or not yet sent,
@@ -476,22 +483,39 @@ struct ZKRPlay::Impl {
 
     // ---- sending (under lock) -----------------------------------------
     // Sends from the calling thread (under lock, so never beside the
-    // network thread's own use of ENet): a lone message goes out at once,
-    // without waking the network thread; in a burst, the messages after
-    // the first within kDirectGapUs are left to the network thread, which
-    // bundles them.
-    void SendNow()
+    // network thread's own use of ENet): a lone message goes out at once;
+    // in a burst, the messages after the first within kDirectGapUs are
+    // left to the network thread, which bundles them. The datagrams leave
+    // before anything is queued for this machine itself. True when the
+    // network thread must be woken (to send, or to deliver this machine's
+    // own copy); the caller wakes it once it has released the lock
+    // (WakeAfterUnlock), so that the woken thread neither takes the
+    // processor from a sender that still has datagrams to hand to the
+    // socket nor blocks on the lock the sender holds.
+    [[nodiscard]] bool SendNow()
     {
-        FlushPosts();
         const auto now = std::chrono::steady_clock::now();
+        bool wake = true;
         if (host && now - lastDirectSend >= std::chrono::microseconds(kDirectGapUs)) {
             lastDirectSend = now;
             FlushOutgoing();
             enet_host_flush(host);
-            return;
+            wake = false;
         }
-        Wake();
+        if (QueuePosts() && !OnNetThread()) wake = true;
+        return wake;
     }
+
+    // Declared before a call's lock_guard, so that it runs after the lock
+    // is released: wakes the network thread when due is set.
+    struct WakeAfterUnlock {
+        Impl& d;
+        bool due = false;
+        ~WakeAfterUnlock()
+        {
+            if (due) d.Wake();
+        }
+    };
 
     // One wake-up at a time: sends that come while one is pending ride on it.
     void Wake()
@@ -1314,8 +1338,14 @@ struct ZKRPlay::Impl {
             poll(fds, count, timeout);
             uint64_t drained;
             if (fds[0].revents & POLLIN) {
-                wakePending = false;
+                // Drained before the flag is cleared: a wake that comes in
+                // between finds the flag still set and writes nothing, and
+                // what it announced is under the lock this pass takes next.
+                // (The other order could drain that wake's write and leave
+                // the flag set with nothing to read: no later wake would
+                // write again.)
                 (void)!read(wakeFd, &drained, sizeof drained);
+                wakePending = false;
             }
             guard.lock();
             const uint32_t joinBefore = joinResult;
@@ -1711,6 +1741,7 @@ uint32_t ZKRPlay::SetSessionDesc(const uint8_t* sessionDesc, uint32_t size)
 {
     Impl& d = *m_impl;
     if (!sessionDesc || size < kSessionDescSize) return ZKRPLAY_INVALIDPARAMS;
+    Impl::WakeAfterUnlock wake{d};
     std::lock_guard<std::mutex> guard(d.lock);
     if (d.role != Role::Host) return ZKRPLAY_NOTHOST;
     // The host sets its word, the user words and the name; the version,
@@ -1730,7 +1761,7 @@ uint32_t ZKRPlay::SetSessionDesc(const uint8_t* sessionDesc, uint32_t size)
     std::memcpy(message + 1, d.desc, kSessionDescSize);
     for (int n = 1; n < kZKRPlayMaxPlayers; ++n)
         if (d.players[n].present) d.SendToNumber(n, message, sizeof message);
-    d.SendNow();
+    wake.due = d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1771,12 +1802,13 @@ uint32_t ZKRPlay::EnableNewPlayers(int32_t enable)
 uint32_t ZKRPlay::DumpPlayer(uint32_t number)
 {
     Impl& d = *m_impl;
+    Impl::WakeAfterUnlock wake{d};
     std::lock_guard<std::mutex> guard(d.lock);
     // Only the host drops players, and never itself.
     if (d.role != Role::Host || number == 0) return ZKRPLAY_ERROR;
     if (number >= kZKRPlayMaxPlayers || !d.players[number].present) return ZKRPLAY_INVALIDPLAYER;
     d.HostRemovePlayer(int(number), true);
-    d.SendNow();
+    wake.due = d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1787,6 +1819,7 @@ uint32_t ZKRPlay::SendData(uint32_t destination, const void* bytes, uint32_t len
     if (!bytes || length == 0 || length > kZKRPlayMaxMessage || !Impl::ValidDestination(destination) ||
         (flags & ~ZKRPLAY_SEND_GUARANTEED) != 0)
         return ZKRPLAY_INVALIDPARAMS;
+    Impl::WakeAfterUnlock wake{d};
     std::lock_guard<std::mutex> guard(d.lock);
     if (d.role != Role::Host && d.role != Role::Joined) return ZKRPLAY_ERROR;
     const uint8_t mask = d.Addressees(destination);
@@ -1835,7 +1868,7 @@ uint32_t ZKRPlay::SendData(uint32_t destination, const void* bytes, uint32_t len
         d.localPending[sequence] = std::move(p);
         d.SendTo(0, 0, message.data(), message.size());
     }
-    d.SendNow();
+    wake.due = d.SendNow();
     return ZKRPLAY_OK;
 }
 
@@ -1847,6 +1880,7 @@ uint32_t ZKRPlay::SendChat(uint32_t destination, const char16_t* text, uint32_t,
     size_t chars = 0;
     while (chars <= kMaxChatChars && text[chars]) ++chars;
     if (chars > kMaxChatChars) return ZKRPLAY_INVALIDPARAMS;
+    Impl::WakeAfterUnlock wake{d};
     std::lock_guard<std::mutex> guard(d.lock);
     if (d.role != Role::Host && d.role != Role::Joined) return ZKRPLAY_ERROR;
     const uint8_t mask = d.Addressees(destination);
@@ -1868,7 +1902,7 @@ uint32_t ZKRPlay::SendChat(uint32_t destination, const char16_t* text, uint32_t,
             d.SendTo(0, 0, message.data(), message.size());
         }
     }
-    d.SendNow();
+    wake.due = d.SendNow();
     return ZKRPLAY_OK;
 }
 
