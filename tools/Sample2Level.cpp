@@ -529,11 +529,13 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
     for (const Point& p : kArrivals)
         Add(things, wd::kThingActionPoint,
             fixtures::ActionPointThing(p.left, p.top, p.right, p.bottom, p.waitSeconds, 0, 0, p.id, p.next));
-    // Traps that can be taken apart inside player 3's domain, south of its
-    // prison on the trap breakers' way to its heart (out of reach of the
-    // patrols on the border).
-    for (int32_t column : {9, 11, 13})
-        Add(things, wd::kThingTrap, fixtures::TrapThing(column, 21, kBreakableTrap, kWest, 1).Bytes());
+    // Traps that can be taken apart inside player 3's domain, on the trap
+    // breakers' way north to its heart (out of reach of the patrols on the
+    // border). They stand seven tiles apart, beyond a trap's four-tile
+    // sight of the next: a breaker at work on one is not shot by another,
+    // which would draw it into a fight with that trap and end the work.
+    for (int32_t row : {28, 21, 12})
+        Add(things, wd::kThingTrap, fixtures::TrapThing(9, row, kBreakableTrap, kWest, 1).Bytes());
     // Player 3's gem, in its treasury.
     Add(things, wd::kThingObject, fixtures::ObjectThing(13, 7, kGem, kWest).Bytes());
 
@@ -546,6 +548,7 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
         uint8_t job;
         uint8_t target;   // player number
         bool leader;
+        bool fighter = true;
     };
     const struct {
         const char* name;
@@ -554,8 +557,10 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
         {"Raiders", {{kSampleBrute, kJobRaidRooms, kWest, true}, {kSampleBrawler, kJobRaidRooms, kWest, false},
                      {kSampleGuard, kJobRaidRooms, kWest, false}}},
         {"Thieves", {{kSampleScout, kJobStealGold, kWest, true}, {kSampleScout, kJobRaidTreasury, kWest, false}}},
-        {"Trap Breakers", {{kSample2TrapBreaker, kJobAttackHeart, kWest, true},
-                           {kSample2TrapBreaker, kJobAttackHeart, kWest, false}}},
+        // The trap breakers are no fighters: a fighter walking up to a
+        // trap takes it for an enemy to strike and leaves its work.
+        {"Trap Breakers", {{kSample2TrapBreaker, kJobAttackHeart, kWest, true, false},
+                           {kSample2TrapBreaker, kJobAttackHeart, kWest, false, false}}},
         {"Sappers",
          {{kSample2Sapper, kJobRaidWalls, kPortalless, true}, {kSampleBrute, kJobRaidWalls, kPortalless, false}}},
     };
@@ -564,8 +569,11 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
     for (const auto& party : kParties) {
         std::vector<std::vector<uint8_t>> members;
         for (const Member& m : party.members) {
-            // Flag bit 0 a fighter, bit 1 the leader, bit 2 a follower.
-            const uint8_t flags = uint8_t(0x01 | (m.leader ? 0x02 : 0x04));
+            // Flag bit 0 a fighter, bit 1 the leader, bit 2 a follower,
+            // bit 3 attackable: like the level's own heroes, the invaders
+            // can be fought, and traps see them (a trap breaker sets to
+            // work on a trap that has seen it).
+            const uint8_t flags = uint8_t((m.fighter ? 0x01 : 0) | 0x08 | (m.leader ? 0x02 : 0x04));
             members.push_back(
                 fixtures::HeroCreatureThing(At(0, 0, m.type, flags), 0, m.target, m.job, 0, index, 0).Bytes());
         }

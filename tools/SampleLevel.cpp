@@ -152,8 +152,11 @@ struct RoomTypeSpec {
     uint8_t furniture[3] = {};
 };
 // The workshop's anvils (15), forges (16) and presses (46), the training
-// room's dummies (14). The library stands unfurnished: a furnished library
-// built in play does not yet read back from a saved game as it was saved.
+// room's dummies (14). The library stands unfurnished, so that no research
+// runs in Sample1 yet. A library furnished with book cases (object 64)
+// reads back from a saved game as it was saved, apart from the object and
+// owned-thing list orders that no saved game holds: a read-back compared
+// with its plain run then needs the driver's two exceptions for them.
 constexpr RoomTypeSpec kRoomTypes[] = {
     {1, "Treasury", kTreasuryFloor, 50, 0x84, 2, 1, {255, 220, 100}, 3072, 60, 3 * 4096, 201},
     {2, "Lair", kLairFloor, 40, 0x84, 2, 1, {180, 140, 255}, 3072, 40, 3 * 4096, 202},

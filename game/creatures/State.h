@@ -396,7 +396,9 @@ public:
     // Joining the room under the creature (the room groups' shared step).
     int32_t JoinRoomUnderCreature();
     // --- Worker jobs (game/jobs/Worker*.cpp) ---
-    // The worker's step when it reaches a new tile: declared, answering 0.
+    // The worker's step when it reaches a new tile: a worker on its way to a
+    // job more than two tiles off takes the claim request of the tile it
+    // entered; 1 when it did.
     int32_t ImpCheckClaimOnTheWay();
     // State 10: the choice of the next job; 1, or 0 when even the idle
     // state cannot be entered.

@@ -187,11 +187,20 @@ void BeginWalk(CState& state, int32_t walkState, int32_t stateOnArrival, int32_t
         creature.CancelInstance();
 }
 
+// A hero whose type digs (a tunneller) drives its own pilot in a walk, as
+// the worker type does: the creature's turn steers no type with the
+// digging flag, so without this it stood where each walk began, its path
+// progress at 0, for good.
+bool DrivesOwnPilot(const CCreature& creature)
+{
+    return creature.TypeId == kTypeIdWorker || (IsWorkerType(creature) && creature.PlayerId == GoodPlayerId);
+}
+
 // Steps 3 and 4 of spMoveTo: the worker drives its pilot itself; near the
 // target the walking animation ends its cycle.
 void WalkStep(CCreature& creature, int32_t targetX, int32_t targetY)
 {
-    if (creature.TypeId == kTypeIdWorker) {
+    if (DrivesOwnPilot(creature)) {
         int32_t vx = 0, vy = 0;
         creature.Pilot.GetVelocity(vx, vy);
         creature.Pilot.SetPositionAndVelocity(creature.Position.x, creature.Position.y, vx, vy);

@@ -29,6 +29,7 @@
 #include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
 #include "game/world/Tag.h"
+#include "game/world/TileWorkSummary.h"
 #include "game/world/World.h"
 #include "library/Random.h"
 
@@ -66,6 +67,11 @@ constexpr int32_t kReinforceStand[4][2] = {{2047, 3412}, {682, 2047}, {2047, 682
 bool RetriesSameType(int32_t type)
 {
     return type >= 1 && type <= 5;
+}
+
+bool MayClaimOnTheWay(int32_t type)
+{
+    return (type >= 1 && type <= 7) || type == 16;
 }
 
 // The ranks of the neighbour classes (lower is more urgent).
@@ -173,6 +179,114 @@ bool MayHoldWork(const MapElement& tile, uint32_t needs, uint16_t player, const 
         return true;
     return false;
 }
+
+// What a ring search reads of the map's block summary: which blocks may
+// hold a tile its test could take a job at, and which rings cross one.
+// Door jobs are kept in the task stack, not the summary: the blocks of the
+// player's door tasks count too. Read again whenever the summary or the
+// task stack may have changed under the search.
+class WorkBlocks {
+    static constexpr int32_t kShift = TileWorkSummary::kBlockShift;
+    static constexpr int32_t kSize = TileWorkSummary::kBlockSize;
+
+public:
+    void Begin(const TileWorkSummary& summary, uint32_t needs, uint16_t player, const TaskStack* tasks, int32_t x,
+               int32_t y, int32_t farD, int32_t left, int32_t right, int32_t top, int32_t bottom)
+    {
+        m_summary = &summary;
+        m_tasks = tasks;
+        m_doors = (needs & kNeedDoorTask) != 0 && tasks;
+        uint32_t kinds = 0;
+        if (needs & kNeedHaulable)
+            kinds |= TileWorkSummary::kObjects;
+        if (needs & kNeedWeakWall)
+            kinds |= TileWorkSummary::kWeakWall;
+        if (needs & kNeedClaimable)
+            kinds |= TileWorkSummary::kClaimable;
+        m_query = TileWorkSummary::QueryMask(kinds, player);
+        m_x = x;
+        m_y = y;
+        m_farD = std::min(farD, kMaxRing);
+        m_left = left;
+        m_right = right;
+        m_top = top;
+        m_bottom = bottom;
+        Build();
+    }
+    bool IsRingLive(int32_t d) const { return d > kMaxRing || m_rings[d] != 0; }
+    bool IsBlockLive(int32_t column, int32_t row) const
+    {
+        return m_live[(column >> kShift) + (row >> kShift) * m_summary->BlocksAcross()] != 0;
+    }
+    void Refresh()
+    {
+        if (m_summary->Version() != m_version ||
+            (m_doors && (m_tasks->GetTaskCount(11) != m_doorCount || m_tasks->NextUniqueId != m_doorStamp)))
+            Build();
+    }
+
+private:
+    // Blocks of a 256 x 256 map; the farthest ring of a 256 x 256 map.
+    static constexpr int32_t kMaxBlocks = 32 * 32;
+    static constexpr int32_t kMaxRing = 2 * 256;
+
+    void MarkBlock(int32_t blockColumn, int32_t blockRow)
+    {
+        uint8_t& live = m_live[blockColumn + blockRow * m_summary->BlocksAcross()];
+        if (live)
+            return;
+        live = 1;
+        // The rings that cross the block's tiles in the inner map.
+        const int32_t x0 = std::max(blockColumn << kShift, m_left);
+        const int32_t x1 = std::min((blockColumn << kShift) + kSize - 1, m_right);
+        const int32_t y0 = std::max(blockRow << kShift, m_top);
+        const int32_t y1 = std::min((blockRow << kShift) + kSize - 1, m_bottom);
+        if (x0 > x1 || y0 > y1)
+            return;
+        const int32_t nearD =
+            (m_x < x0 ? x0 - m_x : m_x > x1 ? m_x - x1 : 0) + (m_y < y0 ? y0 - m_y : m_y > y1 ? m_y - y1 : 0);
+        const int32_t farD =
+            std::max(std::abs(m_x - x0), std::abs(m_x - x1)) + std::max(std::abs(m_y - y0), std::abs(m_y - y1));
+        for (int32_t d = std::max(nearD, 1); d <= std::min(farD, m_farD); ++d)
+            m_rings[d] = 1;
+    }
+
+    void Build()
+    {
+        const int32_t across = m_summary->BlocksAcross(), down = m_summary->BlocksDown();
+        m_version = m_summary->Version();
+        std::fill(m_live, m_live + across * down, uint8_t(0));
+        std::fill(m_rings, m_rings + m_farD + 1, uint8_t(0));
+        for (int32_t blockRow = 0; blockRow < down; ++blockRow)
+            for (int32_t blockColumn = 0; blockColumn < across; ++blockColumn)
+                if (m_summary->BlockMask(blockColumn, blockRow) & m_query)
+                    MarkBlock(blockColumn, blockRow);
+        if (!m_doors)
+            return;
+        m_doorCount = uint16_t(m_tasks->GetTaskCount(11));
+        m_doorStamp = m_tasks->NextUniqueId;
+        // A list is never longer than the pool; the bound keeps a broken one
+        // from holding the search.
+        WorkerTask task;
+        int32_t budget = kTaskSlotCount;
+        for (int32_t more = m_tasks->GetFirstTask(11, &task); more && budget-- > 0;
+             more = m_tasks->GetNextTask(task.Id, &task))
+            if (task.X < uint32_t(across * kSize) && task.Y < uint32_t(down * kSize))
+                MarkBlock(task.X >> kShift, task.Y >> kShift);
+    }
+
+    const TileWorkSummary* m_summary = nullptr;
+    const TaskStack* m_tasks = nullptr;
+    bool m_doors = false;
+    uint64_t m_query = 0;
+    int32_t m_x = 0, m_y = 0, m_farD = 0;
+    int32_t m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
+    uint32_t m_version = 0;
+    uint16_t m_doorCount = 0;
+    int16_t m_doorStamp = 0;
+    uint8_t m_live[kMaxBlocks];
+    uint8_t m_rings[kMaxRing + 1];
+};
 
 } // namespace
 
@@ -430,10 +544,16 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
     const int32_t nearX = x < left ? left - x : (x > right ? x - right : 0);
     const int32_t nearY = y < top ? top - y : (y > bottom ? y - bottom : 0);
     const int32_t farD = std::max(std::abs(x - left), std::abs(x - right)) + std::max(std::abs(y - top), std::abs(y - bottom));
+    // Blocks and rings that hold no tile the test could take a job at are
+    // passed over; the tiles left are visited in the same order.
+    WorkBlocks blocks;
+    const bool skipping = !(needs & kNeedAnything) && World->Map.WorkSummary().InUse;
+    if (skipping)
+        blocks.Begin(World->Map.GetWorkSummary(), needs, player, tasks, x, y, farD, left, right, top, bottom);
     static constexpr int32_t kStart[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     static constexpr int32_t kStep[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
     for (int32_t d = 1;; ++d) {
-        if (d >= nearX + nearY && d <= farD) {
+        if (d >= nearX + nearY && d <= farD && (!skipping || blocks.IsRingLive(d))) {
             for (int32_t k = 0; k < 4; ++k) {
                 const int32_t side = (start + k) & 3;
                 const int32_t stepX = kStep[side][0], stepY = kStep[side][1];
@@ -444,21 +564,40 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
                                                 stepY > 0 ? top - baseY : baseY - bottom});
                 const int32_t last = std::min({d, stepX > 0 ? right - baseX : baseX - left,
                                                stepY > 0 ? bottom - baseY : baseY - top});
-                if (first > last)
-                    continue;
                 const ptrdiff_t tileStep = stepX + stepY * stride;
-                MapElement* tile = elements + (baseX + stepX * first + (baseY + stepY * first) * stride);
-                for (int32_t i = first; i <= last; ++i, tile += tileStep) {
-                    const int32_t tx = baseX + stepX * i, ty = baseY + stepY * i;
-                    // Hidden tiles first: on most maps they are most tiles,
-                    // and most have no dig task.
-                    if ((tile->FlagByte & kTileHidden) &&
-                        !(tasks && tasks->MayHaveDigTask(tx, ty) && HasDigTask(*tasks, tx, ty)))
-                        continue;
-                    if (!MayHoldWork(*tile, needs, player, tasks))
-                        continue;
-                    if ((this->*test)(tx, ty, tile))
-                        return 1;
+                for (int32_t i = first; i <= last;) {
+                    // The run of steps inside the block of step i.
+                    int32_t end = last;
+                    if (skipping) {
+                        constexpr int32_t kLast = TileWorkSummary::kBlockSize - 1;
+                        const int32_t bx = baseX + stepX * i, by = baseY + stepY * i;
+                        const int32_t inX = stepX > 0 ? kLast - (bx & kLast) : (bx & kLast);
+                        const int32_t inY = stepY > 0 ? kLast - (by & kLast) : (by & kLast);
+                        end = std::min(last, i + std::min(inX, inY));
+                        if (!blocks.IsBlockLive(bx, by)) {
+                            i = end + 1;
+                            continue;
+                        }
+                    }
+                    MapElement* tile = elements + (baseX + stepX * i + (baseY + stepY * i) * stride);
+                    for (; i <= end; ++i, tile += tileStep) {
+                        const int32_t tx = baseX + stepX * i, ty = baseY + stepY * i;
+                        // Hidden tiles first: on most maps they are most tiles,
+                        // and most have no dig task.
+                        if ((tile->FlagByte & kTileHidden) &&
+                            !(tasks && tasks->MayHaveDigTask(tx, ty) && HasDigTask(*tasks, tx, ty)))
+                            continue;
+                        if (!MayHoldWork(*tile, needs, player, tasks))
+                            continue;
+                        if ((this->*test)(tx, ty, tile))
+                            return 1;
+                        // A test that found nothing may still have changed
+                        // the map (a holder it displaced dropped what it
+                        // carried): what the search read of the summary is
+                        // read again.
+                        if (skipping)
+                            blocks.Refresh();
+                    }
                 }
             }
         }
@@ -1036,7 +1175,22 @@ int32_t CState::ImpFindDoorTask(int32_t range)
 
 int32_t CState::ImpCheckClaimOnTheWay()
 {
-    // Declared: the claim on the way is left to the hauling issue's pass over
-    // the worker's turn.
-    return 0;
+    // Called when the worker has just entered a new tile: a walk to a job far
+    // off claims the floor it passes over when that floor has a claim
+    // request, and the job chooser picks up the old job afterwards.
+    if (!Creature || !World || GetGroup() != kStateGroupWorker)
+        return 0;
+    CCreature& c = *Creature;
+    if (c.CarryingId != 0 || c.DraggingId != 0)
+        return 0;
+    const int32_t column = c.Position.x >> 12, row = c.Position.y >> 12;
+    if (std::abs(column - ImpTaskPositionX) <= 2 && std::abs(row - ImpTaskPositionY) <= 2)
+        return 0;
+    if (!MayClaimOnTheWay(LastTaskType))
+        return 0;
+    if (!World->IsTileOnMap(column, row) ||
+        !ImpEvaluateTaskAtTile(14, column, row, World->GetMapElement(column, row)))
+        return 0;
+    SetStateBeforeUtilityState(kStateFindWork);
+    return 1;
 }

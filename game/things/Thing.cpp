@@ -181,6 +181,9 @@ void CThing::LinkToTile()
     // old head's.
     if (MapWhoNode.Next != 0 && TagId > MapWhoNode.Next)
         tile->ThingListSorted = 0;
+    // Objects are what the workers' block summary reads of a tile's list.
+    if (Type == kThingObject)
+        map->NoteWorkTile(tile, false);
 }
 
 void CThing::UnlinkFromTile()
@@ -200,6 +203,8 @@ void CThing::UnlinkFromTile()
         return;
     }
     RemoveFromTagList(tile->MapWhoHead, this, &CThing::MapWhoNode);
+    if (Type == kThingObject)
+        map->NoteWorkTile(tile, false);
 }
 
 void CThing::AddToMapWho(int32_t list)

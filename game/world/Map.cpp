@@ -173,6 +173,7 @@ void CMap::Release()
         Navigation = nullptr;
     }
     m_shapes = nullptr;
+    m_workSummary.Clear();
     if (OpenMap == this) {
         OpenMap = nullptr;
         OpenMapElements = nullptr;
@@ -214,6 +215,8 @@ int32_t CMap::Open(CWorld* world, uint32_t width, uint32_t height)
     BuildTerrainTypeTable(world);
     Width = width;
     Height = height;
+    // Built whole at its first use, once the tiles and things are in place.
+    m_workSummary.Reset(int32_t(width), int32_t(height));
     AmbiencePathFlag = 0;
     Navigation = new (std::nothrow) NavigationSystem;
     if (!Navigation || !Navigation->Open(int32_t(width), int32_t(height), world)) {
@@ -375,6 +378,7 @@ void CMap::ChangeTerrain(int32_t column, int32_t row, uint8_t terrain, uint16_t 
         SendTileNotice(kMessageTileChanged, column, row, 1);
         UpdateNeighbourMasks(column, row, 1);
     }
+    NoteWorkTile(column, row, true);
 }
 
 void CMap::SetTileRoom(int32_t column, int32_t row, uint16_t roomTag, uint16_t owner, int32_t blockDistances)
@@ -402,7 +406,17 @@ int32_t CMap::ChangeTileHealth(int32_t column, int32_t row, const int32_t* amoun
 {
     if (!Opened || !IsTileOnMap(column, row))
         return 0;
-    return GetMapElement(uint32_t(column), uint32_t(row))->ChangeHealth(amount, player);
+    const int32_t health = GetMapElement(uint32_t(column), uint32_t(row))->ChangeHealth(amount, player);
+    NoteWorkTile(column, row, false);
+    return health;
+}
+
+void CMap::NoteWorkTile(const MapElement* element, bool withSides)
+{
+    if (!MapElements || element < MapElements || element >= MapElements + size_t(Width) * Height)
+        return;
+    const size_t index = size_t(element - MapElements);
+    NoteWorkTile(int32_t(index % Width), int32_t(index / Width), withSides);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,10 +20,14 @@
 // change, masks, settled flags, block distances, saving, checksum),
 // MapAmbience.cpp (the map's turn), MapSight.cpp (the line test, the area
 // scan, reveal flags and colour codes) and MapQueries.cpp (placement tests
-// and searches); MapElement.cpp holds the element operations.
+// and searches); MapElement.cpp holds the element operations, and
+// TileWorkSummary.cpp the per-block summary of where the workers may find
+// work (derived state: never saved or summed, rebuilt after an open or a
+// load; whatever writes a tile behind the map's back calls NoteWorkTile).
 #include <cstdint>
 
 #include "game/world/MapElement.h"
+#include "game/world/TileWorkSummary.h"
 #include "library/Vector.h"
 
 class CWorld;
@@ -227,6 +231,23 @@ public:
                              int32_t ignoringDoors, int32_t ignoringLockedRegion, int32_t mayEnterClass3,
                              int32_t checkingAllDoors) const;
 
+    // The block summary of where workers may find work, brought up to date
+    // first when it was out of date.
+    const TileWorkSummary& GetWorkSummary()
+    {
+        m_workSummary.Update(*this);
+        return m_workSummary;
+    }
+    TileWorkSummary& WorkSummary() { return m_workSummary; }
+    // A tile's objects or health changed (withSides false), or its owner or
+    // terrain (withSides true); the element form finds the tile by its place
+    // in this map and does nothing for an element of no open map.
+    void NoteWorkTile(int32_t column, int32_t row, bool withSides)
+    {
+        m_workSummary.NoteTile(*this, column, row, withSides);
+    }
+    void NoteWorkTile(const MapElement* element, bool withSides);
+
     // --- Fields ---
     int32_t Opened = 0;                    // 1 while open
     CWorld* World = nullptr;
@@ -266,6 +287,7 @@ private:
     bool IsClosedDoorTile(int32_t column, int32_t row) const;
 
     const uint8_t* m_shapes = nullptr;     // the navigation's shape bytes
+    TileWorkSummary m_workSummary;          // derived: not saved, not checksummed
     // The area scan: the cells (sorted nearest first once the map opens),
     // the sight table of the last scan, its origin, the cells scanned and
     // the 256 sectors as a bit set (1 = open).

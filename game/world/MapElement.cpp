@@ -59,6 +59,14 @@ constexpr int32_t kFloorHeight = 4096;
 
 const TerrainDefinition kNoTerrain{};
 
+// The workers' block summary of the open map follows a tile's owner,
+// terrain and health.
+void NoteWorkChange(const MapElement* element, bool withSides)
+{
+    if (OpenMap)
+        OpenMap->NoteWorkTile(element, withSides);
+}
+
 CWorld* MapWorld()
 {
     return OpenMapWorld;
@@ -248,6 +256,7 @@ int32_t MapElement::ApplySavedForm(const uint8_t form[kSavedElementSize])
     }
     // Digging and claiming in progress survive the reload.
     Health = savedHealth;
+    NoteWorkChange(this, false);
     if (savedRevealed != IsRevealed()) {
         if (savedRevealed)
             MarkChanged();
@@ -290,6 +299,7 @@ void MapElement::SetOwner(uint16_t playerTag)
         }
     }
     OwnerWord = uint16_t((OwnerWord & ~kOwnerTagMask) | playerTag);
+    NoteWorkChange(this, true);
     if (playerTag != 0) {
         if (CPlayer* owner = LivePlayer(playerTag)) {
             ++owner->DungeonArea;
@@ -326,6 +336,7 @@ void MapElement::SetTerrainType(const TerrainDefinition& terrain)
         }
     }
     TerrainType = terrain.Id;
+    NoteWorkChange(this, true);
 }
 
 int32_t MapElement::ChangeHealth(const int32_t* amount, uint16_t actingPlayer)
@@ -337,6 +348,7 @@ int32_t MapElement::ChangeHealth(const int32_t* amount, uint16_t actingPlayer)
     const int32_t change = amount ? *amount : 0;
     const int32_t health = int32_t(std::clamp<int64_t>(int64_t(old) + change, 0, kMaxHealth));
     Health = uint16_t(health);
+    NoteWorkChange(this, false);
     const int32_t column = GetColumn();
     const int32_t row = GetRow();
     CWorld* world = MapWorld();
@@ -375,6 +387,7 @@ int32_t MapElement::ChangeHealth(const int32_t* amount, uint16_t actingPlayer)
     if (health >= terrain.FullHealth) {
         if (terrain.TerrainAtFullHealth == TerrainType) {
             Health = terrain.FullHealth;
+            NoteWorkChange(this, false);
             return terrain.FullHealth;
         }
         PlayTileSound(terrain.SoundBank, kSampleTileCompleted, column, row);

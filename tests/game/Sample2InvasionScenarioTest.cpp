@@ -3,13 +3,13 @@
 // 3's rooms, thieves of its gold, trap breakers walking to its heart past
 // its traps, and sappers shut in a pocket of earth who must dig their way
 // out to break player 5's wall), and the level runs 4,000 turns with no
-// command. The raiders strike rooms, a thief takes gold and the sapper sets
-// about tunnelling; the wall strikes, tunnel turns and trap work are
-// counted and shown with the run. The per-turn records (seed, checksum,
-// world-log hash) are golden: a fingerprint of each block of 100 turns, the
-// records of every 500th turn and the last, and a fingerprint of all (under
-// the sanitizers the first 1,500 turns are held to theirs); two runs give
-// the same records.
+// command. The raiders strike rooms, a thief takes gold, the sapper digs
+// its way out and its party strikes the wall, and a trap breaker takes a
+// trap apart; each is counted, asserted and shown with the run. The
+// per-turn records (seed, checksum, world-log hash) are golden: a
+// fingerprint of each block of 100 turns, the records of every 500th turn
+// and the last, and a fingerprint of all (under the sanitizers the first
+// 1,500 turns are held to theirs); two runs give the same records.
 //
 // The golden values live in Sample2InvasionScenarioGolden.inc. They change
 // only when a rule the heroes or the level follow changes on purpose, or
@@ -28,6 +28,7 @@
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/support/ScenarioGolden.h"
 #include "game/things/ThingManager.h"
 #include "game/things/Trap.h"
 #include "game/world/World.h"
@@ -38,13 +39,7 @@ using gametest::TurnRecord;
 
 namespace sample2invasion {
 
-struct GoldenSample {
-    uint32_t Record;  // 0-based index of the turn record
-    uint32_t Turn;
-    uint32_t Seed;
-    uint32_t Checksum;
-    uint64_t WorldLogHash;
-};
+using gametest::GoldenSample;
 
 #include "Sample2InvasionScenarioGolden.inc"
 
@@ -63,7 +58,10 @@ constexpr size_t kSampleEvery = 500;
 constexpr int32_t kInstanceStrikeRoom = 11;
 constexpr int32_t kInstanceStrikeWall = 9;
 constexpr int32_t kStateTunnel = 186;
+constexpr int32_t kStateDisarmPrepare = 205;
 constexpr int32_t kStateDisarmWork = 206;
+constexpr int32_t kInstanceDig = 1;
+constexpr int32_t kInstanceDigGold = 2;
 constexpr uint8_t kBreakableTrap = 6;
 constexpr uint8_t kThiefJobs[] = {13, 14, 17, 25};
 // The invading parties' indices (the level's own heroes carry party 0).
@@ -76,6 +74,7 @@ struct Events {
     int32_t wallStrikes = 0;       // turns a hero struck a wall
     int32_t thefts = 0;            // thieves seen holding gold or carrying loot
     int32_t tunnelTurns = 0;       // turns a hero was seen in the tunnelling state
+    std::set<std::pair<int32_t, int32_t>> tunnelTiles;   // tiles a tunneller dug at (column, row)
     int32_t disarmTurns = 0;       // turns a hero worked at a trap
     int32_t trapsAtStart = -1;     // player 3's breakable traps
     int32_t trapsAtEnd = 0;
@@ -113,8 +112,11 @@ void Observe(CWorld& world, Events& e, std::set<uint16_t>& thieves)
             ++e.roomStrikes;
         if (c.Instance.Type == kInstanceStrikeWall)
             ++e.wallStrikes;
-        if (c.State.CurrentState == kStateTunnel)
+        if (c.State.CurrentState == kStateTunnel) {
             ++e.tunnelTurns;
+            if (c.Instance.Type == kInstanceDig || c.Instance.Type == kInstanceDigGold)
+                e.tunnelTiles.insert({c.Instance.Target.x >> 12, c.Instance.Target.y >> 12});
+        }
         if (c.State.CurrentState == kStateDisarmWork)
             ++e.disarmTurns;
         bool thief = false;
@@ -147,80 +149,26 @@ InvasionRun RunScenario(int32_t turns)
     return run;
 }
 
+const gametest::GoldenFormat kGoldenFormat{"Sample2InvasionScenarioTest", kBlockRecords, kSampleEvery, true};
+
 bool WriteGolden(const char* path, const std::vector<TurnRecord>& records)
 {
-    FILE* file = std::fopen(path, "w");
-    if (!file)
-        return false;
-    std::fprintf(file, "// Golden values of Sample2InvasionScenarioTest, written by that test with\n"
-                       "// DEEPS_WRITE_GOLDEN set to this file's path. Re-record them only when a rule\n"
-                       "// of the world changed on purpose, and say why in the commit.\n");
-    std::fprintf(file, "constexpr size_t kGoldenRecordCount = %zu;\n", records.size());
-    std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
-    for (size_t first = 0; first < records.size(); first += kBlockRecords)
-        std::fprintf(file, "    0x%016llxull,\n",
-                     static_cast<unsigned long long>(
-                         ScenarioDriver::Fingerprint(ScenarioDriver::Slice(records, first, kBlockRecords))));
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i % kSampleEvery != kSampleEvery - 1 && i != records.size() - 1)
-            continue;
-        std::fprintf(file, "    {%zu, %u, 0x%08xu, 0x%08xu, 0x%016llxull},\n", i, records[i].Turn, records[i].Seed,
-                     records[i].Checksum, static_cast<unsigned long long>(records[i].WorldLogHash));
-    }
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr uint64_t kGoldenFingerprint = 0x%016llxull;\n",
-                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(records)));
-    return std::fclose(file) == 0;
+    return gametest::WriteScenarioGolden(path, kGoldenFormat, records);
 }
 
-// Compares a run with the golden values; on a difference, names the first
-// block of 100 turns that differs and lists its records.
 void ExpectGolden(const std::vector<TurnRecord>& records)
 {
-    const bool whole = records.size() == kGoldenRecordCount;
-    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
-        << records.size();
-    ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
-    const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
-    for (size_t block = 0; block < blocks; ++block) {
-        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
-        if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
-            continue;
-        std::string listing;
-        for (size_t i = 0; i < slice.size(); ++i) {
-            char line[128];
-            std::snprintf(line, sizeof line, "  record %zu: turn %u seed %08X checksum %08X log %016llX\n",
-                          block * kBlockRecords + i, slice[i].Turn, slice[i].Seed, slice[i].Checksum,
-                          static_cast<unsigned long long>(slice[i].WorldLogHash));
-            listing += line;
-        }
-        ADD_FAILURE() << "the first block that differs from the golden values: records " << block * kBlockRecords
-                      << " to " << block * kBlockRecords + slice.size() - 1 << "\n"
-                      << listing;
-        break;
-    }
-    for (const GoldenSample& sample : kGoldenSamples) {
-        if (!whole && sample.Record >= records.size())
-            continue;
-        ASSERT_LT(sample.Record, records.size());
-        const TurnRecord& record = records[sample.Record];
-        EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
-        EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
-        EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
-        EXPECT_EQ(record.WorldLogHash, sample.WorldLogHash) << "record " << sample.Record;
-    }
-    if (whole) {
-        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
-    }
+    gametest::ExpectScenarioGolden(
+        records, gametest::MakeGoldenValues(kGoldenRecordCount, kGoldenBlocks, kGoldenSamples, kGoldenFingerprint),
+        kGoldenFormat);
 }
 
 std::string Describe(const Events& e)
 {
     return "heroes " + std::to_string(e.heroesArrived) + " room strikes " + std::to_string(e.roomStrikes) +
            " wall strikes " + std::to_string(e.wallStrikes) + " thefts " + std::to_string(e.thefts) + " tunnel " +
-           std::to_string(e.tunnelTurns) + " disarm " + std::to_string(e.disarmTurns) + " traps " +
+           std::to_string(e.tunnelTurns) + " dug " + std::to_string(e.tunnelTiles.size()) + " disarm " +
+           std::to_string(e.disarmTurns) + " traps " +
            std::to_string(e.trapsAtStart) + " -> " + std::to_string(e.trapsAtEnd) + " | states " + [&] {
                std::string text;
                for (const auto& [state, count] : e.stateTurns)
@@ -250,6 +198,14 @@ TEST(Sample2InvasionScenario, PartiesArriveByTriggersRaidStealAndTunnelGoldenAnd
     EXPECT_GT(e.roomStrikes, 0);
     EXPECT_GT(e.thefts, 0);
     EXPECT_GT(e.tunnelTurns, 0);
+    // The sapper dug at least one tile of its tunnel and its party struck
+    // player 5's wall.
+    EXPECT_GE(e.tunnelTiles.size(), 1u);
+    EXPECT_GT(e.wallStrikes, 0);
+    // A trap breaker faced a trap, worked at it, and a trap is gone.
+    EXPECT_GT(e.stateTurns.count(kStateDisarmPrepare) ? e.stateTurns.at(kStateDisarmPrepare) : 0, 0);
+    EXPECT_GT(e.disarmTurns, 0);
+    EXPECT_LT(e.trapsAtEnd, e.trapsAtStart);
     ExpectGolden(first.records);
 
     const InvasionRun second = RunScenario(kRunTurns);

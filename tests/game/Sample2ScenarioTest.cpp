@@ -40,6 +40,7 @@
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomManager.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/support/ScenarioGolden.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
@@ -55,12 +56,7 @@ using gametest::TurnRecord;
 
 namespace sample2scenario {
 
-struct GoldenSample {
-    uint32_t Record;  // 0-based index of the turn record
-    uint32_t Turn;
-    uint32_t Seed;
-    uint32_t Checksum;
-};
+using gametest::GoldenSample;
 
 #include "Sample2ScenarioGolden.inc"
 
@@ -356,79 +352,18 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
     return run;
 }
 
+const gametest::GoldenFormat kGoldenFormat{"Sample2ScenarioTest", kBlockRecords, kSampleEvery};
+
 bool WriteGolden(const char* path, const std::vector<TurnRecord>& records, const std::vector<TurnRecord>& reloaded)
 {
-    FILE* file = std::fopen(path, "w");
-    if (!file)
-        return false;
-    std::fprintf(file, "// Golden values of Sample2ScenarioTest, written by that test with\n"
-                       "// DEEPS_WRITE_GOLDEN set to this file's path. Re-record them only when a rule\n"
-                       "// of the world changed on purpose, and say why in the commit.\n");
-    std::fprintf(file, "constexpr size_t kGoldenRecordCount = %zu;\n", records.size());
-    std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
-    for (size_t first = 0; first < records.size(); first += kBlockRecords)
-        std::fprintf(file, "    0x%016llxull,\n",
-                     static_cast<unsigned long long>(ScenarioDriver::Fingerprint(ScenarioDriver::Slice(records, first, kBlockRecords))));
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i % kSampleEvery != kSampleEvery - 1 && i != records.size() - 1)
-            continue;
-        std::fprintf(file, "    {%zu, %u, 0x%08xu, 0x%08xu},\n", i, records[i].Turn, records[i].Seed,
-                     records[i].Checksum);
-    }
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr uint64_t kGoldenFingerprint = 0x%016llxull;\n",
-                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(records)));
-    std::fprintf(file, "// The saved-and-reloaded run: its last record and its fingerprint.\n");
-    std::fprintf(file, "constexpr uint32_t kReloadedSeed = 0x%08xu;\n", reloaded.empty() ? 0u : reloaded.back().Seed);
-    std::fprintf(file, "constexpr uint32_t kReloadedChecksum = 0x%08xu;\n",
-                 reloaded.empty() ? 0u : reloaded.back().Checksum);
-    std::fprintf(file, "constexpr uint64_t kReloadedFingerprint = 0x%016llxull;\n",
-                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(reloaded)));
-    return std::fclose(file) == 0;
+    return gametest::WriteScenarioGolden(path, kGoldenFormat, records, &reloaded);
 }
 
-// Compares a run with the golden values; on a difference, names the first
-// block of 100 turns that differs and lists its records.
 void ExpectGolden(const std::vector<TurnRecord>& records)
 {
-    // A shorter run (under the sanitizers) is held to the golden values of
-    // its turns: whole blocks and the samples among them.
-    const bool whole = records.size() == kGoldenRecordCount;
-    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
-        << records.size();
-    ASSERT_EQ((kGoldenRecordCount + kBlockRecords - 1) / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
-    const size_t blocks = whole ? sizeof kGoldenBlocks / sizeof kGoldenBlocks[0] : records.size() / kBlockRecords;
-    for (size_t block = 0; block < blocks; ++block) {
-        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
-        if (ScenarioDriver::Fingerprint(slice) == kGoldenBlocks[block])
-            continue;
-        std::string listing;
-        for (size_t i = 0; i < slice.size(); ++i) {
-            char line[128];
-            std::snprintf(line, sizeof line, "  record %zu: turn %u seed %08X checksum %08X log %016llX\n",
-                          block * kBlockRecords + i, slice[i].Turn, slice[i].Seed, slice[i].Checksum,
-                          static_cast<unsigned long long>(slice[i].WorldLogHash));
-            listing += line;
-        }
-        ADD_FAILURE() << "the first block that differs from the golden values: records " << block * kBlockRecords
-                      << " to " << block * kBlockRecords + slice.size() - 1 << "\n"
-                      << listing;
-        break;
-    }
-    for (const GoldenSample& sample : kGoldenSamples) {
-        if (!whole && sample.Record >= records.size())
-            continue;
-        ASSERT_LT(sample.Record, records.size());
-        const TurnRecord& record = records[sample.Record];
-        EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
-        EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
-        EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
-    }
-    if (whole) {
-        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
-    }
+    gametest::ExpectScenarioGolden(
+        records, gametest::MakeGoldenValues(kGoldenRecordCount, kGoldenBlocks, kGoldenSamples, kGoldenFingerprint),
+        kGoldenFormat);
 }
 
 std::string Describe(const Events& e)

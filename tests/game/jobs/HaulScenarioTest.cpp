@@ -174,11 +174,11 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     const std::vector<uint64_t> expected = {
     5798834389417734347ull, 13527986228561122835ull, 16260510237188200579ull,
     11027276984654747783ull, 13172751679029507545ull, 9155645709637169174ull,
-    10239652246839346790ull, 2761172999900081108ull, 10952292145814267055ull,
-    10450778261695289808ull, 5362164071628475118ull, 17603752931304574151ull,
-    13746694840715489233ull, 1785385126552842952ull, 11405474925512348806ull,
-    5938788956026067530ull, 14118485413451487914ull, 4234080298117690125ull,
-    12165222888478789992ull, 15834761814773754025ull,
+    10239652246839346790ull, 2790325836768584770ull, 6919783154180577616ull,
+    6803877359564880771ull, 484547217111517764ull, 999807579770651295ull,
+    15114608700668057494ull, 7306927531657128805ull, 2818020494018131042ull,
+    5807317367780339847ull, 4381058978822217220ull, 8479281265539397693ull,
+    4741108100603689894ull, 17242355068507592055ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
@@ -189,10 +189,10 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 3706010492u);
-    EXPECT_EQ(plain.records.back().Seed, 912451164u);
-    EXPECT_EQ(plain.records.back().Checksum, 3068757472u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 586106585813226161ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1632067581u);
+    EXPECT_EQ(plain.records.back().Seed, 2419171347u);
+    EXPECT_EQ(plain.records.back().Checksum, 281368242u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7829832397619379732ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 912451164u);
-    EXPECT_EQ(saved.records.back().Checksum, 3068757470u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15459846244459316454ull);
+    EXPECT_EQ(saved.records.back().Seed, 2419171347u);
+    EXPECT_EQ(saved.records.back().Checksum, 281368240u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17335056349089882784ull);
 #endif
 }

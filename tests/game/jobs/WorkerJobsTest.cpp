@@ -321,3 +321,65 @@ TEST_F(WorkerJobs, AGoldDigStopsOnlyForAFullPileStrictlyInsideTheWorkersThirdOfI
         Tasks().RemoveTaskById(id);
     }
 }
+
+TEST_F(WorkerJobs, AWorkerWalkingFarToItsJobClaimsARequestedTileItEnters)
+{
+    // The worker stands on (10, 5), neutral floor beside the player's floor.
+    struct Case {
+        const char* what;
+        int32_t lastType;
+        int32_t jobX, jobY;
+        int32_t state;
+        bool request;
+        bool drags;
+        bool claims;
+    };
+    const Case cases[] = {
+        {"a dig four columns off", 1, 14, 5, 14, true, false, true},
+        {"two columns and two rows off", 1, 12, 7, 14, true, false, false},
+        {"three rows off", 2, 10, 2, 14, true, false, true},
+        {"gold to carry, type 7", 7, 14, 5, 14, true, false, true},
+        {"a wall to go on reinforcing, type 16", 16, 14, 5, 14, true, false, true},
+        {"a thing to carry, type 8", 8, 14, 5, 14, true, false, false},
+        {"no last job", 0, 14, 5, 14, true, false, false},
+        {"no claim request here", 1, 14, 5, 14, false, false, false},
+        {"dragging a body", 1, 14, 5, 14, true, true, false},
+        {"not in a worker state", 1, 14, 5, 1, true, false, false},
+    };
+    ASSERT_EQ(CState::GetGroup(14), kStateGroupWorker);
+    ASSERT_NE(CState::GetGroup(1), kStateGroupWorker);
+    SetTile(10, 5, kFloor, neutral);
+    At(10, 5)->FlagByte &= uint8_t(~kTileSettled);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t request = 0;
+        if (c.request)
+            ASSERT_EQ(Tasks().AddTask(14, 10, 5, &request), 1);
+        CCreature* imp = Imp(Centre(10), Centre(5));
+        ASSERT_NE(imp, nullptr);
+        imp->State.CurrentState = c.state;
+        imp->State.LastTaskType = uint8_t(c.lastType);
+        imp->State.ImpTaskPositionX = c.jobX;
+        imp->State.ImpTaskPositionY = c.jobY;
+        imp->DraggingId = c.drags ? imp->TagId : 0;
+        EXPECT_EQ(imp->State.ImpCheckClaimOnTheWay(), c.claims ? 1 : 0);
+        uint16_t left = 0;
+        EXPECT_EQ(Tasks().FindTask(14, 10, 5, &left), c.request && !c.claims ? 1 : 0) << "a taken request is gone";
+        if (c.claims) {
+            EXPECT_EQ(Heading(imp), 15) << "to the claim of the tile it stands on";
+            EXPECT_EQ(imp->State.StateBeforeUtilityState, 10) << "the job chooser comes after the claim";
+            EXPECT_EQ(imp->State.LastTaskType, 3);
+            EXPECT_EQ(imp->State.ImpTaskPositionX, 10);
+            EXPECT_EQ(imp->State.ImpTaskPositionY, 5);
+            Tasks().RemoveTaskById(imp->State.ImpTaskID);
+        } else {
+            EXPECT_EQ(imp->State.CurrentState, c.state);
+            EXPECT_EQ(imp->State.ImpTaskPositionX, c.jobX);
+        }
+        imp->DraggingId = 0;
+        if (c.request && !c.claims)
+            Tasks().RemoveTaskById(request);
+        imp->State.CurrentState = 1;
+        imp->State.ImpTaskID = 0;
+    }
+}

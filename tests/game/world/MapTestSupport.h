@@ -249,8 +249,10 @@ protected:
         terrain.TerrainAtFullHealth = id;
         terrain.TerrainAtZeroHealth = id;
         // Terrains defined after the map opened are seen at once.
-        if (world->Map.Opened)
+        if (world->Map.Opened) {
             TerrainTypeTable[id] = &terrain;
+            world->Map.WorkSummary().Invalidate();
+        }
         return terrain;
     }
 
@@ -307,13 +309,14 @@ protected:
     MapElement* At(int32_t x, int32_t y) { return Map().GetMapElement(uint32_t(x), uint32_t(y)); }
 
     // Sets a tile's terrain and owner directly, with its navigation shape
-    // (no notices, no bookkeeping).
+    // and the workers' block summary (no notices, no other bookkeeping).
     void SetTile(int32_t x, int32_t y, uint8_t terrain, uint16_t owner = 0, uint16_t health = 0)
     {
         MapElement* element = At(x, y);
         element->TerrainType = terrain;
         element->OwnerWord = uint16_t((element->OwnerWord & 0xF000) | owner);
         element->Health = health;
+        Map().NoteWorkTile(x, y, true);
         const TerrainDefinition& t = GetTerrain(terrain);
         const uint8_t shape = IsSolidTerrain(t)   ? kShapeSolid
                               : IsWaterTerrain(t) ? kShapeWater
@@ -335,6 +338,7 @@ protected:
         MapElement* element = world->GetMapElementAtPoint(thing->Position);
         ASSERT_NE(element, nullptr);
         InsertTagListHead(element->MapWhoHead, thing, &CThing::MapWhoNode);
+        Map().NoteWorkTile(element, false);
     }
     static int32_t Centre(int32_t tile) { return tile * 4096 + 2048; }
 
@@ -406,6 +410,7 @@ protected:
             element->OwnerWord = uint16_t((element->OwnerWord & 0xF000) | owner);
             if (room->TypeData)
                 element->TerrainType = room->TypeData->FloorTerrainId;
+            Map().NoteWorkTile(tiles[i].first, tiles[i].second, true);
             SetNavigationTileShape(tiles[i].first, tiles[i].second, kShapeFloor);
             if (i + 1 < tiles.size()) {
                 element->NextRoomTile[0] = uint8_t(tiles[i + 1].first);
