@@ -194,6 +194,9 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {86, 80},
         {83, 1}, {82, 60 * 4096},             // hungry every 60 seconds
         {113, 500},                           // anger a second when no job starts
+        // Experience: what a level takes, and what a second of training
+        // gives (the other rates are left 0).
+        {65, 1000}, {67, 20},
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
         {fixtures::kCreatureSleepInterval, 200},
@@ -275,7 +278,8 @@ std::vector<std::vector<uint8_t>> ShotRecords()
     return records;
 }
 
-// Umbrex spells: 1 reveals a place, 3 raises the call to arms, 4 summons
+// Umbrex spells: 1 reveals a place, 3 raises the call to arms (at any open
+// point: a computer player raises it by its enemy's heart), 4 summons
 // a worker, 13 makes gold by the heart (the computer player's gold
 // fallback), 20 heals one of the caster's creatures (flag bit 3) and 21
 // strikes an enemy creature (flag bit 2).
@@ -302,7 +306,7 @@ struct SpellSpec {
 };
 constexpr SpellSpec kSpells[] = {
     {kSpellSight, "Sight", 200, 10, kSightShot, 1, 0, 5, 5, 0},
-    {kSpellCallToArms, "Call To Arms", 100, 2, kCallShot, 10, 0, 1, 5, 0},
+    {kSpellCallToArms, "Call To Arms", 100, 2, kCallShot, 10, 0, 4, 5, 0},
     {kSpellWorker, "Summon Worker", 150, 4, kSummonShot, kSampleWorker, 1, 1, 5, 0},
     {kSpellGold, "Gold", 300, 30, kGoldShot, 1, 500, 1, 5, 0},
     {kSpellHeal, "Heal", 120, 5, kHealShot, 100, 0, 5, 1, kSpellHeals},
@@ -516,7 +520,7 @@ std::vector<std::vector<uint8_t>> Variables()
     std::vector<std::vector<uint8_t>> records = MakeSamplePlayVariables();
     const int32_t values[][2] = {
         {24, 1000}, {104, 50}, {178, 1000},   // gold a treasury and a heart tile hold; sale percentage
-        {3, 10}, {73, 6}, {177, 3},           // the portal: first wait (s), creatures let in
+        {3, 10}, {73, 12}, {177, 3},          // the portal: first wait (s), creatures let in
         {18, 12}, {86, 4}, {130, 20},         // the hatchery
         {75, 2}, {76, -20},                   // resting in a lair: health and anger a second
         {131, 40}, {180, 8}, {183, 6}, {189, 8}, {218, 3},   // the hearts
@@ -558,9 +562,11 @@ std::vector<std::vector<uint8_t>> PlayerVariables()
     for (int32_t door = 1; door <= 3; ++door)
         records.push_back(fixtures::VariableRecord(2, 4, door, 3));
     // The creatures each player's portal attracts (type, count, player).
+    // Player 3's pool holds more than the ten creatures it attacks with:
+    // some of its creatures leave it during play.
     const int32_t pool[][3] = {
-        {kDuel1Warlock, 4, kDuel1West}, {kDuel1Trainee, 4, kDuel1West}, {kDuel1Tinker, 2, kDuel1West},
-        {kDuel1Tormentor, 1, kDuel1West}, {kDuel1Warlock, 3, kDuel1East}, {kDuel1Trainee, 4, kDuel1East},
+        {kDuel1Warlock, 4, kDuel1West}, {kDuel1Trainee, 6, kDuel1West}, {kDuel1Tinker, 3, kDuel1West},
+        {kDuel1Tormentor, 2, kDuel1West}, {kDuel1Warlock, 3, kDuel1East}, {kDuel1Trainee, 4, kDuel1East},
         {kDuel1Tinker, 3, kDuel1East},
     };
     for (const auto& p : pool)

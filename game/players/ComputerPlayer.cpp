@@ -291,9 +291,19 @@ void ComputerPlayer::ApplySettings(const uint8_t* block)
     ImprisonedCreatureAction = b[157] & 3u;
     for (ComputerPlayerBreach& breach : EnemyBreaches)
         breach.TunnelsLeft = uint8_t(BreachAtXPoints);
-    if (Player)
-        Player->AddMana(startMana);
+    // Added now, with no cap yet, it would be clamped to nothing.
+    StartManaDue = startMana;
+    if (Player && Player->MaxMana > 0)
+        GiveStartMana();
     Flags = kAllFlags;
+}
+
+void ComputerPlayer::GiveStartMana()
+{
+    const int32_t due = StartManaDue;
+    StartManaDue = 0;
+    if (Player && due != 0)
+        Player->AddMana(due);
 }
 
 int32_t ComputerPlayer::ApplyPreset(int32_t preset)

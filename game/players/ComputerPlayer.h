@@ -101,8 +101,13 @@ public:
     void Reset();
     // Copies a 160-byte settings block (a level's 158 bytes and two zero
     // bytes), caps the creature skill level, fills every TunnelsLeft, adds
-    // the start mana and sets Flags to 0xFFFF.
+    // the start mana and sets Flags to 0xFFFF. A level's settings are read
+    // before the level sets the player's mana cap: while the player's cap
+    // is still 0 the start mana is held (StartManaDue) until
+    // GiveStartMana, which the level load calls once the cap is set.
     void ApplySettings(const uint8_t* block);
+    // Adds the held start mana (clamped to the player's cap) and clears it.
+    void GiveStartMana();
     // Applies preset 0..8 (another number changes nothing and answers 0);
     // 1.
     int32_t ApplyPreset(int32_t preset);
@@ -373,6 +378,9 @@ public:
     int32_t CallToArmsCounter = 0;           // 1263: turns
     int32_t CannotAttackCounter = 0;         // 1267: turns
     int16_t UntagGoldCounter = 0;            // 1271: turns
+    // The start mana of a level's settings not yet given (see
+    // ApplySettings); only between reading a level and its end. Not saved.
+    int32_t StartManaDue = 0;
 
     // The three bit words as stored.
     uint32_t GetStateBits() const;

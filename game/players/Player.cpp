@@ -261,6 +261,12 @@ int32_t CPlayer::StartComputerPlayer()
     return ComputerPlayer ? ComputerPlayer->Start(world, this) : 0;
 }
 
+void CPlayer::GiveComputerPlayerStartMana()
+{
+    if (ComputerPlayer)
+        ComputerPlayer->GiveStartMana();
+}
+
 int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
 {
     int32_t count = 0;

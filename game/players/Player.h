@@ -314,6 +314,9 @@ public:
     // The computer player's start after the level has loaded: 1, or 0
     // without one.
     int32_t StartComputerPlayer();
+    // Gives the computer player's held start mana once the level has set
+    // the mana cap (nothing without a computer player).
+    void GiveComputerPlayerStartMana();
     // Applies preset 0..8: 1, or 0 without a computer player or for
     // another number.
     int32_t SetComputerPlayerPreset(int32_t preset);

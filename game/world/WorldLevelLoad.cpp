@@ -808,6 +808,10 @@ int32_t CWorld::FinishLevelLoad()
     const int32_t maxMana = values ? values->GetI32(kVariableLevelMaxMana) : 0;
     ForEachLivePlayer(this, [&](CPlayer* player) {
         player->AddMaxMana(maxMana);
+        // The cap first, then the start mana of the level's computer-player
+        // settings (read before the cap was set), clamped to it.
+        if (!(Status & kWorldReadingSavedGame))
+            player->GiveComputerPlayerStartMana();
         // A saved game carries the arrived marks as play left them: a
         // creature that joined other than through a portal (converted,
         // raised, dropped by a script) marks nothing.

@@ -1,11 +1,15 @@
 // Two computer players on the level "Duel1", headless from its first turn
-// for 10,000 turns with no command from outside: player 3 plays by the
+// for 15,000 turns with no command from outside: player 3 plays by the
 // settings block of its level record, player 4 by preset 0 of a custom
 // game's slot. Each starts with a heart, four workers and gold; the
 // scenario follows what each builds and when (its treasury, lair and
 // hatchery, the neutral portal it claims across a water strip, the
 // creatures that arrive through it, its library and training room), the
-// bridges it lays and the gold it mines, and holds each to its turn. Its
+// bridges it lays and the gold it mines, and holds each to its turn.
+// Player 3 then trains its creatures and attacks player 4: it decides to
+// attack, digs a breach tunnel into player 4's land, raises its call to
+// arms at the rally point by player 4's heart, and its creatures fight in
+// player 4's domain; each of these is held to its turn too. Its
 // per-turn records (seed, checksum, world-log hash) are golden: a
 // fingerprint of each block of 100 turns, the records of every 500th turn
 // and the last, and a fingerprint of all; a second run gives the same
@@ -33,11 +37,13 @@
 #include <vector>
 
 #include "game/creatures/Creature.h"
+#include "game/players/ComputerPlayer.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/ThingManager.h"
 #include "game/world/MapElement.h"
+#include "game/world/Tag.h"
 #include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
@@ -58,7 +64,7 @@ struct GoldenSample {
 
 #include "Duel1ScenarioGolden.inc"
 
-constexpr int32_t kTurns = 10000;
+constexpr int32_t kTurns = 15000;
 #ifdef DEEPS_SCENARIO_SANITIZED
 constexpr int32_t kRunTurns = 400;
 // The read-back reads every turn back (its own cadence), which the
@@ -81,6 +87,8 @@ constexpr uint8_t kTraining = 7;
 constexpr uint8_t kWoodenBridge = 8;
 constexpr uint8_t kStoneBridge = 17;
 constexpr uint8_t kGoldTerrain = 6;
+// The state group of a creature in a fight.
+constexpr int32_t kGroupFighting = 22;
 constexpr uint8_t kFollowedRooms[] = {kTreasury, kLair, kPortal, kHatchery, kLibrary, kTraining, kWoodenBridge,
                                       kStoneBridge};
 
@@ -95,6 +103,20 @@ struct Side {
     int32_t mostWorkers = 0;
     int32_t roomsAtEnd = 0;
     int32_t moneyAtEnd = 0;
+    // The first turn ten creatures of its own other than workers stood in
+    // its domain.
+    uint32_t tenCreaturesTurn = 0;
+    // Its attack on the other player (0: never): the first turn it had
+    // decided to attack (the other player's bit among those it attacks,
+    // and a breach tunnel towards it begun); the first turn a breach tunnel
+    // had reached the other's land (a recorded breach tunnel, whose head
+    // touches a tile of the other player's); the first turn its call to arms stood at
+    // the rally point within three tiles of the other's heart; the first
+    // turn a creature of its own fought on a tile of the other player's.
+    uint32_t decideAttackTurn = 0;
+    uint32_t breachTurn = 0;
+    uint32_t callToArmsTurn = 0;
+    uint32_t fightInEnemyLandTurn = 0;
 };
 
 struct Run {
@@ -136,6 +158,56 @@ int32_t CountGoldTiles(CWorld& world, bool west)
     return count;
 }
 
+uint16_t OwnerOfTile(CWorld& world, int32_t column, int32_t row)
+{
+    const MapElement* tile = world.GetMapElement(uint32_t(column), uint32_t(row));
+    return tile ? tile->GetOwnerTag() : 0;
+}
+
+// Whether a tile touches a tile of the owner (one of its eight neighbours).
+bool IsNextToLandOf(CWorld& world, int32_t column, int32_t row, uint16_t owner)
+{
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if ((dx != 0 || dy != 0) && column + dx >= 0 && row + dy >= 0 &&
+                OwnerOfTile(world, column + dx, row + dy) == owner)
+                return true;
+    return false;
+}
+
+// The attack steps of one computer player against the other player.
+void ObserveAttack(CWorld& world, CPlayer& player, ComputerPlayer& cp, CPlayer& enemy, Side& side)
+{
+    const uint32_t turn = world.GetGameTurn();
+    const uint16_t bit = uint16_t(1u << enemy.Number);
+    if (side.decideAttackTurn == 0 && (cp.PlayersAttackedFlags & bit) != 0 &&
+        (cp.BlibBlubBlob & 0xFu) == uint32_t(enemy.Number + 1) && cp.Task == 7)
+        side.decideAttackTurn = turn;
+    if (side.breachTurn == 0) {
+        for (const ComputerPlayerTunnel& tunnel : cp.EnemyBreaches[enemy.Number].Tunnels)
+            if (tunnel.Start.X != 0 && IsNextToLandOf(world, tunnel.Start.X, tunnel.Start.Y, enemy.TagId))
+                side.breachTurn = turn;
+    }
+    if (side.callToArmsTurn == 0 && cp.CallToArmsInUse && player.IsCallToArmsOn()) {
+        CThing* call = player.CallToArmsTag != 0 && IsTagAlive(player.CallToArmsTag)
+                           ? static_cast<CThing*>(ThingTagTable[player.CallToArmsTag])
+                           : nullptr;
+        const int32_t dx = (cp.CallToArmsPos[0] >> 12) - int32_t(enemy.DungeonHeartPosition[0]);
+        const int32_t dy = (cp.CallToArmsPos[1] >> 12) - int32_t(enemy.DungeonHeartPosition[1]);
+        if (call && (call->Position.x >> 12) == (cp.CallToArmsPos[0] >> 12) &&
+            (call->Position.y >> 12) == (cp.CallToArmsPos[1] >> 12) && std::abs(dx) <= 3 && std::abs(dy) <= 3)
+            side.callToArmsTurn = turn;
+    }
+    if (side.fightInEnemyLandTurn == 0) {
+        WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+            CCreature* creature = static_cast<CCreature*>(thing);
+            if (!creature->IsDead() && creature->State.GetGroup() == kGroupFighting &&
+                OwnerOfTile(world, creature->Position.x >> 12, creature->Position.y >> 12) == enemy.TagId)
+                side.fightInEnemyLandTurn = turn;
+        });
+    }
+}
+
 void Observe(CWorld& world, Side sides[2], const int32_t goldAtStart[2])
 {
     const uint32_t turn = world.GetGameTurn();
@@ -166,6 +238,11 @@ void Observe(CWorld& world, Side sides[2], const int32_t goldAtStart[2])
         side.mostWorkers = std::max(side.mostWorkers, workers);
         if (creatures >= 3 && side.threeCreaturesTurn == 0)
             side.threeCreaturesTurn = turn;
+        if (creatures >= 10 && side.tenCreaturesTurn == 0)
+            side.tenCreaturesTurn = turn;
+        CPlayer* enemy = world.Players.GetPlayerByNumber(s == 0 ? tools::kDuel1East : tools::kDuel1West);
+        if (enemy && player->ComputerPlayer)
+            ObserveAttack(world, *player, *player->ComputerPlayer, *enemy, side);
         side.goldTilesDug = goldAtStart[s] - CountGoldTiles(world, s == 0);
         side.moneyAtEnd = player->Money;
     }
@@ -318,7 +395,11 @@ std::string Describe(const Run& run)
         text += " three creatures@" + std::to_string(side.threeCreaturesTurn) + " most creatures " +
                 std::to_string(side.mostCreatures) + " most workers " + std::to_string(side.mostWorkers) +
                 " gold tiles dug " + std::to_string(side.goldTilesDug) + " rooms " + std::to_string(side.roomsAtEnd) +
-                " money " + std::to_string(side.moneyAtEnd) + "\n";
+                " money " + std::to_string(side.moneyAtEnd) + " ten creatures@" +
+                std::to_string(side.tenCreaturesTurn) + " attack decided@" + std::to_string(side.decideAttackTurn) +
+                " breach@" + std::to_string(side.breachTurn) + " call to arms@" +
+                std::to_string(side.callToArmsTurn) + " fight in the other's land@" +
+                std::to_string(side.fightInEnemyLandTurn) + "\n";
     }
     return text;
 }
@@ -366,6 +447,17 @@ TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
         EXPECT_NE(bridge, 0u) << "player " << number << " laid no bridge";
         EXPECT_GT(side.goldTilesDug, 0) << "player " << number << " mined no gold";
     }
+    // Player 3 grows to ten creatures, trains them and attacks player 4.
+    const duel1scenario::Side& west = plain.sides[0];
+    const int32_t number = tools::kDuel1West;
+    duel1scenario::ExpectBy(west.tenCreaturesTurn, 8000, "ten creatures", number);
+    duel1scenario::ExpectBy(west.decideAttackTurn, 15000, "an attack decided on player 4", number);
+    duel1scenario::ExpectBy(west.breachTurn, 15000, "a breach tunnel into player 4's land", number);
+    duel1scenario::ExpectBy(west.callToArmsTurn, 15000, "the call to arms at the rally point", number);
+    duel1scenario::ExpectBy(west.fightInEnemyLandTurn, 15000, "a fight in player 4's domain", number);
+    // In that order: the tunnel follows the decision, the call the tunnel.
+    EXPECT_LE(west.decideAttackTurn, west.breachTurn);
+    EXPECT_LE(west.breachTurn, west.callToArmsTurn);
 }
 
 TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTurns)
