@@ -41,6 +41,7 @@
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/support/ScenarioGolden.h"
 #include "game/things/ThingManager.h"
 #include "game/world/MapElement.h"
 #include "game/world/Tag.h"
@@ -55,12 +56,7 @@ using gametest::TurnRecord;
 
 namespace duel1scenario {
 
-struct GoldenSample {
-    uint32_t Record;  // 0-based index of the turn record
-    uint32_t Turn;
-    uint32_t Seed;
-    uint32_t Checksum;
-};
+using gametest::GoldenSample;
 
 #include "Duel1ScenarioGolden.inc"
 
@@ -301,87 +297,18 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
     return run;
 }
 
+const gametest::GoldenFormat kGoldenFormat{"Duel1ScenarioTest", kBlockRecords, kSampleEvery, false, true};
+
 bool WriteGolden(const char* path, const std::vector<TurnRecord>& records, const std::vector<TurnRecord>& reloaded)
 {
-    FILE* file = std::fopen(path, "w");
-    if (!file)
-        return false;
-    std::fprintf(file, "// Golden values of Duel1ScenarioTest, written by that test with\n"
-                       "// DEEPS_WRITE_GOLDEN set to this file's path. Re-record them only when a rule\n"
-                       "// of the world changed on purpose, and say why in the commit.\n");
-    std::fprintf(file, "constexpr size_t kGoldenRecordCount = %zu;\n", records.size());
-    std::fprintf(file, "constexpr uint64_t kGoldenBlocks[] = {\n");
-    for (uint64_t block : ScenarioDriver::BlockFingerprints(records, kBlockRecords))
-        std::fprintf(file, "    0x%016llxull,\n", static_cast<unsigned long long>(block));
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr GoldenSample kGoldenSamples[] = {\n");
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i % kSampleEvery != kSampleEvery - 1 && i != records.size() - 1)
-            continue;
-        std::fprintf(file, "    {%zu, %u, 0x%08xu, 0x%08xu},\n", i, records[i].Turn, records[i].Seed,
-                     records[i].Checksum);
-    }
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr uint64_t kGoldenFingerprint = 0x%016llxull;\n",
-                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(records)));
-    std::fprintf(file, "// The saved-and-reloaded run: its blocks, last record and fingerprint.\n");
-    std::fprintf(file, "constexpr uint64_t kReloadedBlocks[] = {\n");
-    for (uint64_t block : ScenarioDriver::BlockFingerprints(reloaded, kBlockRecords))
-        std::fprintf(file, "    0x%016llxull,\n", static_cast<unsigned long long>(block));
-    std::fprintf(file, "};\n");
-    std::fprintf(file, "constexpr uint32_t kReloadedSeed = 0x%08xu;\n", reloaded.empty() ? 0u : reloaded.back().Seed);
-    std::fprintf(file, "constexpr uint32_t kReloadedChecksum = 0x%08xu;\n",
-                 reloaded.empty() ? 0u : reloaded.back().Checksum);
-    std::fprintf(file, "constexpr uint64_t kReloadedFingerprint = 0x%016llxull;\n",
-                 static_cast<unsigned long long>(ScenarioDriver::Fingerprint(reloaded)));
-    return std::fclose(file) == 0;
-}
-
-// Compares the blocks of a run with golden blocks; a shorter run (under
-// the sanitizers) with those of its whole blocks. On a difference, names
-// the first block that differs and lists its records.
-void ExpectBlocks(const std::vector<TurnRecord>& records, const uint64_t* golden, size_t goldenCount)
-{
-    const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(records, kBlockRecords);
-    ASSERT_LE(blocks.size(), goldenCount);
-    for (size_t block = 0; block < blocks.size(); ++block) {
-        if (blocks[block] == golden[block])
-            continue;
-        std::string listing;
-        const std::vector<TurnRecord> slice = ScenarioDriver::Slice(records, block * kBlockRecords, kBlockRecords);
-        for (size_t i = 0; i < slice.size(); ++i) {
-            char line[128];
-            std::snprintf(line, sizeof line, "  record %zu: turn %u seed %08X checksum %08X log %016llX\n",
-                          block * kBlockRecords + i, slice[i].Turn, slice[i].Seed, slice[i].Checksum,
-                          static_cast<unsigned long long>(slice[i].WorldLogHash));
-            listing += line;
-        }
-        ADD_FAILURE() << "the first block that differs from the golden values: records " << block * kBlockRecords
-                      << " to " << block * kBlockRecords + slice.size() - 1 << "\n"
-                      << listing << "all blocks:\n"
-                      << ScenarioDriver::BlocksLiteral(blocks);
-        break;
-    }
+    return gametest::WriteScenarioGolden(path, kGoldenFormat, records, &reloaded);
 }
 
 void ExpectGolden(const std::vector<TurnRecord>& records)
 {
-    const bool whole = records.size() == kGoldenRecordCount;
-    ASSERT_TRUE(whole || (records.size() < kGoldenRecordCount && records.size() % kBlockRecords == 0))
-        << records.size();
-    ASSERT_EQ(kGoldenRecordCount / kBlockRecords, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
-    ExpectBlocks(records, kGoldenBlocks, sizeof kGoldenBlocks / sizeof kGoldenBlocks[0]);
-    for (const GoldenSample& sample : kGoldenSamples) {
-        if (sample.Record >= records.size())
-            continue;
-        const TurnRecord& record = records[sample.Record];
-        EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
-        EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
-        EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
-    }
-    if (whole) {
-        EXPECT_EQ(ScenarioDriver::Fingerprint(records), kGoldenFingerprint);
-    }
+    gametest::ExpectScenarioGolden(
+        records, gametest::MakeGoldenValues(kGoldenRecordCount, kGoldenBlocks, kGoldenSamples, kGoldenFingerprint),
+        kGoldenFormat);
 }
 
 std::string Describe(const Run& run)
@@ -468,8 +395,9 @@ TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTu
     // bytes as the save before it.
     for (const std::string& fault : saved.faults)
         ADD_FAILURE() << fault;
-    duel1scenario::ExpectBlocks(saved.records, duel1scenario::kReloadedBlocks,
-                                sizeof duel1scenario::kReloadedBlocks / sizeof duel1scenario::kReloadedBlocks[0]);
+    gametest::ExpectGoldenBlocks(saved.records, duel1scenario::kReloadedBlocks,
+                                 sizeof duel1scenario::kReloadedBlocks / sizeof duel1scenario::kReloadedBlocks[0],
+                                 duel1scenario::kBlockRecords);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, duel1scenario::kReloadedSeed);
     EXPECT_EQ(saved.records.back().Checksum, duel1scenario::kReloadedChecksum);
