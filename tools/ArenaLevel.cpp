@@ -2,6 +2,7 @@
 
 #include "fixtures/CreatureDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
+#include "tools/LevelFolder.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -12,7 +13,6 @@ using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
 
 // Sample1's terrain ids (its "Terrain.vwd").
 constexpr uint8_t kRock = 1;
@@ -49,11 +49,6 @@ uint8_t ArenaTerrain(int32_t x, int32_t y)
     if ((x == 20 || x == 43) && (y % 8) == 4)
         return kEarth;
     return kFloor;
-}
-
-std::string Listed(const std::string& relative)
-{
-    return std::string(kListedEditorFolder) + relative;
 }
 
 // The level-data flag byte: bit 0 fighter, bit 3 attackable.
@@ -357,13 +352,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t
 
 int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeArenaLevelFiles().WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the arena level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeArenaLevelFiles(), installFolder, "arena level", why);
 }
 
 } // namespace tools

@@ -9,6 +9,7 @@
 #include "fixtures/RoomDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
 #include "fixtures/TrapDefinitionWriter.h"
+#include "tools/LevelFolder.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -19,12 +20,6 @@ using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
-
-std::string Listed(const std::string& relative)
-{
-    return std::string(kListedEditorFolder) + relative;
-}
 
 // ---- Terrains ----------------------------------------------------------------
 
@@ -750,13 +745,7 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
 
 int WriteDuel1Level(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeDuel1LevelFiles().WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the duel level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeDuel1LevelFiles(), installFolder, "duel level", why);
 }
 
 } // namespace tools

@@ -4,6 +4,7 @@
 
 #include "fixtures/ObjectDefinitionWriter.h"
 #include "fixtures/RoomDefinitionWriter.h"
+#include "tools/LevelFolder.h"
 
 namespace tools {
 
@@ -13,12 +14,6 @@ using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
-
-std::string Listed(const std::string& relative)
-{
-    return std::string(kListedEditorFolder) + relative;
-}
 
 // Sample1's terrain ids (its "Terrain.vwd"), and the gate's own floor.
 constexpr uint8_t kRock = 1;
@@ -155,13 +150,7 @@ fixtures::LevelFileSet MakeFrontEndLevelFiles()
 
 int WriteFrontEndLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeFrontEndLevelFiles().WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the front-end level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeFrontEndLevelFiles(), installFolder, "front-end level", why);
 }
 
 } // namespace tools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/LevelFolder.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -12,7 +13,6 @@ using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
 
 // Sample1's terrain ids (its "Terrain.vwd").
 constexpr uint8_t kRock = 1;
@@ -56,11 +56,6 @@ NetTile NetTerrain(int32_t x, int32_t y)
                 return {kGold, kNeutral};
     }
     return {kEarth, kNeutral};
-}
-
-std::string Listed(const std::string& relative)
-{
-    return std::string(kListedEditorFolder) + relative;
 }
 
 // The level-data flag byte of a worker: attackable.
@@ -152,13 +147,7 @@ fixtures::LevelFileSet MakeNetLevelFiles()
 
 int WriteNetLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeNetLevelFiles().WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the network level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeNetLevelFiles(), installFolder, "network level", why);
 }
 
 } // namespace tools

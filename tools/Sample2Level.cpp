@@ -7,6 +7,7 @@
 #include "fixtures/ObjectDefinitionWriter.h"
 #include "fixtures/RoomDefinitionWriter.h"
 #include "fixtures/TrapDefinitionWriter.h"
+#include "tools/LevelFolder.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -17,12 +18,6 @@ using fixtures::RecordBytes;
 namespace wd = fixtures::worlddata;
 
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
-
-std::string Listed(const std::string& relative)
-{
-    return std::string(kListedEditorFolder) + relative;
-}
 
 // ---- Terrains ----------------------------------------------------------------
 
@@ -668,9 +663,11 @@ fixtures::TriggersChunk Triggers()
         const int16_t when = int16_t(kTriggerRoot + i);
         const int16_t next = i + 1 < count ? int16_t(when + 1) : 0;
         chunk.entries.push_back({kWhenKind, fixtures::TriggerNodeBytes(kAtLeast, invasion.seconds, when, next,
-                                                                      int16_t(-when), kGameTimeAtLeast, 1)});
+                                                                      int16_t(-when), kGameTimeAtLeast, 1),
+                                  std::nullopt});
         chunk.entries.push_back({kActionKind, fixtures::TriggerNodeBytes(invasion.party, invasion.actionPoint,
-                                                                        int16_t(-when), 0, 0, kInvadeParty, 1)});
+                                                                        int16_t(-when), 0, 0, kInvadeParty, 1),
+                                  std::nullopt});
     }
     return chunk;
 }
@@ -810,13 +807,7 @@ fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion)
 
 int WriteSample2Level(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeSample2LevelFiles(Sample2Invasion::kWith).WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the second sample level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeSample2LevelFiles(Sample2Invasion::kWith), installFolder, "second sample level", why);
 }
 
 } // namespace tools

@@ -8,6 +8,7 @@
 #include "fixtures/RoomDefinitionWriter.h"
 #include "fixtures/ShotDefinitionWriter.h"
 #include "fixtures/TrapDefinitionWriter.h"
+#include "tools/LevelFolder.h"
 
 namespace tools {
 
@@ -20,7 +21,6 @@ namespace wd = fixtures::worlddata;
 // disc), and how the main file lists them (relative to the install folder,
 // as every path of the level data).
 constexpr const char* kEditorFolder = "data/editor/";
-constexpr const char* kListedEditorFolder = "data\\editor\\";
 
 // Terrain flags of the definition record (stored at 400).
 constexpr uint32_t kSolid = 0x1;
@@ -297,8 +297,6 @@ Tile SampleTile(int32_t x, int32_t y)
         return {kLavaPit, 2};
     return {kEarth, 2};
 }
-
-std::string Listed(const std::string& relative) { return std::string(kListedEditorFolder) + relative; }
 
 // The brawler's lair object: a lair (object flag 0x20) of type 23, which
 // swallows its creature while it sleeps.
@@ -1214,13 +1212,7 @@ fixtures::LevelFileSet MakeSampleLevelFiles()
 
 int WriteSampleLevel(const std::filesystem::path& installFolder, std::string* why)
 {
-    std::string failed;
-    if (!MakeSampleLevelFiles().WriteAll(installFolder.string(), &failed)) {
-        if (why)
-            *why = "cannot write the sample level at " + failed;
-        return 1;
-    }
-    return 0;
+    return WriteLevelFolder(MakeSampleLevelFiles(), installFolder, "sample level", why);
 }
 
 } // namespace tools
