@@ -3,7 +3,7 @@
 # configurations, so that each run compiles the tree with both compilers:
 #   1. g++, RelWithDebInfo (build/): the program, the tools, the test
 #      programs, the fuzz targets (corpus runs) and the benchmarks;
-#   2. clang, Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#   2. clang, Debug at -O1 with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-sanitize/), the fuzz targets built as libFuzzer binaries;
 #      then clang with ThreadSanitizer (build-tsan/) for the test programs
 #      of the threaded parts: platform, sound, net and lockstep.

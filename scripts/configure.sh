@@ -3,7 +3,7 @@
 # ./test.sh: a build folder configured with other compilers or options is
 # configured again from scratch by CMake, so the two scripts must agree.
 #   scripts/configure.sh build            g++, RelWithDebInfo
-#   scripts/configure.sh build-sanitize   clang, Debug, ASan + UBSan
+#   scripts/configure.sh build-sanitize   clang, Debug at -O1, ASan + UBSan
 #   scripts/configure.sh build-tsan       clang, Debug, ThreadSanitizer
 # Ninja when the folder is new (an existing folder keeps its generator).
 set -euo pipefail
