@@ -1,5 +1,6 @@
 #include "tools/Duel1Level.h"
 
+#include <optional>
 #include <vector>
 
 #include "fixtures/ComputerPlayerSettingsWriter.h"
@@ -164,6 +165,55 @@ const std::vector<CreatureSpec>& CreatureSpecs()
         {kDuel1Tormentor, "Tormentor", 4, 420, 180, 80, {{7, 4, 8, 50}, {4, 4, 8, 30}, {2, 4, 8, 20}}},
     };
     return specs;
+}
+
+// The heroes' own types: no portal brings them, no need of food, sleep
+// or work makes them angry (they come for one job), and they never back
+// off in a fight (flag bit 18, fearless). Flag bit 30 marks a hero type.
+constexpr uint32_t kFearless = 1u << 18;
+constexpr uint32_t kHeroType = 1u << 30;
+
+struct HeroSpec {
+    uint8_t id;
+    const char* name;
+    uint8_t fightCategory;
+    uint16_t health;
+    uint16_t threat;
+    int32_t walk;   // world units a second
+};
+constexpr HeroSpec kHeroSpecs[] = {
+    {kDuel1Knight, "Knight", 4, 3000, 300, 2048},
+    {kDuel1Sentinel, "Sentinel", 2, 1500, 150, 2560},
+};
+
+std::vector<uint8_t> HeroRecord(const HeroSpec& spec)
+{
+    fixtures::CreatureDefinitionSpec d;
+    d.baseId = spec.id;
+    d.ownId = spec.id;
+    d.orderKey = spec.id;
+    d.name = spec.name;
+    d.values = {
+        {146, kPickUpAndSelect | kLeavesBody | kFearless | kHeroType},
+        {60, uint32_t(spec.walk)}, {61, uint32_t(spec.walk * 2)}, {62, uint32_t(spec.walk / 2)},
+        {70, spec.health},
+        {54, 800}, {55, 1400}, {56, 1400},
+        {73, spec.threat},
+        {77, 500}, {78, 512}, {97, 50},
+        {103, uint32_t(spec.health / 10)},    // melee damage
+        {105, 1024}, {106, 4096},             // a melee blow a second
+        {118, 2},
+        {119, spec.fightCategory},
+        {131, 4096}, {59, 100},
+        {fixtures::kCreatureSightDistance, 5 * 4096},
+        {fixtures::kCreatureSightRadius, 4},
+    };
+    const std::string base = std::string("DUEL1_") + spec.name;
+    d.animations[1] = {base + "_IDLE", 6, 0, 16};
+    d.animations[2] = {base + "_WALK", 6, 0, 12};
+    for (int32_t id : {8, 9, 14, 19, 20, 28, 34, 37})
+        d.animations[id] = {base + "_ANIM" + std::to_string(id), 6, 0, 12};
+    return fixtures::CreatureDefinitionBytes(d);
 }
 
 std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
@@ -505,7 +555,54 @@ fixtures::ThingsChunk Things()
         const uint8_t owner = TileAt(s.x, s.y).owner;
         Add(things, wd::kThingObject, fixtures::ObjectThing(s.x, s.y, s.type, owner).Bytes());
     }
+    // The heroes' gate: an action point on the claimed ring east of player
+    // 4's heart, where the level's trigger brings the hero party in.
+    const Duel1Tile gate = kDuel1HeroGate;
+    Add(things, wd::kThingActionPoint,
+        fixtures::ActionPointThing(gate.column, gate.row, gate.column, gate.row, 0, 0, 0, kDuel1HeroGateId, 0));
+    // The party: heart breakers who walk to player 4's heart and strike it
+    // (hero job 19), a knight leading, the others following. Flag bit 0 a
+    // fighter, bit 1 the leader, bit 2 a follower, bit 3 attackable.
+    constexpr uint8_t kJobAttackHeart = 19;
+    const struct {
+        uint8_t type;
+        bool leader;
+    } kMembers[] = {{kDuel1Knight, true}, {kDuel1Knight, false}, {kDuel1Sentinel, false}, {kDuel1Sentinel, false}};
+    std::vector<std::vector<uint8_t>> members;
+    for (const auto& m : kMembers) {
+        fixtures::CreatureThingFields fields;
+        fields.type = m.type;
+        fields.level = kDuel1HeroLevel;
+        fields.flags = uint8_t(0x01 | 0x08 | (m.leader ? 0x02 : 0x04));
+        members.push_back(
+            fixtures::HeroCreatureThing(fields, 0, kEast, kJobAttackHeart, 0, kDuel1HeroPartyIndex, 0).Bytes());
+    }
+    Add(things, wd::kThingInvasionParty,
+        fixtures::InvasionPartyThing("Heart Breakers", 0, kDuel1HeroPartyIndex, members).Bytes());
     return things;
+}
+
+// ---- Triggers ----------------------------------------------------------------
+
+constexpr int16_t kTriggerRoot = 1;
+
+// One condition on the game time, once, whose action brings the hero
+// party in at the heroes' gate.
+fixtures::TriggersChunk Triggers()
+{
+    constexpr uint8_t kGameTimeAtLeast = 34;   // with operator 5 (>=), in seconds
+    constexpr int32_t kAtLeast = 5;
+    constexpr uint8_t kInvadeParty = 14;       // party index in byte 0, action point id in the value
+    fixtures::TriggersChunk chunk;
+    chunk.entries.push_back({wd::kWhenEntry,
+                             fixtures::TriggerNodeBytes(kAtLeast, kDuel1HeroSeconds, kTriggerRoot, 0,
+                                                        int16_t(-kTriggerRoot), kGameTimeAtLeast, 1),
+                             std::nullopt});
+    chunk.entries.push_back({wd::kActionEntry,
+                             fixtures::TriggerNodeBytes(kDuel1HeroPartyIndex, kDuel1HeroGateId,
+                                                        int16_t(-kTriggerRoot), 0, 0, kInvadeParty, 1),
+                             std::nullopt});
+    return chunk;
 }
 
 // ---- Level values ------------------------------------------------------------
@@ -658,6 +755,8 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     std::vector<std::vector<uint8_t>> creatures;
     for (const CreatureSpec& spec : CreatureSpecs())
         creatures.push_back(CreatureRecord(spec));
+    for (const HeroSpec& spec : kHeroSpecs)
+        creatures.push_back(HeroRecord(spec));
     std::vector<std::vector<uint8_t>> objects;
     for (uint8_t id : kOwnSpecials)
         objects.push_back(SpecialRecord(id));
@@ -693,7 +792,7 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     RecordBytes information(wd::kLevelInformationSize);
     information.WideText(wd::kInfoNameAt, u"Duel1", 64);
     information.WideText(wd::kInfoTextAt, u"Two keepers, two portals, one gap in the rock.", 1024);
-    information.U16(wd::kInfoTriggerRootAt, 0);
+    information.U16(wd::kInfoTriggerRootAt, kTriggerRoot);
     information.U16(wd::kInfoTicksPerSecondAt, 4);
     information.U8(wd::kInfoLevelNumberAt, 0);
     information.WideText(wd::kInfoTitleAt, u"The Duel", 32);
@@ -739,7 +838,7 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things()).Build());
-    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(fixtures::TriggersChunk{}).Build());
+    files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(Triggers()).Build());
     return files;
 }
 

@@ -9,7 +9,8 @@
 // values, creature types, objects, shots and doors that "Sample1" writes,
 // and its own room types 1 to 17 on floors of its own, creature types,
 // special objects, shots, Umbrex spells, trap types and a door type after
-// them.
+// them, and an action point, an invasion party and a trigger for the
+// heroes.
 //
 // Players 3 (west) and 4 (east) start with a heart, four workers and gold
 // only. Each has a neutral portal nearer to it than to the other, across a
@@ -18,8 +19,10 @@
 // rock between the two halves has one gap of earth. Player 3 plays by the
 // settings block its player record carries; player 4 is a computer player
 // of a custom game's slot (preset 0): the level is played as a custom game
-// (game mode 2) whose slot 4 asks for computer player kind 0. The same
-// bytes on every run.
+// (game mode 2) whose slot 4 asks for computer player kind 0. Half an hour
+// into the game the level's one trigger brings a hero party (player 1, the
+// hero side, with two hero types of the level's own) in at a gate by
+// player 4's heart, to destroy it. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -42,6 +45,9 @@ enum Duel1CreatureType : uint8_t {
     kDuel1Trainee = 14,     // trains (job 4)
     kDuel1Tinker = 15,      // manufactures (job 5)
     kDuel1Tormentor = 16,   // tortures (job 7)
+    // The heroes' own, which no portal brings.
+    kDuel1Knight = 17,      // fight category 4
+    kDuel1Sentinel = 18,    // fight category 2
 };
 
 // Tiles the scenario works with (column, row).
@@ -58,6 +64,16 @@ inline constexpr Duel1Tile kDuel1Portals[2] = {{24, 28}, {71, 68}};
 // tile, inclusive).
 inline constexpr int32_t kDuel1WestWater[4] = {12, 37, 36, 38};
 inline constexpr int32_t kDuel1EastWater[4] = {59, 57, 83, 58};
+
+// The heroes: one party of heart breakers (index 1; two knights and two
+// sentinels at level kDuel1HeroLevel) comes in at the heroes' gate, an action
+// point (id 1) on the claimed ring east of player 4's heart, once the game
+// has run kDuel1HeroSeconds, and walks to player 4's heart to strike it.
+inline constexpr Duel1Tile kDuel1HeroGate = {74, 48};
+inline constexpr uint8_t kDuel1HeroGateId = 1;
+inline constexpr uint8_t kDuel1HeroPartyIndex = 1;
+inline constexpr uint8_t kDuel1HeroLevel = 10;
+inline constexpr int32_t kDuel1HeroSeconds = 1800;
 
 // The settings block of player 3's record (158 bytes).
 std::vector<uint8_t> MakeDuel1WestSettings();

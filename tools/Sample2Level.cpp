@@ -642,31 +642,45 @@ std::vector<std::vector<uint8_t>> Variables()
 
 constexpr int16_t kTriggerRoot = 1;
 
-// The invasions: a chain of conditions on the game time, each once, whose
-// action brings one party in at its action point.
-fixtures::TriggersChunk Triggers()
+// The level's trigger chain: conditions on the game time, each once. The
+// first, at once, allies the hero side with player 5 both ways (the heroes
+// pass its domain by: the rebels of its angry creatures join them); with
+// the invasion, each further one brings one party in at its action point.
+fixtures::TriggersChunk Triggers(bool invaded)
 {
     constexpr int32_t kWhenKind = wd::kWhenEntry;
     constexpr int32_t kActionKind = wd::kActionEntry;
     constexpr uint8_t kGameTimeAtLeast = 34;   // with operator 5 (>=), in seconds
     constexpr int32_t kAtLeast = 5;
     constexpr uint8_t kInvadeParty = 14;       // party index in byte 0, action point id in the value
-    const struct {
+    constexpr uint8_t kSetAlliance = 18;       // players' numbers in bytes 0 and 1; byte 2 0: allied
+    struct Entry {
         int32_t seconds;
-        uint8_t party;
-        uint8_t actionPoint;
-    } kInvasions[] = {{30, 1, 6}, {60, 2, 6}, {90, 3, 7}, {45, 4, 9}};
+        uint8_t action;
+        int32_t data1;
+        int32_t data2;
+    };
+    std::vector<Entry> entries = {{0, kSetAlliance, 1 | (kSample2Portalless << 8), 0}};
+    if (invaded) {
+        const struct {
+            int32_t seconds;
+            uint8_t party;
+            uint8_t actionPoint;
+        } kInvasions[] = {{30, 1, 6}, {60, 2, 6}, {90, 3, 7}, {45, 4, 9}};
+        for (const auto& invasion : kInvasions)
+            entries.push_back({invasion.seconds, kInvadeParty, invasion.party, invasion.actionPoint});
+    }
     fixtures::TriggersChunk chunk;
-    const int16_t count = int16_t(sizeof kInvasions / sizeof kInvasions[0]);
+    const int16_t count = int16_t(entries.size());
     for (int16_t i = 0; i < count; ++i) {
-        const auto& invasion = kInvasions[i];
+        const Entry& entry = entries[size_t(i)];
         const int16_t when = int16_t(kTriggerRoot + i);
         const int16_t next = i + 1 < count ? int16_t(when + 1) : 0;
-        chunk.entries.push_back({kWhenKind, fixtures::TriggerNodeBytes(kAtLeast, invasion.seconds, when, next,
+        chunk.entries.push_back({kWhenKind, fixtures::TriggerNodeBytes(kAtLeast, entry.seconds, when, next,
                                                                       int16_t(-when), kGameTimeAtLeast, 1),
                                   std::nullopt});
-        chunk.entries.push_back({kActionKind, fixtures::TriggerNodeBytes(invasion.party, invasion.actionPoint,
-                                                                        int16_t(-when), 0, 0, kInvadeParty, 1),
+        chunk.entries.push_back({kActionKind, fixtures::TriggerNodeBytes(entry.data1, entry.data2, int16_t(-when), 0,
+                                                                        0, entry.action, 1),
                                   std::nullopt});
     }
     return chunk;
@@ -759,7 +773,7 @@ fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion)
     RecordBytes information(wd::kLevelInformationSize);
     information.WideText(wd::kInfoNameAt, u"Sample2", 64);
     information.WideText(wd::kInfoTextAt, u"Guards, prisoners, gamblers and the dead.", 1024);
-    information.U16(wd::kInfoTriggerRootAt, invaded ? kTriggerRoot : 0);
+    information.U16(wd::kInfoTriggerRootAt, kTriggerRoot);
     information.U16(wd::kInfoTicksPerSecondAt, 4);
     information.U8(wd::kInfoLevelNumberAt, 0);
     information.WideText(wd::kInfoTitleAt, u"Second Cavern", 32);
@@ -801,7 +815,7 @@ fixtures::LevelFileSet MakeSample2LevelFiles(Sample2Invasion invasion)
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things(invasion)).Build());
     files.Add(maps + "Triggers.vld",
-              fixtures::WorldDataWriter().AddTriggers(invaded ? Triggers() : fixtures::TriggersChunk{}).Build());
+              fixtures::WorldDataWriter().AddTriggers(Triggers(invaded)).Build());
     return files;
 }
 

@@ -17,7 +17,9 @@
 // hatchery, portal, guard post, prison, torture room and temple. Player 5
 // has a heart and a lair but no portal, and angry creatures. The heroes
 // patrol chains of action points along player 3's border, wait on the
-// southern plain, and explore the unowned land. A wooden bridge crosses a
+// southern plain, and explore the unowned land; the level's first trigger
+// allies them with player 5 both ways at once, so they pass its domain
+// and heart by. A wooden bridge crosses a
 // lava channel, a stone bridge a water channel. The same bytes on every
 // run.
 #include <cstdint>

@@ -73,6 +73,28 @@ Limits LimitsOf(const CCreature& c)
     return l;
 }
 
+// Calls fn for each heart object (type 94) of a heart room: those the room
+// placed itself (its auto-placed list, where the heart's furnishing puts
+// them) first, then any in its object list. The auto-placed walk is
+// bounded by the tag count, so a damaged chain cannot hold it.
+template <typename Fn>
+void ForEachHeartObject(const CRoom& room, Fn&& fn)
+{
+    uint16_t tag = room.ThingList;
+    for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
+        CObject* object = static_cast<CObject*>(fight::LiveThingOfKind(tag, kThingObject));
+        if (!object)
+            break;
+        tag = object->AutoPlacedObjectNode.Next;
+        if (object->TypeId == kHeartObjectType)
+            fn(object);
+    }
+    WalkTagList<CObject>(room.ObjectList, &CObject::RoomNode, [&](CObject* object) {
+        if (object->TypeId == kHeartObjectType)
+            fn(object);
+    });
+}
+
 uint16_t SideOf(const CCreature& c)
 {
     return c.GetFightSide();
@@ -470,9 +492,7 @@ int32_t CCreature::ChooseSpecificTarget(int32_t hearts)
             WalkTagList<CRoom>(player->RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
                 if (room->TypeId != kHeartRoomType || room->IsDestroyed())
                     return;
-                WalkTagList<CObject>(room->ObjectList, &CObject::RoomNode, [&](CObject* object) {
-                    if (object->TypeId != kHeartObjectType)
-                        return;
+                ForEachHeartObject(*room, [&](CObject* object) {
                     const int64_t dx = (object->Position.x >> 12) - (Position.x >> 12);
                     const int64_t dy = (object->Position.y >> 12) - (Position.y >> 12);
                     const uint64_t tiles = uint64_t(dx * dx + dy * dy);
@@ -672,9 +692,9 @@ int32_t CCreature::SelectAVictim()
             WalkTagList<CRoom>(player->RoomList, &CRoom::PlayerNode, [&](CRoom* room) {
                 if (room->TypeId != kHeartRoomType || room->IsDestroyed())
                     return;
-                WalkTagList<CObject>(room->ObjectList, &CObject::RoomNode, [&](CObject* object) {
+                ForEachHeartObject(*room, [&](CObject* object) {
                     const int64_t d = GetDistanceSquaredTo(object->Position);
-                    if (object->TypeId == kHeartObjectType && d < h) {
+                    if (d < h) {
                         a = object->TagId;
                         h = d;
                     }

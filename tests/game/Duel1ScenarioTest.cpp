@@ -1,5 +1,5 @@
 // Two computer players on the level "Duel1", headless from its first turn
-// for 15,000 turns with no command from outside: player 3 plays by the
+// with no command from outside, played to a result: player 3 plays by the
 // settings block of its level record, player 4 by preset 0 of a custom
 // game's slot. Each starts with a heart, four workers and gold; the
 // scenario follows what each builds and when (its treasury, lair and
@@ -9,24 +9,29 @@
 // Player 3 then trains its creatures and attacks player 4: it decides to
 // attack, digs a breach tunnel into player 4's land, raises its call to
 // arms at the rally point by player 4's heart, and its creatures fight in
-// player 4's domain; each of these is held to its turn too. Its
-// per-turn records (seed, checksum, world-log hash) are golden: a
-// fingerprint of each block of 100 turns, the records of every 500th turn
-// and the last, and a fingerprint of all; a second run gives the same
-// records. The same run saved and read into a fresh world (every turn up
-// to turn 500, then every 100th) reads back every time and holds golden
-// values of its own; the save after each load does not yet give the same
-// bytes from turn 1,700 on (the world's seed in it differs: reading the
-// game back draws from the world's Random). Under the
-// sanitizers the runs stop after the first 400 turns and are held to the
-// golden values of those turns, and the second run is left to the plain
-// build: a sanitized turn of this level costs many times a plain one.
+// player 4's domain; each of these is held to its turn too. Once the game
+// has run half an hour the level's trigger brings the heroes' party in at
+// their gate by player 4's heart; they strike the heart until it falls.
+// The game ends by the player turn's rules: the player whose heart fell
+// is beaten (Status 3 when the heroes destroyed it, 1 when the other
+// player did) and the other, the last standing, wins (2); the result is
+// held to turn 30,000 (it comes much earlier). Its per-turn records
+// (seed, checksum, world-log hash) are golden: a fingerprint of each block
+// of 100 turns, the records of every 500th turn and the last, and a
+// fingerprint of all; a second run gives the same records. The same run
+// saved and read into a fresh world (every turn up to turn 500, then
+// every 100th) reads back every time, each save read back saves the same
+// bytes, it reaches the same result and holds golden values of its own.
+// Under the sanitizers the runs stop after the first 400 turns and are
+// held to the golden values of those turns, and the second run is left to
+// the plain build: a sanitized turn of this level costs many times a plain
+// one.
 //
 // The golden values live in Duel1ScenarioGolden.inc. They change only when
-// a rule the computer players, their workers and rooms follow changes on
-// purpose, or Duel1's data. To re-record them, run the golden test with
-// DEEPS_WRITE_GOLDEN set to the path of that file (in a plain build), and
-// say in the commit why they moved.
+// a rule the computer players, their workers, rooms and creatures follow
+// changes on purpose, or Duel1's data. To re-record them, run the golden
+// test with DEEPS_WRITE_GOLDEN set to the path of that file (in a plain
+// build), and say in the commit why they moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +45,7 @@
 #include "game/players/ComputerPlayer.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
+#include "game/things/Object.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/ScenarioGolden.h"
 #include "game/things/ThingManager.h"
@@ -60,7 +66,11 @@ using gametest::GoldenSample;
 
 #include "Duel1ScenarioGolden.inc"
 
-constexpr int32_t kTurns = 15000;
+// The heroes come at turn 7,200 and the heart falls soon after; the run
+// goes on to the bounds of the computer players' own steps.
+constexpr int32_t kTurns = 8000;
+// The result comes by this turn.
+constexpr uint32_t kResultBy = 30000;
 #ifdef DEEPS_SCENARIO_SANITIZED
 constexpr int32_t kRunTurns = 400;
 // The read-back reads every turn back (its own cadence), which the
@@ -115,10 +125,23 @@ struct Side {
     uint32_t fightInEnemyLandTurn = 0;
 };
 
+// The game's result: the first turn each player's heart was gone (no
+// heart object of its own left), the player that destroyed it (its
+// KilledByPlayerId), the first turn its Status was set and that Status;
+// and the first turn a hero of the level's party stood on the map.
+struct Result {
+    uint32_t heartLostTurn[2] = {};
+    uint16_t killedBy[2] = {};
+    uint32_t statusTurn[2] = {};
+    int32_t status[2] = {};
+    uint32_t heroesTurn = 0;
+};
+
 struct Run {
     std::vector<TurnRecord> records;
     std::vector<std::string> faults;
     Side sides[2];
+    Result result;
 };
 
 // The custom game's slot of player 4 asks for a computer player of preset
@@ -244,6 +267,74 @@ void Observe(CWorld& world, Side sides[2], const int32_t goldAtStart[2])
     }
 }
 
+bool HasHeart(CPlayer& player)
+{
+    bool found = false;
+    WalkTagList<CThing>(player.ThingsOwnedList[kThingObject], &CThing::PlayerNode, [&](CThing* thing) {
+        found = found || static_cast<CObject*>(thing)->TypeId == objecttype::kHeart;
+    });
+    return found;
+}
+
+void ObserveResult(CWorld& world, Result& result)
+{
+    const uint32_t turn = world.GetGameTurn();
+    for (int32_t s = 0; s < 2; ++s) {
+        CPlayer* player = world.Players.GetPlayerByNumber(s == 0 ? tools::kDuel1West : tools::kDuel1East);
+        if (!player)
+            continue;
+        if (result.heartLostTurn[s] == 0 && !HasHeart(*player)) {
+            result.heartLostTurn[s] = turn;
+            result.killedBy[s] = player->KilledByPlayerId;
+        }
+        if (result.statusTurn[s] == 0 && player->Status != kPlayerStatusPlaying) {
+            result.statusTurn[s] = turn;
+            result.status[s] = player->Status;
+        }
+    }
+    CPlayer* heroes = world.GetPlayer(GoodPlayerId);
+    if (result.heroesTurn == 0 && heroes) {
+        WalkTagList<CThing>(heroes->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+            if (static_cast<CCreature*>(thing)->PartyId == tools::kDuel1HeroPartyIndex)
+                result.heroesTurn = turn;
+        });
+    }
+}
+
+// The result by the player turn's rules: one heart fell by kResultBy, its
+// owner beaten (3 when the heroes destroyed it, 1 when the other player
+// did) and the other winning (2), each Status set within a turn of the
+// fall; the heroes took part.
+void ExpectResult(const Result& result)
+{
+    EXPECT_NE(result.heroesTurn, 0u) << "the heroes never came";
+    EXPECT_LT(result.heroesTurn, result.heartLostTurn[0] + result.heartLostTurn[1]) << "the heroes came before the end";
+    const bool westFell = result.heartLostTurn[0] != 0;
+    const bool eastFell = result.heartLostTurn[1] != 0;
+    ASSERT_NE(westFell, eastFell) << "one heart, and only one, falls";
+    const int32_t loser = westFell ? 0 : 1;
+    const int32_t winner = 1 - loser;
+    EXPECT_LE(result.heartLostTurn[loser], kResultBy);
+    EXPECT_NE(result.killedBy[loser], 0) << "the fallen heart names who destroyed it";
+    const bool byHeroes = result.killedBy[loser] == GoodPlayerId;
+    EXPECT_EQ(result.status[loser], byHeroes ? kPlayerStatusLost : kPlayerStatusBeaten);
+    EXPECT_EQ(result.status[winner], kPlayerStatusWon);
+    for (int32_t s : {loser, winner}) {
+        EXPECT_GE(result.statusTurn[s], result.heartLostTurn[loser]);
+        EXPECT_LE(result.statusTurn[s], result.heartLostTurn[loser] + 1);
+    }
+}
+
+std::string DescribeResult(const Result& result)
+{
+    std::string text = "heroes@" + std::to_string(result.heroesTurn);
+    for (int32_t s = 0; s < 2; ++s)
+        text += " player " + std::to_string(s + 3) + ": heart lost@" + std::to_string(result.heartLostTurn[s]) +
+                " by " + std::to_string(result.killedBy[s]) + " status " + std::to_string(result.status[s]) + "@" +
+                std::to_string(result.statusTurn[s]);
+    return text + "\n";
+}
+
 Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
 {
     SlotGuard slot;
@@ -267,6 +358,7 @@ Run RunScenario(bool saveAndReload, int32_t turns = kRunTurns)
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& world = d.World();
         Observe(world, run.sides, goldAtStart);
+        ObserveResult(world, run.result);
         if (trace && world.GetGameTurn() % 250 == 0) {
             for (int32_t s = 0; s < 2; ++s) {
                 CPlayer* p = world.Players.GetPlayerByNumber(s == 0 ? 3 : 4);
@@ -328,7 +420,7 @@ std::string Describe(const Run& run)
                 std::to_string(side.callToArmsTurn) + " fight in the other's land@" +
                 std::to_string(side.fightInEnemyLandTurn) + "\n";
     }
-    return text;
+    return text + DescribeResult(run.result);
 }
 
 // The first turn at or before the bound, or a failure naming both.
@@ -340,7 +432,7 @@ void ExpectBy(uint32_t turn, uint32_t bound, const char* what, int32_t player)
 
 } // namespace duel1scenario
 
-TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
+TEST(Duel1Scenario, TwoComputerPlayersAndTheHeroesPlayToAResultWithinTheirBoundsGolden)
 {
     if (const char* path = std::getenv("DEEPS_WRITE_GOLDEN")) {
         const duel1scenario::Run plain = duel1scenario::RunScenario(false, duel1scenario::kTurns);
@@ -385,12 +477,15 @@ TEST(Duel1Scenario, TwoComputerPlayersBuildClaimAndMineWithinTheirBoundsGolden)
     // In that order: the tunnel follows the decision, the call the tunnel.
     EXPECT_LE(west.decideAttackTurn, west.breachTurn);
     EXPECT_LE(west.breachTurn, west.callToArmsTurn);
+    // The heroes come and a heart falls: the game ends in a result.
+    duel1scenario::ExpectResult(plain.result);
 }
 
-TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTurns)
+TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredReachesTheResultAndHoldsItsOwnGoldenTurns)
 {
     const duel1scenario::Run saved = duel1scenario::RunScenario(true, duel1scenario::kReadBackTurns);
     ASSERT_EQ(saved.records.size(), size_t(duel1scenario::kReadBackTurns));
+    SCOPED_TRACE(duel1scenario::Describe(saved));
     // Every save reads back, and the save after each load gives the same
     // bytes as the save before it.
     for (const std::string& fault : saved.faults)
@@ -402,5 +497,7 @@ TEST(Duel1Scenario, SavedAndReadBackEveryTurnThenEveryHundredHoldsItsOwnGoldenTu
     EXPECT_EQ(saved.records.back().Seed, duel1scenario::kReloadedSeed);
     EXPECT_EQ(saved.records.back().Checksum, duel1scenario::kReloadedChecksum);
     EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), duel1scenario::kReloadedFingerprint);
+    // Read back along the way, the game reaches a result too.
+    duel1scenario::ExpectResult(saved.result);
 #endif
 }
