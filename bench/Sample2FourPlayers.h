@@ -197,7 +197,7 @@ inline std::vector<uint16_t> PutToRooms(CWorld& world)
 
 // A pit fighter whose fight ended (not knocked out) is dropped into its
 // pit again, as a player keeps a pit busy.
-inline void RedropPitFighters(CWorld& world, const std::vector<uint16_t>& tags, std::vector<CFixedVector>& at)
+inline void RedropPitFighters(const std::vector<uint16_t>& tags, std::vector<CFixedVector>& at)
 {
     for (size_t i = 0; i < tags.size(); ++i) {
         CCreature* c = IsTagAlive(tags[i]) ? TagCast<CCreature>(GetTaggedObject(tags[i])) : nullptr;
@@ -280,7 +280,7 @@ inline void TimeTurns(benchmark::State& state, Rooms rooms, const std::vector<St
             const double t0 = samplebench::ThreadUs();
             samplebench::RunTurn(driver);
             const double t1 = samplebench::ThreadUs();
-            RedropPitFighters(world, pitFighters, pitTiles);
+            RedropPitFighters(pitFighters, pitTiles);
             if (turn < kWarmUp)
                 continue;
             ms.push_back((t1 - t0) / 1e3);

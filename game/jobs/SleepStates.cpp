@@ -32,7 +32,6 @@ constexpr int32_t kStateAfterWaking = 87;
 constexpr uint8_t kRoomLair = 2;
 constexpr uint8_t kLairSwallows = 23;
 constexpr uint8_t kLairStaysSeen = 6;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToLair = 0xE0;
 constexpr int32_t kMoveToLairTile = 0xE8;
 constexpr int32_t kAngerNoLair = 2;

@@ -117,8 +117,9 @@ TEST_F(ReaperStates, FadingOutTheReaperWaitsTwoSecondsWithEffectsOnlyWhenItLived
         for (int32_t turn = 1; turn < 2 * kTps; ++turn) {
             EXPECT_EQ(Step(reaper), 1) << k.name;
             EXPECT_EQ(reaper->State.CurrentState, 228) << k.name << " turn " << turn;
-            if (turn == kTps + 1)
+            if (turn == kTps + 1) {
                 EXPECT_EQ(reaper->State.Data.U8(StateData::kJobFieldsStart), k.fadeAtT1) << k.name;
+            }
         }
         EXPECT_EQ(Step(reaper), 1);
         EXPECT_EQ(reaper->State.CurrentState, 229) << k.name << ": on at turn 2T";
@@ -415,8 +416,9 @@ TEST_F(ReaperStates, TheWanderEndsInTheChoice)
     EXPECT_EQ(Step(reaper), 1);
     const int32_t state = reaper->State.CurrentState;
     EXPECT_TRUE(state == 6 || state == 238) << state;
-    if (state == 6)
+    if (state == 6) {
         EXPECT_EQ(reaper->State.UtilityNewState, 238);
+    }
 }
 
 TEST_F(ReaperStates, AReactionNeedsALiveCreatureInClearSight)

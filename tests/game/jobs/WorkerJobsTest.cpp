@@ -353,8 +353,9 @@ TEST_F(WorkerJobs, AWorkerWalkingFarToItsJobClaimsARequestedTileItEnters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint16_t request = 0;
-        if (c.request)
+        if (c.request) {
             ASSERT_EQ(Tasks().AddTask(14, 10, 5, &request), 1);
+        }
         CCreature* imp = Imp(Centre(10), Centre(5));
         ASSERT_NE(imp, nullptr);
         imp->State.CurrentState = c.state;

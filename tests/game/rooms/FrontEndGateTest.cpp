@@ -200,9 +200,11 @@ TEST_F(FrontEndGateRooms, SparklesStopAfterTheEighthTurnWhileTheChainsGoOnRattli
     EXPECT_EQ(CountEffects(350), 1);
     EXPECT_EQ(CountSamples(746), 1) << "the gem holder hums once, on the first turn after the gate's creation";
     EXPECT_GT(CountSamples(831), chainSoundsEarly) << "the chains rattle on";
-    for (const auto& p : sound.played)
-        if (p.sample == 831)
+    for (const auto& p : sound.played) {
+        if (p.sample == 831) {
             EXPECT_EQ(p.bank, kGateBank);
+        }
+    }
 }
 
 TEST_F(FrontEndGateRooms, StaleChainAndHolderTagsAreSkipped)

@@ -104,11 +104,13 @@ void ExpectScenarioGolden(const std::vector<TurnRecord>& records, const GoldenVa
         EXPECT_EQ(record.Turn, sample.Turn) << "record " << sample.Record;
         EXPECT_EQ(record.Seed, sample.Seed) << "record " << sample.Record;
         EXPECT_EQ(record.Checksum, sample.Checksum) << "record " << sample.Record;
-        if (format.SampleLogHash)
+        if (format.SampleLogHash) {
             EXPECT_EQ(record.WorldLogHash, sample.WorldLogHash) << "record " << sample.Record;
+        }
     }
-    if (whole)
+    if (whole) {
         EXPECT_EQ(ScenarioDriver::Fingerprint(records), golden.Fingerprint);
+    }
 }
 
 } // namespace gametest
