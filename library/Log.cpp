@@ -1,6 +1,7 @@
 #include "library/Log.h"
 
 #include "library/ErrorReport.h"
+#include "library/LogFormat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,7 +32,7 @@ void LogMessage(const char* format, ...)
         char line[sizeof g_logBuffer];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
+        FormatLogText(line, sizeof line, format, args);
         va_end(args);
         t_sink.sink(line, t_sink.user);
         return;
@@ -39,7 +40,7 @@ void LogMessage(const char* format, ...)
     std::lock_guard<std::mutex> hold(g_logMutex);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
+    FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args);
     va_end(args);
     QvLogFile& log = g_LibraryLogs.messageLog;
     int32_t result;

@@ -1,0 +1,17 @@
+#pragma once
+// The message log's formatter. The world log writes millions of short lines
+// in a long game (every thing and player, every turn it is asked for), and
+// the C library's vsnprintf spent more time setting up each call and
+// walking its conversions than the lines took to hash or write. This one
+// writes the conversions those lines use itself and hands every other
+// format to vsnprintf, so the text is the same byte for byte.
+#include <cstdarg>
+#include <cstddef>
+
+// Writes format with args into out as vsnprintf(out, size, format, args)
+// would: cut to size - 1 characters and ended with a zero (nothing is
+// written when size is 0). Formats whose conversions are all of %d, %i, %u,
+// %x, %X (flags '-' and '0', a width, lengths hh, h, l, ll and z), %s and %c
+// (flag '-' and a width) and %% are written here; any other (a precision, a
+// '*' width, %f, %p, ...) goes to vsnprintf whole.
+void FormatLogText(char* out, size_t size, const char* format, va_list args);

@@ -1,0 +1,121 @@
+// The message log's formatter writes what vsnprintf writes, byte for byte:
+// the world log's hash, which the scenario goldens hold, depends on it.
+#include "library/LogFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace logformattest {
+
+std::string Ours(size_t size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string Ours(size_t size, const char* format, ...)
+{
+    std::string out(size + 8, '#');
+    va_list args;
+    va_start(args, format);
+    FormatLogText(out.data(), size, format, args);
+    va_end(args);
+    return out;
+}
+
+std::string Theirs(size_t size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string Theirs(size_t size, const char* format, ...)
+{
+    std::string out(size + 8, '#');
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out.data(), size, format, args);
+    va_end(args);
+    return out;
+}
+
+// Both sides, with the same arguments, into 512-byte buffers (the log's) and
+// into a 6-byte one that cuts nearly every line; the bytes past the end
+// must be untouched too.
+#define EXPECT_SAME(...)                                                 \
+    do {                                                                 \
+        EXPECT_EQ(Ours(512, __VA_ARGS__), Theirs(512, __VA_ARGS__));     \
+        EXPECT_EQ(Ours(6, __VA_ARGS__), Theirs(6, __VA_ARGS__));         \
+        EXPECT_EQ(Ours(1, __VA_ARGS__), Theirs(1, __VA_ARGS__));         \
+    } while (0)
+
+TEST(LogFormat, IntegersWithFlagsWidthsAndLengthsMatchTheCLibrary)
+{
+    EXPECT_SAME("plain text, no conversion\n");
+    EXPECT_SAME("%d|%d|%d|%d|%d", 0, -1, 7, INT_MIN, INT_MAX);
+    EXPECT_SAME("%i %u %u", -42, 0u, UINT_MAX);
+    EXPECT_SAME("[%7d][%-7d][%07d][%2d]", -5, -5, -42, 12345);
+    // A '0' flag beside '-' is ignored (a format the compiler would warn of).
+    const std::string leftZero = "[%-07d]";
+    EXPECT_SAME(leftZero.c_str(), 42);
+    EXPECT_SAME("[%5d][%05d][%05d]", INT_MIN, 0, -0);
+    EXPECT_SAME("%x %X %08X %08x %-8x| %2x", 0u, 0xDEADBEEFu, 0xABCu, 0u, 0x1Fu, 0x12345u);
+    EXPECT_SAME("%zu %zd %zx", SIZE_MAX, static_cast<ssize_t>(-3), size_t(4096));
+    EXPECT_SAME("%llu %lld %lld %llx", ULLONG_MAX, LLONG_MIN, LLONG_MAX, 0x0123456789ABCDEFull);
+    EXPECT_SAME("%lu %ld %lX", ULONG_MAX, LONG_MIN, 0xFFul);
+    EXPECT_SAME("%hd %hu %hhd %hhu %hx", 70000, 70000, 300, 300, 0x12345);
+    EXPECT_SAME("100%% done, %d%%", 99);
+}
+
+TEST(LogFormat, TextAndCharactersMatchTheCLibrary)
+{
+    const std::string long_(600, 'q');
+    const char* volatile none = nullptr; // hidden from the compiler's format check
+    EXPECT_SAME("%s|%s|%s", "abc", "", "  spaced  ");
+    EXPECT_SAME("[%10s][%-10s][%2s]", "right", "left", "wider");
+    EXPECT_SAME("%s", long_.c_str());
+    EXPECT_SAME("%s and %s", none, "after");
+    EXPECT_SAME("%c%c%c [%3c][%-3c]", 'a', 'b', 'c', 'x', 'y');
+    // Conversions this formatter leaves to the C library: a precision, a
+    // float, a pointer, a '*' width, a '+' or ' ' or '#' flag, a 0 flag on
+    // text.
+    const double pi = 3.14159;
+    int local = 0;
+    EXPECT_SAME("%.64s|%7.2f|%p", long_.c_str(), pi, static_cast<void*>(&local));
+    EXPECT_SAME("%*d|%+d|% d|%#x", 6, 5, 5, 5, 255u);
+    EXPECT_SAME("%.3d|%5.1x", 7, 0xABu);
+}
+
+TEST(LogFormat, LinesLongerThanTheBufferAreCutAsTheCLibraryCutsThem)
+{
+    // 505 characters, then a conversion that crosses the log's 511.
+    const std::string words(505, 'w');
+    for (int value : {-123456, 0, 987654321}) {
+        SCOPED_TRACE(value);
+        EXPECT_SAME("%s%d", words.c_str(), value);
+        EXPECT_SAME("%s%-9d|", words.c_str(), value);
+        EXPECT_SAME("%s%09d", words.c_str(), value);
+        EXPECT_SAME("%s%12s", words.c_str(), "tail");
+    }
+    // Nothing is written into a buffer of no bytes.
+    EXPECT_EQ(Ours(0, "%d", 5), std::string(8, '#'));
+}
+
+TEST(LogFormat, RandomIntegerLinesMatchTheCLibrary)
+{
+    // The world log's most common shapes, with values from every range.
+    std::mt19937_64 rng(20261216);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = rng();
+        const int shift = int(rng() % 64);
+        const long long wide = static_cast<long long>(bits >> shift) * ((rng() & 1) ? -1 : 1);
+        const int narrow = static_cast<int>(wide);
+        const unsigned un = static_cast<unsigned>(bits >> (shift % 32));
+        ASSERT_EQ(Ours(512, "    Health %d Pos (%d,%d) id %u flags %08X %7d|%-5d|%x\n", narrow, narrow / 3, -narrow,
+                       un, un, narrow % 100000, narrow % 1000, un),
+                  Theirs(512, "    Health %d Pos (%d,%d) id %u flags %08X %7d|%-5d|%x\n", narrow, narrow / 3, -narrow,
+                         un, un, narrow % 100000, narrow % 1000, un))
+            << i;
+        ASSERT_EQ(Ours(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow),
+                  Theirs(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow))
+            << i;
+    }
+}
+
+} // namespace logformattest
