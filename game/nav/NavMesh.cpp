@@ -94,6 +94,7 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_vertexAt.assign(corners, -1);
         m_stamps.assign(triangles, 0);
         m_fillQueue.assign(triangles, 0);
+        m_cornerRuled.assign(points, 0);
         m_flipStack.assign(kNavFlipStackSize, 0);
         m_skyline.assign(width, 0);
         m_boundaryList.clear();
@@ -149,6 +150,7 @@ void NavigationSystemMap::Close()
     release(m_vertexAt);
     release(m_stamps);
     release(m_fillQueue);
+    release(m_cornerRuled);
     release(m_flipStack);
     release(m_skyline);
     release(m_boundaryList);

@@ -5,6 +5,8 @@
 // join or split. ForgetQueries drops every label at a turn's end.
 #include "game/nav/NavigationSystemMap.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Prev(int i) { return i == 0 ? 2 : i - 1; }
@@ -73,6 +75,7 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
     if (tri.Shape & kNavShapeNeverPassable) return;
     for (int corner = 0; corner < 3; ++corner) {
         const int32_t v = m_triangles[t].Vertex[corner];
+        if (m_cornerRuled[v] == m_fillGeneration) continue;
         int32_t cur = t;
         int c = corner;
         bool closed = false;
@@ -86,6 +89,7 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
             cur = n;
             c = CornerOf(cur, v);
         }
+        m_cornerRuled[v] = m_fillGeneration;
         if (!closed) continue;
         cur = t;
         c = corner;
@@ -102,6 +106,10 @@ void NavigationSystemMap::FillRegion(int32_t s)
 {
     ++m_stats.RegionFills;
     m_queriesLabelled = true;
+    if (++m_fillGeneration == 0) {
+        std::fill(m_cornerRuled.begin(), m_cornerRuled.end(), 0u);
+        m_fillGeneration = 1;
+    }
     const uint32_t id = ChooseRegionId();
     m_regionValid[id] = 1;
     auto label = [this, id](int32_t t) {

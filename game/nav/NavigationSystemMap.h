@@ -357,6 +357,12 @@ private:
     uint32_t m_regionCount[kNavRegionCount] = {};
     uint8_t m_regionValid[kNavRegionCount] = {};
     std::vector<int32_t> m_fillQueue;
+    // Per point slot: the fill whose corner rule last walked the ring of
+    // triangles around the point. Every triangle of the ring reaches the
+    // same answer (closed or not) and a closed ring sets the same widths
+    // from any of them, so a fill walks each ring once.
+    std::vector<uint32_t> m_cornerRuled;
+    uint32_t m_fillGeneration = 0;
     // Set by a region fill: ForgetQueries has labels and widths to undo.
     bool m_queriesLabelled = false;
 
