@@ -95,6 +95,9 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_stamps.assign(triangles, 0);
         m_fillQueue.assign(triangles, 0);
         m_cornerRuled.assign(points, 0);
+        m_widened.clear();
+        m_widened.reserve(static_cast<size_t>(triangles));
+        m_isWidened.assign(triangles, 0);
         m_flipStack.assign(kNavFlipStackSize, 0);
         m_skyline.assign(width, 0);
         m_boundaryList.clear();
@@ -151,6 +154,8 @@ void NavigationSystemMap::Close()
     release(m_stamps);
     release(m_fillQueue);
     release(m_cornerRuled);
+    release(m_widened);
+    release(m_isWidened);
     release(m_flipStack);
     release(m_skyline);
     release(m_boundaryList);

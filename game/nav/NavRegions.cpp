@@ -6,6 +6,7 @@
 #include "game/nav/NavigationSystemMap.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -95,6 +96,12 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
         c = corner;
         do {
             NavTriangle& r = m_triangles[cur];
+            if (!m_isWidened[cur]) {
+                // Listed at most once per slot: the list never outgrows
+                // the capacity it reserved.
+                m_isWidened[cur] = 1;
+                m_widened.push_back(cur);
+            }
             r.WidthsAndRegion = static_cast<uint16_t>(r.WidthsAndRegion | (3 << (2 * c)) | (3 << (2 * Prev(c))));
             cur = r.Neighbour[c];
             c = CornerOf(cur, v);
@@ -161,13 +168,28 @@ void NavigationSystemMap::ForgetQueries()
     m_mapChanged = 1;
     if (!m_opened || !m_queriesLabelled) return;
     m_queriesLabelled = false;
+    // Only the corner rule raises widths above those of a triangle's
+    // corners (a mesh change sets them from the corners): the triangles it
+    // raised get theirs again, and every label goes.
+    for (int32_t t : m_widened) {
+        m_isWidened[t] = 0;
+        if (IsTriangleLive(t)) ComputeEdgeWidths(t);
+    }
+    m_widened.clear();
     uint32_t live = 0;
     for (int32_t t = 0; t < m_triangleHighWater; ++t) {
         if (!IsTriangleLive(t)) continue;
-        ComputeEdgeWidths(t);
         m_triangles[t].WidthsAndRegion = static_cast<uint16_t>(m_triangles[t].WidthsAndRegion & 0x3F);
         ++live;
     }
+#ifndef NDEBUG
+    for (int32_t t = 0; t < m_triangleHighWater; ++t) {
+        if (!IsTriangleLive(t)) continue;
+        const uint16_t kept = m_triangles[t].WidthsAndRegion;
+        ComputeEdgeWidths(t);
+        assert(m_triangles[t].WidthsAndRegion == kept);
+    }
+#endif
     for (int id = 0; id < kNavRegionCount; ++id) {
         m_regionCount[id] = 0;
         m_regionValid[id] = 0;

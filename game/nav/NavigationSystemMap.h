@@ -363,6 +363,11 @@ private:
     // from any of them, so a fill walks each ring once.
     std::vector<uint32_t> m_cornerRuled;
     uint32_t m_fillGeneration = 0;
+    // The triangle slots whose widths the corner rule raised since the
+    // queries were last forgotten (each listed once, flagged per slot):
+    // every other live triangle still has the widths of its corners.
+    std::vector<int32_t> m_widened;
+    std::vector<uint8_t> m_isWidened;
     // Set by a region fill: ForgetQueries has labels and widths to undo.
     bool m_queriesLabelled = false;
 
