@@ -28,7 +28,8 @@
 //   400 creatures' own turn, rooms, players with the five computer players,
 //   messages, battles), the fights set again between turns: the thread's
 //   CPU time of a turn as median, 99th percentile and longest (goal: p99
-//   under 2.5 ms, the project's whole-turn goal).
+//   under 2.5 ms, the project's whole-turn goal). The final checksum and a
+//   hash of every turn's checksum must equal the recorded ones.
 //   The games also report, per turn, the hand moves the computer players
 //   made (things dropped from the hand) and the route tests they asked of
 //   the navigation (mean and most in one turn).
@@ -57,6 +58,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -667,6 +669,7 @@ void ComputerPlayersWholeFightTurn(benchmark::State& state)
     ms.reserve(kTurns);
     PerTurn handMoves;
     PerTurn routeTests;
+    uint32_t runHash = 0;
     for (auto _ : state) {
         fights.Engage();
         const uint64_t moves0 = HandMoves();
@@ -678,6 +681,7 @@ void ComputerPlayersWholeFightTurn(benchmark::State& state)
         state.PauseTiming();
         handMoves.Add(HandMoves() - moves0);
         routeTests.Add(RouteTests() - routes0);
+        runHash = (runHash * 1000003u) ^ world->ComputeChecksum();
         world->Dig();
         state.ResumeTiming();
     }
@@ -691,6 +695,15 @@ void ComputerPlayersWholeFightTurn(benchmark::State& state)
     handMoves.Report(state, "hand_moves", turns);
     routeTests.Report(state, "route_tests", turns);
     state.counters["creatures"] = double(world->Things.GetCount(kThingCreature));
+    // The final checksum and a hash of every turn's checksum, as the game
+    // gave them when they were recorded: any change to the work (or to a
+    // rule) is an error, not a figure.
+    const uint32_t checksum = world->ComputeChecksum();
+    char label[48];
+    std::snprintf(label, sizeof label, "checksum %08x run %08x", checksum, runHash);
+    state.SetLabel(label);
+    if (checksum != 0xc4e43055u || runHash != 0x86edb886u)
+        state.SkipWithError("the final or a turn's checksum differs from the recorded one (c4e43055, 86edb886)");
 }
 BENCHMARK(ComputerPlayersWholeFightTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
 

@@ -129,13 +129,46 @@ int64_t AdjustedDistance(const CCreature& searcher, const CCreature& c, bool inc
     return AdjustedDistanceFrom(searcher.GetDistanceSquaredTo(c.Position), searcher, c, incompatibility);
 }
 
-// Whether a candidate's adjusted distance is surely at or beyond limit,
+// Whether a candidate's adjusted distance is surely at or beyond a limit,
 // from its plain distance alone: a candidate that does not creep is
 // weighed at its distance or 7/8 of it, never nearer. The searches skip
 // such a candidate before they weigh it, as the weighing would.
-bool SurelyBeyond(int64_t distance, const CCreature& c, int64_t limit)
+//
+// The test runs for every creature in every search, so the limit is turned
+// once into the smallest plain distance that is surely beyond it: for a
+// distance d >= 0, d * 7 / 8 >= limit exactly when d >= ceil(8 limit / 7)
+// (every distance when the limit is 0 or below). The distance is compared
+// first: the creeping flag lies in another cache line of the candidate.
+class BeyondTest {
+public:
+    explicit BeyondTest(int64_t limit) { Set(limit); }
+    void Set(int64_t limit)
+    {
+        // Limits up to INT64_MAX / 8 convert exactly; a larger one (no
+        // limit) leaves no distance of a point on a map beyond it.
+        m_from = limit <= 0 ? 0 : limit > INT64_MAX / 8 ? INT64_MAX : (limit * 8 + 6) / 7;
+    }
+    bool Surely(int64_t distance, const CCreature& c) const
+    {
+        return distance >= m_from && !(c.Flags & kCreatureCreeping);
+    }
+
+private:
+    int64_t m_from = 0;
+};
+
+// The searches read two cache lines of every creature (its position and
+// its flags) and do little with most of them: asking for the lines of a
+// creature a few places ahead hides most of the wait for them.
+constexpr size_t kFetchAhead = 8;
+
+void FetchAhead(const std::vector<CCreature*>& candidates, size_t i)
 {
-    return !(c.Flags & kCreatureCreeping) && distance * 7 / 8 >= limit;
+    if (i + kFetchAhead < candidates.size()) {
+        const CCreature* c = candidates[i + kFetchAhead];
+        __builtin_prefetch(&c->Position);
+        __builtin_prefetch(&c->Flags);
+    }
 }
 
 bool SightOrPath(CCreature& searcher, const Limits& l, const CFixedVector& position, int64_t d)
@@ -332,13 +365,16 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
     const int64_t reach = std::max(l.S, l.P);
     EnemySides enemies(l.Side);
     uint16_t found = 0;
+    BeyondTest beyond(std::min(best, reach));
     // Nothing below changes a creature list, so the kept array visits
     // exactly what walking the lists would.
     [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
-    for (CCreature* candidate : fight::CreaturesOfEveryPlayer()) {
-        const CCreature& c = *candidate;
+    const std::vector<CCreature*>& candidates = fight::CreaturesOfEveryPlayer();
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        FetchAhead(candidates, i);
+        const CCreature& c = *candidates[i];
         const int64_t raw = fight::DistanceSquared(searcher.Position, c.Position);
-        if (SurelyBeyond(raw, c, std::min(best, reach)))
+        if (beyond.Surely(raw, c))
             continue;
         const int64_t d = AdjustedDistanceFrom(raw, searcher, c);
         if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
@@ -348,6 +384,7 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
         if (s < best && PassesCandidateTests(searcher, l, c, d)) {
             best = s;
             found = c.TagId;
+            beyond.Set(std::min(best, reach));
         }
     }
     assert(PlayerCreatureListEdits == edits);
@@ -407,13 +444,13 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
     // walking the lists would.
     [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
     const std::vector<CCreature*>& candidates = fight::CreaturesOfEveryPlayer();
+    const BeyondTest beyond(reach);
     for (size_t i = 0; i < candidates.size() && !started; ++i) {
         assert(PlayerCreatureListEdits == edits);
+        FetchAhead(candidates, i);
         CCreature& c = *candidates[i];
-        if (&c == this)
-            continue;
         const int64_t raw = fight::DistanceSquared(Position, c.Position);
-        if (SurelyBeyond(raw, c, reach))
+        if (beyond.Surely(raw, c) || &c == this)
             continue;
         const int64_t adjusted = AdjustedDistanceFrom(raw, *this, c);
         if (adjusted >= reach || !enemies.IsEnemy(SideOf(c)))

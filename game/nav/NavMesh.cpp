@@ -94,6 +94,10 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_vertexAt.assign(corners, -1);
         m_stamps.assign(triangles, 0);
         m_fillQueue.assign(triangles, 0);
+        m_cornerRuled.assign(points, 0);
+        m_widened.clear();
+        m_widened.reserve(static_cast<size_t>(triangles));
+        m_isWidened.assign(triangles, 0);
         m_flipStack.assign(kNavFlipStackSize, 0);
         m_skyline.assign(width, 0);
         m_boundaryList.clear();
@@ -149,6 +153,9 @@ void NavigationSystemMap::Close()
     release(m_vertexAt);
     release(m_stamps);
     release(m_fillQueue);
+    release(m_cornerRuled);
+    release(m_widened);
+    release(m_isWidened);
     release(m_flipStack);
     release(m_skyline);
     release(m_boundaryList);

@@ -5,6 +5,9 @@
 // join or split. ForgetQueries drops every label at a turn's end.
 #include "game/nav/NavigationSystemMap.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace {
 
 constexpr int Prev(int i) { return i == 0 ? 2 : i - 1; }
@@ -73,6 +76,7 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
     if (tri.Shape & kNavShapeNeverPassable) return;
     for (int corner = 0; corner < 3; ++corner) {
         const int32_t v = m_triangles[t].Vertex[corner];
+        if (m_cornerRuled[v] == m_fillGeneration) continue;
         int32_t cur = t;
         int c = corner;
         bool closed = false;
@@ -86,11 +90,18 @@ void NavigationSystemMap::ApplyCornerRule(int32_t t)
             cur = n;
             c = CornerOf(cur, v);
         }
+        m_cornerRuled[v] = m_fillGeneration;
         if (!closed) continue;
         cur = t;
         c = corner;
         do {
             NavTriangle& r = m_triangles[cur];
+            if (!m_isWidened[cur]) {
+                // Listed at most once per slot: the list never outgrows
+                // the capacity it reserved.
+                m_isWidened[cur] = 1;
+                m_widened.push_back(cur);
+            }
             r.WidthsAndRegion = static_cast<uint16_t>(r.WidthsAndRegion | (3 << (2 * c)) | (3 << (2 * Prev(c))));
             cur = r.Neighbour[c];
             c = CornerOf(cur, v);
@@ -102,6 +113,10 @@ void NavigationSystemMap::FillRegion(int32_t s)
 {
     ++m_stats.RegionFills;
     m_queriesLabelled = true;
+    if (++m_fillGeneration == 0) {
+        std::fill(m_cornerRuled.begin(), m_cornerRuled.end(), 0u);
+        m_fillGeneration = 1;
+    }
     const uint32_t id = ChooseRegionId();
     m_regionValid[id] = 1;
     auto label = [this, id](int32_t t) {
@@ -153,13 +168,28 @@ void NavigationSystemMap::ForgetQueries()
     m_mapChanged = 1;
     if (!m_opened || !m_queriesLabelled) return;
     m_queriesLabelled = false;
+    // Only the corner rule raises widths above those of a triangle's
+    // corners (a mesh change sets them from the corners): the triangles it
+    // raised get theirs again, and every label goes.
+    for (int32_t t : m_widened) {
+        m_isWidened[t] = 0;
+        if (IsTriangleLive(t)) ComputeEdgeWidths(t);
+    }
+    m_widened.clear();
     uint32_t live = 0;
     for (int32_t t = 0; t < m_triangleHighWater; ++t) {
         if (!IsTriangleLive(t)) continue;
-        ComputeEdgeWidths(t);
         m_triangles[t].WidthsAndRegion = static_cast<uint16_t>(m_triangles[t].WidthsAndRegion & 0x3F);
         ++live;
     }
+#ifndef NDEBUG
+    for (int32_t t = 0; t < m_triangleHighWater; ++t) {
+        if (!IsTriangleLive(t)) continue;
+        const uint16_t kept = m_triangles[t].WidthsAndRegion;
+        ComputeEdgeWidths(t);
+        assert(m_triangles[t].WidthsAndRegion == kept);
+    }
+#endif
     for (int id = 0; id < kNavRegionCount; ++id) {
         m_regionCount[id] = 0;
         m_regionValid[id] = 0;

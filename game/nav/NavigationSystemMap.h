@@ -357,6 +357,17 @@ private:
     uint32_t m_regionCount[kNavRegionCount] = {};
     uint8_t m_regionValid[kNavRegionCount] = {};
     std::vector<int32_t> m_fillQueue;
+    // Per point slot: the fill whose corner rule last walked the ring of
+    // triangles around the point. Every triangle of the ring reaches the
+    // same answer (closed or not) and a closed ring sets the same widths
+    // from any of them, so a fill walks each ring once.
+    std::vector<uint32_t> m_cornerRuled;
+    uint32_t m_fillGeneration = 0;
+    // The triangle slots whose widths the corner rule raised since the
+    // queries were last forgotten (each listed once, flagged per slot):
+    // every other live triangle still has the widths of its corners.
+    std::vector<int32_t> m_widened;
+    std::vector<uint8_t> m_isWidened;
     // Set by a region fill: ForgetQueries has labels and widths to undo.
     bool m_queriesLabelled = false;
 

@@ -149,7 +149,7 @@ int32_t CPlayer::GetCreatureStrength()
 {
     int32_t sum = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&sum](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing)) {
+        if (CCreature* creature = TagCast<CCreature>(thing)) {
             if (creature->TypeData)
                 sum += creature->TypeData->Strength;
         }
@@ -161,7 +161,7 @@ int32_t CPlayer::IsAlliedWith(uint16_t otherTag)
 {
     if (otherTag == TagId)
         return 1;
-    CPlayer* other = IsTagAlive(otherTag) ? dynamic_cast<CPlayer*>(ThingTagTable[otherTag]) : nullptr;
+    CPlayer* other = IsTagAlive(otherTag) ? TagCast<CPlayer>(ThingTagTable[otherTag]) : nullptr;
     if (!other || other->Number >= 8)
         return 0;
     return Ally[other->Number] != 0 ? 1 : 0;
@@ -271,7 +271,7 @@ int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
 {
     int32_t count = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+        if (CCreature* creature = TagCast<CCreature>(thing))
             count += creature->TypeId == type ? 1 : 0;
     });
     return count;

@@ -48,7 +48,7 @@ void KillCreaturesOf(CPlayer* player)
 
 CPlayer* LivePlayerOf(uint16_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CPlayer>(ThingTagTable[tag]) : nullptr;
 }
 
 } // namespace

@@ -102,7 +102,7 @@ int32_t PlayerManager::AllocatePlayer(CPlayer* player)
 
 void PlayerManager::ReleasePlayer(uint16_t tag)
 {
-    CPlayer* player = IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
+    CPlayer* player = IsTagAlive(tag) ? TagCast<CPlayer>(ThingTagTable[tag]) : nullptr;
     if (!player)
         return;
     player->Release();
@@ -223,8 +223,8 @@ int32_t PlayerManager::Load(FileSystem::QvFile* file)
 
 int32_t PlayerManager::GetPlayerRelation(int32_t kind, uint16_t playerA, uint16_t playerB)
 {
-    CPlayer* a = IsTagAlive(playerA) ? dynamic_cast<CPlayer*>(ThingTagTable[playerA]) : nullptr;
-    CPlayer* b = IsTagAlive(playerB) ? dynamic_cast<CPlayer*>(ThingTagTable[playerB]) : nullptr;
+    CPlayer* a = IsTagAlive(playerA) ? TagCast<CPlayer>(ThingTagTable[playerA]) : nullptr;
+    CPlayer* b = IsTagAlive(playerB) ? TagCast<CPlayer>(ThingTagTable[playerB]) : nullptr;
     if (!a || !b || !a->Manager || !b->Manager)
         return 0;
     if (a->Number == b->Number)
@@ -237,8 +237,8 @@ int32_t PlayerManager::GetPlayerRelation(int32_t kind, uint16_t playerA, uint16_
 
 void PlayerManager::SetPlayerRelation(int32_t kind, uint16_t playerA, uint16_t playerB)
 {
-    CPlayer* a = IsTagAlive(playerA) ? dynamic_cast<CPlayer*>(ThingTagTable[playerA]) : nullptr;
-    CPlayer* b = IsTagAlive(playerB) ? dynamic_cast<CPlayer*>(ThingTagTable[playerB]) : nullptr;
+    CPlayer* a = IsTagAlive(playerA) ? TagCast<CPlayer>(ThingTagTable[playerA]) : nullptr;
+    CPlayer* b = IsTagAlive(playerB) ? TagCast<CPlayer>(ThingTagTable[playerB]) : nullptr;
     if (!a || !b || kind < 0 || kind >= kPlayerRelationKinds || a->Number < 1 || a->Number > kPlayerCount ||
         b->Number < 1 || b->Number > kPlayerCount)
         return;

@@ -150,7 +150,7 @@ const Definition& EntryOf(int32_t messageId)
 
 CPlayer* LivePlayer(uint16_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CPlayer*>(ThingTagTable[tag]) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CPlayer>(ThingTagTable[tag]) : nullptr;
 }
 
 // The creature in play under a tag. A pool creature keeps its tag alive

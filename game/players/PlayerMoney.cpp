@@ -136,7 +136,7 @@ int32_t CountSummonedWorkers(const CPlayer& player)
 {
     int32_t count = 0;
     WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+        if (CCreature* creature = TagCast<CCreature>(thing))
             count += IsSummonedWorker(*creature) ? 1 : 0;
     });
     return count;
@@ -350,7 +350,7 @@ int32_t CPlayer::GetReaperManaCost(CCreature** reaper)
         return 0;
     CCreature* found = nullptr;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        CCreature* creature = found ? nullptr : dynamic_cast<CCreature*>(thing);
+        CCreature* creature = found ? nullptr : TagCast<CCreature>(thing);
         if (creature && creature->TypeData && (creature->TypeData->TypeFlags & kTypeReaper))
             found = creature;
     });
@@ -492,7 +492,7 @@ void CPlayer::PopImp()
         return;
     std::vector<CCreature*> workers;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        CCreature* creature = dynamic_cast<CCreature*>(thing);
+        CCreature* creature = TagCast<CCreature>(thing);
         if (creature && creature->TypeId == kWorkerType && !IsThingInHand(creature->TagId))
             workers.push_back(creature);
     });

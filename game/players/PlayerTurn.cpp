@@ -96,7 +96,7 @@ template <class Visit>
 void ForEachCreature(const CPlayer& player, Visit visit)
 {
     WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+        if (CCreature* creature = TagCast<CCreature>(thing))
             visit(*creature);
     });
 }
@@ -295,7 +295,7 @@ int32_t CPlayer::Update()
             ObjectiveActionPointId = 0;
             SetStatus(kPlayerStatusBeaten);
             CPlayer* killer =
-                IsTagAlive(KilledByPlayerId) ? dynamic_cast<CPlayer*>(ThingTagTable[KilledByPlayerId]) : nullptr;
+                IsTagAlive(KilledByPlayerId) ? TagCast<CPlayer>(ThingTagTable[KilledByPlayerId]) : nullptr;
             if (killer) {
                 killer->ObjectiveTextId = 702;
                 killer->ObjectiveActionPointId = 0;

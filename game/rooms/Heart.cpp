@@ -520,7 +520,7 @@ void CRoom::OnHeartDestroyed(CObject* heart, uint16_t killedBy)
     // 4.
     owner->DestroyThingsInHand();
     // 5. The attacker's gains.
-    CPlayer* attacker = IsTagAlive(killedBy) ? dynamic_cast<CPlayer*>(ThingTagTable[killedBy]) : nullptr;
+    CPlayer* attacker = IsTagAlive(killedBy) ? TagCast<CPlayer>(ThingTagTable[killedBy]) : nullptr;
     if (attacker && attacker != owner) {
         QueueMessage(kMessageDestroyedOne, attacker->TagId, heart->Position.x >> 12, heart->Position.y >> 12);
         const int32_t mana = owner->CurrentMana;

@@ -393,6 +393,9 @@ void CRoom::ShowTreasuryGlintsNear(CCreature* creature)
     if (!creature || !OpenMap || !OpenMap->Opened)
         return;
     const int32_t effect = RoomTypeEffect(*this, 2);
+    // Without the effect no pile draws or shows anything: nothing to walk.
+    if (effect == 0)
+        return;
     const int32_t cx = creature->Position.x >> 12;
     const int32_t cy = creature->Position.y >> 12;
     for (int32_t x = cx - 3; x <= cx + 3; ++x) {
@@ -400,8 +403,7 @@ void CRoom::ShowTreasuryGlintsNear(CCreature* creature)
             if (x < 0 || y < 0 || !OpenMap->IsTileOnMap(uint32_t(x), uint32_t(y)))
                 continue;
             for (CObject* object : ObjectsOnTile(x, y)) {
-                if (object->TypeId != kPile || !object->TypeData ||
-                    !(object->TypeData->Flags & objectflag::kGoldFlag) || effect == 0)
+                if (object->TypeId != kPile || !object->TypeData || !(object->TypeData->Flags & objectflag::kGoldFlag))
                     continue;
                 if (Draw(100, __LINE__) < 10)
                     ShowEffect(effect, Owner, object->Position);

@@ -118,7 +118,7 @@ int32_t CPhysicalThing::ChangeHealth(int32_t amount, uint16_t player, int32_t ig
         // Blows aimed at the heart's guard objects go to the owner's heart;
         // the guard's own health stays as it is.
         if (object->TypeId == kObjectTypeOwnersHeart) {
-            CPlayer* owner = IsTagAlive(object->PlayerId) ? dynamic_cast<CPlayer*>(ThingTagTable[object->PlayerId]) : nullptr;
+            CPlayer* owner = IsTagAlive(object->PlayerId) ? TagCast<CPlayer>(ThingTagTable[object->PlayerId]) : nullptr;
             return owner ? owner->ChangeHeartHealth(amount, player) : Health;
         }
         const uint32_t flags = object->TypeData ? object->TypeData->Flags : 0;
