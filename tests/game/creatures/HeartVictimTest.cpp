@@ -91,8 +91,9 @@ TEST_F(HeartVictim, TheHeartsObjectsAreFoundInTheRoomsOwnListAndItsObjectListBut
         CRoom* room = AddHeartRoom(k.destroyed);
         CObject* guard = Furniture(room, kHeartGuard, 10, 9, k.autoPlaced);
         ASSERT_NE(guard, nullptr);
-        if (k.glowFirst)
+        if (k.glowFirst) {
             ASSERT_NE(Furniture(room, kGlow, 10, 10, true), nullptr);
+        }
 
         // No enemy creature in sight: the victim search turns to the heart.
         CCreature* searcher = At(local, 10, 6, kCategory2);
