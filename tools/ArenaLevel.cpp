@@ -196,6 +196,12 @@ constexpr ArenaTypeSpec kArenaTypes[] = {
     {56, "Golem", 2, 500, 2, 7, {0, 0}},
 };
 
+// A type defined only on request and placed by no thing: a scenario
+// summons it where a reaper of its own side will come upon it, to see it
+// cower. Left out of the plain level, whose definitions (and so its
+// checksums) stay as they were.
+constexpr ArenaTypeSpec kTimidType = {kArenaTimidType, "Timid", 3, 90, 1, 1, {0, 0}};
+
 std::vector<uint8_t> ArenaTypeRecord(const ArenaTypeSpec& spec)
 {
     constexpr uint32_t kPickUpAndSelect = (1u << 1) | (1u << 2);
@@ -242,7 +248,8 @@ std::vector<uint8_t> ArenaTypeRecord(const ArenaTypeSpec& spec)
 // The casters' definition files, listed before the sample creatures and
 // placed with their writers; one rank of the seven arena types before each
 // army, a step nearer the ridge.
-void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level, fixtures::ThingsChunk& things)
+void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level, fixtures::ThingsChunk& things,
+                     bool withTimidType)
 {
     const std::string maps = std::string(kEditorFolder) + "Maps/" + kArenaLevelName;
     const std::string listed = std::string("Maps\\") + kArenaLevelName;
@@ -254,6 +261,8 @@ void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level,
     shots.push_back(ArenaShotRecord(kShotStun, "Stun", 2, 29));
     for (const ArenaTypeSpec& type : kArenaTypes)
         types.push_back(ArenaTypeRecord(type));
+    if (withTimidType)
+        types.push_back(ArenaTypeRecord(kTimidType));
     files.Add(maps + "Spells.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreatureSpell, spells).Build());
     files.Add(maps + "Shots.vwd", fixtures::WorldDataWriter().AddRecords(wd::kShot, shots).Build());
     files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, types).Build());
@@ -279,6 +288,11 @@ void AddArenaCasters(fixtures::LevelFileSet& files, fixtures::LevelChunk& level,
 
 } // namespace
 
+// The level's files, with or without the timid type's definition.
+static fixtures::LevelFileSet BuildArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
+                                                   const fixtures::TriggersChunk& triggers, uint16_t triggerRoot,
+                                                   bool withTimidType);
+
 fixtures::LevelFileSet MakeArenaLevelFiles()
 {
     return MakeArenaLevelFiles({});
@@ -291,6 +305,18 @@ fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t
 
 fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
                                            const fixtures::TriggersChunk& triggers, uint16_t triggerRoot)
+{
+    return BuildArenaLevelFiles(extraVariables, triggers, triggerRoot, false);
+}
+
+fixtures::LevelFileSet MakeArenaLevelFilesWithTimidType()
+{
+    return BuildArenaLevelFiles({}, fixtures::TriggersChunk{}, 0, true);
+}
+
+static fixtures::LevelFileSet BuildArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
+                                                   const fixtures::TriggersChunk& triggers, uint16_t triggerRoot,
+                                                   bool withTimidType)
 {
     fixtures::LevelFileSet files = MakeSampleLevelFiles();
     const std::string editor = kEditorFolder;
@@ -340,7 +366,7 @@ fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t
     };
 
     fixtures::ThingsChunk things = ArenaThings();
-    AddArenaCasters(files, level, things);
+    AddArenaCasters(files, level, things, withTimidType);
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, variables).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());

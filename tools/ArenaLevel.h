@@ -33,6 +33,10 @@ inline constexpr int32_t kArenaFightersPerPlayer = 40;
 inline constexpr int32_t kArenaWorkersPerPlayer = 4;
 inline constexpr int32_t kArenaHeroes = 6;
 inline constexpr int32_t kArenaCastersPerPlayer = 7;   // one of each arena type
+// A creature type of the level's own that no thing places, defined only
+// by MakeArenaLevelFilesWithTimidType; it cowers before a reaper of its
+// own side.
+inline constexpr uint8_t kArenaTimidType = 23;
 
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeArenaLevelFiles();
@@ -43,6 +47,8 @@ fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t
 // and the id of the tree's root node).
 fixtures::LevelFileSet MakeArenaLevelFiles(const std::vector<std::vector<uint8_t>>& extraVariables,
                                            const fixtures::TriggersChunk& triggers, uint16_t triggerRoot);
+// The plain level's files with the timid type defined besides the seven.
+fixtures::LevelFileSet MakeArenaLevelFilesWithTimidType();
 
 // Writes the level below installFolder; 0, or 1 with the reason in why.
 int WriteArenaLevel(const std::filesystem::path& installFolder, std::string* why);

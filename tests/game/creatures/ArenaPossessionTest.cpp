@@ -1,9 +1,11 @@
 // Arena1 with a possessed creature: before the first turn the test possesses
 // the east player's first worker, as the player's possession start will,
 // and summons a one-shot reaper for the same player in the north-east
-// corner, as the summoning spell's shot does. For 600 turns the possession
-// commands (types 25 to 39) then walk the worker about, take up a fellow
-// worker and throw it, call and dismiss followers, toggle its modes, dig
+// corner, as the summoning spell's shot does, and beside it a second,
+// shorter-lived reaper and a creature of the level's timid type, both of
+// the same side, which react to a reaper of their own. For 600 turns the
+// possession commands (types 25 to 39) then walk the worker about, take up
+// a fellow worker and throw it, call and dismiss followers, toggle its modes, dig
 // into the ridge and strike at the enemy front. The per-turn seeds,
 // checksums and world-log hashes are golden, and so are those of the same
 // run with the whole game saved and read back after every turn, which goes
@@ -11,8 +13,8 @@
 // battle afresh (and the reloaded game rebuilds the navigation mesh from
 // the map, so digging shows there). Counters kept over the run show the
 // fellow worker held, thrown and landing, knock-outs and deaths, the
-// reaper roaming and fighting, its time running out and the reaper
-// vanishing.
+// reaper roaming and fighting, the reactions to the reapers, its time
+// running out and the reaper vanishing.
 //
 // The whole map is revealed and seen before the first turn, as in a game
 // without fog of war: loading a saved game reveals the map round this
@@ -55,6 +57,19 @@ constexpr int32_t kStep = 1024;
 // second) and where it is summoned (tile centre).
 constexpr uint16_t kReaperTurns = 240;
 constexpr int32_t kReaperTile[2] = {59, 4};
+// The second reaper's time: a quarter of a minute, long enough to be seen
+// by the first and to see it.
+constexpr uint16_t kSecondReaperTurns = 60;
+// The creatures summoned beside the reaper that react to it: type and tile.
+struct ReactingCreature {
+    int32_t type;
+    int32_t column;
+    int32_t row;
+};
+constexpr ReactingCreature kReactingCreatures[] = {
+    {tools::kSampleReaper, 57, 4},
+    {tools::kArenaTimidType, 59, 6},
+};
 
 constexpr int32_t kStateDying = 216;
 constexpr int32_t kStateLyingDying = 217;
@@ -266,6 +281,7 @@ struct PossessionRun {
     int32_t reaperLowestHealth = INT32_MAX;
     int32_t reaperStartHealth = 0;
     std::set<uint16_t> lookedAtReaper;   // creatures seen in the reaction states 258 and 262
+    std::map<int32_t, std::set<uint16_t>> reactions;   // by reaction state, the creatures seen in it
     int32_t turnsPerSecond = 0;
     CFixedVector atRidge{};          // the possessed worker after its walk to the ridge
     uint32_t ridgeTurn = 0;
@@ -280,7 +296,8 @@ PossessionRun RunPossession(Mode mode)
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     PossessionRun run;
-    if (!tools::MakeArenaLevelFiles().WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kArenaLevelName)) {
+    if (!tools::MakeArenaLevelFilesWithTimidType().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kArenaLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
@@ -319,6 +336,23 @@ PossessionRun RunPossession(Mode mode)
     reaper->ReaperTimer = kReaperTurns;
     const uint16_t reaperTag = reaper->TagId;
     run.reaperStartHealth = reaper->Health;
+    std::set<uint16_t> reapers = {reaperTag};
+    // Beside it, within the four tiles a reaper looks round itself, a
+    // second reaper of the same side and the level's timid type: the
+    // creatures that react to their own side's reaper.
+    for (const auto& [type, column, row] : kReactingCreatures) {
+        CCreature* creature = nullptr;
+        const CFixedVector at{PossessionCentre(column), PossessionCentre(row), 0};
+        if (world.Things.NewCreature(type, side, at, &creature) != 1 || !creature) {
+            ADD_FAILURE() << "type " << type << " was not summoned";
+            return run;
+        }
+        player->SetCreatureTypeArrived(type);
+        if (type == tools::kSampleReaper) {
+            creature->ReaperTimer = kSecondReaperTurns;
+            reapers.insert(creature->TagId);
+        }
+    }
 
     const Script script = MakeScript(side, *possessed, *workers[1]);
     for (const auto& [turn, commands] : script.Commands()) {
@@ -348,8 +382,11 @@ PossessionRun RunPossession(Mode mode)
                 run.knockedOut.insert(c->TagId);
             if (state == kStateVanishing)
                 run.vanishing.insert(c->TagId);
-            if ((state == kStateLookAtReaper || state == kStateFearReaper) && c->LastReactionTarget == reaperTag)
-                run.lookedAtReaper.insert(c->TagId);
+            if ((state == kStateLookAtReaper || state == kStateFearReaper) && reapers.count(c->LastReactionTarget)) {
+                run.reactions[state].insert(c->TagId);
+                if (c->LastReactionTarget == reaperTag)
+                    run.lookedAtReaper.insert(c->TagId);
+            }
             if (c->Flags & kCreatureHeldByPossessed)
                 run.taken.insert(c->TagId);
             if (state == kStateThrown)
@@ -439,11 +476,12 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // possessed work rate.
     EXPECT_TRUE(plain.ridgeWorn);
     // Golden values. The worker's blows and the fronts' strikes and spells
-    // do damage: creatures are knocked out, bleed and die; the reaper roams
-    // and fights until its time runs out.
-    EXPECT_EQ(plain.records.back().Seed, 2414156045u);
-    EXPECT_EQ(plain.records.back().Checksum, 309057573u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10580947480307668285ull);
+    // do damage: creatures are knocked out, bleed and die; the reapers roam
+    // and fight until their time runs out, and the creatures beside the
+    // first react to them.
+    EXPECT_EQ(plain.records.back().Seed, 3425938143u);
+    EXPECT_EQ(plain.records.back().Checksum, 1320522401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8520107602801110011ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)
@@ -468,9 +506,11 @@ TEST(ArenaPossession, TheReaperRoamsUntilItsTimeRunsOutAndThenVanishes)
 {
     // Until its time runs out the reaper roams: it chooses (238), attacks
     // the nearest enemy it can reach (the fight states) or wanders (239).
-    // The reactions to it (258, 262) are its owner's creatures of types 9
-    // and 23 only: here the reaper is the owner's one creature of type 9
-    // and there is no type 23, so no creature reacts. Its type takes no
+    // The reactions (258, 262) are a reaper's owner's creatures of types 9
+    // and 23 only: the second reaper, summoned beside it, and the first
+    // look at each other (258), the timid creature of type 23 cowers
+    // (262). The second reaper's shorter time runs out first, so two
+    // reapers vanish. Its type takes no
     // damage, so the group's wear of 10 a turn leaves its health as it was.
     // From the sixth second in the vanishing state (its 6T-th turn there)
     // the reaper fades in steps of 32 from 255 (223, 191, .., 31, 0) and is
@@ -480,10 +520,12 @@ TEST(ArenaPossession, TheReaperRoamsUntilItsTimeRunsOutAndThenVanishes)
     EXPECT_TRUE(plain.reaperStates.count(kStateReaperChoice));
     EXPECT_TRUE(plain.reaperStates.count(kStateReaperChickens));
     EXPECT_TRUE(plain.reaperStates.count(kStateStartFighting));
-    EXPECT_TRUE(plain.lookedAtReaper.empty());
+    EXPECT_FALSE(plain.lookedAtReaper.empty());
+    EXPECT_TRUE(plain.reactions.count(kStateLookAtReaper)) << "no creature looked at a reaper";
+    EXPECT_TRUE(plain.reactions.count(kStateFearReaper)) << "no creature feared a reaper";
     EXPECT_EQ(plain.reaperLowestHealth, plain.reaperStartHealth);
     EXPECT_TRUE(plain.reaperTimeRanOut);
-    EXPECT_EQ(plain.vanishing.size(), 1u);
+    EXPECT_EQ(plain.vanishing.size(), 2u) << "both reapers";
     EXPECT_EQ(plain.reaperVanishing, uint32_t(kReaperTurns)) << "it vanishes in the turn its time runs out";
     ASSERT_NE(plain.reaperGone, 0u) << "the reaper never went";
     EXPECT_EQ(plain.reaperGone - plain.reaperVanishing, uint32_t(6 * plain.turnsPerSecond + 6));
