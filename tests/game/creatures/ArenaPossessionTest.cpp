@@ -510,8 +510,8 @@ TEST(ArenaPossession, TheReaperRoamsUntilItsTimeRunsOutAndThenVanishes)
     // and 23 only: the second reaper, summoned beside it, and the first
     // look at each other (258), the timid creature of type 23 cowers
     // (262). The second reaper's shorter time runs out first, so two
-    // reapers vanish. Its type takes no
-    // damage, so the group's wear of 10 a turn leaves its health as it was.
+    // reapers vanish. Its type takes no damage, so the group's wear of 10 a
+    // turn leaves its health as it was.
     // From the sixth second in the vanishing state (its 6T-th turn there)
     // the reaper fades in steps of 32 from 255 (223, 191, .., 31, 0) and is
     // gone in the eighth fading turn, 6T + 6 turns after its first, leaving
