@@ -918,6 +918,64 @@ void AddSampleRoomFiles(const SampleLevelContent& content, fixtures::LevelFileSe
               fixtures::WorldDataWriter().AddRecords(wd::kCreature, content.levelCreatureTypes).Build());
     files.Add(editor + "Maps/" + kSampleLevelName + "Spells.vwd",
               fixtures::WorldDataWriter().AddRecords(wd::kUmbrexSpell, content.umbrexSpells).Build());
+    files.Add(editor + "Maps/" + kSampleLevelName + "CreatureSpells.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kCreatureSpell, content.levelCreatureSpells).Build());
+}
+
+// The casting workers: Sample1's own creature spells (chunk 160, 266 bytes;
+// the id at 230): the flag word at 200 (0x40 a timed change of speed, 0x20
+// a teleport), a speed spell's percentage and seconds (at 204 and 212, and
+// again as 16-bit values at 222 and 220, which the workers' move reads) and
+// the recharge in seconds x 4096 at 234; Sample1's own copy of the shared
+// creature types (other levels keep the shared file) whose worker has the
+// speed spell in slot 0 and the teleport in slot 1, both from level 1.
+void AddSampleCastingWorkers(SampleLevelContent& content)
+{
+    struct CreatureSpellSpec {
+        uint8_t id;
+        const char* name;
+        uint32_t flags;
+        int32_t percent;
+        int32_t seconds;
+        uint32_t recharge;   // seconds x 4096
+    };
+    constexpr CreatureSpellSpec kSpells[] = {
+        {kSampleSpeedSpell, "Hasten", 0x40, 150, 4, 20 * 4096},
+        {kSampleTeleportSpell, "Teleport", 0x20, 0, 0, 30 * 4096},
+    };
+    for (const CreatureSpellSpec& spec : kSpells) {
+        RecordBytes r(wd::kCreatureSpellSize);
+        r.Text(0, spec.name, 32);
+        r.U32(200, spec.flags);
+        r.I32(204, spec.percent);
+        r.I32(212, spec.seconds);
+        r.U16(222, uint16_t(spec.percent));
+        r.U16(220, uint16_t(spec.seconds));
+        r.U8(wd::kCreatureSpellIdAt, spec.id);
+        r.U32(234, spec.recharge);
+        content.levelCreatureSpells.push_back(r.Bytes());
+    }
+    // Sample1 lists its own creature file in place of the shared one: the
+    // shared types, its worker with the spells, then its own types (a type
+    // id is defined once in a level).
+    std::vector<std::vector<uint8_t>> types;
+    for (const CreatureTypeSpec& spec : kCreatureTypes) {
+        fixtures::CreatureDefinitionSpec d = CreatureTypeDefinition(spec);
+        if (spec.id == kSampleWorker)
+            d.spells = {{kSampleSpeedSpell, 1, 2048}, {kSampleTeleportSpell, 1, 2048}};
+        types.push_back(fixtures::CreatureDefinitionBytes(d));
+    }
+    content.levelCreatureTypes.insert(content.levelCreatureTypes.begin(), types.begin(), types.end());
+
+    auto& files = content.level.files;
+    auto creatures = std::find_if(files.begin(), files.end(), [](const fixtures::FileEntry& e) {
+        return e.name == Listed(std::string("Maps\\") + kSampleLevelName + "Creatures.vwd");
+    });
+    files.insert(creatures == files.end() ? files.end() : creatures,
+                 fixtures::FileEntry{0, Listed(std::string("Maps\\") + kSampleLevelName + "CreatureSpells.vwd")});
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const fixtures::FileEntry& e) { return e.name == Listed("Creatures.vwd"); }),
+                files.end());
 }
 
 // The workers' level values: the work a second on tiles (digging, mining
@@ -1182,6 +1240,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleRoomWork(content);
     AddSampleSpells(content);
     AddSampleWorkerValues(content);
+    AddSampleCastingWorkers(content);
     AddSampleGoldAndWater(content);
     return content;
 }

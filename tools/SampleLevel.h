@@ -21,9 +21,12 @@
 // floors of the level's own ("Maps/Sample1Terrain.vwd") and the rooms'
 // level values. The level's own creature types ("Maps/Sample1Creatures.vwd":
 // a scholar and a smith, not placed) research the level's research order,
-// make crates of the trap and door types and
-// train. Player 3's Umbrex spell ("Maps/Sample1Spells.vwd": the call to
-// arms) with the shots of the spells. The same bytes on every run.
+// make crates of the trap and door types and train; the file also holds
+// the shared types in place of the shared file, its worker type speeding
+// itself up and teleporting with the level's own creature spells
+// ("Maps/Sample1CreatureSpells.vwd"). Player 3's Umbrex spell
+// ("Maps/Sample1Spells.vwd": the call to arms) with the shots of the
+// spells. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -94,8 +97,10 @@ struct SampleLevelContent {
     // they stand on, the level's own terrain types.
     std::vector<std::vector<uint8_t>> roomTypes;             // chunk 120 of "Rooms.vwd"
     std::vector<std::vector<uint8_t>> roomTerrains;          // chunk 110 of the level's own terrain file
-    // Room work: the level's own creature types (the scholar and smith).
+    // The level's own creature types: the shared ones with the casting
+    // worker, and the scholar and smith of the room work.
     std::vector<std::vector<uint8_t>> levelCreatureTypes;    // chunk 170 of the level's own creature file
+    std::vector<std::vector<uint8_t>> levelCreatureSpells;   // chunk 160 of the level's own creature spell file
     // Umbrex spells: the spell types the players cast (their shots join
     // levelShotTypes).
     std::vector<std::vector<uint8_t>> umbrexSpells;          // chunk 150 of the level's own spell file
@@ -144,6 +149,10 @@ inline constexpr uint8_t kSampleHealShot = 13;
 // Player 3's door, in the gap of its wall ring.
 inline constexpr int32_t kSampleDoorColumn = 13;
 inline constexpr int32_t kSampleDoorRow = kSampleViewRow;
+// Sample1's own creature spells ("Maps/Sample1CreatureSpells.vwd"), which
+// its workers use when they set off to a job.
+inline constexpr uint8_t kSampleSpeedSpell = 1;
+inline constexpr uint8_t kSampleTeleportSpell = 2;
 
 // The object definitions of the sample data (the stored records): gold
 // piles (types 1 to 3), the chicken (9), the call to arms (10), the heart

@@ -829,8 +829,12 @@ int32_t CState::ImpEvaluateReinforce(int32_t column, int32_t row, MapElement* ti
     if (!tasks || !owner || !tile || !Creature || !World)
         return 0;
     const uint16_t player = owner->TagId;
+    // A wall of the player's own below half health is reinforced as one it
+    // goes on reinforcing (type 16): the start-reinforcing state works on
+    // unowned walls only, and would hand a type-6 job at an own wall back at
+    // once, for the worker to take it again the next turn, for good.
     int32_t type = 0;
-    if (IsReinforceable(*tile, player))
+    if (IsReinforceable(*tile, player) && tile->GetOwnerTag() != player)
         type = 6;
     else if (tile->CanContinueReinforcing(player))
         type = 16;

@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 3008749303u);
-    EXPECT_EQ(plain.records.back().Checksum, 869448261u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8863201184196225990ull);
+    EXPECT_EQ(plain.records.back().Seed, 431337541u);
+    EXPECT_EQ(plain.records.back().Checksum, 2587034763u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9874703582101377330ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090038940u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3018137938191975463ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3090047812u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13977536742700362360ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

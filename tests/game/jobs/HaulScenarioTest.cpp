@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    5798834389417734347ull, 13527986228561122835ull, 16260510237188200579ull,
-    11027276984654747783ull, 13172751679029507545ull, 9155645709637169174ull,
-    10239652246839346790ull, 2790325836768584770ull, 6919783154180577616ull,
-    6803877359564880771ull, 484547217111517764ull, 999807579770651295ull,
-    15114608700668057494ull, 7306927531657128805ull, 2818020494018131042ull,
-    5807317367780339847ull, 4381058978822217220ull, 8479281265539397693ull,
-    4741108100603689894ull, 17242355068507592055ull,
+    11874803446992484651ull, 3901993792637790610ull, 16715234018490830384ull,
+    10678009779409930228ull, 11338960129542770996ull, 6564694151276591857ull,
+    17446094340641741412ull, 12754800854820818146ull, 15966759981939759537ull,
+    3414614439105425859ull, 8753023738696681076ull, 12257065869144723818ull,
+    7075681520615613165ull, 9607501168405814917ull, 15726631532504129331ull,
+    10846850928738140279ull, 14604218900057641885ull, 1298775581892648129ull,
+    1405874592665208354ull, 6202835908409205793ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131286946u);
-    EXPECT_EQ(plain.records[299].Checksum, 2320397022u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
+    EXPECT_EQ(plain.records[299].Checksum, 1841199397u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 1632067581u);
-    EXPECT_EQ(plain.records.back().Seed, 2419171347u);
-    EXPECT_EQ(plain.records.back().Checksum, 281368242u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7829832397619379732ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3238084115u);
+    EXPECT_EQ(plain.records.back().Seed, 3528199127u);
+    EXPECT_EQ(plain.records.back().Checksum, 1390290761u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1046729635796701096ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 2419171347u);
-    EXPECT_EQ(saved.records.back().Checksum, 281368240u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17335056349089882784ull);
+    EXPECT_EQ(saved.records.back().Seed, 3528199127u);
+    EXPECT_EQ(saved.records.back().Checksum, 1390290759u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7514960097200971201ull);
 #endif
 }

@@ -2,9 +2,11 @@
 // a block of earth east of its walls (command 40), the gold seam by one
 // click (command 42) and its own door's tile (command 40 on a door-flagged
 // tile, a door job). The workers then dig, mine, claim, reinforce and haul
-// for 2,000 turns. The per-turn seeds, checksums and world-log hashes are
-// golden, as a fingerprint of every 100-turn block, samples and the whole
-// run; the same run saved and read into a fresh world after every turn
+// for 2,000 turns, hastening and teleporting with their spells as they set
+// off; the run asserts that they dig, mine, claim, hasten and teleport.
+// The per-turn seeds, checksums and world-log hashes are golden, as a
+// fingerprint of every 100-turn block, samples and the whole run; the
+// same run saved and read into a fresh world after every turn
 // saves the same bytes again after each load and holds golden values of
 // its own.
 #include <gtest/gtest.h>
@@ -43,6 +45,9 @@ struct Outcome {
     int32_t earthDug = 0;        // tiles of the block no longer solid at the end
     int32_t goldMined = 0;
     int32_t mostBusyWorkers = 0; // workers of player 3 on a tile job in one turn
+    int32_t mostClaimed = 0;     // most tiles of claimed floor player 3 held beyond its domain
+    int32_t teleports = 0;       // turns a worker vanished in
+    int32_t speedCasts = 0;      // turns a worker's speed spell was cast in
 };
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
@@ -78,11 +83,36 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
                                         TileWord(kPathTiles[2], kPathTiles[3])));
     driver.AddCommand(kTagTurn, Command(40, me, TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow),
                                         TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow)));
+    // Each worker's state and speed-spell turn after the turn before.
+    std::vector<int32_t> lastStates, lastSpellTurns;
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& w = d.World();
         CPlayer* local = w.Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
         if (!local)
             return;
+        int32_t claimed = 0;
+        for (int32_t y = 0; y < tools::kSampleLevelSize; ++y) {
+            for (int32_t x = 0; x < tools::kSampleLevelSize; ++x) {
+                const MapElement* tile = w.Map.GetMapElement(uint32_t(x), uint32_t(y));
+                const bool floor = tile && !IsSolidTerrain(tile->GetTerrain());
+                claimed += floor && tile->GetOwnerTag() == me && x > tools::kSampleDoorColumn ? 1 : 0;
+            }
+        }
+        run.mostClaimed = std::max(run.mostClaimed, claimed);
+        size_t worker = 0;
+        WalkTagList<CThing>(w.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+            const CCreature* c = static_cast<CCreature*>(thing);
+            if (c->TypeId != tools::kSampleWorker)
+                return;
+            if (lastStates.size() <= worker) {
+                lastStates.push_back(0);
+                lastSpellTurns.push_back(0);
+            }
+            run.teleports += c->State.CurrentState == 51 && lastStates[worker] != 51 ? 1 : 0;
+            run.speedCasts += c->TimeLastFiredSpell[0] != lastSpellTurns[worker] ? 1 : 0;
+            lastStates[worker] = c->State.CurrentState;
+            lastSpellTurns[worker++] = c->TimeLastFiredSpell[0];
+        });
         run.tasksAfterTagging = std::max(run.tasksAfterTagging, local->Tasks.GetTaskCount(1) +
                                                                     local->Tasks.GetTaskCount(2) +
                                                                     local->Tasks.GetTaskCount(11));
@@ -131,26 +161,29 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    1024550677017241448ull, 3655748343126895715ull, 2816294317395125329ull,
-    1327395723643160606ull, 14137496082753046921ull, 15383584772423100151ull,
-    11390040948833653613ull, 473297092922292904ull, 3061583434608337332ull,
-    5674787516525662110ull, 13226953123983956788ull, 4545950727680746544ull,
-    515630306393632023ull, 740323132113116839ull, 7943977422055832752ull,
-    1163529048887666642ull, 12567872590817885275ull, 187860997045628425ull,
-    14888696354749950992ull, 1899744082927950384ull,
+    17142076595450353262ull, 4338862503279100876ull, 9704401491168623912ull,
+    11213981041261016710ull, 10724580073775934248ull, 4006119578849624026ull,
+    7346361895837936045ull, 8809645884503092588ull, 17994503392777023192ull,
+    18105123581281631762ull, 14750325328698887707ull, 2849963319898365913ull,
+    9689322035922171282ull, 12911303085247402074ull, 13884061577248368384ull,
+    17589220320887605520ull, 14367665374167025583ull, 10837240310549383393ull,
+    17021104956198654012ull, 7955462428246282129ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131286946u);
-    EXPECT_EQ(plain.records[299].Checksum, 1749696781u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
+    EXPECT_EQ(plain.records[299].Checksum, 2095106448u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
-    EXPECT_EQ(plain.records[999].Checksum, 2686300699u);
-    EXPECT_EQ(plain.records.back().Seed, 343079550u);
-    EXPECT_EQ(plain.records.back().Checksum, 2500206421u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4017749955137600556ull);
+    EXPECT_GT(plain.mostClaimed, 0) << "claim floor beyond their door";
+    EXPECT_GT(plain.teleports, 0) << "a worker teleports to a far job";
+    EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
+    EXPECT_EQ(plain.records[999].Checksum, 2254268687u);
+    EXPECT_EQ(plain.records.back().Seed, 514447551u);
+    EXPECT_EQ(plain.records.back().Checksum, 2671394353u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4626875645277873933ull);
 #endif
 }
 
@@ -166,8 +199,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 343079550u);
-    EXPECT_EQ(saved.records.back().Checksum, 2500206419u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 847547042338452954ull);
+    EXPECT_EQ(saved.records.back().Seed, 514447551u);
+    EXPECT_EQ(saved.records.back().Checksum, 2671394351u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18329100121535102826ull);
 #endif
 }

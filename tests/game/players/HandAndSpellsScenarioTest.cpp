@@ -239,26 +239,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    15414018172038864764ull, 7696188895122499492ull, 6346135915871123144ull,
-    1155017201631741644ull, 2994995223265993298ull, 403434131888118298ull,
-    15285258874058836777ull, 4044453430636867781ull, 9278961436178123347ull,
-    258852883381513809ull, 14506161952843554630ull, 4658524321110197622ull,
-    11418929563212905542ull, 1093446752290747595ull, 1166923011417644871ull,
-    6285823646368954660ull, 8932300536551148305ull, 11886925502066204827ull,
-    10704197966272977110ull, 3697273948389365202ull, 5224489560760956840ull,
-    15008010188657560439ull, 16810331902093488794ull, 9558965477701279276ull,
-    11968933094700182489ull, 4072365848509341008ull, 11618908200242783208ull,
-    5699876415445864602ull, 17332865015985176736ull, 12638190809502959816ull,
+    244378957932674613ull, 8936805742924089662ull, 1014114816145210127ull,
+    2350368318814952121ull, 4135886127492361503ull, 2307289117403992075ull,
+    933155214989190329ull, 16412669641040224251ull, 15944173117487678307ull,
+    2797326647430296889ull, 6039599246690797041ull, 7463402297199090149ull,
+    10493866354005941433ull, 11703682787535188571ull, 17920963126195535701ull,
+    5645342101732222477ull, 4037934001054229134ull, 10697957770408234268ull,
+    15058525405344545451ull, 1513283079593173122ull, 1061594394875649640ull,
+    12009087228204272054ull, 10027623348238861747ull, 17455792674105789642ull,
+    11473254137634947522ull, 6921538727147994252ull, 14080946723361123366ull,
+    7456898171058397679ull, 18341994009544401644ull, 16599051428711699472ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404230787u);
-    EXPECT_EQ(plain.records[499].Checksum, 2113690167u);
-    EXPECT_EQ(plain.records[999].Checksum, 1305690162u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3252004830u);
-    EXPECT_EQ(plain.records.back().Seed, 1638987444u);
-    EXPECT_EQ(plain.records.back().Checksum, 3794967304u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6372574070457549757ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404239659u);
+    EXPECT_EQ(plain.records[499].Checksum, 3778787499u);
+    EXPECT_EQ(plain.records[999].Checksum, 4099898227u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3587057541u);
+    EXPECT_EQ(plain.records.back().Seed, 1032710665u);
+    EXPECT_EQ(plain.records.back().Checksum, 3188754925u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1370563554154702945ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -271,9 +271,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1638987444u);
-    EXPECT_EQ(saved.records.back().Checksum, 3794967303u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7441885290605963628ull);
+    EXPECT_EQ(saved.records.back().Seed, 1032710665u);
+    EXPECT_EQ(saved.records.back().Checksum, 3188754923u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1417316741306989674ull);
 #endif
 }
 

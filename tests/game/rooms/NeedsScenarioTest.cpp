@@ -188,9 +188,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 3981929490u);
-    EXPECT_EQ(plain.records.back().Checksum, 1849361640u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2097861597003714894ull);
+    EXPECT_EQ(plain.records.back().Seed, 3498959457u);
+    EXPECT_EQ(plain.records.back().Checksum, 1366179290u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10288628642269228760ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,9 +202,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3611347180u);
-    EXPECT_EQ(saved.records.back().Checksum, 1478706694u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1141879719640350444ull);
+    EXPECT_EQ(saved.records.back().Seed, 2180145796u);
+    EXPECT_EQ(saved.records.back().Checksum, 47285557u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12662551857432979855ull);
 #endif
 }
 

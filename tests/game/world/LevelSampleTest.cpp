@@ -36,8 +36,10 @@ using leveltest::SignedByteSum;
 // builds rooms, their tiles; the level's pay-day values; the eight camera
 // mode definitions of its things file; the players' mana cap; and the
 // loose gold on its treasury (a ninth object record) and the three water
-// tiles of its map; and its workers' level values.
-constexpr uint32_t kSampleLevelChecksum = 0x0003a263u;
+// tiles of its map; and its workers' level values; and the level's own
+// copy of the creature types with its worker's two spells and its own
+// creature spells.
+constexpr uint32_t kSampleLevelChecksum = 0x0003bc63u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -54,8 +56,9 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003a263u;
 // that the first creature starts. Since the starting gold that no heart
 // takes is stored at set-up, player 3's treasury piles; since the
 // treasury has loose gold lying on it and a water strip lies inside player
-// 3's walls, that gold object and three water tiles.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c1fbdu;
+// 3's walls, that gold object and three water tiles. Since Sample1 has its
+// own creature and creature-spell files, their tables.
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c4265u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -298,10 +301,11 @@ TEST(LevelSampleTest, FilesAreTheSameOnEveryRun)
     const auto second = tools::MakeSampleLevelFiles().Files();
     EXPECT_EQ(first, second);
     ASSERT_EQ(first.count("data/editor/Maps/Sample1.vwd"), 1u);
-    EXPECT_EQ(first.size(), 18u);
+    EXPECT_EQ(first.size(), 19u);
     ASSERT_EQ(first.count("data/editor/Creatures.vwd"), 1u);
     EXPECT_EQ(first.count("data/editor/Rooms.vwd"), 1u);
     EXPECT_EQ(first.count("data/editor/Maps/Sample1Terrain.vwd"), 1u);
+    EXPECT_EQ(first.count("data/editor/Maps/Sample1CreatureSpells.vwd"), 1u);
 }
 
 } // namespace
@@ -334,11 +338,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369aaf2cu, 0xd4185150e10282bfull, 1};
-    const gametest::TurnRecord last{40, 0xca6a2c63u, 0x4ae6b13au, 0xdb88a3e5d500cfe8ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369ad1d4u, 0x8275fa43e7f7335dull, 1};
+    const gametest::TurnRecord last{40, 0x7e916405u, 0xff0daad8u, 0xd027ba35dbdd4025ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xa491c460622b03beull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8c35d672c01cc4b0ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

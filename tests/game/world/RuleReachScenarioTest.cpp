@@ -419,14 +419,14 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // it).
     const std::map<std::string, int32_t> expected = {
         {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
-        {"object hits", 1},      {"turns in the door", 37},  {"turns out of the door", 83},
+        {"object hits", 1},      {"turns in the door", 38},  {"turns out of the door", 82},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2875577617u);
-    EXPECT_EQ(plain.records.back().Checksum, 736267905u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1600466255305045131ull);
+    EXPECT_EQ(plain.records.back().Seed, 650282137u);
+    EXPECT_EQ(plain.records.back().Checksum, 2805970846u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1574197811397994735ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -470,7 +470,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 3389897525u);
-    EXPECT_EQ(plain.records.back().Checksum, 1251403776u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3502319707947791446ull);
+    EXPECT_EQ(plain.records.back().Seed, 4065365874u);
+    EXPECT_EQ(plain.records.back().Checksum, 1926905636u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13795820719761736808ull);
 }
