@@ -68,8 +68,9 @@ TEST_F(WorkerWallChoice, AnOwnWallIsGoneOnWithHoweverLowItsHealth)
         imp->State.SetState(10);
         EXPECT_EQ(imp->State.ImpEvaluateTaskAtTile(c.taken == 6 ? 6 : 16, 9, 5, At(9, 5)), c.taken != 0 ? 1 : 0);
         EXPECT_EQ(imp->State.LastTaskType, c.taken);
-        if (c.taken != 0)
+        if (c.taken != 0) {
             EXPECT_EQ(Heading(imp), c.arrival);
+        }
         imp->Kill();
         world->GetPlayer(local)->Tasks.Reset();
     }
