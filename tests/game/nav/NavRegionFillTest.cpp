@@ -12,28 +12,6 @@
 
 namespace {
 
-// Whether two maps hold the same mesh slot by slot, with the same width
-// classes and region labels, and the same region table.
-::testing::AssertionResult SameTrianglesAndLabels(const NavigationSystemMap& a, const NavigationSystemMap& b)
-{
-    if (a.TriangleHighWater() != b.TriangleHighWater())
-        return ::testing::AssertionFailure() << "high water " << a.TriangleHighWater() << " and " << b.TriangleHighWater();
-    for (int32_t t = 0; t < a.TriangleHighWater(); ++t) {
-        const NavTriangle& x = a.Triangle(t);
-        const NavTriangle& y = b.Triangle(t);
-        for (int i = 0; i < 3; ++i)
-            if (x.Vertex[i] != y.Vertex[i] || x.Neighbour[i] != y.Neighbour[i])
-                return ::testing::AssertionFailure() << "triangle " << t << " links";
-        if (x.Shape != y.Shape || x.WidthsAndRegion != y.WidthsAndRegion)
-            return ::testing::AssertionFailure() << "triangle " << t << " widths and region " << x.WidthsAndRegion
-                                                 << " and " << y.WidthsAndRegion;
-    }
-    for (int id = 0; id < kNavRegionCount; ++id)
-        if (a.RegionTriangleCount(id) != b.RegionTriangleCount(id) || a.IsRegionValid(id) != b.IsRegionValid(id))
-            return ::testing::AssertionFailure() << "region " << id;
-    return ::testing::AssertionSuccess();
-}
-
 // A map that filled its regions in an earlier turn and forgot them, and a
 // map rebuilt from the same tiles that never filled any, make the same
 // queries, the same edit (a wall opened, which splits and joins regions and
@@ -73,7 +51,7 @@ TEST(NavRegionFill, AFillWalksTheRingsAnEarlierFillWalkedAgain)
         }
         ASSERT_GT(played.Stats().RegionFills, 0u);
         played.ForgetQueries();
-        ASSERT_TRUE(SameTrianglesAndLabels(played, fresh));
+        ASSERT_TRUE(navtest::SameMeshAndRegions(played, fresh, false));
 
         // The wall tile nearest the middle.
         int32_t wx = -1, wy = -1;
@@ -96,7 +74,7 @@ TEST(NavRegionFill, AFillWalksTheRingsAnEarlierFillWalkedAgain)
                 map->FindNavigationPath(path, points[i + 1], points[i], points[i + 3], points[i + 2], kNavRouteMode);
         }
         EXPECT_GT(fresh.Stats().RegionFills, fillsBefore);
-        EXPECT_TRUE(SameTrianglesAndLabels(played, fresh));
+        EXPECT_TRUE(navtest::SameMeshAndRegions(played, fresh, false));
         EXPECT_TRUE(navtest::CheckMesh(played, false));
     }
 }

@@ -215,28 +215,6 @@ TEST(NavRoute, ACheckerboardOfWallsUsesEveryRegionIdAndStaysRight)
     EXPECT_TRUE(navtest::CheckMesh(map, false));
 }
 
-// Whether two maps hold the same mesh slot by slot, the width classes and
-// region labels included, and the same region table.
-::testing::AssertionResult SameMeshAndRegions(const NavigationSystemMap& a, const NavigationSystemMap& b)
-{
-    if (a.TriangleHighWater() != b.TriangleHighWater())
-        return ::testing::AssertionFailure() << "high water " << a.TriangleHighWater() << " and " << b.TriangleHighWater();
-    for (int32_t t = 0; t < a.TriangleHighWater(); ++t) {
-        const NavTriangle& x = a.Triangle(t);
-        const NavTriangle& y = b.Triangle(t);
-        for (int i = 0; i < 3; ++i)
-            if (x.Vertex[i] != y.Vertex[i] || x.Neighbour[i] != y.Neighbour[i])
-                return ::testing::AssertionFailure() << "triangle " << t << " links";
-        if (x.Shape != y.Shape || x.EdgeFlags != y.EdgeFlags || x.WidthsAndRegion != y.WidthsAndRegion)
-            return ::testing::AssertionFailure() << "triangle " << t << " widths and region " << x.WidthsAndRegion
-                                                 << " and " << y.WidthsAndRegion;
-    }
-    for (int id = 0; id < kNavRegionCount; ++id)
-        if (a.RegionTriangleCount(id) != b.RegionTriangleCount(id) || a.IsRegionValid(id) != b.IsRegionValid(id))
-            return ::testing::AssertionFailure() << "region " << id;
-    return ::testing::AssertionSuccess();
-}
-
 // A region fill applies the corner rule to the triangles it walks from its
 // start, so the widths it leaves depend on which query came first. A game
 // read back from a save starts from a whole rebuild with no query made, so
@@ -261,9 +239,9 @@ TEST(NavRoute, ForgettingTheQueriesLeavesTheMeshAWholeRebuildGives)
     }
     ASSERT_GT(played.Stats().RegionFills, 0u);
     // The queries left labels and corner widths a read-back game lacks.
-    ASSERT_FALSE(SameMeshAndRegions(played, readBack));
+    ASSERT_FALSE(navtest::SameMeshAndRegions(played, readBack));
     played.ForgetQueries();
-    EXPECT_TRUE(SameMeshAndRegions(played, readBack));
+    EXPECT_TRUE(navtest::SameMeshAndRegions(played, readBack));
     EXPECT_EQ(played.GetMapChanged(), 1) << "the route cache answers only after a new search";
     EXPECT_TRUE(navtest::CheckMesh(played, true));
     // The next turn's queries give the same paths and leave the same mesh.
@@ -279,7 +257,7 @@ TEST(NavRoute, ForgettingTheQueriesLeavesTheMeshAWholeRebuildGives)
             EXPECT_EQ(a.Points[i].y, b.Points[i].y) << "query " << q << " point " << i;
         }
     }
-    EXPECT_TRUE(SameMeshAndRegions(played, readBack));
+    EXPECT_TRUE(navtest::SameMeshAndRegions(played, readBack));
 }
 
 TEST(NavRoute, ThePreferredOfTheTwoSearchesReadsFromStartToGoal)

@@ -353,4 +353,25 @@ NavigationMover RandomMover(std::mt19937& rng)
     return m;
 }
 
+::testing::AssertionResult SameMeshAndRegions(const NavigationSystemMap& a, const NavigationSystemMap& b,
+                                              bool edgeFlags)
+{
+    if (a.TriangleHighWater() != b.TriangleHighWater())
+        return ::testing::AssertionFailure() << "high water " << a.TriangleHighWater() << " and " << b.TriangleHighWater();
+    for (int32_t t = 0; t < a.TriangleHighWater(); ++t) {
+        const NavTriangle& x = a.Triangle(t);
+        const NavTriangle& y = b.Triangle(t);
+        for (int i = 0; i < 3; ++i)
+            if (x.Vertex[i] != y.Vertex[i] || x.Neighbour[i] != y.Neighbour[i])
+                return ::testing::AssertionFailure() << "triangle " << t << " links";
+        if (x.Shape != y.Shape || (edgeFlags && x.EdgeFlags != y.EdgeFlags) || x.WidthsAndRegion != y.WidthsAndRegion)
+            return ::testing::AssertionFailure() << "triangle " << t << " widths and region " << x.WidthsAndRegion
+                                                 << " and " << y.WidthsAndRegion;
+    }
+    for (int id = 0; id < kNavRegionCount; ++id)
+        if (a.RegionTriangleCount(id) != b.RegionTriangleCount(id) || a.IsRegionValid(id) != b.IsRegionValid(id))
+            return ::testing::AssertionFailure() << "region " << id;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace navtest

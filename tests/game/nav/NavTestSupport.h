@@ -46,4 +46,10 @@ uint8_t RandomShape(std::mt19937& rng);
 // A random mover.
 NavigationMover RandomMover(std::mt19937& rng);
 
+// Whether two maps hold the same mesh slot by slot (links, shapes, width
+// classes and region labels; the edge flags too with edgeFlags) and the
+// same region table.
+::testing::AssertionResult SameMeshAndRegions(const NavigationSystemMap& a, const NavigationSystemMap& b,
+                                              bool edgeFlags = true);
+
 } // namespace navtest
