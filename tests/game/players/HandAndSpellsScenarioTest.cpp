@@ -2,8 +2,10 @@
 // up the brawler and a gold pile and drops them, grabs both workers at
 // once and drops them one by one, slaps the brawler and the level's
 // call-to-arms banner (which lifts the call to arms), and it casts its
-// Umbrex spells at points (a worker twice, the once-a-game fire storm, the
-// reaper, the call to arms) and on a creature (the heal); the call to arms
+// Umbrex spells at points (a worker twice, the once-a-game fire storm on
+// its own brawler, the reaper, the call to arms) and on a creature (the
+// heal, first at full health, when it costs nothing, then of the burnt
+// brawler); the call to arms
 // it raised gathers its fighters and is lifted again by a slap of its
 // banner. The per-turn seeds, checksums and world-log hashes are golden,
 // as a fingerprint of every 100-turn block, samples and the whole run; the
@@ -47,6 +49,7 @@ enum : uint32_t {
     kCastWorker = 400,
     kCastHeal = 420,
     kCastOnce = 440,
+    kHealBurnt = 450,
     kCastReaper = 1000,
     kCastCall = 1200,
     kLiftCall = 1800,
@@ -69,7 +72,21 @@ struct Outcome {
     bool callOnAfterCast = false;
     bool callOffAfterLift = false;
     bool levelCallLifted = false;
+    // The turn each paid cast started its spell's recharge (0: not cast),
+    // read the turn after its packet, and the brawler's health round the heal.
+    int32_t castTurn[5] = {};
+    int32_t healthBeforeHeal = 0;
+    int32_t healthAfterHeal = 0;
+    int32_t maxHealthAtHeal = 0;
+    int32_t workersAfterCast = 0;
+    int32_t healthAtFullHeal = 0;   // the brawler's health before the second heal
+    int32_t healAtFullTurn = -1;    // the heal's recharge clock after the heal at full health
 };
+
+// The spells the scenario casts, by their index in castTurn.
+constexpr uint8_t kCastSpells[5] = {tools::kSampleSpellWorker, tools::kSampleSpellHeal, tools::kSampleSpellOnce,
+                                    tools::kSampleSpellReaper, tools::kSampleSpellCallToArms};
+constexpr uint32_t kCastTurns[5] = {kCastWorker, kHealBurnt, kCastOnce, kCastReaper, kCastCall};
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
 {
@@ -110,6 +127,16 @@ int32_t CountWorkers(CWorld& world, uint16_t owner)
         count += c->PlayerId == owner && c->TypeId == tools::kSampleWorker ? 1 : 0;
     });
     return count;
+}
+
+const CCreature* LiveCreature(CWorld& world, uint16_t tag)
+{
+    const CCreature* found = nullptr;
+    ForEachOfKind(world, kThingCreature, [&](CThing* thing) {
+        if (thing->TagId == tag && !thing->IsDead())
+            found = static_cast<CCreature*>(thing);
+    });
+    return found;
 }
 
 // listOrders: a read-back carries the list orders no saved game holds, so
@@ -167,9 +194,9 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders 
     driver.AddCommand(kSlapBanner, Command(63, me, banner, 0));
     driver.AddCommand(kCastWorker, Command(54, me, at(tools::kSampleSpellWorker), Centre(7), Centre(10)));
     driver.AddCommand(kCastHeal, Command(55, me, at(tools::kSampleSpellHeal), brawler));
-    driver.AddCommand(kCastOnce, Command(54, me, at(tools::kSampleSpellOnce), Centre(20), Centre(12)));
+    driver.AddCommand(kHealBurnt, Command(55, me, at(tools::kSampleSpellHeal), brawler));
     driver.AddCommand(kCastReaper, Command(54, me, at(tools::kSampleSpellReaper), Centre(19), Centre(12)));
-    driver.AddCommand(kCastCall, Command(54, me, at(tools::kSampleSpellCallToArms), Centre(11), Centre(19)));
+    driver.AddCommand(kCastCall, Command(54, me, at(tools::kSampleSpellCallToArms), Centre(8), Centre(8)));
     driver.AddCommand(kCastWorkerAgain, Command(54, me, at(tools::kSampleSpellWorker), Centre(8), Centre(10)));
 
     int32_t lastMana = 0;
@@ -192,6 +219,26 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders 
             gathering = gathering || (c->State.CurrentState >= 190 && c->State.CurrentState <= 192);
         });
         run.gatheringTurns += gathering ? 1 : 0;
+        for (int32_t i = 0; i < 5; ++i)
+            if (turn == kCastTurns[i] + 1)
+                run.castTurn[i] = local->UmbrexSpellInfo[kCastSpells[i]].TimeLastCast;
+        if (turn == kCastWorker + 10)
+            run.workersAfterCast = CountWorkers(w, me);
+        if (const CCreature* b =
+                turn == kHealBurnt - 1 || turn == kHealBurnt + 2 ? LiveCreature(w, brawler) : nullptr) {
+            (turn == kHealBurnt - 1 ? run.healthBeforeHeal : run.healthAfterHeal) = b->Health;
+            run.maxHealthAtHeal = b->GetMaxHealth();
+        }
+        if (turn == kCastHeal - 1)
+            run.healthAtFullHeal = LiveCreature(w, brawler) ? LiveCreature(w, brawler)->Health : -1;
+        if (turn == kCastHeal + 1)
+            run.healAtFullTurn = local->UmbrexSpellInfo[tools::kSampleSpellHeal].TimeLastCast;
+        if (turn == kCastOnce - 1) {
+            // The fire storm falls where the brawler stands, to burn it for
+            // the next heal.
+            if (const CCreature* b = LiveCreature(w, brawler))
+                d.AddCommand(kCastOnce, Command(54, me, at(tools::kSampleSpellOnce), b->Position.x, b->Position.y));
+        }
         if (turn == kSlapBanner + 40)
             run.levelCallLifted = !local->IsCallToArmsOn();
         if (turn == kCastCall + 20)
@@ -229,12 +276,29 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
     EXPECT_TRUE(plain.callOffAfterLift);
-    // Not asserted: the casts. The level's mana cap lets the cheat
-    // packet's mana in, but of the spells cast only the call to arms is
-    // defined by the level; the other casts are refused (the packets still
-    // run, and the golden values hold them). The grab of the two workers
-    // holds both: Sample1's workers carry the flag bit that lets their
-    // owner's hand take them.
+    // Every cast is paid: its recharge starts in the turn of its packet
+    // (the packets of a turn run as it begins, so the clock reads that
+    // turn or the one before), and the casts took at least their costs.
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_GE(plain.castTurn[i], int32_t(kCastTurns[i]) - 1) << "spell " << int32_t(kCastSpells[i]);
+        EXPECT_LE(plain.castTurn[i], int32_t(kCastTurns[i]) + 1) << "spell " << int32_t(kCastSpells[i]);
+    }
+    EXPECT_GE(plain.manaSpent, 150 + 120 + 2000 + 1000 + 100 + 150);
+    // The first heal finds the brawler at full health: it does nothing and
+    // costs nothing, so its clock does not start.
+    EXPECT_EQ(plain.healthAtFullHeal, plain.maxHealthAtHeal);
+    EXPECT_EQ(plain.healAtFullTurn, 0);
+    // Their effects: a worker more, the brawler healed (the fire storm
+    // burnt it),
+    // the once-a-game spell used, the reaper summoned, the call raised.
+    EXPECT_GT(plain.workersAfterCast, plain.workersAtStart);
+    EXPECT_LT(plain.healthBeforeHeal, plain.maxHealthAtHeal);
+    EXPECT_GT(plain.healthAfterHeal, plain.healthBeforeHeal);
+    EXPECT_TRUE(plain.onceUsed);
+    EXPECT_TRUE(plain.reaperSeen);
+    EXPECT_TRUE(plain.callOnAfterCast);
+    // The grab of the two workers holds both: Sample1's workers carry the
+    // flag bit that lets their owner's hand take them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);

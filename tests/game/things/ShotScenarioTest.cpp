@@ -129,7 +129,7 @@ TEST(ShotSample, TheSampleShotTypesLoadWithTheLevel)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.GetNumberOfShotTypes(), 10) << "the five shots and the boulder trap's";
+    EXPECT_EQ(world.GetNumberOfShotTypes(), 11) << "the five shots, the boulder trap's and the five spells'";
     const ShotTypeData* seeker = world.GetShotType(tools::kSampleSeeker);
     ASSERT_NE(seeker, nullptr);
     EXPECT_EQ(seeker->ProcessId, 28);
