@@ -899,6 +899,7 @@ void AddSampleSpells(SampleLevelContent& content)
     const int32_t values[][2] = {
         {242, 20000}, // the mana a player holds at most
         {94, 4},      // workers the worker spell summons at its own price
+        {95, 60},     // seconds between the free workers a player short of them gets
         {227, 50},    // percent of the call to arms' upkeep once upgraded
     };
     for (const auto& v : values)
