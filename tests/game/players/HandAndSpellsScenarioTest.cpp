@@ -303,26 +303,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    244378957932674613ull, 8936805742924089662ull, 1014114816145210127ull,
-    2350368318814952121ull, 4135886127492361503ull, 2307289117403992075ull,
-    933155214989190329ull, 16412669641040224251ull, 15944173117487678307ull,
-    2797326647430296889ull, 6039599246690797041ull, 7463402297199090149ull,
-    10493866354005941433ull, 11703682787535188571ull, 17920963126195535701ull,
-    5645342101732222477ull, 4037934001054229134ull, 10697957770408234268ull,
-    15058525405344545451ull, 1513283079593173122ull, 1061594394875649640ull,
-    12009087228204272054ull, 10027623348238861747ull, 17455792674105789642ull,
-    11473254137634947522ull, 6921538727147994252ull, 14080946723361123366ull,
-    7456898171058397679ull, 18341994009544401644ull, 16599051428711699472ull,
+    4874743280243697116ull, 13769169924000103309ull, 482452545383890511ull,
+    596821924361230308ull, 15130739193124933824ull, 7878309215784245158ull,
+    5626872089928661161ull, 10939742722609632908ull, 7305366618339090381ull,
+    6535759464036268488ull, 11902871714524311335ull, 3076139818176889702ull,
+    12640659311529665003ull, 16195747025532281474ull, 17503969229360514292ull,
+    9461149168495638326ull, 4643584600622654647ull, 17841217445427156615ull,
+    6043534267648331580ull, 8433886983415373616ull, 2799620131031561016ull,
+    8484480879980910711ull, 14811486358300143659ull, 11289708097966125456ull,
+    10981795662864783524ull, 16540670738968686994ull, 10728746910299110878ull,
+    6730300008438012510ull, 3903117287012784664ull, 9154617392392244708ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404239659u);
-    EXPECT_EQ(plain.records[499].Checksum, 3778787499u);
-    EXPECT_EQ(plain.records[999].Checksum, 4099898227u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3587057541u);
-    EXPECT_EQ(plain.records.back().Seed, 1032710665u);
-    EXPECT_EQ(plain.records.back().Checksum, 3188754925u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1370563554154702945ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404284563u);
+    EXPECT_EQ(plain.records[499].Checksum, 1235363686u);
+    EXPECT_EQ(plain.records[999].Checksum, 1895994917u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3481782729u);
+    EXPECT_EQ(plain.records.back().Seed, 1619960205u);
+    EXPECT_EQ(plain.records.back().Checksum, 3776251681u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5823699884580683545ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -335,9 +335,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1032710665u);
-    EXPECT_EQ(saved.records.back().Checksum, 3188754923u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1417316741306989674ull);
+    EXPECT_EQ(saved.records.back().Seed, 1619960205u);
+    EXPECT_EQ(saved.records.back().Checksum, 3776231589u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11738110089669485453ull);
 #endif
 }
 
