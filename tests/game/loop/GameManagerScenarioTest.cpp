@@ -8,8 +8,8 @@
 // changes, two pauses, a burst of sixteen gifts in one frame, commands the
 // world does not take (a camera command, the two "nothing" commands), two
 // rounds of the hand, slaps and Umbrex spells aimed at the local player's
-// creatures and objects, and quiet stretches. Its per-turn records (seed, checksum, world-log hash)
-// are golden: they are the same at -O0 and -O2, with g++ and clang, under
+// creatures and objects, and quiet stretches. Its per-turn records (seed,
+// checksum, world-log hash) are golden: they are the same at -O0 and -O2, with g++ and clang, under
 // the sanitizers, in playback of the game's own recording (which reports
 // no out-of-sync), and when the script is written as a recording and
 // played.
@@ -40,10 +40,10 @@
 #include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
-#include "game/things/Object.h"
-#include "game/things/ThingManager.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/ScenarioGolden.h"
+#include "game/things/Object.h"
+#include "game/things/ThingManager.h"
 #include "game/world/World.h"
 #include "tools/SampleLevel.h"
 
@@ -198,10 +198,11 @@ int32_t GoldenCentre(int32_t tile) { return tile * 4096 + 2048; }
 // 0 to 100): the brawler picked up and dropped, the gold pile picked up and
 // dropped, both workers grabbed and dropped one by one, a dead-body pick-up
 // aimed at the brawler (refused: it is alive), slaps of the brawler and of
-// the level's banner (which lifts the call to arms), gold taken from the
-// treasury into the hand and dropped, and casts: a worker on the player's
-// floor, the heal on the brawler, the call to arms on the gold pile, the
-// reaper and the fire storm beyond the player's wall.
+// the level's banner, gold taken from the treasury into the hand and
+// dropped, and casts, each refused when the player's mana or the spell's
+// recharge does not allow it: a worker on the player's floor, the heal on
+// the brawler, the call to arms on the gold pile, the reaper and the
+// once-a-game fire storm east of the player's rooms.
 void AddHandAndCasts(std::vector<PlayerCommand>& commands, int32_t step, const SamplePlayers& p)
 {
     const uint16_t me = p.Local;
@@ -320,8 +321,7 @@ std::vector<std::vector<PlayerCommand>> SampleScript(int32_t frames, SamplePlaye
         if (frame == 8000)
             commands.push_back(GoldenCommand(46, local, 4));
         // The hand, slaps and casts of the local player, twice: frames 200
-        // to 300 and 5200 to 5300 (the second time the fire storm, once a
-        // game, is refused, and the level's banner is gone).
+        // to 300 and 5200 to 5300.
         if ((frame >= 200 && frame <= 300) || (frame >= 5200 && frame <= 5300))
             AddHandAndCasts(commands, frame % 1000 - 200, players);
     }
