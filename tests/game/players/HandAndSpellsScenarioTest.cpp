@@ -5,13 +5,13 @@
 // Umbrex spells at points (a worker twice, the once-a-game fire storm on
 // its own brawler, the reaper, the call to arms) and on a creature (the
 // heal, first at full health, when it costs nothing, then of the burnt
-// brawler); the call to arms
-// it raised gathers its fighters and is lifted again by a slap of its
-// banner. The per-turn seeds, checksums and world-log hashes are golden,
-// as a fingerprint of every 100-turn block, samples and the whole run; the
-// same run saved and read into a fresh world (after every turn up to turn
-// 500, then every 100th) saves the same bytes again after each load and
-// holds golden values of its own (a reload makes every spell ready again).
+// brawler); the call to arms it raised gathers its fighters and is lifted
+// again by a slap of its banner. The per-turn seeds, checksums and
+// world-log hashes are golden, as a fingerprint of every 100-turn block,
+// samples and the whole run; the same run saved and read into a fresh
+// world (after every turn up to turn 500, then every 100th) saves the same
+// bytes again after each load and holds golden values of its own (a reload
+// makes every spell ready again).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +79,7 @@ struct Outcome {
     int32_t healthAfterHeal = 0;
     int32_t maxHealthAtHeal = 0;
     int32_t workersAfterCast = 0;
-    int32_t healthAtFullHeal = 0;   // the brawler's health before the second heal
+    int32_t healthAtFullHeal = 0;   // the brawler's health before the heal at full health
     int32_t healAtFullTurn = -1;    // the heal's recharge clock after the heal at full health
 };
 
@@ -289,8 +289,8 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_EQ(plain.healthAtFullHeal, plain.maxHealthAtHeal);
     EXPECT_EQ(plain.healAtFullTurn, 0);
     // Their effects: a worker more, the brawler healed (the fire storm
-    // burnt it),
-    // the once-a-game spell used, the reaper summoned, the call raised.
+    // burnt it), the once-a-game spell used, the reaper summoned, the call
+    // raised.
     EXPECT_GT(plain.workersAfterCast, plain.workersAtStart);
     EXPECT_LT(plain.healthBeforeHeal, plain.maxHealthAtHeal);
     EXPECT_GT(plain.healthAfterHeal, plain.healthBeforeHeal);
