@@ -831,7 +831,7 @@ void AddSampleSpells(SampleLevelContent& content)
     struct SpellShotSpec {
         uint8_t id;
         const char* name;
-        uint8_t process;   // 1 summons creatures, 2 makes an object, 3 heals, 33 summons the reaper
+        uint8_t process;   // 1 summons creatures, 2 makes an object, 3 heals, 30 burns round it, 33 summons the reaper
         uint32_t size;
     };
     constexpr SpellShotSpec kSpellShots[] = {
@@ -839,6 +839,7 @@ void AddSampleSpells(SampleLevelContent& content)
         {kSampleSummonShot, "Summon", 1, 120},
         {kSampleReaperShot, "SummonReaper", 33, 120},
         {kSampleHealShot, "Heal", 3, 120},
+        {kSampleStormShot, "FireStorm", 30, 120},
     };
     for (const SpellShotSpec& spec : kSpellShots) {
         fixtures::ShotDefinitionSpec shot;
@@ -868,9 +869,14 @@ void AddSampleSpells(SampleLevelContent& content)
         // upkeep: the banner the level places would end its call at once
         // for want of mana.
         {kSampleSpellCallToArms, "Call To Arms", 100, 2, 0, kSampleCallShot, 10, 0, 1, 5},
-        // The worker, reaper, once-a-game and heal spells (4, 5, 14, 20) wait:
-        // with them defined, a Sample1 game saved, loaded and saved again
-        // does not give the same bytes (their recharge clock is not saved).
+        // One worker on the caster's own ground.
+        {kSampleSpellWorker, "Summon Worker", 150, 4, 0, kSampleSummonShot, kSampleWorker, 1, 1, 5},
+        // The reaper for 30 seconds, anywhere; one at a time.
+        {kSampleSpellReaper, "Summon Reaper", 1000, 60, 0, kSampleReaperShot, 30, 0, 5, 5},
+        // Once a game: 40 damage and fire within 2 tiles of the point.
+        {kSampleSpellOnce, "Fire Storm", 2000, 0, 0, kSampleStormShot, 40, 2, 5, 5},
+        // 100 health to one of the caster's own creatures.
+        {kSampleSpellHeal, "Heal", 120, 5, 0, kSampleHealShot, 100, 0, 5, 1},
     };
     uint8_t order = 0;
     for (const SpellSpec& spec : kSpells) {
@@ -893,6 +899,7 @@ void AddSampleSpells(SampleLevelContent& content)
     const int32_t values[][2] = {
         {242, 20000}, // the mana a player holds at most
         {94, 4},      // workers the worker spell summons at its own price
+        {95, 60},     // seconds between the free workers a player short of them gets
         {227, 50},    // percent of the call to arms' upkeep once upgraded
     };
     for (const auto& v : values)

@@ -132,20 +132,20 @@ inline constexpr uint8_t kSampleDoorCrate = 106;
 inline constexpr int32_t kSampleLibraryTiles[4] = {6, 6, 8, 8};
 inline constexpr int32_t kSampleTrainingTiles[4] = {6, 9, 8, 10};
 inline constexpr int32_t kSampleWorkshopTiles[4] = {11, 6, 12, 8};
-// The Umbrex spells by id (Sample1 defines the call to arms; the others
-// are the ids its scenarios cast, refused while the level lacks them), and
-// the shots they fire (the level's own shot file, beside the boulder's).
+// The Umbrex spells by id, all available to player 3, and the shots they
+// fire (the level's own shot file, beside the boulder's).
 enum SampleSpellType : uint8_t {
     kSampleSpellCallToArms = 3,   // raises the call-to-arms banner at a point
     kSampleSpellWorker = 4,       // summons a worker; dearer past the free number of workers
     kSampleSpellReaper = 5,       // summons the reaper for a time
-    kSampleSpellOnce = 14,        // once a game: a fireball at a point
+    kSampleSpellOnce = 14,        // once a game: a fire storm at a point
     kSampleSpellHeal = 20,        // heals one of the caster's creatures
 };
 inline constexpr uint8_t kSampleCallShot = 10;
 inline constexpr uint8_t kSampleSummonShot = 11;
 inline constexpr uint8_t kSampleReaperShot = 12;
 inline constexpr uint8_t kSampleHealShot = 13;
+inline constexpr uint8_t kSampleStormShot = 14;
 // Player 3's door, in the gap of its wall ring.
 inline constexpr int32_t kSampleDoorColumn = 13;
 inline constexpr int32_t kSampleDoorRow = kSampleViewRow;

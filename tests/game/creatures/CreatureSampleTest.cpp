@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 3105200457u);
-    EXPECT_EQ(plain.records.back().Checksum, 965958075u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4958077456168117693ull);
+    EXPECT_EQ(plain.records.back().Seed, 1216357109u);
+    EXPECT_EQ(plain.records.back().Checksum, 3372095402u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9171733244506471351ull);
 }

@@ -117,9 +117,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 431337541u);
-    EXPECT_EQ(plain.records.back().Checksum, 2587034763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9874703582101377330ull);
+    EXPECT_EQ(plain.records.back().Seed, 1431941464u);
+    EXPECT_EQ(plain.records.back().Checksum, 3587611172u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 375578745575372758ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -189,7 +189,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2172162139u);
-    EXPECT_EQ(plain.records.back().Checksum, 32872516u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16984988853520845975ull);
+    EXPECT_EQ(plain.records.back().Seed, 809360451u);
+    EXPECT_EQ(plain.records.back().Checksum, 2965059617u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2606304415369468341ull);
 }

@@ -170,9 +170,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090047812u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13977536742700362360ull);
+    EXPECT_EQ(plain.records.back().Seed, 231331841u);
+    EXPECT_EQ(plain.records.back().Checksum, 2387021195u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14162924964448458763ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    11874803446992484651ull, 3901993792637790610ull, 16715234018490830384ull,
-    10678009779409930228ull, 11338960129542770996ull, 6564694151276591857ull,
-    17446094340641741412ull, 12754800854820818146ull, 15966759981939759537ull,
-    3414614439105425859ull, 8753023738696681076ull, 12257065869144723818ull,
-    7075681520615613165ull, 9607501168405814917ull, 15726631532504129331ull,
-    10846850928738140279ull, 14604218900057641885ull, 1298775581892648129ull,
-    1405874592665208354ull, 6202835908409205793ull,
+    7072261584023005305ull, 8827757184035094069ull, 14146776787483222590ull,
+    11003382246183467479ull, 14903843969338550853ull, 6921025635569427675ull,
+    10349493728617224935ull, 1132004891123415940ull, 2871973272994381703ull,
+    10069027934788535775ull, 3015944624234119768ull, 2163449631457315090ull,
+    1491521169880860393ull, 17426475038947284812ull, 1718608190552942587ull,
+    1418411972615323163ull, 5540067025292030438ull, 1499955654270937686ull,
+    13372616231453272206ull, 5965551076919441592ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 1841199397u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131356875u);
+    EXPECT_EQ(plain.records[299].Checksum, 2169247675u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 3238084115u);
-    EXPECT_EQ(plain.records.back().Seed, 3528199127u);
-    EXPECT_EQ(plain.records.back().Checksum, 1390290761u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1046729635796701096ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1692243207u);
+    EXPECT_EQ(plain.records.back().Seed, 2145449331u);
+    EXPECT_EQ(plain.records.back().Checksum, 7521620u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10203541913412930416ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 3528199127u);
-    EXPECT_EQ(saved.records.back().Checksum, 1390290759u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7514960097200971201ull);
+    EXPECT_EQ(saved.records.back().Seed, 2145449331u);
+    EXPECT_EQ(saved.records.back().Checksum, 7521618u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9709111527536224470ull);
 #endif
 }

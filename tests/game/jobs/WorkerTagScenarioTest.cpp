@@ -161,29 +161,29 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    17142076595450353262ull, 4338862503279100876ull, 9704401491168623912ull,
-    11213981041261016710ull, 10724580073775934248ull, 4006119578849624026ull,
-    7346361895837936045ull, 8809645884503092588ull, 17994503392777023192ull,
-    18105123581281631762ull, 14750325328698887707ull, 2849963319898365913ull,
-    9689322035922171282ull, 12911303085247402074ull, 13884061577248368384ull,
-    17589220320887605520ull, 14367665374167025583ull, 10837240310549383393ull,
-    17021104956198654012ull, 7955462428246282129ull,
+    10197247837245521116ull, 7274887767639889463ull, 2164077887129207674ull,
+    15950690178259932832ull, 15673511443373300491ull, 2992939566760670085ull,
+    18136498788250821629ull, 2217627875702025533ull, 13937332248248889238ull,
+    11120875725302106763ull, 13091652123979393959ull, 1445920118297734359ull,
+    624476384920931759ull, 17590346700155705731ull, 15971174469483140503ull,
+    10081601126990041622ull, 1123113016659964873ull, 17381683323576610228ull,
+    7788292566543161816ull, 13951249665519013060ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 2095106448u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131356875u);
+    EXPECT_EQ(plain.records[299].Checksum, 437725015u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
     EXPECT_GT(plain.mostClaimed, 0) << "claim floor beyond their door";
     EXPECT_GT(plain.teleports, 0) << "a worker teleports to a far job";
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
-    EXPECT_EQ(plain.records[999].Checksum, 2254268687u);
-    EXPECT_EQ(plain.records.back().Seed, 514447551u);
-    EXPECT_EQ(plain.records.back().Checksum, 2671394353u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4626875645277873933ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2003386523u);
+    EXPECT_EQ(plain.records.back().Seed, 2911614450u);
+    EXPECT_EQ(plain.records.back().Checksum, 773770395u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11856344877397128747ull);
 #endif
 }
 
@@ -199,8 +199,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 514447551u);
-    EXPECT_EQ(saved.records.back().Checksum, 2671394351u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18329100121535102826ull);
+    EXPECT_EQ(saved.records.back().Seed, 2911614450u);
+    EXPECT_EQ(saved.records.back().Checksum, 773770393u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1457380564361753577ull);
 #endif
 }

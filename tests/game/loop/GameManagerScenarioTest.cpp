@@ -6,9 +6,10 @@
 // accepted and broken, gifts of gold and mana both ways (a gift of gold
 // is taken from the giver's treasuries: none yet in Sample1), game-speed
 // changes, two pauses, a burst of sixteen gifts in one frame, commands the
-// world does not take (a camera command, the two "nothing" commands) and
-// quiet stretches. Its per-turn records (seed, checksum, world-log hash)
-// are golden: they are the same at -O0 and -O2, with g++ and clang, under
+// world does not take (a camera command, the two "nothing" commands), two
+// rounds of the hand, slaps and Umbrex spells aimed at the local player's
+// creatures and objects, and quiet stretches. Its per-turn records (seed,
+// checksum, world-log hash) are golden: they are the same at -O0 and -O2, with g++ and clang, under
 // the sanitizers, in playback of the game's own recording (which reports
 // no out-of-sync), and when the script is written as a recording and
 // played.
@@ -36,10 +37,13 @@
 
 #include "GameManagerScenario.h"
 #include "fixtures/TempDir.h"
+#include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/ScenarioGolden.h"
+#include "game/things/Object.h"
+#include "game/things/ThingManager.h"
 #include "game/world/World.h"
 #include "tools/SampleLevel.h"
 
@@ -121,11 +125,17 @@ private:
     std::string m_saved;
 };
 
-// The tags of the sample level's local player (3) and its rival (4): the
-// same in every run, as the tag hint is reset at every game start.
+// The tags of the sample level's local player (3) and its rival (4), and
+// of the local player's brawler, its two workers, the loose gold pile on
+// its floor and the level's call-to-arms banner: the same in every run, as
+// the tag hint is reset at every game start.
 struct SamplePlayers {
     uint16_t Local = 0;
     uint16_t Rival = 0;
+    uint16_t Brawler = 0;
+    uint16_t Workers[2] = {};
+    uint16_t Gold = 0;
+    uint16_t Banner = 0;
 };
 
 bool WriteSample(ScenarioDriver& driver)
@@ -138,9 +148,31 @@ SamplePlayers ScenarioPlayers()
     ScenarioDriver driver;
     SamplePlayers players;
     EXPECT_TRUE(WriteSample(driver) && driver.StartLevel(tools::kSampleLevelName));
-    players.Local = driver.World().GetLocalPlayerId();
-    if (CPlayer* rival = driver.World().Players.GetPlayerByNumber(tools::kSampleRival))
+    CWorld& world = driver.World();
+    players.Local = world.GetLocalPlayerId();
+    if (CPlayer* rival = world.Players.GetPlayerByNumber(tools::kSampleRival))
         players.Rival = rival->TagId;
+    size_t workers = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+        const uint8_t type = static_cast<CCreature*>(thing)->TypeId;
+        if (thing->PlayerId != players.Local)
+            return;
+        if (type == tools::kSampleBrawler && players.Brawler == 0)
+            players.Brawler = thing->TagId;
+        if (type == tools::kSampleWorker && workers < 2)
+            players.Workers[workers++] = thing->TagId;
+    });
+    WalkTagList<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
+        const uint8_t type = static_cast<CObject*>(thing)->TypeId;
+        if (type == objecttype::kCallToArms && players.Banner == 0)
+            players.Banner = thing->TagId;
+        if ((thing->Position.x >> 12) == 7 && (thing->Position.y >> 12) == 7 && players.Gold == 0)
+            players.Gold = thing->TagId;
+    });
+    EXPECT_NE(players.Brawler, 0);
+    EXPECT_NE(players.Workers[1], 0);
+    EXPECT_NE(players.Gold, 0);
+    EXPECT_NE(players.Banner, 0);
     return players;
 }
 
@@ -158,6 +190,49 @@ PlayerCommand GoldenCommand(int32_t type, uint16_t player, int32_t p1 = 0, int32
 int32_t GoldenTileWord(int32_t x, int32_t y)
 {
     return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+int32_t GoldenCentre(int32_t tile) { return tile * 4096 + 2048; }
+
+// The hand, slap and cast commands of one frame of a 100-frame round (step
+// 0 to 100): the brawler picked up and dropped, the gold pile picked up and
+// dropped, both workers grabbed and dropped one by one, a dead-body pick-up
+// aimed at the brawler (refused: it is alive), slaps of the brawler and of
+// the level's banner, gold taken from the treasury into the hand and
+// dropped, and casts, each refused when the player's mana or the spell's
+// recharge does not allow it: a worker on the player's floor, the heal on
+// the brawler, the call to arms on the gold pile, the reaper and the
+// once-a-game fire storm east of the player's rooms.
+void AddHandAndCasts(std::vector<PlayerCommand>& commands, int32_t step, const SamplePlayers& p)
+{
+    const uint16_t me = p.Local;
+    const int32_t twoWorkers = int32_t(uint32_t(p.Workers[0]) | uint32_t(p.Workers[1]) << 16);
+    switch (step) {
+    case 0: commands.push_back(GoldenCommand(57, me, p.Brawler)); break;
+    case 4: commands.push_back(GoldenCommand(61, me, GoldenCentre(8), GoldenCentre(8), 512 << 16)); break;
+    case 10: commands.push_back(GoldenCommand(59, me, p.Gold)); break;
+    case 14: commands.push_back(GoldenCommand(61, me, GoldenCentre(10), GoldenCentre(7), 0)); break;
+    case 20: commands.push_back(GoldenCommand(58, me, twoWorkers)); break;
+    case 24: commands.push_back(GoldenCommand(61, me, GoldenCentre(7), GoldenCentre(9), 0)); break;
+    case 26: commands.push_back(GoldenCommand(61, me, GoldenCentre(8), GoldenCentre(9), 0)); break;
+    case 28: commands.push_back(GoldenCommand(60, me, p.Brawler)); break;
+    case 30: commands.push_back(GoldenCommand(62, me, p.Brawler, 1024)); break;
+    case 34: commands.push_back(GoldenCommand(63, me, p.Banner, 0)); break;
+    case 40: commands.push_back(GoldenCommand(105, me, 100)); break;
+    case 44: commands.push_back(GoldenCommand(61, me, GoldenCentre(9), GoldenCentre(8), 0)); break;
+    case 50:
+        commands.push_back(GoldenCommand(54, me, tools::kSampleSpellWorker, GoldenCentre(7), GoldenCentre(10)));
+        break;
+    case 60: commands.push_back(GoldenCommand(55, me, tools::kSampleSpellHeal, p.Brawler)); break;
+    case 70: commands.push_back(GoldenCommand(56, me, tools::kSampleSpellCallToArms, p.Gold)); break;
+    case 80:
+        commands.push_back(GoldenCommand(54, me, tools::kSampleSpellReaper, GoldenCentre(19), GoldenCentre(12)));
+        break;
+    case 90:
+        commands.push_back(GoldenCommand(54, me, tools::kSampleSpellOnce, GoldenCentre(20), GoldenCentre(12)));
+        break;
+    default: break;
+    }
 }
 
 // The commands of each frame (index 0 is frame 1), at most 16 a frame, so
@@ -245,6 +320,10 @@ std::vector<std::vector<PlayerCommand>> SampleScript(int32_t frames, SamplePlaye
             commands.push_back(GoldenCommand(46, local, -5));
         if (frame == 8000)
             commands.push_back(GoldenCommand(46, local, 4));
+        // The hand, slaps and casts of the local player, twice: frames 200
+        // to 300 and 5200 to 5300.
+        if ((frame >= 200 && frame <= 300) || (frame >= 5200 && frame <= 5300))
+            AddHandAndCasts(commands, frame % 1000 - 200, players);
     }
     return script;
 }

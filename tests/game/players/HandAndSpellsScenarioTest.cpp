@@ -2,14 +2,16 @@
 // up the brawler and a gold pile and drops them, grabs both workers at
 // once and drops them one by one, slaps the brawler and the level's
 // call-to-arms banner (which lifts the call to arms), and it casts its
-// Umbrex spells at points (a worker twice, the once-a-game fire storm, the
-// reaper, the call to arms) and on a creature (the heal); the call to arms
-// it raised gathers its fighters and is lifted again by a slap of its
-// banner. The per-turn seeds, checksums and world-log hashes are golden,
-// as a fingerprint of every 100-turn block, samples and the whole run; the
-// same run saved and read into a fresh world (after every turn up to turn
-// 500, then every 100th) saves the same bytes again after each load and
-// holds golden values of its own (a reload makes every spell ready again).
+// Umbrex spells at points (a worker twice, the once-a-game fire storm on
+// its own brawler, the reaper, the call to arms) and on a creature (the
+// heal, first at full health, when it costs nothing, then of the burnt
+// brawler); the call to arms it raised gathers its fighters and is lifted
+// again by a slap of its banner. The per-turn seeds, checksums and
+// world-log hashes are golden, as a fingerprint of every 100-turn block,
+// samples and the whole run; the same run saved and read into a fresh
+// world (after every turn up to turn 500, then every 100th) saves the same
+// bytes again after each load and holds golden values of its own (a reload
+// makes every spell ready again).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +49,7 @@ enum : uint32_t {
     kCastWorker = 400,
     kCastHeal = 420,
     kCastOnce = 440,
+    kHealBurnt = 450,
     kCastReaper = 1000,
     kCastCall = 1200,
     kLiftCall = 1800,
@@ -69,7 +72,21 @@ struct Outcome {
     bool callOnAfterCast = false;
     bool callOffAfterLift = false;
     bool levelCallLifted = false;
+    // The turn each paid cast started its spell's recharge (0: not cast),
+    // read the turn after its packet, and the brawler's health round the heal.
+    int32_t castTurn[5] = {};
+    int32_t healthBeforeHeal = 0;
+    int32_t healthAfterHeal = 0;
+    int32_t maxHealthAtHeal = 0;
+    int32_t workersAfterCast = 0;
+    int32_t healthAtFullHeal = 0;   // the brawler's health before the heal at full health
+    int32_t healAtFullTurn = -1;    // the heal's recharge clock after the heal at full health
 };
+
+// The spells the scenario casts, by their index in castTurn.
+constexpr uint8_t kCastSpells[5] = {tools::kSampleSpellWorker, tools::kSampleSpellHeal, tools::kSampleSpellOnce,
+                                    tools::kSampleSpellReaper, tools::kSampleSpellCallToArms};
+constexpr uint32_t kCastTurns[5] = {kCastWorker, kHealBurnt, kCastOnce, kCastReaper, kCastCall};
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
 {
@@ -110,6 +127,16 @@ int32_t CountWorkers(CWorld& world, uint16_t owner)
         count += c->PlayerId == owner && c->TypeId == tools::kSampleWorker ? 1 : 0;
     });
     return count;
+}
+
+const CCreature* LiveCreature(CWorld& world, uint16_t tag)
+{
+    const CCreature* found = nullptr;
+    ForEachOfKind(world, kThingCreature, [&](CThing* thing) {
+        if (thing->TagId == tag && !thing->IsDead())
+            found = static_cast<CCreature*>(thing);
+    });
+    return found;
 }
 
 // listOrders: a read-back carries the list orders no saved game holds, so
@@ -167,9 +194,9 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders 
     driver.AddCommand(kSlapBanner, Command(63, me, banner, 0));
     driver.AddCommand(kCastWorker, Command(54, me, at(tools::kSampleSpellWorker), Centre(7), Centre(10)));
     driver.AddCommand(kCastHeal, Command(55, me, at(tools::kSampleSpellHeal), brawler));
-    driver.AddCommand(kCastOnce, Command(54, me, at(tools::kSampleSpellOnce), Centre(20), Centre(12)));
+    driver.AddCommand(kHealBurnt, Command(55, me, at(tools::kSampleSpellHeal), brawler));
     driver.AddCommand(kCastReaper, Command(54, me, at(tools::kSampleSpellReaper), Centre(19), Centre(12)));
-    driver.AddCommand(kCastCall, Command(54, me, at(tools::kSampleSpellCallToArms), Centre(11), Centre(19)));
+    driver.AddCommand(kCastCall, Command(54, me, at(tools::kSampleSpellCallToArms), Centre(8), Centre(8)));
     driver.AddCommand(kCastWorkerAgain, Command(54, me, at(tools::kSampleSpellWorker), Centre(8), Centre(10)));
 
     int32_t lastMana = 0;
@@ -192,6 +219,26 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders 
             gathering = gathering || (c->State.CurrentState >= 190 && c->State.CurrentState <= 192);
         });
         run.gatheringTurns += gathering ? 1 : 0;
+        for (int32_t i = 0; i < 5; ++i)
+            if (turn == kCastTurns[i] + 1)
+                run.castTurn[i] = local->UmbrexSpellInfo[kCastSpells[i]].TimeLastCast;
+        if (turn == kCastWorker + 10)
+            run.workersAfterCast = CountWorkers(w, me);
+        if (const CCreature* b =
+                turn == kHealBurnt - 1 || turn == kHealBurnt + 2 ? LiveCreature(w, brawler) : nullptr) {
+            (turn == kHealBurnt - 1 ? run.healthBeforeHeal : run.healthAfterHeal) = b->Health;
+            run.maxHealthAtHeal = b->GetMaxHealth();
+        }
+        if (turn == kCastHeal - 1)
+            run.healthAtFullHeal = LiveCreature(w, brawler) ? LiveCreature(w, brawler)->Health : -1;
+        if (turn == kCastHeal + 1)
+            run.healAtFullTurn = local->UmbrexSpellInfo[tools::kSampleSpellHeal].TimeLastCast;
+        if (turn == kCastOnce - 1) {
+            // The fire storm falls where the brawler stands, to burn it for
+            // the next heal.
+            if (const CCreature* b = LiveCreature(w, brawler))
+                d.AddCommand(kCastOnce, Command(54, me, at(tools::kSampleSpellOnce), b->Position.x, b->Position.y));
+        }
         if (turn == kSlapBanner + 40)
             run.levelCallLifted = !local->IsCallToArmsOn();
         if (turn == kCastCall + 20)
@@ -229,36 +276,53 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     EXPECT_TRUE(plain.levelCallLifted) << "the slap of the level's banner left the call to arms on";
     EXPECT_GT(plain.gatheringTurns, 0);
     EXPECT_TRUE(plain.callOffAfterLift);
-    // Not asserted: the casts. The level's mana cap lets the cheat
-    // packet's mana in, but of the spells cast only the call to arms is
-    // defined by the level; the other casts are refused (the packets still
-    // run, and the golden values hold them). The grab of the two workers
-    // holds both: Sample1's workers carry the flag bit that lets their
-    // owner's hand take them.
+    // Every cast is paid: its recharge starts in the turn of its packet
+    // (the packets of a turn run as it begins, so the clock reads that
+    // turn or the one before), and the casts took at least their costs.
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_GE(plain.castTurn[i], int32_t(kCastTurns[i]) - 1) << "spell " << int32_t(kCastSpells[i]);
+        EXPECT_LE(plain.castTurn[i], int32_t(kCastTurns[i]) + 1) << "spell " << int32_t(kCastSpells[i]);
+    }
+    EXPECT_GE(plain.manaSpent, 150 + 120 + 2000 + 1000 + 100 + 150);
+    // The first heal finds the brawler at full health: it does nothing and
+    // costs nothing, so its clock does not start.
+    EXPECT_EQ(plain.healthAtFullHeal, plain.maxHealthAtHeal);
+    EXPECT_EQ(plain.healAtFullTurn, 0);
+    // Their effects: a worker more, the brawler healed (the fire storm
+    // burnt it), the once-a-game spell used, the reaper summoned, the call
+    // raised.
+    EXPECT_GT(plain.workersAfterCast, plain.workersAtStart);
+    EXPECT_LT(plain.healthBeforeHeal, plain.maxHealthAtHeal);
+    EXPECT_GT(plain.healthAfterHeal, plain.healthBeforeHeal);
+    EXPECT_TRUE(plain.onceUsed);
+    EXPECT_TRUE(plain.reaperSeen);
+    EXPECT_TRUE(plain.callOnAfterCast);
+    // The grab of the two workers holds both: Sample1's workers carry the
+    // flag bit that lets their owner's hand take them.
     // Golden values: they move when a rule of the hand, the spells, the
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    244378957932674613ull, 8936805742924089662ull, 1014114816145210127ull,
-    2350368318814952121ull, 4135886127492361503ull, 2307289117403992075ull,
-    933155214989190329ull, 16412669641040224251ull, 15944173117487678307ull,
-    2797326647430296889ull, 6039599246690797041ull, 7463402297199090149ull,
-    10493866354005941433ull, 11703682787535188571ull, 17920963126195535701ull,
-    5645342101732222477ull, 4037934001054229134ull, 10697957770408234268ull,
-    15058525405344545451ull, 1513283079593173122ull, 1061594394875649640ull,
-    12009087228204272054ull, 10027623348238861747ull, 17455792674105789642ull,
-    11473254137634947522ull, 6921538727147994252ull, 14080946723361123366ull,
-    7456898171058397679ull, 18341994009544401644ull, 16599051428711699472ull,
+    4874743280243697116ull, 13769169924000103309ull, 482452545383890511ull,
+    596821924361230308ull, 15130739193124933824ull, 7878309215784245158ull,
+    5626872089928661161ull, 10939742722609632908ull, 7305366618339090381ull,
+    6535759464036268488ull, 11902871714524311335ull, 3076139818176889702ull,
+    12640659311529665003ull, 16195747025532281474ull, 17503969229360514292ull,
+    9461149168495638326ull, 4643584600622654647ull, 17841217445427156615ull,
+    6043534267648331580ull, 8433886983415373616ull, 2799620131031561016ull,
+    8484480879980910711ull, 14811486358300143659ull, 11289708097966125456ull,
+    10981795662864783524ull, 16540670738968686994ull, 10728746910299110878ull,
+    6730300008438012510ull, 3903117287012784664ull, 9154617392392244708ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404239659u);
-    EXPECT_EQ(plain.records[499].Checksum, 3778787499u);
-    EXPECT_EQ(plain.records[999].Checksum, 4099898227u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3587057541u);
-    EXPECT_EQ(plain.records.back().Seed, 1032710665u);
-    EXPECT_EQ(plain.records.back().Checksum, 3188754925u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1370563554154702945ull);
+    EXPECT_EQ(plain.records[0].Checksum, 404284563u);
+    EXPECT_EQ(plain.records[499].Checksum, 1235363686u);
+    EXPECT_EQ(plain.records[999].Checksum, 1895994917u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3481782729u);
+    EXPECT_EQ(plain.records.back().Seed, 1619960205u);
+    EXPECT_EQ(plain.records.back().Checksum, 3776251681u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5823699884580683545ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -271,9 +335,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1032710665u);
-    EXPECT_EQ(saved.records.back().Checksum, 3188754923u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1417316741306989674ull);
+    EXPECT_EQ(saved.records.back().Seed, 1619960205u);
+    EXPECT_EQ(saved.records.back().Checksum, 3776231589u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11738110089669485453ull);
 #endif
 }
 

@@ -188,9 +188,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 3498959457u);
-    EXPECT_EQ(plain.records.back().Checksum, 1366179290u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10288628642269228760ull);
+    EXPECT_EQ(plain.records.back().Seed, 3534611998u);
+    EXPECT_EQ(plain.records.back().Checksum, 1401649042u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15193232256504896657ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,9 +202,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2180145796u);
-    EXPECT_EQ(saved.records.back().Checksum, 47285557u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12662551857432979855ull);
+    EXPECT_EQ(saved.records.back().Seed, 471067899u);
+    EXPECT_EQ(saved.records.back().Checksum, 2632948405u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 190957465558265377ull);
 #endif
 }
 

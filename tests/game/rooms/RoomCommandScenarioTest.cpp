@@ -190,9 +190,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3333961828u);
-    EXPECT_EQ(plain.records.back().Checksum, 1195223019u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4403731215201119443ull);
+    EXPECT_EQ(plain.records.back().Seed, 3969785260u);
+    EXPECT_EQ(plain.records.back().Checksum, 1831063755u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4267017992890070207ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -226,9 +226,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 907959113u);
-    EXPECT_EQ(plain.records.back().Checksum, 3063538420u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16811868227396940465ull);
+    EXPECT_EQ(plain.records.back().Seed, 144429718u);
+    EXPECT_EQ(plain.records.back().Checksum, 2299952478u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11914834897855974631ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -240,9 +240,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 907959113u);
-    EXPECT_EQ(saved.records.back().Checksum, 3063538420u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13940753013382785427ull);
+    EXPECT_EQ(saved.records.back().Seed, 144429718u);
+    EXPECT_EQ(saved.records.back().Checksum, 2299952478u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5888049153004130551ull);
 #endif
 }
 

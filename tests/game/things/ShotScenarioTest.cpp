@@ -129,7 +129,7 @@ TEST(ShotSample, TheSampleShotTypesLoadWithTheLevel)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.GetNumberOfShotTypes(), 10) << "the five shots and the boulder trap's";
+    EXPECT_EQ(world.GetNumberOfShotTypes(), 11) << "the five shots, the boulder trap's and the five spells'";
     const ShotTypeData* seeker = world.GetShotType(tools::kSampleSeeker);
     ASSERT_NE(seeker, nullptr);
     EXPECT_EQ(seeker->ProcessId, 28);
@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2131863436u);
-    EXPECT_EQ(plain.records.back().Seed, 1874462507u);
-    EXPECT_EQ(plain.records.back().Checksum, 4030015934u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17068121982095725500ull);
+    EXPECT_EQ(plain.records.front().Checksum, 2131922226u);
+    EXPECT_EQ(plain.records.back().Seed, 3736861136u);
+    EXPECT_EQ(plain.records.back().Checksum, 1597391689u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2802317258767562313ull);
 }

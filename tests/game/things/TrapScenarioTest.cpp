@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 3799202661u);
-    EXPECT_EQ(plain.records.back().Checksum, 1660544991u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13140884847119233017ull);
+    EXPECT_EQ(plain.records.back().Seed, 1189667677u);
+    EXPECT_EQ(plain.records.back().Checksum, 3345980212u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7699225329167036268ull);
 }

@@ -424,9 +424,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 650282137u);
-    EXPECT_EQ(plain.records.back().Checksum, 2805970846u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1574197811397994735ull);
+    EXPECT_EQ(plain.records.back().Seed, 3425989195u);
+    EXPECT_EQ(plain.records.back().Checksum, 1286731461u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2666562032061431455ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -470,7 +470,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 4065365874u);
-    EXPECT_EQ(plain.records.back().Checksum, 1926905636u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13795820719761736808ull);
+    EXPECT_EQ(plain.records.back().Seed, 3927161200u);
+    EXPECT_EQ(plain.records.back().Checksum, 1788682181u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10586890385093471212ull);
 }
