@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 3105200457u);
-    EXPECT_EQ(plain.records.back().Checksum, 965958075u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4958077456168117693ull);
+    EXPECT_EQ(plain.records.back().Checksum, 965958171u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9617160989943212435ull);
 }

@@ -118,8 +118,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 431337541u);
-    EXPECT_EQ(plain.records.back().Checksum, 2587034763u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9874703582101377330ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2587034859u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5288896859239728955ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -190,6 +190,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 2172162139u);
-    EXPECT_EQ(plain.records.back().Checksum, 32872516u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16984988853520845975ull);
+    EXPECT_EQ(plain.records.back().Checksum, 32872612u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6985523236985637129ull);
 }

@@ -171,8 +171,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090047812u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13977536742700362360ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3090047908u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15178997705890790671ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

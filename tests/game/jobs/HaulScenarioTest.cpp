@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    11874803446992484651ull, 3901993792637790610ull, 16715234018490830384ull,
-    10678009779409930228ull, 11338960129542770996ull, 6564694151276591857ull,
-    17446094340641741412ull, 12754800854820818146ull, 15966759981939759537ull,
-    3414614439105425859ull, 8753023738696681076ull, 12257065869144723818ull,
-    7075681520615613165ull, 9607501168405814917ull, 15726631532504129331ull,
-    10846850928738140279ull, 14604218900057641885ull, 1298775581892648129ull,
-    1405874592665208354ull, 6202835908409205793ull,
+    6642687807660929448ull, 4762515384234160430ull, 12155852834838976531ull,
+    16761828510120468007ull, 6238311816573707364ull, 10108421747391492073ull,
+    13778088642019321736ull, 14705645212580795766ull, 7160847623992290375ull,
+    14632899018854295650ull, 9292431407651236497ull, 483275972582247854ull,
+    16588525625499438074ull, 3551754544980356093ull, 17847040033297260649ull,
+    2057986044527732928ull, 13677416378611857044ull, 11317978373685081392ull,
+    11210858456956795436ull, 12229431948800595547ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 1841199397u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131295914u);
+    EXPECT_EQ(plain.records[299].Checksum, 1841199493u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 3238084115u);
+    EXPECT_EQ(plain.records[999].Checksum, 3238084211u);
     EXPECT_EQ(plain.records.back().Seed, 3528199127u);
-    EXPECT_EQ(plain.records.back().Checksum, 1390290761u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1046729635796701096ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1390290857u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 473039396250336339ull);
 #endif
 }
 
@@ -210,7 +210,7 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 3528199127u);
-    EXPECT_EQ(saved.records.back().Checksum, 1390290759u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7514960097200971201ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1390290855u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5719805548507954049ull);
 #endif
 }

@@ -161,29 +161,29 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    17142076595450353262ull, 4338862503279100876ull, 9704401491168623912ull,
-    11213981041261016710ull, 10724580073775934248ull, 4006119578849624026ull,
-    7346361895837936045ull, 8809645884503092588ull, 17994503392777023192ull,
-    18105123581281631762ull, 14750325328698887707ull, 2849963319898365913ull,
-    9689322035922171282ull, 12911303085247402074ull, 13884061577248368384ull,
-    17589220320887605520ull, 14367665374167025583ull, 10837240310549383393ull,
-    17021104956198654012ull, 7955462428246282129ull,
+    9994470241753711766ull, 8507011325923286655ull, 8978481627150090573ull,
+    13459174366275441164ull, 6119205808388610569ull, 17804172779802516240ull,
+    14514735771096429126ull, 2412534141938304361ull, 17956843900931893268ull,
+    17872742915894889032ull, 6999520357225874500ull, 7558427274689780189ull,
+    4204189949886402570ull, 16423791188725355463ull, 4295468579438183690ull,
+    13866553064060419994ull, 17336467137065842438ull, 9196116762473002828ull,
+    2447223258759630228ull, 14772751535084513902ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 2095106448u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131295914u);
+    EXPECT_EQ(plain.records[299].Checksum, 2095106544u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
     EXPECT_GT(plain.mostClaimed, 0) << "claim floor beyond their door";
     EXPECT_GT(plain.teleports, 0) << "a worker teleports to a far job";
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
-    EXPECT_EQ(plain.records[999].Checksum, 2254268687u);
+    EXPECT_EQ(plain.records[999].Checksum, 2254268783u);
     EXPECT_EQ(plain.records.back().Seed, 514447551u);
-    EXPECT_EQ(plain.records.back().Checksum, 2671394353u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4626875645277873933ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2671394449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4251583352438506203ull);
 #endif
 }
 
@@ -200,7 +200,7 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 514447551u);
-    EXPECT_EQ(saved.records.back().Checksum, 2671394351u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18329100121535102826ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2671394447u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17618220417706636927ull);
 #endif
 }

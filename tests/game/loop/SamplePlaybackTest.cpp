@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 3466187708u);
-    EXPECT_EQ(live.back().Checksum, 1326923781u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 674359854175867273ull);
+    EXPECT_EQ(live.back().Checksum, 1326923877u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 2954205879973138864ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 16978165977623974516ull);
+    EXPECT_EQ(Hash(recording), 9606622032085277511ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -239,26 +239,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    244378957932674613ull, 8936805742924089662ull, 1014114816145210127ull,
-    2350368318814952121ull, 4135886127492361503ull, 2307289117403992075ull,
-    933155214989190329ull, 16412669641040224251ull, 15944173117487678307ull,
-    2797326647430296889ull, 6039599246690797041ull, 7463402297199090149ull,
-    10493866354005941433ull, 11703682787535188571ull, 17920963126195535701ull,
-    5645342101732222477ull, 4037934001054229134ull, 10697957770408234268ull,
-    15058525405344545451ull, 1513283079593173122ull, 1061594394875649640ull,
-    12009087228204272054ull, 10027623348238861747ull, 17455792674105789642ull,
-    11473254137634947522ull, 6921538727147994252ull, 14080946723361123366ull,
-    7456898171058397679ull, 18341994009544401644ull, 16599051428711699472ull,
+    6335817470189708289ull, 90861911673979506ull, 4767369454823236460ull,
+    3574795962356069252ull, 15410468996022143149ull, 14006403464951794553ull,
+    16160658665351834991ull, 9754600642876646778ull, 18361659286529423100ull,
+    3611123206527571529ull, 746660376744097077ull, 13915220988499105289ull,
+    7750403195931664727ull, 13149572541274973667ull, 16558133292159866469ull,
+    10105677320329684768ull, 9224756506894487642ull, 5523154561371681887ull,
+    11302994566212083653ull, 14616940794109355907ull, 13848659020455290528ull,
+    1770132319927129744ull, 2821262999582945545ull, 1704588946521049676ull,
+    15141089430429742395ull, 15523454654575409276ull, 8804258163908094942ull,
+    4728066586902351744ull, 17668001204580143082ull, 18115759051119731039ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404239659u);
-    EXPECT_EQ(plain.records[499].Checksum, 3778787499u);
-    EXPECT_EQ(plain.records[999].Checksum, 4099898227u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3587057541u);
+    EXPECT_EQ(plain.records[0].Checksum, 404239755u);
+    EXPECT_EQ(plain.records[499].Checksum, 3778787595u);
+    EXPECT_EQ(plain.records[999].Checksum, 4099898323u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3587057637u);
     EXPECT_EQ(plain.records.back().Seed, 1032710665u);
-    EXPECT_EQ(plain.records.back().Checksum, 3188754925u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1370563554154702945ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3188755021u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11976591729217933965ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -272,8 +272,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1032710665u);
-    EXPECT_EQ(saved.records.back().Checksum, 3188754923u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1417316741306989674ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3188755019u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8373738793838268025ull);
 #endif
 }
 

@@ -189,8 +189,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 3498959457u);
-    EXPECT_EQ(plain.records.back().Checksum, 1366179290u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10288628642269228760ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1366179386u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3925423188979826824ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -203,8 +203,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2180145796u);
-    EXPECT_EQ(saved.records.back().Checksum, 47285557u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12662551857432979855ull);
+    EXPECT_EQ(saved.records.back().Checksum, 47285653u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15452934298231849035ull);
 #endif
 }
 

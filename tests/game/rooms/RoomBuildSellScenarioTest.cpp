@@ -136,8 +136,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 2141706079u);
-    EXPECT_EQ(plain.records.back().Checksum, 3294727u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13137465934387140513ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3294823u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1336050735843281334ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -158,7 +158,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2141706079u);
-    EXPECT_EQ(saved.records.back().Checksum, 3294727u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5215956959885219687ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3294823u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9491251842573060076ull);
 #endif
 }

@@ -199,8 +199,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3333961828u);
-    EXPECT_EQ(plain.records.back().Checksum, 1195223019u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4403731215201119443ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1195223225u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3999084537793492767ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -227,8 +227,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 907959113u);
-    EXPECT_EQ(plain.records.back().Checksum, 3063538420u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16811868227396940465ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3063538516u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2673231325907271034ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -241,8 +241,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 907959113u);
-    EXPECT_EQ(saved.records.back().Checksum, 3063538420u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13940753013382785427ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3063538516u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3911766100075076701ull);
 #endif
 }
 

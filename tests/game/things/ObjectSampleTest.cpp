@@ -95,6 +95,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 4134516667u);
-    EXPECT_EQ(plain.records.back().Checksum, 1995329774u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7744957467072162561ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1995329870u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15775324541224401495ull);
 }

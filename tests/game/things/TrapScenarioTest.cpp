@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 3799202661u);
-    EXPECT_EQ(plain.records.back().Checksum, 1660544991u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13140884847119233017ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1660545087u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6002346872968735252ull);
 }

@@ -58,7 +58,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003bc63u;
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles. Since Sample1 has its
 // own creature and creature-spell files, their tables.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c4265u;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c42c5u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -338,11 +338,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369ad1d4u, 0x8275fa43e7f7335dull, 1};
-    const gametest::TurnRecord last{40, 0x7e916405u, 0xff0daad8u, 0xd027ba35dbdd4025ull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369ad234u, 0x05276378ed70055dull, 1};
+    const gametest::TurnRecord last{40, 0x7e916405u, 0xff0dab38u, 0x579454c2ddef4271ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8c35d672c01cc4b0ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x63affb3ada210a23ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

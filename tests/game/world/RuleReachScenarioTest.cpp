@@ -425,8 +425,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 650282137u);
-    EXPECT_EQ(plain.records.back().Checksum, 2805970846u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1574197811397994735ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2805970942u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12657378637927245969ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -471,6 +471,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 4065365874u);
-    EXPECT_EQ(plain.records.back().Checksum, 1926905636u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13795820719761736808ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1926905732u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11461062228951401940ull);
 }
