@@ -1,13 +1,15 @@
 // The rooms where creatures work: a researcher's choice of furniture in a
 // library (CRoom::FindResearchSpot) with 16 desks and bookcases and 20
 // creatures in the room, 15 of them heading for a piece each so that only
-// the farthest is free (goal: under 10 us a search). No library does the
-// same job, so there are no reference pairs.
+// the farthest is free (goal: under 10 us a search); the withdrawal of an
+// order from a full ring of 128 manufacture orders (goal: under 2 us). No
+// library does the same job, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "bench/CreatureBenchWorld.h"
+#include "game/players/ManufactureList.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
@@ -112,5 +114,35 @@ void BM_FindResearchSpot(benchmark::State& state)
         state.SkipWithError("the free piece was not chosen");
 }
 BENCHMARK(BM_FindResearchSpot)->Unit(benchmark::kMicrosecond);
+
+// A full ring that wraps (its first order at place 100) whose second order
+// is the one withdrawn, so that the 126 later orders close the gap: the
+// longest a withdrawal can take. Each iteration works on a fresh copy of
+// the ring (2 KB), which the time includes.
+void BM_RemoveItemFromAFullRing(benchmark::State& state)
+{
+    ManufactureList full;
+    full.Construct();
+    full.Opened = 1;
+    full.StartIndex = 100;
+    full.NextFreeIndex = 100;
+    full.NumberOfUsedItems = uint8_t(kManufactureItems);
+    for (int32_t i = 0; i < kManufactureItems; ++i) {
+        full.Items[i].Type = kManufactureTrap;
+        full.Items[i].TypeId = 1;
+        full.Items[i].ManufactureRequired = 100;
+    }
+    full.Items[101].TypeId = 2;
+    int32_t answer = 0;
+    for (auto _ : state) {
+        ManufactureList list = full;
+        answer = list.RemoveItem(kManufactureTrap, 2);
+        benchmark::DoNotOptimize(answer);
+        benchmark::DoNotOptimize(list.Items);
+    }
+    if (answer != 0)
+        state.SkipWithError("a later order answers 0");
+}
+BENCHMARK(BM_RemoveItemFromAFullRing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
