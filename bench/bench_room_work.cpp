@@ -1,13 +1,17 @@
 // The rooms where creatures work: a researcher's choice of furniture in a
 // library (CRoom::FindResearchSpot) with 16 desks and bookcases and 20
 // creatures in the room, 15 of them heading for a piece each so that only
-// the farthest is free (goal: under 10 us a search). No library does the
-// same job, so there are no reference pairs.
+// the farthest is free (goal: under 10 us a search); the placing of 60
+// crates in a workshop (CRoom::ArrangeCrates, goal: under 30 us); the
+// withdrawal of an
+// order from a full ring of 128 manufacture orders (goal: under 2 us). No
+// library does the same job, so there are no reference pairs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "bench/CreatureBenchWorld.h"
+#include "game/players/ManufactureList.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/rooms/RoomManager.h"
@@ -23,6 +27,9 @@ constexpr uint8_t kRoomFloor = 8;
 constexpr uint8_t kLibrary = 6;
 constexpr uint8_t kDesk = 58;
 constexpr uint8_t kBookCase = 64;
+constexpr uint8_t kWorkshop = 10;
+constexpr uint8_t kTrapCrate = 105;
+constexpr int32_t kCrates = 60;
 constexpr int32_t kFurniture = 16;
 constexpr int32_t kResearchers = 20;
 constexpr int32_t kX0 = 10;
@@ -112,5 +119,96 @@ void BM_FindResearchSpot(benchmark::State& state)
         state.SkipWithError("the free piece was not chosen");
 }
 BENCHMARK(BM_FindResearchSpot)->Unit(benchmark::kMicrosecond);
+
+// A workshop of 8 x 8 tiles holding 60 crates, placed again each time as
+// the release of a crate does.
+void BM_ArrangeCrates(benchmark::State& state)
+{
+    creaturebench::CreatureBenchWorld world("room_work_crates", false, [](creaturebench::CreatureBenchWorld& w,
+                                                                          CreatureTypeData&) {
+        w.TerrainTypes.Allocate(256);
+        w.RoomTypes.Allocate(32);
+        w.ObjectTypes.Allocate(16);
+        benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
+        benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth =
+            kClaimed;
+        TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
+        TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
+        RoomDefinition& workshop = w.RoomTypes.Records[w.RoomTypes.Used++];
+        workshop = RoomDefinition{};
+        workshop.TypeId = kWorkshop;
+        workshop.FloorTerrainId = kRoomFloor;
+        ObjectTypeData& crate = w.ObjectTypes.Records[w.ObjectTypes.Used++];
+        crate.TypeId = kTrapCrate;
+        crate.Width = 800;
+        crate.Health = 100;
+        return true;
+    });
+    if (!world.Ok()) {
+        state.SkipWithError("the world cannot be made");
+        return;
+    }
+    const uint16_t owner = world.PlayerTag(3);
+    for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
+        for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
+            world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
+            int32_t change = 0;
+            if (world.Rooms.AddRoomTile(x, y, kWorkshop, owner, 255, &change, 8) != 1) {
+                state.SkipWithError("the workshop cannot be built");
+                return;
+            }
+        }
+    CRoom* workshop = world.Map.GetMapElement(kX0, kY0)->GetRoom();
+    if (!workshop) {
+        state.SkipWithError("no workshop");
+        return;
+    }
+    for (int32_t i = 0; i < kCrates; ++i) {
+        CObject* crate = nullptr;
+        if (!world.Things.CreateObject(kTrapCrate, owner, CFixedVector{Centre(kX0), Centre(kY0), 0}, &crate) ||
+            !crate || workshop->AddObject(crate) != 1) {
+            state.SkipWithError("the crates cannot be made");
+            return;
+        }
+    }
+    int32_t placed = 0;
+    for (auto _ : state) {
+        placed = workshop->ArrangeCrates();
+        benchmark::DoNotOptimize(placed);
+    }
+    if (placed != 1)
+        state.SkipWithError("the crates did not all find a place");
+}
+BENCHMARK(BM_ArrangeCrates)->Unit(benchmark::kMicrosecond);
+
+// A full ring that wraps (its first order at place 100) whose second order
+// is the one withdrawn, so that the 126 later orders close the gap: the
+// longest a withdrawal can take. Each iteration works on a fresh copy of
+// the ring (2 KB), which the time includes.
+void BM_RemoveItemFromAFullRing(benchmark::State& state)
+{
+    ManufactureList full;
+    full.Construct();
+    full.Opened = 1;
+    full.StartIndex = 100;
+    full.NextFreeIndex = 100;
+    full.NumberOfUsedItems = uint8_t(kManufactureItems);
+    for (int32_t i = 0; i < kManufactureItems; ++i) {
+        full.Items[i].Type = kManufactureTrap;
+        full.Items[i].TypeId = 1;
+        full.Items[i].ManufactureRequired = 100;
+    }
+    full.Items[101].TypeId = 2;
+    int32_t answer = 0;
+    for (auto _ : state) {
+        ManufactureList list = full;
+        answer = list.RemoveItem(kManufactureTrap, 2);
+        benchmark::DoNotOptimize(answer);
+        benchmark::DoNotOptimize(list.Items);
+    }
+    if (answer != 0)
+        state.SkipWithError("a later order answers 0");
+}
+BENCHMARK(BM_RemoveItemFromAFullRing)->Unit(benchmark::kMicrosecond);
 
 } // namespace

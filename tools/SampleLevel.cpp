@@ -151,18 +151,15 @@ struct RoomTypeSpec {
     uint16_t nameText;
     uint8_t furniture[3] = {};
 };
-// The workshop's anvils (15), forges (16) and presses (46), the training
-// room's dummies (14). The library stands unfurnished, so that no research
-// runs in Sample1 yet. A library furnished with book cases (object 64)
-// reads back from a saved game as it was saved, apart from the object and
-// owned-thing list orders that no saved game holds: a read-back compared
-// with its plain run then needs the driver's two exceptions for them.
+// The library's book cases (64), the workshop's anvils (15), forges (16)
+// and presses (46), the training room's dummies (14), each on the inner
+// tiles (flag 0x20).
 constexpr RoomTypeSpec kRoomTypes[] = {
     {1, "Treasury", kTreasuryFloor, 50, 0x84, 2, 1, {255, 220, 100}, 3072, 60, 3 * 4096, 201},
     {2, "Lair", kLairFloor, 40, 0x84, 2, 1, {180, 140, 255}, 3072, 40, 3 * 4096, 202},
     {4, "Hatchery", kHatcheryFloor, 60, 0x84, 2, 1, {255, 160, 120}, 3072, 40, 3 * 4096, 204},
     {5, "Dungeon Heart", kHeartFloor, 0, 0x00, 8, 4, {255, 60, 60}, 4096, 90, 5 * 4096, 205},
-    {6, "Library", kLibraryFloor, 80, 0x84, 5, 1, {120, 200, 255}, 3072, 50, 3 * 4096, 206},
+    {6, "Library", kLibraryFloor, 80, 0xA4, 5, 1, {120, 200, 255}, 3072, 50, 3 * 4096, 206, {64}},
     {8, "Wooden Bridge", kBridgeFloor, 30, 0x81, 3, 1, {200, 200, 160}, 2048, 30, 2 * 4096, 208},
     {10, "Workshop", kWorkshopFloor, 100, 0xA4, 2, 1, {255, 180, 90}, 3072, 50, 3 * 4096, 210, {15, 16, 46}},
     {7, "Training Room", kTrainingFloor, 60, 0xA4, 2, 1, {220, 220, 200}, 3072, 40, 3 * 4096, 207, {14}},
@@ -1252,9 +1249,56 @@ SampleLevelContent MakeSampleLevelContent()
     return content;
 }
 
+void AddSampleRoomWorkers(SampleLevelContent& content)
+{
+    // The ground: the lair (6..8, 11..12) and the treasury's east column
+    // (10, 6..8) become player 3's claimed floor (4 bytes a tile: terrain,
+    // owner's number, flags, 0).
+    auto claim = [&](int32_t x, int32_t y) {
+        const size_t at = (size_t(y) * size_t(kSampleLevelSize) + size_t(x)) * 4;
+        content.map.tiles[at] = kClaimedFloor;
+        content.map.tiles[at + 1] = uint8_t(kSampleLocalPlayer);
+    };
+    for (int32_t y = 11; y <= 12; ++y)
+        for (int32_t x = 6; x <= 8; ++x)
+            claim(x, y);
+    for (int32_t y = 6; y <= 8; ++y)
+        claim(10, y);
+    // The things that stood in the way: the gold piles on the rooms' ground
+    // and the call-to-arms banner.
+    auto& things = content.things.things;
+    for (const auto& gone : {fixtures::ObjectThing(7, 7, 1, kSampleLocalPlayer, 0, 1500),
+                             fixtures::ObjectThing(8, 10, 2, kSampleLocalPlayer, 0, 300),
+                             fixtures::ObjectThing(11, 7, 3, kSampleLocalPlayer, 0, 6000),
+                             fixtures::ObjectThing(10, 7, 1, kSampleLocalPlayer, 0, 2500),
+                             fixtures::ObjectThing(12, 12, 10, kSampleLocalPlayer, 0, 0)}) {
+        const std::vector<uint8_t> bytes = gone.Bytes();
+        things.erase(std::remove_if(things.begin(), things.end(),
+                                    [&](const fixtures::ThingEntry& e) {
+                                        return e.kind == wd::kThingObject && e.bytes == bytes;
+                                    }),
+                     things.end());
+    }
+    const uint8_t types[4] = {kSampleScholar, kSampleScholar, kSampleSmith, kSampleSmith};
+    for (int32_t i = 0; i < 4; ++i) {
+        fixtures::CreatureThingFields fields;
+        fields.column = kSampleRoomWorkerTiles[i][0];
+        fields.row = kSampleRoomWorkerTiles[i][1];
+        fields.type = types[i];
+        fixtures::ThingEntry entry;
+        entry.kind = wd::kThingPlayerCreature;
+        entry.bytes = fixtures::PlayerCreatureThing(fields, 0, uint8_t(kSampleLocalPlayer)).Bytes();
+        content.things.things.push_back(entry);
+    }
+}
+
 fixtures::LevelFileSet MakeSampleLevelFiles()
 {
-    const SampleLevelContent content = MakeSampleLevelContent();
+    return MakeSampleLevelFiles(MakeSampleLevelContent());
+}
+
+fixtures::LevelFileSet MakeSampleLevelFiles(const SampleLevelContent& content)
+{
     const std::string editor = kEditorFolder;
     const std::string maps = editor + "Maps/" + kSampleLevelName;
     fixtures::LevelFileSet files;

@@ -17,10 +17,12 @@
 // values ("Maps/Sample1Variables.vld"); no traps on the
 // map, no triggers yet. The project's own room types ("Rooms.vwd": a
 // treasury, a lair, a hatchery, a dungeon heart, a library, a wooden
-// bridge, a workshop and a training room, the last two furnished) on
-// floors of the level's own ("Maps/Sample1Terrain.vwd") and the rooms'
-// level values. The level's own creature types ("Maps/Sample1Creatures.vwd":
-// a scholar and a smith, not placed) research the level's research order,
+// bridge, a workshop and a training room, the library with book cases,
+// the workshop with machines and the training room with dummies on their
+// inner tiles; the map's neutral 2 x 2 library has none) on floors of the
+// level's own ("Maps/Sample1Terrain.vwd") and the rooms' level values. The
+// level's own creature types ("Maps/Sample1Creatures.vwd": a scholar and a
+// smith, placed only by AddSampleRoomWorkers) research the level's order,
 // make crates of the trap and door types and train; the file also holds
 // the shared types in place of the shared file, its worker type speeding
 // itself up and teleporting with the level's own creature spells
@@ -126,12 +128,12 @@ inline constexpr uint8_t kSampleBoulderShot = 9;
 // every door type in the door crate.
 inline constexpr uint8_t kSampleTrapCrate = 105;
 inline constexpr uint8_t kSampleDoorCrate = 106;
-// Where player 3 may build its work rooms on its claimed floor (first and
-// last tile): a 3 x 3 library, a 3 x 2 training room and a 2 x 3
-// workshop.
+// Where player 3 builds its work rooms in the room work scenario (first
+// and last tile; AddSampleRoomWorkers clears the ground for them): a 3 x 3
+// library, workshop and training room, each with furniture on its centre.
 inline constexpr int32_t kSampleLibraryTiles[4] = {6, 6, 8, 8};
-inline constexpr int32_t kSampleTrainingTiles[4] = {6, 9, 8, 10};
-inline constexpr int32_t kSampleWorkshopTiles[4] = {11, 6, 12, 8};
+inline constexpr int32_t kSampleTrainingTiles[4] = {6, 10, 8, 12};
+inline constexpr int32_t kSampleWorkshopTiles[4] = {10, 6, 12, 8};
 // The Umbrex spells by id, all available to player 3, and the shots they
 // fire (the level's own shot file, beside the boulder's).
 enum SampleSpellType : uint8_t {
@@ -173,6 +175,22 @@ std::vector<std::vector<uint8_t>> MakeSamplePlayVariables();
 
 // The level's files by path relative to the install folder.
 fixtures::LevelFileSet MakeSampleLevelFiles();
+// The same files made from content as given (MakeSampleLevelContent with
+// a scenario's additions).
+fixtures::LevelFileSet MakeSampleLevelFiles(const SampleLevelContent& content);
+
+// Where the room work scenario's scholars and smiths of player 3 stand:
+// the free claimed row between the library and the training room (column,
+// row).
+inline constexpr int32_t kSampleRoomWorkerTiles[4][2] = {{6, 9}, {7, 9}, {8, 9}, {9, 9}};
+// Sample1 as the room work scenario plays it: two scholars and two smiths
+// of player 3 on those tiles; its lair and the treasury's east column
+// turned to claimed floor and the gold piles on them gone, so that the
+// three 3 x 3 work rooms above fit on player 3's floor; and no call-to-arms
+// banner, which keeps every creature of player 3 called to arms and so
+// from every job. Sample1 itself places none of the workers, so that its
+// other scenarios run without research, manufacture or training.
+void AddSampleRoomWorkers(SampleLevelContent& content);
 
 // Writes the level below installFolder; 0, or 1 with the reason in why.
 int WriteSampleLevel(const std::filesystem::path& installFolder, std::string* why);

@@ -123,7 +123,15 @@ void CheckMoney(CWorld& world, CPlayer& player, Run& run)
 Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     gametest::RecordingEngine engine;
-    ScenarioDriver driver;
+    // The libraries' book cases: a load makes a room's furniture again after
+    // the saved objects, so it joins the object kind list and its owner's
+    // object list at other places than play gave it. Those orders steer no
+    // rule's outcome (the room work scenario shows it), only the lists'
+    // heads in the checksum: they are carried over by name.
+    ScenarioDriver::Options options;
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
+    ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -190,9 +198,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3969785260u);
-    EXPECT_EQ(plain.records.back().Checksum, 1831063755u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4267017992890070207ull);
+    EXPECT_EQ(plain.records.back().Seed, 3333961828u);
+    EXPECT_EQ(plain.records.back().Checksum, 1195223225u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3999084537793492767ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -1,23 +1,26 @@
-// Room work in Sample1 for 4,000 turns: player 3 builds a library, a
-// training room and a workshop on its claimed floor by packets (with gold
-// and mana from cheat packets), and places a sentry trap; where creatures
-// that work in rooms come, the scholars research the level's order until an item
-// becomes a book, player 3 places a sentry trap and a wooden door by
-// packets, the smiths make their crates in the workshop, the workers carry
-// the crates to the blueprints and arm them, and the creatures train for
-// the experience their player pays for. The per-turn seeds, checksums and
-// world-log hashes are golden, as a fingerprint of every 100-turn block,
-// samples and the whole run; the same run saved and read into a fresh
-// world (after every turn up to turn 500, then every 100th) saves the same
-// bytes again after each load and equals the plain run.
+// Room work in Sample1 for 4,000 turns, with two scholars and two smiths of
+// player 3 on its floor (the level as the room work scenario plays it):
+// player 3 builds a library, a training room and a workshop on its claimed
+// floor by packets (with gold and mana from cheat packets), each furnished
+// on its centre, and places a sentry trap and a wooden door by packets. The
+// scholars research the level's order until an item becomes a book, the
+// smiths make the trap's crate in the workshop, a worker carries it to the
+// blueprint and arms it, and the creatures train for the experience their
+// player pays for. The per-turn seeds, checksums and world-log hashes are
+// golden, as a fingerprint of every 100-turn block, samples and the whole
+// run; the same run saved and read into a fresh world (after every turn up
+// to turn 500, then every 100th) saves the same bytes again after each
+// load and equals the plain run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
+#include "game/rooms/Room.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/Object.h"
 #include "game/things/ThingManager.h"
@@ -35,11 +38,20 @@ constexpr int32_t kTurns = 4000;
 constexpr int32_t kBlock = 100;
 // Where player 3 places its blueprints: a sentry trap on its claimed floor
 // and a wooden door on its door's tile in the gap of its wall ring (taken
-// already: the command is refused).
+// already: the command is refused). The rooms come one at a time: a
+// placement that is still running when the next begins leaves tiles out.
 constexpr int32_t kTrapTile[2] = {9, 10};
 constexpr int32_t kDoorTile[2] = {tools::kSampleDoorColumn, tools::kSampleDoorRow};
-constexpr uint32_t kPlaceTrapAt = 5;   // packets of these turns
-constexpr uint32_t kPlaceDoorAt = 6;
+constexpr uint32_t kPlaceLibraryAt = 2;   // packets of these turns
+constexpr uint32_t kPlaceTrainingAt = 20;
+constexpr uint32_t kPlaceWorkshopAt = 40;
+constexpr uint32_t kPlaceTrapAt = 60;
+constexpr uint32_t kPlaceDoorAt = 61;
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr int32_t kRunTurns = 700;
+#else
+constexpr int32_t kRunTurns = kTurns;
+#endif
 
 struct Outcome {
     std::vector<TurnRecord> records;
@@ -52,6 +64,7 @@ struct Outcome {
     int32_t trainingTurns = 0;
     int32_t trapCrateTurns = 0;
     int32_t carryingTurns = 0;
+    int32_t carriedCrateTurns = 0;  // turns a trap crate was carried (being dragged)
     uint32_t trapArmedAt = 0;      // first turn with the trap no longer a blueprint
     uint32_t doorArmedAt = 0;
     uint32_t firstBookAt = 0;      // first turn with a research completed
@@ -88,19 +101,24 @@ Thing* FirstOnTile(CWorld& world, int32_t kind, int32_t x, int32_t y)
     return found;
 }
 
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
+// What no saved game holds and a reload carries over: the order of the
+// rooms' contents (their creatures, dead bodies and stored objects), and,
+// unless listOrders is false, of the players' owned-thing lists and of the
+// object kind list.
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = true)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
-    // What no saved game holds: the order of the rooms' contents, of the
-    // players' owned-thing lists and of the object kind list.
     options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
-    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.RoomObjectOrder = true;
+    options.Exceptions.OwnedThingOrder = listOrders;
+    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
-    if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
+    tools::SampleLevelContent content = tools::MakeSampleLevelContent();
+    tools::AddSampleRoomWorkers(content);
+    if (!tools::MakeSampleLevelFiles(content).WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
@@ -116,8 +134,9 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
         uint8_t type;
         const int32_t* tiles;
     };
-    for (const Placed& room : {Placed{2, 6, tools::kSampleLibraryTiles}, Placed{3, 7, tools::kSampleTrainingTiles},
-                               Placed{4, 10, tools::kSampleWorkshopTiles}})
+    for (const Placed& room : {Placed{kPlaceLibraryAt, 6, tools::kSampleLibraryTiles},
+                               Placed{kPlaceTrainingAt, 7, tools::kSampleTrainingTiles},
+                               Placed{kPlaceWorkshopAt, 10, tools::kSampleWorkshopTiles}})
         driver.AddCommand(room.turn, Command(47, me, room.type, PackTile(room.tiles[0], room.tiles[1]),
                                              PackTile(room.tiles[2], room.tiles[3])));
     driver.AddCommand(kPlaceTrapAt,
@@ -128,6 +147,7 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
         CWorld& world = d.World();
         const uint32_t turn = world.GetGameTurn();
         bool research = false, manufacture = false, training = false, carrying = false, crate = false;
+        bool carried = false;
         WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
             const CCreature* c = static_cast<CCreature*>(thing);
             const int32_t state = c->State.CurrentState;
@@ -139,8 +159,13 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
                 run.highestLevel = std::max<int32_t>(run.highestLevel, c->Level);
         });
         WalkTagList<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
-            crate = crate || static_cast<CObject*>(thing)->TypeId == tools::kSampleTrapCrate;
+            CObject* object = static_cast<CObject*>(thing);
+            if (object->TypeId != tools::kSampleTrapCrate)
+                return;
+            crate = true;
+            carried = carried || object->IsBeingDragged();
         });
+        run.carriedCrateTurns += carried ? 1 : 0;
         run.researchTurns += research ? 1 : 0;
         run.manufactureTurns += manufacture ? 1 : 0;
         run.trainingTurns += training ? 1 : 0;
@@ -189,58 +214,109 @@ TEST(RoomWorkScenario, TheLevelsStartingGoldLiesInTheTreasuryAndItsManaCapIsSet)
 TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreaturesTrainGolden)
 {
     using namespace roomworkscenario;
-    const Outcome plain = RunScenario(false);
-    ASSERT_EQ(plain.records.size(), size_t(kTurns));
+    const Outcome plain = RunScenario(false, kRunTurns);
+    ASSERT_EQ(plain.records.size(), size_t(kRunTurns));
     EXPECT_TRUE(plain.trapPlaced);
-    // Not asserted, and reported: the level places no scholar or smith
-    // (its saved-game scenarios do not yet hold with them), so no one
-    // researches, manufactures or trains here; the trap stays a blueprint.
-    // The golden values record the turns as they stand.
+    // The work itself: a book researched, the trap's crate made, carried and
+    // the trap armed, and a creature trained to a higher level.
+    EXPECT_GT(plain.researchTurns, 0) << "the scholars research";
+    EXPECT_GT(plain.firstBookAt, 0u) << "an item becomes a book";
+    EXPECT_GE(plain.researched, 1);
+    EXPECT_GT(plain.manufactureTurns, 0) << "the smiths manufacture";
+    EXPECT_GT(plain.trapCrateTurns, 0) << "a trap crate is made";
+    EXPECT_GT(plain.carriedCrateTurns, 0) << "a worker carries the crate";
+    EXPECT_GT(plain.carryingTurns, 0);
+    EXPECT_GT(plain.trapArmedAt, kPlaceTrapAt) << "the trap is armed";
+    EXPECT_GT(plain.trainingTurns, 0) << "the creatures train";
+    EXPECT_GT(plain.highestLevel, 1) << "and rise a level";
     // Golden values: they move when a rule of research, manufacture,
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    15319497146160159488ull, 12797150301388806806ull, 891383572169904886ull,
-    638762903967591693ull, 16076569232437248166ull, 11759627290953604869ull,
-    8451311137605875875ull, 17195670819948585433ull, 5985870645288009989ull,
-    10534456958842392064ull, 11644454716933835321ull, 11299480658383282188ull,
-    7943539277702542493ull, 6270214177765985143ull, 15402857443594552727ull,
-    12871293239180448259ull, 10341861184030620484ull, 4847957541130686782ull,
-    4484802564358538689ull, 12680317873144540424ull, 11090852247501743621ull,
-    12467982588018987629ull, 7665937411731545425ull, 7701285553717792268ull,
-    16448453342325051572ull, 8211724286217939895ull, 12952480041861870410ull,
-    5999339694919754753ull, 7388618170556564219ull, 8608141026282791548ull,
-    4074028706309519474ull, 18354264065740263250ull, 8427096428103524142ull,
-    10412388307366976550ull, 15357327092250615612ull, 10271966510716899446ull,
-    3561831817077382370ull, 4044610726627008938ull, 7829359536729697846ull,
-    3345685098735793534ull,
+    15850984326177075599ull, 2890819343616687974ull, 5352657550540660371ull,
+    1034138094491058007ull, 9358045128578687355ull, 7968405430806194547ull,
+    15807231883342744953ull, 1398273579192459545ull, 16728610317021393389ull,
+    5161037550629738906ull, 8487487908977163481ull, 12618821289352481430ull,
+    10391156019865707066ull, 8069578982553237769ull, 15873915830490526344ull,
+    8299256392233182208ull, 16459092516299363014ull, 7642103625274906439ull,
+    228307465322795302ull, 2524427424762468406ull, 7822182046139327523ull,
+    14955921930970674523ull, 8242416792481344155ull, 5577650161961926077ull,
+    2365940341974019892ull, 15121010571497300353ull, 10341075510426640312ull,
+    8651539718311404914ull, 14770272726771151022ull, 2926575233958374394ull,
+    9599987095614960756ull, 14671161285708700118ull, 11993303719567106834ull,
+    8889689896006270674ull, 17846640006502760699ull, 14704299059853965317ull,
+    4960661566240047733ull, 5778429300746614986ull, 7905120037193299894ull,
+    9326390311398297836ull,
     };
-    EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
+    const std::vector<uint64_t> prefix(expected.begin(),
+                                       expected.begin() + std::min(expected.size(), blocks.size()));
+    EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404361875u);
-    EXPECT_EQ(plain.records[499].Checksum, 1135994446u);
-    EXPECT_EQ(plain.records[999].Checksum, 3432924235u);
-    EXPECT_EQ(plain.records[1999].Checksum, 2979997337u);
-    EXPECT_EQ(plain.records[2999].Checksum, 4075376137u);
-    EXPECT_EQ(plain.records.back().Seed, 595537678u);
-    EXPECT_EQ(plain.records.back().Checksum, 2752710798u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15504593735422273172ull);
+    EXPECT_EQ(plain.records[0].Checksum, 2902672111u);
+    EXPECT_EQ(plain.records[499].Checksum, 2289629272u);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    EXPECT_EQ(plain.records[999].Checksum, 4137243231u);
+    EXPECT_EQ(plain.records[1999].Checksum, 349911493u);
+    EXPECT_EQ(plain.records[2999].Checksum, 8753031u);
+    EXPECT_EQ(plain.records.back().Seed, 118868141u);
+    EXPECT_EQ(plain.records.back().Checksum, 2275293076u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5147169119724388638ull);
+#endif
 }
 
 TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
 {
     using namespace roomworkscenario;
-    const Outcome saved = RunScenario(true);
-    ASSERT_EQ(saved.records.size(), size_t(kTurns));
+    const Outcome saved = RunScenario(true, kRunTurns);
+    ASSERT_EQ(saved.records.size(), size_t(kRunTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.trapPlaced);
+    EXPECT_GT(saved.firstBookAt, 0u);
+    EXPECT_GT(saved.trapArmedAt, kPlaceTrapAt);
+    EXPECT_GT(saved.highestLevel, 1);
     // The plain run's golden values: what no saved game holds (the order
     // of the rooms' contents, of the owned-thing lists and of the object
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 595537678u);
-    EXPECT_EQ(saved.records.back().Checksum, 2752710798u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15504593735422273172ull);
+    EXPECT_EQ(saved.records.back().Seed, 118868141u);
+    EXPECT_EQ(saved.records.back().Checksum, 2275293076u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5147169119724388638ull);
 #endif
+}
+
+// The order of the object kind list and of the owned-thing lists after a
+// load: the load makes the rooms' furniture (book cases, machines,
+// dummies) again after the saved objects, so it joins both lists at other
+// places than play gave it. What reads that order: the checksum (each
+// list's head) and the world log (each list in order), and the turn's walk
+// of the object list, which runs each object's own turn; furniture at rest
+// (state 0) draws nothing from the game's seed and touches no other thing,
+// so its place in that walk changes nothing. Read back without those two
+// exceptions, the run draws the same seed on every turn as the plain run
+// and does the same work; only the list heads and the log's list order
+// differ, which is why the exceptions carry them over.
+TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoesTheSameWork)
+{
+    using namespace roomworkscenario;
+    const Outcome plain = RunScenario(false, kRunTurns);
+    const Outcome loaded = RunScenario(true, kRunTurns, false);
+    ASSERT_EQ(loaded.records.size(), plain.records.size());
+    EXPECT_TRUE(loaded.faults.empty()) << (loaded.faults.empty() ? "" : loaded.faults.front());
+    int32_t otherSeeds = 0;
+    int32_t otherChecksums = 0;
+    for (size_t i = 0; i < plain.records.size(); ++i) {
+        otherSeeds += loaded.records[i].Seed != plain.records[i].Seed ? 1 : 0;
+        otherChecksums += loaded.records[i].Checksum != plain.records[i].Checksum ? 1 : 0;
+    }
+    EXPECT_EQ(otherSeeds, 0);
+    // The lists' heads do differ: the test shows the exceptions are needed.
+    EXPECT_GT(otherChecksums, 0);
+    EXPECT_EQ(loaded.firstBookAt, plain.firstBookAt);
+    EXPECT_EQ(loaded.trapArmedAt, plain.trapArmedAt);
+    EXPECT_EQ(loaded.researched, plain.researched);
+    EXPECT_EQ(loaded.highestLevel, plain.highestLevel);
+    EXPECT_EQ(loaded.trapCrateTurns, plain.trapCrateTurns);
+    EXPECT_EQ(loaded.carriedCrateTurns, plain.carriedCrateTurns);
+    EXPECT_EQ(loaded.trainingTurns, plain.trainingTurns);
 }

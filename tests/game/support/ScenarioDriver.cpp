@@ -320,7 +320,7 @@ void RelinkThings(uint16_t& head, TagLink T::*node, const std::vector<uint16_t>&
 // Each room's creature and dead-body lists, and each player's owned-thing
 // lists, by tag.
 struct ContentOrder {
-    std::map<uint16_t, std::vector<uint16_t>> roomCreatures, roomBodies;
+    std::map<uint16_t, std::vector<uint16_t>> roomCreatures, roomBodies, roomObjects;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> owned;   // (player number, kind)
     std::vector<uint16_t> objects;
 };
@@ -332,6 +332,10 @@ ContentOrder TakeContentOrder(CWorld& world, const ReloadExceptions& keep)
         WalkTagList<CRoom>(world.Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
             order.roomCreatures[room->TagId] = ListTags<CCreature>(room->CreatureList, &CCreature::RoomNode);
             order.roomBodies[room->TagId] = ListTags<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode);
+        });
+    if (keep.RoomObjectOrder)
+        WalkTagList<CRoom>(world.Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
+            order.roomObjects[room->TagId] = ListTags<CObject>(room->ObjectList, &CObject::RoomNode);
         });
     if (keep.OwnedThingOrder)
         for (int32_t number = 1; number < 8; ++number)
@@ -351,6 +355,9 @@ void PutContentOrder(CWorld& world, const ContentOrder& order)
     for (const auto& [tag, tags] : order.roomBodies)
         if (CRoom* room = world.Rooms.GetRoom(tag))
             RelinkThings<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode, tags);
+    for (const auto& [tag, tags] : order.roomObjects)
+        if (CRoom* room = world.Rooms.GetRoom(tag))
+            RelinkThings<CObject>(room->ObjectList, &CObject::RoomNode, tags);
     for (const auto& [key, tags] : order.owned)
         if (CPlayer* player = world.Players.GetPlayerByNumber(key.first))
             RelinkThings<CThing>(player->ThingsOwnedList[key.second], &CThing::PlayerNode, tags);
