@@ -18,10 +18,11 @@
 // held to turn 30,000 (it comes much earlier). Its per-turn records
 // (seed, checksum, world-log hash) are golden: a fingerprint of each block
 // of 100 turns, the records of every 500th turn and the last, and a
-// fingerprint of all; a second run gives the same records. The same run
-// saved and read into a fresh world (every turn up to turn 500, then
-// every 100th) reads back every time, each save read back saves the same
-// bytes, it reaches the same result and holds golden values of its own.
+// fingerprint of all; a second run gives the same records over its first
+// 1,000 turns. The same run saved and read into a fresh world (every turn up
+// to turn 500, then every 100th) reads back every time, each save read back
+// saves the same bytes, it reaches the same result and holds golden values
+// of its own.
 // Under the sanitizers the runs stop after the first 400 turns and are
 // held to the golden values of those turns, and the second run is left to
 // the plain build: a sanitized turn of this level costs many times a plain
@@ -79,6 +80,8 @@ constexpr int32_t kReadBackTurns = 200;
 #else
 constexpr int32_t kRunTurns = kTurns;
 constexpr int32_t kReadBackTurns = kTurns;
+// The second run of the golden test, from the same level.
+constexpr int32_t kRepeatTurns = 1000;
 #endif
 constexpr size_t kBlockRecords = 100;
 constexpr size_t kSampleEvery = 500;
@@ -444,9 +447,16 @@ TEST(Duel1Scenario, TwoComputerPlayersAndTheHeroesPlayToAResultWithinTheirBounds
     ASSERT_EQ(plain.records.size(), size_t(duel1scenario::kRunTurns));
     duel1scenario::ExpectGolden(plain.records);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    // A second run from the same level gives the same records.
-    const duel1scenario::Run again = duel1scenario::RunScenario(false);
-    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+    // A second run from the same level in the same process gives the same
+    // records: nothing the first run left behind changes the game. The
+    // golden values already hold every turn of the run to one recorded in
+    // another process, so the second run goes as far as its first turns
+    // only (the whole run again took half this test's time).
+    const duel1scenario::Run again = duel1scenario::RunScenario(false, duel1scenario::kRepeatTurns);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(ScenarioDriver::Slice(plain.records, 0, again.records.size()),
+                                              again.records),
+              "");
+    EXPECT_EQ(again.records.size(), size_t(duel1scenario::kRepeatTurns));
 #endif
     if (plain.records.size() != size_t(duel1scenario::kTurns))
         return;

@@ -45,7 +45,8 @@ using gametest::GoldenSample;
 
 constexpr int32_t kTurns = 4000;
 // Under the sanitizers the runs stop after the first 1,500 turns and are
-// held to the golden values of those turns.
+// held to the golden values of those turns (and the golden test's second
+// run is left to the plain build).
 #ifdef DEEPS_SCENARIO_SANITIZED
 constexpr int32_t kRunTurns = 1500;
 #else
@@ -208,6 +209,10 @@ TEST(Sample2InvasionScenario, PartiesArriveByTriggersRaidStealAndTunnelGoldenAnd
     EXPECT_LT(e.trapsAtEnd, e.trapsAtStart);
     ExpectGolden(first.records);
 
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The second run is left to the plain build: under the sanitizers it
+    // runs the same code on the same data again.
     const InvasionRun second = RunScenario(kRunTurns);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(first.records, second.records), "");
+#endif
 }
