@@ -61,10 +61,12 @@ int32_t Saturate(int64_t value)
                                        std::numeric_limits<int32_t>::max()));
 }
 
-// Counts the objects of a room list (ObjectList or the auto-placed list)
-// that pass a test; the walk stops at a tag that names no live object.
+// Counts the objects of a room list that pass a test, following the list's
+// own link: RoomNode for ObjectList, AutoPlacedObjectNode for the
+// auto-placed list (ThingList). The walk stops at a tag that names no live
+// object.
 template <class Test>
-int32_t CountObjects(uint16_t head, Test test)
+int32_t CountObjects(uint16_t head, TagLink CObject::*link, Test test)
 {
     int32_t count = 0;
     for (int32_t guard = 0; head != 0 && guard < kTagIdCount; ++guard) {
@@ -73,7 +75,7 @@ int32_t CountObjects(uint16_t head, Test test)
             break;
         if (test(*object))
             ++count;
-        head = object->RoomNode.Next;
+        head = (object->*link).Next;
     }
     return count;
 }
@@ -150,6 +152,9 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
         }
         // The heart object's own health, against a full heart's, when the
         // room has one; a full heart's health of 0 or less reads as full.
+        // The heart is one of the objects the room placed itself, chained
+        // through their auto-placed links (the furnishing puts its guards,
+        // plinth and glows on the same chain).
         const CObject* heart = nullptr;
         for (uint16_t tag = ThingList, guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
             const CObject* object = LiveObjectOfTag(tag);
@@ -159,7 +164,7 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
                 heart = object;
                 break;
             }
-            tag = object->RoomNode.Next;
+            tag = object->AutoPlacedObjectNode.Next;
         }
         if (heart) {
             const GlobalVariables* globals = GetGlobalVariables();
@@ -171,10 +176,11 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
         break;
     }
     case 6: {
-        const int32_t books = CountObjects(ObjectList, [](const CObject& o) {
+        const int32_t books = CountObjects(ObjectList, &CObject::RoomNode, [](const CObject& o) {
             return o.TypeId == kObjectResearchBook || (ObjectTypeFlags(o) & kObjectTypeFlagBook);
         });
-        const int32_t cases = CountObjects(ThingList, [](const CObject& o) { return o.TypeId == kObjectBookCase; });
+        const int32_t cases = CountObjects(ThingList, &CObject::AutoPlacedObjectNode,
+                                           [](const CObject& o) { return o.TypeId == kObjectBookCase; });
         format(2582, QvIntegerVTag(kVarHealth, percent), QvIntegerVTag(47, rooms), QvIntegerVTag(kVarUsed, books),
                QvIntegerVTag(kVarTotal, Saturate(int64_t(cases) * 2)), QvIntegerVTag(76, UsedCapacity),
                QvIntegerVTag(77, TotalCapacity));
@@ -201,7 +207,8 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
     }
     case 10: {
         const int32_t crates =
-            CountObjects(ObjectList, [](const CObject& o) { return (ObjectTypeFlags(o) & kObjectTypeFlagCrate) != 0; });
+            CountObjects(ObjectList, &CObject::RoomNode,
+                         [](const CObject& o) { return (ObjectTypeFlags(o) & kObjectTypeFlagCrate) != 0; });
         format(2584, QvIntegerVTag(kVarHealth, percent), QvIntegerVTag(49, rooms), QvIntegerVTag(78, crates),
                QvIntegerVTag(79, GetData32(kDataWorkshopMaxCrates)), used, total);
         break;

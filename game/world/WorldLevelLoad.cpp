@@ -224,6 +224,34 @@ int32_t CornerSquared(int32_t dx, int32_t dy)
     return x * x + y * y;
 }
 
+// The first heart object of a heart room, which gives its owner the
+// heart's tile. The furnishing places the heart among the objects the room
+// placed itself (chained through their auto-placed links), so that chain
+// is searched first, then the room's object list; both walks are bounded
+// by the tag count, so a damaged chain cannot hold the load.
+const CObject* FirstHeartObjectOfRoom(const CRoom& room)
+{
+    uint16_t tag = room.ThingList;
+    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
+        const CObject* object = LiveObjectOfTag(tag);
+        if (!object)
+            break;
+        if (object->TypeId == kObjectTypeHeart)
+            return object;
+        tag = object->AutoPlacedObjectNode.Next;
+    }
+    tag = room.ObjectList;
+    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
+        const CObject* object = LiveObjectOfTag(tag);
+        if (!object)
+            break;
+        if (object->TypeId == kObjectTypeHeart)
+            return object;
+        tag = object->RoomNode.Next;
+    }
+    return nullptr;
+}
+
 // The block distances of the whole map in one go, as the finishing pass
 // stores them: for a tile the world calls solid the distance to the nearest
 // tile that is not blocking (CMap::GetOpenDistanceSquared), for any other
@@ -765,21 +793,9 @@ int32_t CWorld::FinishLevelLoad()
             ForEachRoom(player, [&](CRoom* room) {
                 if (room->TypeId == kRoomTypeSizeValue)
                     room->UpdateSizeValue();
-                if (room->TypeId == kRoomTypeHeart && !(room->FlagByte & 1)) {
-                    // The first heart object of the room gives the heart's
-                    // tile (the room's object list is chained by tag).
-                    uint16_t tag = room->ObjectList;
-                    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
-                        CObject* object = IsTagAlive(tag) ? dynamic_cast<CObject*>(ThingTagTable[tag]) : nullptr;
-                        if (!object)
-                            break;
-                        if (object->TypeId == kObjectTypeHeart) {
-                            player->SetDungeonHeartPosition(object->Position.x >> 12, object->Position.y >> 12);
-                            break;
-                        }
-                        tag = object->NextRoomObject;
-                    }
-                }
+                if (room->TypeId == kRoomTypeHeart && !(room->FlagByte & 1))
+                    if (const CObject* heart = FirstHeartObjectOfRoom(*room))
+                        player->SetDungeonHeartPosition(heart->Position.x >> 12, heart->Position.y >> 12);
                 if (player->TagId == NeutralPlayerId)
                     room->ChangeHealth(NeutralPlayerId, room->GetLevelLoadHealthChange());
             });

@@ -220,6 +220,83 @@ TEST_F(RoomTexts, TheHeartShowsItsHeartObjectAndNothingOnceDestroyed)
     heart->ThingList = 0;
 }
 
+// A furnished heart chains its heart object among the other objects it
+// placed (guards, glows) through their auto-placed links, so the heart's
+// health is found wherever on that chain the heart object stands.
+TEST_F(RoomTexts, TheHeartFindsItsHeartObjectAnywhereOnTheAutoPlacedChain)
+{
+    for (uint8_t type : {uint8_t(13), uint8_t(86), uint8_t(94)})
+        DefineObjectType(type).Health = 1000;
+    GetGlobalVariables()->SetValue(174, 1000u);
+    struct Case {
+        std::vector<uint8_t> placed;   // in placing order; the last placed heads the chain
+        const char* text;
+    };
+    const Case cases[] = {
+        {{13}, "r2579 36=30 39=0 40=0"},
+        {{13, 94}, "r2579 36=30 39=0 40=0"},
+        {{13, 94, 86}, "r2579 36=30 39=0 40=0"},
+        {{94, 13, 86, 86}, "r2579 36=30 39=0 40=0"},
+        {{94, 86}, "r2579 36=50 39=0 40=0"},   // no heart object: the room's own health
+    };
+    CRoom* heart = Room(5, local, 4, 4, 100);
+    for (const Case& c : cases) {
+        std::vector<uint16_t> tags;
+        for (uint8_t type : c.placed) {
+            CObject* object = nullptr;
+            ASSERT_TRUE(world->Things.CreateObject(type, local, CFixedVector{Centre(4), Centre(4), 0}, &object));
+            object->Health = 300;
+            heart->AddAutoPlacedObject(object);
+            tags.push_back(object->TagId);
+        }
+        EXPECT_EQ(Info(*heart), c.text) << c.placed.size() << " objects";
+        for (uint16_t tag : tags)
+            if (CObject* object = LiveObjectOfTag(tag)) {
+                heart->RemoveAutoPlacedObject(object);
+                world->Things.DestroyObject(tag);
+            }
+        heart->ThingList = 0;
+    }
+}
+
+// A library's shelf room is two books for every book case the room placed
+// itself; the cases are chained through their auto-placed links, so every
+// one of them counts, not only the first.
+TEST_F(RoomTexts, TheLibraryCountsEveryBookCaseItPlaced)
+{
+    DefineObjectType(64).Health = 100;
+    DefineObjectType(86).Health = 100;
+    struct Case {
+        std::vector<uint8_t> placed;   // in placing order
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "r2582 36=50 47=1 37=0 38=0 76=0 77=0"},
+        {{64}, "r2582 36=50 47=1 37=0 38=2 76=0 77=0"},
+        {{64, 64, 64}, "r2582 36=50 47=1 37=0 38=6 76=0 77=0"},
+        {{64, 86, 64}, "r2582 36=50 47=1 37=0 38=4 76=0 77=0"},
+    };
+    CRoom* library = Room(6, local, 6, 6, 100);
+    library->UsedCapacity = 0;
+    library->TotalCapacity = 0;
+    for (const Case& c : cases) {
+        std::vector<uint16_t> tags;
+        for (uint8_t type : c.placed) {
+            CObject* object = nullptr;
+            ASSERT_TRUE(world->Things.CreateObject(type, local, CFixedVector{Centre(6), Centre(6), 0}, &object));
+            library->AddAutoPlacedObject(object);
+            tags.push_back(object->TagId);
+        }
+        EXPECT_EQ(Info(*library), c.text) << c.placed.size() << " objects";
+        for (uint16_t tag : tags)
+            if (CObject* object = LiveObjectOfTag(tag)) {
+                library->RemoveAutoPlacedObject(object);
+                world->Things.DestroyObject(tag);
+            }
+        library->ThingList = 0;
+    }
+}
+
 TEST_F(RoomTexts, TheNameTextCarriesTheKindWord)
 {
     RoomDefinition& lair = *world->GetRoomType(2);
