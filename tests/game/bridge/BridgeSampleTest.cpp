@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 3105200457u);
-    EXPECT_EQ(engine.records.back().Checksum, 965958075u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 4958077456168117693ull);
+    EXPECT_EQ(engine.records.back().Seed, 1526099941u);
+    EXPECT_EQ(engine.records.back().Checksum, 3682214435u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 10110016448717235791ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -193,7 +193,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 2172162139u);
-    EXPECT_EQ(plain.records.back().Checksum, 32872516u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16984988853520845975ull);
+    EXPECT_EQ(plain.records.back().Seed, 4278440109u);
+    EXPECT_EQ(plain.records.back().Checksum, 2139480205u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17964057477971194764ull);
 }

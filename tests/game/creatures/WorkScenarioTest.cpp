@@ -172,9 +172,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 934359935u);
-    EXPECT_EQ(plain.records.back().Checksum, 3090047812u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13977536742700362360ull);
+    EXPECT_EQ(plain.records.back().Seed, 2825499819u);
+    EXPECT_EQ(plain.records.back().Checksum, 686590081u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17739205600274406117ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    11874803446992484651ull, 3901993792637790610ull, 16715234018490830384ull,
-    10678009779409930228ull, 11338960129542770996ull, 6564694151276591857ull,
-    17446094340641741412ull, 12754800854820818146ull, 15966759981939759537ull,
-    3414614439105425859ull, 8753023738696681076ull, 12257065869144723818ull,
-    7075681520615613165ull, 9607501168405814917ull, 15726631532504129331ull,
-    10846850928738140279ull, 14604218900057641885ull, 1298775581892648129ull,
-    1405874592665208354ull, 6202835908409205793ull,
+    6207263856267051073ull, 18039509236170960028ull, 14938962033039638926ull,
+    17599880618010420921ull, 8162727209605111099ull, 1643779714902493931ull,
+    1265037774103045439ull, 5927177131710460317ull, 14641144748001728802ull,
+    6891687521676455745ull, 834028666597703071ull, 5026003379380284878ull,
+    6719221573807085070ull, 825989198886465926ull, 8376396221039419521ull,
+    1167532558209586254ull, 8462285673911513549ull, 17292865368667392100ull,
+    18371082344735929068ull, 6994253016199752593ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 1841199397u);
+    EXPECT_EQ(plain.records[0].Checksum, 404137549u);
+    EXPECT_EQ(plain.records[299].Checksum, 188715387u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 3238084115u);
-    EXPECT_EQ(plain.records.back().Seed, 3528199127u);
-    EXPECT_EQ(plain.records.back().Checksum, 1390290761u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1046729635796701096ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3116067019u);
+    EXPECT_EQ(plain.records.back().Seed, 400363102u);
+    EXPECT_EQ(plain.records.back().Checksum, 2557774228u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2186381258783381284ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 3528199127u);
-    EXPECT_EQ(saved.records.back().Checksum, 1390290759u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7514960097200971201ull);
+    EXPECT_EQ(saved.records.back().Seed, 400363102u);
+    EXPECT_EQ(saved.records.back().Checksum, 2557774228u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10378260968311178042ull);
 #endif
 }

@@ -192,19 +192,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    17142076595450353262ull, 4338862503279100876ull, 9704401491168623912ull,
-    11213981041261016710ull, 10724580073775934248ull, 4006119578849624026ull,
-    7346361895837936045ull, 8809645884503092588ull, 17994503392777023192ull,
-    18105123581281631762ull, 14750325328698887707ull, 2849963319898365913ull,
-    9689322035922171282ull, 12911303085247402074ull, 13884061577248368384ull,
-    17589220320887605520ull, 14367665374167025583ull, 10837240310549383393ull,
-    17021104956198654012ull, 7955462428246282129ull,
+    6415554010464877220ull, 3287139773359116687ull, 9400873724126721595ull,
+    4379530048805341961ull, 10356995618754846009ull, 8003333767463277014ull,
+    1119307172732997522ull, 16318418055126170151ull, 11254436286830064743ull,
+    3614743587102668658ull, 16554168535060127193ull, 9631578491852624290ull,
+    7999832637011556058ull, 11853794648890776393ull, 3480159778055924240ull,
+    9086576029397806515ull, 544987433248083956ull, 2177127256133486227ull,
+    7119385979547554049ull, 7329672283658403595ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131295818u);
-    EXPECT_EQ(plain.records[299].Checksum, 2095106448u);
+    EXPECT_EQ(plain.records[0].Checksum, 404137549u);
+    EXPECT_EQ(plain.records[299].Checksum, 3353829001u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 2254268687u);
-    EXPECT_EQ(plain.records.back().Seed, 514447551u);
-    EXPECT_EQ(plain.records.back().Checksum, 2671394353u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4626875645277873933ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3974057294u);
+    EXPECT_EQ(plain.records.back().Seed, 3163754729u);
+    EXPECT_EQ(plain.records.back().Checksum, 1025643723u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5027718471166784541ull);
 #endif
 }
 
@@ -232,8 +232,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 514447551u);
-    EXPECT_EQ(saved.records.back().Checksum, 2671394351u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 18329100121535102826ull);
+    EXPECT_EQ(saved.records.back().Seed, 3163754729u);
+    EXPECT_EQ(saved.records.back().Checksum, 1025643716u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4590119201296195453ull);
 #endif
 }

@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 3466187708u);
-    EXPECT_EQ(live.back().Checksum, 1326923781u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 674359854175867273ull);
+    EXPECT_EQ(live.back().Seed, 782788433u);
+    EXPECT_EQ(live.back().Checksum, 2938877454u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5476604006508643429ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 16978165977623974516ull);
+    EXPECT_EQ(Hash(recording), 16833259746915254446ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

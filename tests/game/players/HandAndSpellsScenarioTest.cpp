@@ -239,26 +239,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    244378957932674613ull, 8936805742924089662ull, 1014114816145210127ull,
-    2350368318814952121ull, 4135886127492361503ull, 2307289117403992075ull,
-    933155214989190329ull, 16412669641040224251ull, 15944173117487678307ull,
-    2797326647430296889ull, 6039599246690797041ull, 7463402297199090149ull,
-    10493866354005941433ull, 11703682787535188571ull, 17920963126195535701ull,
-    5645342101732222477ull, 4037934001054229134ull, 10697957770408234268ull,
-    15058525405344545451ull, 1513283079593173122ull, 1061594394875649640ull,
-    12009087228204272054ull, 10027623348238861747ull, 17455792674105789642ull,
-    11473254137634947522ull, 6921538727147994252ull, 14080946723361123366ull,
-    7456898171058397679ull, 18341994009544401644ull, 16599051428711699472ull,
+    17931281830380954545ull, 618469355622363687ull, 11967647414873844269ull,
+    8531874527397373381ull, 2041990216683538937ull, 2247347196722495643ull,
+    9417146218000296516ull, 10748797174047953009ull, 13381821280106547211ull,
+    9963126066025776681ull, 9445068457236968964ull, 2595383506773257969ull,
+    14409239096972645441ull, 11567471172658966636ull, 12377197032588414287ull,
+    13699008209056562186ull, 398061078091522392ull, 16244248050683428983ull,
+    7371655470961895938ull, 6222835758545765696ull, 12723392852164294415ull,
+    2671534561132659498ull, 7946038615633263947ull, 16406227189858942069ull,
+    16493412829499881825ull, 1287863989465541418ull, 7425986759395519631ull,
+    8514353516721477340ull, 932776515203162808ull, 3264901938588164103ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404239659u);
-    EXPECT_EQ(plain.records[499].Checksum, 3778787499u);
-    EXPECT_EQ(plain.records[999].Checksum, 4099898227u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3587057541u);
-    EXPECT_EQ(plain.records.back().Seed, 1032710665u);
-    EXPECT_EQ(plain.records.back().Checksum, 3188754925u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1370563554154702945ull);
+    EXPECT_EQ(plain.records[0].Checksum, 2903347540u);
+    EXPECT_EQ(plain.records[499].Checksum, 127038218u);
+    EXPECT_EQ(plain.records[999].Checksum, 281017929u);
+    EXPECT_EQ(plain.records[1999].Checksum, 878988837u);
+    EXPECT_EQ(plain.records.back().Seed, 961269843u);
+    EXPECT_EQ(plain.records.back().Checksum, 3117662423u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8639188553663597334ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -271,9 +271,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1032710665u);
-    EXPECT_EQ(saved.records.back().Checksum, 3188754923u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1417316741306989674ull);
+    EXPECT_EQ(saved.records.back().Seed, 961269843u);
+    EXPECT_EQ(saved.records.back().Checksum, 3117662423u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5281545831052402229ull);
 #endif
 }
 

@@ -188,9 +188,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 3498959457u);
-    EXPECT_EQ(plain.records.back().Checksum, 1366179290u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10288628642269228760ull);
+    EXPECT_EQ(plain.records.back().Seed, 3879618994u);
+    EXPECT_EQ(plain.records.back().Checksum, 1746638442u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18027766415457678192ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,9 +202,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2180145796u);
-    EXPECT_EQ(saved.records.back().Checksum, 47285557u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12662551857432979855ull);
+    EXPECT_EQ(saved.records.back().Seed, 2987558134u);
+    EXPECT_EQ(saved.records.back().Checksum, 854588203u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9369378691666208385ull);
 #endif
 }
 

@@ -135,9 +135,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2141706079u);
-    EXPECT_EQ(plain.records.back().Checksum, 3294727u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13137465934387140513ull);
+    EXPECT_EQ(plain.records.back().Seed, 1617481804u);
+    EXPECT_EQ(plain.records.back().Checksum, 3774301579u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 723381363289809153ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +157,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2141706079u);
-    EXPECT_EQ(saved.records.back().Checksum, 3294727u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5215956959885219687ull);
+    EXPECT_EQ(saved.records.back().Seed, 1617481804u);
+    EXPECT_EQ(saved.records.back().Checksum, 3774301579u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2778076228420427379ull);
 #endif
 }

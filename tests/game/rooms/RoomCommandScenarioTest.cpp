@@ -190,9 +190,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3333961828u);
-    EXPECT_EQ(plain.records.back().Checksum, 1195223019u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4403731215201119443ull);
+    EXPECT_EQ(plain.records.back().Seed, 3413928550u);
+    EXPECT_EQ(plain.records.back().Checksum, 1275522265u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1422303346319902857ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -94,7 +94,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 4134516667u);
-    EXPECT_EQ(plain.records.back().Checksum, 1995329774u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7744957467072162561ull);
+    EXPECT_EQ(plain.records.back().Seed, 4293055769u);
+    EXPECT_EQ(plain.records.back().Checksum, 2154211918u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8506706752113555015ull);
 }

@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2131863436u);
-    EXPECT_EQ(plain.records.back().Seed, 1874462507u);
-    EXPECT_EQ(plain.records.back().Checksum, 4030015934u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17068121982095725500ull);
+    EXPECT_EQ(plain.records.front().Checksum, 404705167u);
+    EXPECT_EQ(plain.records.back().Seed, 2572905519u);
+    EXPECT_EQ(plain.records.back().Checksum, 433820810u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14098775267553012469ull);
 }

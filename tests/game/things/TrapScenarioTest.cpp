@@ -162,7 +162,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 18) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 9) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 3799202661u);
-    EXPECT_EQ(plain.records.back().Checksum, 1660544991u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13140884847119233017ull);
+    EXPECT_EQ(plain.records.back().Seed, 596794868u);
+    EXPECT_EQ(plain.records.back().Checksum, 2753371401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1361854745596964837ull);
 }

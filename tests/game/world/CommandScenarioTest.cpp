@@ -236,12 +236,12 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x7f08fe4au);
-    EXPECT_EQ(records.back().Checksum, 0xb871fd4bu);
-    EXPECT_EQ(records.back().Seed, 0x37f918ceu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x379f2a24acbffd8dull);
-    EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
-    EXPECT_EQ(scriptHash, 0x865d22581d2cd702ull);
+    EXPECT_EQ(records.front().Checksum, 0x1816a64du);
+    EXPECT_EQ(records.back().Checksum, 0x218a09d7u);
+    EXPECT_EQ(records.back().Seed, 0xa10b5180u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x19e2e42945d17ab7ull);
+    EXPECT_EQ(script[1].Tasks, 0x0003d6a3u);
+    EXPECT_EQ(scriptHash, 0x13a87c1290104271ull);
 }
 
 } // namespace

@@ -200,12 +200,12 @@ int32_t TileCentre(int32_t tile)
     return tile * 4096 + 2048;
 }
 
-CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0)
+CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0, uint8_t norType = 0)
 {
     CCreature* found = nullptr;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (!found && c->PlayerId == player && c->TypeId != notType && !c->IsDead())
+        if (!found && c->PlayerId == player && c->TypeId != notType && c->TypeId != norType && !c->IsDead())
             found = c;
     });
     return found;
@@ -285,7 +285,8 @@ ReachRun RunSampleReach(Mode mode)
         // local player's bolt, fireball and seeker at a rival creature from
         // two tiles off; the rival's bolt at the local player's door and
         // its fireball at the candle by the door.
-        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler);
+        // (Not one of the rival's workers, which keep to its own floor.)
+        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler, tools::kSampleWorker);
         if (target && turn >= 10 && turn <= 14 && turn % 2 == 0) {
             health.emplace(target->TagId, target->Health);
             const CFixedVector at = target->Position;
@@ -418,15 +419,15 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 1},    {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 38},  {"turns out of the door", 82},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 650282137u);
-    EXPECT_EQ(plain.records.back().Checksum, 2805970846u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1574197811397994735ull);
+    EXPECT_EQ(plain.records.back().Seed, 2416874613u);
+    EXPECT_EQ(plain.records.back().Checksum, 277959915u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1780055023511892271ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -470,7 +471,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 4065365874u);
-    EXPECT_EQ(plain.records.back().Checksum, 1926905636u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13795820719761736808ull);
+    EXPECT_EQ(plain.records.back().Seed, 481952813u);
+    EXPECT_EQ(plain.records.back().Checksum, 2638775967u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10744669845676943132ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369ad1d4u, 0x8275fa43e7f7335dull, 1};
-    const gametest::TurnRecord last{40, 0x7e916405u, 0xff0daad8u, 0xd027ba35dbdd4025ull, 1};
+    const gametest::TurnRecord first{1, 0x54a4c0eeu, 0xd52693dfu, 0xe44381d847dc5c8cull, 1};
+    const gametest::TurnRecord last{40, 0x8150ba94u, 0x01d29e02u, 0xf14503f9ebea62c2ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8c35d672c01cc4b0ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xecdf54d8bcca2d74ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x8c35d672c01cc4b0ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xecdf54d8bcca2d74ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
