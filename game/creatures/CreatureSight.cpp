@@ -405,10 +405,10 @@ namespace {
 // over to the heroes, a tortured creature converted) would join the head
 // of its new player's list, but a saved game rebuilds every player's list
 // in the order of the manager's creature list, which the change of owner
-// leaves alone. Putting
-// the creature where that order has it keeps a reloaded game the same as
-// the one that was saved: after the nearest creature of the same player
-// that comes before it in the manager's list, else at the head.
+// leaves alone. Putting the creature where that order has it keeps a
+// reloaded game the same as the one that was saved: after the nearest
+// creature of the same player that comes before it in the manager's list,
+// else at the head.
 void PlaceInOwnersListByManagerOrder(CCreature& creature, ThingManager& things)
 {
     CPlayer* owner = creature.GetOwner();
