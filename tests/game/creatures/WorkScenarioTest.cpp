@@ -63,7 +63,9 @@ std::vector<CCreature*> FindWorkers(CWorld& world)
     std::vector<CCreature*> workers;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (c->TypeId == tools::kSampleWorker && c->PlayerId != NeutralPlayerId && workers.size() < 2)
+        const CPlayer* owner = world.GetPlayer(c->PlayerId);
+        if (c->TypeId == tools::kSampleWorker && owner && owner->Number == tools::kSampleLocalPlayer &&
+            workers.size() < 2)
             workers.push_back(c);
     });
     return workers;

@@ -3,7 +3,9 @@
 // click (command 42) and its own door's tile (command 40 on a door-flagged
 // tile, a door job). The workers then dig, mine, claim, reinforce and haul
 // for 2,000 turns, hastening and teleporting with their spells as they set
-// off; the run asserts that they dig, mine, claim, hasten and teleport.
+// off; the run asserts that they dig, mine, claim, hasten and teleport,
+// reinforce a worn wall of their own to full health and convert player 4's
+// floor.
 // The per-turn seeds, checksums and world-log hashes are golden, as a
 // fingerprint of every 100-turn block, samples and the whole run; the
 // same run saved and read into a fresh world after every turn
@@ -48,6 +50,8 @@ struct Outcome {
     int32_t mostClaimed = 0;     // most tiles of claimed floor player 3 held beyond its domain
     int32_t teleports = 0;       // turns a worker vanished in
     int32_t speedCasts = 0;      // turns a worker's speed spell was cast in
+    int32_t wornWallsMended = 0; // most of player 3's worn walls at full health at once
+    int32_t rivalFloorTaken = 0; // most tiles of player 4's floor no longer its own at once
 };
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
@@ -85,6 +89,7 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
                                         TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow)));
     // Each worker's state and speed-spell turn after the turn before.
     std::vector<int32_t> lastStates, lastSpellTurns;
+    std::vector<bool> wornAtStart, rivalAtStart;
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& w = d.World();
         CPlayer* local = w.Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
@@ -99,6 +104,32 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
             }
         }
         run.mostClaimed = std::max(run.mostClaimed, claimed);
+        // The worn walls and player 4's floor as the first turn left them,
+        // then what became of them.
+        const bool first = wornAtStart.empty();
+        int32_t mended = 0;
+        for (const auto& wall : tools::kSampleWornWalls) {
+            const MapElement* tile = w.Map.GetMapElement(uint32_t(wall[0]), uint32_t(wall[1]));
+            const bool full = tile && tile->GetOwnerTag() == me && tile->Health == tile->GetTerrain().FullHealth;
+            if (first)
+                wornAtStart.push_back(!full);
+            mended += wornAtStart[size_t(&wall - tools::kSampleWornWalls)] && full ? 1 : 0;
+        }
+        run.wornWallsMended = std::max(run.wornWallsMended, mended);
+        int32_t taken = 0;
+        const CPlayer* rival = w.Players.GetPlayerByNumber(tools::kSampleRival);
+        const auto& floor = tools::kSampleRivalFloorTiles;
+        size_t at = 0;
+        for (int32_t y = floor[1]; y <= floor[3]; ++y)
+            for (int32_t x = floor[0]; x <= floor[2]; ++x, ++at) {
+                const MapElement* tile = w.Map.GetMapElement(uint32_t(x), uint32_t(y));
+                const bool rivals = tile && rival && tile->GetOwnerTag() == rival->TagId &&
+                                    tile->GetRoomTag() == 0 && !IsSolidTerrain(tile->GetTerrain());
+                if (first)
+                    rivalAtStart.push_back(rivals);
+                taken += rivalAtStart[at] && !rivals ? 1 : 0;
+            }
+        run.rivalFloorTaken = std::max(run.rivalFloorTaken, taken);
         size_t worker = 0;
         WalkTagList<CThing>(w.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
             const CCreature* c = static_cast<CCreature*>(thing);
@@ -180,6 +211,8 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.mostClaimed, 0) << "claim floor beyond their door";
     EXPECT_GT(plain.teleports, 0) << "a worker teleports to a far job";
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
+    EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
+    EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
     EXPECT_EQ(plain.records[999].Checksum, 2003386523u);
     EXPECT_EQ(plain.records.back().Seed, 2911614450u);
     EXPECT_EQ(plain.records.back().Checksum, 773770395u);

@@ -137,6 +137,7 @@ Run RunScenario(bool saveAndReload, bool listOrders = false)
     options.Exceptions.RoomContentOrder = listOrders;
     options.Exceptions.OwnedThingOrder = listOrders;
     options.Exceptions.ObjectListOrder = listOrders;
+    options.Exceptions.OwnerRoomOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;

@@ -162,7 +162,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 18) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 9) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";

@@ -184,10 +184,11 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8 and the eight room floors in a table of seventeen
-    // places; the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 17);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 16);
+    // Terrains 1 to 8, the eight room floors, the worn wall and the level's
+    // own claimed floor (the same id again) in a table of nineteen places;
+    // the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 19);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 18);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -258,15 +259,16 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
     EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
     // The level's rooms: player 3's treasury (6 tiles), lair (6) and heart
-    // (9), and the neutral library (4).
-    EXPECT_EQ(world.Rooms.NumberOfRooms, 4);
+    // (9), the neutral library (4) and player 4's heart (9).
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 5);
     const struct {
         int32_t column, row;
         uint8_t type;
         int32_t size;
         int32_t player;
     } rooms[] = {{9, 6, 1, 6, tools::kSampleLocalPlayer}, {6, 11, 2, 6, tools::kSampleLocalPlayer},
-                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2}};
+                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2},
+                 {27, 13, 5, 9, tools::kSampleRival}};
     for (const auto& expected : rooms) {
         const CRoom* room = world.Rooms.GetRoom(world.GetMapElement(expected.column, expected.row)->GetRoomTag());
         ASSERT_NE(room, nullptr) << expected.column << "," << expected.row;

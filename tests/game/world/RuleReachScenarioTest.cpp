@@ -200,12 +200,12 @@ int32_t TileCentre(int32_t tile)
     return tile * 4096 + 2048;
 }
 
-CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0)
+CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0, uint8_t norType = 0)
 {
     CCreature* found = nullptr;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (!found && c->PlayerId == player && c->TypeId != notType && !c->IsDead())
+        if (!found && c->PlayerId == player && c->TypeId != notType && c->TypeId != norType && !c->IsDead())
             found = c;
     });
     return found;
@@ -285,7 +285,8 @@ ReachRun RunSampleReach(Mode mode)
         // local player's bolt, fireball and seeker at a rival creature from
         // two tiles off; the rival's bolt at the local player's door and
         // its fireball at the candle by the door.
-        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler);
+        // (Not one of the rival's workers, which keep to its own floor.)
+        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler, tools::kSampleWorker);
         if (target && turn >= 10 && turn <= 14 && turn % 2 == 0) {
             health.emplace(target->TagId, target->Health);
             const CFixedVector at = target->Position;
@@ -418,7 +419,7 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // door in its 20th turn there (the workers now dig and claim beside
     // it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
+        {"creature hits", 1},    {"door hits", 19},          {"levels lost", 1},
         {"object hits", 1},      {"turns in the door", 38},  {"turns out of the door", 82},
     };
     EXPECT_EQ(plain.seen, expected);
