@@ -117,6 +117,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1216357109u);
-    EXPECT_EQ(plain.records.back().Checksum, 3372095402u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9171733244506471351ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3372095498u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5037263005646380744ull);
 }

@@ -122,8 +122,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 1431941464u);
-    EXPECT_EQ(plain.records.back().Checksum, 3587611172u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 375578745575372758ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3587611268u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8922114451243260558ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -194,6 +194,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 809360451u);
-    EXPECT_EQ(plain.records.back().Checksum, 2965059617u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2606304415369468341ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2965059713u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4215330470677426701ull);
 }

@@ -173,8 +173,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 231331841u);
-    EXPECT_EQ(plain.records.back().Checksum, 2387021195u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14162924964448458763ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2387021291u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14451044787072008287ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    7072261584023005305ull, 8827757184035094069ull, 14146776787483222590ull,
-    11003382246183467479ull, 14903843969338550853ull, 6921025635569427675ull,
-    10349493728617224935ull, 1132004891123415940ull, 2871973272994381703ull,
-    10069027934788535775ull, 3015944624234119768ull, 2163449631457315090ull,
-    1491521169880860393ull, 17426475038947284812ull, 1718608190552942587ull,
-    1418411972615323163ull, 5540067025292030438ull, 1499955654270937686ull,
-    13372616231453272206ull, 5965551076919441592ull,
+    5178127109701283200ull, 3606037213167886334ull, 11814655186130685985ull,
+    8336364626979088472ull, 13620406339431801545ull, 6724438091995260160ull,
+    6190642668043965060ull, 9814715151071714320ull, 2485676427757121875ull,
+    16467147155462924728ull, 8264403748527925451ull, 6501958366430547646ull,
+    7626447475901027661ull, 1281311652048433359ull, 10879773120474139935ull,
+    5425448708494626977ull, 2474076181287278183ull, 14551620318391545046ull,
+    7088577062996366881ull, 8380946035790343684ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131356875u);
-    EXPECT_EQ(plain.records[299].Checksum, 2169247675u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131356971u);
+    EXPECT_EQ(plain.records[299].Checksum, 2169247771u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 1692243207u);
+    EXPECT_EQ(plain.records[999].Checksum, 1692243303u);
     EXPECT_EQ(plain.records.back().Seed, 2145449331u);
-    EXPECT_EQ(plain.records.back().Checksum, 7521620u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10203541913412930416ull);
+    EXPECT_EQ(plain.records.back().Checksum, 7521716u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13230595017004575121ull);
 #endif
 }
 
@@ -210,7 +210,7 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 2145449331u);
-    EXPECT_EQ(saved.records.back().Checksum, 7521618u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9709111527536224470ull);
+    EXPECT_EQ(saved.records.back().Checksum, 7521714u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2603747304952252151ull);
 #endif
 }

@@ -192,19 +192,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    10197247837245521116ull, 7274887767639889463ull, 2164077887129207674ull,
-    15950690178259932832ull, 15673511443373300491ull, 2992939566760670085ull,
-    18136498788250821629ull, 2217627875702025533ull, 13937332248248889238ull,
-    11120875725302106763ull, 13091652123979393959ull, 1445920118297734359ull,
-    624476384920931759ull, 17590346700155705731ull, 15971174469483140503ull,
-    10081601126990041622ull, 1123113016659964873ull, 17381683323576610228ull,
-    7788292566543161816ull, 13951249665519013060ull,
+    14045905252919739829ull, 2978569194626240081ull, 1779139798733851791ull,
+    5796208015039719705ull, 9154053837876518735ull, 835513956674674487ull,
+    3618821897872182582ull, 2734843192610627976ull, 14197262660763513537ull,
+    18170559988412514778ull, 17759362462993826881ull, 15429377727958483220ull,
+    5517253440176262658ull, 10287768733466244520ull, 9174089318488059401ull,
+    3810451709187666990ull, 14911873519129509667ull, 17020020785080967144ull,
+    10874778042299463479ull, 8080842663703019487ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131356875u);
-    EXPECT_EQ(plain.records[299].Checksum, 437725015u);
+    EXPECT_EQ(plain.records[0].Checksum, 2131356971u);
+    EXPECT_EQ(plain.records[299].Checksum, 437725111u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 2003386523u);
+    EXPECT_EQ(plain.records[999].Checksum, 2003386619u);
     EXPECT_EQ(plain.records.back().Seed, 2911614450u);
-    EXPECT_EQ(plain.records.back().Checksum, 773770395u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11856344877397128747ull);
+    EXPECT_EQ(plain.records.back().Checksum, 773770491u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3561205290868591681ull);
 #endif
 }
 
@@ -233,7 +233,7 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2911614450u);
-    EXPECT_EQ(saved.records.back().Checksum, 773770393u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1457380564361753577ull);
+    EXPECT_EQ(saved.records.back().Checksum, 773770489u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3291344359801568682ull);
 #endif
 }

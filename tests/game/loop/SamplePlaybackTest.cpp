@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 1390681605u);
-    EXPECT_EQ(live.back().Checksum, 3546378212u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 10324293826493358571ull);
+    EXPECT_EQ(live.back().Checksum, 3546378308u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 17234444711738223036ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 14177009623560439633ull);
+    EXPECT_EQ(Hash(recording), 113874884259186968ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -303,26 +303,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    4874743280243697116ull, 13769169924000103309ull, 482452545383890511ull,
-    596821924361230308ull, 15130739193124933824ull, 7878309215784245158ull,
-    5626872089928661161ull, 10939742722609632908ull, 7305366618339090381ull,
-    6535759464036268488ull, 11902871714524311335ull, 3076139818176889702ull,
-    12640659311529665003ull, 16195747025532281474ull, 17503969229360514292ull,
-    9461149168495638326ull, 4643584600622654647ull, 17841217445427156615ull,
-    6043534267648331580ull, 8433886983415373616ull, 2799620131031561016ull,
-    8484480879980910711ull, 14811486358300143659ull, 11289708097966125456ull,
-    10981795662864783524ull, 16540670738968686994ull, 10728746910299110878ull,
-    6730300008438012510ull, 3903117287012784664ull, 9154617392392244708ull,
+    4931147449656284052ull, 2681593151882854501ull, 9781028155916536558ull,
+    11559652590548280783ull, 9019652869989988718ull, 5766262244449239516ull,
+    16982353514878779096ull, 5266306237925549070ull, 3502003058457185136ull,
+    969360692577645100ull, 7197549833773906725ull, 6983983252818612484ull,
+    432404661305373229ull, 8000943369121251415ull, 4806316129358057885ull,
+    4196278439369223481ull, 1822454826091730795ull, 7410357545590672606ull,
+    7171658534146828844ull, 8872488919170109623ull, 11447294084769495439ull,
+    11369178895374143768ull, 4209196165956042957ull, 5378982459727402048ull,
+    12877820855023581063ull, 3502233239120710343ull, 7251476597453682191ull,
+    3666323689380563673ull, 10208993022416264429ull, 962286766775166459ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404284563u);
-    EXPECT_EQ(plain.records[499].Checksum, 1235363686u);
-    EXPECT_EQ(plain.records[999].Checksum, 1895994917u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3481782729u);
+    EXPECT_EQ(plain.records[0].Checksum, 404284659u);
+    EXPECT_EQ(plain.records[499].Checksum, 1235363782u);
+    EXPECT_EQ(plain.records[999].Checksum, 1895995013u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3481782825u);
     EXPECT_EQ(plain.records.back().Seed, 1619960205u);
-    EXPECT_EQ(plain.records.back().Checksum, 3776251681u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5823699884580683545ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3776251777u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5029055131234401490ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -336,8 +336,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1619960205u);
-    EXPECT_EQ(saved.records.back().Checksum, 3776231589u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11738110089669485453ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3776231685u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2684141649583458207ull);
 #endif
 }
 

@@ -189,8 +189,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 3534611998u);
-    EXPECT_EQ(plain.records.back().Checksum, 1401649042u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15193232256504896657ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1401649138u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4359099693923812081ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -203,8 +203,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 471067899u);
-    EXPECT_EQ(saved.records.back().Checksum, 2632948405u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 190957465558265377ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2632948501u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17825937964644866989ull);
 #endif
 }
 

@@ -136,8 +136,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3043607280u);
-    EXPECT_EQ(plain.records.back().Checksum, 905193164u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8013773902237511320ull);
+    EXPECT_EQ(plain.records.back().Checksum, 905193260u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6985793926749004786ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -158,7 +158,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3043607280u);
-    EXPECT_EQ(saved.records.back().Checksum, 905193164u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3199314367192751968ull);
+    EXPECT_EQ(saved.records.back().Checksum, 905193260u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5759661610783822273ull);
 #endif
 }

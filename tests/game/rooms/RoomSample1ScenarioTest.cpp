@@ -228,8 +228,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 144429718u);
-    EXPECT_EQ(plain.records.back().Checksum, 2299952478u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11914834897855974631ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2299952574u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 690722642302865340ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -242,8 +242,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 144429718u);
-    EXPECT_EQ(saved.records.back().Checksum, 2299952478u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5888049153004130551ull);
+    EXPECT_EQ(saved.records.back().Checksum, 2299952574u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10617474552128132390ull);
 #endif
 }
 

@@ -233,34 +233,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    15850984326177075599ull, 2890819343616687974ull, 5352657550540660371ull,
-    1034138094491058007ull, 9358045128578687355ull, 7968405430806194547ull,
-    15807231883342744953ull, 1398273579192459545ull, 16728610317021393389ull,
-    5161037550629738906ull, 8487487908977163481ull, 12618821289352481430ull,
-    10391156019865707066ull, 8069578982553237769ull, 15873915830490526344ull,
-    8299256392233182208ull, 16459092516299363014ull, 7642103625274906439ull,
-    228307465322795302ull, 2524427424762468406ull, 7822182046139327523ull,
-    14955921930970674523ull, 8242416792481344155ull, 5577650161961926077ull,
-    2365940341974019892ull, 15121010571497300353ull, 10341075510426640312ull,
-    8651539718311404914ull, 14770272726771151022ull, 2926575233958374394ull,
-    9599987095614960756ull, 14671161285708700118ull, 11993303719567106834ull,
-    8889689896006270674ull, 17846640006502760699ull, 14704299059853965317ull,
-    4960661566240047733ull, 5778429300746614986ull, 7905120037193299894ull,
-    9326390311398297836ull,
+    5183645127500116715ull, 7997295463057677550ull, 3095614968179866167ull,
+    8467011237068611493ull, 12980263349031337055ull, 1235290525585045227ull,
+    17466056408837108220ull, 2378954674760218180ull, 9939964796718954808ull,
+    12915346542110365301ull, 11523186585428157848ull, 12014033163707684064ull,
+    9847370431368088299ull, 3253852321280870880ull, 16519439417602799341ull,
+    2056991678778161208ull, 4319407139363961665ull, 14620553903546736042ull,
+    11451713859066076982ull, 2345278123114560890ull, 3866798656112972074ull,
+    17322215665508321968ull, 17863900027538606581ull, 15955448681011484341ull,
+    17055312284587375679ull, 2719713334582395322ull, 2805109920190702612ull,
+    8856577348473586584ull, 11752899508089361981ull, 8654786847325788271ull,
+    17841604294032590164ull, 16392871592728489352ull, 11758889290103328354ull,
+    17364470296985892005ull, 5947164261660862934ull, 3666836472119206992ull,
+    8538685119842850267ull, 8470370003301932036ull, 2809732880958131377ull,
+    13279463120678081688ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 2902672111u);
-    EXPECT_EQ(plain.records[499].Checksum, 2289629272u);
+    EXPECT_EQ(plain.records[0].Checksum, 2902713202u);
+    EXPECT_EQ(plain.records[499].Checksum, 3617881988u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 4137243231u);
-    EXPECT_EQ(plain.records[1999].Checksum, 349911493u);
-    EXPECT_EQ(plain.records[2999].Checksum, 8753031u);
-    EXPECT_EQ(plain.records.back().Seed, 118868141u);
-    EXPECT_EQ(plain.records.back().Checksum, 2275293076u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5147169119724388638ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3067986768u);
+    EXPECT_EQ(plain.records[1999].Checksum, 948937605u);
+    EXPECT_EQ(plain.records[2999].Checksum, 1746792010u);
+    EXPECT_EQ(plain.records.back().Seed, 3334898732u);
+    EXPECT_EQ(plain.records.back().Checksum, 1196419579u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8613659197799325220ull);
 #endif
 }
 
@@ -279,9 +279,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 118868141u);
-    EXPECT_EQ(saved.records.back().Checksum, 2275293076u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5147169119724388638ull);
+    EXPECT_EQ(saved.records.back().Seed, 3334898732u);
+    EXPECT_EQ(saved.records.back().Checksum, 1196419579u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8613659197799325220ull);
 #endif
 }
 

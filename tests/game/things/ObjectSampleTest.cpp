@@ -95,6 +95,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 4197152351u);
-    EXPECT_EQ(plain.records.back().Checksum, 2057969290u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3054905750014206376ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2057969386u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10342737351718470737ull);
 }

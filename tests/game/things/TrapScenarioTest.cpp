@@ -178,6 +178,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 1189667677u);
-    EXPECT_EQ(plain.records.back().Checksum, 3345980212u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7699225329167036268ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3345980308u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12152635287892622857ull);
 }

@@ -58,7 +58,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003bd76u;
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles. Since Sample1 has its
 // own creature and creature-spell files, their tables.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c5e06u;
+constexpr uint32_t kSampleWorldChecksum = 0x1b3c5e66u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -340,11 +340,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369bc055u, 0xf2a9e6cbe7caf90cull, 1};
-    const gametest::TurnRecord last{40, 0x0de820d9u, 0x8e658cd8u, 0x87b34d959e2d0e4aull, 1};
+    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369bc0b5u, 0xd9cd407a51c9c73dull, 1};
+    const gametest::TurnRecord last{40, 0x0de820d9u, 0x8e658d38u, 0x2e8ed521e31f47e8ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x0c100eb89f981f97ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73f0ea42fa5465deull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -426,8 +426,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 3425989195u);
-    EXPECT_EQ(plain.records.back().Checksum, 1286731461u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2666562032061431455ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1286731557u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15827882934177836465ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -472,6 +472,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 3927161200u);
-    EXPECT_EQ(plain.records.back().Checksum, 1788682181u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10586890385093471212ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1788682277u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 757456564699378454ull);
 }
