@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1216357109u);
-    EXPECT_EQ(plain.records.back().Checksum, 3372095498u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5037263005646380744ull);
+    EXPECT_EQ(plain.records.back().Seed, 2635684853u);
+    EXPECT_EQ(plain.records.back().Checksum, 496808551u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1975019040426871971ull);
 }

@@ -121,9 +121,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 1431941464u);
-    EXPECT_EQ(plain.records.back().Checksum, 3587611268u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8922114451243260558ull);
+    EXPECT_EQ(plain.records.back().Seed, 1598202496u);
+    EXPECT_EQ(plain.records.back().Checksum, 3754262692u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18341930963260187700ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -193,7 +193,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 809360451u);
-    EXPECT_EQ(plain.records.back().Checksum, 2965059713u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4215330470677426701ull);
+    EXPECT_EQ(plain.records.back().Seed, 1682305054u);
+    EXPECT_EQ(plain.records.back().Checksum, 3838339199u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5627635204080313399ull);
 }

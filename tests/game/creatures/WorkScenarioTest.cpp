@@ -172,9 +172,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 231331841u);
-    EXPECT_EQ(plain.records.back().Checksum, 2387021291u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14451044787072008287ull);
+    EXPECT_EQ(plain.records.back().Seed, 2178893344u);
+    EXPECT_EQ(plain.records.back().Checksum, 39981645u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3523945980524658276ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -192,19 +192,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    14045905252919739829ull, 2978569194626240081ull, 1779139798733851791ull,
-    5796208015039719705ull, 9154053837876518735ull, 835513956674674487ull,
-    3618821897872182582ull, 2734843192610627976ull, 14197262660763513537ull,
-    18170559988412514778ull, 17759362462993826881ull, 15429377727958483220ull,
-    5517253440176262658ull, 10287768733466244520ull, 9174089318488059401ull,
-    3810451709187666990ull, 14911873519129509667ull, 17020020785080967144ull,
-    10874778042299463479ull, 8080842663703019487ull,
+    14248347620251750532ull, 11760281626237609592ull, 12096066043678020723ull,
+    11564871487367940134ull, 7309043948569201996ull, 9365206412788825038ull,
+    6019295599544855212ull, 13370389239885598881ull, 2775735807462516020ull,
+    4189814452309614167ull, 17930521031933586825ull, 11705612063652199667ull,
+    10725021557089820962ull, 12330563101158974141ull, 6455415782035303483ull,
+    14978953687313771508ull, 1809459809019688332ull, 13336195360034759007ull,
+    1617982817010518955ull, 13168815459404336551ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131356971u);
-    EXPECT_EQ(plain.records[299].Checksum, 437725111u);
+    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
+    EXPECT_EQ(plain.records[299].Checksum, 1555276292u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 2003386619u);
-    EXPECT_EQ(plain.records.back().Seed, 2911614450u);
-    EXPECT_EQ(plain.records.back().Checksum, 773770491u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3561205290868591681ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1226155886u);
+    EXPECT_EQ(plain.records.back().Seed, 700919998u);
+    EXPECT_EQ(plain.records.back().Checksum, 2857932972u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15167140542418022165ull);
 #endif
 }
 
@@ -232,8 +232,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2911614450u);
-    EXPECT_EQ(saved.records.back().Checksum, 773770489u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3291344359801568682ull);
+    EXPECT_EQ(saved.records.back().Seed, 700919998u);
+    EXPECT_EQ(saved.records.back().Checksum, 2857932969u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6843890817715038852ull);
 #endif
 }

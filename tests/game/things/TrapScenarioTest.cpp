@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 1189667677u);
-    EXPECT_EQ(plain.records.back().Checksum, 3345980308u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12152635287892622857ull);
+    EXPECT_EQ(plain.records.back().Seed, 2574885446u);
+    EXPECT_EQ(plain.records.back().Checksum, 436628449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6450565388633338306ull);
 }

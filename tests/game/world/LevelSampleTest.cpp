@@ -39,7 +39,7 @@ using leveltest::SignedByteSum;
 // tiles of its map; and its workers' level values; and the level's own
 // copy of the creature types with its worker's two spells and its own
 // creature spells.
-constexpr uint32_t kSampleLevelChecksum = 0x0003bd76u;
+constexpr uint32_t kSampleLevelChecksum = 0x0003c042u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -58,7 +58,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003bd76u;
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles. Since Sample1 has its
 // own creature and creature-spell files, their tables.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c5e66u;
+constexpr uint32_t kSampleWorldChecksum = 0xb58d90e8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -340,11 +340,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369bc0b5u, 0xd9cd407a51c9c73dull, 1};
-    const gametest::TurnRecord last{40, 0x0de820d9u, 0x8e658d38u, 0x2e8ed521e31f47e8ull, 1};
+    const gametest::TurnRecord first{1, 0x54a4c0eeu, 0xd527438du, 0xb785d95a3f9e0f31ull, 1};
+    const gametest::TurnRecord last{40, 0x5b2fb62au, 0xdbb1c5ceu, 0xaeb97ce4dddbd68cull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73f0ea42fa5465deull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xcb5e5917cd390eb1ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

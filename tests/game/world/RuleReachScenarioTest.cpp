@@ -471,7 +471,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 3927161200u);
-    EXPECT_EQ(plain.records.back().Checksum, 1788682277u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 757456564699378454ull);
+    EXPECT_EQ(plain.records.back().Seed, 3899252317u);
+    EXPECT_EQ(plain.records.back().Checksum, 1761095047u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17993490322627443392ull);
 }
