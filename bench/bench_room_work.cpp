@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "bench/CreatureBenchWorld.h"
+#include "bench/RoomBenchWorld.h"
 #include "game/players/ManufactureList.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
@@ -22,8 +23,11 @@
 
 namespace {
 
-constexpr uint8_t kClaimed = 3;
-constexpr uint8_t kRoomFloor = 8;
+using roombench::Centre;
+using roombench::kSideTiles;
+using roombench::kX0;
+using roombench::kY0;
+
 constexpr uint8_t kLibrary = 6;
 constexpr uint8_t kDesk = 58;
 constexpr uint8_t kBookCase = 64;
@@ -32,58 +36,23 @@ constexpr uint8_t kTrapCrate = 105;
 constexpr int32_t kCrates = 60;
 constexpr int32_t kFurniture = 16;
 constexpr int32_t kResearchers = 20;
-constexpr int32_t kX0 = 10;
-constexpr int32_t kY0 = 10;
-constexpr int32_t kSideTiles = 8;
-
-int32_t Centre(int32_t tile)
-{
-    return tile * 4096 + 2048;
-}
-
 void BM_FindResearchSpot(benchmark::State& state)
 {
-    creaturebench::CreatureBenchWorld world("room_work", true, [](creaturebench::CreatureBenchWorld& w,
-                                                                  CreatureTypeData&) {
-        w.TerrainTypes.Allocate(256);
-        w.RoomTypes.Allocate(32);
-        w.ObjectTypes.Allocate(16);
-        benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
-        benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth =
-            kClaimed;
-        TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
-        TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
-        RoomDefinition& library = w.RoomTypes.Records[w.RoomTypes.Used++];
-        library = RoomDefinition{};
-        library.TypeId = kLibrary;
-        library.FloorTerrainId = kRoomFloor;
+    roombench::RoomBenchWorld bench("room_work", {kLibrary}, kLibrary, [](creaturebench::CreatureBenchWorld& w) {
         for (uint8_t id : {kDesk, kBookCase}) {
             ObjectTypeData& type = w.ObjectTypes.Records[w.ObjectTypes.Used++];
             type.TypeId = id;
             type.Width = 800;
             type.Health = 100;
         }
-        return true;
     });
-    if (!world.Ok()) {
-        state.SkipWithError("the world cannot be made");
-        return;
-    }
-    const uint16_t owner = world.PlayerTag(3);
-    for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
-        for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
-            world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
-            int32_t change = 0;
-            if (world.Rooms.AddRoomTile(x, y, kLibrary, owner, 255, &change, 8) != 1) {
-                state.SkipWithError("the library cannot be built");
-                return;
-            }
-        }
-    CRoom* library = world.Map.GetMapElement(kX0, kY0)->GetRoom();
+    CRoom* library = bench.room;
     if (!library) {
-        state.SkipWithError("no library");
+        state.SkipWithError("the library cannot be built");
         return;
     }
+    creaturebench::CreatureBenchWorld& world = bench.world;
+    const uint16_t owner = world.PlayerTag(3);
     // Four rows of four pieces, the nearest to the researcher first.
     CObject* furniture[kFurniture] = {};
     for (int32_t i = 0; i < kFurniture; ++i) {
@@ -124,45 +93,19 @@ BENCHMARK(BM_FindResearchSpot)->Unit(benchmark::kMicrosecond);
 // the release of a crate does.
 void BM_ArrangeCrates(benchmark::State& state)
 {
-    creaturebench::CreatureBenchWorld world("room_work_crates", false, [](creaturebench::CreatureBenchWorld& w,
-                                                                          CreatureTypeData&) {
-        w.TerrainTypes.Allocate(256);
-        w.RoomTypes.Allocate(32);
-        w.ObjectTypes.Allocate(16);
-        benchworld::DefineTerrain(w, kClaimed, kTerrainOwnable | kTerrainClaimable, 100, 100);
-        benchworld::DefineTerrain(w, kRoomFloor, kTerrainRoomFloor | kTerrainOwnable, 50, 50).TerrainAtFullHealth =
-            kClaimed;
-        TerrainTypeTable[kClaimed] = &w.TerrainTypes.Records[kClaimed];
-        TerrainTypeTable[kRoomFloor] = &w.TerrainTypes.Records[kRoomFloor];
-        RoomDefinition& workshop = w.RoomTypes.Records[w.RoomTypes.Used++];
-        workshop = RoomDefinition{};
-        workshop.TypeId = kWorkshop;
-        workshop.FloorTerrainId = kRoomFloor;
+    roombench::RoomBenchWorld bench("room_work_crates", {kWorkshop}, kWorkshop, [](creaturebench::CreatureBenchWorld& w) {
         ObjectTypeData& crate = w.ObjectTypes.Records[w.ObjectTypes.Used++];
         crate.TypeId = kTrapCrate;
         crate.Width = 800;
         crate.Health = 100;
-        return true;
     });
-    if (!world.Ok()) {
-        state.SkipWithError("the world cannot be made");
-        return;
-    }
-    const uint16_t owner = world.PlayerTag(3);
-    for (int32_t y = kY0; y < kY0 + kSideTiles; ++y)
-        for (int32_t x = kX0; x < kX0 + kSideTiles; ++x) {
-            world.Map.ChangeTerrain(x, y, kClaimed, owner, 0, 0);
-            int32_t change = 0;
-            if (world.Rooms.AddRoomTile(x, y, kWorkshop, owner, 255, &change, 8) != 1) {
-                state.SkipWithError("the workshop cannot be built");
-                return;
-            }
-        }
-    CRoom* workshop = world.Map.GetMapElement(kX0, kY0)->GetRoom();
+    CRoom* workshop = bench.room;
     if (!workshop) {
-        state.SkipWithError("no workshop");
+        state.SkipWithError("the workshop cannot be built");
         return;
     }
+    creaturebench::CreatureBenchWorld& world = bench.world;
+    const uint16_t owner = world.PlayerTag(3);
     for (int32_t i = 0; i < kCrates; ++i) {
         CObject* crate = nullptr;
         if (!world.Things.CreateObject(kTrapCrate, owner, CFixedVector{Centre(kX0), Centre(kY0), 0}, &crate) ||

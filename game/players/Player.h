@@ -284,9 +284,8 @@ public:
     // flags (GameWon, Eliminated, GameFinished), Status returns to 0 and
     // the player's creatures go idle (EndOfGame.cpp). The heart position
     // stores the tile and sets OwnedArea to it widened three tiles each way
-    // (clamped by ExtendOwnedArea). The heart's damage, the portal
-    // attraction and the computer player's start are declared: they change
-    // nothing yet (answering 0, a refusal).
+    // (clamped by ExtendOwnedArea). Damage to the heart changes the heart
+    // object's health through ChangeHeartHealth.
     void ApplyGameResult();
     void SetDungeonHeartPosition(int32_t column, int32_t row);
     void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;

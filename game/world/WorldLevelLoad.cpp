@@ -224,32 +224,31 @@ int32_t CornerSquared(int32_t dx, int32_t dy)
     return x * x + y * y;
 }
 
+// The first object of the heart type on a chain of a room's objects
+// starting at tag and linked through link; the walk is bounded by the tag
+// count, so a damaged chain cannot hold the load.
+const CObject* FirstHeartObjectOnChain(uint16_t tag, TagLink CObject::*link)
+{
+    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
+        const CObject* object = LiveObjectOfTag(tag);
+        if (!object)
+            break;
+        if (object->TypeId == kObjectTypeHeart)
+            return object;
+        tag = (object->*link).Next;
+    }
+    return nullptr;
+}
+
 // The first heart object of a heart room, which gives its owner the
 // heart's tile. The furnishing places the heart among the objects the room
 // placed itself (chained through their auto-placed links), so that chain
-// is searched first, then the room's object list; both walks are bounded
-// by the tag count, so a damaged chain cannot hold the load.
+// is searched first, then the room's object list.
 const CObject* FirstHeartObjectOfRoom(const CRoom& room)
 {
-    uint16_t tag = room.ThingList;
-    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
-        const CObject* object = LiveObjectOfTag(tag);
-        if (!object)
-            break;
-        if (object->TypeId == kObjectTypeHeart)
-            return object;
-        tag = object->AutoPlacedObjectNode.Next;
-    }
-    tag = room.ObjectList;
-    for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
-        const CObject* object = LiveObjectOfTag(tag);
-        if (!object)
-            break;
-        if (object->TypeId == kObjectTypeHeart)
-            return object;
-        tag = object->RoomNode.Next;
-    }
-    return nullptr;
+    if (const CObject* heart = FirstHeartObjectOnChain(room.ThingList, &CObject::AutoPlacedObjectNode))
+        return heart;
+    return FirstHeartObjectOnChain(room.ObjectList, &CObject::RoomNode);
 }
 
 // The block distances of the whole map in one go, as the finishing pass
