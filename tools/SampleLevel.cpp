@@ -52,6 +52,8 @@ enum Terrain : uint8_t {
     kBridgeFloor = 14,
     kWorkshopFloor = 15,
     kTrainingFloor = 16,
+    // A wall below its full health (the level's own terrain file).
+    kWornWall = 17,
 };
 
 struct TerrainSpec {
@@ -110,6 +112,7 @@ constexpr TerrainLookSpec kTerrainLooks[] = {
     {kWall, {100, 80, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideWall", nullptr, "SampleTopWall", {}},
     {kClaimedFloor, {100, 95, 90}, 0, 0, "SampleGroundClaimedFloor", nullptr, nullptr, nullptr, {}},
     {kTreasuryFloor, {0, 0, 0}, 0, 0, nullptr, "SampleDoorFrame", nullptr, nullptr, {}},
+    {kWornWall, {100, 80, 80}, kDrawTopAndSides, 0, nullptr, "SampleSideWall", nullptr, "SampleTopWall", {}},
 };
 
 // The room floors: owned floor that a room stands on, with the claimed
@@ -998,6 +1001,56 @@ void AddSampleWorkerValues(SampleLevelContent& content)
         content.variables.push_back(fixtures::VariableRecord(v[0], v[1]));
 }
 
+// Player 4's domain: its heart (a room the map builds at load), its floor
+// round it, its two workers, and player 3's worn walls. Sample1's own
+// copy of the claimed floor is claimable, so that one player's floor is
+// enemy floor to the other's workers, which convert it (down to unowned
+// floor, then claim it), and Sample1's own conversion value takes health
+// away (the global one is positive, which would never bring an enemy floor
+// down to unowned floor). The worn wall is a terrain of its own, as a map
+// tile holds no health: half the wall's health at load, the wall once
+// reinforced to full.
+void AddSampleRivalDomain(SampleLevelContent& content)
+{
+    constexpr TerrainSpec kRivalTerrains[] = {
+        {kWornWall, "Wall", kSolid | kOwnable, 300, 600, kWall, kEarth, 0, 0, 0},
+        {kClaimedFloor, "Claimed Floor", kOwnable | kClaimable, 100, 100, 0, kFloor, 0, 1, 5},
+    };
+    for (const TerrainSpec& spec : kRivalTerrains)
+        content.roomTerrains.push_back(TerrainRecord(spec));
+
+    auto put = [&](int32_t x, int32_t y, uint8_t terrain, uint8_t owner) {
+        std::vector<uint8_t> tile;
+        fixtures::AppendMapTile(tile, terrain, owner);
+        const size_t at = size_t(y * kSampleLevelSize + x) * tile.size();
+        std::copy(tile.begin(), tile.end(), content.map.tiles.begin() + std::ptrdiff_t(at));
+    };
+    const auto in = [](const int32_t (&box)[4], int32_t x, int32_t y) {
+        return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
+    };
+    const uint8_t rival = uint8_t(kSampleRival);
+    for (int32_t y = kSampleRivalFloorTiles[1]; y <= kSampleRivalFloorTiles[3]; ++y)
+        for (int32_t x = kSampleRivalFloorTiles[0]; x <= kSampleRivalFloorTiles[2]; ++x)
+            put(x, y, in(kSampleRivalHeartTiles, x, y) ? kHeartFloor : kClaimedFloor, rival);
+    for (const auto& wall : kSampleWornWalls)
+        put(wall[0], wall[1], kWornWall, uint8_t(kSampleLocalPlayer));
+
+    content.levelVariables.push_back(fixtures::VariableRecord(5, -40));   // converting, per second
+
+    // Its workers on its floor, attackable as player 3's are.
+    fixtures::CreatureThingFields worker;
+    worker.type = kSampleWorker;
+    worker.flags = 0x08;
+    for (const auto& at : {std::pair{26, 12}, std::pair{30, 17}}) {
+        worker.column = at.first;
+        worker.row = at.second;
+        fixtures::ThingEntry entry;
+        entry.kind = wd::kThingPlayerCreature;
+        entry.bytes = fixtures::PlayerCreatureThing(worker, 0, rival).Bytes();
+        content.things.things.push_back(entry);
+    }
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
@@ -1246,6 +1299,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleWorkerValues(content);
     AddSampleCastingWorkers(content);
     AddSampleGoldAndWater(content);
+    AddSampleRivalDomain(content);
     return content;
 }
 

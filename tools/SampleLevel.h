@@ -28,7 +28,10 @@
 // itself up and teleporting with the level's own creature spells
 // ("Maps/Sample1CreatureSpells.vwd"). Player 3's Umbrex spell
 // ("Maps/Sample1Spells.vwd": the call to arms) with the shots of the
-// spells. The same bytes on every run.
+// spells. Player 4 holds a heart on its floor east of the chamber and two
+// workers; two walls of player 3's ring are worn (a terrain of the level's
+// own), and the level's own claimed floor is claimable, so that each
+// player's workers convert the other's floor. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -155,6 +158,15 @@ inline constexpr int32_t kSampleDoorRow = kSampleViewRow;
 // its workers use when they set off to a job.
 inline constexpr uint8_t kSampleSpeedSpell = 1;
 inline constexpr uint8_t kSampleTeleportSpell = 2;
+// Player 4's domain east of the chamber, one column of earth (25) between
+// them (first column, first row, last column, last row): its claimed floor
+// round its heart; the floor's top row meets the way the worker scenario
+// digs from the chamber to the seam.
+inline constexpr int32_t kSampleRivalFloorTiles[4] = {26, 10, 30, 18};
+inline constexpr int32_t kSampleRivalHeartTiles[4] = {27, 13, 29, 15};
+// Two walls of player 3's ring below full health, which its workers go on
+// reinforcing (column, row).
+inline constexpr int32_t kSampleWornWalls[2][2] = {{13, 7}, {13, 11}};
 
 // The object definitions of the sample data (the stored records): gold
 // piles (types 1 to 3), the chicken (9), the call to arms (10), the heart

@@ -399,6 +399,49 @@ int32_t CCreature::GetObjectiveIndex() const
 
 // --- Change of owner ---
 
+namespace {
+
+// A creature that changes owner (a neutral creature claimed, a rebel gone
+// over to the heroes, a tortured creature converted) would join the head
+// of its new player's list, but a saved game rebuilds every player's list
+// in the order of the manager's creature list, which the change of owner
+// leaves alone. Putting the creature where that order has it keeps a
+// reloaded game the same as the one that was saved: after the nearest
+// creature of the same player that comes before it in the manager's list,
+// else at the head.
+void PlaceInOwnersListByManagerOrder(CCreature& creature, ThingManager& things)
+{
+    CPlayer* owner = creature.GetOwner();
+    if (!owner)
+        return;
+    CThing* before = nullptr;
+    bool found = false;
+    WalkTagList<CThing>(things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+        if (found)
+            return;
+        if (thing == &creature)
+            found = true;
+        else if (thing->PlayerId == creature.PlayerId)
+            before = thing;
+    });
+    uint16_t& head = owner->ThingsOwnedList[kThingCreature];
+    ++PlayerCreatureListEdits;
+    RemoveFromTagList<CThing>(head, &creature, &CThing::PlayerNode);
+    if (!before || !found) {
+        InsertTagListHead<CThing>(head, &creature, &CThing::PlayerNode);
+        return;
+    }
+    TagLink& own = creature.PlayerNode;
+    own.Previous = before->TagId;
+    own.Next = before->PlayerNode.Next;
+    if (own.Next != 0)
+        if (CThing* next = TagCast<CThing>(ThingTagTable[own.Next]))
+            next->PlayerNode.Previous = creature.TagId;
+    before->PlayerNode.Next = creature.TagId;
+}
+
+} // namespace
+
 void CCreature::SetOwner(uint16_t playerTag)
 {
     if (playerTag == PlayerId)
@@ -472,6 +515,9 @@ void CCreature::SetOwner(uint16_t playerTag)
         makeToolReplacement(true);
         SetIsTool(0);
     }
+    // Last, as the neutral claim always placed it once the change was made.
+    if (manager)
+        PlaceInOwnersListByManagerOrder(*this, *manager);
 }
 
 // --- Lair ---

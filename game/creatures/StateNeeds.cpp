@@ -391,47 +391,6 @@ int32_t CState::TryRoomActivityJobs()
 
 // --- The neutral creatures ---
 
-namespace {
-
-// A creature that changes owner joins the head of its new player's list,
-// but a saved game rebuilds every player's list in the order of the
-// manager's creature list, which the change of owner leaves alone. Putting
-// the creature where that order has it keeps a reloaded game the same as
-// the one that was saved: after the nearest creature of the same player
-// that comes before it in the manager's list, else at the head.
-void PlaceInOwnersListByManagerOrder(CCreature& creature, ThingManager& things)
-{
-    CPlayer* owner = creature.GetOwner();
-    if (!owner)
-        return;
-    CThing* before = nullptr;
-    bool found = false;
-    WalkTagList<CThing>(things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
-        if (found)
-            return;
-        if (thing == &creature)
-            found = true;
-        else if (thing->PlayerId == creature.PlayerId)
-            before = thing;
-    });
-    uint16_t& head = owner->ThingsOwnedList[kThingCreature];
-    ++PlayerCreatureListEdits;
-    RemoveFromTagList<CThing>(head, &creature, &CThing::PlayerNode);
-    if (!before || !found) {
-        InsertTagListHead<CThing>(head, &creature, &CThing::PlayerNode);
-        return;
-    }
-    TagLink& own = creature.PlayerNode;
-    own.Previous = before->TagId;
-    own.Next = before->PlayerNode.Next;
-    if (own.Next != 0)
-        if (CThing* next = TagCast<CThing>(ThingTagTable[own.Next]))
-            next->PlayerNode.Previous = creature.TagId;
-    before->PlayerNode.Next = creature.TagId;
-}
-
-} // namespace
-
 int32_t CState::CheckNeutralClaim()
 {
     if (!Creature || !World || !Creature->TypeData)
@@ -458,7 +417,6 @@ int32_t CState::CheckNeutralClaim()
         return 1;
     const uint16_t newOwner = claimer->PlayerId;
     self.SetOwner(newOwner);
-    PlaceInOwnersListByManagerOrder(self, *things);
     if (CPlayer* player = self.GetOwner())
         player->SetCreatureTypeArrived(self.TypeId);
     SetState(kCreatureStateIdle);

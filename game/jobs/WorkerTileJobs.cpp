@@ -267,7 +267,13 @@ int32_t CState::spJobState<16>()
     }
     tasks->RemoveTask(14, wx, wy);
     tasks->RemoveTask(3, wx, wy);
-    owner->ExtendOwnedArea(ImpTaskPositionX, ImpTaskPositionY);
+    // The floor is no longer neutral, but another player's worker may have
+    // claimed it: the domain grows only with a tile the owner now holds (a
+    // saved game does not hold the rectangle, and its load builds it from
+    // the owned tiles).
+    const MapElement* job = World->GetMapElement(ImpTaskPositionX, ImpTaskPositionY);
+    if (job && job->GetOwnerTag() == owner->TagId)
+        owner->ExtendOwnedArea(ImpTaskPositionX, ImpTaskPositionY);
     tasks->RemoveTaskById(ImpTaskID);
     LastTaskType = 3;
     return ImpLeaveJob(0);
@@ -315,7 +321,9 @@ int32_t CState::spJobState<18>()
         return 1;
     }
     if (under && under->GetRoomTag() != 0) {
-        if (CRoom* room = under->GetRoom()) {
+        // Only a room the owner took grows its domain (one still held by
+        // its old owner, or taken by a third player, does not).
+        if (CRoom* room = under->GetRoom(); room && room->Owner == owner->TagId) {
             // The whole room becomes the owner's, tile by tile along its
             // chain; the chain is collected first since the claims change
             // the rooms.

@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 1216357109u);
-    EXPECT_EQ(engine.records.back().Checksum, 3372095498u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 5037263005646380744ull);
+    EXPECT_EQ(engine.records.back().Seed, 2635684853u);
+    EXPECT_EQ(engine.records.back().Checksum, 496808551u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 1975019040426871971ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -74,7 +74,7 @@ TEST(CreatureSample, TheLevelsCreaturesComeFromItsTypes)
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
     ASSERT_TRUE(driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
-    EXPECT_EQ(world.Things.GetCount(kThingCreature), 9);
+    EXPECT_EQ(world.Things.GetCount(kThingCreature), 11);
     const CreatureTypeData* worker = world.GetCreatureType(tools::kSampleWorker);
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->MaxHealth, 75);
@@ -93,7 +93,7 @@ TEST(CreatureSample, TheLevelsCreaturesComeFromItsTypes)
         EXPECT_EQ(c->State.CurrentState, 1);
         ++seen;
     });
-    EXPECT_EQ(seen, 9);
+    EXPECT_EQ(seen, 11);
 }
 
 TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
@@ -102,7 +102,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     const SampleRun again = RunSample(false);
     const SampleRun reloaded = RunSample(true);
     ASSERT_EQ(plain.records.size(), size_t(kCreatureSampleTurns));
-    EXPECT_EQ(plain.creatures, 9);
+    EXPECT_EQ(plain.creatures, 11);
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
@@ -116,7 +116,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1216357109u);
-    EXPECT_EQ(plain.records.back().Checksum, 3372095498u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5037263005646380744ull);
+    EXPECT_EQ(plain.records.back().Seed, 2635684853u);
+    EXPECT_EQ(plain.records.back().Checksum, 496808551u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1975019040426871971ull);
 }

@@ -12,6 +12,7 @@
 #include "fixtures/WorldDataWriter.h"
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
 #include "game/things/ThingManager.h"
@@ -69,7 +70,8 @@ fixtures::LevelFileSet LevelWithTree()
     return files;
 }
 
-// The level's creatures by role, found in the creature list's order.
+// The level's creatures by role, found in the creature list's order (the
+// workers are the local player's).
 struct Cast {
     CCreature* workers[2] = {};
     CCreature* brawler = nullptr;
@@ -82,7 +84,9 @@ Cast FindCast(CWorld& world)
     int32_t workers = 0;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (c->TypeId == tools::kSampleWorker && workers < 2)
+        const CPlayer* owner = world.GetPlayer(c->PlayerId);
+        const bool local = owner && owner->Number == tools::kSampleLocalPlayer;
+        if (c->TypeId == tools::kSampleWorker && local && workers < 2)
             cast.workers[workers++] = c;
         else if (c->TypeId == tools::kSampleBrawler && !cast.brawler)
             cast.brawler = c;
@@ -189,7 +193,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 809360451u);
-    EXPECT_EQ(plain.records.back().Checksum, 2965059713u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4215330470677426701ull);
+    EXPECT_EQ(plain.records.back().Seed, 1682305054u);
+    EXPECT_EQ(plain.records.back().Checksum, 3838339199u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5627635204080313399ull);
 }

@@ -63,7 +63,9 @@ std::vector<CCreature*> FindWorkers(CWorld& world)
     std::vector<CCreature*> workers;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (c->TypeId == tools::kSampleWorker && c->PlayerId != NeutralPlayerId && workers.size() < 2)
+        const CPlayer* owner = world.GetPlayer(c->PlayerId);
+        if (c->TypeId == tools::kSampleWorker && owner && owner->Number == tools::kSampleLocalPlayer &&
+            workers.size() < 2)
             workers.push_back(c);
     });
     return workers;
@@ -170,9 +172,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 231331841u);
-    EXPECT_EQ(plain.records.back().Checksum, 2387021291u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14451044787072008287ull);
+    EXPECT_EQ(plain.records.back().Seed, 2178893344u);
+    EXPECT_EQ(plain.records.back().Checksum, 39981645u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3523945980524658276ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

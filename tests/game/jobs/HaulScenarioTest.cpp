@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    5178127109701283200ull, 3606037213167886334ull, 11814655186130685985ull,
-    8336364626979088472ull, 13620406339431801545ull, 6724438091995260160ull,
-    6190642668043965060ull, 9814715151071714320ull, 2485676427757121875ull,
-    16467147155462924728ull, 8264403748527925451ull, 6501958366430547646ull,
-    7626447475901027661ull, 1281311652048433359ull, 10879773120474139935ull,
-    5425448708494626977ull, 2474076181287278183ull, 14551620318391545046ull,
-    7088577062996366881ull, 8380946035790343684ull,
+    2474021233112314906ull, 12256487551294658029ull, 1180406102063461766ull,
+    918493049896621246ull, 2004887070139203008ull, 12935258389834157729ull,
+    7622749729513886824ull, 4673466511398412354ull, 7883055494674277615ull,
+    15350118890369581770ull, 16693913599416814293ull, 7468182641172713024ull,
+    15284456447727924724ull, 16268264585053840843ull, 15542309653987682304ull,
+    7397979492562182688ull, 3469934829903654143ull, 5060392713678153716ull,
+    10052707208565382380ull, 3402656434698303886ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131356971u);
-    EXPECT_EQ(plain.records[299].Checksum, 2169247771u);
+    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
+    EXPECT_EQ(plain.records[299].Checksum, 36270184u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 1692243303u);
-    EXPECT_EQ(plain.records.back().Seed, 2145449331u);
-    EXPECT_EQ(plain.records.back().Checksum, 7521716u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13230595017004575121ull);
+    EXPECT_EQ(plain.records[999].Checksum, 220150619u);
+    EXPECT_EQ(plain.records.back().Seed, 780820196u);
+    EXPECT_EQ(plain.records.back().Checksum, 2937946189u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16609210884736778007ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 2145449331u);
-    EXPECT_EQ(saved.records.back().Checksum, 7521714u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2603747304952252151ull);
+    EXPECT_EQ(saved.records.back().Seed, 780820196u);
+    EXPECT_EQ(saved.records.back().Checksum, 2937946189u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8642720312496168442ull);
 #endif
 }

@@ -3,7 +3,9 @@
 // click (command 42) and its own door's tile (command 40 on a door-flagged
 // tile, a door job). The workers then dig, mine, claim, reinforce and haul
 // for 2,000 turns, hastening and teleporting with their spells as they set
-// off; the run asserts that they dig, mine, claim, hasten and teleport.
+// off; the run asserts that they dig, mine, claim, hasten and teleport,
+// reinforce a worn wall of their own to full health and convert player 4's
+// floor.
 // The per-turn seeds, checksums and world-log hashes are golden, as a
 // fingerprint of every 100-turn block, samples and the whole run; the
 // same run saved and read into a fresh world after every turn
@@ -48,6 +50,8 @@ struct Outcome {
     int32_t mostClaimed = 0;     // most tiles of claimed floor player 3 held beyond its domain
     int32_t teleports = 0;       // turns a worker vanished in
     int32_t speedCasts = 0;      // turns a worker's speed spell was cast in
+    int32_t wornWallsMended = 0; // most of player 3's worn walls at full health at once
+    int32_t rivalFloorTaken = 0; // most tiles of player 4's floor no longer its own at once
 };
 
 PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
@@ -85,6 +89,7 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
                                         TileWord(tools::kSampleDoorColumn, tools::kSampleDoorRow)));
     // Each worker's state and speed-spell turn after the turn before.
     std::vector<int32_t> lastStates, lastSpellTurns;
+    std::vector<bool> wornAtStart, rivalAtStart;
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& w = d.World();
         CPlayer* local = w.Players.GetPlayerByNumber(tools::kSampleLocalPlayer);
@@ -99,6 +104,32 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
             }
         }
         run.mostClaimed = std::max(run.mostClaimed, claimed);
+        // The worn walls and player 4's floor as the first turn left them,
+        // then what became of them.
+        const bool first = wornAtStart.empty();
+        int32_t mended = 0;
+        for (const auto& wall : tools::kSampleWornWalls) {
+            const MapElement* tile = w.Map.GetMapElement(uint32_t(wall[0]), uint32_t(wall[1]));
+            const bool full = tile && tile->GetOwnerTag() == me && tile->Health == tile->GetTerrain().FullHealth;
+            if (first)
+                wornAtStart.push_back(!full);
+            mended += wornAtStart[size_t(&wall - tools::kSampleWornWalls)] && full ? 1 : 0;
+        }
+        run.wornWallsMended = std::max(run.wornWallsMended, mended);
+        int32_t taken = 0;
+        const CPlayer* rival = w.Players.GetPlayerByNumber(tools::kSampleRival);
+        const auto& floor = tools::kSampleRivalFloorTiles;
+        size_t at = 0;
+        for (int32_t y = floor[1]; y <= floor[3]; ++y)
+            for (int32_t x = floor[0]; x <= floor[2]; ++x, ++at) {
+                const MapElement* tile = w.Map.GetMapElement(uint32_t(x), uint32_t(y));
+                const bool rivals = tile && rival && tile->GetOwnerTag() == rival->TagId &&
+                                    tile->GetRoomTag() == 0 && !IsSolidTerrain(tile->GetTerrain());
+                if (first)
+                    rivalAtStart.push_back(rivals);
+                taken += rivalAtStart[at] && !rivals ? 1 : 0;
+            }
+        run.rivalFloorTaken = std::max(run.rivalFloorTaken, taken);
         size_t worker = 0;
         WalkTagList<CThing>(w.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
             const CCreature* c = static_cast<CCreature*>(thing);
@@ -161,29 +192,31 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    14045905252919739829ull, 2978569194626240081ull, 1779139798733851791ull,
-    5796208015039719705ull, 9154053837876518735ull, 835513956674674487ull,
-    3618821897872182582ull, 2734843192610627976ull, 14197262660763513537ull,
-    18170559988412514778ull, 17759362462993826881ull, 15429377727958483220ull,
-    5517253440176262658ull, 10287768733466244520ull, 9174089318488059401ull,
-    3810451709187666990ull, 14911873519129509667ull, 17020020785080967144ull,
-    10874778042299463479ull, 8080842663703019487ull,
+    14248347620251750532ull, 11760281626237609592ull, 12096066043678020723ull,
+    11564871487367940134ull, 7309043948569201996ull, 9365206412788825038ull,
+    6019295599544855212ull, 13370389239885598881ull, 2775735807462516020ull,
+    4189814452309614167ull, 17930521031933586825ull, 11705612063652199667ull,
+    10725021557089820962ull, 12330563101158974141ull, 6455415782035303483ull,
+    14978953687313771508ull, 1809459809019688332ull, 13336195360034759007ull,
+    1617982817010518955ull, 13168815459404336551ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2131356971u);
-    EXPECT_EQ(plain.records[299].Checksum, 437725111u);
+    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
+    EXPECT_EQ(plain.records[299].Checksum, 1555276292u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
     EXPECT_GT(plain.mostClaimed, 0) << "claim floor beyond their door";
     EXPECT_GT(plain.teleports, 0) << "a worker teleports to a far job";
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
-    EXPECT_EQ(plain.records[999].Checksum, 2003386619u);
-    EXPECT_EQ(plain.records.back().Seed, 2911614450u);
-    EXPECT_EQ(plain.records.back().Checksum, 773770491u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3561205290868591681ull);
+    EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
+    EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
+    EXPECT_EQ(plain.records[999].Checksum, 1226155886u);
+    EXPECT_EQ(plain.records.back().Seed, 700919998u);
+    EXPECT_EQ(plain.records.back().Checksum, 2857932972u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15167140542418022165ull);
 #endif
 }
 
@@ -199,8 +232,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2911614450u);
-    EXPECT_EQ(saved.records.back().Checksum, 773770489u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3291344359801568682ull);
+    EXPECT_EQ(saved.records.back().Seed, 700919998u);
+    EXPECT_EQ(saved.records.back().Checksum, 2857932969u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6843890817715038852ull);
 #endif
 }

@@ -303,26 +303,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    4931147449656284052ull, 2681593151882854501ull, 9781028155916536558ull,
-    11559652590548280783ull, 9019652869989988718ull, 5766262244449239516ull,
-    16982353514878779096ull, 5266306237925549070ull, 3502003058457185136ull,
-    969360692577645100ull, 7197549833773906725ull, 6983983252818612484ull,
-    432404661305373229ull, 8000943369121251415ull, 4806316129358057885ull,
-    4196278439369223481ull, 1822454826091730795ull, 7410357545590672606ull,
-    7171658534146828844ull, 8872488919170109623ull, 11447294084769495439ull,
-    11369178895374143768ull, 4209196165956042957ull, 5378982459727402048ull,
-    12877820855023581063ull, 3502233239120710343ull, 7251476597453682191ull,
-    3666323689380563673ull, 10208993022416264429ull, 962286766775166459ull,
+    9500533450665838153ull, 12994372638228879902ull, 11576629991448003197ull,
+    1049792268339386027ull, 5162339620036586159ull, 15968440537773074053ull,
+    2155631295393138957ull, 17366179121493161988ull, 8726678371115605429ull,
+    9571886041198949786ull, 3338322243822338335ull, 5393362901688456781ull,
+    11967504948042860497ull, 5512884280727210118ull, 1030426324772090947ull,
+    13528684304243559803ull, 13265534619486916483ull, 15685102895881412839ull,
+    3451968723542672664ull, 10046464567656793937ull, 14809040337885591236ull,
+    9557950437026049946ull, 749350629587781563ull, 15048851897987448704ull,
+    10725975168272817768ull, 3621979197676716852ull, 801757474144798836ull,
+    2181000992472678200ull, 4169652694041849013ull, 18290929159912773684ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 404284659u);
-    EXPECT_EQ(plain.records[499].Checksum, 1235363782u);
-    EXPECT_EQ(plain.records[999].Checksum, 1895995013u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3481782825u);
-    EXPECT_EQ(plain.records.back().Seed, 1619960205u);
-    EXPECT_EQ(plain.records.back().Checksum, 3776251777u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5029055131234401490ull);
+    EXPECT_EQ(plain.records[0].Checksum, 2903388759u);
+    EXPECT_EQ(plain.records[499].Checksum, 358766801u);
+    EXPECT_EQ(plain.records[999].Checksum, 3793438270u);
+    EXPECT_EQ(plain.records[1999].Checksum, 970240958u);
+    EXPECT_EQ(plain.records.back().Seed, 2245139725u);
+    EXPECT_EQ(plain.records.back().Checksum, 106839412u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7201671667427762936ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -335,9 +335,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1619960205u);
-    EXPECT_EQ(saved.records.back().Checksum, 3776231685u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 2684141649583458207ull);
+    EXPECT_EQ(saved.records.back().Seed, 2245139725u);
+    EXPECT_EQ(saved.records.back().Checksum, 106819322u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8274346358808648973ull);
 #endif
 }
 

@@ -188,9 +188,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 3534611998u);
-    EXPECT_EQ(plain.records.back().Checksum, 1401649138u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4359099693923812081ull);
+    EXPECT_EQ(plain.records.back().Seed, 2935626070u);
+    EXPECT_EQ(plain.records.back().Checksum, 802928856u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7943279632845743726ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,9 +202,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 471067899u);
-    EXPECT_EQ(saved.records.back().Checksum, 2632948501u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17825937964644866989ull);
+    EXPECT_EQ(saved.records.back().Seed, 2044912577u);
+    EXPECT_EQ(saved.records.back().Checksum, 4207057946u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9117842675222256356ull);
 #endif
 }
 

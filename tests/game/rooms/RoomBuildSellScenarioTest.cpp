@@ -135,9 +135,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 3043607280u);
-    EXPECT_EQ(plain.records.back().Checksum, 905193260u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6985793926749004786ull);
+    EXPECT_EQ(plain.records.back().Seed, 1863896832u);
+    EXPECT_EQ(plain.records.back().Checksum, 4020702229u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6950548561047495024ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +157,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3043607280u);
-    EXPECT_EQ(saved.records.back().Checksum, 905193260u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5759661610783822273ull);
+    EXPECT_EQ(saved.records.back().Seed, 1863896832u);
+    EXPECT_EQ(saved.records.back().Checksum, 4020702229u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5854075023449692524ull);
 #endif
 }

@@ -137,6 +137,7 @@ Run RunScenario(bool saveAndReload, bool listOrders = false)
     options.Exceptions.RoomContentOrder = listOrders;
     options.Exceptions.OwnedThingOrder = listOrders;
     options.Exceptions.ObjectListOrder = listOrders;
+    options.Exceptions.OwnerRoomOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -226,9 +227,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 144429718u);
-    EXPECT_EQ(plain.records.back().Checksum, 2299952574u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 690722642302865340ull);
+    EXPECT_EQ(plain.records.back().Seed, 2948362758u);
+    EXPECT_EQ(plain.records.back().Checksum, 809016944u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6336004398209238577ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -240,9 +241,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 144429718u);
-    EXPECT_EQ(saved.records.back().Checksum, 2299952574u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10617474552128132390ull);
+    EXPECT_EQ(saved.records.back().Seed, 2948362758u);
+    EXPECT_EQ(saved.records.back().Checksum, 809016939u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16837213303971593451ull);
 #endif
 }
 

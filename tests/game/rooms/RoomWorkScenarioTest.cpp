@@ -233,34 +233,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    5183645127500116715ull, 7997295463057677550ull, 3095614968179866167ull,
-    8467011237068611493ull, 12980263349031337055ull, 1235290525585045227ull,
-    17466056408837108220ull, 2378954674760218180ull, 9939964796718954808ull,
-    12915346542110365301ull, 11523186585428157848ull, 12014033163707684064ull,
-    9847370431368088299ull, 3253852321280870880ull, 16519439417602799341ull,
-    2056991678778161208ull, 4319407139363961665ull, 14620553903546736042ull,
-    11451713859066076982ull, 2345278123114560890ull, 3866798656112972074ull,
-    17322215665508321968ull, 17863900027538606581ull, 15955448681011484341ull,
-    17055312284587375679ull, 2719713334582395322ull, 2805109920190702612ull,
-    8856577348473586584ull, 11752899508089361981ull, 8654786847325788271ull,
-    17841604294032590164ull, 16392871592728489352ull, 11758889290103328354ull,
-    17364470296985892005ull, 5947164261660862934ull, 3666836472119206992ull,
-    8538685119842850267ull, 8470370003301932036ull, 2809732880958131377ull,
-    13279463120678081688ull,
+    16418198300176530198ull, 16590512477075855169ull, 8601530759327409833ull,
+    14011256446101337379ull, 9300882154694310300ull, 10975348963030724007ull,
+    4870820166690784628ull, 16354987375097133510ull, 9587748725882000216ull,
+    10314315188449901119ull, 15003553937327055005ull, 5058987196806079146ull,
+    7690234499751148807ull, 7258171730577724808ull, 9144442759406304775ull,
+    13999448158324742641ull, 1976141086732441486ull, 3442229061413114124ull,
+    8846130172865033066ull, 3208435933797451601ull, 7465140495922992396ull,
+    16961196350312538641ull, 14129695135089129445ull, 2807039971679039256ull,
+    6126221054300221402ull, 15805663803170897772ull, 11101164866524000072ull,
+    16622866715886584460ull, 1015633279479583553ull, 2493163983829353978ull,
+    11958653095370284310ull, 7380988071995339313ull, 12832006281839795386ull,
+    46196465835669561ull, 9633784531854938167ull, 15022324206126485890ull,
+    11014316045375956349ull, 17000466138409108381ull, 8821504792296233533ull,
+    8614177072369481859ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 2902713202u);
-    EXPECT_EQ(plain.records[499].Checksum, 3617881988u);
+    EXPECT_EQ(plain.records[0].Checksum, 2357005007u);
+    EXPECT_EQ(plain.records[499].Checksum, 3865541484u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 3067986768u);
-    EXPECT_EQ(plain.records[1999].Checksum, 948937605u);
-    EXPECT_EQ(plain.records[2999].Checksum, 1746792010u);
-    EXPECT_EQ(plain.records.back().Seed, 3334898732u);
-    EXPECT_EQ(plain.records.back().Checksum, 1196419579u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8613659197799325220ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1478030456u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3799404714u);
+    EXPECT_EQ(plain.records[2999].Checksum, 2768186615u);
+    EXPECT_EQ(plain.records.back().Seed, 782197653u);
+    EXPECT_EQ(plain.records.back().Checksum, 2938943012u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10846826506377262423ull);
 #endif
 }
 
@@ -279,9 +279,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3334898732u);
-    EXPECT_EQ(saved.records.back().Checksum, 1196419579u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8613659197799325220ull);
+    EXPECT_EQ(saved.records.back().Seed, 782197653u);
+    EXPECT_EQ(saved.records.back().Checksum, 2938943012u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10846826506377262423ull);
 #endif
 }
 

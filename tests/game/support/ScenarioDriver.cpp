@@ -323,6 +323,7 @@ struct ContentOrder {
     std::map<uint16_t, std::vector<uint16_t>> roomCreatures, roomBodies, roomObjects;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> owned;   // (player number, kind)
     std::vector<uint16_t> objects;
+    std::map<int32_t, std::vector<uint16_t>> ownerRooms;   // player number: room tags, head first
 };
 
 ContentOrder TakeContentOrder(CWorld& world, const ReloadExceptions& keep)
@@ -344,6 +345,10 @@ ContentOrder TakeContentOrder(CWorld& world, const ReloadExceptions& keep)
                     order.owned[{number, kind}] = ListTags<CThing>(player->ThingsOwnedList[kind], &CThing::PlayerNode);
     if (keep.ObjectListOrder)
         order.objects = ListTags<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode);
+    if (keep.OwnerRoomOrder)
+        for (int32_t number = 1; number < 8; ++number)
+            if (const CPlayer* player = world.Players.GetPlayerByNumber(number))
+                order.ownerRooms[number] = ListTags<CRoom>(player->RoomList, &CRoom::PlayerNode);
     return order;
 }
 
@@ -362,6 +367,21 @@ void PutContentOrder(CWorld& world, const ContentOrder& order)
         if (CPlayer* player = world.Players.GetPlayerByNumber(key.first))
             RelinkThings<CThing>(player->ThingsOwnedList[key.second], &CThing::PlayerNode, tags);
     RelinkThings<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, order.objects);
+    for (const auto& [number, tags] : order.ownerRooms) {
+        CPlayer* player = world.Players.GetPlayerByNumber(number);
+        if (!player)
+            continue;
+        std::vector<uint16_t> a = ListTags<CRoom>(player->RoomList, &CRoom::PlayerNode), b = tags;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        if (a != b || tags.empty())
+            continue;
+        for (uint16_t tag : tags)
+            world.Rooms.GetRoom(tag)->PlayerNode = TagLink{};
+        player->RoomList = 0;
+        for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+            InsertTagListHead(player->RoomList, world.Rooms.GetRoom(*it), &CRoom::PlayerNode);
+    }
 }
 
 } // namespace

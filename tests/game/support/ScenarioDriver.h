@@ -131,6 +131,14 @@ struct ReloadExceptions {
     // place. Carried over only while both lists hold the same tags. Not in
     // the saved game; a standing exception.
     bool ObjectListOrder = false;
+    // The order of each player's room list: play links a new room at the
+    // head of its owner's list and the manager's, so that the two run in
+    // the same order, which a load gives back from the rooms' saved order;
+    // but a room taken over goes to the head of its taker's list and stays
+    // where it was in the manager's, and no saved game holds the order (a
+    // room's saved block holds no list link). The player's checksum sums
+    // the head and the room walks go in list order. A standing exception.
+    bool OwnerRoomOrder = false;
 };
 
 // The reload cadence under the sanitizers: every turn for the first turns,

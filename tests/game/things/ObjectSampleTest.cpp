@@ -94,7 +94,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 4197152351u);
-    EXPECT_EQ(plain.records.back().Checksum, 2057969386u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10342737351718470737ull);
+    EXPECT_EQ(plain.records.back().Seed, 251863537u);
+    EXPECT_EQ(plain.records.back().Checksum, 2408022509u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5482786387407041920ull);
 }

@@ -154,8 +154,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2131922322u);
-    EXPECT_EQ(plain.records.back().Seed, 3736861136u);
-    EXPECT_EQ(plain.records.back().Checksum, 1597391785u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17553165055191374571ull);
+    EXPECT_EQ(plain.records.front().Checksum, 404747874u);
+    EXPECT_EQ(plain.records.back().Seed, 2115536958u);
+    EXPECT_EQ(plain.records.back().Checksum, 4271423239u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8322274327977664354ull);
 }

@@ -162,7 +162,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.rivals, 2);
     EXPECT_GT(plain.turnsWithShots, 0) << "the traps fire at the rival's creatures";
     EXPECT_EQ(plain.boulderTurnFirstSeen, 2) << "the boulder trap lets its boulder roll at once";
-    EXPECT_EQ(plain.turnsWithABoulder, 18) << "the boulder breaks apart";
+    EXPECT_EQ(plain.turnsWithABoulder, 9) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
@@ -177,7 +177,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 1189667677u);
-    EXPECT_EQ(plain.records.back().Checksum, 3345980308u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12152635287892622857ull);
+    EXPECT_EQ(plain.records.back().Seed, 2574885446u);
+    EXPECT_EQ(plain.records.back().Checksum, 436628449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6450565388633338306ull);
 }

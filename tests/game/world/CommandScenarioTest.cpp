@@ -236,12 +236,12 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 0x7f09ed2bu);
-    EXPECT_EQ(records.back().Checksum, 0x4a1029c7u);
-    EXPECT_EQ(records.back().Seed, 0xc997322bu);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xdafea77797c464bbull);
-    EXPECT_EQ(script[1].Tasks, 0x0003d4b6u);
-    EXPECT_EQ(scriptHash, 0x9e8f9339bd5f7c2eull);
+    EXPECT_EQ(records.front().Checksum, 404182523u);
+    EXPECT_EQ(records.back().Checksum, 3743155684u);
+    EXPECT_EQ(records.back().Seed, 1587362485u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11724068906799657140ull);
+    EXPECT_EQ(script[1].Tasks, 251555u);
+    EXPECT_EQ(scriptHash, 1416518501976261233ull);
 }
 
 } // namespace

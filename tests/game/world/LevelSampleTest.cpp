@@ -39,7 +39,7 @@ using leveltest::SignedByteSum;
 // tiles of its map; and its workers' level values; and the level's own
 // copy of the creature types with its worker's two spells and its own
 // creature spells.
-constexpr uint32_t kSampleLevelChecksum = 0x0003bd76u;
+constexpr uint32_t kSampleLevelChecksum = 0x0003c042u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -58,7 +58,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003bd76u;
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles. Since Sample1 has its
 // own creature and creature-spell files, their tables.
-constexpr uint32_t kSampleWorldChecksum = 0x1b3c5e66u;
+constexpr uint32_t kSampleWorldChecksum = 0xb58d90e8u;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -184,10 +184,11 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8 and the eight room floors in a table of seventeen
-    // places; the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 17);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 16);
+    // Terrains 1 to 8, the eight room floors, the worn wall and the level's
+    // own claimed floor (the same id again) in a table of nineteen places;
+    // the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 19);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 18);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -258,15 +259,16 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
     EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
     // The level's rooms: player 3's treasury (6 tiles), lair (6) and heart
-    // (9), and the neutral library (4).
-    EXPECT_EQ(world.Rooms.NumberOfRooms, 4);
+    // (9), the neutral library (4) and player 4's heart (9).
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 5);
     const struct {
         int32_t column, row;
         uint8_t type;
         int32_t size;
         int32_t player;
     } rooms[] = {{9, 6, 1, 6, tools::kSampleLocalPlayer}, {6, 11, 2, 6, tools::kSampleLocalPlayer},
-                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2}};
+                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2},
+                 {27, 13, 5, 9, tools::kSampleRival}};
     for (const auto& expected : rooms) {
         const CRoom* room = world.Rooms.GetRoom(world.GetMapElement(expected.column, expected.row)->GetRoomTag());
         ASSERT_NE(room, nullptr) << expected.column << "," << expected.row;
@@ -338,11 +340,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369bc0b5u, 0xd9cd407a51c9c73dull, 1};
-    const gametest::TurnRecord last{40, 0x0de820d9u, 0x8e658d38u, 0x2e8ed521e31f47e8ull, 1};
+    const gametest::TurnRecord first{1, 0x54a4c0eeu, 0xd527438du, 0xb785d95a3f9e0f31ull, 1};
+    const gametest::TurnRecord last{40, 0x5b2fb62au, 0xdbb1c5ceu, 0xaeb97ce4dddbd68cull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73f0ea42fa5465deull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xcb5e5917cd390eb1ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

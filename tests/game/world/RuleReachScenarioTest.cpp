@@ -200,12 +200,12 @@ int32_t TileCentre(int32_t tile)
     return tile * 4096 + 2048;
 }
 
-CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0)
+CCreature* FirstCreatureOf(CWorld& world, uint16_t player, uint8_t notType = 0, uint8_t norType = 0)
 {
     CCreature* found = nullptr;
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         CCreature* c = static_cast<CCreature*>(thing);
-        if (!found && c->PlayerId == player && c->TypeId != notType && !c->IsDead())
+        if (!found && c->PlayerId == player && c->TypeId != notType && c->TypeId != norType && !c->IsDead())
             found = c;
     });
     return found;
@@ -231,21 +231,56 @@ CObject* FirstObjectOfType(CWorld& world, uint8_t typeId)
     return nullptr;
 }
 
-// A shot of the player's from a point straight at a thing. A shot is made
-// only on a tile with no other thing: the thing block does not keep the
-// order of a tile's list, which its reload rebuilds in load order.
-void Fire(CWorld& world, uint8_t shotType, uint16_t player, const CFixedVector& from, const CThing& target)
+// A shot of the player's from a point straight at a thing (or at another
+// point); false when none was made. A shot is made only on a tile with no
+// other thing: the thing block does not keep the order of a tile's list,
+// which its reload rebuilds in load order.
+bool Fire(CWorld& world, uint8_t shotType, uint16_t player, const CFixedVector& from, const CThing& target,
+          const CFixedVector* aim = nullptr)
 {
     const MapElement* tile = world.Map.GetMapElement(uint32_t(from.x >> 12), uint32_t(from.y >> 12));
     if (!tile || tile->MapWhoHead != 0)
-        return;
+        return false;
     CShot* shot = nullptr;
     if (!world.Things.CreateShot(shotType, player, from, 0, &shot, 1) || !shot)
-        return;
+        return false;
     shot->StartPosition = from;
     shot->MaxRange = 12 * 4096;
     shot->TargetThing = shotType == tools::kSampleSeeker ? target.TagId : 0;
-    shot->LaunchTowards(target.Position);
+    shot->LaunchTowards(aim ? *aim : target.Position);
+    return true;
+}
+
+// A shot at a thing from beside it, a little above the floor it stands on:
+// from the first free tile two columns off (a row below, above, then
+// level; on the side first named, then the other) whose flight's middle
+// tiles are neither rock nor a door, else from the next tile along its row.
+// A shot started in rock, or flying through rock or a closed door, never
+// reaches the thing.
+bool FireFromBeside(CWorld& world, uint8_t shotType, uint16_t player, const CThing& target, int32_t firstSide)
+{
+    const CFixedVector at = target.Position;
+    const int32_t column = at.x >> 12, row = at.y >> 12;
+    const auto open = [&](int32_t x, int32_t y) {
+        bool door = false;
+        WalkTagList<CThing>(world.Things.ThingsList[kThingDoor], &CThing::TypeNode, [&](CThing* thing) {
+            door = door || ((thing->Position.x >> 12) == x && (thing->Position.y >> 12) == y);
+        });
+        return world.Map.IsTileOnMap(x, y) && !world.Map.IsTileBlocked(x, y) && !door;
+    };
+    const auto fireFrom = [&](int32_t columns, int32_t rows) {
+        return Fire(world, shotType, player, CFixedVector{at.x + columns * 4096, at.y + rows * 4096, at.z + 512},
+                    target);
+    };
+    for (const int32_t dy : {1, -1, 0})
+        for (const int32_t side : {firstSide, -firstSide})
+            if (open(column + side * 2, row + dy) && open(column + side, row + (dy > 0 ? 1 : 0)) &&
+                open(column + side, row + (dy < 0 ? -1 : 0)) && fireFrom(side * 2, dy))
+                return true;
+    for (const int32_t side : {firstSide, -firstSide})
+        if (open(column + side, row) && fireFrom(side, 0))
+            return true;
+    return false;
 }
 
 ReachRun RunSampleReach(Mode mode)
@@ -276,7 +311,18 @@ ReachRun RunSampleReach(Mode mode)
     start.FindLivePlayerByNumber(tools::kSampleRival)->SetCreatureTypeArrived(tools::kSampleBrawler);
 
     int32_t turn = 0;
-    std::map<uint16_t, int32_t> health;   // of the things shot at, by tag
+    // The things shot at, by tag: the health last seen and what the thing
+    // was when it was shot at (a creature that dies leaves a body under its
+    // tag, and its hits stay creature hits).
+    struct Shot {
+        int32_t last;
+        const char* kind;
+    };
+    std::map<uint16_t, Shot> health;
+    const auto kindOf = [](const CThing& thing) {
+        return thing.Type == kThingCreature ? "creature hits" : thing.Type == kThingDoor ? "door hits" : "object hits";
+    };
+    bool candleShot = false;
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& world = d.World();
         ++turn;
@@ -285,38 +331,40 @@ ReachRun RunSampleReach(Mode mode)
         // local player's bolt, fireball and seeker at a rival creature from
         // two tiles off; the rival's bolt at the local player's door and
         // its fireball at the candle by the door.
-        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler);
+        // (Not one of the rival's workers, which keep to its own floor.)
+        CCreature* target = FirstCreatureOf(world, rival, tools::kSampleBrawler, tools::kSampleWorker);
         if (target && turn >= 10 && turn <= 14 && turn % 2 == 0) {
-            health.emplace(target->TagId, target->Health);
-            const CFixedVector at = target->Position;
+            health.emplace(target->TagId, Shot{target->Health, kindOf(*target)});
             const uint8_t type = turn == 10   ? tools::kSampleBolt
                                  : turn == 12 ? tools::kSampleFireball
                                               : tools::kSampleSeeker;
-            const int32_t side = turn == 12 ? 1 : -1;
-            Fire(world, type, local, CFixedVector{at.x + side * 2 * 4096, at.y + 4096, at.z + 1024}, *target);
+            FireFromBeside(world, type, local, *target, turn == 12 ? 1 : -1);
         }
         if (turn == 16) {
             if (CPhysicalThing* door = FirstDoor(world)) {
-                health.emplace(door->TagId, door->Health);
+                health.emplace(door->TagId, Shot{door->Health, kindOf(*door)});
                 Fire(world, tools::kSampleBolt, rival,
                      CFixedVector{door->Position.x + 2 * 4096, door->Position.y, 1024}, *door);
             }
         }
-        if (turn == 18) {
+        // The rival's fireball at the candle, from the tile east of it as
+        // soon as from turn 18 that tile is free, into the rock north of it:
+        // its blast reaches the candle, whose type takes no damage.
+        if (turn >= 18 && !candleShot) {
             if (CObject* candle = FirstObjectOfType(world, 110)) {
-                health.emplace(candle->TagId, candle->Health);
-                Fire(world, tools::kSampleFireball, rival,
-                     CFixedVector{candle->Position.x + 2 * 4096, candle->Position.y + 4096, 1024}, *candle);
+                health.emplace(candle->TagId, Shot{candle->Health, kindOf(*candle)});
+                const CFixedVector& at = candle->Position;
+                const CFixedVector rock{at.x, at.y - 4096, at.z + 512};
+                candleShot = Fire(world, tools::kSampleFireball, rival, CFixedVector{at.x + 4096, at.y, at.z + 512},
+                                  *candle, &rock);
             }
         }
-        for (auto& [tag, last] : health) {
+        for (auto& [tag, shot] : health) {
             CThing* thing = IsTagAlive(tag) ? static_cast<CThing*>(ThingTagTable[tag]) : nullptr;
             const int32_t now = thing ? static_cast<CPhysicalThing*>(thing)->Health : 0;
-            if (now < last)
-                ++run.seen[thing && thing->Type == kThingCreature ? "creature hits"
-                           : thing && thing->Type == kThingDoor   ? "door hits"
-                                                                  : "object hits"];
-            last = now;
+            if (now < shot.last)
+                ++run.seen[shot.kind];
+            shot.last = now;
         }
         // Turn 30 raises a local creature two levels, turn 40 takes one back.
         if (CCreature* c = FirstCreatureOf(world, local, tools::kSampleWorker)) {
@@ -412,21 +460,22 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     const ReachRun things = RunSampleReach(Mode::ReloadThings);
     const ReachRun game = RunSampleReach(Mode::ReloadGame);
     ExpectSameAsPlain(plain, things, game, size_t(kSampleTurns));
-    // The bolt, fireball or seeker that reaches the rival creature, the
-    // rival's bolt and its brawler's blows on the door, the fireball on the
-    // candle; the level taken back; the intruder pushed out of the closed
-    // door in its 20th turn there (the workers now dig and claim beside
-    // it).
+    // The seeker's hit on the rival creature and the fireball that sets it
+    // alight (each turn it burns is a hit), the rival's bolt and its
+    // brawler's blows on the door; no object hit: the candle the rival's
+    // fireball bursts beside takes no damage; the level taken back; the
+    // intruder pushed out of the closed door in its 20th turn there (the
+    // workers now dig and claim beside it).
     const std::map<std::string, int32_t> expected = {
-        {"creature hits", 13},   {"door hits", 19},          {"levels lost", 1},
-        {"object hits", 1},      {"turns in the door", 38},  {"turns out of the door", 82},
+        {"creature hits", 51},     {"door hits", 21},          {"levels lost", 1},
+        {"turns in the door", 38}, {"turns out of the door", 82},
     };
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 3425989195u);
-    EXPECT_EQ(plain.records.back().Checksum, 1286731557u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15827882934177836465ull);
+    EXPECT_EQ(plain.records.back().Seed, 2487965208u);
+    EXPECT_EQ(plain.records.back().Checksum, 349042107u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15422260507223536228ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -470,7 +519,7 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 3927161200u);
-    EXPECT_EQ(plain.records.back().Checksum, 1788682277u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 757456564699378454ull);
+    EXPECT_EQ(plain.records.back().Seed, 3899252317u);
+    EXPECT_EQ(plain.records.back().Checksum, 1761095047u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17993490322627443392ull);
 }

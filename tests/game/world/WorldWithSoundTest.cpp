@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xb61ed8e9u, 0x369bc0b5u, 0xd9cd407a51c9c73dull, 1};
-    const gametest::TurnRecord last{40, 0x0de820d9u, 0x8e658d38u, 0x2e8ed521e31f47e8ull, 1};
+    const gametest::TurnRecord first{1, 0x54a4c0eeu, 0xd527438du, 0xb785d95a3f9e0f31ull, 1};
+    const gametest::TurnRecord last{40, 0x5b2fb62au, 0xdbb1c5ceu, 0xaeb97ce4dddbd68cull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73f0ea42fa5465deull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xcb5e5917cd390eb1ull);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x73f0ea42fa5465deull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xcb5e5917cd390eb1ull);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
