@@ -102,16 +102,15 @@ Thing* FirstOnTile(CWorld& world, int32_t kind, int32_t x, int32_t y)
 }
 
 // What no saved game holds and a reload carries over: the order of the
-// rooms' contents (their creatures, dead bodies and stored objects), and,
-// unless listOrders is false, of the players' owned-thing lists and of the
-// object kind list.
+// rooms' creatures and dead bodies, and, unless listOrders is false, of the
+// players' owned-thing lists and of the object kind list. The rooms' stored
+// objects come back in their order by themselves.
 Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = true)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
     options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.RoomObjectOrder = true;
     options.Exceptions.OwnedThingOrder = listOrders;
     options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
@@ -234,19 +233,19 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
     5183645127500116715ull, 7997295463057677550ull, 3095614968179866167ull,
-    8467011237068611493ull, 11257917923258015070ull, 6631519909040948555ull,
-    15063613523921207539ull, 14195116139397281532ull, 11382747870993824259ull,
-    16570822161920020994ull, 18094236251662573571ull, 17220661403639123360ull,
-    17806240594248327712ull, 11026191533882468918ull, 12490573499224384776ull,
-    1400553313938365968ull, 5087539264661798749ull, 15041924022323851979ull,
-    7281107031312542622ull, 150383583086824844ull, 3261443635145827609ull,
-    14368395684546456965ull, 363840160539936058ull, 6584642526928705833ull,
-    6416588522263257593ull, 5894691281445575677ull, 15293383823039099611ull,
-    6616119259077342795ull, 12592117080789128115ull, 2541333199569147984ull,
-    4237065835489480219ull, 4464289942648587769ull, 13349581436143563815ull,
-    7212984352210692992ull, 9898296725393831791ull, 15413969775528478691ull,
-    6821445073767241287ull, 4242877608202693478ull, 13458843787263633461ull,
-    4087667197990940717ull,
+    8467011237068611493ull, 11257917923258015070ull, 10721753526198356784ull,
+    11412501322844808859ull, 4091492313237317429ull, 16625247631146794313ull,
+    11845243138055813438ull, 4643999212479851471ull, 1536314820377838542ull,
+    18435320689501071525ull, 10378863607051606919ull, 12888805353163805765ull,
+    11047663443086279765ull, 14098830791590072460ull, 1187625200692990348ull,
+    4149707763361070388ull, 7480943168399227137ull, 14580984027314653131ull,
+    18007863626536967570ull, 1281675904644364915ull, 15430434097736937249ull,
+    15867583378965236772ull, 14112461620505601118ull, 13861892885904278428ull,
+    7525922244037627717ull, 11630185503899671932ull, 8949425479056868546ull,
+    14373457106029053776ull, 18330985211709027045ull, 15982361651761100385ull,
+    18438428934845155685ull, 8226467017297780653ull, 13630128209096473210ull,
+    6424991244029243977ull, 16812637881973237232ull, 10013973827093298809ull,
+    8772794370973411819ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
@@ -255,12 +254,12 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     EXPECT_EQ(plain.records[0].Checksum, 2902713202u);
     EXPECT_EQ(plain.records[499].Checksum, 3617881948u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 3067986558u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3689979637u);
-    EXPECT_EQ(plain.records[2999].Checksum, 1807031334u);
+    EXPECT_EQ(plain.records[999].Checksum, 3067986626u);
+    EXPECT_EQ(plain.records[1999].Checksum, 3689979705u);
+    EXPECT_EQ(plain.records[2999].Checksum, 1807031402u);
     EXPECT_EQ(plain.records.back().Seed, 2535082333u);
-    EXPECT_EQ(plain.records.back().Checksum, 396699645u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16371209727971629356ull);
+    EXPECT_EQ(plain.records.back().Checksum, 396699713u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13754335564364067716ull);
 #endif
 }
 
@@ -280,8 +279,8 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2535082333u);
-    EXPECT_EQ(saved.records.back().Checksum, 396699645u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16371209727971629356ull);
+    EXPECT_EQ(saved.records.back().Checksum, 396699713u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13754335564364067716ull);
 #endif
 }
 
