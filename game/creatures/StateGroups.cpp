@@ -310,8 +310,16 @@ int32_t CState::ProcessTraining()
         return 1;
     c.AddExperienceCapped(
         Clamp65534(GetLevelScaled(c.TypeData->ExperienceRates[1], kLevelTableExperienceRate0 + 1, c.Level)));
-    if (CountDown(Data, StateData::kTrainPayCountdown))
+    // The fee falls due on the turn the countdown reaches 0: once a second
+    // (every 4 turns at 4 turns a second).
+    uint8_t left = Data.U8(StateData::kTrainPayCountdown);
+    if (left != 0)
+        --left;
+    if (left != 0) {
+        Data.SetU8(StateData::kTrainPayCountdown, left);
         return 1;
+    }
+    Data.SetU8(StateData::kTrainPayCountdown, OneSecond());
     const int32_t fee = g.GetI16(kVariableTrainingFee);
     CPlayer* owner = c.GetOwner();
     if (CannotPayFee(owner, fee)) {

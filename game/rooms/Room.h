@@ -769,11 +769,13 @@ public:
 
     // Objects: what the object rules ask of a room; the room types' own
     // answers (marked) change nothing until their types are built.
-    // Stores an object with capacity: 1 stored, 0 no room.
+    // Stores an object with capacity: 1 stored, 0 no room. The stored
+    // objects are listed in the order of the object kind list, which a
+    // load rebuilds.
     int32_t AddObject(CObject* object);
-    // After a saved game was read: the object joins the end of the list
-    // again without capacity; 0 (nothing done) for an auto-placed object, a room not in
-    // use or an object listed already.
+    // After a saved game was read: the object joins the list again, in the
+    // order of the object kind list, without capacity; 0 (nothing done) for
+    // an auto-placed object, a room not in use or an object listed already.
     int32_t RestoreObjectLink(CObject* object);
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);

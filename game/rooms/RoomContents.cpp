@@ -161,6 +161,46 @@ bool IsListed(uint16_t head, uint16_t tag, const TagLink& node)
     return head == tag || node.Previous != 0 || node.Next != 0;
 }
 
+// A room's stored objects are listed in the order of the object kind list
+// (the newest object first), not in the order they were stored. Play may
+// store an older object after a newer one (a crate carried back, gold
+// dropped from the hand), and a saved game holds no list links: its load
+// can only rebuild the list from the kind list, which it keeps. The crate
+// places, the crate a worker fetches, the food a computer player looks at
+// and the order piles turn loose follow this list, so play keeps the order
+// the load rebuilds. The list must already be in that order.
+void LinkInKindOrder(uint16_t& head, CObject* object)
+{
+    std::vector<uint16_t> listed;
+    WalkTagList<CObject>(head, &CObject::RoomNode, [&](CObject* member) {
+        if (listed.size() < size_t(kTagIdCount))
+            listed.push_back(member->TagId);
+    });
+    // How many of the listed objects are newer (nearer the kind list's
+    // head); the walk ends once all are found.
+    size_t newer = 0;
+    uint16_t tag = object->TypeNode.Previous;
+    for (int32_t guard = 0; tag != 0 && newer < listed.size() && guard < kTagIdCount; ++guard) {
+        const CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+        if (!thing)
+            break;
+        if (std::find(listed.begin(), listed.end(), tag) != listed.end())
+            ++newer;
+        tag = thing->TypeNode.Previous;
+    }
+    if (newer == 0) {
+        InsertTagListHead(head, object, &CObject::RoomNode);
+        return;
+    }
+    CObject* before = static_cast<CObject*>(ThingTagTable[listed[newer - 1]]);
+    TagLink& own = object->RoomNode;
+    own.Previous = before->TagId;
+    own.Next = before->RoomNode.Next;
+    if (CTag* after = ThingTagTable[own.Next])
+        static_cast<CObject*>(after)->RoomNode.Previous = object->TagId;
+    before->RoomNode.Next = object->TagId;
+}
+
 // The owner's search for another room of this type with space; rooms and
 // players are built in parallel, so the search is asked for only where the
 // player has it.
@@ -432,7 +472,7 @@ int32_t CRoom::AddObject(CObject* object)
     const uint16_t units = ObjectUnits(object);
     if (!HasCapacityFor(units))
         return 0;
-    InsertTagListHead(ObjectList, object, &CObject::RoomNode);
+    LinkInKindOrder(ObjectList, object);
     object->RoomId = TagId;
     TakeUnits(UsedCapacity, UsedObjectCapacity, units);
     if (object->TypeId == kFood)
@@ -447,7 +487,7 @@ int32_t CRoom::RestoreObjectLink(CObject* object)
         return 0;
     if (TypeId == 0 || IsListed(ObjectList, object->TagId, object->RoomNode))
         return 0;
-    AppendTagListTail(ObjectList, object, &CObject::RoomNode);
+    LinkInKindOrder(ObjectList, object);
     object->RoomId = TagId;
     if (object->TypeData && (object->TypeData->Flags & objectflag::kSpecial)) {
         // A stored research item is drawn small and still.

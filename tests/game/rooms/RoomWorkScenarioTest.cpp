@@ -102,16 +102,15 @@ Thing* FirstOnTile(CWorld& world, int32_t kind, int32_t x, int32_t y)
 }
 
 // What no saved game holds and a reload carries over: the order of the
-// rooms' contents (their creatures, dead bodies and stored objects), and,
-// unless listOrders is false, of the players' owned-thing lists and of the
-// object kind list.
+// rooms' creatures and dead bodies, and, unless listOrders is false, of the
+// players' owned-thing lists and of the object kind list. The rooms' stored
+// objects come back in their order by themselves.
 Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = true)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
     options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.RoomObjectOrder = true;
     options.Exceptions.OwnedThingOrder = listOrders;
     options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
@@ -233,34 +232,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    16418198300176530198ull, 16590512477075855169ull, 8601530759327409833ull,
-    14011256446101337379ull, 9300882154694310300ull, 10975348963030724007ull,
-    4870820166690784628ull, 16354987375097133510ull, 9587748725882000216ull,
-    10314315188449901119ull, 15003553937327055005ull, 5058987196806079146ull,
-    7690234499751148807ull, 7258171730577724808ull, 9144442759406304775ull,
-    13999448158324742641ull, 1976141086732441486ull, 3442229061413114124ull,
-    8846130172865033066ull, 3208435933797451601ull, 7465140495922992396ull,
-    16961196350312538641ull, 14129695135089129445ull, 2807039971679039256ull,
-    6126221054300221402ull, 15805663803170897772ull, 11101164866524000072ull,
-    16622866715886584460ull, 1015633279479583553ull, 2493163983829353978ull,
-    11958653095370284310ull, 7380988071995339313ull, 12832006281839795386ull,
-    46196465835669561ull, 9633784531854938167ull, 15022324206126485890ull,
-    11014316045375956349ull, 17000466138409108381ull, 8821504792296233533ull,
-    8614177072369481859ull,
+    230153977724314781ull, 6556545870137810687ull, 97172753991528710ull,
+    11794147377137256825ull, 8937523256223815622ull, 3489062908565525263ull,
+    4227133779583100109ull, 13258717629684635420ull, 1293162627049378362ull,
+    11665261685266799647ull, 13281943837113786253ull, 6758634959026700677ull,
+    17839021667015386455ull, 4113713211859085650ull, 2066211007571300176ull,
+    15711843665638849399ull, 2186202516450674739ull, 2598023124511375474ull,
+    16554038918704148974ull, 1053600103211639709ull, 904832585263189504ull,
+    3739709608470725501ull, 3263301245133303782ull, 7461782886877603631ull,
+    15042087144997018283ull, 666697687139055689ull, 10797528759967824996ull,
+    11364501923204959909ull, 2400983950225308123ull, 2344765192371549495ull,
+    6951691248596178808ull, 8283480954114276608ull, 16602694436739017239ull,
+    15212920443444874292ull, 5225031134584825461ull, 6797927566183507904ull,
+    17204148814864158042ull, 6391314778821110114ull, 9120492738668191980ull,
+    1869483959334136086ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
     EXPECT_EQ(plain.records[0].Checksum, 2357005007u);
-    EXPECT_EQ(plain.records[499].Checksum, 3865541484u);
+    EXPECT_EQ(plain.records[499].Checksum, 3865541464u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 1478030456u);
-    EXPECT_EQ(plain.records[1999].Checksum, 3799404714u);
-    EXPECT_EQ(plain.records[2999].Checksum, 2768186615u);
-    EXPECT_EQ(plain.records.back().Seed, 782197653u);
-    EXPECT_EQ(plain.records.back().Checksum, 2938943012u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10846826506377262423ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1478030570u);
+    EXPECT_EQ(plain.records[1999].Checksum, 2740879812u);
+    EXPECT_EQ(plain.records[2999].Checksum, 195191922u);
+    EXPECT_EQ(plain.records.back().Seed, 2906107099u);
+    EXPECT_EQ(plain.records.back().Checksum, 767978144u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12339824526256617274ull);
 #endif
 }
 
@@ -279,9 +278,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 782197653u);
-    EXPECT_EQ(saved.records.back().Checksum, 2938943012u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10846826506377262423ull);
+    EXPECT_EQ(saved.records.back().Seed, 2906107099u);
+    EXPECT_EQ(saved.records.back().Checksum, 767978144u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12339824526256617274ull);
 #endif
 }
 

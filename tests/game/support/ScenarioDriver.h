@@ -108,16 +108,10 @@ struct ReloadExceptions {
     // without them.
     bool RoomContentOrder = false;
     // The order of each room's list of the objects it stores (gold, books,
-    // crates): play links each at the head as it is stored, a load in the
-    // order of the object kind list, that is in the order the objects were
-    // made, and no saved game holds the order. The two differ once an
-    // object is stored after a younger one (a library takes in a research
-    // item that lay on the map since the level began, after a book made
-    // later). Some rules walk the list in order (the workshop's crate
-    // places, the release of a library's items), so a loaded game can play
-    // differently there; the mend needs the play side to keep the list in
-    // the object kind list's order. A standing exception until then; off
-    // by default, so that the runs recorded without it keep their values.
+    // crates). No saved game holds it; play keeps it in the order of the
+    // object kind list (the order the objects were made), which a load
+    // rebuilds, so no run needs this exception any more. Kept for a run
+    // that wants to carry the order over by name.
     bool RoomObjectOrder = false;
     // The order of each player's owned-thing lists, one a thing kind: play
     // links a new or newly owned thing at the head, a load in the order of
