@@ -615,6 +615,20 @@ bool ScenarioDriver::ReloadThings()
     ThingManager& things = m_world->Things;
     fixtures::MemoryFile first;
     bool ok = things.Save(&first) == 1;
+    // A room's furniture (its auto-placed objects) is no part of the thing
+    // block but of the room's own, which reads it back after the things as
+    // a saved game's reader does; the removal of every thing takes it too.
+    std::vector<std::pair<CRoom*, std::vector<uint8_t>>> furnished;
+    WalkTagList<CRoom>(m_world->Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
+        if (room->ThingList == 0)
+            return;
+        fixtures::MemoryFile block;
+        ok = ok && room->Save(&block) == 1;
+        furnished.emplace_back(room, block.Bytes());
+    });
+    // The list orders no saved game holds, carried over as a whole load
+    // carries them (the exceptions the run names).
+    const ContentOrder order = TakeContentOrder(*m_world, m_options.Exceptions);
     m_world->Status |= kWorldReadingSavedGame;
     ok = ok && things.RemoveAll() == 1;
     // The tag search hint is no part of the thing block: like the rest of
@@ -625,6 +639,13 @@ bool ScenarioDriver::ReloadThings()
     ResetTagHint();
     fixtures::MemoryFile saved(first.Bytes());
     ok = ok && things.Load(&saved) == 1 && saved.Tell() == saved.GetSize();
+    for (auto& [room, bytes] : furnished) {
+        // The block after the room's tag, which the room manager reads.
+        fixtures::MemoryFile block(std::vector<uint8_t>(bytes.begin() + std::min<size_t>(2, bytes.size()), bytes.end()));
+        ok = ok && room->Load(&block) == 1;
+    }
+    if (ok)
+        PutContentOrder(*m_world, order);
     m_world->Status &= uint8_t(~kWorldReadingSavedGame);
     ok = ok && things.RestoreLinks() == 1;
     ClearForcedTagId();
