@@ -71,7 +71,9 @@ fixtures::LevelFileSet LevelWithTree()
 }
 
 // The level's creatures by role, found in the creature list's order (the
-// workers are the local player's).
+// workers are the local player's); the brawler is the one the level places,
+// the local player's of the lowest tag, not one its portal brought in
+// since.
 struct Cast {
     CCreature* workers[2] = {};
     CCreature* brawler = nullptr;
@@ -88,7 +90,7 @@ Cast FindCast(CWorld& world)
         const bool local = owner && owner->Number == tools::kSampleLocalPlayer;
         if (c->TypeId == tools::kSampleWorker && local && workers < 2)
             cast.workers[workers++] = c;
-        else if (c->TypeId == tools::kSampleBrawler && !cast.brawler)
+        else if (c->TypeId == tools::kSampleBrawler && local && (!cast.brawler || c->TagId < cast.brawler->TagId))
             cast.brawler = c;
         else if (c->TypeId == tools::kSampleBat && !cast.bat)
             cast.bat = c;
@@ -148,6 +150,11 @@ struct WalkRun {
 WalkRun RunWalks(bool reloadThings, bool saveAndReload)
 {
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadThings;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));

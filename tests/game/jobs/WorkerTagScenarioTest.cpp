@@ -192,19 +192,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    14248347620251750532ull, 11760281626237609592ull, 12096066043678020723ull,
-    11564871487367940134ull, 7309043948569201996ull, 9365206412788825038ull,
-    6019295599544855212ull, 13370389239885598881ull, 2775735807462516020ull,
-    4189814452309614167ull, 17930521031933586825ull, 11705612063652199667ull,
-    10725021557089820962ull, 12330563101158974141ull, 6455415782035303483ull,
-    14978953687313771508ull, 1809459809019688332ull, 13336195360034759007ull,
-    1617982817010518955ull, 13168815459404336551ull,
+    13660908054890882486ull, 3027013022887024429ull, 2428100112169022157ull,
+    5364429718927291078ull, 13075972462307008557ull, 1522887494937910588ull,
+    2858157186507613362ull, 7091699853910426163ull, 2270301084707072509ull,
+    17270371233884643752ull, 4223004493290080437ull, 12391594095211695285ull,
+    11755095921146735834ull, 1129894774722651031ull, 6167930755614484510ull,
+    14067267838140100912ull, 4280786435505076947ull, 12627227016127618085ull,
+    1260346225663054295ull, 6025026975656986293ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
-    EXPECT_EQ(plain.records[299].Checksum, 1555276292u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190120u);
+    EXPECT_EQ(plain.records[299].Checksum, 1944692607u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 1226155886u);
-    EXPECT_EQ(plain.records.back().Seed, 700919998u);
-    EXPECT_EQ(plain.records.back().Checksum, 2857932972u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15167140542418022165ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3984403816u);
+    EXPECT_EQ(plain.records.back().Seed, 599610797u);
+    EXPECT_EQ(plain.records.back().Checksum, 2761056717u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 363896174476477775ull);
 #endif
 }
 
@@ -232,8 +232,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 700919998u);
-    EXPECT_EQ(saved.records.back().Checksum, 2857932969u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6843890817715038852ull);
+    EXPECT_EQ(saved.records.back().Seed, 599610797u);
+    EXPECT_EQ(saved.records.back().Checksum, 2761056695u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10948240833108365934ull);
 #endif
 }

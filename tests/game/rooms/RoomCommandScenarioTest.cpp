@@ -198,9 +198,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2170127636u);
-    EXPECT_EQ(plain.records.back().Checksum, 31771840u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 353227190166227000ull);
+    EXPECT_EQ(plain.records.back().Seed, 1238640144u);
+    EXPECT_EQ(plain.records.back().Checksum, 3398607500u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5110675514492087705ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
