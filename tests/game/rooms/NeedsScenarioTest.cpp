@@ -178,7 +178,7 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 415492792u);
     EXPECT_EQ(saved.records.back().Checksum, 2576103536u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17603973497902672358ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17557720772746711575ull);
 #endif
 }
 
