@@ -116,8 +116,15 @@ TEST(FreshWorldReload, AnUnhappyNoticeOfACreatureOutOfPlayTimesOutAsAfterALoad)
         ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
         EXPECT_TRUE(driver.Load(tools::kSampleLevelName));
-        driver.Run(3);
+        // Past the hearts' waking (their ninth second), which starts the
+        // workers' summoning: a summoned worker would take the freed tag
+        // below, and the notice would follow it. No worker is summoned in
+        // this run after that.
+        driver.Run(100);
         CWorld& world = driver.World();
+        for (int32_t number = 1; number <= 8; ++number)
+            if (CPlayer* player = world.Players.GetPlayerByNumber(number))
+                player->ImpGenerateTick = INT32_MAX;
         // Notices other than 14, 21, 48 and 49 need the level's message switch.
         world.LevelOptionByte |= 0x02;
         CCreature* creature = nullptr;
