@@ -79,6 +79,16 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     for (int32_t i = 0; i < turns; ++i) {
         if (!driver.RunTurn().StillInGame)
             break;
+        // The bat's first keeper (it leaves the neutral player, number 2):
+        // late in the run, with Sample1's keep rooms, it goes over to the
+        // heroes.
+        if (run.batOwnerNumber == 0)
+            WalkTagList<CThing>(driver.World().Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+                const CCreature* c = static_cast<const CCreature*>(thing);
+                if (c->TypeId == tools::kSampleBat && c->GetOwner() &&
+                    c->GetOwner()->Number != 2)
+                    run.batOwnerNumber = c->GetOwner()->Number;
+            });
         for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 17))
             seen17.insert(m->UniqueId);
         for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 18))
@@ -92,8 +102,6 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     run.messages18 = int32_t(seen18.size());
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         const CCreature* c = static_cast<const CCreature*>(thing);
-        if (c->TypeId == tools::kSampleBat && c->GetOwner())
-            run.batOwnerNumber = c->GetOwner()->Number;
         if (c->TypeId == tools::kSampleBrawler) {
             run.hungerOfBrawler = c->State.HungerNeed;
             run.sleepOfBrawler = c->State.SleepNeeded;
