@@ -517,10 +517,12 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_GT(game.reloads, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, game.records), "");
     EXPECT_EQ(game.seen, plain.seen);
-    // Twelve deliveries; each overflows (the treasury holds the level's own
-    // gold already, a pile on every tile), and what is left over lies on
-    // the tile as loose gold.
-    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 12}};
+    // Twelve deliveries; each overflows, and what is left over lies on the
+    // tile as loose gold. The treasury holds 2,500 of its 6,000 at the
+    // start (Sample1's starting money is its heart's gold), on three of its
+    // six tiles: the first delivery fills it, laying a pile on each of the
+    // three empty tiles, and drops the rest; each later one drops it all.
+    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 15}};
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
