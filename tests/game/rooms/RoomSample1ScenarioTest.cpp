@@ -227,9 +227,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 2894763011u);
-    EXPECT_EQ(plain.records.back().Checksum, 758685796u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4806443018793922662ull);
+    EXPECT_EQ(plain.records.back().Seed, 1828642982u);
+    EXPECT_EQ(plain.records.back().Checksum, 3987504277u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10533947004455128687ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
