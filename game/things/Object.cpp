@@ -735,7 +735,18 @@ int32_t CObject::Load(FileSystem::QvFile* file)
     ReadMovingPart(in);
     for (int16_t& rotation : RenderInfo.Rotation)
         rotation = int16_t(uint16_t(in.U32()));
+    // Init gave the owner this chicken as free-range; the saved kind data
+    // says whether it still is (one laid in a room is not), and the
+    // owner's count follows it as play's release did.
+    const int32_t countedFree = GetChickenFreeRange();
     ReadOwnBlock(in);
+    if (TypeId == kObjectTypeChicken && (GetChickenFreeRange() != 0) != (countedFree != 0))
+        if (CPlayer* keeper = LivePlayerOfTag(PlayerId)) {
+            if (countedFree && keeper->FreeRangeChickenCount > 0)
+                --keeper->FreeRangeChickenCount;
+            else if (!countedFree && keeper->FreeRangeChickenCount < UINT8_MAX)
+                ++keeper->FreeRangeChickenCount;
+        }
     // Saved tags count only while they name what they should.
     // (The room and the kind data's tags are checked by RestoreLinks, once
     // everything is read.)
