@@ -310,9 +310,7 @@ public:
     // (CreatureRoomWork.cpp).
     int32_t TryStartRoomWork(int32_t test);
 
-    // --- Operations of the later creature issues ---
-    // Declared with the behaviour their callers may rely on until then
-    // (nothing done, or 0); the closing note lists them.
+    // --- Fear, carrying, rescue, reach, triggers and levels ---
     // Fear from a thing other than a fight opponent (fear and threat).
     void AddFear(int32_t amount, uint16_t source);
     void SendHurtNotice();

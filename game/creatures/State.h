@@ -152,9 +152,7 @@ public:
     int32_t GetActivityIndexWithMood() const;
     void Dump() const;
 
-    // --- Operations of the later creature and job issues ---
-    // Declared with what their callers may rely on until then: nothing
-    // done, or 0.
+    // --- Flight, following, anger and the knock-down ---
     // Flees from a disturbance at a tile (column, row) with a radius in
     // world units: to own land beyond the source on the creature's side, or
     // straight away from it (PatrolStates.cpp). 1 when the creature reacts.

@@ -69,12 +69,17 @@ uint8_t OneSecond()
     return uint8_t(std::min(GetTurnsPerSecond(), 255));
 }
 
-// A countdown byte: lowered while above 0 (true: wait), else set to one
-// second again (false: act now).
+// A countdown byte of a once-a-second act: lowered each turn, and on the
+// turn it reaches 0 (or finds it there) set to one second again (false:
+// act now; true: wait). Set to one second, it acts every second's turns,
+// not a turn later.
 bool CountDown(StateData& data, int32_t offset)
 {
-    if (data.U8(offset) != 0) {
-        data.SetU8(offset, uint8_t(data.U8(offset) - 1));
+    uint8_t left = data.U8(offset);
+    if (left != 0)
+        --left;
+    if (left != 0) {
+        data.SetU8(offset, left);
         return true;
     }
     data.SetU8(offset, OneSecond());
@@ -310,16 +315,9 @@ int32_t CState::ProcessTraining()
         return 1;
     c.AddExperienceCapped(
         Clamp65534(GetLevelScaled(c.TypeData->ExperienceRates[1], kLevelTableExperienceRate0 + 1, c.Level)));
-    // The fee falls due on the turn the countdown reaches 0: once a second
-    // (every 4 turns at 4 turns a second).
-    uint8_t left = Data.U8(StateData::kTrainPayCountdown);
-    if (left != 0)
-        --left;
-    if (left != 0) {
-        Data.SetU8(StateData::kTrainPayCountdown, left);
+    // The fee falls due once a second (every 4 turns at 4 turns a second).
+    if (CountDown(Data, StateData::kTrainPayCountdown))
         return 1;
-    }
-    Data.SetU8(StateData::kTrainPayCountdown, OneSecond());
     const int32_t fee = g.GetI16(kVariableTrainingFee);
     CPlayer* owner = c.GetOwner();
     if (CannotPayFee(owner, fee)) {

@@ -738,10 +738,6 @@ public:
     int32_t HandlerContinue() { return 1; }
     void HandlerSetFunctional() { Functional = 1; }
     void HandlerClearFunctional() { Functional = 0; }
-    // The room types' own handlers are declared until their types are
-    // built: an event does nothing and a turn goes on.
-    void TypeHandlerPending() {}
-    int32_t TypeTurnPending() { return 1; }
 
     // --- Size, centre and capacity ---
     void ChangeSize();

@@ -744,8 +744,8 @@ int32_t CObject::Load(FileSystem::QvFile* file)
         if (CPlayer* keeper = LivePlayerOfTag(PlayerId)) {
             if (countedFree && keeper->FreeRangeChickenCount > 0)
                 --keeper->FreeRangeChickenCount;
-            else if (!countedFree)
-                keeper->FreeRangeChickenCount = uint8_t(keeper->FreeRangeChickenCount + 1);
+            else if (!countedFree && keeper->FreeRangeChickenCount < UINT8_MAX)
+                ++keeper->FreeRangeChickenCount;
         }
     // Saved tags count only while they name what they should.
     // (The room and the kind data's tags are checked by RestoreLinks, once

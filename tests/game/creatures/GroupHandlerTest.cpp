@@ -54,6 +54,11 @@ TEST_F(GroupHandler, TheTempleHealsCalmsAndGivesManaOnceASecond)
         EXPECT_EQ(c->State.Data.U8(StateData::kPrayCountdown), 4) << "again in a second";
         EXPECT_EQ(c->State.ProcessPray(), 1);
         EXPECT_EQ(player(local)->CurrentMana, k.mana) << "waits for the second to pass";
+        EXPECT_EQ(c->State.ProcessPray(), 1);
+        EXPECT_EQ(c->State.ProcessPray(), 1);
+        EXPECT_EQ(c->State.Anger.Get(0), 950) << "three turns wait";
+        EXPECT_EQ(c->State.ProcessPray(), 1);
+        EXPECT_EQ(c->State.Anger.Get(0), 900) << "the fourth turn, a second after the first, acts again";
         things().DestroyThing(c);
     }
 }

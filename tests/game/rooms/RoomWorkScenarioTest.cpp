@@ -47,8 +47,10 @@ constexpr uint32_t kPlaceTrainingAt = 20;
 constexpr uint32_t kPlaceWorkshopAt = 40;
 constexpr uint32_t kPlaceTrapAt = 60;
 constexpr uint32_t kPlaceDoorAt = 61;
+// Under the sanitizers the runs stop soon after the first creature's
+// training lifts it a level (turn 720).
 #ifdef DEEPS_SCENARIO_SANITIZED
-constexpr int32_t kRunTurns = 700;
+constexpr int32_t kRunTurns = 800;
 #else
 constexpr int32_t kRunTurns = kTurns;
 #endif
