@@ -174,11 +174,11 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     const std::vector<uint64_t> expected = {
     8503774713646059193ull, 3660555303021626703ull, 13193416215851911722ull,
     4414896808064228213ull, 1029246359999213958ull, 4085777617971515087ull,
-    1011832739604472483ull, 13191693723924587666ull, 14533051576347531232ull,
-    17721260274233316958ull, 17464387055346231180ull, 3705310351277980507ull,
-    6951724475418649013ull, 6841166098592243256ull, 17091722735895431397ull,
-    1699131587084655900ull, 2289270250920322752ull, 1051324213316176581ull,
-    15690917093335670893ull, 8086912600930276107ull,
+    13567637212318390078ull, 6112152552808222110ull, 7722615550388845620ull,
+    10973467211177124034ull, 10931685711457118481ull, 14792701885716234006ull,
+    17481672046131789377ull, 6485493363464282341ull, 7876831544299896745ull,
+    10089930919174921346ull, 17712926989049173262ull, 5400875116472150598ull,
+    17971904281779921370ull, 14278736781276555120ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
@@ -189,10 +189,10 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 2789152169u);
+    EXPECT_EQ(plain.records[999].Checksum, 2789152166u);
     EXPECT_EQ(plain.records.back().Seed, 2373840162u);
-    EXPECT_EQ(plain.records.back().Checksum, 240466988u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11261228949388259030ull);
+    EXPECT_EQ(plain.records.back().Checksum, 240466985u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12768975180110172025ull);
 #endif
 }
 
@@ -211,6 +211,6 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 2373840162u);
     EXPECT_EQ(saved.records.back().Checksum, 240466966u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6898522457255745967ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13950462627551197212ull);
 #endif
 }

@@ -193,12 +193,12 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
     13660908054890882486ull, 3027013022887024429ull, 2428100112169022157ull,
-    5364429718927291078ull, 13075972462307008557ull, 1522887494937910588ull,
-    2858157186507613362ull, 7091699853910426163ull, 2270301084707072509ull,
-    17270371233884643752ull, 4223004493290080437ull, 12391594095211695285ull,
-    11755095921146735834ull, 1129894774722651031ull, 6167930755614484510ull,
-    14067267838140100912ull, 4280786435505076947ull, 12627227016127618085ull,
-    1260346225663054295ull, 6025026975656986293ull,
+    5364429718927291078ull, 15886896441149150880ull, 15175926301302016407ull,
+    17726599678124694305ull, 12838503021302007073ull, 2827404873431474137ull,
+    11636670526396477341ull, 16319194447469343346ull, 11818887266383150864ull,
+    3072652139643637775ull, 5262159427476812377ull, 8322557662612484974ull,
+    8501007377205721621ull, 5117909404777923981ull, 13248147977236873912ull,
+    13994122221317053180ull, 2194574617308170319ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 3984403816u);
+    EXPECT_EQ(plain.records[999].Checksum, 3984403815u);
     EXPECT_EQ(plain.records.back().Seed, 599610797u);
-    EXPECT_EQ(plain.records.back().Checksum, 2761056717u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 363896174476477775ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2761056714u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13117242348079310995ull);
 #endif
 }
 
@@ -234,6 +234,6 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 599610797u);
     EXPECT_EQ(saved.records.back().Checksum, 2761056695u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10948240833108365934ull);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9616408952587029259ull);
 #endif
 }

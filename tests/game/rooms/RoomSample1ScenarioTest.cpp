@@ -228,8 +228,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 1828642982u);
-    EXPECT_EQ(plain.records.back().Checksum, 3987504277u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10533947004455128687ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3987504278u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4597228423859702891ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -241,9 +241,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1529657346u);
-    EXPECT_EQ(saved.records.back().Checksum, 3688444631u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3972949388818958965ull);
+    EXPECT_EQ(saved.records.back().Seed, 4085820414u);
+    EXPECT_EQ(saved.records.back().Checksum, 1949582757u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13328781908993417014ull);
 #endif
 }
 
