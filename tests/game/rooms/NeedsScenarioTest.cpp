@@ -52,6 +52,9 @@ struct Run {
     uint16_t localTag = 0;
     int32_t localHeartHealth = 0;
     int32_t localMoney = 0;
+    // The hearts each player destroyed, from the players' statistics.
+    int32_t localHeartsDestroyed = 0;
+    int32_t rivalHeartsDestroyed = 0;
 };
 
 // Sample1 as the tools make it, without player 3's call-to-arms banner,
@@ -135,12 +138,14 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = fa
     if (CPlayer* rival = world.Players.GetPlayerByNumber(tools::kSampleRival)) {
         run.rivalStatus = rival->Status;
         run.rivalKilledBy = rival->KilledByPlayerId;
+        run.rivalHeartsDestroyed = rival->Stats.DungeonHeartsDestroyed;
     }
     if (CPlayer* local = world.Players.GetPlayerByNumber(tools::kSampleLocalPlayer)) {
         run.localTag = local->TagId;
         CObject* heart = HeartObjectOf(world, *local);
         run.localHeartHealth = heart ? heart->Health : 0;
         run.localMoney = local->Money;
+        run.localHeartsDestroyed = local->Stats.DungeonHeartsDestroyed;
     }
     return run;
 }
@@ -155,7 +160,11 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_TRUE(plain.heartDestroyed);
     EXPECT_EQ(plain.rivalKilledBy, plain.localTag);
-    EXPECT_NE(plain.rivalStatus, kPlayerStatusPlaying);
+    // Beaten by another player, not lost to the heroes: no result message
+    // (51 is the lost player's).
+    EXPECT_EQ(plain.rivalStatus, kPlayerStatusBeaten);
+    EXPECT_EQ(plain.localHeartsDestroyed, 1);
+    EXPECT_EQ(plain.rivalHeartsDestroyed, 0);
     EXPECT_GT(plain.localHeartHealth, 0);
     EXPECT_GT(plain.sleepingTurns, 0);
     EXPECT_GT(plain.payTurns, 0);
