@@ -48,8 +48,9 @@ protected:
     CCreature* Smith(int32_t x, int32_t y, CRoom* room = nullptr)
     {
         CCreature* c = Creature(kSoldier, local, x, y);
-        if (c && room)
+        if (c && room) {
             EXPECT_EQ(room->AssignCreature(c), 1);
+        }
         return c;
     }
     static int32_t Run(CCreature* c, int32_t state)
@@ -85,8 +86,9 @@ TEST_F(ManufactureStates, TheStarterNeedsAnOrderAndAWorkshop)
             Shop(2, 2);
         CCreature* c = Smith(10, 8);
         EXPECT_EQ(c->State.TryJobManufacture(), k.result);
-        if (k.result)
+        if (k.result) {
             EXPECT_EQ(c->State.UtilityNewState, 63);
+        }
         world->Things.DestroyThing(c);
     }
 }
@@ -225,8 +227,9 @@ TEST_F(ManufactureStates, AfterTheCheerAndAChangedWorkshopTheJobGoesOnOrEnds)
     for (const auto& k : afterCheer) {
         Orders(k.orders);
         CCreature* c = Smith(3, 2, room);
-        if (k.playing)
+        if (k.playing) {
             ASSERT_EQ(c->StartInstanceWithPlayCount(35, 1), 1) << k.name;
+        }
         EXPECT_EQ(Run(c, 69), k.result) << k.name;
         EXPECT_EQ(c->State.CurrentState, k.state) << k.name;
         room->RemoveCreature(c);

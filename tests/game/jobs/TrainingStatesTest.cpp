@@ -87,8 +87,9 @@ TEST_F(TrainingStates, TheFeeIsPaidEveryFourTurnsAndEveryFourthPaymentShowsTheTo
             paidOn.push_back(turn);
         }
         money = P(local).Money;
-        if (turn == 15)
+        if (turn == 15) {
             EXPECT_TRUE(values.shown.empty()) << "three payments: nothing shown yet";
+        }
     }
     EXPECT_EQ(paidOn, (std::vector<int32_t>{4, 8, 12, 16}));
     EXPECT_EQ(values.shown, std::vector<int32_t>{20});
@@ -220,8 +221,9 @@ TEST_F(TrainingStates, TheStarterGoesOnlyBelowTheTopLevelWithTheFee)
         CCreature* c = Creature(kSoldier, local, 10, 8);
         c->Level = k.level;
         EXPECT_EQ(c->State.TryJobTrain(), k.result) << k.name;
-        if (k.result)
+        if (k.result) {
             EXPECT_EQ(c->State.UtilityNewState, 108) << k.name;
+        }
         world->Things.DestroyThing(c);
     }
 }
