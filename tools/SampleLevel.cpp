@@ -54,6 +54,10 @@ enum Terrain : uint8_t {
     kTrainingFloor = 16,
     // A wall below its full health (the level's own terrain file).
     kWornWall = 17,
+    // The floors of the portal and the graveyard (the level's own terrain
+    // file).
+    kPortalFloor = 18,
+    kGraveyardFloor = 19,
 };
 
 struct TerrainSpec {
@@ -130,6 +134,8 @@ constexpr TerrainSpec kRoomTerrains[] = {
     {kBridgeFloor, "Wooden Bridge", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 0, 0},
     {kWorkshopFloor, "Workshop", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
     {kTrainingFloor, "Training Room", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kPortalFloor, "Portal", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
+    {kGraveyardFloor, "Graveyard", kOwnable | kRoomFloor, 100, 100, 0, kFloor, 0, 1, 5},
 };
 
 // The room types of the sample data: type id, name, floor, gold per tile
@@ -166,6 +172,8 @@ constexpr RoomTypeSpec kRoomTypes[] = {
     {8, "Wooden Bridge", kBridgeFloor, 30, 0x81, 3, 1, {200, 200, 160}, 2048, 30, 2 * 4096, 208},
     {10, "Workshop", kWorkshopFloor, 100, 0xA4, 2, 1, {255, 180, 90}, 3072, 50, 3 * 4096, 210, {15, 16, 46}},
     {7, "Training Room", kTrainingFloor, 60, 0xA4, 2, 1, {220, 220, 200}, 3072, 40, 3 * 4096, 207, {14}},
+    {3, "Portal", kPortalFloor, 0, 0x84, 2, 1, {160, 120, 255}, 3072, 60, 3 * 4096, 203},
+    {14, "Graveyard", kGraveyardFloor, 60, 0x84, 2, 1, {140, 200, 140}, 3072, 30, 3 * 4096, 214},
 };
 
 std::vector<uint8_t> RoomTypeRecord(const RoomTypeSpec& spec, uint8_t order)
@@ -268,14 +276,13 @@ Tile SampleTile(int32_t x, int32_t y)
     auto in = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
     if (x == 0 || y == 0 || x == last || y == last)
         return {kRock, 2};
-    // Player 3's rooms on its floor: a treasury, a lair and the heart; a
-    // neutral library in the chamber.
+    // Player 3's rooms on its floor: a treasury and a lair (its heart and
+    // the rooms round it stand outside the ring: AddSampleKeep); a neutral
+    // library in the chamber.
     if (in(9, 6, 10, 8))
         return {kTreasuryFloor, uint8_t(kSampleLocalPlayer)};
     if (in(6, 11, 8, 12))
         return {kLairFloor, uint8_t(kSampleLocalPlayer)};
-    if (in(10, 9, 12, 11))
-        return {kHeartFloor, uint8_t(kSampleLocalPlayer)};
     if (in(18, 15, 19, 16))
         return {kLibraryFloor, 2};
     // Player 3's floor (6..12 each way), walled; the corridor's way out is
@@ -700,8 +707,8 @@ void AddSampleTrapAndDoorFiles(const SampleLevelContent& content, fixtures::Leve
 
 // Rooms: the room types ("Rooms.vwd") and their floors (the level's own
 // terrain file, after the shared one) and the rooms' level values; the map
-// (SampleTile) builds player 3's treasury, lair and heart and a neutral
-// library at load.
+// (SampleTile) builds player 3's treasury and lair and a neutral library at
+// load (AddSampleKeep the hearts and the rooms beside them).
 void AddSampleRooms(SampleLevelContent& content)
 {
     for (const TerrainSpec& spec : kRoomTerrains)
@@ -1051,6 +1058,54 @@ void AddSampleRivalDomain(SampleLevelContent& content)
     }
 }
 
+// What keeps creatures: player 3's furnished 5 x 5 heart with a portal, a
+// graveyard and a hatchery beside it on new ground north and west of its
+// wall ring (two gaps in the ring join them to its floor), and player 4's
+// heart grown to 5 x 5 (AddSampleRivalDomain) with a treasury and a lair
+// below it. Each heart is
+// furnished by a room settings record (kind 14: the room's level value,
+// the heart's health in percent) on its centre tile, which turns its
+// player's starting money into the heart's gold. The level values, the
+// creature types that eat, sleep and earn and player 3's creature pool
+// come from AddSampleNeeds, AddNeedValues and the pay-day values.
+void AddSampleKeep(SampleLevelContent& content)
+{
+    auto put = [&](int32_t x, int32_t y, uint8_t terrain, uint8_t owner) {
+        std::vector<uint8_t> tile;
+        fixtures::AppendMapTile(tile, terrain, owner);
+        const size_t at = size_t(y * kSampleLevelSize + x) * tile.size();
+        std::copy(tile.begin(), tile.end(), content.map.tiles.begin() + std::ptrdiff_t(at));
+    };
+    auto fill = [&](const int32_t (&box)[4], uint8_t terrain, uint8_t owner) {
+        for (int32_t y = box[1]; y <= box[3]; ++y)
+            for (int32_t x = box[0]; x <= box[2]; ++x)
+                put(x, y, terrain, owner);
+    };
+    const uint8_t local = uint8_t(kSampleLocalPlayer);
+    const uint8_t rival = uint8_t(kSampleRival);
+    for (const auto& box : kSampleKeepFloorTiles)
+        fill(box, kClaimedFloor, local);
+    for (const auto& gap : kSampleRingGaps)
+        put(gap[0], gap[1], kClaimedFloor, local);
+    fill(kSampleHeartTiles, kHeartFloor, local);
+    fill(kSamplePortalTiles, kPortalFloor, local);
+    fill(kSampleGraveyardTiles, kGraveyardFloor, local);
+    fill(kSampleHatcheryTiles, kHatcheryFloor, local);
+    fill(kSampleRivalTreasuryTiles, kTreasuryFloor, rival);
+    fill(kSampleRivalLairTiles, kLairFloor, rival);
+
+    constexpr uint8_t kSettingLevelValue = 14;
+    constexpr uint16_t kFullHealth = 100;   // percent
+    for (const int32_t (*heart)[4] : {&kSampleHeartTiles, &kSampleRivalHeartTiles}) {
+        fixtures::ThingEntry entry;
+        entry.kind = wd::kThingRoomSettings;
+        entry.bytes = fixtures::RoomSettingsThing(((*heart)[0] + (*heart)[2]) / 2, ((*heart)[1] + (*heart)[3]) / 2, 0,
+                                                  kFullHealth, kSettingLevelValue, 1)
+                          .Bytes();
+        content.things.things.push_back(entry);
+    }
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
@@ -1300,6 +1355,7 @@ SampleLevelContent MakeSampleLevelContent()
     AddSampleCastingWorkers(content);
     AddSampleGoldAndWater(content);
     AddSampleRivalDomain(content);
+    AddSampleKeep(content);
     return content;
 }
 

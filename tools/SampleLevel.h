@@ -17,7 +17,7 @@
 // values ("Maps/Sample1Variables.vld"); no traps on the
 // map, no triggers yet. The project's own room types ("Rooms.vwd": a
 // treasury, a lair, a hatchery, a dungeon heart, a library, a wooden
-// bridge, a workshop and a training room, the library with book cases,
+// bridge, a workshop, a training room, a portal and a graveyard, the library with book cases,
 // the workshop with machines and the training room with dummies on their
 // inner tiles; the map's neutral 2 x 2 library has none) on floors of the
 // level's own ("Maps/Sample1Terrain.vwd") and the rooms' level values. The
@@ -31,7 +31,11 @@
 // spells. Player 4 holds a heart on its floor east of the chamber and two
 // workers; two walls of player 3's ring are worn (a terrain of the level's
 // own), and the level's own claimed floor is claimable, so that each
-// player's workers convert the other's floor. The same bytes on every run.
+// player's workers convert the other's floor. What keeps creatures: player
+// 3's furnished 5 x 5 heart, a portal, a graveyard and a hatchery on the
+// ground north and west of its ring (its lair stays inside), and player
+// 4's heart, furnished 5 x 5 too, with a treasury and a lair. The same
+// bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -163,7 +167,21 @@ inline constexpr uint8_t kSampleTeleportSpell = 2;
 // round its heart; the floor's top row meets the way the worker scenario
 // digs from the chamber to the seam.
 inline constexpr int32_t kSampleRivalFloorTiles[4] = {26, 10, 30, 18};
-inline constexpr int32_t kSampleRivalHeartTiles[4] = {27, 13, 29, 15};
+inline constexpr int32_t kSampleRivalHeartTiles[4] = {26, 12, 30, 16};
+// Player 4's treasury and lair on the floor's bottom rows.
+inline constexpr int32_t kSampleRivalTreasuryTiles[4] = {26, 17, 28, 18};
+inline constexpr int32_t kSampleRivalLairTiles[4] = {29, 17, 30, 18};
+// What keeps player 3's creatures, on the ground north and west of its
+// wall ring, which two gaps in the ring join to its floor (first column,
+// first row, last column, last row): its 5 x 5 heart in the corner, a
+// portal and a graveyard north of the ring, a hatchery west of it, and
+// the claimed row and column that join them.
+inline constexpr int32_t kSampleHeartTiles[4] = {1, 1, 5, 5};
+inline constexpr int32_t kSamplePortalTiles[4] = {7, 1, 9, 3};
+inline constexpr int32_t kSampleGraveyardTiles[4] = {11, 1, 12, 3};
+inline constexpr int32_t kSampleHatcheryTiles[4] = {1, 7, 3, 9};
+inline constexpr int32_t kSampleKeepFloorTiles[2][4] = {{6, 4, 12, 4}, {4, 6, 4, 12}};
+inline constexpr int32_t kSampleRingGaps[2][2] = {{6, 5}, {5, 6}};
 // Two walls of player 3's ring below full health, which its workers go on
 // reinforcing (column, row).
 inline constexpr int32_t kSampleWornWalls[2][2] = {{13, 7}, {13, 11}};

@@ -44,8 +44,9 @@ int32_t CPlayer::Init(PlayerManager* manager)
     for (PlayerRoomPlacmentInfo& record : RoomPlacementInfo)
         record = PlayerRoomPlacmentInfo{};
     // The domain's rectangle is checksummed: a new game starts it empty.
-    for (int32_t& edge : OwnedArea)
-        edge = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        OwnedArea[i] = LevelOwnedArea[i] = 0;
+    OwnedAreaLostTile = false;
     SetComputerPlayerSettings(nullptr);
     // 2: only the Umbrex players have workers to give tasks to.
     if (Number >= 3) {
@@ -228,6 +229,24 @@ void CPlayer::ExtendOwnedArea(int32_t column, int32_t row)
     };
     grow(OwnedArea[0], OwnedArea[2], column, width);
     grow(OwnedArea[1], OwnedArea[3], row, height);
+}
+
+void CPlayer::ExtendOwnedAreaOverMap()
+{
+    const CWorld* world = Manager ? Manager->World : nullptr;
+    if (!world || !world->Map.Opened)
+        return;
+    for (uint32_t row = 0; row < world->Map.Height; ++row)
+        for (uint32_t column = 0; column < world->Map.Width; ++column)
+            if (world->Map.GetMapElement(column, row)->GetOwnerTag() == TagId)
+                ExtendOwnedArea(int32_t(column), int32_t(row));
+}
+
+void CPlayer::RebuildOwnedArea()
+{
+    std::memcpy(OwnedArea, LevelOwnedArea, sizeof OwnedArea);
+    ExtendOwnedAreaOverMap();
+    OwnedAreaLostTile = false;
 }
 
 int32_t CPlayer::SetComputerPlayerSettings(const uint8_t* block)

@@ -290,6 +290,12 @@ public:
     void SetDungeonHeartPosition(int32_t column, int32_t row);
     void GetDungeonHeartPosition(uint16_t* column, uint16_t* row) const;
     void ExtendOwnedArea(int32_t column, int32_t row);
+    // Widens the rectangle with every map tile the player owns, row by row.
+    void ExtendOwnedAreaOverMap();
+    // The rectangle as a load works it out: the level load's rectangle
+    // widened with the tiles owned now. Play only widens it, so a player
+    // that lost tiles has it rebuilt at the turn's end (CWorld's turn).
+    void RebuildOwnedArea();
     void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
     // Changes the heart object's health for a player (none while the heart
     // is invulnerable) and its look: the health after, 0 without a heart.
@@ -660,6 +666,11 @@ public:
     uint16_t RoomList = 0;
     TagLink PlayerManagerNode;                            // the manager's live or free list
     int32_t OwnedArea[4] = {};                            // min column, min row, max column, max row
+    // Not saved: every load works both out again. LevelOwnedArea is the
+    // rectangle the level load left (the heart's and the level's tiles), the
+    // start of a rebuild; OwnedAreaLostTile marks a tile lost this turn.
+    int32_t LevelOwnedArea[4] = {};
+    bool OwnedAreaLostTile = false;
     uint16_t TorturedCreatureTypeList = 0;
     // The five per-type tables, by type id; the saved, checksummed and
     // dumped view walks the world's types of each kind in order.

@@ -292,6 +292,10 @@ void MapElement::SetOwner(uint16_t playerTag)
     if (old != 0) {
         if (CPlayer* owner = LivePlayer(old)) {
             --owner->DungeonArea;
+            // A load rebuilds the rectangle from the tiles owned then; play
+            // does the same at the turn's end.
+            if (!reading && old != playerTag && owner->Number >= 3)
+                owner->OwnedAreaLostTile = true;
             owner->ManaGainPerSecond -= terrain.ManaGainPerTile;
             owner->MaxManaGainPerSecond -= terrain.MaxManaGainPerTile;
             if (scoring && owner->Number == kPetDungeonScoringPlayer)

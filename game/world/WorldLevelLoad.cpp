@@ -449,6 +449,11 @@ int32_t CWorld::LoadLevel(const char* levelName)
 
     Status &= uint8_t(~kWorldLoadingLevel);
     FinishLevelLoad();
+    // The level's rectangles, from which a rebuild in play starts as the
+    // saved game's load does (its level is loaded first, this way too).
+    ForEachLivePlayer(this, [](CPlayer* player) {
+        std::memcpy(player->LevelOwnedArea, player->OwnedArea, sizeof player->LevelOwnedArea);
+    });
     RunAudioUpdate();
     if (CPlayerInterface* pc = PlayerInterfaceOf(this))
         pc->SetFlagBit0(1);
@@ -848,10 +853,7 @@ int32_t CWorld::FinishLevelLoad()
             }
         });
         if (player->TagId != NeutralPlayerId && player->TagId != GoodPlayerId) {
-            for (uint32_t row = 0; Map.Opened && row < height; ++row)
-                for (uint32_t column = 0; column < width; ++column)
-                    if (Map.GetMapElement(column, row)->GetOwnerTag() == player->TagId)
-                        player->ExtendOwnedArea(int32_t(column), int32_t(row));
+            player->ExtendOwnedAreaOverMap();
             // A saved game's computer player goes on from its saved state.
             if (player->ComputerPlayerOn && !(Status & kWorldReadingSavedGame))
                 player->StartComputerPlayer();

@@ -151,6 +151,11 @@ int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
             ProcessBattles();
         }
     }
+    // Domain rectangles as a reloaded game works them out from the tiles.
+    WalkTagList<CPlayer>(Players.AllocatedList, &CPlayer::PlayerManagerNode, [](CPlayer* player) {
+        if (player->OwnedAreaLostTile)
+            player->RebuildOwnedArea();
+    });
     // Room centres as a reloaded game works them out from the tiles.
     Rooms.RefreshChangedCentres();
     // The mesh as a reloaded game would build it from the tiles, before any

@@ -315,7 +315,9 @@ TEST_F(BridgeLevelPictureTest, TheMapViewOverTheRoomsAndWalls)
 
 TEST_F(BridgeLevelPictureTest, TheGroundViewInTheHeart)
 {
-    const Shot shot{"level_ground_view", 2, {9.2f, 12.6f, -1.1f}, -0.8f, 0.2f, 24.0f};
+    // From player 3's claimed column west of its ring, looking north over
+    // its 5 x 5 heart in the corner.
+    const Shot shot{"level_ground_view", 2, {4.5f, 8.6f, -1.1f}, -1.75f, 0.2f, 24.0f};
     const goldentest::Picture picture = Draw(shot);
     EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
     goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);

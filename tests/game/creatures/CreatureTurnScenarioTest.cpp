@@ -57,6 +57,11 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     DetailLevel level(detail);
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
+    // The hearts' furniture is made again by their rooms' blocks after the
+    // saved things are read: it joins the object list and its owners'
+    // lists at other places than in play, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
@@ -74,6 +79,16 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     for (int32_t i = 0; i < turns; ++i) {
         if (!driver.RunTurn().StillInGame)
             break;
+        // The bat's first keeper (it leaves the neutral player, number 2):
+        // late in the run, with Sample1's keep rooms, it goes over to the
+        // heroes.
+        if (run.batOwnerNumber == 0)
+            WalkTagList<CThing>(driver.World().Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
+                const CCreature* c = static_cast<const CCreature*>(thing);
+                if (c->TypeId == tools::kSampleBat && c->GetOwner() &&
+                    c->GetOwner()->Number != 2)
+                    run.batOwnerNumber = c->GetOwner()->Number;
+            });
         for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 17))
             seen17.insert(m->UniqueId);
         for (const PlayerMessage* m : test::LiveMessages(driver.World().MessageQueue, 18))
@@ -87,8 +102,6 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     run.messages18 = int32_t(seen18.size());
     WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode, [&](CThing* thing) {
         const CCreature* c = static_cast<const CCreature*>(thing);
-        if (c->TypeId == tools::kSampleBat && c->GetOwner())
-            run.batOwnerNumber = c->GetOwner()->Number;
         if (c->TypeId == tools::kSampleBrawler) {
             run.hungerOfBrawler = c->State.HungerNeed;
             run.sleepOfBrawler = c->State.SleepNeeded;
@@ -121,9 +134,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 1598202496u);
-    EXPECT_EQ(plain.records.back().Checksum, 3754262692u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 18341930963260187700ull);
+    EXPECT_EQ(plain.records.back().Seed, 4038059042u);
+    EXPECT_EQ(plain.records.back().Checksum, 1902652744u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14267861042978493392ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -70,15 +70,18 @@ fixtures::LevelFileSet LevelWithTree()
     return files;
 }
 
-// The level's creatures by role, found in the creature list's order (the
-// workers are the local player's).
+// The level's creatures by role: the workers and the brawler are the ones
+// the level places, not ones the local player's heart summoned or its
+// portal brought in since (a summoned worker may take a lower free tag):
+// the workers are found by the tags they had at load once those are known,
+// the brawler is the local player's of the lowest tag.
 struct Cast {
     CCreature* workers[2] = {};
     CCreature* brawler = nullptr;
     CCreature* bat = nullptr;
 };
 
-Cast FindCast(CWorld& world)
+Cast FindCast(CWorld& world, const uint16_t (&workerTags)[2])
 {
     Cast cast;
     int32_t workers = 0;
@@ -86,9 +89,13 @@ Cast FindCast(CWorld& world)
         CCreature* c = static_cast<CCreature*>(thing);
         const CPlayer* owner = world.GetPlayer(c->PlayerId);
         const bool local = owner && owner->Number == tools::kSampleLocalPlayer;
-        if (c->TypeId == tools::kSampleWorker && local && workers < 2)
-            cast.workers[workers++] = c;
-        else if (c->TypeId == tools::kSampleBrawler && !cast.brawler)
+        if (c->TypeId == tools::kSampleWorker && local) {
+            if (workerTags[0] == 0 && workers < 2)
+                cast.workers[workers++] = c;
+            for (int32_t i = 0; i < 2; ++i)
+                if (workerTags[i] != 0 && c->TagId == workerTags[i])
+                    cast.workers[i] = c;
+        } else if (c->TypeId == tools::kSampleBrawler && local && (!cast.brawler || c->TagId < cast.brawler->TagId))
             cast.brawler = c;
         else if (c->TypeId == tools::kSampleBat && !cast.bat)
             cast.bat = c;
@@ -98,11 +105,11 @@ Cast FindCast(CWorld& world)
 
 // What the scenario sends at the end of a turn (the walks start in the
 // turn's aftermath; the creatures' turns take them on from the next turn).
-void Direct(ScenarioDriver& driver)
+void Direct(ScenarioDriver& driver, const uint16_t (&workerTags)[2])
 {
     CWorld& world = driver.World();
     const uint32_t turn = world.GetGameTurn();
-    Cast cast = FindCast(world);
+    Cast cast = FindCast(world, workerTags);
     if (!cast.workers[0] || !cast.workers[1] || !cast.brawler || !cast.bat)
         return;
     // The workers walk between points of the west and the east side of the
@@ -148,6 +155,11 @@ struct WalkRun {
 WalkRun RunWalks(bool reloadThings, bool saveAndReload)
 {
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadThings;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
@@ -158,18 +170,20 @@ WalkRun RunWalks(bool reloadThings, bool saveAndReload)
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
         return run;
     }
-    Cast cast = FindCast(driver.World());
+    const uint16_t noTags[2] = {0, 0};
+    Cast cast = FindCast(driver.World(), noTags);
     if (!cast.bat || !cast.workers[1]) {
         ADD_FAILURE() << "the sample level lacks a creature of the scenario";
         return run;
     }
+    const uint16_t workerTags[2] = {cast.workers[0]->TagId, cast.workers[1]->TagId};
     cast.workers[1]->SetTriggerRoot(1);
-    driver.SetAfterTurn(Direct);
+    driver.SetAfterTurn([&workerTags](ScenarioDriver& d) { Direct(d, workerTags); });
     driver.SetSaveAndReload(saveAndReload);
     run.records = driver.Run(kWalkTurns);
     run.faults = driver.SaveReloadFaults();
     run.reloadFailures = driver.ReloadFailures();
-    cast = FindCast(driver.World());
+    cast = FindCast(driver.World(), workerTags);
     run.treeShowsHealthUntil = cast.workers[1] ? cast.workers[1]->TriggerShowHealthUntil : 0;
     run.treeFlags = cast.workers[1] ? cast.workers[1]->FlagsByte : 0;
     return run;
@@ -193,7 +207,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 1682305054u);
-    EXPECT_EQ(plain.records.back().Checksum, 3838339199u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5627635204080313399ull);
+    EXPECT_EQ(plain.records.back().Seed, 619861795u);
+    EXPECT_EQ(plain.records.back().Checksum, 2779445409u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5719620189412745784ull);
 }

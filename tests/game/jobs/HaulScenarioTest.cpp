@@ -172,27 +172,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    2474021233112314906ull, 12256487551294658029ull, 1180406102063461766ull,
-    918493049896621246ull, 2004887070139203008ull, 12935258389834157729ull,
-    7622749729513886824ull, 4673466511398412354ull, 7883055494674277615ull,
-    15350118890369581770ull, 16693913599416814293ull, 7468182641172713024ull,
-    15284456447727924724ull, 16268264585053840843ull, 15542309653987682304ull,
-    7397979492562182688ull, 3469934829903654143ull, 5060392713678153716ull,
-    10052707208565382380ull, 3402656434698303886ull,
+    8503774713646059193ull, 3660555303021626703ull, 13193416215851911722ull,
+    4414896808064228213ull, 1029246359999213958ull, 4085777617971515087ull,
+    13567637212318390078ull, 6112152552808222110ull, 7722615550388845620ull,
+    10973467211177124034ull, 10931685711457118481ull, 14792701885716234006ull,
+    17481672046131789377ull, 6485493363464282341ull, 7876831544299896745ull,
+    10089930919174921346ull, 17712926989049173262ull, 5400875116472150598ull,
+    17971904281779921370ull, 14278736781276555120ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
-    EXPECT_EQ(plain.records[299].Checksum, 36270184u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190120u);
+    EXPECT_EQ(plain.records[299].Checksum, 304650621u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 220150619u);
-    EXPECT_EQ(plain.records.back().Seed, 780820196u);
-    EXPECT_EQ(plain.records.back().Checksum, 2937946189u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16609210884736778007ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2789152166u);
+    EXPECT_EQ(plain.records.back().Seed, 2373840162u);
+    EXPECT_EQ(plain.records.back().Checksum, 240466985u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12768975180110172025ull);
 #endif
 }
 
@@ -209,8 +209,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 780820196u);
-    EXPECT_EQ(saved.records.back().Checksum, 2937946189u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8642720312496168442ull);
+    EXPECT_EQ(saved.records.back().Seed, 2373840162u);
+    EXPECT_EQ(saved.records.back().Checksum, 240466966u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13950462627551197212ull);
 #endif
 }

@@ -192,19 +192,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    14248347620251750532ull, 11760281626237609592ull, 12096066043678020723ull,
-    11564871487367940134ull, 7309043948569201996ull, 9365206412788825038ull,
-    6019295599544855212ull, 13370389239885598881ull, 2775735807462516020ull,
-    4189814452309614167ull, 17930521031933586825ull, 11705612063652199667ull,
-    10725021557089820962ull, 12330563101158974141ull, 6455415782035303483ull,
-    14978953687313771508ull, 1809459809019688332ull, 13336195360034759007ull,
-    1617982817010518955ull, 13168815459404336551ull,
+    13660908054890882486ull, 3027013022887024429ull, 2428100112169022157ull,
+    5364429718927291078ull, 15886896441149150880ull, 15175926301302016407ull,
+    17726599678124694305ull, 12838503021302007073ull, 2827404873431474137ull,
+    11636670526396477341ull, 16319194447469343346ull, 11818887266383150864ull,
+    3072652139643637775ull, 5262159427476812377ull, 8322557662612484974ull,
+    8501007377205721621ull, 5117909404777923981ull, 13248147977236873912ull,
+    13994122221317053180ull, 2194574617308170319ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 404182523u);
-    EXPECT_EQ(plain.records[299].Checksum, 1555276292u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190120u);
+    EXPECT_EQ(plain.records[299].Checksum, 1944692607u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -213,10 +213,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 1226155886u);
-    EXPECT_EQ(plain.records.back().Seed, 700919998u);
-    EXPECT_EQ(plain.records.back().Checksum, 2857932972u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15167140542418022165ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3984403815u);
+    EXPECT_EQ(plain.records.back().Seed, 599610797u);
+    EXPECT_EQ(plain.records.back().Checksum, 2761056714u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13117242348079310995ull);
 #endif
 }
 
@@ -232,8 +232,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 700919998u);
-    EXPECT_EQ(saved.records.back().Checksum, 2857932969u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6843890817715038852ull);
+    EXPECT_EQ(saved.records.back().Seed, 599610797u);
+    EXPECT_EQ(saved.records.back().Checksum, 2761056695u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9616408952587029259ull);
 #endif
 }

@@ -303,26 +303,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    9500533450665838153ull, 12994372638228879902ull, 11576629991448003197ull,
-    1049792268339386027ull, 5162339620036586159ull, 15968440537773074053ull,
-    2155631295393138957ull, 17366179121493161988ull, 8726678371115605429ull,
-    9571886041198949786ull, 3338322243822338335ull, 5393362901688456781ull,
-    11967504948042860497ull, 5512884280727210118ull, 1030426324772090947ull,
-    13528684304243559803ull, 13265534619486916483ull, 15685102895881412839ull,
-    3451968723542672664ull, 10046464567656793937ull, 14809040337885591236ull,
-    9557950437026049946ull, 749350629587781563ull, 15048851897987448704ull,
-    10725975168272817768ull, 3621979197676716852ull, 801757474144798836ull,
-    2181000992472678200ull, 4169652694041849013ull, 18290929159912773684ull,
+    2641135286026006285ull, 14636668188485589915ull, 10079962884489548430ull,
+    1722060548074370559ull, 6436698464909446942ull, 1019524136891058885ull,
+    12895772592640098582ull, 5968981881665827931ull, 13394978215258620438ull,
+    17171891034730706024ull, 6259481071842187095ull, 6315149005132575655ull,
+    9992347087680898483ull, 13235422423093981982ull, 7101838828498462068ull,
+    13013947552593713280ull, 15845339814136925401ull, 4987355983622021394ull,
+    721239925510199876ull, 15099786695326600096ull, 10339781436186155768ull,
+    17553472959367757864ull, 2230065319471794693ull, 2422943578412329368ull,
+    9027814381835337509ull, 2189039790177195285ull, 729588652688161899ull,
+    16377048155916465406ull, 17208462876973928582ull, 15373679116601332978ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 2903388759u);
-    EXPECT_EQ(plain.records[499].Checksum, 358766801u);
-    EXPECT_EQ(plain.records[999].Checksum, 3793438270u);
-    EXPECT_EQ(plain.records[1999].Checksum, 970240958u);
-    EXPECT_EQ(plain.records.back().Seed, 2245139725u);
-    EXPECT_EQ(plain.records.back().Checksum, 106839412u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7201671667427762936ull);
+    EXPECT_EQ(plain.records[0].Checksum, 1435083503u);
+    EXPECT_EQ(plain.records[499].Checksum, 3926480571u);
+    EXPECT_EQ(plain.records[999].Checksum, 3675807291u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1262307104u);
+    EXPECT_EQ(plain.records.back().Seed, 1399222582u);
+    EXPECT_EQ(plain.records.back().Checksum, 3561169539u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16811304906547116204ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -335,9 +335,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2245139725u);
-    EXPECT_EQ(saved.records.back().Checksum, 106819322u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8274346358808648973ull);
+    EXPECT_EQ(saved.records.back().Seed, 1399222582u);
+    EXPECT_EQ(saved.records.back().Checksum, 3561149430u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4526291097080163534ull);
 #endif
 }
 

@@ -1,9 +1,9 @@
-// Creatures that eat, sleep and are paid on Sample1 with full hearts: player
-// 3's domain is laid out again around a 5 x 5 heart (treasury, hatchery and
-// lair beside it) and player 4 gets a heart, treasury and lair of its own
-// in the chamber; both hearts are furnished by their room settings records
-// (health 100 %). The creatures need food every 30 seconds and the brawler
-// sleep every 2 minutes; the first pay day comes 5 minutes after the start
+// Creatures that eat, sleep and are paid on Sample1 as the tools make it
+// (player 3's furnished 5 x 5 heart with its portal, hatchery, treasury and
+// lair, and player 4's furnished heart with its treasury and lair, both
+// hearts at health 100 %), but for player 3's call-to-arms banner, which
+// would keep its creatures from every need. The creatures need food every 30 seconds and
+// the brawler sleep every 2 minutes; the first pay day comes 5 minutes after the start
 // and then every 5 minutes. At turn 2,500 the scenario destroys player 4's
 // heart by player 3's hand, and player 4's domain is dismantled. The
 // per-turn seeds, checksums and world-log hashes of 4,000 turns are golden;
@@ -12,6 +12,7 @@
 // holds golden values of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,27 +38,6 @@ namespace needsscenario {
 constexpr int32_t kTurns = 4000;
 constexpr uint32_t kHeartDestroyedAt = 2500;
 
-// Sample1's terrains: claimed floor and the room floors.
-constexpr uint8_t kClaimedFloor = 8;
-constexpr uint8_t kTreasuryFloor = 9;
-constexpr uint8_t kLairFloor = 10;
-constexpr uint8_t kHatcheryFloor = 11;
-constexpr uint8_t kHeartFloor = 12;
-constexpr uint8_t kSettingValue = 14;   // room settings kind: the room's level value
-
-struct Area {
-    int32_t x0, y0, x1, y1;
-    uint8_t terrain, owner;
-};
-// Player 3's rooms replace its floor (6..12 each way); player 4's stand in
-// the chamber (18..24, 10..16), beside the neutral library (18..19, 15..16).
-constexpr Area kAreas[] = {
-    {6, 6, 12, 12, kClaimedFloor, 3},   {9, 6, 12, 7, kTreasuryFloor, 3},   {6, 6, 8, 7, kHatcheryFloor, 3},
-    {6, 10, 7, 12, kLairFloor, 3},      {8, 8, 12, 12, kHeartFloor, 3},     {20, 10, 24, 14, kHeartFloor, 4},
-    {20, 15, 21, 16, kTreasuryFloor, 4}, {22, 15, 24, 16, kLairFloor, 4},
-};
-constexpr int32_t kHeartTiles[2][2] = {{10, 10}, {22, 12}};
-
 struct Run {
     std::vector<TurnRecord> records;
     std::vector<std::string> faults;
@@ -72,30 +52,27 @@ struct Run {
     uint16_t localTag = 0;
     int32_t localHeartHealth = 0;
     int32_t localMoney = 0;
+    // The hearts each player destroyed, from the players' statistics.
+    int32_t localHeartsDestroyed = 0;
+    int32_t rivalHeartsDestroyed = 0;
 };
 
+// Sample1 as the tools make it, without player 3's call-to-arms banner,
+// which keeps every creature of player 3 called to arms, away from food,
+// sleep and pay day.
 fixtures::LevelFileSet NeedsLevel()
 {
-    namespace wd = fixtures::worlddata;
     tools::SampleLevelContent content = tools::MakeSampleLevelContent();
-    for (const Area& a : kAreas)
-        for (int32_t y = a.y0; y <= a.y1; ++y)
-            for (int32_t x = a.x0; x <= a.x1; ++x) {
-                const size_t at = size_t(y * content.map.width + x) * 4;
-                content.map.tiles[at] = a.terrain;
-                content.map.tiles[at + 1] = a.owner;
-            }
-    for (const auto& tile : kHeartTiles) {
-        fixtures::ThingEntry entry;
-        entry.kind = wd::kThingRoomSettings;
-        entry.bytes = fixtures::RoomSettingsThing(tile[0], tile[1], 0, 100, kSettingValue, 1).Bytes();
-        content.things.things.push_back(entry);
-    }
-    fixtures::LevelFileSet files = tools::MakeSampleLevelFiles();
-    const std::string maps = std::string("data/editor/Maps/") + tools::kSampleLevelName;
-    files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(content.map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(content.things).Build());
-    return files;
+    constexpr uint8_t kCallToArmsObject = 10;
+    const std::vector<uint8_t> banner =
+        fixtures::ObjectThing(12, 12, kCallToArmsObject, uint8_t(tools::kSampleLocalPlayer), 0, 0).Bytes();
+    auto& things = content.things.things;
+    things.erase(std::remove_if(things.begin(), things.end(),
+                                [&](const fixtures::ThingEntry& e) {
+                                    return e.kind == fixtures::worlddata::kThingObject && e.bytes == banner;
+                                }),
+                 things.end());
+    return tools::MakeSampleLevelFiles(content);
 }
 
 CObject* HeartObjectOf(CWorld& world, const CPlayer& player)
@@ -161,12 +138,14 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = fa
     if (CPlayer* rival = world.Players.GetPlayerByNumber(tools::kSampleRival)) {
         run.rivalStatus = rival->Status;
         run.rivalKilledBy = rival->KilledByPlayerId;
+        run.rivalHeartsDestroyed = rival->Stats.DungeonHeartsDestroyed;
     }
     if (CPlayer* local = world.Players.GetPlayerByNumber(tools::kSampleLocalPlayer)) {
         run.localTag = local->TagId;
         CObject* heart = HeartObjectOf(world, *local);
         run.localHeartHealth = heart ? heart->Health : 0;
         run.localMoney = local->Money;
+        run.localHeartsDestroyed = local->Stats.DungeonHeartsDestroyed;
     }
     return run;
 }
@@ -181,16 +160,20 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
     EXPECT_TRUE(plain.heartDestroyed);
     EXPECT_EQ(plain.rivalKilledBy, plain.localTag);
-    EXPECT_NE(plain.rivalStatus, kPlayerStatusPlaying);
+    // Beaten by another player, not lost to the heroes: no result message
+    // (51 is the lost player's).
+    EXPECT_EQ(plain.rivalStatus, kPlayerStatusBeaten);
+    EXPECT_EQ(plain.localHeartsDestroyed, 1);
+    EXPECT_EQ(plain.rivalHeartsDestroyed, 0);
     EXPECT_GT(plain.localHeartHealth, 0);
     EXPECT_GT(plain.sleepingTurns, 0);
     EXPECT_GT(plain.payTurns, 0);
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 2935626070u);
-    EXPECT_EQ(plain.records.back().Checksum, 802928856u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7943279632845743726ull);
+    EXPECT_EQ(plain.records.back().Seed, 415492792u);
+    EXPECT_EQ(plain.records.back().Checksum, 2576103540u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5554674598105645325ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -202,9 +185,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2044912577u);
-    EXPECT_EQ(saved.records.back().Checksum, 4207057946u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9117842675222256356ull);
+    EXPECT_EQ(saved.records.back().Seed, 415492792u);
+    EXPECT_EQ(saved.records.back().Checksum, 2576103536u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17557720772746711575ull);
 #endif
 }
 

@@ -70,6 +70,11 @@ Run RunScenario(bool saveAndReload, bool carryFreeRooms = true)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.Exceptions.FreeRoomOrder = carryFreeRooms;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
@@ -135,9 +140,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 1863896832u);
-    EXPECT_EQ(plain.records.back().Checksum, 4020702229u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6950548561047495024ull);
+    EXPECT_EQ(plain.records.back().Seed, 4138770974u);
+    EXPECT_EQ(plain.records.back().Checksum, 2003282578u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16389419951705288692ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -157,8 +162,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1863896832u);
-    EXPECT_EQ(saved.records.back().Checksum, 4020702229u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5854075023449692524ull);
+    EXPECT_EQ(saved.records.back().Seed, 4138770974u);
+    EXPECT_EQ(saved.records.back().Checksum, 2003282578u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13184543231242891607ull);
 #endif
 }

@@ -145,6 +145,10 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
         return run;
     }
     const uint16_t me = local->TagId;
+    // Sample1's starting money lies in player 3's heart, whose gold no sale
+    // ever gives back: it is spent at once, so that the loose gold the
+    // treasury takes in is the money to build with and runs out.
+    local->AddMoney(-local->Money, 0, 0, 0);
     for (uint8_t type : {kTreasury, kLair, kLibrary, kBridge})
         local->SetRoomAvailability(type, 3);
     // Player 3's claimed floor runs 6..12 each way round its three rooms.
@@ -169,9 +173,10 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
     driver.AddCommand(260, Command(47, me, kLair, Corner(600, 8), Corner(6, 8)));
     // The money runs out: two libraries that each fit the money, together
     // not; both start, and they stop at the first tile neither can pay.
+    // (3 x 2 each: 480 gold of the 677 left after the sale of turn 290.)
     driver.AddCommand(290, Command(49, me, Corner(6, 6), Corner(9, 12)));
-    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 6), Corner(8, 8)));
-    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 10), Corner(8, 12)));
+    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 6), Corner(8, 7)));
+    driver.AddCommand(310, Command(47, me, kLibrary, Corner(6, 10), Corner(8, 11)));
     driver.SetAfterTurn([&](ScenarioDriver& d) {
         CWorld& world = d.World();
         if (CPlayer* player = world.Players.GetPlayerByNumber(tools::kSampleLocalPlayer))
@@ -198,9 +203,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 2170127636u);
-    EXPECT_EQ(plain.records.back().Checksum, 31771840u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 353227190166227000ull);
+    EXPECT_EQ(plain.records.back().Seed, 4008388465u);
+    EXPECT_EQ(plain.records.back().Checksum, 1873005552u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6117659463361823615ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -44,9 +44,9 @@ constexpr uint32_t kLairAttackFrom = 100;
 constexpr uint32_t kLibraryAttackFrom = 300;
 constexpr uint32_t kAttackEvery = 5;
 constexpr int32_t kAttackDamage = 40;
-// A tile of each of Sample1's rooms: treasury, lair, heart (player 3) and
-// library (neutral).
-constexpr int32_t kRoomTiles[4][2] = {{9, 6}, {6, 11}, {10, 9}, {18, 15}};
+// A tile of each of Sample1's rooms: treasury, lair, heart (player 3; its
+// 5 x 5 heart outside the ring) and library (neutral).
+constexpr int32_t kRoomTiles[4][2] = {{9, 6}, {6, 11}, {2, 2}, {18, 15}};
 constexpr int32_t kLair = 1;
 constexpr int32_t kLibrary = 3;
 // Erosion: tiles tried a turn, health change of each eroded wall.
@@ -227,9 +227,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 2948362758u);
-    EXPECT_EQ(plain.records.back().Checksum, 809016944u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6336004398209238577ull);
+    EXPECT_EQ(plain.records.back().Seed, 1828642982u);
+    EXPECT_EQ(plain.records.back().Checksum, 3987504278u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4597228423859702891ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -241,9 +241,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2948362758u);
-    EXPECT_EQ(saved.records.back().Checksum, 809016939u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16837213303971593451ull);
+    EXPECT_EQ(saved.records.back().Seed, 4085820414u);
+    EXPECT_EQ(saved.records.back().Checksum, 1949582757u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13328781908993417014ull);
 #endif
 }
 

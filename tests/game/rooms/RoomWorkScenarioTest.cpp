@@ -234,34 +234,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    230153977724314781ull, 6556545870137810687ull, 97172753991528710ull,
-    11794147377137256825ull, 8937523256223815622ull, 3489062908565525263ull,
-    4227133779583100109ull, 13258717629684635420ull, 1293162627049378362ull,
-    11665261685266799647ull, 13281943837113786253ull, 6758634959026700677ull,
-    17839021667015386455ull, 4113713211859085650ull, 2066211007571300176ull,
-    15711843665638849399ull, 2186202516450674739ull, 2598023124511375474ull,
-    16554038918704148974ull, 1053600103211639709ull, 904832585263189504ull,
-    3739709608470725501ull, 3263301245133303782ull, 7461782886877603631ull,
-    15042087144997018283ull, 666697687139055689ull, 10797528759967824996ull,
-    11364501923204959909ull, 2400983950225308123ull, 2344765192371549495ull,
-    6951691248596178808ull, 8283480954114276608ull, 16602694436739017239ull,
-    15212920443444874292ull, 5225031134584825461ull, 6797927566183507904ull,
-    17204148814864158042ull, 6391314778821110114ull, 9120492738668191980ull,
-    1869483959334136086ull,
+    4215689199863381049ull, 9726498412489243123ull, 4552440064546350272ull,
+    1926621938465228397ull, 5973637854119007891ull, 11547299134786542795ull,
+    7362370167216325444ull, 3211528575271812521ull, 8294115332446329568ull,
+    10164277127711842668ull, 5069020965351148540ull, 10922069536116854162ull,
+    4632201117630164225ull, 13256745442046272966ull, 1206653000348086890ull,
+    16234266376236128888ull, 17957845753975731661ull, 2865541346663578923ull,
+    12414594603248567831ull, 451058115796613024ull, 16505883935205150888ull,
+    17074146932664515197ull, 14950997683490201438ull, 5497325761890814462ull,
+    13553775451131210069ull, 1723047096343502989ull, 4975648706400258272ull,
+    1091618291519528134ull, 4274825672677564775ull, 10341844068755975363ull,
+    537139747820673948ull, 10018545755897204938ull, 9545889978218010143ull,
+    13904452397490239197ull, 5417500411574391099ull, 18168569924806895296ull,
+    8509518161229103075ull, 14726173063010239932ull, 5295698685002446563ull,
+    6446213052288472649ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 2357005007u);
-    EXPECT_EQ(plain.records[499].Checksum, 3865541464u);
+    EXPECT_EQ(plain.records[0].Checksum, 1316025274u);
+    EXPECT_EQ(plain.records[499].Checksum, 2736036568u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 1478030570u);
-    EXPECT_EQ(plain.records[1999].Checksum, 2740879812u);
-    EXPECT_EQ(plain.records[2999].Checksum, 195191922u);
-    EXPECT_EQ(plain.records.back().Seed, 2906107099u);
-    EXPECT_EQ(plain.records.back().Checksum, 767978144u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12339824526256617274ull);
+    EXPECT_EQ(plain.records[999].Checksum, 1936257430u);
+    EXPECT_EQ(plain.records[1999].Checksum, 353421788u);
+    EXPECT_EQ(plain.records[2999].Checksum, 2284004772u);
+    EXPECT_EQ(plain.records.back().Seed, 2760221707u);
+    EXPECT_EQ(plain.records.back().Checksum, 628840079u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5898802606336925736ull);
 #endif
 }
 
@@ -280,9 +280,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2906107099u);
-    EXPECT_EQ(saved.records.back().Checksum, 767978144u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12339824526256617274ull);
+    EXPECT_EQ(saved.records.back().Seed, 2760221707u);
+    EXPECT_EQ(saved.records.back().Checksum, 628840079u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5898802606336925736ull);
 #endif
 }
 

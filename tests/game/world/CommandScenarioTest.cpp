@@ -236,12 +236,12 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 404182523u);
-    EXPECT_EQ(records.back().Checksum, 3743155684u);
-    EXPECT_EQ(records.back().Seed, 1587362485u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 11724068906799657140ull);
-    EXPECT_EQ(script[1].Tasks, 251555u);
-    EXPECT_EQ(scriptHash, 1416518501976261233ull);
+    EXPECT_EQ(records.front().Checksum, 2905190120u);
+    EXPECT_EQ(records.back().Checksum, 1745858841u);
+    EXPECT_EQ(records.back().Seed, 3882783399u);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 13092017659584788601ull);
+    EXPECT_EQ(script[1].Tasks, 250987u);
+    EXPECT_EQ(scriptHash, 8702136698968954307ull);
 }
 
 } // namespace

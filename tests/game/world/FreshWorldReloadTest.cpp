@@ -10,6 +10,7 @@
 
 #include "game/creatures/Creature.h"
 #include "game/players/PlayerMessageQueue.h"
+#include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/things/ThingManager.h"
 #include "game/things/RenderInfo.h"
@@ -23,6 +24,11 @@ using gametest::TurnRecord;
 TEST(FreshWorldReload, TheCadenceReloadsEveryTurnAndThenEveryNth)
 {
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.ReloadEveryTurnUntil = 5;
     options.ReloadEveryNAfter = 4;
     ScenarioDriver driver(std::move(options));
@@ -39,6 +45,11 @@ TEST(FreshWorldReload, ADriverOnADerivedWorldReloadsIntoOneOfItsMaker)
     };
     int32_t made = 0;
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.World = std::make_unique<Derived>();
     options.MakeWorld = [&made]() -> std::unique_ptr<CWorld> {
         auto world = std::make_unique<Derived>();
@@ -99,11 +110,21 @@ TEST(FreshWorldReload, AnUnhappyNoticeOfACreatureOutOfPlayTimesOutAsAfterALoad)
     };
     auto run = [](bool reload) {
         Run result;
-        ScenarioDriver driver;
+        ScenarioDriver::Options options;
+        options.Exceptions.ObjectListOrder = true;   // Sample1's heart furniture, as above
+        options.Exceptions.OwnedThingOrder = true;
+        ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
         EXPECT_TRUE(driver.Load(tools::kSampleLevelName));
-        driver.Run(3);
+        // Past the hearts' waking (their ninth second), which starts the
+        // workers' summoning: a summoned worker would take the freed tag
+        // below, and the notice would follow it. No worker is summoned in
+        // this run after that.
+        driver.Run(100);
         CWorld& world = driver.World();
+        for (int32_t number = 1; number <= 8; ++number)
+            if (CPlayer* player = world.Players.GetPlayerByNumber(number))
+                player->ImpGenerateTick = INT32_MAX;
         // Notices other than 14, 21, 48 and 49 need the level's message switch.
         world.LevelOptionByte |= 0x02;
         CCreature* creature = nullptr;
@@ -126,6 +147,11 @@ TEST(FreshWorldReload, AnUnhappyNoticeOfACreatureOutOfPlayTimesOutAsAfterALoad)
         }
         const int32_t uniqueId = notice->UniqueId;
         creature->Destroy();
+        // Sample1's portal would bring a creature of the pool back into
+        // play: the pool is emptied, so that the creature stays out.
+        if (CPlayer* owner = world.GetPlayer(world.LocalPlayerId))
+            for (int32_t type = 1; type < 256; ++type)
+                owner->CreaturePool.ClearType(uint8_t(type));
         if (reload)
             result.fault = driver.SaveAndReload();
         for (int32_t turn = 0; turn < kNoticeTurns; ++turn) {

@@ -98,21 +98,31 @@ const LevelCase kLevels[] = {
 INSTANTIATE_TEST_SUITE_P(ToolLevels, HeartPositionLoad, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
-// Sample1's heart room is 3 x 3 and its level gives it no furnishing
-// record, so no heart object stands in it and its owner keeps the start
-// position (1, 1). Enabled once the level's heart is a furnished 5 x 5.
-TEST(HeartPositionLoadSample1, DISABLED_TheLocalPlayerHasItsHeartRoomsCentreTile)
+// Sample1's hearts, player 3's and player 4's, are furnished 5 x 5 rooms:
+// each owner's heart tile is its room's centre, and the tools' constants
+// name the same squares.
+TEST(HeartPositionLoadSample1, TheLocalPlayerHasItsHeartRoomsCentreTile)
 {
     gametest::ScenarioDriver driver;
     ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) &&
                 driver.Load(tools::kSampleLevelName));
     CWorld& world = driver.World();
     const std::vector<HeartRoom> hearts = HeartRooms(world);
-    ASSERT_EQ(hearts.size(), 1u);
-    uint16_t column = 0, row = 0;
-    world.GetPlayer(hearts[0].owner)->GetDungeonHeartPosition(&column, &row);
-    EXPECT_EQ(int32_t(column), (hearts[0].minColumn + hearts[0].maxColumn) / 2);
-    EXPECT_EQ(int32_t(row), (hearts[0].minRow + hearts[0].maxRow) / 2);
+    ASSERT_EQ(hearts.size(), 2u);
+    for (const HeartRoom& heart : hearts) {
+        CPlayer* owner = world.GetPlayer(heart.owner);
+        ASSERT_NE(owner, nullptr);
+        const int32_t(&tiles)[4] =
+            owner->Number == tools::kSampleLocalPlayer ? tools::kSampleHeartTiles : tools::kSampleRivalHeartTiles;
+        EXPECT_EQ(heart.minColumn, tiles[0]) << "player " << int32_t(owner->Number);
+        EXPECT_EQ(heart.minRow, tiles[1]);
+        EXPECT_EQ(heart.maxColumn, tiles[2]);
+        EXPECT_EQ(heart.maxRow, tiles[3]);
+        uint16_t column = 0, row = 0;
+        owner->GetDungeonHeartPosition(&column, &row);
+        EXPECT_EQ(int32_t(column), (heart.minColumn + heart.maxColumn) / 2) << "player " << int32_t(owner->Number);
+        EXPECT_EQ(int32_t(row), (heart.minRow + heart.maxRow) / 2) << "player " << int32_t(owner->Number);
+    }
 }
 
 // The level's finishing pass gives each heart's owner the tile of the

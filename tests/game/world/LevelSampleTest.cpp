@@ -38,8 +38,10 @@ using leveltest::SignedByteSum;
 // loose gold on its treasury (a ninth object record) and the three water
 // tiles of its map; and its workers' level values; and the level's own
 // copy of the creature types with its worker's two spells and its own
-// creature spells.
-constexpr uint32_t kSampleLevelChecksum = 0x0003c042u;
+// creature spells; and the rooms that keep creatures (the hearts' new
+// tiles, the portal, graveyard, hatchery and player 4's treasury and lair)
+// with the two hearts' room settings records.
+constexpr uint32_t kSampleLevelChecksum = 0x0003c460u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -57,8 +59,11 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003c042u;
 // takes is stored at set-up, player 3's treasury piles; since the
 // treasury has loose gold lying on it and a water strip lies inside player
 // 3's walls, that gold object and three water tiles. Since Sample1 has its
-// own creature and creature-spell files, their tables.
-constexpr uint32_t kSampleWorldChecksum = 0xb58d90e8u;
+// own creature and creature-spell files, their tables. Since it keeps
+// creatures, the portal and graveyard types and floors, the ten rooms, and
+// the two furnished hearts: their objects, their health and the starting
+// money stored as their gold.
+constexpr uint32_t kSampleWorldChecksum = 0xc0dae4aau;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -151,6 +156,11 @@ uint32_t RebuildLevelChecksum(const tools::SampleLevelContent& content)
             sum += SignedByteSum(CallbackRecord(5, thing.bytes, {{8, 6}, {17, 3}}));
             continue;
         }
+        // Room settings: 6 flags; the 4 bytes at 12 not read.
+        if (thing.kind == wd::kThingRoomSettings) {
+            sum += SignedByteSum(CallbackRecord(6, thing.bytes, {{12, 4}}));
+            continue;
+        }
         // Camera mode definitions: 17 flags; the last byte not read.
         if (thing.kind == wd::kThingCameraMode) {
             sum += SignedByteSum(CallbackRecord(17, thing.bytes, {{83, 1}}));
@@ -184,11 +194,11 @@ TEST(LevelSampleTest, LoadsHeadlessWithItsPlayersMapAndValues)
     EXPECT_EQ(std::u16string(world.GetPlayer(NeutralPlayerId)->Name), u"Neutral Player");
     EXPECT_EQ(std::u16string(world.LevelTitle), u"First Cavern");
 
-    // Terrains 1 to 8, the eight room floors, the worn wall and the level's
-    // own claimed floor (the same id again) in a table of nineteen places;
-    // the map as drawn.
-    EXPECT_EQ(world.GetTerrainTypeCapacity(), 19);
-    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 18);
+    // Terrains 1 to 8, the ten room floors, the worn wall and the level's
+    // own claimed floor (the same id again) in a table of twenty-one
+    // places; the map as drawn.
+    EXPECT_EQ(world.GetTerrainTypeCapacity(), 21);
+    EXPECT_EQ(world.GetNumberOfTerrainTypes(), 20);
     EXPECT_EQ(world.GetMapElement(0, 0)->TerrainType, 1);
     EXPECT_EQ(world.GetMapElement(27, 6)->TerrainType, 6);
     EXPECT_EQ(world.GetMapElement(9, 9)->TerrainType, 8);
@@ -237,11 +247,12 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     gametest::ScenarioDriver driver;
     ASSERT_TRUE(LoadSample(driver)) << driver.Environment().ReadMessageLog();
     CWorld& world = driver.World();
-    // The eight room types, each on its own floor, with the level's sale
+    // The ten room types, each on its own floor, with the level's sale
     // percentage (50) and the light of its tiles.
-    EXPECT_EQ(world.GetNumberOfRoomTypes(), 8);
+    EXPECT_EQ(world.GetNumberOfRoomTypes(), 10);
     const std::map<uint8_t, std::tuple<uint8_t, uint16_t, uint8_t>> types = {
-        {1, {9, 50, 2}}, {2, {10, 40, 2}}, {4, {11, 60, 2}}, {5, {12, 0, 8}}, {6, {13, 80, 5}}, {8, {14, 30, 3}},
+        {1, {9, 50, 2}}, {2, {10, 40, 2}},  {4, {11, 60, 2}}, {5, {12, 0, 8}},
+        {6, {13, 80, 5}}, {8, {14, 30, 3}}, {3, {18, 0, 2}},  {14, {19, 60, 2}},
     };
     for (const auto& [id, values] : types) {
         const RoomDefinition* type = world.GetRoomType(id);
@@ -258,17 +269,20 @@ TEST(LevelSampleTest, ItsRoomTypesLoad)
     // The level's gold per treasury and heart tile.
     EXPECT_EQ(GetGlobalVariables()->GetU32(24), 1000u);
     EXPECT_EQ(GetGlobalVariables()->GetU32(178), 1000u);
-    // The level's rooms: player 3's treasury (6 tiles), lair (6) and heart
-    // (9), the neutral library (4) and player 4's heart (9).
-    EXPECT_EQ(world.Rooms.NumberOfRooms, 5);
+    // The level's rooms: player 3's treasury (6 tiles), lair (6), heart
+    // (25), portal (9), graveyard (6) and hatchery (9), the neutral library
+    // (4) and player 4's heart (25), treasury (6) and lair (4).
+    EXPECT_EQ(world.Rooms.NumberOfRooms, 10);
     const struct {
         int32_t column, row;
         uint8_t type;
         int32_t size;
         int32_t player;
     } rooms[] = {{9, 6, 1, 6, tools::kSampleLocalPlayer}, {6, 11, 2, 6, tools::kSampleLocalPlayer},
-                 {10, 9, 5, 9, tools::kSampleLocalPlayer}, {18, 15, 6, 4, 2},
-                 {27, 13, 5, 9, tools::kSampleRival}};
+                 {1, 1, 5, 25, tools::kSampleLocalPlayer}, {7, 1, 3, 9, tools::kSampleLocalPlayer},
+                 {11, 1, 14, 6, tools::kSampleLocalPlayer}, {1, 7, 4, 9, tools::kSampleLocalPlayer},
+                 {18, 15, 6, 4, 2}, {26, 12, 5, 25, tools::kSampleRival}, {26, 17, 1, 6, tools::kSampleRival},
+                 {29, 17, 2, 4, tools::kSampleRival}};
     for (const auto& expected : rooms) {
         const CRoom* room = world.Rooms.GetRoom(world.GetMapElement(expected.column, expected.row)->GetRoomTag());
         ASSERT_NE(room, nullptr) << expected.column << "," << expected.row;
@@ -327,6 +341,10 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     auto run = [](bool saveAndReload) {
         gametest::ScenarioDriver::Options options;
         options.GenerateSpecials = 1;
+        // The hearts' furniture, which a load makes again after the saved
+        // things: its places in the object lists, no saved game holds them.
+        options.Exceptions.ObjectListOrder = true;
+        options.Exceptions.OwnedThingOrder = true;
         gametest::ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(LoadSample(driver));
         driver.SetSaveAndReload(saveAndReload);
@@ -340,11 +358,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0x54a4c0eeu, 0xd527438du, 0xb785d95a3f9e0f31ull, 1};
-    const gametest::TurnRecord last{40, 0x5b2fb62au, 0xdbb1c5ceu, 0xaeb97ce4dddbd68cull, 1};
+    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b042u, 0xf9f287adb803e669ull, 1};
+    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d48du, 0xfa21800ecb85f07dull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0xcb5e5917cd390eb1ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x81e9bf86368292e2ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -49,6 +49,11 @@ struct ReachRun {
 ScenarioDriver::Options OptionsFor(Mode mode)
 {
     ScenarioDriver::Options options;
+    // Sample1's furnished hearts: a load makes their furniture again after
+    // the saved things, at other places in the object list and its owners'
+    // lists than play put it, an order no saved game holds.
+    options.Exceptions.ObjectListOrder = true;
+    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
     options.DumpThingsInWorldLog = true;
     return options;
@@ -473,9 +478,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2487965208u);
-    EXPECT_EQ(plain.records.back().Checksum, 349042107u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15422260507223536228ull);
+    EXPECT_EQ(plain.records.back().Seed, 2890522326u);
+    EXPECT_EQ(plain.records.back().Checksum, 754395480u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6194656760669662939ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -512,14 +517,16 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     EXPECT_GT(game.reloads, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, game.records), "");
     EXPECT_EQ(game.seen, plain.seen);
-    // Twelve deliveries; each overflows (the treasury holds the level's own
-    // gold already, a pile on every tile), and what is left over lies on
-    // the tile as loose gold.
-    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 12}};
+    // Twelve deliveries; each overflows, and what is left over lies on the
+    // tile as loose gold. The treasury holds 2,500 of its 6,000 at the
+    // start (Sample1's starting money is its heart's gold), on three of its
+    // six tiles: the first delivery fills it, laying a pile on each of the
+    // three empty tiles, and drops the rest; each later one drops it all.
+    const std::map<std::string, int32_t> expected = {{"deliveries", 12}, {"objects the deliveries made", 15}};
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
-    EXPECT_EQ(plain.records.back().Seed, 3899252317u);
-    EXPECT_EQ(plain.records.back().Checksum, 1761095047u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17993490322627443392ull);
+    EXPECT_EQ(plain.records.back().Seed, 4022729606u);
+    EXPECT_EQ(plain.records.back().Checksum, 1887522252u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3451132655774038479ull);
 }
