@@ -48,9 +48,9 @@ constexpr uint32_t kPlaceWorkshopAt = 40;
 constexpr uint32_t kPlaceTrapAt = 60;
 constexpr uint32_t kPlaceDoorAt = 61;
 // Under the sanitizers the runs stop soon after the first creature's
-// training lifts it a level (turn 720).
+// training lifts it a level (turn 879).
 #ifdef DEEPS_SCENARIO_SANITIZED
-constexpr int32_t kRunTurns = 800;
+constexpr int32_t kRunTurns = 1000;
 #else
 constexpr int32_t kRunTurns = kTurns;
 #endif
