@@ -177,8 +177,8 @@ TEST_F(CommandHandlers, TileCommandsOffTheMapAreRefused)
         EXPECT_EQ(Execute(type, local, TileWord(6, 1), 1), 0) << type;
         EXPECT_EQ(Execute(type, local, TileWord(1, 6), 1), 0) << type;
     }
-    // On the map the callee answers: no door or trap can be placed or sold
-    // until the players' blueprints land.
+    // On the map the player's own operation answers: a door needs its type,
+    // a tile it can stand on and the money, which the bare grid lacks.
     EXPECT_EQ(Execute(48, local, TileWord(1, 1)), 1);
     EXPECT_EQ(Execute(50, local, TileWord(1, 1), 1), 0);
 }
