@@ -68,6 +68,12 @@ inline constexpr uint8_t kStateFlagNotAvailableToFight = 0x40;
 inline constexpr uint8_t kStateClassBlocksNeeds = 1;
 inline constexpr uint8_t kStateClassNeverInterrupted = 7;
 
+// Movement flags the walks' callers pass: bit 0, a hero or a party leader
+// may send its party along; bit 7, the walk asks for every door on its way
+// to be checked.
+inline constexpr int32_t kMoveMaySendParty = 0x01;
+inline constexpr int32_t kMoveCheckAllDoors = 0x80;
+
 class CState;
 using StateHandler = int32_t (CState::*)();
 
@@ -328,7 +334,7 @@ public:
 
     // --- Walks: the utility movement states 6 to 9 (StateMovement.cpp) ---
     // Points are world units; flags the movement flags of the pilot's
-    // planning (bit 0: a hero or a party leader may send its party).
+    // planning (kMoveMaySendParty, kMoveCheckAllDoors).
     int32_t CreatureInitMovement(CRoom* room, int32_t stateOnArrival, int32_t flags);
     int32_t InitMoveWithinRangeOfThing(CThing* thing, int32_t rangeSquared, int32_t stateAfter);
     int32_t CanMoveToPosition(const CFixedVector& point, int32_t flags);

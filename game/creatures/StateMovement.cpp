@@ -46,7 +46,6 @@ constexpr int32_t kStateBackOff = 203;
 constexpr int32_t kStatePatrolWithJob = 173;
 constexpr int32_t kStatePatrol = 227;
 // Movement flag bit 0: a hero or a party leader may send its party.
-constexpr int32_t kMoveMaySendParty = 1;
 constexpr int32_t kMoveFirstPlanOfChase = 2;
 constexpr int32_t kPathArrived = 65536;
 // Below this squared distance (about a third of a tile) the walking

@@ -49,7 +49,6 @@ constexpr int32_t kStateDance = 153;
 constexpr int32_t kStateGoToTreasury = 155;
 constexpr int32_t kStateAtTreasury = 156;
 constexpr int32_t kStateCollect = 157;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToPile = 0xE8;
 constexpr int32_t kMessageDrunk = 75;
 constexpr int32_t kMessageManyDrunk = 89;

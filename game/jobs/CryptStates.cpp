@@ -19,7 +19,6 @@ constexpr uint8_t kRoomCrypt = 26;
 constexpr int32_t kStateGoToCrypt = 274;
 constexpr int32_t kStateLieInCrypt = 275;
 constexpr int32_t kStateWaitAtCrypt = 276;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kInstanceLie = 80;
 constexpr int32_t kInstanceWait = 76;
 constexpr int32_t kLyingAngle = 1536;

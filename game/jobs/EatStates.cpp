@@ -37,7 +37,6 @@ constexpr uint8_t kRoomHatchery = 4;
 constexpr uint8_t kRoomPrison = 11;
 constexpr uint8_t kObjectChicken = 9;
 constexpr int32_t kObjectStateHeld = 8;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToFood = 0xE8;
 constexpr int32_t kAngerHunger = 1;
 constexpr int32_t kInstanceEat = 26;

@@ -37,7 +37,6 @@ constexpr int32_t kStateStartFighting = 199;
 constexpr int32_t kStateAlarmSummon = 251;
 constexpr int32_t kStateAlarmWait = 252;
 constexpr int32_t kStateAlarmArrive = 254;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kSamplePatrolBlocked = 221;
 constexpr int32_t kSampleAlarmRun = 220;
 constexpr int32_t kSampleSummon = 762;

@@ -36,7 +36,6 @@ constexpr int32_t kStateFollowTunneller = 223;
 constexpr int32_t kStateCollapse = 210;
 
 constexpr int32_t kMoveTunnelOrParty = 0x01;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveHuntTest = 0x40;
 constexpr int32_t kMoveHunt = 0x41;
 constexpr int32_t kMoveOutOfPortal = 0x6E;

@@ -34,7 +34,6 @@ constexpr uint8_t kRoomWorkshop = 10;
 constexpr uint8_t kMachineAnvil = 15;
 constexpr uint8_t kMachineForge = 16;
 constexpr uint8_t kMachinePress = 46;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kInstanceIdle = 43;
 constexpr int32_t kInstanceWorking = 32;
 constexpr int32_t kInstanceCheer = 35;

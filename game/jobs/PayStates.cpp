@@ -33,7 +33,6 @@ constexpr int32_t kThingObject = 2;
 constexpr int32_t kAngerPay = 4;
 constexpr int32_t kJobCasino = 9;
 constexpr int32_t kSamplePaid = 202;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToPile = 0xE8;
 
 // The points round a tile's centre (corner offsets), as pairs.

@@ -28,7 +28,6 @@ constexpr int32_t kStateFight = 139;
 constexpr int32_t kStateChooseSpot = 142;
 constexpr int32_t kStateWatch = 143;
 constexpr int32_t kStateCheer = 144;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToTile = 0xE8;
 constexpr int32_t kDataLastFight = 10;
 constexpr int32_t kVarPitLevelCap = 192;

@@ -37,7 +37,6 @@ constexpr int32_t kStateReleased = 121;
 constexpr int32_t kStateRescuer = 122;
 constexpr int32_t kStateSkeletonAtDoor = 124;
 constexpr int32_t kStateSkeletonLeaves = 125;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveReachable = 0x68;
 constexpr int32_t kMoveAny = 0x6C;
 constexpr int32_t kMessageImprisoned = 60;

@@ -33,7 +33,6 @@ constexpr int32_t kStateAtSpot = 54;
 constexpr int32_t kStateResearchAtFurniture = 56;
 constexpr int32_t kStateResearchElsewhere = 57;
 constexpr int32_t kStateAfterCheer = 61;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kInstanceResearch = 29;
 constexpr int32_t kInstanceCheer = 35;
 constexpr int32_t kInstanceIdle = 43;

@@ -57,7 +57,6 @@ constexpr int32_t kInstanceFallDown = 52;
 constexpr int32_t kInstanceGetUp = 53;
 constexpr int32_t kInstanceCollapse = 64;
 
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kFullScale = 4096;
 constexpr int32_t kGrowStep = 600;
 constexpr int32_t kFrontEndScale = 3072;

@@ -28,7 +28,6 @@ constexpr int32_t kStateArrived = 101;
 constexpr int32_t kStateChoosePlace = 103;
 constexpr int32_t kStateFaceCentre = 104;
 constexpr int32_t kStatePraying = 105;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kInstancePray = 27;
 constexpr int32_t kAnimationPray = 23;
 constexpr int32_t kSamplePray = 212;

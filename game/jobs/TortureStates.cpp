@@ -37,7 +37,6 @@ constexpr int32_t kStateReleased = 133;
 constexpr int32_t kStateRescuer = 134;
 constexpr int32_t kStateWaiting = 136;
 constexpr int32_t kGroupTortured = 15;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveToVictim = 0x20;
 constexpr int32_t kMoveToDevice = 0x68;
 constexpr int32_t kMoveToOccupied = 0xE0;

@@ -29,7 +29,6 @@ constexpr int32_t kGroupTraining = 13;
 constexpr uint8_t kRoomTraining = 7;
 constexpr uint8_t kDummy = 14;
 constexpr uint8_t kPost = 29;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kInstanceStrike = 30;
 constexpr int32_t kInstanceSpar = 31;
 constexpr int32_t kInstanceTooExperienced = 44;

@@ -58,7 +58,6 @@ constexpr int32_t kMessageJackpot = 73;
 constexpr int32_t kMessageWinnerSlapped = 76;
 constexpr int32_t kMessageWinnerUnpaid = 91;
 constexpr int32_t kAvailable = 3;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kAngerValue = 5;
 

@@ -45,7 +45,6 @@ constexpr int32_t kStateLeavePit = 141;
 constexpr int32_t kMessageFightOver = 9;
 constexpr int32_t kMessageNoRoom = 41;
 constexpr int32_t kAvailable = 3;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kVarPitLevelCap = 192;
 

@@ -45,7 +45,6 @@ constexpr int32_t kMaxCoops = 36;
 constexpr int32_t kCoopHeight = 3584;
 constexpr int32_t kCoopSpacing = 12288;      // 3 tiles squared, in 4096ths
 constexpr int32_t kFoodOnCoopHeight = 5096;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kMessageNoRoom = 41;

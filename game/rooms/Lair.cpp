@@ -25,7 +25,6 @@
 namespace {
 
 constexpr uint8_t kRoomLair = 2;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kMessageNoRoom = 41;

@@ -45,7 +45,6 @@ constexpr int32_t kStateLibraryChanged = 62;
 constexpr int32_t kObjectStateStored = 21;
 constexpr int32_t kObjectStateLoose = 53;
 constexpr int32_t kMoveWalk = 6;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 0x02;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kResearchable = 2;

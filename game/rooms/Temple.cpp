@@ -42,7 +42,6 @@ constexpr int32_t kMessageSacrifice = 71;
 constexpr int32_t kNoRewardData = 1;
 constexpr int32_t kSampleSplash = 226;
 constexpr int32_t kEffectSplash = 98;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kOfferingHeight = 4096;
 constexpr int32_t kCornerOffset = 1024;
 constexpr int32_t kHandEffectOffset = 2048;

@@ -243,7 +243,6 @@ namespace {
 
 constexpr int32_t kDripCounter = 0;
 constexpr int32_t kFliesCounter = 1;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 0x02;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kGraceSeconds = 4;

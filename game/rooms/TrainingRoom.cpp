@@ -28,7 +28,6 @@ constexpr uint8_t kRoomTraining = 7;
 constexpr uint8_t kDummy = 14;
 constexpr uint8_t kPost = 29;
 constexpr int32_t kStateTrainingRoomChanged = 113;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr uint8_t kNoAttack = 255;
 // A walk that chooses nothing is repeated; a search whose chance can never
 // choose ends after this many walks.

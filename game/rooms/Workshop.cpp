@@ -61,7 +61,6 @@ constexpr int32_t kMessageNoRoom = 41;
 constexpr int32_t kMessageRoomsFull = 42;
 constexpr int32_t kMessageRoomUnreachable = 43;
 constexpr int32_t kMessageNotFunctional = 44;
-constexpr int32_t kMoveCheckAllDoors = 0x80;
 constexpr int32_t kMoveIgnoreLocked = 2;
 constexpr int32_t kAvailable = 3;
 constexpr int32_t kPetDungeonMode = 4;
