@@ -15,6 +15,19 @@
 // Budgets: p99 under 2 ms without loss; under one turn period (62.5 ms)
 // + 40 ms at 5% loss.
 //
+// Reading the tail on a virtual machine: the turns above 1 ms that were
+// traced waited on no timer of the exchange. Each hand-over is a wake-up
+// (the socket wakes the other machine's network thread, a notice wakes a
+// turn loop), and on a virtual machine whose idle processors halt, a
+// wake-up that must start a halted processor costs about 3 ms now and
+// then, in bursts of a few seconds, and stalls the waking thread about as
+// long. Two threads that pass one datagram on the loopback every 30 ms,
+// pinned to two processors, show the same: p99 1 to 6 ms, against under
+// 1 ms with both processors kept busy. So figures taken on such a machine
+// vary from run to run with the load of its host (a busy host also delays
+// a lone processor's wake-ups: on one processor, p99 ranged from under
+// 1 ms to about 4 ms).
+//
 // No well-known library does the same job, so there is no reference half.
 #include <benchmark/benchmark.h>
 
