@@ -479,7 +479,9 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
     }
 
     // Heroes: patrols on both chains, two waiting on the southern plain,
-    // two explorers.
+    // two explorers. Two brutes start chain 1 at its point by player 3's
+    // guard post: with them the patrol passing the post outweighs the
+    // guards and sentries there often enough that a sentry raises the alarm.
     const struct {
         int32_t x, y;
         uint8_t type;
@@ -487,7 +489,7 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
         int32_t data;
     } kHeroes[] = {
         {4, 34, kSampleGuard, kJobPatrol, 1},  {5, 35, kSampleArcher, kJobPatrol, 1},
-        {29, 19, kSampleBrute, kJobPatrol, 3},
+        {29, 19, kSampleBrute, kJobPatrol, 3}, {30, 18, kSampleBrute, kJobPatrol, 3},
         {27, 34, kSampleBrawler, kJobPatrol, 2}, {51, 35, kSampleScout, kJobPatrol, 4},
         {59, 39, kSampleArcher, kJobPatrol, 5}, {24, 56, kSampleGuard, kJobWait, 0},
         {26, 56, kSampleBrute, kJobWait, 0},   {10, 58, kSampleScout, kJobExplore, 0},
@@ -602,7 +604,7 @@ std::vector<std::vector<uint8_t>> Variables()
         {151, 5},      // chance of a jail break
         {152, 40},     // turns a guard arrives at most beyond its 75
         {233, 100},    // the score at which a tortured creature converts
-        {234, 30},     // percent of tortured creatures that die
+        {234, 0},      // percent of tortured creatures that die: none, each converts
         // Graveyards, casinos and pits.
         {25, 200},     // decomposition a graveyard gathers before a creature rises
         {134, -10},    // anger a second of a pit fighter

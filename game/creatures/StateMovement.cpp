@@ -52,7 +52,6 @@ constexpr int32_t kPathArrived = 65536;
 // animation finishes its cycle instead of looping.
 constexpr uint32_t kWalkEndDistanceSquared = 512;
 constexpr int32_t kReCalcNavTurns = 10;
-constexpr int32_t kTypeIdWorker = 1;
 constexpr int32_t kTypeIdLosesHealthWalking = 46;
 // The animation id of an instance during which the creature does not walk.
 constexpr int32_t kStandingInstanceAnimation = 4;
@@ -186,13 +185,13 @@ void BeginWalk(CState& state, int32_t walkState, int32_t stateOnArrival, int32_t
         creature.CancelInstance();
 }
 
-// A hero whose type digs (a tunneller) drives its own pilot in a walk, as
-// the worker type does: the creature's turn steers no type with the
-// digging flag, so without this it stood where each walk began, its path
-// progress at 0, for good.
+// Every creature whose type digs (the worker type, a hero's tunneller, a
+// player's other digging types) drives its own pilot in a walk: the
+// creature's turn steers no type with the digging flag, so without this it
+// stood where each walk began, its path progress at 0, for good.
 bool DrivesOwnPilot(const CCreature& creature)
 {
-    return creature.TypeId == kTypeIdWorker || (IsWorkerType(creature) && creature.PlayerId == GoodPlayerId);
+    return IsWorkerType(creature);
 }
 
 // Steps 3 and 4 of spMoveTo: the worker drives its pilot itself; near the

@@ -76,9 +76,8 @@ constexpr size_t kSampleEvery = 500;
 constexpr uint32_t kFirstDropTurn = 40;       // a digger taken up, then dropped on the heart
 constexpr uint32_t kSecondDropTurn = 120;
 constexpr uint32_t kCaptiveTurns[] = {150, 170};   // player 4 drops a creature of its own into player 3's prison
-// The brute's first torture second ends in the level's draw between death
-// (value 234, 30 in 100) and conversion; the turn is chosen so that the
-// draw converts it.
+// The brute is converted when its torture time is up: the level lets no
+// tortured creature die (value 234 is 0), so no draw of the seed decides it.
 constexpr uint32_t kTortureTurn = 380;
 constexpr uint32_t kLairTurn = 60;             // player 3's unhappy pilgrim put into its lair, where it later sulks
 constexpr tools::Sample2Tile kWestLair = {16, 6};         // player 3 takes a prisoner to a device of its torture room

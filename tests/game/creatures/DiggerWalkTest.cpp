@@ -1,7 +1,8 @@
-// Walks of digging heroes: the creature's turn steers no type with the
-// digging flag, so a hero whose type digs (a tunneller) drives its own
-// pilot in its walk, as the worker type does. Otherwise it stood where its
-// walk began, its path progress at 0, for good.
+// Walks of digging types: the creature's turn steers no type with the
+// digging flag, so every creature whose type digs (the worker type, a
+// hero's tunneller, a player's other digging type) drives its own pilot in
+// its walk. Otherwise it stood where its walk began, its path progress at 0,
+// for good.
 #include <gtest/gtest.h>
 
 #include "game/creatures/CreatureTurnTestSupport.h"
@@ -11,6 +12,7 @@ using namespace creatureturntest;
 namespace {
 
 constexpr uint8_t kDiggingHero = 9;   // has the digging flag, is not the worker type
+constexpr uint8_t kDiggingOther = 26; // a player's second digging type
 constexpr int32_t kWalk = 6;
 
 class DiggerWalk : public CreatureTurnWorld {
@@ -23,7 +25,12 @@ protected:
         digger.Width = 400;
         digger.Height = 600;
         digger.UnhappyThreshold = 16000;
-        for (uint8_t id : {kSoldier, kWorker, kDiggingHero}) {
+        CreatureTypeData& other = world->AddCreatureType(kDiggingOther, 10);
+        other.TypeFlags = kCreatureTypeWorker;
+        other.Width = 400;
+        other.Height = 600;
+        other.UnhappyThreshold = 16000;
+        for (uint8_t id : {kSoldier, kWorker, kDiggingHero, kDiggingOther}) {
             Type(id).MovementSpeeds[0] = 1000;
             Type(id).TurnRate = 1024;
         }
@@ -32,18 +39,23 @@ protected:
 
 } // namespace
 
-TEST_F(DiggerWalk, EveryWalkerArrivesThroughItsTurnsADiggingHeroByItsOwnPilot)
+TEST_F(DiggerWalk, EveryWalkerArrivesThroughItsTurnsADiggingTypeByItsOwnPilot)
 {
     const struct {
         uint8_t type;
+        bool ofHero;     // the hero player's, else the local player's
         bool ownPilot;   // placed at its pilot's position by the walk itself
     } cases[] = {
-        {kSoldier, false},       // steered by its turn
-        {kWorker, true},         // the worker type
-        {kDiggingHero, true},    // a hero's digging type
+        {kSoldier, true, false},       // steered by its turn
+        {kSoldier, false, false},
+        {kWorker, true, true},         // the worker type
+        {kWorker, false, true},
+        {kDiggingHero, true, true},    // a hero's digging type
+        {kDiggingOther, false, true},  // a player's digging type other than the worker
     };
     for (const auto& k : cases) {
-        CCreature* c = Creature(hero, Centre(2), Centre(8), 0, k.type);
+        SCOPED_TRACE(std::string(k.ofHero ? "hero's" : "local player's") + " type " + std::to_string(int(k.type)));
+        CCreature* c = Creature(k.ofHero ? hero : local, Centre(2), Centre(8), 0, k.type);
         ASSERT_NE(c, nullptr) << int(k.type);
         ASSERT_EQ(c->State.SetState(kCreatureStateIdle), 1) << int(k.type);
         ASSERT_EQ(c->State.InitMovementToPosition(Centre(9), Centre(8), kCreatureStateIdle, 0), 1) << int(k.type);
