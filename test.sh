@@ -184,6 +184,19 @@ for i in "${!steps[@]}"; do
     echo "$retried"
   fi
 done
+# The ten longest CTest entries of each test step, as CTest timed them in
+# this run. (Its cost file, Testing/Temporary/CTestCostData.txt, is no
+# measure of time: an entry given a COST keeps a running mean of that number
+# and its runs, so a 34 s game between processes of COST 1000 stood there at
+# 517 and then 678.)
+for i in "${!steps[@]}"; do
+  longest=$(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "${steplogfiles[$i]}" |
+    sort -rn | head -n 10)
+  if [ -n "$longest" ]; then
+    echo "== longest CTest entries in: ${steps[$i]}"
+    awk '{ printf "%7.1f s  %s\n", $1, $2 }' <<<"$longest"
+  fi
+done
 echo "== time taken ($jobs jobs)"
 printf '%s\n' "${timings[@]}"
 printf '%5d s          total\n' $((SECONDS - started))

@@ -156,7 +156,10 @@ inline fixtures::LevelFileSet Files(Rooms rooms)
     }
 
     fixtures::LevelFileSet files = tools::MakeSample2LevelFiles();
-    const std::string maps = std::string("data/editor/Maps/") + tools::kSample2LevelName;
+    // Appended, not "std::string(...) + name": inlined that way g++ 12 warns
+    // of a copy out of bounds that does not happen (-Warray-bounds).
+    std::string maps = "data/editor/Maps/";
+    maps += tools::kSample2LevelName;
     files.Add(maps + "Players.vld",
               fixtures::WorldDataWriter().AddRecords(wd::kPlayer, samplebench::PlayerRecords(umbrex)).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(samplebench::SquareMap(kSide, terrainAt)).Build());

@@ -28,9 +28,9 @@
 #include "tools/SampleLevel.h"
 
 // The scenario driver (level loading into a private install folder) lives
-// with the tests; its sources are built in here as the turn benchmarks do.
-#include "game/support/ScenarioDriver.cpp"
-#include "game/support/WorldTestSupport.cpp"
+// with the tests, in the library both link (deeps_scenario_support).
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldTestSupport.h"
 
 namespace {
 

@@ -33,12 +33,12 @@
 #include <optional>
 #include <string>
 
-// The scenario driver and the golden scenario's fixture level live with the
-// tests; the benchmark programs link the game and the fixtures only, so
-// their sources are built in here.
+// The golden scenario's fixture level lives with the tests and is built in
+// here; the scenario driver is in the library the tests and the benchmarks
+// link (deeps_scenario_support).
 #include "game/loop/GameManagerScenario.cpp"
-#include "game/support/ScenarioDriver.cpp"
-#include "game/support/WorldTestSupport.cpp"
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldTestSupport.h"
 
 namespace {
 

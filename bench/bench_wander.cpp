@@ -41,9 +41,9 @@
 #include "game/world/MapElement.h"
 
 // The scenario driver (level loading into a private install folder) lives
-// with the tests; its sources are built in here as bench_world_turn does.
-#include "game/support/ScenarioDriver.cpp"
-#include "game/support/WorldTestSupport.cpp"
+// with the tests, in the library both link (deeps_scenario_support).
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldTestSupport.h"
 
 #include "bench/SampleLevelBench.h"
 

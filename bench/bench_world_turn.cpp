@@ -54,9 +54,9 @@
 #include "tools/SampleLevel.h"
 
 // The scenario driver (level loading into a private install folder) lives
-// with the tests; its sources are built in here as bench_turns does.
-#include "game/support/ScenarioDriver.cpp"
-#include "game/support/WorldTestSupport.cpp"
+// with the tests, in the library both link (deeps_scenario_support).
+#include "game/support/ScenarioDriver.h"
+#include "game/support/WorldTestSupport.h"
 
 namespace {
 
@@ -135,8 +135,12 @@ fixtures::CreatureThingFields At(int32_t column, int32_t row, uint8_t type, uint
 fixtures::LevelFileSet MakeTurnLevelFiles(int32_t size, int32_t creatures)
 {
     fixtures::LevelFileSet files = tools::MakeArenaLevelFiles();
-    const std::string maps = std::string("data/editor/Maps/") + kLevelName;
-    const std::string listed = std::string("data\\editor\\Maps\\") + kLevelName;
+    // Appended, not "std::string(...) + name": inlined that way g++ 12 warns
+    // of a copy out of bounds that does not happen (-Warray-bounds).
+    std::string maps = "data/editor/Maps/";
+    maps += kLevelName;
+    std::string listed = "data\\editor\\Maps\\";
+    listed += kLevelName;
     auto shared = [](const char* name) { return std::string("data\\editor\\") + name; };
 
     std::vector<std::vector<uint8_t>> players;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
 
 extern char** environ;
@@ -117,7 +118,9 @@ int Wait(Child& child, std::string& output, std::chrono::seconds limit)
 
 TEST(ProgramTest, WithoutAnyDisplayItSaysSoInOneLineAndFails)
 {
-    Child child = Start(DEEPS_PROGRAM_PATH, {"-LEVEL", "Sample1"}, {"DISPLAY", "WAYLAND_DISPLAY", "DEEPS_HEADLESS"});
+    const std::string built = fixtures::BuildPath("DEEPS_PROGRAM_PATH");
+    ASSERT_FALSE(built.empty()) << "the program's path is not known: set DEEPS_PROGRAM_PATH";
+    Child child = Start(built, {"-LEVEL", "Sample1"}, {"DISPLAY", "WAYLAND_DISPLAY", "DEEPS_HEADLESS"});
     ASSERT_GT(child.pid, 0);
     std::string output;
     EXPECT_EQ(Wait(child, output, std::chrono::seconds(60)), 1) << output;
@@ -137,7 +140,9 @@ protected:
                               std::filesystem::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
         program = (root / "deeps").string();
-        std::filesystem::copy_file(DEEPS_PROGRAM_PATH, program, ec);
+        const std::string built = fixtures::BuildPath("DEEPS_PROGRAM_PATH");
+        ASSERT_FALSE(built.empty()) << "the program's path is not known: set DEEPS_PROGRAM_PATH";
+        std::filesystem::copy_file(built, program, ec);
         ASSERT_FALSE(ec) << ec.message();
     }
     fixtures::TempDir install;

@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/BuildPaths.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 
 namespace goldentest {
+
+// The software rasteriser's committed pictures, in the source folder (found
+// when the test runs: fixtures/BuildPaths.h).
+inline std::string RasterGoldenFolder() { return fixtures::SourcePath("tests/engine/SoftwareRasterGolden"); }
 
 // A picture as rows of ARGB pixels.
 struct Picture {
@@ -70,6 +75,8 @@ inline void ExpectGoldenPicture(const std::string& goldenFolder, const std::stri
         WritePng(std::string(folder) + "/" + name + ".png", actual);
         return;
     }
+    ASSERT_FALSE(goldenFolder.empty()) << "the source folder is not known: set DEEPS_SOURCE_DIR or run the "
+                                          "test program from its build folder";
     const std::string path = goldenFolder + "/" + name + ".png";
     Picture expected;
     ASSERT_TRUE(ReadArgb(path, expected)) << "cannot read " << path;

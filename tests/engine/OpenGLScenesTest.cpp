@@ -19,14 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/BuildPaths.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 #include "platform/Device3DOpenGL.h"
 #include "tests/engine/RenderScenes.h"
-
-#ifndef DEEPS_OPENGL_GOLDEN_DIR
-#error "DEEPS_OPENGL_GOLDEN_DIR names the folder of the committed pictures"
-#endif
 
 using namespace rendertest;
 
@@ -103,7 +100,11 @@ void ExpectNearGolden(const std::string& name, const GLPicture& actual)
             return;
         }
     }
-    const std::string path = std::string(DEEPS_OPENGL_GOLDEN_DIR) + "/" + name + ".png";
+    // The committed pictures, in the source folder (fixtures/BuildPaths.h).
+    const std::string folder = fixtures::SourcePath("tests/engine/OpenGLGolden");
+    ASSERT_FALSE(folder.empty()) << "the source folder is not known: set DEEPS_SOURCE_DIR or run the test program "
+                                    "from its build folder";
+    const std::string path = folder + "/" + name + ".png";
     GLPicture expected;
     ASSERT_TRUE(ReadGLPicture(path, expected)) << "cannot read " << path;
     const bool sameSize = expected.width == actual.width && expected.height == actual.height;

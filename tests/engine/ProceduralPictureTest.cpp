@@ -36,10 +36,6 @@
 #include "tools/SampleLevel.h"
 #include "tools/TextureCacheFolder.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace proceduralpicture {
 
 constexpr int32_t kScreenWidth = 640;
@@ -243,7 +239,7 @@ TEST(ProceduralPictureTest, CursorLightningRingsAndPyramidOverTheSampleGround)
     video.SavedEngineId = savedId;
     video.SoftwareFilter = savedFilter;
     std::memcpy(settings.Paths.TextureCachePath, savedCache, sizeof savedCache);
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", "procedural_things",
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", "procedural_things",
                                     shown);
 }
 

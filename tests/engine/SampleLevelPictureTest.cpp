@@ -32,10 +32,6 @@
 #include "tools/SampleLevel.h"
 #include "tools/TextureCacheFolder.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace {
 
 constexpr int32_t kSampleScreenWidth = 400;
@@ -154,7 +150,7 @@ TEST(SampleLevelPictureTest, TheSampleLevelSeenFromAbove)
     EXPECT_TRUE(dark(kSampleScreenWidth - 1, kSampleScreenHeight - 1));
     EXPECT_TRUE(dark(kSampleScreenWidth / 2 - 145, kSampleScreenHeight / 2));
     EXPECT_FALSE(dark(kSampleScreenWidth / 2, kSampleScreenHeight / 2));
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", "sample_level", shown);
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", "sample_level", shown);
 }
 
 } // namespace

@@ -18,10 +18,6 @@
 #include "engine/ScreenPrimitives.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace screenprimitives_test {
 
 using namespace worldharness;
@@ -384,7 +380,7 @@ TEST_F(ScreenPrimitivesTest, EveryKindOfScreenPrimitive)
     CreateEngineVirtualPerspective2DAnimMesh(100, 30, 0.4f, 3.0f, turn, 48.0f, 0.05f, 0.4f,
                                              Mesh("SAMPLE_Worker_IDLE"), Vector3{1, 1, 1}, 0, 0);
     Present(target);
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures",
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures",
                                     "screen_primitives", Snapshot(target));
 }
 

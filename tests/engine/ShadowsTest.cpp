@@ -19,10 +19,6 @@
 #include "engine/Shadows.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace shadows_test {
 
 using namespace worldharness;
@@ -366,7 +362,7 @@ class ShadowPictureTest : public ShadowsTest {
 protected:
     void ExpectPicture(const std::string& name, raster_test::GuardedTarget& target)
     {
-        goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", name,
+        goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", name,
                                         Snapshot(target));
     }
 };
@@ -471,7 +467,7 @@ TEST_F(ShadowPictureTest, CoverageImagesOfThePropAtFixedOrientations)
         EXPECT_GT(covered, 0) << i;
         GetFrameBatchEntries().Count = 0;
     }
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures",
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures",
                                     "shadow_prop_coverage", sheet);
 }
 

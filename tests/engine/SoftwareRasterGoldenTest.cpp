@@ -20,10 +20,6 @@
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace {
 
 using namespace raster_test;
@@ -32,7 +28,7 @@ using namespace goldentest;
 // Compares with the committed picture, or writes it when asked to.
 void ExpectGolden(const std::string& name, const Picture& actual)
 {
-    ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", name, actual);
+    ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", name, actual);
 }
 
 Picture Snapshot(GuardedTarget& target)

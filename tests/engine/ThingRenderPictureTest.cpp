@@ -15,10 +15,6 @@
 #include "engine/ThingRendering.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace thingpicture_test {
 
 using namespace worldharness;
@@ -184,7 +180,7 @@ TEST_F(ThingRenderPictureTest, CreaturesInEachIconStateADoorATrapAndALitObject)
 
     SetEngineTileSink(nullptr);
     Present(target);
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", "things_scene",
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", "things_scene",
                                     Snapshot(target));
 }
 

@@ -14,10 +14,6 @@
 #include "engine/UnlitProceduralMesh.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace unlitmesh_test {
 
 using namespace worldharness;
@@ -171,7 +167,7 @@ TEST_F(UnlitProceduralMeshTest, AChunkOf768VerticesCrossingTheScreenEdge)
     EXPECT_EQ(primitive->ChunkVertexCounts[1], 768);
     raster_test::GuardedTarget target(128, 96);
     Present(target);
-    goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", "unlit_chunk_edge",
+    goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", "unlit_chunk_edge",
                                     Snapshot(target));
 }
 

@@ -32,10 +32,6 @@
 #include "tests/engine/StandInTiles.h"
 #include "tools/TextureCacheFolder.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace visibletilepictures_test {
 
 constexpr int32_t kTilesScreenWidth = 320;   // the camera's viewport
@@ -164,7 +160,7 @@ TEST_F(VisibleTilePictureTest, ThreeViewsOfTheSampleLevel)
         // Something of the level is drawn: many colours.
         std::set<uint32_t> colours(shown.pixels.begin(), shown.pixels.end());
         EXPECT_GT(colours.size(), size_t(50)) << view.name;
-        goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", view.name, shown);
+        goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", view.name, shown);
     }
 }
 

@@ -12,10 +12,6 @@
 #include "engine/EngineTexture.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
-#ifndef DEEPS_RASTER_GOLDEN_DIR
-#error "DEEPS_RASTER_GOLDEN_DIR names the folder of the committed pictures"
-#endif
-
 namespace worldpictures_test {
 
 using namespace worldharness;
@@ -27,7 +23,7 @@ class WorldPrimitivePictureTest : public WorldPrimitiveWorld {
 protected:
     void ExpectPicture(const std::string& name, raster_test::GuardedTarget& target)
     {
-        goldentest::ExpectGoldenPicture(DEEPS_RASTER_GOLDEN_DIR, "SoftwareRasterGolden-failures", name,
+        goldentest::ExpectGoldenPicture(goldentest::RasterGoldenFolder(), "SoftwareRasterGolden-failures", name,
                                         Snapshot(target));
     }
     // A ground quad under the scene, opaque and unlit, so that blended

@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
 #include "net/UdpRelay.h"
 
@@ -109,7 +110,12 @@ protected:
     {
         std::error_code ec;
         std::filesystem::create_directories(PeerDir(index), ec);
-        arguments.insert(arguments.begin(), DEEPS_NETPEER_PATH);
+        const std::string peer = fixtures::BuildPath("DEEPS_NETPEER_PATH");
+        if (peer.empty()) {
+            ADD_FAILURE() << "the path of deeps_netpeer is not known: set DEEPS_NETPEER_PATH";
+            return -1;
+        }
+        arguments.insert(arguments.begin(), peer);
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
