@@ -1,5 +1,6 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "game/world/World.h"
 #include "library/Log.h"
 
 int CFrontEndComponent::Init()
@@ -19,6 +20,19 @@ CComponent* CFrontEndComponent::Run()
     return nullptr;
 }
 
+void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)
+{
+    m_engine = engine;
+    if (!engine)
+        m_world = nullptr;
+}
+
+void CFrontEndComponent::StartScene()
+{
+    if (m_world)
+        m_world->PlaceFrontEndGateCreature();
+}
+
 CFrontEndComponent& GetFrontEndComponent()
 {
     static CFrontEndComponent component;
@@ -32,6 +46,7 @@ namespace {
     CFrontEndComponent& frontEnd = GetFrontEndComponent();
     RegisterComponent(kFrontEndComponent, &frontEnd);
     SetFrontEndScene(&frontEnd);
+    SetFrontEndSceneHook([](CWorld* world) { GetFrontEndComponent().TakeWorld(world); });
     return true;
 }();
 

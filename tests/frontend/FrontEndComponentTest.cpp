@@ -9,6 +9,10 @@
 #include <string>
 
 #include "fixtures/TempDir.h"
+#include "game/creatures/Creature.h"
+#include "game/support/ScenarioDriver.h"
+#include "game/world/MapElement.h"
+#include "game/world/World.h"
 #include "game/loop/FrontEndScene.h"
 #include "game/loop/GameComponent.h"
 #include "library/Display.h"
@@ -18,6 +22,8 @@
 #include "library/LogFile.h"
 #include "library/Settings.h"
 #include "platform/Display.h"
+#include "tools/FrontEndLevel.h"
+#include "tools/SampleLevel.h"
 
 namespace {
 
@@ -71,6 +77,57 @@ TEST(FrontEndComponent, AGameOverTheFrontEndLevelEndsBeforeAnythingIsAttached)
     video.EngineId = saved[4];
     settings.Game.FrontEndActive = saved[5];
     SetLogDirectory(nullptr);
+}
+
+// The scene's level loads into a world that is handed to the front end;
+// starting the scene puts the gate's creature in place: whatever stood on
+// the gate's creature tile goes, and with no pet-dungeon level completed
+// no creature takes its place.
+TEST(FrontEndComponent, TheSceneTakesItsLevelsWorldAndStartingItSetsTheGateCreature)
+{
+    CSettings& settings = GetSettings();
+    CPlayerSettings& player = settings.Player;
+    const int32_t savedActive = settings.Game.FrontEndActive;
+    int32_t savedProgress[CPlayerSettings::kPetDungeonLevels];
+    for (int32_t i = 0; i < CPlayerSettings::kPetDungeonLevels; ++i) {
+        savedProgress[i] = player.PetDungeonLevelsCompleted[i];
+        player.PetDungeonLevelsCompleted[i] = 0;
+    }
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    {
+        gametest::ScenarioDriver driver;
+        settings.Game.FrontEndActive = 1;
+        const bool loaded = tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) &&
+                            tools::MakeFrontEndLevelFiles().WriteAll(driver.Environment().Folder()) &&
+                            driver.Load(tools::kFrontEndLevelName);
+        settings.Game.FrontEndActive = savedActive;
+        ASSERT_TRUE(loaded) << driver.Environment().ReadMessageLog();
+        CWorld& world = driver.World();
+        EXPECT_EQ(frontEnd.SceneWorld(), &world);
+
+        constexpr int32_t kGateColumn = 2, kGateRow = 9;
+        CCreature* stranger = nullptr;
+        ASSERT_EQ(world.Things.NewCreature(tools::kSampleBrawler, NeutralPlayerId,
+                                           CFixedVector{kGateColumn * 4096 + 2048, kGateRow * 4096 + 2048, 0},
+                                           &stranger),
+                  1);
+        ASSERT_NE(stranger, nullptr);
+        auto creaturesOnTheTile = [&] {
+            int32_t count = 0;
+            WalkTagList<CThing>(world.GetMapElement(kGateColumn, kGateRow)->MapWhoHead, &CThing::MapWhoNode,
+                                [&](CThing* thing) { count += dynamic_cast<CCreature*>(thing) ? 1 : 0; });
+            return count;
+        };
+        ASSERT_EQ(creaturesOnTheTile(), 1);
+        frontEnd.StartScene();
+        EXPECT_EQ(creaturesOnTheTile(), 0);
+    }
+    // The game over, the scene lets the world go.
+    frontEnd.SetEngineInterface(nullptr);
+    EXPECT_EQ(frontEnd.SceneWorld(), nullptr);
+    frontEnd.StartScene();
+    for (int32_t i = 0; i < CPlayerSettings::kPetDungeonLevels; ++i)
+        player.PetDungeonLevelsCompleted[i] = savedProgress[i];
 }
 
 } // namespace
