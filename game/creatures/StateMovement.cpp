@@ -45,7 +45,8 @@ constexpr int32_t kStatePartyMemberWalk = 224;
 constexpr int32_t kStateBackOff = 203;
 constexpr int32_t kStatePatrolWithJob = 173;
 constexpr int32_t kStatePatrol = 227;
-// Movement flag bit 0: a hero or a party leader may send its party.
+// Path-planning flag bit 1: the first plan of a chase (bits 0 and 7 are in
+// State.h).
 constexpr int32_t kMoveFirstPlanOfChase = 2;
 constexpr int32_t kPathArrived = 65536;
 // Below this squared distance (about a third of a tile) the walking

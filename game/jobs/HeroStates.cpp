@@ -35,7 +35,6 @@ constexpr int32_t kStateFollowLeader = 222;
 constexpr int32_t kStateFollowTunneller = 223;
 constexpr int32_t kStateCollapse = 210;
 
-constexpr int32_t kMoveTunnelOrParty = 0x01;
 constexpr int32_t kMoveHuntTest = 0x40;
 constexpr int32_t kMoveHunt = 0x41;
 constexpr int32_t kMoveOutOfPortal = 0x6E;
@@ -227,7 +226,7 @@ int32_t CState::TryJobEnter178()
         return 0;
     CFixedVector point;
     room->GetRandomTilePosition(point, 0, 0);
-    return InitMovementToPosition(point.x, point.y, herojobs::kStateAtHeart, herojobs::kMoveTunnelOrParty) ? 1 : 0;
+    return InitMovementToPosition(point.x, point.y, herojobs::kStateAtHeart, kMoveMaySendParty) ? 1 : 0;
 }
 
 // --- States ---

@@ -17,11 +17,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/EngineResources.h"
+#include "fixtures/BuildPaths.h"
 #include "engine/PCEngineInterface.h"
 #include "game/bridge/Bridge.h"
 #include "game/bridge/Effect.h"
@@ -47,10 +47,13 @@
 
 namespace bridgelevelpicture_test {
 
-// The committed pictures, in the folder beside this source file.
+// The committed pictures, in the folder beside this source file, found in
+// the source folder when the test runs (fixtures/BuildPaths.h): __FILE__
+// would name the folder of whichever clone compiled the object, which the
+// compiler cache shares between clones.
 std::string LevelPictureFolder()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "LevelPictures").string();
+    return fixtures::SourcePath("tests/game/bridge/LevelPictures");
 }
 
 constexpr int32_t kWidth = 640;
