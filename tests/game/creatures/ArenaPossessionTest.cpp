@@ -457,9 +457,14 @@ const PossessionRun& ReloadedRun()
 TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
 {
     const PossessionRun& plain = PlainRun();
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const PossessionRun again = RunPossession(Mode::Plain);
+#endif
     ASSERT_EQ(plain.records.size(), size_t(kPossessionTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     EXPECT_TRUE(plain.possessedToTheEnd);
     // The moves put the worker where the script sends it, and it takes up
     // its fellow.

@@ -104,11 +104,16 @@ TEST(CreatureSample, TheLevelsCreaturesComeFromItsTypes)
 TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
     const SampleRun plain = RunSample(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const SampleRun again = RunSample(false);
+#endif
     const SampleRun reloaded = RunSample(true);
     ASSERT_EQ(plain.records.size(), size_t(kCreatureSampleTurns));
     EXPECT_EQ(plain.creatures, 11);
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
+#endif
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the creature records carry the creatures' whole state";
     // The whole game saved after every turn and read into a fresh world:

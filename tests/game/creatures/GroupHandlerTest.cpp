@@ -5,6 +5,7 @@
 
 #include "game/creatures/CreatureTurnTestSupport.h"
 #include "game/rooms/Room.h"
+#include "game/things/Object.h"
 #include "game/rooms/RoomManager.h"
 #include "game/world/MapElement.h"
 

@@ -194,11 +194,16 @@ WalkRun RunWalks(bool reloadThings, bool saveAndReload)
 TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
 {
     const WalkRun plain = RunWalks(false, false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const WalkRun again = RunWalks(false, false);
+#endif
     const WalkRun things = RunWalks(true, false);
     const WalkRun saved = RunWalks(false, true);
     ASSERT_EQ(plain.records.size(), size_t(kWalkTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records);
+#endif
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

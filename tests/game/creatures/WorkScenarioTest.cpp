@@ -166,10 +166,15 @@ WorkRun RunWork(bool reloadThings, bool saveAndReload)
 TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTurn)
 {
     const WorkRun plain = RunWork(false, false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const WorkRun again = RunWork(false, false);
+#endif
     const WorkRun things = RunWork(true, false);
     ASSERT_EQ(plain.records.size(), size_t(kWorkTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records);
+#endif
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "");
     // The work took effect: corridor tiles claimed, gold mined, earth dug.

@@ -168,8 +168,11 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
     ASSERT_EQ(plain.records.size(), size_t(turns));
     EXPECT_GE(plain.mostInHand, 1) << "the hand held the brawler and the worker";
     EXPECT_GT(plain.landingTurns, 0) << "the dropped creatures landed";
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const Outcome again = RunScenario(false, turns);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
     8503774713646059193ull, 3660555303021626703ull, 13193416215851911722ull,

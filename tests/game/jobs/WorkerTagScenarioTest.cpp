@@ -185,8 +185,11 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // and the seam (24 without the way).
     EXPECT_GE(plain.tasksAfterTagging, 27);
     EXPECT_GE(plain.mostBusyWorkers, 1);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const Outcome again = RunScenario(false, turns);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     // Golden values: they move when a worker rule or Sample1's data changes.
     // Under the sanitizers the run's first blocks are held to the same
     // values.

@@ -155,9 +155,14 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = fa
 TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolden)
 {
     const needsscenario::Run plain = needsscenario::RunScenario(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const needsscenario::Run again = needsscenario::RunScenario(false);
+#endif
     ASSERT_EQ(plain.records.size(), size_t(needsscenario::kTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     EXPECT_TRUE(plain.heartDestroyed);
     EXPECT_EQ(plain.rivalKilledBy, plain.localTag);
     // Beaten by another player, not lost to the heroes: no result message

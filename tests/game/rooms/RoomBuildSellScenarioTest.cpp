@@ -131,9 +131,14 @@ using roombuildsell::RunScenario;
 TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
 {
     const roombuildsell::Run plain = RunScenario(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const roombuildsell::Run again = RunScenario(false);
+#endif
     ASSERT_EQ(plain.records.size(), size_t(roombuildsell::kTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     EXPECT_TRUE(plain.chainsSound);
     EXPECT_GT(plain.built, 20);
     EXPECT_GT(plain.sold, 20);

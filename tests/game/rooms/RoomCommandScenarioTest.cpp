@@ -193,9 +193,14 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
 TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGoldHeld)
 {
     const roomcommands::Run plain = roomcommands::RunScenario(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const roomcommands::Run again = roomcommands::RunScenario(false);
+#endif
     ASSERT_EQ(plain.records.size(), size_t(roomcommands::kTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     EXPECT_TRUE(plain.moneyHeld) << plain.moneyFault;
     EXPECT_GE(plain.mostRooms, 5);
     EXPECT_GT(plain.bridgeTiles, 0);

@@ -215,9 +215,14 @@ Run RunScenario(bool saveAndReload, bool listOrders = false)
 TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden)
 {
     const roomsample1::Run plain = roomsample1::RunScenario(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const roomsample1::Run again = roomsample1::RunScenario(false);
+#endif
     ASSERT_EQ(plain.records.size(), size_t(roomsample1::kTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, again.records), "");
+#endif
     EXPECT_TRUE(plain.roomsSound);
     EXPECT_EQ(plain.drops, roomsample1::kTurns / int32_t(roomsample1::kDropEvery));
     EXPECT_GT(plain.taken, 0);

@@ -140,6 +140,11 @@ struct ReloadExceptions {
 // run record the same whatever the cadence; an instrumented build pays
 // for every load many times over, and what it looks for (a bad read, a
 // leak on the reload path) shows in the first turns.
+// A scenario's second plain run (the same packets into a second world of
+// the same process must give the same records) is left to the plain build
+// too: under the sanitizers it runs the same code on the same data again,
+// and a state carried over from the first world changes the records in
+// either build.
 #if defined(__SANITIZE_ADDRESS__)
 #define DEEPS_SCENARIO_SANITIZED 1
 #elif defined(__has_feature)

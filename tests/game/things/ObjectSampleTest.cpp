@@ -73,11 +73,16 @@ SampleRun RunSample(Reload reload)
 TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
     const SampleRun plain = RunSample(Reload::None);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const SampleRun again = RunSample(Reload::None);
+#endif
     const SampleRun things = RunSample(Reload::Things);
     const SampleRun game = RunSample(Reload::Game);
     ASSERT_EQ(plain.records.size(), size_t(kObjectSampleTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
+#endif
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, things.records), "") << "the object records carry the objects' whole state";
     EXPECT_TRUE(game.faults.empty()) << (game.faults.empty() ? "" : game.faults.front());

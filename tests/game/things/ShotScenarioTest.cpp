@@ -145,11 +145,16 @@ TEST(ShotSample, TheSampleShotTypesLoadWithTheLevel)
 TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 {
     const ShotRun plain = RunSample(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const ShotRun again = RunSample(false);
+#endif
     const ShotRun reloaded = RunSample(true);
     ASSERT_EQ(plain.records.size(), size_t(kShotTurns));
     EXPECT_EQ(plain.fired, 5);
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
+#endif
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the shot records carry the shots' whole state";
     // The whole game saved after every turn and read into a fresh world.

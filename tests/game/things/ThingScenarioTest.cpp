@@ -100,10 +100,15 @@ SampleRun RunSample1(bool reloadEveryTurn)
 TEST(ThingScenario, Sample1IsGoldenAndSurvivesASaveAndReloadEveryTurn)
 {
     const SampleRun plain = RunSample1(false);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const SampleRun again = RunSample1(false);
+#endif
     const SampleRun reloaded = RunSample1(true);
     ASSERT_EQ(plain.records.size(), size_t(kSampleTurns));
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records) << "two worlds fed the same packets give equal records";
+#endif
     EXPECT_EQ(reloaded.reloadFailures, 0);
     EXPECT_EQ(reloaded.records, plain.records) << "the thing block carries the things' whole state";
     EXPECT_NE(plain.records.front().Seed, plain.records.back().Seed) << "the generators draw";

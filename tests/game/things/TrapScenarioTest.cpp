@@ -157,7 +157,10 @@ TrapRun RunTraps(Reload reload)
 TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndReloadEveryTurn)
 {
     const TrapRun plain = RunTraps(Reload::None);
+#ifndef DEEPS_SCENARIO_SANITIZED
+    // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
     const TrapRun again = RunTraps(Reload::None);
+#endif
     const TrapRun things = RunTraps(Reload::Things);
     const TrapRun game = RunTraps(Reload::Game);
     ASSERT_EQ(plain.records.size(), size_t(kTrapTurns));
@@ -170,7 +173,9 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(plain.turnsWithABoulder, 9) << "the boulder breaks apart";
     EXPECT_LT(plain.trapsLeft, plain.traps) << "the boulder trap is spent";
 
+#ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(plain.records, again.records) << "the same packets give the same records";
+#endif
     EXPECT_EQ(things.reloadFailures, 0);
     EXPECT_TRUE(game.faults.empty()) << (game.faults.empty() ? "" : game.faults.front());
     // Both reloaded runs, the thing block read back every turn and the whole

@@ -24,6 +24,7 @@
 #include "game/things/Door.h"
 #include "game/things/Object.h"
 #include "game/things/Shot.h"
+#include "game/world/TriggerTestSupport.h"
 #include "game/things/ThingManager.h"
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
@@ -130,10 +131,7 @@ ReachRun RunFear(Mode mode)
 
 constexpr int32_t kTriggerTurns = 120;
 
-constexpr int32_t D(uint8_t b0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0)
-{
-    return int32_t(uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24));
-}
+using triggertest::D;
 
 int32_t PackedTile(int32_t column, int32_t row)
 {

@@ -10,16 +10,14 @@
 #include "fixtures/WorldDataWriter.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/LevelTestSupport.h"
+#include "game/world/TriggerTestSupport.h"
 #include "game/world/World.h"
 
 namespace {
 
 using fixtures::TriggerNodeBytes;
 
-constexpr int32_t D(uint8_t b0, uint8_t b1 = 0, uint8_t b2 = 0, uint8_t b3 = 0)
-{
-    return int32_t(uint32_t(b0) | (uint32_t(b1) << 8) | (uint32_t(b2) << 16) | (uint32_t(b3) << 24));
-}
+using triggertest::D;
 
 // The level: 4 game turns a second; action point 1 over tiles (3, 3) to
 // (6, 6). Its world tree (times in seconds, as the level stores them):
