@@ -83,28 +83,19 @@ const char* ReadConversion(const char* p, Conversion& c)
     }
 }
 
-bool WrittenHere(const char* format)
-{
-    for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p, '%')) {
-        Conversion c;
-        p = ReadConversion(p + 1, c);
-        if (!p)
-            return false;
-    }
-    return true;
-}
-
 // Appends to a buffer that keeps room for the final zero.
 class Output {
 public:
     Output(char* out, size_t size) : m_at(out), m_end(out + size - 1) {}
     void Put(char c)
     {
+        ++m_length;
         if (m_at < m_end)
             *m_at++ = c;
     }
     void Put(const char* text, size_t n)
     {
+        m_length += n;
         const size_t room = size_t(m_end - m_at);
         if (n > room)
             n = room;
@@ -113,14 +104,22 @@ public:
     }
     void Repeat(char c, int n)
     {
+        if (n > 0)
+            m_length += size_t(n);
         for (; n > 0 && m_at < m_end; --n)
             *m_at++ = c;
     }
-    void Finish() { *m_at = 0; }
+    // Ends the text; answers the length of the whole text, cut or not.
+    size_t Finish()
+    {
+        *m_at = 0;
+        return m_length;
+    }
 
 private:
     char* m_at;
     char* m_end;
+    size_t m_length = 0;
 };
 
 void PutPadded(Output& out, const Conversion& c, const char* text, size_t n)
@@ -163,16 +162,16 @@ void PutNumber(Output& out, const Conversion& c, bool negative, unsigned long lo
         out.Repeat(' ', pad);
 }
 
-} // namespace
-
-void FormatLogText(char* out, size_t size, const char* format, va_list args)
+// FormatLogText, answering what vsnprintf answers.
+int Format(char* out, size_t size, const char* format, va_list args)
 {
     if (size == 0)
-        return;
-    if (!WrittenHere(format)) {
-        std::vsnprintf(out, size, format, args);
-        return;
-    }
+        return std::vsnprintf(out, size, format, args);
+    // One pass over the format: a conversion this formatter does not write
+    // hands the whole format to vsnprintf, with the arguments as they were
+    // at the start.
+    va_list start;
+    va_copy(start, args);
     Output text(out, size);
     for (const char* p = format; *p;) {
         if (*p != '%') {
@@ -186,6 +185,11 @@ void FormatLogText(char* out, size_t size, const char* format, va_list args)
         }
         Conversion c;
         p = ReadConversion(p + 1, c);
+        if (!p) {
+            const int length = std::vsnprintf(out, size, format, start);
+            va_end(start);
+            return length;
+        }
         switch (c.type) {
         case '%':
             text.Put('%');
@@ -234,5 +238,22 @@ void FormatLogText(char* out, size_t size, const char* format, va_list args)
         }
         }
     }
-    text.Finish();
+    va_end(start);
+    return int(text.Finish());
+}
+
+} // namespace
+
+void FormatLogText(char* out, size_t size, const char* format, va_list args)
+{
+    Format(out, size, format, args);
+}
+
+int FormatLogLine(char* out, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int length = Format(out, size, format, args);
+    va_end(args);
+    return length;
 }

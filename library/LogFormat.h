@@ -15,3 +15,9 @@
 // (flag '-' and a width) and %% are written here; any other (a precision, a
 // '*' width, %f, %p, ...) goes to vsnprintf whole.
 void FormatLogText(char* out, size_t size, const char* format, va_list args);
+
+// snprintf for the formats above, written as FormatLogText writes them: the
+// same text and the same answer (the length of the whole text, cut or not).
+// For the dumps that build a line of many values, where snprintf's set-up
+// for each value cost a sixth of a long scenario's time.
+int FormatLogLine(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));

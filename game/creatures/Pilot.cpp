@@ -13,6 +13,7 @@
 #include "library/ByteStream.h"
 #include "library/Log.h"
 #include "library/Vector.h"
+#include "library/LogFormat.h"
 
 using namespace steer;
 
@@ -286,16 +287,16 @@ void Pilot::Dump() const
     LogMessage("      projection_vector (%d, %d)\n", projection_vector.x, projection_vector.y);
     // One line, written whole: the world log takes a line per call.
     char line[256];
-    int used = std::snprintf(line, sizeof line, "      subpath_buffer: ");
+    int used = FormatLogLine(line, sizeof line, "      subpath_buffer: ");
     for (const SteerVector& point : subpath_buffer)
-        used += std::snprintf(line + used, sizeof line - size_t(used), "(%d, %d) ", point.x, point.y);
+        used += FormatLogLine(line + used, sizeof line - size_t(used), "(%d, %d) ", point.x, point.y);
     // Five points of two 11-character values fit the line.
     LogMessage("%s\n", line);
     LogMessage("      radius %d\n", int32_t(radius));
     LogMessage("      max_force %d\n", max_force);
     LogMessage("      max_speed %d\n", max_speed);
-    used = std::snprintf(line, sizeof line, "      subpath_dist: ");
-    for (int32_t dist : subpath_dist) used += std::snprintf(line + used, sizeof line - size_t(used), "%d ", dist);
+    used = FormatLogLine(line, sizeof line, "      subpath_dist: ");
+    for (int32_t dist : subpath_dist) used += FormatLogLine(line + used, sizeof line - size_t(used), "%d ", dist);
     LogMessage("%s\n", line);
     LogMessage("      path_total_dist %d\n", path_total_dist);
     LogMessage("      path_subpath_dist %d\n", path_subpath_dist);

@@ -9,6 +9,7 @@
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
 #include "library/Log.h"
+#include "library/LogFormat.h"
 
 // ---- Statistics ---------------------------------------------------------
 
@@ -718,9 +719,9 @@ template <typename T>
 void DumpValues(const char* label, const T* values, int32_t count)
 {
     char line[1024];
-    int32_t used = std::snprintf(line, sizeof line, "%s", label);
+    int32_t used = FormatLogLine(line, sizeof line, "%s", label);
     for (int32_t i = 0; i < count && used >= 0 && used < int32_t(sizeof line); ++i)
-        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", int32_t(values[i]));
+        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", int32_t(values[i]));
     LogMessage("%s\n", line);
 }
 
@@ -747,7 +748,7 @@ void CPlayer::Dump() const
         std::string line = "    CreatureEntranceInfo:";
         char number[16];
         for (int32_t v : values) {
-            std::snprintf(number, sizeof number, " %d", v);
+            FormatLogLine(number, sizeof number, " %d", v);
             line += number;
         }
         LogMessage("%s\n", line.c_str());

@@ -5,6 +5,7 @@
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
 #include "library/Log.h"
+#include "library/LogFormat.h"
 
 TaskStack::TaskStack()
 {
@@ -439,10 +440,10 @@ void TaskStack::Dump() const
         LogMessage("        Position (%d, %d)\n", task.X, task.Y);
         LogMessage("        Type %d\n", task.Type);
         char line[160];
-        int32_t used = std::snprintf(line, sizeof line, "        Worker:");
+        int32_t used = FormatLogLine(line, sizeof line, "        Worker:");
         for (const auto& side : task.Worker)
             for (uint16_t worker : side)
-                used += std::snprintf(line + used, sizeof line - size_t(used), " %d", worker);
+                used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", worker);
         LogMessage("%s\n", line);
         LogMessage("        Data %d\n", task.Data);
         LogMessage("        Next %d\n", task.Next);
@@ -454,13 +455,13 @@ void TaskStack::Dump() const
     LogMessage("      NextUniqueId %d\n", NextUniqueId);
     LogMessage("      FreeListHead %d\n", FreeListHead);
     char line[256];
-    int32_t used = std::snprintf(line, sizeof line, "      TaskListHead:");
+    int32_t used = FormatLogLine(line, sizeof line, "      TaskListHead:");
     for (uint16_t head : TaskListHead)
-        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", head);
+        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", head);
     LogMessage("%s\n", line);
-    used = std::snprintf(line, sizeof line, "      NumberInTaskList:");
+    used = FormatLogLine(line, sizeof line, "      NumberInTaskList:");
     for (uint16_t count : NumberInTaskList)
-        used += std::snprintf(line + used, sizeof line - size_t(used), " %d", count);
+        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", count);
     LogMessage("%s\n", line);
     LogMessage("      Opened %d\n", Opened);
 }

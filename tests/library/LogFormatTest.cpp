@@ -35,14 +35,27 @@ std::string Theirs(size_t size, const char* format, ...)
     return out;
 }
 
+// FormatLogLine or snprintf into a buffer of size bytes: its answer, then
+// the buffer with the bytes past its end.
+#define LINE_OF(function, size, ...)                                      \
+    [&] {                                                                 \
+        std::string out(size + 8, '#');                                   \
+        const int length = function(out.data(), size, __VA_ARGS__);      \
+        return std::to_string(length) + ":" + out;                        \
+    }()
+
 // Both sides, with the same arguments, into 512-byte buffers (the log's) and
 // into a 6-byte one that cuts nearly every line; the bytes past the end
-// must be untouched too.
-#define EXPECT_SAME(...)                                                 \
-    do {                                                                 \
-        EXPECT_EQ(Ours(512, __VA_ARGS__), Theirs(512, __VA_ARGS__));     \
-        EXPECT_EQ(Ours(6, __VA_ARGS__), Theirs(6, __VA_ARGS__));         \
-        EXPECT_EQ(Ours(1, __VA_ARGS__), Theirs(1, __VA_ARGS__));         \
+// must be untouched too. FormatLogLine answers what snprintf answers, the
+// length of the whole text, also when it was cut or written nowhere.
+#define EXPECT_SAME(...)                                                                            \
+    do {                                                                                            \
+        EXPECT_EQ(Ours(512, __VA_ARGS__), Theirs(512, __VA_ARGS__));                                \
+        EXPECT_EQ(Ours(6, __VA_ARGS__), Theirs(6, __VA_ARGS__));                                    \
+        EXPECT_EQ(Ours(1, __VA_ARGS__), Theirs(1, __VA_ARGS__));                                    \
+        for (size_t size : {size_t(512), size_t(6), size_t(1), size_t(0)})                          \
+            EXPECT_EQ(LINE_OF(FormatLogLine, size, __VA_ARGS__), LINE_OF(std::snprintf, size, __VA_ARGS__)) \
+                << "size " << size;                                                                 \
     } while (0)
 
 TEST(LogFormat, IntegersWithFlagsWidthsAndLengthsMatchTheCLibrary)
@@ -115,6 +128,17 @@ TEST(LogFormat, RandomIntegerLinesMatchTheCLibrary)
         ASSERT_EQ(Ours(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow),
                   Theirs(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow))
             << i;
+        // A dump line built value by value, as the task stack's.
+        char ours[40];
+        char theirs[40];
+        int oursUsed = FormatLogLine(ours, sizeof ours, "Worker:");
+        int theirsUsed = std::snprintf(theirs, sizeof theirs, "Worker:");
+        for (int v = 0; v < 4; ++v) {
+            oursUsed += FormatLogLine(ours + oursUsed, sizeof ours - size_t(oursUsed), " %d", uint16_t(un >> v));
+            theirsUsed += std::snprintf(theirs + theirsUsed, sizeof theirs - size_t(theirsUsed), " %d", uint16_t(un >> v));
+        }
+        ASSERT_EQ(oursUsed, theirsUsed) << i;
+        ASSERT_STREQ(ours, theirs) << i;
     }
 }
 
