@@ -12,8 +12,8 @@
 #include "game/nav/NavigationPath.h"
 #include "library/ByteStream.h"
 #include "library/Log.h"
-#include "library/Vector.h"
 #include "library/LogFormat.h"
+#include "library/Vector.h"
 
 using namespace steer;
 
