@@ -31,16 +31,22 @@ void LogMessage(const char* format, ...)
         // go on logging to the file meanwhile.
         char line[sizeof g_logBuffer];
         va_list args;
+        va_list again;
         va_start(args, format);
-        FormatLogText(line, sizeof line, format, args);
+        va_start(again, format);
+        FormatLogText(line, sizeof line, format, args, again);
+        va_end(again);
         va_end(args);
         t_sink.sink(line, t_sink.user);
         return;
     }
     std::lock_guard<std::mutex> hold(g_logMutex);
     va_list args;
+    va_list again;
     va_start(args, format);
-    FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args);
+    va_start(again, format);
+    FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args, again);
+    va_end(again);
     va_end(args);
     QvLogFile& log = g_LibraryLogs.messageLog;
     int32_t result;

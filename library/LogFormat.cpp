@@ -162,34 +162,28 @@ void PutNumber(Output& out, const Conversion& c, bool negative, unsigned long lo
         out.Repeat(' ', pad);
 }
 
-// FormatLogText, answering what vsnprintf answers.
-int Format(char* out, size_t size, const char* format, va_list args)
+// FormatLogText, answering what vsnprintf answers. One pass over the
+// format: a conversion this formatter does not write hands the whole format
+// to vsnprintf with again, the arguments as they were at the start.
+int Format(char* out, size_t size, const char* format, va_list args, va_list again)
 {
     if (size == 0)
-        return std::vsnprintf(out, size, format, args);
-    // One pass over the format: a conversion this formatter does not write
-    // hands the whole format to vsnprintf, with the arguments as they were
-    // at the start.
-    va_list start;
-    va_copy(start, args);
+        return std::vsnprintf(out, size, format, again);
     Output text(out, size);
     for (const char* p = format; *p;) {
         if (*p != '%') {
-            // The C library finds the next '%' many bytes at a time.
-            const char* run = p;
-            p = std::strchr(p, '%');
-            if (!p)
-                p = run + std::strlen(run);
-            text.Put(run, size_t(p - run));
+            // Copied as it is read: the runs between conversions are a few
+            // characters long, shorter than the set-up of a strchr and a
+            // memcpy (and their checks under AddressSanitizer).
+            do
+                text.Put(*p++);
+            while (*p && *p != '%');
             continue;
         }
         Conversion c;
         p = ReadConversion(p + 1, c);
-        if (!p) {
-            const int length = std::vsnprintf(out, size, format, start);
-            va_end(start);
-            return length;
-        }
+        if (!p)
+            return std::vsnprintf(out, size, format, again);
         switch (c.type) {
         case '%':
             text.Put('%');
@@ -238,7 +232,6 @@ int Format(char* out, size_t size, const char* format, va_list args)
         }
         }
     }
-    va_end(start);
     return int(text.Finish());
 }
 
@@ -246,14 +239,25 @@ int Format(char* out, size_t size, const char* format, va_list args)
 
 void FormatLogText(char* out, size_t size, const char* format, va_list args)
 {
-    Format(out, size, format, args);
+    va_list again;
+    va_copy(again, args);
+    Format(out, size, format, args, again);
+    va_end(again);
+}
+
+void FormatLogText(char* out, size_t size, const char* format, va_list args, va_list again)
+{
+    Format(out, size, format, args, again);
 }
 
 int FormatLogLine(char* out, size_t size, const char* format, ...)
 {
     va_list args;
+    va_list again;
     va_start(args, format);
-    const int length = Format(out, size, format, args);
+    va_start(again, format);
+    const int length = Format(out, size, format, args, again);
+    va_end(again);
     va_end(args);
     return length;
 }

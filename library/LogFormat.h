@@ -15,6 +15,12 @@
 // (flag '-' and a width) and %% are written here; any other (a precision, a
 // '*' width, %f, %p, ...) goes to vsnprintf whole.
 void FormatLogText(char* out, size_t size, const char* format, va_list args);
+// The same for a variadic caller that started its arguments twice: args is
+// read, and again, untouched, goes to vsnprintf when the format is not one
+// of the above. (A va_copy of a list just started reads it back before the
+// processor has stored it, a stall that took an eighth of the time of a
+// scenario hashing its world log every turn.)
+void FormatLogText(char* out, size_t size, const char* format, va_list args, va_list again);
 
 // snprintf for the formats above, written as FormatLogText writes them: the
 // same text and the same answer (the length of the whole text, cut or not).

@@ -66,13 +66,20 @@ WorldLogSink* GetWorldLogSink()
 
 void WorldLogHashSink::Write(const char* text)
 {
-    for (const char* p = text; *p; ++p) {
-        Hash ^= uint8_t(*p);
-        Hash *= 1099511628211ull;
-        ++Bytes;
-        if (*p == '\n')
-            ++Lines;
+    // The sums are kept in locals: the text is chars, which may alias the
+    // members, so sums kept in the members were stored at every byte, and
+    // under AddressSanitizer each store was checked too (a long scenario
+    // hashes some hundreds of kilobytes of world log every turn).
+    uint64_t hash = Hash;
+    size_t lines = 0;
+    const char* p = text;
+    for (; *p; ++p) {
+        hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
+        lines += *p == '\n' ? 1 : 0;
     }
+    Hash = hash;
+    Lines += lines;
+    Bytes += size_t(p - text);
 }
 
 void CWorld::WriteWorldLog()

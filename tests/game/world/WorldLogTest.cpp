@@ -224,12 +224,18 @@ TEST(LogMessageSink, TakesTheLinesOfItsOwnThreadOnly)
     other.join();
     // A line longer than the log's 511 characters is cut as the file's is.
     LogMessage("%s\n", std::string(600, 'x').c_str());
+    // A conversion the log's formatter leaves to the C library, after one it
+    // wrote itself: the C library gets the arguments from the first.
+    LogMessage("%d then %5.2f\n", 7, 2.5);
     const LogMessageSinkSlot restored = SetThreadLogMessageSink(previous.sink, previous.user);
     EXPECT_EQ(restored.user, &taken);
     LogMessage("mine again\n");
-    ASSERT_EQ(taken.size(), 2u);
+    LogMessage("file %d then %.1f\n", 3, 1.5);
+    ASSERT_EQ(taken.size(), 3u);
     EXPECT_EQ(taken[0], "mine 1\n");
     EXPECT_EQ(taken[1].size(), 511u);
+    EXPECT_EQ(taken[2], "7 then  2.50\n");
+    EXPECT_EQ(capture.CountLines("file 3 then 1.5"), 1);
     EXPECT_EQ(capture.CountLines("theirs"), 1);
     EXPECT_EQ(capture.CountLines("mine again"), 1);
     EXPECT_EQ(capture.CountLines("mine 1"), 0);
