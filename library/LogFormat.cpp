@@ -83,11 +83,14 @@ const char* ReadConversion(const char* p, Conversion& c)
     }
 }
 
-// Appends to a buffer that keeps room for the final zero.
+// Appends to a buffer that keeps room for the final zero. Put is called for
+// every character of the text between conversions and of every number: it
+// is always inlined, as clang at -O1 (the sanitizer build) called it and the
+// calls took an eighth of a long scenario's time there.
 class Output {
 public:
     Output(char* out, size_t size) : m_at(out), m_end(out + size - 1) {}
-    void Put(char c)
+    [[gnu::always_inline]] void Put(char c)
     {
         ++m_length;
         if (m_at < m_end)
