@@ -26,34 +26,28 @@ LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user)
 
 void LogMessage(const char* format, ...)
 {
-    if (t_sink.sink) {
-        // The thread's own buffer: the sink may be slow, and other threads
-        // go on logging to the file meanwhile.
-        char line[sizeof g_logBuffer];
-        va_list args;
-        va_list again;
-        va_start(args, format);
-        va_start(again, format);
-        FormatLogText(line, sizeof line, format, args, again);
-        va_end(again);
-        va_end(args);
-        t_sink.sink(line, t_sink.user);
-        return;
-    }
-    std::lock_guard<std::mutex> hold(g_logMutex);
     va_list args;
     va_list again;
     va_start(args, format);
     va_start(again, format);
-    FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args, again);
+    if (t_sink.sink) {
+        // The thread's own buffer: the sink may be slow, and other threads
+        // go on logging to the file meanwhile.
+        char line[sizeof g_logBuffer];
+        FormatLogText(line, sizeof line, format, args, again);
+        t_sink.sink(line, t_sink.user);
+    } else {
+        std::lock_guard<std::mutex> hold(g_logMutex);
+        FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args, again);
+        QvLogFile& log = g_LibraryLogs.messageLog;
+        int32_t result;
+        if (!log.IsOpen())
+            log.Open(&result, kMessageLogName, kLogStandard);
+        if (log.IsOpen())
+            log.Write(&result, g_logBuffer);
+    }
     va_end(again);
     va_end(args);
-    QvLogFile& log = g_LibraryLogs.messageLog;
-    int32_t result;
-    if (!log.IsOpen())
-        log.Open(&result, kMessageLogName, kLogStandard);
-    if (log.IsOpen())
-        log.Write(&result, g_logBuffer);
 }
 
 int32_t GetCurrentGameTurn() { return g_gameTurn; }
