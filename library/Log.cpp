@@ -14,14 +14,32 @@ char g_logBuffer[512];
 std::mutex g_logMutex;
 // The sink of this thread's lines, if any.
 thread_local LogMessageSinkSlot t_sink;
+// The text of this thread's hashed lines.
+thread_local char t_line[sizeof g_logBuffer];
 } // namespace
 
 LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user)
 {
     const LogMessageSinkSlot previous = t_sink;
+    t_sink = LogMessageSinkSlot{};
     t_sink.sink = sink;
     t_sink.user = sink ? user : nullptr;
     return previous;
+}
+
+LogMessageSinkSlot SetThreadLogMessageHash(LogTextHash* hash)
+{
+    const LogMessageSinkSlot previous = t_sink;
+    t_sink = LogMessageSinkSlot{};
+    t_sink.hash = hash;
+    return previous;
+}
+
+void RestoreThreadLogMessageSink(const LogMessageSinkSlot& slot)
+{
+    t_sink = slot;
+    if (!t_sink.sink)
+        t_sink.user = nullptr;
 }
 
 void LogMessage(const char* format, ...)
@@ -30,7 +48,11 @@ void LogMessage(const char* format, ...)
     va_list again;
     va_start(args, format);
     va_start(again, format);
-    if (t_sink.sink) {
+    if (t_sink.hash) {
+        // No sink reads the text, so the thread's one buffer does: on the
+        // stack, the sanitizer build would guard and clear it at each line.
+        FormatLogTextHashed(t_line, sizeof t_line, format, args, again, *t_sink.hash);
+    } else if (t_sink.sink) {
         // The thread's own buffer: the sink may be slow, and other threads
         // go on logging to the file meanwhile.
         char line[sizeof g_logBuffer];

@@ -13,11 +13,23 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // benchmark can hash it without the file. Installing null restores the
 // file. Answers the sink (and user value) that was installed before.
 using LogMessageSink = void (*)(const char* text, void* user);
+struct LogTextHash;
 struct LogMessageSinkSlot {
     LogMessageSink sink = nullptr;
     void* user = nullptr;
+    // Set instead of a sink: the lines are only hashed (below).
+    LogTextHash* hash = nullptr;
 };
 LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user);
+// The same for a thread whose lines are only hashed: LogMessage adds each
+// line to the hash as it formats it (FormatLogTextHashed in
+// "library/LogFormat.h"), the same hash a sink calling HashLogText on each
+// line would keep, in less time: a scenario hashing its world log every
+// turn ran in four fifths of it (the sanitizer build in seven tenths).
+// Null restores the file.
+LogMessageSinkSlot SetThreadLogMessageHash(LogTextHash* hash);
+// Puts back a slot these answered, sink or hash.
+void RestoreThreadLogMessageSink(const LogMessageSinkSlot& slot);
 
 // The game turn that log and error lines carry ("GT %d"); the world sets it
 // every turn.

@@ -22,7 +22,7 @@ constexpr int kLargestWidth = 4096;
 
 // Reads the conversion after a '%' at p; answers the character after it, or
 // null when this formatter does not write it.
-const char* ReadConversion(const char* p, Conversion& c)
+[[gnu::always_inline]] inline const char* ReadConversion(const char* p, Conversion& c)
 {
     c = Conversion{};
     for (;; ++p) {
@@ -83,20 +83,39 @@ const char* ReadConversion(const char* p, Conversion& c)
     }
 }
 
-// Appends to a buffer that keeps room for the final zero. Put is called for
-// every character of the text between conversions and of every number: it
-// is always inlined, as clang at -O1 (the sanitizer build) called it and the
-// calls took an eighth of a long scenario's time there.
+// Appends to a buffer that keeps room for the final zero. Each call takes
+// the buffer's place into locals and writes a whole run (the text between
+// two conversions, a number's digits) in one loop: the place is a member,
+// and the text is chars, which may alias it, so a loop over the members
+// loaded and stored them at every character (and under AddressSanitizer
+// checked each access too). Every method, and Format itself, is always
+// inlined: clang at -O1 (the sanitizer build) inlines little, and only
+// inlined does the output stay in registers for the whole line.
 class Output {
 public:
-    Output(char* out, size_t size) : m_at(out), m_end(out + size - 1) {}
+    Output(char* out, size_t size) : m_start(out), m_at(out), m_end(out + size - 1) {}
+    // Writes the format's text from p up to its next '%' or its end;
+    // answers where it stopped.
+    [[gnu::always_inline]] const char* PutRun(const char* p)
+    {
+        const char* const start = p;
+        char* at = m_at;
+        char* const end = m_end;
+        for (char c; (c = *p) != 0 && c != '%'; ++p) {
+            if (at < end)
+                *at++ = c;
+        }
+        m_at = at;
+        m_length += size_t(p - start);
+        return p;
+    }
     [[gnu::always_inline]] void Put(char c)
     {
         ++m_length;
         if (m_at < m_end)
             *m_at++ = c;
     }
-    void Put(const char* text, size_t n)
+    [[gnu::always_inline]] void Put(const char* text, size_t n)
     {
         m_length += n;
         const size_t room = size_t(m_end - m_at);
@@ -105,27 +124,116 @@ public:
         std::memcpy(m_at, text, n);
         m_at += n;
     }
-    void Repeat(char c, int n)
+    [[gnu::always_inline]] void Repeat(char c, int n)
     {
-        if (n > 0)
-            m_length += size_t(n);
-        for (; n > 0 && m_at < m_end; --n)
-            *m_at++ = c;
+        if (n <= 0)
+            return;
+        m_length += size_t(n);
+        const size_t room = size_t(m_end - m_at);
+        const size_t kept = size_t(n) < room ? size_t(n) : room;
+        std::memset(m_at, c, kept);
+        m_at += kept;
     }
+    // A zero character is written next: the text's reader stops there.
+    void EndsHere() {}
     // Ends the text; answers the length of the whole text, cut or not.
-    size_t Finish()
+    [[gnu::always_inline]] size_t Finish()
     {
         *m_at = 0;
         return m_length;
     }
 
-private:
+protected:
+    char* m_start;
     char* m_at;
     char* m_end;
     size_t m_length = 0;
 };
 
-void PutPadded(Output& out, const Conversion& c, const char* text, size_t n)
+// An Output that adds every character it keeps to a hash as it writes it,
+// the sums too in locals for the length of a run.
+class HashingOutput : public Output {
+public:
+    HashingOutput(char* out, size_t size, LogTextHash& into) : Output(out, size), m_into(into), m_hash(into.Hash) {}
+    [[gnu::always_inline]] const char* PutRun(const char* p)
+    {
+        const char* const start = p;
+        char* at = m_at;
+        char* const end = m_end;
+        uint64_t hash = m_hash;
+        size_t lines = m_lines;
+        for (char c; (c = *p) != 0 && c != '%'; ++p) {
+            if (at < end) {
+                *at++ = c;
+                hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
+                lines += c == '\n' ? 1 : 0;
+            }
+        }
+        m_at = at;
+        m_hash = hash;
+        m_lines = lines;
+        m_length += size_t(p - start);
+        return p;
+    }
+    [[gnu::always_inline]] void Put(char c) { Put(&c, 1); }
+    void Put(const char* text, size_t n) { Emit(n, [text](size_t i) { return text[i]; }); }
+    [[gnu::always_inline]] void Repeat(char c, int n)
+    {
+        if (n > 0)
+            Emit(size_t(n), [c](size_t) { return c; });
+    }
+    [[gnu::always_inline]] void EndsHere()
+    {
+        if (!m_ended) {
+            m_ended = true;
+            m_endedHash = m_hash;
+            m_endedLines = m_lines;
+            m_endedAt = m_at;
+        }
+    }
+    [[gnu::always_inline]] size_t Finish()
+    {
+        EndsHere();
+        m_into.Hash = m_endedHash;
+        m_into.Lines += m_endedLines;
+        m_into.Bytes += size_t(m_endedAt - m_start);
+        return Output::Finish();
+    }
+
+private:
+    // Writes n characters, the i-th charAt(i), as far as they fit.
+    template <class CharAt>
+    [[gnu::always_inline]] void Emit(size_t n, CharAt charAt)
+    {
+        m_length += n;
+        const size_t room = size_t(m_end - m_at);
+        if (n > room)
+            n = room;
+        char* const at = m_at;
+        uint64_t hash = m_hash;
+        size_t lines = m_lines;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = charAt(i);
+            at[i] = c;
+            hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
+            lines += c == '\n' ? 1 : 0;
+        }
+        m_at = at + n;
+        m_hash = hash;
+        m_lines = lines;
+    }
+
+    LogTextHash& m_into;
+    uint64_t m_hash;
+    size_t m_lines = 0;
+    bool m_ended = false;
+    uint64_t m_endedHash = 0;
+    size_t m_endedLines = 0;
+    char* m_endedAt = nullptr;
+};
+
+template <class Out>
+[[gnu::always_inline]] inline void PutPadded(Out& out, const Conversion& c, const char* text, size_t n)
 {
     const int pad = c.width > int(n) ? c.width - int(n) : 0;
     if (!c.left)
@@ -135,22 +243,26 @@ void PutPadded(Output& out, const Conversion& c, const char* text, size_t n)
         out.Repeat(' ', pad);
 }
 
-void PutNumber(Output& out, const Conversion& c, bool negative, unsigned long long magnitude)
+template <class Out>
+[[gnu::always_inline]] inline void PutNumber(Out& out, const Conversion& c, bool negative, unsigned long long magnitude)
 {
+    // The digits from the last, at the end of the buffer.
     char digits[24];
-    int n = 0;
+    char* const last = digits + sizeof digits;
+    char* first = last;
     if (c.type == 'x' || c.type == 'X') {
         const char* hex = c.type == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
         do {
-            digits[n++] = hex[magnitude & 15];
+            *--first = hex[magnitude & 15];
             magnitude >>= 4;
         } while (magnitude != 0);
     } else {
         do {
-            digits[n++] = char('0' + magnitude % 10);
+            *--first = char('0' + magnitude % 10);
             magnitude /= 10;
         } while (magnitude != 0);
     }
+    const int n = int(last - first);
     const int length = n + (negative ? 1 : 0);
     const int pad = c.width > length ? c.width - length : 0;
     if (!c.left && !c.zero)
@@ -159,8 +271,7 @@ void PutNumber(Output& out, const Conversion& c, bool negative, unsigned long lo
         out.Put('-');
     if (!c.left && c.zero)
         out.Repeat('0', pad);
-    while (n > 0)
-        out.Put(digits[--n]);
+    out.Put(first, size_t(n));
     if (c.left)
         out.Repeat(' ', pad);
 }
@@ -168,32 +279,37 @@ void PutNumber(Output& out, const Conversion& c, bool negative, unsigned long lo
 // FormatLogText, answering what vsnprintf answers. One pass over the
 // format: a conversion this formatter does not write hands the whole format
 // to vsnprintf with again, the arguments as they were at the start.
-int Format(char* out, size_t size, const char* format, va_list args, va_list again)
+// The text is written through text, an Output made for out and size;
+// Fallback writes the whole format with vsnprintf instead.
+template <class Out, class Fallback>
+[[gnu::always_inline]] inline int Format(Out& text, const char* format, va_list args, Fallback fallback)
 {
-    if (size == 0)
-        return std::vsnprintf(out, size, format, again);
-    Output text(out, size);
     for (const char* p = format; *p;) {
         if (*p != '%') {
             // Copied as it is read: the runs between conversions are a few
             // characters long, shorter than the set-up of a strchr and a
             // memcpy (and their checks under AddressSanitizer).
-            do
-                text.Put(*p++);
-            while (*p && *p != '%');
+            p = text.PutRun(p);
             continue;
         }
         Conversion c;
         p = ReadConversion(p + 1, c);
         if (!p)
-            return std::vsnprintf(out, size, format, again);
+            return fallback();
         switch (c.type) {
         case '%':
             text.Put('%');
             break;
         case 'c': {
             const char one = char(va_arg(args, int));
-            PutPadded(text, c, &one, 1);
+            const int pad = c.width > 1 ? c.width - 1 : 0;
+            if (!c.left)
+                text.Repeat(' ', pad);
+            if (one == 0)
+                text.EndsHere();
+            text.Put(one);
+            if (c.left)
+                text.Repeat(' ', pad);
             break;
         }
         case 's': {
@@ -238,6 +354,14 @@ int Format(char* out, size_t size, const char* format, va_list args, va_list aga
     return int(text.Finish());
 }
 
+int Format(char* out, size_t size, const char* format, va_list args, va_list again)
+{
+    if (size == 0)
+        return std::vsnprintf(out, size, format, again);
+    Output text(out, size);
+    return Format(text, format, args, [&] { return std::vsnprintf(out, size, format, again); });
+}
+
 } // namespace
 
 void FormatLogText(char* out, size_t size, const char* format, va_list args)
@@ -263,4 +387,32 @@ int FormatLogLine(char* out, size_t size, const char* format, ...)
     va_end(again);
     va_end(args);
     return length;
+}
+
+void HashLogText(const char* text, LogTextHash& hash)
+{
+    // Kept in locals for the reason HashingOutput keeps its sums.
+    uint64_t sum = hash.Hash;
+    size_t lines = 0;
+    const char* p = text;
+    for (; *p; ++p) {
+        sum = (sum ^ uint8_t(*p)) * LogTextHash::kPrime;
+        lines += *p == '\n' ? 1 : 0;
+    }
+    hash.Hash = sum;
+    hash.Lines += lines;
+    hash.Bytes += size_t(p - text);
+}
+
+void FormatLogTextHashed(char* out, size_t size, const char* format, va_list args, va_list again, LogTextHash& hash)
+{
+    if (size == 0)
+        return;
+    HashingOutput text(out, size, hash);
+    Format(text, format, args, [&] {
+        // Nothing was added to the hash yet: Finish was not called.
+        const int length = std::vsnprintf(out, size, format, again);
+        HashLogText(out, hash);
+        return length;
+    });
 }

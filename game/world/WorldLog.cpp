@@ -25,14 +25,17 @@ public:
     SinkScope()
     {
         if (g_sink) {
-            m_previous = SetThreadLogMessageSink(&ToSink, g_sink);
+            if (LogTextHash* hash = g_sink->TextHash())
+                m_previous = SetThreadLogMessageHash(hash);
+            else
+                m_previous = SetThreadLogMessageSink(&ToSink, g_sink);
             m_installed = true;
         }
     }
     ~SinkScope()
     {
         if (m_installed)
-            SetThreadLogMessageSink(m_previous.sink, m_previous.user);
+            RestoreThreadLogMessageSink(m_previous);
     }
     SinkScope(const SinkScope&) = delete;
     SinkScope& operator=(const SinkScope&) = delete;
@@ -66,20 +69,7 @@ WorldLogSink* GetWorldLogSink()
 
 void WorldLogHashSink::Write(const char* text)
 {
-    // The sums are kept in locals: the text is chars, which may alias the
-    // members, so sums kept in the members were stored at every byte, and
-    // under AddressSanitizer each store was checked too (a long scenario
-    // hashes some hundreds of kilobytes of world log every turn).
-    uint64_t hash = Hash;
-    size_t lines = 0;
-    const char* p = text;
-    for (; *p; ++p) {
-        hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
-        lines += *p == '\n' ? 1 : 0;
-    }
-    Hash = hash;
-    Lines += lines;
-    Bytes += size_t(p - text);
+    HashLogText(text, *this);
 }
 
 void CWorld::WriteWorldLog()

@@ -13,12 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "library/LogFormat.h"
+
 class WorldLogSink {
 public:
     virtual ~WorldLogSink() = default;
     // One piece of text as the message log would take it: usually one line
     // with its "\n", at most 511 characters.
     virtual void Write(const char* text) = 0;
+    // A sink that only hashes the text answers its hash here: the lines are
+    // then added to it as they are formatted, and Write is not called.
+    virtual LogTextHash* TextHash() { return nullptr; }
 };
 
 // Installs the sink of the world log (null: the message log); answers the
@@ -28,23 +33,15 @@ WorldLogSink* SetWorldLogSink(WorldLogSink* sink);
 WorldLogSink* GetWorldLogSink();
 
 // A sink that keeps a 64-bit FNV-1a hash of every byte it is given, and
-// the number of lines and bytes. Two worlds in the same state give the same
-// hash.
-class WorldLogHashSink : public WorldLogSink {
+// the number of lines and bytes (its Hash, Lines and Bytes). Two worlds in
+// the same state give the same hash.
+class WorldLogHashSink : public WorldLogSink, public LogTextHash {
 public:
-    static constexpr uint64_t kEmptyHash = 14695981039346656037ull;
+    static constexpr uint64_t kEmptyHash = LogTextHash::kEmptyHash;
 
     void Write(const char* text) override;
-    void Reset()
-    {
-        Hash = kEmptyHash;
-        Lines = 0;
-        Bytes = 0;
-    }
-
-    uint64_t Hash = kEmptyHash;
-    size_t Lines = 0;   // pieces ending in "\n"
-    size_t Bytes = 0;
+    LogTextHash* TextHash() override { return this; }
+    void Reset() { static_cast<LogTextHash&>(*this) = LogTextHash{}; }
 };
 
 // The separator line of the world log: 79 asterisks and a "\n".

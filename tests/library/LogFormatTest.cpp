@@ -1,5 +1,6 @@
-// The message log's formatter writes what vsnprintf writes, byte for byte:
-// the world log's hash, which the scenario goldens hold, depends on it.
+// The message log's formatter writes what vsnprintf writes, byte for byte,
+// and its hashing form hashes what it writes: the world log's hash, which
+// the scenario goldens hold, depends on both.
 #include "library/LogFormat.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -35,6 +37,50 @@ std::string Theirs(size_t size, const char* format, ...)
     return out;
 }
 
+// What a hash that had taken "before\n" holds after it: its sum, lines and
+// bytes.
+std::string HashAfter(const std::function<void(LogTextHash&)>& add)
+{
+    LogTextHash hash;
+    HashLogText("before\n", hash);
+    add(hash);
+    return std::to_string(hash.Hash) + "," + std::to_string(hash.Lines) + "," + std::to_string(hash.Bytes);
+}
+
+// FormatLogTextHashed into a buffer of size bytes: the buffer with the bytes
+// past its end, then the hash.
+std::string OursHashed(size_t size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string OursHashed(size_t size, const char* format, ...)
+{
+    std::string out(size + 8, '#');
+    va_list args;
+    va_list again;
+    va_start(args, format);
+    va_start(again, format);
+    const std::string hash =
+        HashAfter([&](LogTextHash& into) { FormatLogTextHashed(out.data(), size, format, args, again, into); });
+    va_end(again);
+    va_end(args);
+    return out + "|" + hash;
+}
+
+// vsnprintf into a buffer of size bytes, then the hash of what a reader of
+// the buffer sees (the text up to its first zero; none in a buffer of no
+// bytes).
+std::string TheirsHashed(size_t size, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string TheirsHashed(size_t size, const char* format, ...)
+{
+    std::string out(size + 8, '#');
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out.data(), size, format, args);
+    va_end(args);
+    return out + "|" + HashAfter([&](LogTextHash& into) {
+        if (size > 0)
+            HashLogText(out.c_str(), into);
+    });
+}
+
 // FormatLogLine or snprintf into a buffer of size bytes: its answer, then
 // the buffer with the bytes past its end.
 #define LINE_OF(function, size, ...)                                      \
@@ -46,13 +92,16 @@ std::string Theirs(size_t size, const char* format, ...)
 
 // Both sides, with the same arguments, into 512-byte buffers (the log's) and
 // into a 6-byte one that cuts nearly every line; the bytes past the end
-// must be untouched too. FormatLogLine answers what snprintf answers, the
+// must be untouched too. The hashing formatter adds to its hash what the
+// buffer's reader would hash. FormatLogLine answers what snprintf answers, the
 // length of the whole text, also when it was cut or written nowhere.
 #define EXPECT_SAME(...)                                                                            \
     do {                                                                                            \
         EXPECT_EQ(Ours(512, __VA_ARGS__), Theirs(512, __VA_ARGS__));                                \
         EXPECT_EQ(Ours(6, __VA_ARGS__), Theirs(6, __VA_ARGS__));                                    \
         EXPECT_EQ(Ours(1, __VA_ARGS__), Theirs(1, __VA_ARGS__));                                    \
+        for (size_t size : {size_t(512), size_t(6), size_t(1), size_t(0)})                          \
+            EXPECT_EQ(OursHashed(size, __VA_ARGS__), TheirsHashed(size, __VA_ARGS__)) << "size " << size; \
         for (size_t size : {size_t(512), size_t(6), size_t(1), size_t(0)})                          \
             EXPECT_EQ(LINE_OF(FormatLogLine, size, __VA_ARGS__), LINE_OF(std::snprintf, size, __VA_ARGS__)) \
                 << "size " << size;                                                                 \
@@ -85,6 +134,12 @@ TEST(LogFormat, TextAndCharactersMatchTheCLibrary)
     EXPECT_SAME("%s", long_.c_str());
     EXPECT_SAME("%s and %s", none, "after");
     EXPECT_SAME("%c%c%c [%3c][%-3c]", 'a', 'b', 'c', 'x', 'y');
+    // A zero character ends the text for its reader: the hash stops there,
+    // though the buffer goes on.
+    EXPECT_SAME("ab%cde %d\n", 0, 5);
+    EXPECT_SAME("[%3c] %d", 0, 6);
+    EXPECT_SAME("[%-3c] %c%d", 0, 0, 7);
+    EXPECT_SAME("%s\n%c\n", "lines", 0);
     // Conversions this formatter leaves to the C library: a precision, a
     // float, a pointer, a '*' width, a '+' or ' ' or '#' flag, a 0 flag on
     // text.
@@ -124,6 +179,9 @@ TEST(LogFormat, RandomIntegerLinesMatchTheCLibrary)
                        un, un, narrow % 100000, narrow % 1000, un),
                   Theirs(512, "    Health %d Pos (%d,%d) id %u flags %08X %7d|%-5d|%x\n", narrow, narrow / 3, -narrow,
                          un, un, narrow % 100000, narrow % 1000, un))
+            << i;
+        ASSERT_EQ(OursHashed(512, "  Item %d: Type(%u) Position(%d, %d, %x)\n", narrow, un, narrow % 97, -narrow, un),
+                  TheirsHashed(512, "  Item %d: Type(%u) Position(%d, %d, %x)\n", narrow, un, narrow % 97, -narrow, un))
             << i;
         ASSERT_EQ(Ours(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow),
                   Theirs(512, "%lld %llu %zu %2d", wide, static_cast<unsigned long long>(wide), size_t(bits), narrow))

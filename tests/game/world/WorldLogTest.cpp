@@ -14,6 +14,7 @@
 #include "game/support/ScenarioDriver.h"
 #include "game/world/World.h"
 #include "library/Log.h"
+#include "library/LogFormat.h"
 
 using gametest::ScenarioDriver;
 
@@ -188,6 +189,31 @@ TEST_F(WorldLogTest, TheHashFollowsTheStateAndNotTheTimedAreas)
     EXPECT_EQ(hash(), before);
 }
 
+TEST_F(WorldLogTest, TheHashingSinkHashesWhatASinkOfTheTextWouldHash)
+{
+    // A sink given the text, hashing it line by line, against the hashing
+    // sink, which has the lines hashed as they are formatted.
+    class TextHashSink : public WorldLogSink {
+    public:
+        void Write(const char* text) override { HashLogText(text, hash); }
+        LogTextHash hash;
+    };
+    const uint16_t local = driver.CreatePlayer(3);
+    driver.SetLocalPlayer(local);
+    world().GetPlayer(local)->SetName(u"Eldra");
+    TextHashSink text;
+    WorldLogHashSink hashed;
+    for (WorldLogSink* sink : {static_cast<WorldLogSink*>(&text), static_cast<WorldLogSink*>(&hashed)}) {
+        WorldLogSink* previous = SetWorldLogSink(sink);
+        world().WriteWorldLog();
+        SetWorldLogSink(previous);
+    }
+    EXPECT_GT(hashed.Lines, 1000u);
+    EXPECT_EQ(hashed.Hash, text.hash.Hash);
+    EXPECT_EQ(hashed.Lines, text.hash.Lines);
+    EXPECT_EQ(hashed.Bytes, text.hash.Bytes);
+}
+
 TEST_F(WorldLogTest, WithoutASinkTheLinesGoToTheMessageLog)
 {
     fixtures::LogCapture capture;
@@ -239,4 +265,46 @@ TEST(LogMessageSink, TakesTheLinesOfItsOwnThreadOnly)
     EXPECT_EQ(capture.CountLines("theirs"), 1);
     EXPECT_EQ(capture.CountLines("mine again"), 1);
     EXPECT_EQ(capture.CountLines("mine 1"), 0);
+}
+
+TEST(LogMessageHash, HashesTheLinesOfItsOwnThreadAsASinkOfTheirTextWould)
+{
+    fixtures::LogCapture capture;
+    // Lines the formatter writes, one cut at the log's 511 characters, one
+    // it leaves to the C library, and one a zero character ends.
+    const std::string long_(600, 'x');
+    auto log = [&] {
+        LogMessage("mine %d\n", 1);
+        std::thread other([] { LogMessage("theirs\n"); });
+        other.join();
+        LogMessage("%s\n", long_.c_str());
+        LogMessage("%d then %5.2f\n", 7, 2.5);
+        LogMessage("[%-3c] %d\n", 0, 8);
+    };
+    LogTextHash text;
+    auto sink = [](const char* line, void* user) { HashLogText(line, *static_cast<LogTextHash*>(user)); };
+    const LogMessageSinkSlot none = SetThreadLogMessageSink(sink, &text);
+    log();
+    const LogTextHash first = text;
+    LogTextHash hashed;
+    const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hashed);
+    EXPECT_EQ(previous.user, &text);
+    log();
+    RestoreThreadLogMessageSink(previous);
+    LogMessage("mine again\n");
+    RestoreThreadLogMessageSink(none);
+    LogMessage("file %d\n", 3);
+
+    EXPECT_EQ(hashed.Hash, first.Hash);
+    EXPECT_EQ(hashed.Lines, first.Lines);
+    EXPECT_EQ(hashed.Bytes, first.Bytes);
+    // The cut line lost its "\n"; the last is "[" to its reader.
+    EXPECT_EQ(hashed.Lines, 2u);
+    EXPECT_EQ(hashed.Bytes, 7u + 511u + 13u + 1u);
+    // The sink restored took its line; the file took only the other
+    // threads' lines and the last.
+    EXPECT_EQ(text.Lines, 2u + 1u);
+    EXPECT_EQ(capture.CountLines("theirs"), 2);
+    EXPECT_EQ(capture.CountLines("file 3"), 1);
+    EXPECT_EQ(capture.CountLines("mine"), 0);
 }
