@@ -88,9 +88,9 @@ constexpr int kLargestWidth = 4096;
 // two conversions, a number's digits) in one loop: the place is a member,
 // and the text is chars, which may alias it, so a loop over the members
 // loaded and stored them at every character (and under AddressSanitizer
-// checked each access too). Every method, and Format itself, is always
-// inlined: clang at -O1 (the sanitizer build) inlines little, and only
-// inlined does the output stay in registers for the whole line.
+// checked each access too). The methods a line runs through, and Format
+// itself, are always inlined: clang at -O1 (the sanitizer build) inlines
+// little, and only inlined does the output stay in registers for the line.
 class Output {
 public:
     Output(char* out, size_t size) : m_start(out), m_at(out), m_end(out + size - 1) {}
