@@ -83,6 +83,13 @@ constexpr int kLargestWidth = 4096;
     }
 }
 
+// Adds one character to a hash and its count of line ends.
+[[gnu::always_inline]] inline void AddToHash(uint64_t& hash, size_t& lines, char c)
+{
+    hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
+    lines += c == '\n' ? 1 : 0;
+}
+
 // Appends to a buffer that keeps room for the final zero. Each call takes
 // the buffer's place into locals and writes a whole run (the text between
 // two conversions, a number's digits) in one loop: the place is a member,
@@ -93,7 +100,7 @@ constexpr int kLargestWidth = 4096;
 // little, and only inlined does the output stay in registers for the line.
 class Output {
 public:
-    Output(char* out, size_t size) : m_start(out), m_at(out), m_end(out + size - 1) {}
+    Output(char* out, size_t size) : m_at(out), m_end(out + size - 1) {}
     // Writes the format's text from p up to its next '%' or its end;
     // answers where it stopped.
     [[gnu::always_inline]] const char* PutRun(const char* p)
@@ -144,7 +151,6 @@ public:
     }
 
 protected:
-    char* m_start;
     char* m_at;
     char* m_end;
     size_t m_length = 0;
@@ -154,7 +160,10 @@ protected:
 // the sums too in locals for the length of a run.
 class HashingOutput : public Output {
 public:
-    HashingOutput(char* out, size_t size, LogTextHash& into) : Output(out, size), m_into(into), m_hash(into.Hash) {}
+    HashingOutput(char* out, size_t size, LogTextHash& into)
+        : Output(out, size), m_start(out), m_into(into), m_hash(into.Hash)
+    {
+    }
     [[gnu::always_inline]] const char* PutRun(const char* p)
     {
         const char* const start = p;
@@ -165,8 +174,7 @@ public:
         for (char c; (c = *p) != 0 && c != '%'; ++p) {
             if (at < end) {
                 *at++ = c;
-                hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
-                lines += c == '\n' ? 1 : 0;
+                AddToHash(hash, lines, c);
             }
         }
         m_at = at;
@@ -215,14 +223,14 @@ private:
         for (size_t i = 0; i < n; ++i) {
             const char c = charAt(i);
             at[i] = c;
-            hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
-            lines += c == '\n' ? 1 : 0;
+            AddToHash(hash, lines, c);
         }
         m_at = at + n;
         m_hash = hash;
         m_lines = lines;
     }
 
+    char* const m_start;
     LogTextHash& m_into;
     uint64_t m_hash;
     size_t m_lines = 0;
@@ -395,10 +403,8 @@ void HashLogText(const char* text, LogTextHash& hash)
     uint64_t sum = hash.Hash;
     size_t lines = 0;
     const char* p = text;
-    for (; *p; ++p) {
-        sum = (sum ^ uint8_t(*p)) * LogTextHash::kPrime;
-        lines += *p == '\n' ? 1 : 0;
-    }
+    for (; *p; ++p)
+        AddToHash(sum, lines, *p);
     hash.Hash = sum;
     hash.Lines += lines;
     hash.Bytes += size_t(p - text);
