@@ -1,0 +1,164 @@
+// The world log's cost: the scenario tests write and hash the whole world
+// log every turn, which took most of their time.
+//
+// - WorldLogDuel1: CWorld::WriteWorldLog of the level "Duel1" through the
+//   world log's hashing sink, as the scenario driver takes it each turn,
+//   with the two computer players of the Duel1 scenario test; arg 0 just
+//   loaded, arg 2000 after that many turns (creatures, rooms and tasks to
+//   dump). Counters: bytes and lines of one log, and the time per byte and
+//   per line.
+// - HashedLine: LogMessage with the thread's lines hashed (the mode the
+//   world log runs in) for the kinds of line the log is made of.
+// - FormatLine: FormatLogLine (".../ours") against snprintf
+//   (".../reference") on the same lines into the same 512-byte buffer.
+// - WorkerLine: the task stack's twelve-number worker line, built as its
+//   dump builds it and logged hashed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "game/support/ScenarioDriver.h"
+#include "game/world/World.h"
+#include "game/world/WorldLog.h"
+#include "library/Log.h"
+#include "library/LogFormat.h"
+#include "library/Settings.h"
+#include "tools/Duel1Level.h"
+
+#include "bench/SampleLevelBench.h"
+
+namespace {
+
+// Player 4 of Duel1 plays by preset 0 of a custom game's slot; the slot is a
+// setting of the whole program, restored afterwards.
+class Duel1Slot {
+public:
+    Duel1Slot()
+    {
+        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
+        std::copy(kinds, kinds + kSlots, m_saved);
+        kinds[tools::kDuel1East] = 0;
+    }
+    ~Duel1Slot() { std::copy(m_saved, m_saved + kSlots, GetSettings().Game.ComputerPlayerKinds); }
+
+private:
+    static constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
+    int32_t m_saved[kSlots] = {};
+};
+
+void WorldLogDuel1(benchmark::State& state)
+{
+    Duel1Slot slot;
+    gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
+    options.GameMode = 2;
+    gametest::ScenarioDriver driver(std::move(options));
+    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kDuel1LevelName)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    for (int64_t turn = 0; turn < state.range(0); ++turn)
+        samplebench::RunTurn(driver);
+    CWorld& world = driver.World();
+    WorldLogHashSink sink;
+    WorldLogSink* previous = SetWorldLogSink(&sink);
+    size_t bytes = 0;
+    size_t lines = 0;
+    for (auto _ : state) {
+        sink.Reset();
+        world.WriteWorldLog();
+        benchmark::DoNotOptimize(sink.Hash);
+        bytes = sink.Bytes;
+        lines = sink.Lines;
+    }
+    SetWorldLogSink(previous);
+    state.counters["bytes"] = double(bytes);
+    state.counters["lines"] = double(lines);
+    // Seconds per byte and per line.
+    const auto perUnit = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+    state.counters["per_byte"] = benchmark::Counter(double(bytes), perUnit);
+    state.counters["per_line"] = benchmark::Counter(double(lines), perUnit);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(WorldLogDuel1)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The kinds of line the world log is made of, each called with a small
+// counter so the numbers change from call to call.
+enum Line { kOneNumber, kTwoNumbers, kText, kHex, kSeparator };
+
+void LogLine(int line, int32_t i)
+{
+    switch (line) {
+    case kOneNumber: LogMessage("        Type %d\n", i); break;
+    case kTwoNumbers: LogMessage("        Position (%d, %d)\n", i * 37, -i); break;
+    case kText: LogMessage("  ME Player TagId %d [%s]\n", i, "Keeper"); break;
+    case kHex: LogMessage("  Checksum %x\n", uint32_t(i) * 2654435761u); break;
+    default: LogMessage("%s", kWorldLogSeparator); break;
+    }
+}
+
+void HashedLine(benchmark::State& state)
+{
+    LogTextHash hash;
+    const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
+    const int line = int(state.range(0));
+    int32_t i = 0;
+    for (auto _ : state)
+        LogLine(line, i++ & 1023);
+    RestoreThreadLogMessageSink(previous);
+    benchmark::DoNotOptimize(hash.Hash);
+    state.SetBytesProcessed(int64_t(hash.Bytes));
+}
+BENCHMARK(HashedLine)->ArgName("line")->DenseRange(kOneNumber, kSeparator);
+
+template <bool Ours>
+void FormatLine(benchmark::State& state)
+{
+    char out[512];
+    const int line = int(state.range(0));
+    int32_t i = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const int32_t v = i++ & 1023;
+        int n;
+        if (line == kOneNumber)
+            n = Ours ? FormatLogLine(out, sizeof out, "        Type %d\n", v)
+                     : std::snprintf(out, sizeof out, "        Type %d\n", v);
+        else
+            n = Ours ? FormatLogLine(out, sizeof out, "        Position (%d, %d)\n", v * 37, -v)
+                     : std::snprintf(out, sizeof out, "        Position (%d, %d)\n", v * 37, -v);
+        benchmark::DoNotOptimize(out);
+        bytes += n;
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK_TEMPLATE(FormatLine, true)->Name("FormatLine/ours")->ArgName("line")->Arg(kOneNumber)->Arg(kTwoNumbers);
+BENCHMARK_TEMPLATE(FormatLine, false)->Name("FormatLine/reference")->ArgName("line")->Arg(kOneNumber)->Arg(kTwoNumbers);
+
+// The task stack's worker line as TaskStack::Dump writes it: twelve
+// numbers appended one by one to a line, then logged hashed.
+void WorkerLine(benchmark::State& state)
+{
+    LogTextHash hash;
+    const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
+    int32_t i = 0;
+    for (auto _ : state) {
+        const int32_t v = i++ & 1023;
+        char line[512];
+        int at = FormatLogLine(line, sizeof line, "        Worker:");
+        for (int32_t k = 0; k < 12; ++k) {
+            const int n = FormatLogLine(line + at, sizeof line - size_t(at), " %d", v * k - 3);
+            at += n;
+        }
+        LogMessage("%s\n", line);
+    }
+    RestoreThreadLogMessageSink(previous);
+    benchmark::DoNotOptimize(hash.Hash);
+    state.SetBytesProcessed(int64_t(hash.Bytes));
+}
+BENCHMARK(WorkerLine);
+
+} // namespace
