@@ -12,10 +12,11 @@
 // - FormatLine: FormatLogLine (".../ours") against snprintf
 //   (".../reference") on the same lines into the same 512-byte buffer.
 // - WorkerLine: the task stack's twelve-number worker line, built as its
-//   dump builds it and logged hashed.
+//   dump builds it (AppendLogNumber) and logged hashed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -67,13 +68,19 @@ void WorldLogDuel1(benchmark::State& state)
     WorldLogSink* previous = SetWorldLogSink(&sink);
     size_t bytes = 0;
     size_t lines = 0;
+    // The fastest log too: on a busy machine most logs are interrupted or
+    // find their caches emptied by others, the fastest rarely.
+    double fastest = 1e30;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         sink.Reset();
         world.WriteWorldLog();
         benchmark::DoNotOptimize(sink.Hash);
+        fastest = std::min(fastest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         bytes = sink.Bytes;
         lines = sink.Lines;
     }
+    state.counters["fastest_us"] = fastest;
     SetWorldLogSink(previous);
     state.counters["bytes"] = double(bytes);
     state.counters["lines"] = double(lines);
@@ -100,17 +107,26 @@ void LogLine(int line, int32_t i)
     }
 }
 
+// Lines are timed 256 at a time; fastest_ns is a line of the fastest batch.
+constexpr int kBatch = 256;
+
 void HashedLine(benchmark::State& state)
 {
     LogTextHash hash;
     const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
     const int line = int(state.range(0));
-    int32_t i = 0;
-    for (auto _ : state)
-        LogLine(line, i++ & 1023);
+    double fastest = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < kBatch; ++i)
+            LogLine(line, i);
+        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
     RestoreThreadLogMessageSink(previous);
     benchmark::DoNotOptimize(hash.Hash);
     state.SetBytesProcessed(int64_t(hash.Bytes));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    state.counters["fastest_ns"] = fastest / kBatch;
 }
 BENCHMARK(HashedLine)->ArgName("line")->DenseRange(kOneNumber, kSeparator);
 
@@ -144,20 +160,23 @@ void WorkerLine(benchmark::State& state)
 {
     LogTextHash hash;
     const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
-    int32_t i = 0;
+    double fastest = 1e30;
     for (auto _ : state) {
-        const int32_t v = i++ & 1023;
-        char line[512];
-        int at = FormatLogLine(line, sizeof line, "        Worker:");
-        for (int32_t k = 0; k < 12; ++k) {
-            const int n = FormatLogLine(line + at, sizeof line - size_t(at), " %d", v * k - 3);
-            at += n;
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < kBatch; ++i) {
+            char line[160];
+            int used = FormatLogLine(line, sizeof line, "        Worker:");
+            for (int32_t k = 0; k < 12; ++k)
+                used += AppendLogNumber(line + used, sizeof line - size_t(used), uint16_t(i * k * 37));
+            LogMessage("%s\n", line);
         }
-        LogMessage("%s\n", line);
+        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     RestoreThreadLogMessageSink(previous);
     benchmark::DoNotOptimize(hash.Hash);
     state.SetBytesProcessed(int64_t(hash.Bytes));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    state.counters["fastest_ns"] = fastest / kBatch;
 }
 BENCHMARK(WorkerLine);
 

@@ -44,23 +44,39 @@ void RestoreThreadLogMessageSink(const LogMessageSinkSlot& slot)
 
 void LogMessage(const char* format, ...)
 {
+    // The arguments are started once; the rare format the log's formatter
+    // leaves to vsnprintf starts them again (a list cannot be rewound, and
+    // a copy taken beforehand would be paid by every line).
     va_list args;
-    va_list again;
     va_start(args, format);
-    va_start(again, format);
-    if (t_sink.hash) {
-        // No sink reads the text, so the thread's one buffer does: on the
-        // stack, the sanitizer build would guard and clear it at each line.
-        FormatLogTextHashed(t_line, sizeof t_line, format, args, again, *t_sink.hash);
+    if (LogTextHash* hash = t_sink.hash) {
+        // No sink reads the text: it is hashed as it is formatted, and
+        // written (into the thread's one buffer: on the stack, the
+        // sanitizer build would guard and clear it at each line) only for
+        // a format left to vsnprintf.
+        if (!TryHashLogFormat(sizeof t_line, format, args, *hash)) {
+            va_end(args);
+            va_start(args, format);
+            std::vsnprintf(t_line, sizeof t_line, format, args);
+            HashLogText(t_line, *hash);
+        }
     } else if (t_sink.sink) {
         // The thread's own buffer: the sink may be slow, and other threads
         // go on logging to the file meanwhile.
         char line[sizeof g_logBuffer];
-        FormatLogText(line, sizeof line, format, args, again);
+        if (!TryFormatLogText(line, sizeof line, format, args)) {
+            va_end(args);
+            va_start(args, format);
+            std::vsnprintf(line, sizeof line, format, args);
+        }
         t_sink.sink(line, t_sink.user);
     } else {
         std::lock_guard<std::mutex> hold(g_logMutex);
-        FormatLogText(g_logBuffer, sizeof g_logBuffer, format, args, again);
+        if (!TryFormatLogText(g_logBuffer, sizeof g_logBuffer, format, args)) {
+            va_end(args);
+            va_start(args, format);
+            std::vsnprintf(g_logBuffer, sizeof g_logBuffer, format, args);
+        }
         QvLogFile& log = g_LibraryLogs.messageLog;
         int32_t result;
         if (!log.IsOpen())
@@ -68,7 +84,6 @@ void LogMessage(const char* format, ...)
         if (log.IsOpen())
             log.Write(&result, g_logBuffer);
     }
-    va_end(again);
     va_end(args);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
+#include <string>
 #include <sys/types.h>
 
 namespace {
@@ -83,161 +85,180 @@ constexpr int kLargestWidth = 4096;
     }
 }
 
-// Adds one character to a hash and its count of line ends.
-[[gnu::always_inline]] inline void AddToHash(uint64_t& hash, size_t& lines, char c)
+// "00" to "99": a number's digits are written two at a time, which halves
+// the chain of divisions a number waits on.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of value: comparisons, not a loop, so that
+// the number's length costs no mispredicted branch.
+[[gnu::always_inline]] inline int DecimalDigits(uint32_t value)
 {
-    hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
-    lines += c == '\n' ? 1 : 0;
+    return 1 + (value >= 10u) + (value >= 100u) + (value >= 1000u) + (value >= 10000u) + (value >= 100000u) +
+           (value >= 1000000u) + (value >= 10000000u) + (value >= 100000000u) + (value >= 1000000000u);
 }
 
-// Appends to a buffer that keeps room for the final zero. Each call takes
+[[gnu::always_inline]] inline int DecimalDigits(uint64_t value)
+{
+    if (value <= UINT32_MAX)
+        return DecimalDigits(uint32_t(value));
+    int n = 10;
+    for (uint64_t bound = 10000000000ull; n < 20 && value >= bound; bound *= 10)
+        ++n;
+    return n;
+}
+
+// Writes the digits of value to end at end (there are exactly as many as
+// DecimalDigits answers); a 32-bit value divides in 32 bits, which is
+// cheaper.
+template <class Unsigned>
+[[gnu::always_inline]] inline void WriteDecimal(char* end, Unsigned value)
+{
+    while (value >= 100) {
+        const unsigned pair = unsigned(value % 100) * 2;
+        value /= 100;
+        end -= 2;
+        end[0] = kDigitPairs[pair];
+        end[1] = kDigitPairs[pair + 1];
+    }
+    if (value >= 10) {
+        end[-2] = kDigitPairs[value * 2];
+        end[-1] = kDigitPairs[value * 2 + 1];
+    } else {
+        end[-1] = char('0' + value);
+    }
+}
+
+[[gnu::always_inline]] inline void WriteDecimal64(char* end, uint64_t value)
+{
+    if (value <= UINT32_MAX)
+        WriteDecimal(end, uint32_t(value));
+    else
+        WriteDecimal(end, value);
+}
+
+// Appends to a buffer that keeps room for the final zero. Each method takes
 // the buffer's place into locals and writes a whole run (the text between
 // two conversions, a number's digits) in one loop: the place is a member,
 // and the text is chars, which may alias it, so a loop over the members
-// loaded and stored them at every character (and under AddressSanitizer
-// checked each access too). The methods a line runs through, and Format
-// itself, are always inlined: clang at -O1 (the sanitizer build) inlines
-// little, and only inlined does the output stay in registers for the line.
+// would load and store them at every character (and under
+// AddressSanitizer check each access too). Every method, and Format itself,
+// is always inlined: clang at -O1 (the sanitizer build) inlines little, and
+// only inlined does the output stay in registers for the line.
+// The length of the whole text is where the output is plus what did not
+// fit (m_cut), so a character that fits costs no count.
 class Output {
 public:
-    Output(char* out, size_t size) : m_at(out), m_end(out + size - 1) {}
+    [[gnu::always_inline]] Output(char* out, size_t size) : m_start(out), m_at(out), m_end(out + size - 1) {}
     // Writes the format's text from p up to its next '%' or its end;
     // answers where it stopped.
     [[gnu::always_inline]] const char* PutRun(const char* p)
     {
-        const char* const start = p;
         char* at = m_at;
         char* const end = m_end;
-        for (char c; (c = *p) != 0 && c != '%'; ++p) {
-            if (at < end)
-                *at++ = c;
+        char c;
+        while ((c = *p) != 0 && c != '%') {
+            if (at == end) [[unlikely]]
+                return CutRun(p);
+            *at++ = c;
+            ++p;
         }
         m_at = at;
-        m_length += size_t(p - start);
         return p;
     }
     [[gnu::always_inline]] void Put(char c)
     {
-        ++m_length;
-        if (m_at < m_end)
+        if (m_at < m_end) [[likely]]
             *m_at++ = c;
+        else
+            ++m_cut;
     }
     [[gnu::always_inline]] void Put(const char* text, size_t n)
     {
-        m_length += n;
         const size_t room = size_t(m_end - m_at);
-        if (n > room)
+        if (n > room) [[unlikely]] {
+            m_cut += n - room;
             n = room;
+        }
         std::memcpy(m_at, text, n);
         m_at += n;
+    }
+    // Writes text up to its zero (a %s with no width).
+    [[gnu::always_inline]] void PutText(const char* text)
+    {
+        char* at = m_at;
+        char* const end = m_end;
+        char c;
+        while ((c = *text) != 0) {
+            if (at == end) [[unlikely]] {
+                m_cut += std::strlen(text);
+                break;
+            }
+            *at++ = c;
+            ++text;
+        }
+        m_at = at;
     }
     [[gnu::always_inline]] void Repeat(char c, int n)
     {
         if (n <= 0)
             return;
-        m_length += size_t(n);
         const size_t room = size_t(m_end - m_at);
-        const size_t kept = size_t(n) < room ? size_t(n) : room;
+        size_t kept = size_t(n);
+        if (kept > room) {
+            m_cut += kept - room;
+            kept = room;
+        }
         std::memset(m_at, c, kept);
         m_at += kept;
     }
-    // A zero character is written next: the text's reader stops there.
+    // Writes a decimal number with no width, sign first. Straight into the
+    // buffer when it fits, the common case; cut as vsnprintf cuts it else.
+    [[gnu::always_inline]] void PutDecimal(bool negative, uint64_t magnitude)
+    {
+        const int digits = DecimalDigits(magnitude);
+        const int n = digits + (negative ? 1 : 0);
+        char* at = m_at;
+        if (m_end - at >= n) [[likely]] {
+            if (negative)
+                *at = '-';
+            at += n;
+            WriteDecimal64(at, magnitude);
+            m_at = at;
+            return;
+        }
+        char text[24];
+        text[0] = '-';
+        WriteDecimal64(text + n, magnitude);
+        Put(text, size_t(n));
+    }
+    // A zero character is written next: the text's reader stops there,
+    // but the buffer goes on.
     void EndsHere() {}
     // Ends the text; answers the length of the whole text, cut or not.
     [[gnu::always_inline]] size_t Finish()
     {
         *m_at = 0;
-        return m_length;
-    }
-
-protected:
-    char* m_at;
-    char* m_end;
-    size_t m_length = 0;
-};
-
-// An Output that adds every character it keeps to a hash as it writes it,
-// the sums too in locals for the length of a run.
-class HashingOutput : public Output {
-public:
-    HashingOutput(char* out, size_t size, LogTextHash& into)
-        : Output(out, size), m_start(out), m_into(into), m_hash(into.Hash)
-    {
-    }
-    [[gnu::always_inline]] const char* PutRun(const char* p)
-    {
-        const char* const start = p;
-        char* at = m_at;
-        char* const end = m_end;
-        uint64_t hash = m_hash;
-        size_t lines = m_lines;
-        for (char c; (c = *p) != 0 && c != '%'; ++p) {
-            if (at < end) {
-                *at++ = c;
-                AddToHash(hash, lines, c);
-            }
-        }
-        m_at = at;
-        m_hash = hash;
-        m_lines = lines;
-        m_length += size_t(p - start);
-        return p;
-    }
-    [[gnu::always_inline]] void Put(char c) { Put(&c, 1); }
-    void Put(const char* text, size_t n) { Emit(n, [text](size_t i) { return text[i]; }); }
-    [[gnu::always_inline]] void Repeat(char c, int n)
-    {
-        if (n > 0)
-            Emit(size_t(n), [c](size_t) { return c; });
-    }
-    [[gnu::always_inline]] void EndsHere()
-    {
-        if (!m_ended) {
-            m_ended = true;
-            m_endedHash = m_hash;
-            m_endedLines = m_lines;
-            m_endedAt = m_at;
-        }
-    }
-    [[gnu::always_inline]] size_t Finish()
-    {
-        EndsHere();
-        m_into.Hash = m_endedHash;
-        m_into.Lines += m_endedLines;
-        m_into.Bytes += size_t(m_endedAt - m_start);
-        return Output::Finish();
+        return size_t(m_at - m_start) + m_cut;
     }
 
 private:
-    // Writes n characters, the i-th charAt(i), as far as they fit.
-    template <class CharAt>
-    [[gnu::always_inline]] void Emit(size_t n, CharAt charAt)
+    // The rest of a run that does not fit: counted, not written.
+    [[gnu::noinline]] const char* CutRun(const char* p)
     {
-        m_length += n;
-        const size_t room = size_t(m_end - m_at);
-        if (n > room)
-            n = room;
-        char* const at = m_at;
-        uint64_t hash = m_hash;
-        size_t lines = m_lines;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = charAt(i);
-            at[i] = c;
-            AddToHash(hash, lines, c);
-        }
-        m_at = at + n;
-        m_hash = hash;
-        m_lines = lines;
+        m_at = m_end;
+        const char* const from = p;
+        while (*p != 0 && *p != '%')
+            ++p;
+        m_cut += size_t(p - from);
+        return p;
     }
 
     char* const m_start;
-    LogTextHash& m_into;
-    uint64_t m_hash;
-    size_t m_lines = 0;
-    bool m_ended = false;
-    uint64_t m_endedHash = 0;
-    size_t m_endedLines = 0;
-    char* m_endedAt = nullptr;
+    char* m_at;
+    char* const m_end;
+    size_t m_cut = 0;
 };
 
 template <class Out>
@@ -254,6 +275,10 @@ template <class Out>
 template <class Out>
 [[gnu::always_inline]] inline void PutNumber(Out& out, const Conversion& c, bool negative, unsigned long long magnitude)
 {
+    if (c.width == 0 && c.type != 'x' && c.type != 'X') {
+        out.PutDecimal(negative, magnitude);
+        return;
+    }
     // The digits from the last, at the end of the buffer.
     char digits[24];
     char* const last = digits + sizeof digits;
@@ -265,10 +290,8 @@ template <class Out>
             magnitude >>= 4;
         } while (magnitude != 0);
     } else {
-        do {
-            *--first = char('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
+        first = last - DecimalDigits(uint64_t(magnitude));
+        WriteDecimal64(last, magnitude);
     }
     const int n = int(last - first);
     const int length = n + (negative ? 1 : 0);
@@ -284,13 +307,13 @@ template <class Out>
         out.Repeat(' ', pad);
 }
 
-// FormatLogText, answering what vsnprintf answers. One pass over the
-// format: a conversion this formatter does not write hands the whole format
-// to vsnprintf with again, the arguments as they were at the start.
-// The text is written through text, an Output made for out and size;
-// Fallback writes the whole format with vsnprintf instead.
-template <class Out, class Fallback>
-[[gnu::always_inline]] inline int Format(Out& text, const char* format, va_list args, Fallback fallback)
+// Writes format with args through text, an Output made for the buffer; false
+// at the first conversion this formatter does not write, the arguments
+// then partly read and the buffer holding a beginning of the text (which
+// vsnprintf, writing the same beginning, writes over). One pass over the
+// format.
+template <class Out>
+[[gnu::always_inline]] inline bool Format(Out& text, const char* format, va_list args)
 {
     for (const char* p = format; *p;) {
         if (*p != '%') {
@@ -300,10 +323,25 @@ template <class Out, class Fallback>
             p = text.PutRun(p);
             continue;
         }
+        // The world log's common conversions, a plain %d or %s, skip the
+        // reading of flags, width and length.
+        if (p[1] == 'd') {
+            const int value = va_arg(args, int);
+            const bool negative = value < 0;
+            text.PutDecimal(negative, negative ? 0u - uint32_t(value) : uint32_t(value));
+            p += 2;
+            continue;
+        }
+        if (p[1] == 's') {
+            const char* s = va_arg(args, const char*);
+            text.PutText(s ? s : "(null)");
+            p += 2;
+            continue;
+        }
         Conversion c;
         p = ReadConversion(p + 1, c);
         if (!p)
-            return fallback();
+            return false;
         switch (c.type) {
         case '%':
             text.Put('%');
@@ -359,66 +397,264 @@ template <class Out, class Fallback>
         }
         }
     }
-    return int(text.Finish());
+    return true;
 }
 
-int Format(char* out, size_t size, const char* format, va_list args, va_list again)
+// The length of the text at p up to its first zero (and, when Percent,
+// its first '%'), and the number of line ends ("\n") in it: sixteen bytes
+// at a time, a line's literal text in one or two steps instead of a branch
+// or two at every character. The blocks are aligned, so a read past the
+// text's zero never crosses into another page; it may read bytes past the
+// end of the text's object, which the sanitizers must not check here.
+struct Scan {
+    size_t length;
+    size_t lines;
+};
+
+[[gnu::always_inline]] inline unsigned CountBits16(unsigned bits)
 {
-    if (size == 0)
-        return std::vsnprintf(out, size, format, again);
-    Output text(out, size);
-    return Format(text, format, args, [&] { return std::vsnprintf(out, size, format, again); });
+    bits = bits - ((bits >> 1) & 0x5555u);
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits + (bits >> 4)) & 0x0F0Fu;
+    return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+template <bool Percent>
+__attribute__((no_sanitize("address", "thread"))) inline Scan ScanText(const char* p)
+{
+    const size_t skip = uintptr_t(p) & 15;
+    const __m128i* block = reinterpret_cast<const __m128i*>(p - skip);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    // Bits of the bytes before p are shifted out of the first block's masks.
+    size_t length = 0;
+    size_t lines = 0;
+    unsigned shift = unsigned(skip);
+    for (;; ++block) {
+        const __m128i bytes = _mm_load_si128(block);
+        __m128i stops = _mm_cmpeq_epi8(bytes, zero);
+        if (Percent)
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, percent));
+        const unsigned stop = unsigned(_mm_movemask_epi8(stops)) >> shift;
+        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd))) >> shift;
+        if (stop != 0) {
+            const unsigned at = unsigned(__builtin_ctz(stop));
+            lines += CountBits16(ends & ((1u << at) - 1u));
+            return Scan{length + at, lines};
+        }
+        lines += CountBits16(ends);
+        length += 16 - shift;
+        shift = 0;
+    }
+}
+
+// Adds n bytes to a hash: FNV-1a, a chain in which each byte waits some 4
+// cycles for the multiply of the one before. The loop does nothing else, so
+// that the rest of the line's formatting runs ahead in the chain's shadow.
+[[gnu::always_inline]] inline uint64_t HashBytes(uint64_t hash, const char* text, size_t n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (; n >= 4; n -= 4, p += 4) {
+        hash = (hash ^ p[0]) * LogTextHash::kPrime;
+        hash = (hash ^ p[1]) * LogTextHash::kPrime;
+        hash = (hash ^ p[2]) * LogTextHash::kPrime;
+        hash = (hash ^ p[3]) * LogTextHash::kPrime;
+    }
+    for (; n > 0; --n, ++p)
+        hash = (hash ^ *p) * LogTextHash::kPrime;
+    return hash;
+}
+
+[[gnu::always_inline]] inline size_t CountLineEnds(const char* text, size_t n)
+{
+    size_t lines = 0;
+    for (size_t i = 0; i < n; ++i)
+        lines += text[i] == '\n' ? 1 : 0;
+    return lines;
+}
+
+// An output that writes nothing: it adds to a hash the characters a reader
+// of the text would see (those that fit in size - 1, up to a %c of 0), and
+// counts their bytes and line ends. For the world log's hash, which no one
+// reads the text of.
+class HashOutput {
+public:
+    [[gnu::always_inline]] HashOutput(size_t size, LogTextHash& into)
+        : m_into(into), m_hash(into.Hash), m_room(size - 1), m_fits(size - 1)
+    {
+    }
+    [[gnu::always_inline]] const char* PutRun(const char* p)
+    {
+        const Scan run = ScanText<true>(p);
+        Add(p, run);
+        return p + run.length;
+    }
+    [[gnu::always_inline]] void Put(char c)
+    {
+        if (m_room != 0) {
+            --m_room;
+            m_hash = (m_hash ^ uint8_t(c)) * LogTextHash::kPrime;
+            m_lines += c == '\n' ? 1 : 0;
+        }
+    }
+    [[gnu::always_inline]] void Put(const char* text, size_t n) { Add(text, Scan{n, CountLineEnds(text, n)}); }
+    [[gnu::always_inline]] void PutText(const char* text) { Add(text, ScanText<false>(text)); }
+    [[gnu::always_inline]] void Repeat(char c, int n)
+    {
+        if (n <= 0)
+            return;
+        size_t kept = m_room < size_t(n) ? m_room : size_t(n);
+        m_room -= kept;
+        uint64_t hash = m_hash;
+        for (; kept > 0; --kept)
+            hash = (hash ^ uint8_t(c)) * LogTextHash::kPrime;
+        m_hash = hash;
+    }
+    [[gnu::always_inline]] void PutDecimal(bool negative, uint64_t magnitude)
+    {
+        const int digits = DecimalDigits(magnitude);
+        const int n = digits + (negative ? 1 : 0);
+        char text[24];
+        text[0] = '-';
+        WriteDecimal64(text + n, magnitude);
+        const size_t kept = m_room < size_t(n) ? m_room : size_t(n);
+        m_room -= kept;
+        m_hash = HashBytes(m_hash, text, kept);
+    }
+    // The reader stops at the zero written next: nothing after it counts.
+    [[gnu::always_inline]] void EndsHere()
+    {
+        m_fits -= m_room;
+        m_room = 0;
+    }
+    [[gnu::always_inline]] void Finish()
+    {
+        m_into.Hash = m_hash;
+        m_into.Lines += m_lines;
+        m_into.Bytes += m_fits - m_room;
+    }
+
+private:
+    // Adds text that scanned as run, as far as it fits.
+    [[gnu::always_inline]] void Add(const char* text, const Scan& run)
+    {
+        if (run.length <= m_room) [[likely]] {
+            m_room -= run.length;
+            m_lines += run.lines;
+            m_hash = HashBytes(m_hash, text, run.length);
+            return;
+        }
+        m_lines += CountLineEnds(text, m_room);
+        m_hash = HashBytes(m_hash, text, m_room);
+        m_room = 0;
+    }
+
+    LogTextHash& m_into;
+    uint64_t m_hash;
+    size_t m_lines = 0;
+    // Characters that still fit; size - 1 at first. The bytes hashed are
+    // m_fits - m_room.
+    size_t m_room;
+    size_t m_fits;
+};
+
+[[gnu::always_inline]] inline int Fallback(char* out, size_t size, const char* format, va_list args)
+{
+    return std::vsnprintf(out, size, format, args);
 }
 
 } // namespace
+
+bool TryFormatLogText(char* out, size_t size, const char* format, va_list args)
+{
+    if (size == 0)
+        return false;
+    Output text(out, size);
+    if (!Format(text, format, args))
+        return false;
+    text.Finish();
+    return true;
+}
+
+bool TryHashLogFormat(size_t size, const char* format, va_list args, LogTextHash& hash)
+{
+    if (size == 0)
+        return true;
+    HashOutput text(size, hash);
+    if (!Format(text, format, args))
+        return false;
+    text.Finish();
+    return true;
+}
 
 void FormatLogText(char* out, size_t size, const char* format, va_list args)
 {
     va_list again;
     va_copy(again, args);
-    Format(out, size, format, args, again);
+    if (!TryFormatLogText(out, size, format, args))
+        Fallback(out, size, format, again);
     va_end(again);
 }
 
-void FormatLogText(char* out, size_t size, const char* format, va_list args, va_list again)
+void HashLogFormat(size_t size, const char* format, va_list args, LogTextHash& hash)
 {
-    Format(out, size, format, args, again);
+    va_list again;
+    va_copy(again, args);
+    if (!TryHashLogFormat(size, format, args, hash)) {
+        // The text vsnprintf writes into a buffer of the size, hashed as
+        // its reader sees it.
+        char line[512];
+        std::string longer;
+        char* out = line;
+        if (size > sizeof line) {
+            longer.resize(size);
+            out = longer.data();
+        }
+        Fallback(out, size, format, again);
+        HashLogText(out, hash);
+    }
+    va_end(again);
 }
 
 int FormatLogLine(char* out, size_t size, const char* format, ...)
 {
     va_list args;
-    va_list again;
     va_start(args, format);
-    va_start(again, format);
-    const int length = Format(out, size, format, args, again);
-    va_end(again);
+    int length = -1;
+    if (size != 0) {
+        Output text(out, size);
+        if (Format(text, format, args))
+            length = int(text.Finish());
+    }
+    if (length < 0) {
+        // Started again: the list cannot be rewound, and a copy taken
+        // beforehand would be paid by every line.
+        va_end(args);
+        va_start(args, format);
+        length = Fallback(out, size, format, args);
+    }
     va_end(args);
     return length;
 }
 
-void HashLogText(const char* text, LogTextHash& hash)
+int AppendLogNumber(char* out, size_t size, long long value)
 {
-    // Kept in locals for the reason HashingOutput keeps its sums.
-    uint64_t sum = hash.Hash;
-    size_t lines = 0;
-    const char* p = text;
-    for (; *p; ++p)
-        AddToHash(sum, lines, *p);
-    hash.Hash = sum;
-    hash.Lines += lines;
-    hash.Bytes += size_t(p - text);
+    const bool negative = value < 0;
+    const uint64_t magnitude = negative ? 0ull - static_cast<unsigned long long>(value) : uint64_t(value);
+    if (size == 0)
+        return 1 + (negative ? 1 : 0) + DecimalDigits(magnitude);
+    Output text(out, size);
+    text.Put(' ');
+    text.PutDecimal(negative, magnitude);
+    return int(text.Finish());
 }
 
-void FormatLogTextHashed(char* out, size_t size, const char* format, va_list args, va_list again, LogTextHash& hash)
+void HashLogText(const char* text, LogTextHash& hash)
 {
-    if (size == 0)
-        return;
-    HashingOutput text(out, size, hash);
-    Format(text, format, args, [&] {
-        // Nothing was added to the hash yet: Finish was not called.
-        const int length = std::vsnprintf(out, size, format, again);
-        HashLogText(out, hash);
-        return length;
-    });
+    const size_t n = std::strlen(text);
+    hash.Hash = HashBytes(hash.Hash, text, n);
+    hash.Lines += CountLineEnds(text, n);
+    hash.Bytes += n;
 }
+

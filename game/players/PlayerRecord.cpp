@@ -721,7 +721,7 @@ void DumpValues(const char* label, const T* values, int32_t count)
     char line[1024];
     int32_t used = FormatLogLine(line, sizeof line, "%s", label);
     for (int32_t i = 0; i < count && used >= 0 && used < int32_t(sizeof line); ++i)
-        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", int32_t(values[i]));
+        used += AppendLogNumber(line + used, sizeof line - size_t(used), int32_t(values[i]));
     LogMessage("%s\n", line);
 }
 
@@ -748,7 +748,7 @@ void CPlayer::Dump() const
         std::string line = "    CreatureEntranceInfo:";
         char number[16];
         for (int32_t v : values) {
-            FormatLogLine(number, sizeof number, " %d", v);
+            AppendLogNumber(number, sizeof number, v);
             line += number;
         }
         LogMessage("%s\n", line.c_str());

@@ -443,7 +443,7 @@ void TaskStack::Dump() const
         int32_t used = FormatLogLine(line, sizeof line, "        Worker:");
         for (const auto& side : task.Worker)
             for (uint16_t worker : side)
-                used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", worker);
+                used += AppendLogNumber(line + used, sizeof line - size_t(used), worker);
         LogMessage("%s\n", line);
         LogMessage("        Data %d\n", task.Data);
         LogMessage("        Next %d\n", task.Next);
@@ -457,11 +457,11 @@ void TaskStack::Dump() const
     char line[256];
     int32_t used = FormatLogLine(line, sizeof line, "      TaskListHead:");
     for (uint16_t head : TaskListHead)
-        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", head);
+        used += AppendLogNumber(line + used, sizeof line - size_t(used), head);
     LogMessage("%s\n", line);
     used = FormatLogLine(line, sizeof line, "      NumberInTaskList:");
     for (uint16_t count : NumberInTaskList)
-        used += FormatLogLine(line + used, sizeof line - size_t(used), " %d", count);
+        used += AppendLogNumber(line + used, sizeof line - size_t(used), count);
     LogMessage("%s\n", line);
     LogMessage("      Opened %d\n", Opened);
 }

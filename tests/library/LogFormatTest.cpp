@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -47,21 +48,15 @@ std::string HashAfter(const std::function<void(LogTextHash&)>& add)
     return std::to_string(hash.Hash) + "," + std::to_string(hash.Lines) + "," + std::to_string(hash.Bytes);
 }
 
-// FormatLogTextHashed into a buffer of size bytes: the buffer with the bytes
-// past its end, then the hash.
+// HashLogFormat for a buffer of size bytes: the hash.
 std::string OursHashed(size_t size, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::string OursHashed(size_t size, const char* format, ...)
 {
-    std::string out(size + 8, '#');
     va_list args;
-    va_list again;
     va_start(args, format);
-    va_start(again, format);
-    const std::string hash =
-        HashAfter([&](LogTextHash& into) { FormatLogTextHashed(out.data(), size, format, args, again, into); });
-    va_end(again);
+    const std::string hash = HashAfter([&](LogTextHash& into) { HashLogFormat(size, format, args, into); });
     va_end(args);
-    return out + "|" + hash;
+    return hash;
 }
 
 // vsnprintf into a buffer of size bytes, then the hash of what a reader of
@@ -75,7 +70,7 @@ std::string TheirsHashed(size_t size, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(out.data(), size, format, args);
     va_end(args);
-    return out + "|" + HashAfter([&](LogTextHash& into) {
+    return HashAfter([&](LogTextHash& into) {
         if (size > 0)
             HashLogText(out.c_str(), into);
     });
@@ -165,6 +160,46 @@ TEST(LogFormat, LinesLongerThanTheBufferAreCutAsTheCLibraryCutsThem)
     EXPECT_EQ(Ours(0, "%d", 5), std::string(8, '#'));
 }
 
+TEST(LogFormat, FormatsAndTextAtEveryPlaceAndLengthMatchTheCLibrary)
+{
+    // The format's text and a %s are read sixteen bytes at a time from
+    // aligned blocks: every start in a block, runs that end in the first
+    // block, in the next or further on, with line ends before, at and
+    // after a block's edge, and cut lines (a buffer of 20 cuts inside the
+    // text, of 40 after its first conversion).
+    const std::string words = "ab\ncd ef\n\ngh ij kl\nmn op qr st uv wx\n";
+    std::string block(64 + words.size() + 1, '\0');
+    for (size_t start = 0; start < 32; ++start) {
+        for (size_t length = 0; length <= words.size(); length += 3) {
+            SCOPED_TRACE(std::to_string(start) + " " + std::to_string(length));
+            std::fill(block.begin(), block.end(), '\0');
+            block.replace(start, length, words, 0, length);
+            const char* text = block.c_str() + start;
+            // As a format, then as a %s between conversions.
+            EXPECT_SAME(text);
+            const std::string format = std::string(text) + "%d%%\n%s|%c%s\n";
+            for (size_t size : {size_t(20), size_t(40)}) {
+                EXPECT_EQ(Ours(size, format.c_str(), -7, text, 'z', "end"), Theirs(size, format.c_str(), -7, text, 'z', "end"));
+                EXPECT_EQ(OursHashed(size, format.c_str(), -7, text, 'z', "end"),
+                          TheirsHashed(size, format.c_str(), -7, text, 'z', "end"));
+            }
+            EXPECT_SAME(format.c_str(), 123456, text, 'z', "end");
+            EXPECT_SAME("[%s]%u\n", text, 42u);
+        }
+    }
+}
+
+TEST(LogFormat, AppendedNumbersMatchTheCLibrary)
+{
+    for (long long value : {0ll, -1ll, 9ll, 10ll, -99ll, 100ll, 65535ll, static_cast<long long>(INT_MIN),
+                            static_cast<long long>(INT_MAX), LLONG_MIN, LLONG_MAX}) {
+        for (size_t size : {size_t(512), size_t(6), size_t(3), size_t(1), size_t(0)}) {
+            EXPECT_EQ(LINE_OF(AppendLogNumber, size, value), LINE_OF(std::snprintf, size, " %lld", value))
+                << value << " size " << size;
+        }
+    }
+}
+
 TEST(LogFormat, RandomIntegerLinesMatchTheCLibrary)
 {
     // The world log's most common shapes, with values from every range.
@@ -192,7 +227,7 @@ TEST(LogFormat, RandomIntegerLinesMatchTheCLibrary)
         int oursUsed = FormatLogLine(ours, sizeof ours, "Worker:");
         int theirsUsed = std::snprintf(theirs, sizeof theirs, "Worker:");
         for (int v = 0; v < 4; ++v) {
-            oursUsed += FormatLogLine(ours + oursUsed, sizeof ours - size_t(oursUsed), " %d", uint16_t(un >> v));
+            oursUsed += AppendLogNumber(ours + oursUsed, sizeof ours - size_t(oursUsed), uint16_t(un >> v));
             theirsUsed += std::snprintf(theirs + theirsUsed, sizeof theirs - size_t(theirsUsed), " %d", uint16_t(un >> v));
         }
         ASSERT_EQ(oursUsed, theirsUsed) << i;
