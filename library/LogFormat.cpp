@@ -437,13 +437,17 @@ __attribute__((no_sanitize("address", "thread"))) inline Scan ScanText(const cha
         if (Percent)
             stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, percent));
         const unsigned stop = unsigned(_mm_movemask_epi8(stops)) >> shift;
-        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd))) >> shift;
+        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd))) >> shift;
         if (stop != 0) {
             const unsigned at = unsigned(__builtin_ctz(stop));
-            lines += CountBits16(ends & ((1u << at) - 1u));
+            // Most runs hold no line end, and a line's last holds one.
+            ends &= (1u << at) - 1u;
+            if (ends != 0)
+                lines += ends & (ends - 1) ? CountBits16(ends) : 1;
             return Scan{length + at, lines};
         }
-        lines += CountBits16(ends);
+        if (ends != 0)
+            lines += CountBits16(ends);
         length += 16 - shift;
         shift = 0;
     }
@@ -657,4 +661,5 @@ void HashLogText(const char* text, LogTextHash& hash)
     hash.Lines += CountLineEnds(text, n);
     hash.Bytes += n;
 }
+
 
