@@ -138,6 +138,11 @@ template <class Unsigned>
         WriteDecimal(end, value);
 }
 
+// A number's digits before they are written or hashed, when they are not
+// written straight into the buffer: not on the stack, where the sanitizer
+// build would guard and clear them at every line.
+thread_local char t_digits[24];
+
 // Appends to a buffer that keeps room for the final zero. Each method takes
 // the buffer's place into locals and writes a whole run (the text between
 // two conversions, a number's digits) in one loop: the place is a member,
@@ -228,7 +233,7 @@ public:
             m_at = at;
             return;
         }
-        char text[24];
+        char* const text = t_digits;
         text[0] = '-';
         WriteDecimal64(text + n, magnitude);
         Put(text, size_t(n));
@@ -280,8 +285,7 @@ template <class Out>
         return;
     }
     // The digits from the last, at the end of the buffer.
-    char digits[24];
-    char* const last = digits + sizeof digits;
+    char* const last = t_digits + sizeof t_digits;
     char* first = last;
     if (c.type == 'x' || c.type == 'X') {
         const char* hex = c.type == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
@@ -519,7 +523,7 @@ public:
     {
         const int digits = DecimalDigits(magnitude);
         const int n = digits + (negative ? 1 : 0);
-        char text[24];
+        char* const text = t_digits;
         text[0] = '-';
         WriteDecimal64(text + n, magnitude);
         const size_t kept = m_room < size_t(n) ? m_room : size_t(n);
@@ -661,5 +665,6 @@ void HashLogText(const char* text, LogTextHash& hash)
     hash.Lines += CountLineEnds(text, n);
     hash.Bytes += n;
 }
+
 
 
