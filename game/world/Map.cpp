@@ -434,6 +434,19 @@ bool CMap::IsClosedDoorTile(int32_t column, int32_t row) const
     return (DoorTypeFlags(door) & 0x20) && closed->Blueprint == 0 && closed->DoorOpen == 0;
 }
 
+namespace {
+
+// Bit k of a neighbour mask set where pass(k) holds, k = 0..7.
+template <typename Pass>
+inline uint8_t MaskWhere(Pass&& pass)
+{
+    return uint8_t((pass(0) ? 0x01u : 0u) | (pass(1) ? 0x02u : 0u) | (pass(2) ? 0x04u : 0u) |
+                   (pass(3) ? 0x08u : 0u) | (pass(4) ? 0x10u : 0u) | (pass(5) ? 0x20u : 0u) |
+                   (pass(6) ? 0x40u : 0u) | (pass(7) ? 0x80u : 0u));
+}
+
+} // namespace
+
 uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8]) const
 {
     const int32_t width = int32_t(Width);
@@ -444,40 +457,59 @@ uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8])
         return World ? World->Rooms.ComputeTileMask(x, y) : 0;
     const TerrainDefinition& terrain = element->GetTerrain();
     const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
-    const bool solid = IsSolidTerrain(terrain) || IsClosedDoorTile(x, y);
-    // A tile with all eight neighbours on the map needs no edge test.
-    const bool inner = x > 0 && y > 0 && x + 1 < width && y + 1 < height;
+    const uint8_t ownType = element->TerrainType;
+    // A joining tile takes a room neighbour on its own liquid as its own.
+    const auto joinsRoom = [&](const MapElement* neighbour) {
+        const CRoom* room = LiveRoom(neighbour->GetRoomTag());
+        const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
+        return room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
+               ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder));
+    };
+    // An open tile takes a neighbour of another terrain record as open: one
+    // of its own id has its record, and ids the level leaves undefined share
+    // the empty one.
+    const auto otherTerrain = [&](const MapElement* neighbour) {
+        return neighbour->TerrainType != ownType && &neighbour->GetTerrain() != &terrain;
+    };
+    const auto openShape = [&](int32_t neighbourIndex, int32_t nx, int32_t ny) {
+        const uint8_t shape = m_shapes[neighbourIndex];
+        if (shape & kShapeBlockedBit)
+            return false;
+        return shape <= kShapeDoorAbove || !IsClosedDoorTile(nx, ny);
+    };
+    const bool solid = !joining && (IsSolidTerrain(terrain) || IsClosedDoorTile(x, y));
+    // A tile with all eight neighbours on the map (nearly every tile) needs
+    // no edge test, and its eight tests are unrolled.
+    if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
+        if (joining) {
+            return MaskWhere([&](int32_t k) {
+                const MapElement* neighbour = element + delta[k];
+                return neighbour->TerrainType == ownType || (neighbour->GetRoomTag() != 0 && joinsRoom(neighbour));
+            });
+        }
+        if (!solid)
+            return MaskWhere([&](int32_t k) { return otherTerrain(element + delta[k]); });
+        return MaskWhere([&](int32_t k) {
+            return openShape(index + delta[k], x + kNeighbourOffsets[k][0], y + kNeighbourOffsets[k][1]);
+        });
+    }
+    // Beside an edge a neighbour off the map counts as set.
     uint8_t mask = 0;
     for (int32_t k = 0; k < 8; ++k) {
         const uint8_t bit = uint8_t(1u << k);
         const int32_t nx = x + kNeighbourOffsets[k][0];
         const int32_t ny = y + kNeighbourOffsets[k][1];
-        if (!inner && !IsTileOnMap(nx, ny)) {
+        if (!IsTileOnMap(nx, ny)) {
             mask |= bit;
             continue;
         }
-        const int32_t neighbourIndex = index + delta[k];
-        const MapElement* neighbour = &MapElements[neighbourIndex];
-        if (joining) {
-            if (neighbour->TerrainType == element->TerrainType) {
-                mask |= bit;
-            } else if (neighbour->GetRoomTag() != 0) {
-                const CRoom* room = LiveRoom(neighbour->GetRoomTag());
-                const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
-                if (room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
-                    ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder)))
-                    mask |= bit;
-            }
-        } else if (!solid) {
-            if (&neighbour->GetTerrain() != &terrain)
-                mask |= bit;
-        } else {
-            const uint8_t shape = m_shapes[neighbourIndex];
-            const bool neighbourSolid =
-                (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
-            if (!neighbourSolid)
-                mask |= bit;
-        }
+        const MapElement* neighbour = element + delta[k];
+        const bool set = joining ? neighbour->TerrainType == ownType ||
+                                       (neighbour->GetRoomTag() != 0 && joinsRoom(neighbour))
+                         : !solid ? otherTerrain(neighbour)
+                                  : openShape(index + delta[k], nx, ny);
+        if (set)
+            mask |= bit;
     }
     return mask;
 }
