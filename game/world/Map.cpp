@@ -436,13 +436,14 @@ bool CMap::IsClosedDoorTile(int32_t column, int32_t row) const
 
 namespace {
 
-// Bit k of a neighbour mask set where pass(k) holds, k = 0..7.
-template <typename Pass>
-inline uint8_t MaskWhere(Pass&& pass)
+// A joining tile of the given terrain takes a room neighbour on its own
+// liquid as its own.
+bool JoinsRoomNeighbour(const TerrainDefinition& terrain, const MapElement& neighbour)
 {
-    return uint8_t((pass(0) ? 0x01u : 0u) | (pass(1) ? 0x02u : 0u) | (pass(2) ? 0x04u : 0u) |
-                   (pass(3) ? 0x08u : 0u) | (pass(4) ? 0x10u : 0u) | (pass(5) ? 0x20u : 0u) |
-                   (pass(6) ? 0x40u : 0u) | (pass(7) ? 0x80u : 0u));
+    const CRoom* room = LiveRoom(neighbour.GetRoomTag());
+    const bool lavaUnder = (neighbour.OwnerWord & kOwnerLavaUnderRoom) != 0;
+    return room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
+           ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder));
 }
 
 } // namespace
@@ -458,40 +459,42 @@ uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8])
     const TerrainDefinition& terrain = element->GetTerrain();
     const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
     const uint8_t ownType = element->TerrainType;
-    // A joining tile takes a room neighbour on its own liquid as its own.
-    const auto joinsRoom = [&](const MapElement* neighbour) {
-        const CRoom* room = LiveRoom(neighbour->GetRoomTag());
-        const bool lavaUnder = (neighbour->OwnerWord & kOwnerLavaUnderRoom) != 0;
-        return room && room->TypeData && (room->TypeData->Flags & kRoomOnLiquid) &&
-               ((IsWaterTerrain(terrain) && !lavaUnder) || (IsLavaTerrain(terrain) && lavaUnder));
-    };
-    // An open tile takes a neighbour of another terrain record as open: one
-    // of its own id has its record, and ids the level leaves undefined share
-    // the empty one.
-    const auto otherTerrain = [&](const MapElement* neighbour) {
-        return neighbour->TerrainType != ownType && &neighbour->GetTerrain() != &terrain;
-    };
-    const auto openShape = [&](int32_t neighbourIndex, int32_t nx, int32_t ny) {
-        const uint8_t shape = m_shapes[neighbourIndex];
-        if (shape & kShapeBlockedBit)
-            return false;
-        return shape <= kShapeDoorAbove || !IsClosedDoorTile(nx, ny);
-    };
+    // A joining tile never asks whether it is solid.
     const bool solid = !joining && (IsSolidTerrain(terrain) || IsClosedDoorTile(x, y));
     // A tile with all eight neighbours on the map (nearly every tile) needs
-    // no edge test, and its eight tests are unrolled.
+    // no edge test; each kind of tile has its own loop, with nothing called
+    // on the common path, so that the sanitizer build's -O1 runs it as
+    // plainly as the optimised one.
     if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) {
+        uint32_t mask = 0;
         if (joining) {
-            return MaskWhere([&](int32_t k) {
-                const MapElement* neighbour = element + delta[k];
-                return neighbour->TerrainType == ownType || (neighbour->GetRoomTag() != 0 && joinsRoom(neighbour));
-            });
+            for (int32_t k = 0; k < 8; ++k) {
+                const MapElement& neighbour = element[delta[k]];
+                if (neighbour.TerrainType == ownType ||
+                    (neighbour.GetRoomTag() != 0 && JoinsRoomNeighbour(terrain, neighbour)))
+                    mask |= 1u << k;
+            }
+        } else if (!solid) {
+            // A neighbour of another terrain record: one of the tile's own
+            // id has its record, and ids the level leaves undefined share
+            // the empty one.
+            const TerrainDefinition* own = &terrain;
+            for (int32_t k = 0; k < 8; ++k) {
+                const uint8_t type = element[delta[k]].TerrainType;
+                if (type != ownType && &GetTerrainRecord(type) != own)
+                    mask |= 1u << k;
+            }
+        } else {
+            const uint8_t* shapes = m_shapes + index;
+            for (int32_t k = 0; k < 8; ++k) {
+                const uint8_t shape = shapes[delta[k]];
+                if ((shape & kShapeBlockedBit) == 0 &&
+                    (shape <= kShapeDoorAbove ||
+                     !IsClosedDoorTile(x + kNeighbourOffsets[k][0], y + kNeighbourOffsets[k][1])))
+                    mask |= 1u << k;
+            }
         }
-        if (!solid)
-            return MaskWhere([&](int32_t k) { return otherTerrain(element + delta[k]); });
-        return MaskWhere([&](int32_t k) {
-            return openShape(index + delta[k], x + kNeighbourOffsets[k][0], y + kNeighbourOffsets[k][1]);
-        });
+        return uint8_t(mask);
     }
     // Beside an edge a neighbour off the map counts as set.
     uint8_t mask = 0;
@@ -503,13 +506,22 @@ uint8_t CMap::ComputeNeighbourMask(int32_t x, int32_t y, const int32_t delta[8])
             mask |= bit;
             continue;
         }
-        const MapElement* neighbour = element + delta[k];
-        const bool set = joining ? neighbour->TerrainType == ownType ||
-                                       (neighbour->GetRoomTag() != 0 && joinsRoom(neighbour))
-                         : !solid ? otherTerrain(neighbour)
-                                  : openShape(index + delta[k], nx, ny);
-        if (set)
-            mask |= bit;
+        const int32_t neighbourIndex = index + delta[k];
+        const MapElement& neighbour = MapElements[neighbourIndex];
+        if (joining) {
+            if (neighbour.TerrainType == ownType ||
+                (neighbour.GetRoomTag() != 0 && JoinsRoomNeighbour(terrain, neighbour)))
+                mask |= bit;
+        } else if (!solid) {
+            if (&neighbour.GetTerrain() != &terrain)
+                mask |= bit;
+        } else {
+            const uint8_t shape = m_shapes[neighbourIndex];
+            const bool neighbourSolid =
+                (shape & kShapeBlockedBit) || (shape > kShapeDoorAbove && IsClosedDoorTile(nx, ny));
+            if (!neighbourSolid)
+                mask |= bit;
+        }
     }
     return mask;
 }

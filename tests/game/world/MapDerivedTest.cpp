@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -80,6 +81,91 @@ TEST_F(MapDerived, JoiningTerrainJoinsItsOwnTerrainAndRoomsOverTheSameLiquid)
     At(1, 2)->OwnerWord |= kOwnerLavaUnderRoom;
     Map().UpdateNeighbourMasks(2, 2, 0);
     EXPECT_EQ(At(2, 2)->NeighbourMask, uint8_t(~Bits({0, 6})));
+}
+
+// Tiles inside the map and tiles on its edges take different paths: every
+// tile of a mixed map, edges and corners included, against the rule told
+// neighbour by neighbour.
+TEST_F(MapDerived, EveryTileOfAMixedMapFollowsTheRuleOnTheEdgesAndInside)
+{
+    constexpr int32_t kWidth = 13;
+    constexpr int32_t kHeight = 9;
+    constexpr uint8_t kUndefinedA = 40;  // ids the level does not define
+    constexpr uint8_t kUndefinedB = 41;
+    OpenGrid(kWidth, kHeight);
+    const uint8_t terrains[] = {kRock, kFloor, kClaimed, kWater, kLava, kGold, kUndefinedA, kUndefinedB};
+    std::mt19937 random(7);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            SetTile(x, y, terrains[random() % std::size(terrains)]);
+    // Rooms that stand on water and on lava, inside and on the edges.
+    DefineRoomType(6, kRoomFloor, 0x1);
+    struct RoomTile {
+        int32_t x, y;
+        bool lava;
+    };
+    for (const RoomTile& tile : {RoomTile{4, 4, false}, RoomTile{5, 4, true}, RoomTile{0, 3, false},
+                                 RoomTile{12, 8, true}, RoomTile{7, 0, false}, RoomTile{9, 5, false}}) {
+        AddRoom(6, local, {{tile.x, tile.y}});
+        if (tile.lava)
+            At(tile.x, tile.y)->OwnerWord |= kOwnerLavaUnderRoom;
+    }
+    // Doors on floor: closed, open, unbuilt, and of a type that never
+    // blocks; inside and on the edges.
+    DefineDoorType(1, 0x20);
+    DefineDoorType(2, 0);
+    struct DoorTile {
+        int32_t x, y;
+        uint8_t type;
+        int32_t open, blueprint;
+    };
+    std::vector<std::pair<int32_t, int32_t>> closedDoors;
+    for (const DoorTile& tile : {DoorTile{2, 2, 1, 0, 0}, DoorTile{3, 6, 1, 1, 0}, DoorTile{10, 2, 1, 0, 1},
+                                 DoorTile{6, 6, 2, 0, 0}, DoorTile{0, 6, 1, 0, 0}, DoorTile{12, 1, 1, 0, 0},
+                                 DoorTile{8, 8, 1, 0, 0}}) {
+        SetTile(tile.x, tile.y, kFloor);
+        CDoor* door = AddDoor(tile.type, local, tile.x, tile.y);
+        door->DoorOpen = uint8_t(tile.open);
+        door->Blueprint = uint8_t(tile.blueprint);
+        if (tile.type == 1 && !tile.open && !tile.blueprint)
+            closedDoors.emplace_back(tile.x, tile.y);
+    }
+    const auto closedDoor = [&](int32_t x, int32_t y) {
+        return std::find(closedDoors.begin(), closedDoors.end(), std::make_pair(x, y)) != closedDoors.end();
+    };
+    const int32_t offsets[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            Map().UpdateNeighbourMasks(x, y, 0);
+            const MapElement* tile = At(x, y);
+            if (tile->GetRoomTag() != 0)
+                continue;
+            const TerrainDefinition& terrain = tile->GetTerrain();
+            const bool joining = (terrain.Flags & kTerrainNumberedVariants) != 0;
+            const bool solid = IsSolidTerrain(terrain) || closedDoor(x, y);
+            uint8_t expected = 0;
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t nx = x + offsets[k][0];
+                const int32_t ny = y + offsets[k][1];
+                bool set = true;  // off the map
+                if (Map().IsTileOnMap(nx, ny)) {
+                    const MapElement* other = At(nx, ny);
+                    if (joining) {
+                        const bool lavaUnder = (other->OwnerWord & kOwnerLavaUnderRoom) != 0;
+                        set = other->TerrainType == tile->TerrainType ||
+                              (other->GetRoomTag() != 0 && IsLavaTerrain(terrain) == lavaUnder);
+                    } else if (solid) {
+                        set = !IsSolidTerrain(other->GetTerrain()) && !closedDoor(nx, ny);
+                    } else {
+                        set = &other->GetTerrain() != &terrain;
+                    }
+                }
+                if (set)
+                    expected |= uint8_t(1u << k);
+            }
+            EXPECT_EQ(tile->NeighbourMask, expected) << "tile (" << x << ", " << y << ")";
+        }
+    }
 }
 
 TEST_F(MapDerived, RoomTilesTakeTheRoomManagersMask)
