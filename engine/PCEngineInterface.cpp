@@ -178,7 +178,7 @@ CPCEngineInterface::CPCEngineInterface() = default;
 CPCEngineInterface::~CPCEngineInterface()
 {
     if (m_handlerRegistered)
-        GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent);
+        GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent, this);
     if (g_frontInterface == FrontInterface && FrontInterface)
         g_frontInterface = nullptr;
 }
@@ -383,7 +383,7 @@ int32_t CPCEngineInterface::Attach(CVideoSettings* video)
 void CPCEngineInterface::Detach()
 {
     if (m_handlerRegistered) {
-        GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent);
+        GetDisplay().RemoveMessageHandler(&CPCEngineInterface::DisplayEvent, this);
         m_handlerRegistered = 0;
     }
     IconAdaptor.ReleaseIconTables();

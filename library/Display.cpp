@@ -604,10 +604,10 @@ void CDisplay::AddMessageHandler(DisplayMessageHandler handler, void* user)
     }
 }
 
-int32_t CDisplay::RemoveMessageHandler(DisplayMessageHandler handler)
+int32_t CDisplay::RemoveMessageHandler(DisplayMessageHandler handler, void* user)
 {
     for (int32_t i = 0; i < kDisplayHandlerSlots; ++i) {
-        if (m_handlers[i].callback == handler && handler) {
+        if (m_handlers[i].callback == handler && m_handlers[i].user == user && handler) {
             m_handlers[i] = Handler{};
             return i;
         }

@@ -126,8 +126,10 @@ public:
     void GetMouseMovement(int32_t& x, int32_t& y);
 
     void AddMessageHandler(DisplayMessageHandler handler, void* user);
-    // The slot the handler was in, kDisplayHandlerSlots when absent.
-    int32_t RemoveMessageHandler(DisplayMessageHandler handler);
+    // Removes the handler added with this callback and this user (several
+    // engines or worlds may share one callback): the slot it was in,
+    // kDisplayHandlerSlots when absent.
+    int32_t RemoveMessageHandler(DisplayMessageHandler handler, void* user);
     void CallMessageHandlers(int32_t event);
 
     bool IsAppActive() const;

@@ -310,7 +310,7 @@ void CWorld::Detach()
     GetSoundSystem()->ExecuteCommand(&result, QvSysCommand::FlushCatagory(LevelSoundCategory));
     GetSpeechSystem().FlushAll();
     GetSoundSystem()->ClearPlayer();
-    GetDisplay().RemoveMessageHandler(&CWorld::WindowMessageHandler);
+    GetDisplay().RemoveMessageHandler(&CWorld::WindowMessageHandler, this);
     for (void*& buffer : LoadingBuffers) {
         ::operator delete(buffer);
         buffer = nullptr;

@@ -51,9 +51,11 @@ protected:
     void TearDown() override
     {
         CDisplay& display = GetDisplay();
-        while (display.RemoveMessageHandler(&RecordHandler) != kDisplayHandlerSlots) {
-        }
-        while (display.RemoveMessageHandler(&OtherHandler) != kDisplayHandlerSlots) {
+        for (void* user : {static_cast<void*>(nullptr), static_cast<void*>(&m_user)}) {
+            while (display.RemoveMessageHandler(&RecordHandler, user) != kDisplayHandlerSlots) {
+            }
+            while (display.RemoveMessageHandler(&OtherHandler, user) != kDisplayHandlerSlots) {
+            }
         }
         display.Close();
         CVideoSettings& video = GetSettings().Video;
@@ -78,6 +80,7 @@ protected:
     }
 
     fixtures::TempDir m_work;
+    int m_user = 0; // the user pointer the handlers of a test are added with
     std::string m_savedLogDirectory;
     std::string m_savedBase;
     QvDisplayMode m_savedVideo;
@@ -164,17 +167,34 @@ TEST_F(DisplayTest, WindowedModeOpensTheLibraryWindow)
     EXPECT_FALSE(window.IsOpen());
 }
 
+// Two engines (or worlds) share one callback with their own user: removing
+// one's handler leaves the other's, which still hears the display's events.
+TEST_F(DisplayTest, RemovingAHandlerMatchesItsUserToo)
+{
+    CDisplay& display = GetDisplay();
+    display.AddMessageHandler(&RecordHandler, nullptr);
+    display.AddMessageHandler(&RecordHandler, &m_user);
+    EXPECT_EQ(display.RemoveMessageHandler(&RecordHandler, &m_user), 1);
+    EXPECT_EQ(display.RemoveMessageHandler(&RecordHandler, &m_user), kDisplayHandlerSlots);
+    g_handlerEvents.clear();
+    display.CallMessageHandlers(1);
+    EXPECT_EQ(g_handlerEvents, std::vector<int32_t>{1}); // the one without a user is left
+    EXPECT_EQ(display.RemoveMessageHandler(&RecordHandler, nullptr), 0);
+    g_handlerEvents.clear();
+    display.CallMessageHandlers(1);
+    EXPECT_TRUE(g_handlerEvents.empty());
+}
+
 TEST_F(DisplayTest, MessageHandlersAndActivation)
 {
     CDisplay& display = GetDisplay();
-    int user = 0;
     for (int i = 0; i < kDisplayHandlerSlots; ++i)
-        display.AddMessageHandler(&RecordHandler, &user);
+        display.AddMessageHandler(&RecordHandler, &m_user);
     display.AddMessageHandler(&OtherHandler, nullptr); // a ninth is not stored
-    EXPECT_EQ(display.RemoveMessageHandler(&OtherHandler), kDisplayHandlerSlots);
-    EXPECT_EQ(display.RemoveMessageHandler(&RecordHandler), 0);
+    EXPECT_EQ(display.RemoveMessageHandler(&OtherHandler, nullptr), kDisplayHandlerSlots);
+    EXPECT_EQ(display.RemoveMessageHandler(&RecordHandler, &m_user), 0);
     display.AddMessageHandler(&OtherHandler, nullptr);
-    EXPECT_EQ(display.RemoveMessageHandler(&OtherHandler), 0);
+    EXPECT_EQ(display.RemoveMessageHandler(&OtherHandler, nullptr), 0);
 
     g_handlerEvents.clear();
     DisplayWindowHook(nullptr, platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
