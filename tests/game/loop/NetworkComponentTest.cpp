@@ -258,6 +258,12 @@ TEST_F(NetworkComponentTest, JoinSendDataAndChatAndStartOnTheHostsByte)
     ASSERT_EQ(host.Play().SendData(ZKRPLAY_TO_ALL, &go, 1, ZKRPLAY_SEND_GUARANTEED, &out), ZKRPLAY_OK);
     seen.clear();
     ASSERT_TRUE(AppliedUntil("    Data Received (Size 1) 99", seen));
+    // The session's thread queues the line and then the start, each under
+    // the queue's lock: a frame may apply the line before the start comes.
+    ASSERT_TRUE(WaitFor([&] {
+        component.ApplyQueued();
+        return component.GetExitFlag() == 1;
+    }));
     EXPECT_EQ(GetSettings().Game.GameMode, 3);
     EXPECT_EQ(GetSettings().Game.LocalPlayerNumber, 4);
     EXPECT_EQ(component.GetExitFlag(), 1);
