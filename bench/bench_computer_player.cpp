@@ -98,6 +98,7 @@
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldTestSupport.h"
 
+#include "bench/Duel1Slot.h"
 #include "bench/SampleLevelBench.h"
 
 namespace computerbench {
@@ -898,26 +899,9 @@ BENCHMARK(PlaceTrapsAndDoors200)->Unit(benchmark::kMicrosecond);
 // The whole game turn on Duel1.
 // ===========================================================================
 
-// Player 4 of Duel1 plays by preset 0 of a custom game's slot; the slot is a
-// setting of the whole program, restored afterwards.
-class Duel1Slot {
-public:
-    Duel1Slot()
-    {
-        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
-        std::copy(kinds, kinds + kSlots, m_saved);
-        kinds[tools::kDuel1East] = 0;
-    }
-    ~Duel1Slot() { std::copy(m_saved, m_saved + kSlots, GetSettings().Game.ComputerPlayerKinds); }
-
-private:
-    static constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
-    int32_t m_saved[kSlots] = {};
-};
-
 void Duel1WholeTurn(benchmark::State& state)
 {
-    Duel1Slot slot;
+    samplebench::Duel1Slot slot;
     gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
     options.GameMode = 2;
     gametest::ScenarioDriver driver(std::move(options));

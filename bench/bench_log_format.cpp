@@ -29,30 +29,14 @@
 #include "library/Settings.h"
 #include "tools/Duel1Level.h"
 
+#include "bench/Duel1Slot.h"
 #include "bench/SampleLevelBench.h"
 
 namespace {
 
-// Player 4 of Duel1 plays by preset 0 of a custom game's slot; the slot is a
-// setting of the whole program, restored afterwards.
-class Duel1Slot {
-public:
-    Duel1Slot()
-    {
-        int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
-        std::copy(kinds, kinds + kSlots, m_saved);
-        kinds[tools::kDuel1East] = 0;
-    }
-    ~Duel1Slot() { std::copy(m_saved, m_saved + kSlots, GetSettings().Game.ComputerPlayerKinds); }
-
-private:
-    static constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
-    int32_t m_saved[kSlots] = {};
-};
-
 void WorldLogDuel1(benchmark::State& state)
 {
-    Duel1Slot slot;
+    samplebench::Duel1Slot slot;
     gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
     options.GameMode = 2;
     gametest::ScenarioDriver driver(std::move(options));
