@@ -94,16 +94,18 @@ void LogLine(int line, int32_t i)
 // Lines are timed 256 at a time; fastest_ns is a line of the fastest batch.
 constexpr int kBatch = 256;
 
-void HashedLine(benchmark::State& state)
+// Times batches of lines logged in hash mode, logBatchLine(i) logging the
+// i-th line of a batch.
+template <class LogBatchLine>
+void TimeHashedBatches(benchmark::State& state, LogBatchLine logBatchLine)
 {
     LogTextHash hash;
     const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
-    const int line = int(state.range(0));
     double fastest = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < kBatch; ++i)
-            LogLine(line, i);
+            logBatchLine(i);
         fastest = std::min(fastest, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     RestoreThreadLogMessageSink(previous);
@@ -111,6 +113,12 @@ void HashedLine(benchmark::State& state)
     state.SetBytesProcessed(int64_t(hash.Bytes));
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
     state.counters["fastest_ns"] = fastest / kBatch;
+}
+
+void HashedLine(benchmark::State& state)
+{
+    const int line = int(state.range(0));
+    TimeHashedBatches(state, [line](int32_t i) { LogLine(line, i); });
 }
 BENCHMARK(HashedLine)->ArgName("line")->DenseRange(kOneNumber, kSeparator);
 
@@ -142,25 +150,13 @@ BENCHMARK_TEMPLATE(FormatLine, false)->Name("FormatLine/reference")->ArgName("li
 // numbers appended one by one to a line, then logged hashed.
 void WorkerLine(benchmark::State& state)
 {
-    LogTextHash hash;
-    const LogMessageSinkSlot previous = SetThreadLogMessageHash(&hash);
-    double fastest = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int32_t i = 0; i < kBatch; ++i) {
-            char line[160];
-            int used = FormatLogLine(line, sizeof line, "        Worker:");
-            for (int32_t k = 0; k < 12; ++k)
-                used += AppendLogNumber(line + used, sizeof line - size_t(used), uint16_t(i * k * 37));
-            LogMessage("%s\n", line);
-        }
-        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    }
-    RestoreThreadLogMessageSink(previous);
-    benchmark::DoNotOptimize(hash.Hash);
-    state.SetBytesProcessed(int64_t(hash.Bytes));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-    state.counters["fastest_ns"] = fastest / kBatch;
+    TimeHashedBatches(state, [](int32_t i) {
+        char line[160];
+        int used = FormatLogLine(line, sizeof line, "        Worker:");
+        for (int32_t k = 0; k < 12; ++k)
+            used += AppendLogNumber(line + used, sizeof line - size_t(used), uint16_t(i * k * 37));
+        LogMessage("%s\n", line);
+    });
 }
 BENCHMARK(WorkerLine);
 
