@@ -116,7 +116,10 @@ TEST(LogFormat, IntegersWithFlagsWidthsAndLengthsMatchTheCLibrary)
     EXPECT_SAME("%zu %zd %zx", SIZE_MAX, static_cast<ssize_t>(-3), size_t(4096));
     EXPECT_SAME("%llu %lld %lld %llx", ULLONG_MAX, LLONG_MIN, LLONG_MAX, 0x0123456789ABCDEFull);
     EXPECT_SAME("%lu %ld %lX", ULONG_MAX, LONG_MIN, 0xFFul);
-    EXPECT_SAME("%hd %hu %hhd %hhu %hx", 70000, 70000, 300, 300, 0x12345);
+    // The lengths h and hh cut an int argument to its low bits (again a
+    // format the compiler would warn of).
+    const std::string shortLengths = "%hd %hu %hhd %hhu %hx";
+    EXPECT_SAME(shortLengths.c_str(), 70000, 70000, 300, 300, 0x12345);
     EXPECT_SAME("100%% done, %d%%", 99);
 }
 
@@ -175,8 +178,10 @@ TEST(LogFormat, FormatsAndTextAtEveryPlaceAndLengthMatchTheCLibrary)
             std::fill(block.begin(), block.end(), '\0');
             block.replace(start, length, words, 0, length);
             const char* text = block.c_str() + start;
-            // As a format, then as a %s between conversions.
-            EXPECT_SAME(text);
+            // As a format (its unused argument keeps the compiler from
+            // taking it for a caller's text), then as a %s between
+            // conversions.
+            EXPECT_SAME(text, 0);
             const std::string format = std::string(text) + "%d%%\n%s|%c%s\n";
             for (size_t size : {size_t(20), size_t(40)}) {
                 EXPECT_EQ(Ours(size, format.c_str(), -7, text, 'z', "end"), Theirs(size, format.c_str(), -7, text, 'z', "end"));
