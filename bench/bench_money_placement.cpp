@@ -127,15 +127,14 @@ private:
     CGameManager m_manager;
 };
 
-MoneyBench& Bench()
-{
-    static MoneyBench bench;
-    return bench;
-}
-
+// A world of its own for each run of a benchmark, made before the timing:
+// the tag table and the game manager's world are the process's, so a world
+// kept for the whole program (as this one once was) was still attached when
+// the placement benchmarks attached theirs, and released its treasuries'
+// piles through their tags at exit, after those worlds had freed them.
 void Run(benchmark::State& state, int32_t held)
 {
-    MoneyBench& bench = Bench();
+    MoneyBench bench;
     if (!bench.ok) {
         state.SkipWithError("the money world could not be set up");
         return;
