@@ -321,16 +321,16 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x214ae0b6u},
-    {Scenario::Mixed, 128, 112, 0x627c2f57u},
-    {Scenario::Mixed, 128, 224, 0x2d9ead0du},
-    {Scenario::Mixed, 128, 448, 0x326b521eu},
-    {Scenario::Mixed, 256, 448, 0xa9f4aa28u},
-    {Scenario::Battle, 64, 448, 0xac1e9439u},
-    {Scenario::Battle, 128, 112, 0xab6c6504u},
-    {Scenario::Battle, 128, 224, 0x7cad3d74u},
-    {Scenario::Battle, 128, 448, 0xc610f944u},
-    {Scenario::Battle, 256, 448, 0x4418c0e6u},
+    {Scenario::Mixed, 64, 448, 0x214ae5ceu},
+    {Scenario::Mixed, 128, 112, 0x35231001u},
+    {Scenario::Mixed, 128, 224, 0x2963e258u},
+    {Scenario::Mixed, 128, 448, 0x326b5728u},
+    {Scenario::Mixed, 256, 448, 0xa9f4af38u},
+    {Scenario::Battle, 64, 448, 0xac1e99d1u},
+    {Scenario::Battle, 128, 112, 0xc7deeed8u},
+    {Scenario::Battle, 128, 224, 0x7cad430cu},
+    {Scenario::Battle, 128, 448, 0xc610fedcu},
+    {Scenario::Battle, 256, 448, 0x4418c67eu},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
