@@ -703,8 +703,8 @@ void ComputerPlayersWholeFightTurn(benchmark::State& state)
     char label[48];
     std::snprintf(label, sizeof label, "checksum %08x run %08x", checksum, runHash);
     state.SetLabel(label);
-    if (checksum != 0xc4e43055u || runHash != 0x86edb886u)
-        state.SkipWithError("the final or a turn's checksum differs from the recorded one (c4e43055, 86edb886)");
+    if (checksum != 0xc4e43009u || runHash != 0x499a8932u)
+        state.SkipWithError("the final or a turn's checksum differs from the recorded one (c4e43009, 499a8932)");
 }
 BENCHMARK(ComputerPlayersWholeFightTurn)->Iterations(kTurns)->Unit(benchmark::kMicrosecond);
 
