@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int64_t kMissing = -12345;
 const char kGame[] = "Configuration\\Game";
 
 class GameSettingsTest : public SettingsTestBase {};

@@ -10,7 +10,6 @@
 namespace {
 
 const char kPlayerKey[] = "Configuration\\Player";
-constexpr uint32_t kRaw = 9;
 
 TEST(KeyTable, NamesListHoldsEveryNamedKeyOnce)
 {

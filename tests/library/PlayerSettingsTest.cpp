@@ -9,10 +9,8 @@
 
 namespace {
 
-constexpr int64_t kMissing = -12345;
 const char kPlayer[] = "Configuration\\Player";
 constexpr uint32_t kBinary = 3;
-constexpr uint32_t kRaw = 9;
 
 class PlayerSettingsTest : public PlayerSettingsTestBase {};
 

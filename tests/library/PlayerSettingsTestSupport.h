@@ -69,6 +69,10 @@ protected:
         return text;
     }
 
+    // The registry type the player group stores its raw blocks with (the key
+    // table, the level status, the cameras).
+    static constexpr uint32_t kRaw = 9;
+
     std::string m_userName = "tester";
     bool m_hasUserName = true;
     float m_moonPhase = 0.0f;       // full moon

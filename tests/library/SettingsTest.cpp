@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int64_t kMissing = -12345;
-
 class SettingsTest : public SettingsTestBase {
 protected:
     // One run of the program: build, load, let the caller act, destroy.

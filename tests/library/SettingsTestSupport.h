@@ -38,13 +38,16 @@ protected:
             path += "\\" + below;
         return key.OpenPath(path.c_str()) == 0;
     }
-    // The stored 32-bit number, or -12345 when it cannot be read.
+    // What StoredDword answers for a value it cannot read (no stored 32-bit
+    // number reads as it).
+    static constexpr int64_t kMissing = -12345;
+    // The stored 32-bit number, or kMissing when it cannot be read.
     int64_t StoredDword(const std::string& keyBelow, const char* name)
     {
         QvRegistryKey key;
         uint32_t value = 0;
         if (!OpenUserKey(keyBelow, key) || key.ReadDword(name, &value) != 0)
-            return -12345;
+            return kMissing;
         return value;
     }
     void StoreDword(const std::string& keyBelow, const char* name, uint32_t value)

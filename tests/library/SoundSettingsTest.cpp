@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int64_t kMissing = -12345;
 const char kSound[] = "Configuration\\Sound";
 
 class Recorder : public CSoundSettingsListener {

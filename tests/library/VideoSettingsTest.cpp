@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int64_t kMissing = -12345;
 const char kVideo[] = "Configuration\\Video";
 constexpr uint64_t kMB = 1048576;
 
