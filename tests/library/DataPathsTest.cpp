@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Loads name through the manager; "" when it is not there.
 std::string Load(CFileManager& manager, const char* name)
@@ -78,11 +78,11 @@ TEST(DataPaths, ArchivesMountAndPatchFoldersReplaceMembers)
 {
     fixtures::TempDir dir;
     fixtures::WadWriter meshes(2);
-    meshes.AddPlain("ogre.vmf", Bytes("ogre from the archive"));
-    meshes.AddLz("imp.vmf", Bytes("imp from the archive imp from the archive"));
+    meshes.AddPlain("ogre.vmf", TextBytes("ogre from the archive"));
+    meshes.AddLz("imp.vmf", TextBytes("imp from the archive imp from the archive"));
     ASSERT_TRUE(meshes.WriteTo(dir.File("data/Meshes.Wad")));
     fixtures::WadWriter frontEnd(1);
-    frontEnd.AddPlain("title.png", Bytes("title"));
+    frontEnd.AddPlain("title.png", TextBytes("title"));
     ASSERT_TRUE(frontEnd.WriteTo(dir.File("data/FrontEnd.wad")));
     const std::string palette = "palette bytes";
     ASSERT_TRUE(fixtures::WriteFileBytes(dir.File("data/palette/main.pal"), palette.data(), palette.size()));

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kPlayer[] = "Configuration\\Player";
+const char kPlayerGroup[] = "Configuration\\Player";
 
 // The list position of a slot.
 int32_t PositionOf(int32_t slot)
@@ -107,7 +107,7 @@ TEST_F(KeyBindingTest, UnnamedKeyWritesTheTableAndIsRefused)
     EXPECT_EQ(player.BindKey(PositionOf(9), 9, 84, 0), 0);
     EXPECT_EQ(player.BindKey(PositionOf(9), 9, 300, 0), 0);
     QvRegistryKey key;
-    ASSERT_TRUE(OpenUserKey(kPlayer, key));
+    ASSERT_TRUE(OpenUserKey(kPlayerGroup, key));
     uint8_t stored[kKeyTableBytes] = {};
     ASSERT_EQ(key.ReadValue("Key Table", stored, sizeof stored), 0);
     EXPECT_EQ(stored[7 * 8], 30);

@@ -52,14 +52,14 @@ TEST_F(SettingsWiring, AlphaBlitReadsTheVideoSettingsStippleAlpha)
     EXPECT_EQ(BlitHalfWhite(AlphaBlitBlend), blended);
 }
 
-std::vector<std::string> g_lines;
-void Capture(const char* line) { g_lines.push_back(line); }
+std::vector<std::string> g_traceLines;
+void CaptureTrace(const char* line) { g_traceLines.push_back(line); }
 
 TEST_F(SettingsWiring, RandomTraceIsTheSettingsSwitch)
 {
     CSettings& settings = GetSettings();
-    g_lines.clear();
-    SetRandomLogSink(&Capture);
+    g_traceLines.clear();
+    SetRandomLogSink(&CaptureTrace);
     uint32_t seed = 5;
     SetRandomTraceWorldSeed(&seed);
 
@@ -72,8 +72,8 @@ TEST_F(SettingsWiring, RandomTraceIsTheSettingsSwitch)
     Random(10, &seed, "a.cpp", 2);
     settings.TraceRandom = 0;
     Random(10, &seed, "a.cpp", 3);
-    ASSERT_EQ(g_lines.size(), 1u);
-    EXPECT_EQ(g_lines[0].rfind("R[a.cpp:2] ", 0), 0u);
+    ASSERT_EQ(g_traceLines.size(), 1u);
+    EXPECT_EQ(g_traceLines[0].rfind("R[a.cpp:2] ", 0), 0u);
 
     // The switch setter writes the settings' fields, so both stay one.
     SetRandomTraceSwitch(true, 7, 9);

@@ -14,7 +14,7 @@ namespace {
 
 using fixtures::OpenedBank;
 
-struct Device : QvRefCounted {};
+struct StubDevice : QvRefCounted {};
 
 // Reads entry index's header from either kind: 0 and the fields, or -1.
 int32_t Header(QvBankDataFile* file, uint32_t index, SampleEntryHeader* fields = nullptr)
@@ -112,7 +112,7 @@ TEST(BankDataFileTest, ACountOfZeroOpensWithEveryHeaderFailing)
 TEST(BankDataFileTest, AMissingFileLeavesTheObjectClosedAndClosable)
 {
     fixtures::TempDir dir;
-    Device* device = new Device;
+    StubDevice* device = new StubDevice;
     for (int kind = 0; kind < 2; ++kind) {
         QvBankDataFile* file = kind ? static_cast<QvBankDataFile*>(new QvMappedBankFile(device))
                                     : static_cast<QvBankDataFile*>(new QvStreamedBankFile(device));

@@ -29,14 +29,14 @@ namespace {
 
 // A device on 4 channels over a bank (memory-mapped, or streamed through its
 // file handle), its output in a WAV file at 44,100 Hz.
-struct Rig {
+struct CodedRig {
     fixtures::TempDir dir;
     std::string wav;
     platform::ManualClock clock{1000000};
     SoundDevice* device = nullptr;
     uint32_t source = 0;
 
-    explicit Rig(const std::vector<fixtures::SampleDataEntry>& entries, uint32_t kind = kBankMapped)
+    explicit CodedRig(const std::vector<fixtures::SampleDataEntry>& entries, uint32_t kind = kBankMapped)
     {
         const std::vector<uint8_t> bytes = fixtures::WriteSampleData(entries);
         const std::string bank = dir.File("bank.sdt");
@@ -54,7 +54,7 @@ struct Rig {
         source = device->CreateSource(kind, bank.c_str());
         EXPECT_NE(source, 0u);
     }
-    ~Rig() { device->Release(); }
+    ~CodedRig() { device->Release(); }
 
     VoiceDescriptor Voice(uint32_t sample)
     {
@@ -118,7 +118,7 @@ TEST(CodedEntriesDeviceTest, BothCodecsPlayThroughTheDeviceIntoTheWavSink)
         SCOPED_TRACE(kind == kBankMapped ? "memory" : "file");
         SCOPED_TRACE(sample == 1 ? "MPEG" : "float block");
         const std::vector<int16_t>& expected = sample == 1 ? mpegPcm : codedPcm;
-        Rig rig(entries, kind);
+        CodedRig rig(entries, kind);
         VoiceDescriptor v = rig.Voice(sample);
         const uint32_t queued = rig.device->QueueVoice(0, &v);
         const uint32_t started = rig.device->StartVoice(queued, &v);
@@ -173,7 +173,7 @@ TEST(CodedEntriesDeviceTest, TheFactoryBuildsTheCodedLeavesAndAnMpegChainSetsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(kind == kBankMapped ? "memory" : "file");
         SCOPED_TRACE(c.what);
-        Rig rig(entries, kind);
+        CodedRig rig(entries, kind);
         SetMpegHalfRateOverride(c.halfRate);
         platform::Event refill(true, false);
         StreamChannel channel(0, &refill);

@@ -260,7 +260,7 @@ Script MakeScript(uint16_t player, const CCreature& possessed, const CCreature& 
     return s;
 }
 
-enum class Mode { Plain, SaveAndReload };
+enum class PossessionMode { Plain, SaveAndReload };
 
 struct PossessionRun {
     std::vector<TurnRecord> records;
@@ -289,7 +289,7 @@ struct PossessionRun {
     bool ridgeWorn = false;          // the ridge tile west of the face lost health or was dug out
 };
 
-PossessionRun RunPossession(Mode mode)
+PossessionRun RunPossession(PossessionMode mode)
 {
     ScenarioDriver::Options options;
     gametest::RecordingEngine engine;
@@ -425,7 +425,7 @@ PossessionRun RunPossession(Mode mode)
         health = std::move(now);
     });
 
-    driver.SetSaveAndReload(mode == Mode::SaveAndReload);
+    driver.SetSaveAndReload(mode == PossessionMode::SaveAndReload);
     for (int32_t i = 0; i < kPossessionTurns; ++i) {
         if (!driver.RunTurn().StillInGame)
             break;
@@ -441,14 +441,14 @@ PossessionRun RunPossession(Mode mode)
 // The plain run, made once for the tests that read it.
 const PossessionRun& PlainRun()
 {
-    static const PossessionRun run = RunPossession(Mode::Plain);
+    static const PossessionRun run = RunPossession(PossessionMode::Plain);
     return run;
 }
 
 // The run saved and read back whole after every turn, made once.
 const PossessionRun& ReloadedRun()
 {
-    static const PossessionRun run = RunPossession(Mode::SaveAndReload);
+    static const PossessionRun run = RunPossession(PossessionMode::SaveAndReload);
     return run;
 }
 
@@ -459,7 +459,7 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     const PossessionRun& plain = PlainRun();
 #ifndef DEEPS_SCENARIO_SANITIZED
     // The repeat is the plain build's (see DEEPS_SCENARIO_SANITIZED).
-    const PossessionRun again = RunPossession(Mode::Plain);
+    const PossessionRun again = RunPossession(PossessionMode::Plain);
 #endif
     ASSERT_EQ(plain.records.size(), size_t(kPossessionTurns));
 #ifndef DEEPS_SCENARIO_SANITIZED

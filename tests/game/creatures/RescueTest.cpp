@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint8_t kGraveyard = 14;
 constexpr uint8_t kLair = 2;
-constexpr uint8_t kDestroyedBit = 0x01;
+constexpr uint8_t kRoomDestroyedBit = 0x01;
 
 class Rescue : public ThingWorld {
 protected:
@@ -40,7 +40,7 @@ protected:
         room->FirstSlab[0] = uint8_t(x);
         room->FirstSlab[1] = uint8_t(y);
         if (destroyed)
-            room->FlagByte |= kDestroyedBit;
+            room->FlagByte |= kRoomDestroyedBit;
         InsertTagListHead(player(local)->RoomList, room.get(), &CRoom::PlayerNode);
         rooms.push_back(std::move(room));
         return rooms.back().get();

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kFrames = 240;
 
-PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
+PlayerCommand Input(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0)
 {
     PlayerCommand command;
     command.Type = type;
@@ -34,12 +34,12 @@ PlayerCommand Command(int32_t type, uint16_t player, int32_t p1 = 0, int32_t p2 
     return command;
 }
 
-int32_t TileWord(int32_t x, int32_t y)
+int32_t PackedTile(int32_t x, int32_t y)
 {
     return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
 }
 
-bool HasOutOfSyncReport(const std::string& log)
+bool ReportsOutOfSync(const std::string& log)
 {
     return log.find("Out Of Sync") != std::string::npos || log.find("Need To Resync") != std::string::npos;
 }
@@ -62,19 +62,19 @@ void AddCommands(ScenarioDriver& driver)
     const uint16_t local = world.GetLocalPlayerId();
     const uint16_t worker = FirstCreatureOf(world, local, tools::kSampleWorker);
     const uint16_t brawler = FirstCreatureOf(world, local, tools::kSampleBrawler);
-    driver.AddInput(3, Command(40, local, TileWord(14, 6), TileWord(16, 8)));    // dig an area
-    driver.AddInput(5, Command(42, local, TileWord(15, 12), 1));                 // and a connected one
-    driver.AddInput(20, Command(62, local, worker));                             // slap the worker
-    driver.AddInput(24, Command(62, local, brawler));                            // and the brawler
-    driver.AddInput(30, Command(55, local, 1, brawler));                         // a spell on the brawler
-    driver.AddInput(40, Command(46, local, 8));                                  // game speed 8
-    driver.AddInput(60, Command(92, local, 1));                                  // pause
-    driver.AddInput(70, Command(92, local, 0));                                  // and go on
-    driver.AddInput(80, Command(20, local, brawler, 1));                         // possess the brawler
-    driver.AddInput(90, Command(25, local, 10 * 4096 + 2048, 10 * 4096 + 2048)); // walk it
-    driver.AddInput(120, Command(21, local));                                    // end the possession
-    driver.AddInput(130, Command(45, local, -4));                                // slower
-    driver.AddInput(150, Command(41, local, TileWord(14, 6), TileWord(15, 7)));  // undo part of the dig
+    driver.AddInput(3, Input(40, local, PackedTile(14, 6), PackedTile(16, 8)));   // dig an area
+    driver.AddInput(5, Input(42, local, PackedTile(15, 12), 1));                  // and a connected one
+    driver.AddInput(20, Input(62, local, worker));                                // slap the worker
+    driver.AddInput(24, Input(62, local, brawler));                               // and the brawler
+    driver.AddInput(30, Input(55, local, 1, brawler));                            // a spell on the brawler
+    driver.AddInput(40, Input(46, local, 8));                                     // game speed 8
+    driver.AddInput(60, Input(92, local, 1));                                     // pause
+    driver.AddInput(70, Input(92, local, 0));                                     // and go on
+    driver.AddInput(80, Input(20, local, brawler, 1));                            // possess the brawler
+    driver.AddInput(90, Input(25, local, 10 * 4096 + 2048, 10 * 4096 + 2048));    // walk it
+    driver.AddInput(120, Input(21, local));                                       // end the possession
+    driver.AddInput(130, Input(45, local, -4));                                   // slower
+    driver.AddInput(150, Input(41, local, PackedTile(14, 6), PackedTile(15, 7))); // undo part of the dig
 }
 
 uint64_t Hash(const std::string& bytes)
@@ -101,7 +101,7 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
         AddCommands(driver);
         live = driver.RunFrames(kFrames);
         driver.EndGame();
-        EXPECT_FALSE(HasOutOfSyncReport(driver.Environment().ReadMessageLog()));
+        EXPECT_FALSE(ReportsOutOfSync(driver.Environment().ReadMessageLog()));
         ASSERT_TRUE(fixtures::ReadFileBytes(driver.Environment().Folder() + "PacketRecord/sample.sav", recording));
     }
     {
@@ -113,7 +113,7 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
         ASSERT_TRUE(playback.PlayBack("sample"));
         ASSERT_TRUE(playback.StartLevel()) << playback.Environment().ReadMessageLog();
         played = playback.RunFrames(kFrames);
-        EXPECT_FALSE(HasOutOfSyncReport(playback.Environment().ReadMessageLog()))
+        EXPECT_FALSE(ReportsOutOfSync(playback.Environment().ReadMessageLog()))
             << "the replay departs from the recorded game";
     }
     ASSERT_FALSE(live.empty());
@@ -150,9 +150,9 @@ TEST(SamplePlayback, SpeedCommandsKeepTheGameWithinTwoToSixteenTurnsASecond)
         PlayerCommand command;
         int32_t speed;   // turns a second after the command's turn
     } steps[] = {
-        {Command(46, local, 40), 16},  {Command(45, local, -1), 15}, {Command(45, local, 3), 16},
-        {Command(46, local, 13), 13},  {Command(45, local, -100), 2}, {Command(46, local, -5), 2},
-        {Command(45, local, 10), 12},
+        {Input(46, local, 40), 16},  {Input(45, local, -1), 15}, {Input(45, local, 3), 16},
+        {Input(46, local, 13), 13},  {Input(45, local, -100), 2}, {Input(46, local, -5), 2},
+        {Input(45, local, 10), 12},
     };
     int32_t frame = 1;
     for (const auto& step : steps) {

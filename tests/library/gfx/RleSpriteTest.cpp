@@ -16,8 +16,8 @@ using fixtures::kTransparent;
 
 namespace {
 
-const QvPixelFormat kDepthFormats[4] = {fixtures::kTestFormat8, PixelFormatRGB565, PixelFormatRGB888,
-                                        PixelFormatARGB8888};
+const QvPixelFormat kSpriteDepthFormats[4] = {fixtures::kTestFormat8, PixelFormatRGB565, PixelFormatRGB888,
+                                              PixelFormatARGB8888};
 
 struct TestSprite {
     int width, height;
@@ -239,8 +239,8 @@ TEST(RleSpriteTableTest, EveryDepthMatchesTheReference)
         const QvRect clip{static_cast<int>(rng() % 5), static_cast<int>(rng() % 5), 36, 28};
         std::string firstPattern;
         for (int d = 0; d < 4; ++d) {
-            const int n = static_cast<int>(kDepthFormats[d].BytesPerPixel());
-            GuardedSurface g(36, 28, kDepthFormats[d]), e(36, 28, kDepthFormats[d]);
+            const int n = static_cast<int>(kSpriteDepthFormats[d].BytesPerPixel());
+            GuardedSurface g(36, 28, kSpriteDepthFormats[d]), e(36, 28, kSpriteDepthFormats[d]);
             SetDrawSurfaceWithModes(&g.surface, flags, nullptr, nullptr);
             SetClipRect(&clip);
             DrawSpriteThroughTable(x, y, &t.sprite);
@@ -261,11 +261,11 @@ TEST(RleSpriteTableTest, EveryDepthMatchesTheReference)
             ASSERT_TRUE(g.GuardsIntact());
 
             // The solid slot covers the same pixels in one colour.
-            GuardedSurface solid(36, 28, kDepthFormats[d]);
+            GuardedSurface solid(36, 28, kSpriteDepthFormats[d]);
             SetDrawSurfaceWithModes(&solid.surface, flags & 3, nullptr, nullptr);
             SetClipRect(&clip);
             DrawSpriteSolidThroughTable(x, y, &t.sprite, 0x00FFFFFF, 0xFF);
-            GuardedSurface mask(36, 28, kDepthFormats[d]);
+            GuardedSurface mask(36, 28, kSpriteDepthFormats[d]);
             Reference(t, x, y, flags, clip, [&](int a, int b, uint8_t) { mask.Set(a, b, 1); });
             ASSERT_EQ(solid.Pattern(), mask.Pattern()) << trial << " depth " << d;
             if (d == 0)
