@@ -1,7 +1,7 @@
 // The headers that the libraries between the platform library and the game
 // read most (the in-house library, the engine, the sound system, the
 // lockstep layer, the test fixtures and, with clang, the sample-data makers),
-// precompiled once, by the library library, for all of them when
+// precompiled once, by the in-house library's target, for all of them when
 // DEEPS_PRECOMPILED_HEADERS is on (the default): parsing the standard headers
 // was a large part of each of their units' compile time. Nothing may depend
 // on this list: every source still includes what it uses, and a build with
