@@ -551,10 +551,16 @@ TEST(SoundDeviceTest, PlaysStealsStopsAndNextPartsWhileAnotherThreadRenders)
     parts.source = rig.source;
     const platform::QMixHandle mixer = static_cast<QvQMixerDriver*>(rig.device->Driver())->Mixer();
     std::atomic<bool> stop{false};
+    // The renderer pauses a little after each pump, as a device's mixing
+    // thread waits for its next period: pumping without a pause, it took
+    // the mixer's lock again the moment it let it go, and under
+    // ThreadSanitizer on an idle machine the test's own thread waited for
+    // it so long that the test took 105 s; it takes a tenth of a second.
     std::thread renderer([&] {
         while (!stop.load()) {
             rig.clock.AdvanceMilliseconds(5);
             platform::QSWaveMixPump(mixer);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     // Joins the renderer on every way out of the test, a failed assertion's
