@@ -91,7 +91,6 @@
 #include "game/world/World.h"
 #include "game/nav/NavigationSystemMap.h"
 #include "library/Settings.h"
-#include "tools/Duel1Level.h"
 
 // The scenario driver (level loading into a private install folder) lives
 // with the tests, in the library both link (deeps_scenario_support).
@@ -901,15 +900,12 @@ BENCHMARK(PlaceTrapsAndDoors200)->Unit(benchmark::kMicrosecond);
 
 void Duel1WholeTurn(benchmark::State& state)
 {
-    samplebench::Duel1Slot slot;
-    gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
-    options.GameMode = 2;
-    gametest::ScenarioDriver driver(std::move(options));
-    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
-        !driver.Load(tools::kDuel1LevelName)) {
+    samplebench::Duel1Game game;
+    if (!game.Loaded()) {
         state.SkipWithError("the level did not load");
         return;
     }
+    gametest::ScenarioDriver& driver = game.Driver();
     CWorld& world = driver.World();
     std::vector<double> ms;
     ms.reserve(kTurns);

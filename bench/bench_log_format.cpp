@@ -27,7 +27,6 @@
 #include "library/Log.h"
 #include "library/LogFormat.h"
 #include "library/Settings.h"
-#include "tools/Duel1Level.h"
 
 #include "bench/Duel1Slot.h"
 #include "bench/SampleLevelBench.h"
@@ -36,15 +35,12 @@ namespace {
 
 void WorldLogDuel1(benchmark::State& state)
 {
-    samplebench::Duel1Slot slot;
-    gametest::ScenarioDriver::Options options = samplebench::QuietOptions();
-    options.GameMode = 2;
-    gametest::ScenarioDriver driver(std::move(options));
-    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
-        !driver.Load(tools::kDuel1LevelName)) {
+    samplebench::Duel1Game game;
+    if (!game.Loaded()) {
         state.SkipWithError("the level did not load");
         return;
     }
+    gametest::ScenarioDriver& driver = game.Driver();
     for (int64_t turn = 0; turn < state.range(0); ++turn)
         samplebench::RunTurn(driver);
     CWorld& world = driver.World();
