@@ -57,15 +57,16 @@ protected:
         Target() = m_manager.get();
     }
     CButton* First() const { return m_manager->FindWindow(1)->FirstGadget; }
+    // The left button at a virtual point, injected, then updates.
     void Press(int32_t vx, int32_t vy, int32_t frames = 1)
     {
-        m_manager->MouseButtonEvent(PixelX(vx), PixelY(vy), kGuiLeftButton, 1);
+        Button(PixelX(vx), PixelY(vy), 0, true);
         for (int32_t i = 0; i < frames; ++i)
             m_manager->Update(nullptr);
     }
     void Release(int32_t vx, int32_t vy)
     {
-        m_manager->MouseButtonEvent(PixelX(vx), PixelY(vy), kGuiLeftButton, 0);
+        Button(PixelX(vx), PixelY(vy), 0, false);
         m_manager->Update(nullptr);
     }
 
