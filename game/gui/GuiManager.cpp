@@ -27,10 +27,10 @@ bool IsFileNameCharacter(char16_t character)
 // The number of characters an entry may hold before its terminator.
 int32_t EntryRoom(const CTextInput* gadget)
 {
-    int32_t limit = gadget->LengthLimit;
+    const int32_t limit = gadget->LengthLimit;
     if (limit > kGuiTextCapacity)
-        limit = kGuiTextCapacity;
-    return limit - 1;
+        return kGuiTextCapacity - 1;
+    return limit > 0 ? limit - 1 : 0;
 }
 
 } // namespace
@@ -135,7 +135,8 @@ void CGuiManager::RepeatLastGadget(CWindow* window, CButton* last, const GadgetD
         count = limit;
     GadgetDescription copy = record;
     for (int64_t n = 1; n < count; ++n) {
-        ++copy.Value1;
+        // An item index; a table's largest one wraps rather than overflows.
+        copy.Value1 = int32_t(uint32_t(copy.Value1) + 1u);
         CButton* built = CreateGadget(window, copy, last);
         if (built)
             last = built;

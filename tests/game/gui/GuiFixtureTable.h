@@ -39,7 +39,9 @@ inline const char* FixtureLongText()
     return "A text box holds the owner's text and wraps it word by word inside its rectangle. "
            "When the laid-out text is taller than the box, its scroll bar appears at the right "
            "and the text moves up by the bar's value, in pixels. This text runs over several "
-           "lines so that the box has to scroll.";
+           "lines so that the box has to scroll. At every screen size the box is narrower than "
+           "the text is long, and its bar stands half-way down, so that the first lines are above "
+           "the box and the last ones below it.";
 }
 
 class GuiFixture {
@@ -77,7 +79,7 @@ public:
         add(kGadgetCheckBox, kCheckOn, 840, 40, 160, 100);
         add(kGadgetCheckBox, kCheckOff, 1040, 40, 160, 100);
         add(kGadgetCheckBox, kCheckDisabled, 1240, 40, 160, 100);
-        GadgetDescription& textBox = add(kGadgetTextBox, kTextBox, 600, 360, 720, 400);
+        GadgetDescription& textBox = add(kGadgetTextBox, kTextBox, 600, 360, 720, 240);
         textBox.Group = 16;
         add(kGadgetTextInput, kEntry, 1440, 360, 480, 100).Value2 = 100;
         add(kGadgetTextInput, kEntryPlain, 1440, 500, 480, 100).Value2 = 100;
@@ -122,8 +124,7 @@ public:
         Find(manager, kCheckDisabled)->Enabled = 3;
         Find(manager, kPlaceholder)->Enabled = 2;
         auto* box = static_cast<CTextBox*>(Find(manager, kTextBox));
-        box->SetContentHeight(manager.ScreenHeight / 24, 12);
-        box->Text = FixtureLongText();
+        box->SetText(FixtureLongText());
         box->ScrollBar()->SetValue(box->ScrollBar()->GetMaximum() / 2);
         auto* entry = static_cast<CTextInput*>(Find(manager, kEntry));
         entry->SetText(u"an entry far wider than the box it is typed in");
