@@ -157,8 +157,11 @@ bool StandsAt(const goldentest::Picture& root, const goldentest::Picture& pictur
 
 // The same screen in a real SDL2 window, as the X server shows it, equals the
 // committed picture. Runs only with DEEPS_TEST_DISPLAY=1 and a DISPLAY, e.g.:
-//   DEEPS_TEST_DISPLAY=1 xvfb-run -a build/tests/deeps_tests_game --gtest_filter='GuiPicture*'
-TEST_F(GuiPictureTest, FixtureScreenInARealWindowEqualsThePicture)
+//   DEEPS_TEST_DISPLAY=1 xvfb-run -a build/tests/deeps_tests_game --gtest_filter='*XvfbTest.*'
+// (./test.sh runs the *XvfbTest suites on its virtual display).
+class GuiPictureXvfbTest : public GuiPictureTest {};
+
+TEST_F(GuiPictureXvfbTest, FixtureScreenInARealWindowEqualsThePicture)
 {
     const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
