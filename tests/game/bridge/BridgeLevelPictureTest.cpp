@@ -578,3 +578,33 @@ TEST_F(BridgeLevelPictureTest, OneEngineWalksTheViewsAndEachMatchesAFreshEngine)
 }
 
 } // namespace bridgelevelpicture_test
+
+namespace bridgelevelpicture_test {
+
+TEST_F(BridgeLevelPictureTest, TheCreaturesOfTheRevealedMap)
+{
+    // The whole map revealed, seen from above the rival's rooms and the
+    // chamber: the creatures that hold an animation stand on their floors
+    // (the sample animation meshes, small patterned sheets) with their
+    // icons above them and their shadow quads below. After eight turns
+    // only three of the level's thirteen creatures hold one: the sample
+    // creature types name idle, walk and die animations only, and a
+    // creature whose state asks for another slot holds none and is not
+    // drawn.
+    driver.World().Map.RefreshAll();
+    int32_t animated = 0;
+    for (int32_t tag = 1; tag < kTagTableSize; ++tag) {
+        if (!IsTagAlive(uint16_t(tag)))
+            continue;
+        CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+        if (thing && thing->Type == kThingCreature)
+            animated += static_cast<CCreature*>(thing)->RenderInfo.Animation != nullptr;
+    }
+    EXPECT_EQ(animated, 3);
+    const Shot shot{"level_creatures", 3, {22.0f, 20.0f, -6.0f}, -1.5708f, 0.9f, 40.0f};
+    const goldentest::Picture picture = Draw(shot);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+} // namespace bridgelevelpicture_test
