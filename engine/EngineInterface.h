@@ -89,6 +89,11 @@ struct PlayerCommand {
     uint16_t Player = 0;  // tag id of the acting player
 };
 
+// The player command with which the 3-D engine flushes its tile cache: every
+// built tile is rebuilt at its next refresh (the camera sends it when the
+// view changes between ground and map forms).
+constexpr int32_t kEngineCommandFlushTiles = 103;
+
 // ---------------------------------------------------------------------------
 // What a frame is drawn for: the game turn and the time since that turn
 // began, in 1/256 of a turn (above 256 while the game is behind, up to

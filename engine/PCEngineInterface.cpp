@@ -40,7 +40,7 @@ constexpr int32_t kMaxAnimationFrames = 32;
 // Command types the engine claims: ambient light, flush of the tile
 // records, and one it claims but ignores.
 constexpr int32_t kCommandAmbientLight = 87;
-constexpr int32_t kCommandFlushTiles = 103;
+constexpr int32_t kCommandFlushTiles = kEngineCommandFlushTiles;
 constexpr int32_t kCommandIgnored = 104;
 
 // Formats into a fixed buffer; false (with one log line) when the text does

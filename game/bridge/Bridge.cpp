@@ -249,6 +249,14 @@ int32_t CBridge::ProcessWorldMessage(const PlayerCommand& command)
     return 1;
 }
 
+void CBridge::FlushTileCache()
+{
+    PlayerCommand flush;
+    flush.Type = kEngineCommandFlushTiles;
+    if (Next && Next->HandlesWorldMessage(flush.Type))
+        Next->ProcessWorldMessage(flush);
+}
+
 int32_t CBridge::ProcessEngineMessage(const GameMessage& message)
 {
     if (uint32_t(message.Id) < uint32_t(kBridgeMessageTableSize) && MessageTable[message.Id])

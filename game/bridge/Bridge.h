@@ -269,6 +269,9 @@ public:
 
     bool IsConnected() const { return Connected != 0; }
     CEngineInterface* GetNext() const { return Next; }
+    // The 3-D engine's tile cache flush (its player command 103): every
+    // tile it has built is rebuilt from the bridge at its next refresh.
+    void FlushTileCache();
 
     // ---- The bridge map and the tile geometry (BridgeMap.cpp,
     // BridgeTilePieces.cpp, BridgeRoomPieces.cpp) ----

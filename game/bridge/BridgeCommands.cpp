@@ -196,6 +196,7 @@ void CmdEndPossessionView(CBridge& bridge, const PlayerCommand& c)
         bridge.Camera.SetMode(11, uint16_t(c.Param2));
     else
         bridge.Camera.SetMode(3, 0);
+    bridge.FlushTileCache();
 }
 
 void CmdMapView(CBridge& bridge, const PlayerCommand& c)

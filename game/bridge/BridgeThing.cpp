@@ -17,6 +17,9 @@ uint16_t g_lowestFree = 1;  // no free slot lies below it
 uint32_t g_effectSeed = 1;
 
 constexpr int32_t kTile16 = 65536;  // a tile in world units x 16
+// Tile sides one walk may cross: 16 tiles' worth on each axis, where the
+// fastest speed a definition can name moves half a tile a tick.
+constexpr int32_t kMaxWalkCrossings = 32;
 
 bool SameTile(const CFixedVector& a, const CFixedVector& b)
 {
@@ -237,7 +240,16 @@ int32_t CBridgeThing::WalkWalls(int32_t& x16In, int32_t& y16In, int32_t dxIn, in
     int64_t dy = dyIn;
     const int32_t z = Position.z;
     int32_t reflected = 0;
-    for (;;) {
+    for (int32_t crossings = 0;; ++crossings) {
+        // A move that would cross more tile sides in one tick than any
+        // effect can mean (a speed, gravity or bounce from a damaged
+        // definition, or one that grew by inheriting) ends at the last side
+        // allowed: between two walls it would otherwise go back and forth
+        // for tens of thousands of tiles in one frame.
+        if (crossings == kMaxWalkCrossings) {
+            dx = dy = 0;
+            break;
+        }
         int64_t distX = 0;
         int64_t distY = 0;
         const bool crossX = NextBoundary(x16, dx, distX);

@@ -58,9 +58,19 @@ void QueueTint(CBridge* bridge, int32_t tint, int32_t milliseconds)
     if (bridge)
         bridge->ColourRamp.QueueTransition(tint, uint32_t(milliseconds));
 }
-// The engine's cache of built tiles; nothing to flush until the visible
-// tile set keeps one.
-void FlushTileCache() {}
+// The engine's ground-view flag, kept in the video settings: the engine's
+// wall lattices stand taller while it is 1. Tiles built under the other
+// value would keep their lattices, so any change flushes the engine's tiles
+// (also where the mode stays a ground mode and the flag still falls: a
+// second possession, the death view).
+void SetGroundView(CCamera& camera, int32_t value)
+{
+    int32_t& flag = GetSettings().Video.GroundView;
+    if (flag == value)
+        return;
+    flag = value;
+    camera.FlushTileCache();
+}
 
 CFixedVector ReadVector(ByteReader& in)
 {
@@ -159,7 +169,8 @@ void CCamera::Reset()
     RebasePending = false;
     BumpPhase = 0;
     BumpBase = 0;
-    GroundRendering = 0;
+    GetSettings().Video.GroundView = 0;
+    TileCacheGround = false;
     Angles[kYaw] = 256;
     UpdateOrientation();
     MapMode = 3;
@@ -578,11 +589,11 @@ int32_t CCamera::ApplyMode(int32_t mode, int32_t thing)
 {
     const uint16_t tag = uint16_t(thing);
     // 1. The engine's ground-level tile form follows the mode.
-    GroundRendering = 0;
+    SetGroundView(*this, 0);
     if (IsGroundMode(Mode) && !IsGroundMode(BlendToMode)) {
         FlushTileCache();
     } else if (!IsGroundMode(Mode) && IsGroundMode(BlendToMode)) {
-        GroundRendering = 1;
+        SetGroundView(*this, 1);
         FlushTileCache();
     }
     // 2.
@@ -746,7 +757,7 @@ void CCamera::BeginModeBlend(uint32_t duration)
         SyncRestFields();
         return;
     }
-    GroundRendering = 0;
+    SetGroundView(*this, 0);
     Flags &= ~kCameraGroundBlend;
     int32_t dx = 0;
     int32_t dy = 0;
@@ -754,7 +765,7 @@ void CCamera::BeginModeBlend(uint32_t duration)
     if (IsGroundMode(Mode) && !IsGroundMode(BlendToMode)) {
         FlushTileCache();
     } else if (!IsGroundMode(Mode) && IsGroundMode(BlendToMode)) {
-        GroundRendering = 1;
+        SetGroundView(*this, 1);
         FlushTileCache();
         Flags |= kCameraGroundBlend;
     }
@@ -770,6 +781,21 @@ void CCamera::BeginModeBlend(uint32_t duration)
     BlendLastTime = now;
     SetFocusBit(FollowedThing, false);
     SyncRestFields();
+}
+
+void CCamera::FlushTileCache()
+{
+    if (Bridge)
+        Bridge->FlushTileCache();
+}
+
+void CCamera::KeepTileCacheWithMode()
+{
+    const bool ground = IsGroundMode(Mode);
+    if (ground == TileCacheGround)
+        return;
+    TileCacheGround = ground;
+    FlushTileCache();
 }
 
 void CCamera::UpdateOrientation()

@@ -114,6 +114,14 @@ public:
     int32_t ApplyMode(int32_t mode, int32_t thing);
     void BeginModeBlend(uint32_t duration);
     void UpdateOrientation();
+    // Every tile the engine has built is rebuilt at its next refresh (the
+    // bridge's next engine, when there is one).
+    void FlushTileCache();
+    // Flushes the engine's tiles when the mode has crossed between a ground
+    // mode and any other since the last crossing: also where no blend end
+    // flushes (leaving a ground view for a map view, a saved camera read
+    // back), so no tile keeps the content of the other kind of view.
+    void KeepTileCacheWithMode();
 
     // ---- Camera paths ----
     // Starts path n from the centre of tile (x, y): the current mode when
@@ -264,8 +272,10 @@ public:
     QvBox CloseViewRect;
     uint32_t ViewRectStartTime = 0;    // 0 no blend
     uint32_t ViewRectDuration = 0;
-    // The engine's ground-level tile form (1 in ground modes).
-    int32_t GroundRendering = 0;
+    // Whether the engine's cached tiles were last flushed for a ground mode
+    // (2, 10, 11): the bridge builds a tile's content differently there
+    // (every tile is seen, not only the revealed ones).
+    bool TileCacheGround = false;
     // The landing bump of mode 2: phase 0 none, else 1..1024.
     int32_t BumpPhase = 0;
     int32_t BumpBase = 0;

@@ -91,12 +91,20 @@ void CCamera::Update(int32_t /*turn*/, int32_t fraction)
     }
     switch (Mode) {
     case 1:
-        if (CThing* thing = LiveThing(FollowedThing))
-            Position = thing->Position;
-        PauseTimers(now);
-        break;
     case 2:
-        StepFirstPerson(now, fraction);
+        // A blend out of a view bound to a thing (into another creature's
+        // first-person view, the free close view or a followed thing's)
+        // runs as in every other mode: the mode changes only at its end.
+        if (IsBlending()) {
+            StepBlend(now);
+            PauseTimers(now);
+        } else if (Mode == 1) {
+            if (CThing* thing = LiveThing(FollowedThing))
+                Position = thing->Position;
+            PauseTimers(now);
+        } else {
+            StepFirstPerson(now, fraction);
+        }
         break;
     case kModeMapPanel:
         PauseTimers(now);
@@ -119,6 +127,7 @@ void CCamera::Update(int32_t /*turn*/, int32_t fraction)
         StepFreeModes(now, fraction);
         break;
     }
+    KeepTileCacheWithMode();
     SyncRestFields();
 }
 

@@ -10,8 +10,10 @@
 // player's rooms and walls, a ground view in its heart, the water and
 // lava pools of the revealed map with ripples on the water, the sample
 // effects of every generation type a second after they were made, a
-// fight with a lightning shot from one creature to another, and two tile
-// cursor frames.
+// fight with a lightning shot from one creature to another, two tile
+// cursor frames, the walls the ground-view flag raises, and one engine
+// walked through the map, ground, possession and map views again, each
+// view the same as a fresh engine draws it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "engine/EngineResources.h"
 #include "fixtures/BuildPaths.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/VisibleTiles.h"
 #include "game/bridge/Bridge.h"
 #include "game/bridge/Effect.h"
 #include "game/creatures/Creature.h"
@@ -139,6 +142,7 @@ protected:
         savedFilter = settings.Video.SoftwareFilter;
         savedTranslucent = settings.Video.TranslucentWater;
         savedAmbient = settings.Video.AmbientLight;
+        savedHighWalls = settings.Video.HighWalls;
         savedCache = settings.Paths.TextureCachePath;
         settings.Video.EngineId = kEngineSoftware3DMmx;
         settings.Video.SoftwareFilter = 0;
@@ -197,6 +201,8 @@ protected:
         settings.Video.SoftwareFilter = savedFilter;
         settings.Video.TranslucentWater = savedTranslucent;
         settings.Video.AmbientLight = savedAmbient;
+        settings.Video.HighWalls = savedHighWalls;
+        settings.Video.GroundView = 0;
         std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%s", savedCache.c_str());
     }
 
@@ -271,6 +277,7 @@ protected:
     int32_t savedFilter = 0;
     int32_t savedTranslucent = 0;
     int32_t savedAmbient = 0;
+    int32_t savedHighWalls = 0;
     std::string savedCache;
     bool attached = false;
     bool displayOpen = false;
@@ -465,6 +472,139 @@ TEST_F(BridgeLevelPictureTest, TheTileCursorFrames)
     goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", camera.name, picture);
     for (CShot* shot : shots)
         shot->RenderInfo.Animation = nullptr;
+}
+
+} // namespace bridgelevelpicture_test
+
+namespace bridgelevelpicture_test {
+
+// The share of 16 x 16 blocks of two pictures in which any pixel differs.
+double DifferingBlockShare(const goldentest::Picture& a, const goldentest::Picture& b)
+{
+    int32_t blocks = 0;
+    int32_t differing = 0;
+    for (int32_t by = 0; by < kHeight; by += 16)
+        for (int32_t bx = 0; bx < kWidth; bx += 16) {
+            ++blocks;
+            bool differs = false;
+            for (int32_t y = by; y < by + 16 && !differs; ++y)
+                for (int32_t x = bx; x < bx + 16 && !differs; ++x)
+                    differs = a.pixels[size_t(y) * kWidth + x] != b.pixels[size_t(y) * kWidth + x];
+            differing += differs ? 1 : 0;
+        }
+    return double(differing) / blocks;
+}
+
+TEST_F(BridgeLevelPictureTest, TheGroundViewFlagStandsTheWallsTall)
+{
+    // Without "HighWalls" the walls of the heart's ground view stand low
+    // while the engine's ground-view flag is 0; the camera's ground mode
+    // raises the flag (and flushes the tiles), and the walls stand as tall
+    // as "HighWalls" makes them: the heart's ground-view picture.
+    GetSettings().Video.HighWalls = 0;
+    const Shot shot{"level_ground_view", 2, {4.5f, 8.6f, -1.1f}, -1.75f, 0.2f, 24.0f};
+    const goldentest::Picture low = Draw(shot);
+    ASSERT_EQ(GetSettings().Video.GroundView, 0);
+    bridge.Camera.SetModeImmediate(3, 0);
+    bridge.Camera.SetModeImmediate(10, 0);
+    ASSERT_EQ(GetSettings().Video.GroundView, 1);
+    const goldentest::Picture tall = Draw(shot);
+    EXPECT_GT(DifferingBlockShare(low, tall), 0.2);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, tall);
+}
+
+TEST_F(BridgeLevelPictureTest, OneEngineWalksTheViewsAndEachMatchesAFreshEngine)
+{
+    // One engine through the views a player walks: the level's map view,
+    // the free ground view (player command 15), possession's first-person
+    // view of a creature (engine message 11) and the map view again, each
+    // reached through the camera's own blends over three seconds of
+    // frames. Each is drawn, then drawn again at the same moment by an
+    // engine that holds no tiles (every record freed, as a fresh engine
+    // has none): the two must be the same picture, the committed one.
+    // Without "HighWalls" the ground-view flag decides the walls' height,
+    // so a tile kept from the other kind of view shows.
+    GetSettings().Video.HighWalls = 0;
+    GameMessage levelStarted;
+    levelStarted.Param1 = 1;
+    levelStarted.Id = kMessageLevelStart;
+    bridge.ProcessEngineMessage(levelStarted);
+    // One of the local player's own creatures, in its revealed rooms.
+    const uint16_t player = driver.World().LocalPlayerId;
+    CCreature* creature = nullptr;
+    for (int32_t tag = 1; tag < kTagTableSize && !creature; ++tag) {
+        if (!IsTagAlive(uint16_t(tag)))
+            continue;
+        CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+        if (thing && thing->Type == kThingCreature && thing->PlayerId == player)
+            creature = static_cast<CCreature*>(thing);
+    }
+    ASSERT_NE(creature, nullptr);
+    const struct {
+        const char* name;
+        int32_t mode;
+        int32_t groundViewFlag;
+    } views[] = {{"walk_map_view", 3, 0},
+                 {"walk_ground_view", 10, 1},
+                 // From one ground mode to another the flag falls and is
+                 // not raised again.
+                 {"walk_possession", 2, 0},
+                 {"walk_map_view_back", 3, 0}};
+    for (const auto& view : views) {
+        if (view.mode == 10) {
+            PlayerCommand command;
+            command.Type = 15;
+            command.Param1 = 10;
+            command.Player = player;
+            bridge.ProcessWorldMessage(command);
+        } else if (view.mode == 2) {
+            bridge.ProcessEngineMessage(GameMessage{creature->TagId, player, 0, 11});
+        } else if (std::strcmp(view.name, "walk_map_view") != 0) {
+            bridge.Camera.SetMode(3, 0);
+        }
+        // Frames of 100 ms for three seconds: every blend ends within them.
+        for (int32_t i = 0; i < 30; ++i)
+            DrawAsPlayed(100);
+        EXPECT_EQ(bridge.Camera.Mode, view.mode) << view.name;
+        EXPECT_FALSE(bridge.Camera.IsBlending()) << view.name;
+        EXPECT_EQ(GetSettings().Video.GroundView, view.groundViewFlag) << view.name;
+        const goldentest::Picture walked = DrawAsPlayed(0);
+        EXPECT_GT(Lit(walked), kWidth * kHeight / 4) << view.name;
+        FreeAllTileRecords();
+        const goldentest::Picture fresh = DrawAsPlayed(0);
+        EXPECT_EQ(DifferingBlockShare(walked, fresh), 0.0) << view.name;
+        goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", view.name, walked);
+    }
+}
+
+} // namespace bridgelevelpicture_test
+
+namespace bridgelevelpicture_test {
+
+TEST_F(BridgeLevelPictureTest, TheCreaturesOfTheRevealedMap)
+{
+    // The whole map revealed, seen from above the rival's rooms and the
+    // chamber: the creatures that hold an animation stand on their floors
+    // (the sample animation meshes, small patterned sheets) with their
+    // icons above them and their shadow quads below. After eight turns
+    // only three of the level's thirteen creatures hold one: the sample
+    // creature types name idle, walk and die animations only, and a
+    // creature whose state asks for another slot holds none and is not
+    // drawn.
+    driver.World().Map.RefreshAll();
+    int32_t animated = 0;
+    for (int32_t tag = 1; tag < kTagTableSize; ++tag) {
+        if (!IsTagAlive(uint16_t(tag)))
+            continue;
+        CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
+        if (thing && thing->Type == kThingCreature)
+            animated += static_cast<CCreature*>(thing)->RenderInfo.Animation != nullptr;
+    }
+    EXPECT_EQ(animated, 3);
+    const Shot shot{"level_creatures", 3, {22.0f, 20.0f, -6.0f}, -1.5708f, 0.9f, 40.0f};
+    const goldentest::Picture picture = Draw(shot);
+    EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
+    goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
 }
 
 } // namespace bridgelevelpicture_test

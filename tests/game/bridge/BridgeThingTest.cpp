@@ -151,6 +151,34 @@ TEST(BridgeThing, WalkWallsCornerReflectsBothOnlyWhenBothSidesAreFree)
     EXPECT_EQ((y16 >> 4) >> 12, 5);
 }
 
+TEST(BridgeThing, WalkWallsCrossesAtMostThirtyTwoTileSidesAStep)
+{
+    // The fastest a damaged definition can ask: between two walls a tile
+    // apart the walk would go back and forth 32,768 times; it stops at the
+    // 32nd side, still in its own tile. On open floor the same move ends
+    // 32 tile sides away.
+    Rig rig(64, 16);
+    rig.world.BlockTile(4, 5);
+    rig.world.BlockTile(6, 5);
+    Probe p;
+    p.SetPosition(At(5, 5, 0));
+    int32_t x16 = (5 * 4096 + 2048) << 4;
+    int32_t y16 = (5 * 4096 + 2048) << 4;
+    int32_t velocity[3] = {INT32_MAX, 0, 0};
+    EXPECT_EQ(p.WalkWalls(x16, y16, velocity[0], velocity[1], velocity), 1);
+    EXPECT_EQ((x16 >> 4) >> 12, 5);
+    EXPECT_EQ((y16 >> 4) >> 12, 5);
+
+    Probe q;
+    q.SetPosition(At(1, 9, 0));
+    x16 = (1 * 4096 + 2048) << 4;
+    y16 = (9 * 4096 + 2048) << 4;
+    velocity[0] = INT32_MAX;
+    EXPECT_EQ(q.WalkWalls(x16, y16, velocity[0], velocity[1], velocity), 0);
+    EXPECT_EQ(x16, (1 + 32) * 4096 * 16) << "on the 32nd side crossed";
+    EXPECT_EQ(y16, (9 * 4096 + 2048) << 4);
+}
+
 TEST(BridgeThing, ConnectSetsTheEffectSeedToOne)
 {
     Rig rig;

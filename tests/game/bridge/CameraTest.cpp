@@ -433,7 +433,7 @@ TEST_F(CameraFixture, FirstPersonFromMapViewWaitsForTheBlend)
     EXPECT_EQ(cam().Angles[1], 512);
     EXPECT_EQ(cam().Position.x, 5 * 4096);
     EXPECT_NE(cam().Flags & kCameraGroundBlend, 0u);
-    EXPECT_EQ(cam().GroundRendering, 1);
+    EXPECT_EQ(GetSettings().Video.GroundView, 1);
 
     // From mode 2 a map view goes to the remembered map mode, not to 4.
     cam().SetMode(4, 0);
