@@ -335,7 +335,9 @@ int32_t CPlayer::GetPossessionManaCost(int32_t* applies)
 
 int32_t CPlayer::GetCallToArmsManaCost()
 {
-    if (!IsCallToArmsOn() || Turn(*this) <= CallToArmsManaTick)
+    // Only a banner standing in the world costs mana: not one in the hand,
+    // nor the flag of a call whose banner is gone.
+    if (!IsCallToArmsActive() || Turn(*this) <= CallToArmsManaTick)
         return 0;
     uint16_t cost = uint16_t(SpellUpkeep(*this, kSpellCallToArms));
     if (GetUmbrexSpellUpgraded(kSpellCallToArms))
@@ -432,19 +434,18 @@ void CPlayer::ManaStep()
         Message(*this, kMessageNoMana, 5);
         return;
     }
-    // 8: a call to arms the player can no longer pay for collapses.
-    if (IsCallToArmsOn() && t > CallToArmsManaTick) {
+    // 8: a call to arms the player can no longer pay for collapses; a call
+    // whose banner is gone ends.
+    if (IsCallToArmsOn() && !(CallToArmsTag ? LiveObjectOfTag(CallToArmsTag) : nullptr)) {
+        EndCallToArms();
+    } else if (IsCallToArmsActive() && t > CallToArmsManaTick) {
         const int32_t upkeep = GetCallToArmsManaCost();
-        if (upkeep != 0 && upkeep > CurrentMana) {
-            CObject* banner = CallToArmsTag ? LiveObjectOfTag(CallToArmsTag) : nullptr;
-            if (banner && banner->StateId != 15) {
-                if (banner->TypeData)
-                    banner->RenderInfo.SetAnimation(banner->TypeData->GetAnimation(2), 0, 0, 1);
-                banner->SetState(15);
-                return;
-            }
-            if (!banner)
-                EndCallToArms();
+        CObject* banner = LiveObjectOfTag(CallToArmsTag);
+        if (banner && upkeep != 0 && upkeep > CurrentMana && banner->StateId != 15) {
+            if (banner->TypeData)
+                banner->RenderInfo.SetAnimation(banner->TypeData->GetAnimation(2), 0, 0, 1);
+            banner->SetState(15);
+            return;
         }
     }
     // 9: so does the reaper.

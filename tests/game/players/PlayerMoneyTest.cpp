@@ -21,6 +21,7 @@ using namespace goldtest;
 
 constexpr uint8_t kMoneyWorkerType = 1;
 constexpr uint8_t kMoneyOtherType = 2;
+constexpr uint8_t kMoneyBannerType = 12;
 
 class PlayerMoney : public GoldFixture {
 protected:
@@ -35,7 +36,22 @@ protected:
         DefineCreatureType(kMoneyOtherType).TypeFlags = 0;
         world->GetCreatureType(kMoneyWorkerType)->MaxHealth = 100;
         world->GetCreatureType(kMoneyOtherType)->MaxHealth = 100;
+        DefineObjectType(kMoneyBannerType).Health = 100;
         manager.GameTurn = 100;
+    }
+    // A call-to-arms banner standing at (8, 8), and the call on it.
+    CObject* RaiseBanner()
+    {
+        CObject* banner = nullptr;
+        EXPECT_TRUE(world->Things.CreateObject(kMoneyBannerType, local, CFixedVector{Centre(8), Centre(8), 0}, &banner));
+        if (!banner)
+            return nullptr;
+        if (banner->Health <= 0)
+            banner->Health = 100;
+        CPlayer& p = Local();
+        p.PlayerFlags |= CPlayer::kFlagCallToArmsOn;
+        p.CallToArmsTag = banner->TagId;
+        return banner;
     }
     void TearDown() override
     {
@@ -298,6 +314,8 @@ TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
         {"not before", false, 0, 0, true, 100, 0, 35},
         {"nor a one-shot reaper", false, 0, 0, true, 99, kCreatureIsOneShotReaper, 35},
     };
+    CObject* banner = RaiseBanner();
+    ASSERT_NE(banner, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         p.PlayerFlags = c.callToArms ? (p.PlayerFlags | CPlayer::kFlagCallToArmsOn)
@@ -328,6 +346,67 @@ TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
     p.ManaStep();
     EXPECT_EQ(reaper->State.CurrentState, 242);
     EXPECT_EQ(p.ManaGainTick, 100);
+}
+
+TEST_F(PlayerMoney, OnlyABannerStandingInTheWorldCostsMana)
+{
+    // The call's upkeep is 200 a second once charged; the player earns 50
+    // and at most 100 a second, so that a charge takes mana away.
+    CPlayer& p = Local();
+    SpellType(3).Upkeep = 200;
+    p.MaxMana = 10000;
+    p.MaxManaGainPerSecond = 100;
+    p.ManaGainPerSecond = 50;
+    struct Case {
+        const char* name;
+        enum { Standing, Held, Gone } banner;
+        int32_t mana;
+        int32_t costs;            // GetManaCosts
+        int32_t manaAfter;        // after one mana step
+        bool stillOn;             // the call after the step
+        bool collapses;           // the banner enters state 15
+    } cases[] = {
+        {"active and paid for", Case::Standing, 1000, 200, 900, true, false},
+        {"active, mana short: the banner collapses", Case::Standing, 100, 200, 0, true, true},
+        {"held in the hand: no charge, no collapse", Case::Held, 100, 0, 150, true, false},
+        {"gone: no charge, and the call ends", Case::Gone, 100, 0, 150, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject* banner = RaiseBanner();
+        ASSERT_NE(banner, nullptr);
+        p.CallToArmsManaTick = 50;   // charged long ago
+        if (c.banner == Case::Held) {
+            // In the hand, marked as the pick-up instance marks it.
+            p.ThingInHand[0] = banner->TagId;
+            p.NumberOfThingsInHand = 1;
+            banner->ObjectFlagWord |= kObjectInHand;
+        }
+        if (c.banner == Case::Gone) {
+            banner->Kill();
+            Sweep();
+        }
+        p.CurrentMana = c.mana;
+        EXPECT_EQ(p.IsCallToArmsActive(), c.banner == Case::Standing ? 1 : 0);
+        EXPECT_EQ(p.GetManaCosts(), c.costs);
+        p.ManaGainTick = 96;
+        p.ManaStep();
+        EXPECT_EQ(p.CurrentMana, c.manaAfter);
+        EXPECT_EQ(p.IsCallToArmsOn(), c.stillOn ? 1 : 0);
+        if (c.banner != Case::Gone) {
+            EXPECT_EQ(banner->GetState() == 15, c.collapses);
+        }
+        if (!c.stillOn) {
+            EXPECT_EQ(p.CallToArmsManaTick, 0) << "ended";
+        }
+        // Clear the hand and the call for the next case.
+        p.NumberOfThingsInHand = 0;
+        p.PlayerFlags &= ~CPlayer::kFlagCallToArmsOn;
+        if (c.banner != Case::Gone) {
+            banner->Kill();
+            Sweep();
+        }
+    }
 }
 
 TEST_F(PlayerMoney, TheEmptyManaClockRestartsFromNowNotFromAStaleTime)
