@@ -284,6 +284,70 @@ TEST_F(PlayerMoney, AStepThatEndsEarlyStillCountsItsSecond)
     EXPECT_EQ(p.CurrentMana, 100) << "not credited again on the next turn";
 }
 
+TEST_F(PlayerMoney, PossessionCostsItsTypesManaScaledByLevel)
+{
+    // The possessed creature's type costs 400 mana a second at level 1; the
+    // level table of possession costs holds the percentage of level 3.
+    CPlayer& p = Local();
+    world->GetCreatureType(kMoneyOtherType)->PossessionCost = 400;
+    CCreature* possessed = AddCreature(kMoneyOtherType, local, 5 * 4096 + 2048, 5 * 4096 + 2048);
+    ASSERT_NE(possessed, nullptr);
+    p.CreaturePossessed = possessed->TagId;
+    Globals().SetValue(116, 1000);
+    Globals().SetValue(226, 50);
+    struct Case {
+        const char* name;
+        bool levelFlag;
+        uint8_t level;
+        int16_t percent;     // level 3's entry of the table
+        int32_t upgraded;
+        bool hypnotist;
+        bool dead;
+        int32_t expected;
+        int32_t applies;
+    } cases[] = {
+        {"level 1: the type's cost as it is", true, 1, 300, 0, false, false, 400, 1},
+        {"a higher level: scaled by its percentage", true, 3, 150, 0, false, false, 600, 1},
+        {"a negative percentage costs nothing", true, 3, -50, 0, false, false, 0, 1},
+        {"kept below 65534", true, 3, 32000, 0, false, false, 65534, 1},
+        {"the upgraded spell: by level variable 226", true, 3, 150, 1, false, false, 300, 1},
+        {"a hypnotist: plus level variable 116", true, 1, 100, 0, true, false, 1400, 1},
+        {"free where the level says so", false, 3, 150, 0, false, false, 0, 0},
+        {"a dead creature costs nothing", true, 1, 100, 0, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.levelFlag)
+            Globals().LevelFlagWord |= 1;
+        else
+            Globals().LevelFlagWord &= ~1u;
+        possessed->Level = c.level;
+        Globals().LevelPercentages[kLevelTablePossessionCost][3 - 2] = c.percent;
+        p.SetUmbrexSpellUpgraded(2, c.upgraded);
+        possessed->HypnotisedCreature = c.hypnotist ? possessed->TagId : 0;
+        const int32_t health = possessed->Health;
+        if (c.dead)
+            possessed->Health = 0;
+        int32_t applies = -1;
+        EXPECT_EQ(p.GetPossessionManaCost(&applies), c.expected);
+        EXPECT_EQ(applies, c.applies);
+        EXPECT_EQ(p.GetManaCosts(), c.expected);
+        possessed->Health = health;
+    }
+    // Mana that cannot pay a second of it ends the possession.
+    Globals().LevelFlagWord |= 1;
+    possessed->Level = 1;
+    possessed->HypnotisedCreature = 0;
+    p.SetUmbrexSpellUpgraded(2, 0);
+    p.MaxMana = 1000;
+    p.MaxManaGainPerSecond = 1000;
+    p.ManaGainPerSecond = 0;
+    p.CurrentMana = 399;
+    p.ManaGainTick = 96;
+    p.ManaStep();
+    EXPECT_EQ(p.CreaturePossessed, 0) << "kicked out";
+}
+
 TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
 {
     CPlayer& p = Local();
