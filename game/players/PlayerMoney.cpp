@@ -441,7 +441,7 @@ void CPlayer::ManaStep()
     }
     // 8: a call to arms the player can no longer pay for collapses; a call
     // whose banner is gone ends.
-    if (IsCallToArmsOn() && !(CallToArmsTag ? LiveObjectOfTag(CallToArmsTag) : nullptr)) {
+    if (IsCallToArmsOn() && (CallToArmsTag == 0 || !LiveObjectOfTag(CallToArmsTag))) {
         EndCallToArms();
     } else if (IsCallToArmsActive() && t > CallToArmsManaTick) {
         const int32_t upkeep = GetCallToArmsManaCost();
