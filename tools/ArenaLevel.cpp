@@ -105,7 +105,8 @@ fixtures::ThingsChunk ArenaThings()
 
 // Creature spells of the arena (chunk 160, 266 bytes; the id at 230): the
 // flag word at 200 (bit 0 a ranged attack, bit 1 carried by a shot, bit 2 a
-// support spell), the shot's two values at 204 and 212, the range in world
+// support spell, bit 4 used in training: the two plain attacks), the shot's
+// two values at 204 and 212, the range in world
 // units at 208, the sample at 216, the shot type at 231, the recharge in
 // seconds x 4096 at 234 and the condition kind at 238.
 struct SpellSpec {
@@ -122,6 +123,7 @@ struct SpellSpec {
 constexpr uint32_t kSpellRanged = 1u << 0;
 constexpr uint32_t kSpellByShot = 1u << 1;
 constexpr uint32_t kSpellSupport = 1u << 2;
+constexpr uint32_t kSpellTraining = 1u << 4;
 enum ArenaSpell : uint8_t {
     kSpellArcaneBolt = 1,
     kSpellFireball = 2,
@@ -134,8 +136,8 @@ constexpr uint8_t kShotMend = 6;    // heals the friend it reaches (process 3)
 constexpr uint8_t kShotRaise = 7;   // raises a dead body (process 18)
 constexpr uint8_t kShotStun = 8;    // knocks down the creature it reaches (process 29)
 constexpr SpellSpec kArenaSpells[] = {
-    {kSpellArcaneBolt, "ArcaneBolt", kSpellRanged | kSpellByShot, 18, 0, 6, kSampleBolt, 2 * 4096, 0},
-    {kSpellFireball, "Fireball", kSpellRanged | kSpellByShot, 25, 2, 7, kSampleFireball, 5 * 4096, 0},
+    {kSpellArcaneBolt, "ArcaneBolt", kSpellRanged | kSpellByShot | kSpellTraining, 18, 0, 6, kSampleBolt, 2 * 4096, 0},
+    {kSpellFireball, "Fireball", kSpellRanged | kSpellByShot | kSpellTraining, 25, 2, 7, kSampleFireball, 5 * 4096, 0},
     {kSpellMend, "Mend", kSpellSupport | kSpellByShot, 40, 0, 5, kShotMend, 4 * 4096, 2},
     {kSpellRaise, "Raise", kSpellByShot, 0, 0, 5, kShotRaise, 8 * 4096, 0},
     {kSpellStun, "Stun", kSpellRanged | kSpellByShot, 10, 0, 6, kShotStun, 6 * 4096, 0},

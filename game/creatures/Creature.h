@@ -347,7 +347,18 @@ public:
     int32_t ReaperFindVictim(int32_t flag);
     int32_t IsAvailableToFight(int32_t forced = 0) const;
     int32_t IsNeedBlocked() { return State.IsNeedBlocked(); }
+    // The speed a creature would move at in a movement mode (0, 1 or 2):
+    // the type's speed for the mode under the turn's speed rules, on the
+    // ground it stands on now.
     int32_t GetSpeedForMovementMode(int32_t mode) const;
+    // The turn's speed rules, applied to a speed in world units a turn:
+    // wounds, water, lava (not for a flying type), the owner's speed bonus,
+    // possession. Each step is kept within the range the creature stores
+    // its speed in, as the turn stores it step by step.
+    int32_t ApplySpeedRules(int32_t speed, bool onWater, bool onLava) const;
+    // A non-worker below a fifth of its maximum health is slowed (and its
+    // spells and blows recharge at half pace).
+    bool IsSlowedByWounds() const;
     void UpdateAnimation();
     // The look of the bat or chicken form that the animation choice gives
     // the creature now (the main animation of object type 12 or 9), or null

@@ -113,29 +113,44 @@ bool NoInstanceRuns(const CreatureInstanceRecord& instance)
 
 // --- Speed ---
 
+bool CCreature::IsSlowedByWounds() const
+{
+    if (!TypeData || (TypeData->TypeFlags & kCreatureTypeWorker))
+        return false;
+    return int64_t(Health) < int64_t(GetMaxHealth()) * 20 / 100;
+}
+
+int32_t CCreature::ApplySpeedRules(int32_t speed, bool onWater, bool onLava) const
+{
+    const bool flies = TypeData && (TypeData->TypeFlags & kCreatureTypeFlies);
+    // The range of the stored speed (SetSpeed).
+    auto keep = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, 0, 4095)); };
+    speed = keep(speed);
+    if (IsSlowedByWounds())
+        speed = keep(int64_t(speed) * 20 / 100);
+    if (onWater && !flies)
+        speed = keep(int64_t(speed) * 50 / 100);
+    if (onLava && !flies)
+        speed = keep(int64_t(speed) * 150 / 100);
+    const CPlayer* owner = GetOwner();
+    if (owner && owner->GetSpeedBonus() > 0)
+        speed = keep(int64_t(speed) * (owner->GetSpeedBonus() + 10) * 10 / 100);
+    if (Flags & kCreaturePossessed)
+        speed = keep(int64_t(speed) * (GetModifierPercentage(21) + 100) / 100);
+    else if (Flags2 & kCreatureInfluencedByPossessed)
+        speed = keep(int64_t(speed) * (GetModifierPercentage(21) + 100) / 200);
+    return speed;
+}
+
 int32_t CCreature::GetSpeedForMovementMode(int32_t mode) const
 {
     if (!TypeData)
         return 0;
-    const CreatureTypeData& type = *TypeData;
-    int64_t speed = type.MovementSpeeds[mode == 1 ? 1 : mode == 2 ? 2 : 0];
-    const int32_t maximum = GetMaxHealth();
-    if (!(type.TypeFlags & kCreatureTypeWorker) && maximum > 0 && int64_t(Health) * 100 / maximum < 20)
-        speed = speed * 20 / 100;
-    if (!const_cast<CCreature*>(this)->IsFlying()) {
-        CWorld* world = World();
-        const TerrainDefinition* terrain = world ? world->GetTerrainTypeAtPoint(Position) : nullptr;
-        if (terrain && IsWaterTerrain(*terrain))
-            speed = speed * 50 / 100;
-        else if (terrain && IsLavaTerrain(*terrain))
-            speed = speed * 150 / 100;
-    }
-    const int32_t bonus = GetModifierPercentage(21);
-    if (Flags & kCreaturePossessed)
-        speed = speed * (bonus + 100) / 100;
-    else if (Flags2 & kCreatureInfluencedByPossessed)
-        speed = speed * (bonus + 100) / 200;
-    return int32_t(std::clamp<int64_t>(speed, INT32_MIN, INT32_MAX));
+    const int32_t base = TypeData->MovementSpeeds[mode == 1 ? 1 : mode == 2 ? 2 : 0];
+    CWorld* world = World();
+    const MapElement* element = world ? world->GetMapElementAtPoint(Position) : nullptr;
+    const TerrainDefinition* terrain = element ? &GetTerrainRecord(element->TerrainType) : nullptr;
+    return ApplySpeedRules(base, terrain && IsWaterTerrain(*terrain), terrain && IsLavaTerrain(*terrain));
 }
 
 void CCreature::ChangeSpeedTemporarily(int32_t percent, int32_t seconds)

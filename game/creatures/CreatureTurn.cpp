@@ -416,9 +416,8 @@ int32_t CCreature::Process()
 
     // 22: the speed of this turn, from the base speed.
     const int32_t baseSpeed = GetSpeed();
-    const int32_t maxHealth = GetMaxHealth();
-    if (!worker && int64_t(Health) < int64_t(maxHealth) * 20 / 100) {
-        SetSpeed(GetSpeed() * 20 / 100);
+    SetSpeed(ApplySpeedRules(baseSpeed, onWater, onLava));
+    if (IsSlowedByWounds()) {
         if (turn & 1) {
             for (int32_t& spell : TimeLastFiredSpell)
                 ++spell;
@@ -427,8 +426,6 @@ int32_t CCreature::Process()
     }
     const bool onFloor = Position.z <= FloorHeight;
     if (onWater) {
-        if (!flies)
-            SetSpeed(GetSpeed() * 50 / 100);
         if (worker && (turn + 2u * TagId) % 8u == 0)
             MakeEffect(world, kEffectWaterSplash, PlayerId, Position);
         if (onFloor && !flies) {
@@ -437,17 +434,9 @@ int32_t CCreature::Process()
         }
     }
     if (onLava) {
-        if (!flies)
-            SetSpeed(GetSpeed() * 150 / 100);
         if (!(typeFlags & kTypeLavaImmune) && !IsDying() && !(Flags & kCreatureLeavingLava))
             SetState(243);
     }
-    if (owner && owner->GetSpeedBonus() > 0)
-        SetSpeed(GetSpeed() * (owner->GetSpeedBonus() + 10) * 10 / 100);
-    if (possessed())
-        SetSpeed(GetSpeed() * (GetModifierPercentage(21) + 100) / 100);
-    else if (Flags2 & kCreatureInfluencedByPossessed)
-        SetSpeed(GetSpeed() * (GetModifierPercentage(21) + 100) / 200);
 
     // 23: footprints. The counters run on every machine; only the prints
     // themselves depend on this machine's detail level.

@@ -23,7 +23,8 @@ namespace {
 // stored offset (in the record's values, after the 252 presence words) and
 // the width in bytes. A property's presence word is word N of the callback
 // record. The placement fills the record's anonymous runs in property
-// order: 32-bit values at 3744 (eighteen), 3820 (four) and 3310; 16-bit
+// order: 32-bit values at 3744 (eighteen), 3820 (four), 3310 and 3314 (the
+// possession cost, property 79, read in its low 16 bits); 16-bit
 // values at 3854 (eight), 3872 (seventeen), 3844 (four), 3816, 3325, 3308,
 // 3840, 4043, 4223 and 5343; bytes at 3388, 3842, 3909, 3912 and 3916.
 struct Field {
@@ -40,7 +41,7 @@ constexpr Field kP125{125, 3796, 4}, kReveal{81, 3800, 4}, kP108{108, 3804, 4};
 constexpr Field kSight{-1, 3808, 4}, kSecondDistance{-1, 3812, 4};
 constexpr Field kP136{136, 3820, 4}, kP139{139, 3824, 4}, kP140{140, 3828, 4}, kP147{147, 3832, 4};
 constexpr Field kTypeFlags{146, 3836, 4};
-constexpr Field kP144{144, 3310, 2};
+constexpr Field kP144{144, 3310, 2}, kPossessionCost{79, 3314, 2};
 constexpr Field kMelee{103, 3854, 2}, kSlap{64, 3856, 2}, kP58{58, 3858, 2}, kScale{131, 3860, 2};
 constexpr Field kWidth{54, 3862, 2}, kHeight{55, 3864, 2}, kViewHeight{56, 3866, 2}, kP59{59, 3868, 2};
 constexpr Field kMaxHealth{70, 3852, 2}, kMaxGold{77, 3870, 2};
@@ -240,6 +241,7 @@ void CreatureTypeData::Build(const uint8_t* callbackRecord, CWorld* /*world*/, C
     ThreatValue = uint16_t(r.Get(kThreat));
     Pay = uint16_t(r.Get(kPay));
     MaxGold = uint16_t(r.Get(kMaxGold));
+    PossessionCost = uint16_t(r.Get(kPossessionCost));
     TurnRate = uint16_t(PerTurn(r.Get(kTurnRate), tps));
     Property74 = uint16_t(r.Get(kP74));
     // Regeneration is divided without the minimum of 1.

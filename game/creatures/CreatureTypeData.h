@@ -37,6 +37,7 @@ enum CreatureLevelTable : int32_t {
     kLevelTableMeleeDamage = 4,
     kLevelTablePay = 5,
     kLevelTableMaxGold = 6,
+    kLevelTablePossessionCost = 7,
     kLevelTableHungerValue = 9,
     kLevelTableProperty74 = 10,
     kLevelTableExperiencePerLevel = 13,
@@ -123,6 +124,7 @@ struct CreatureTypeData {
     uint16_t ThreatValue = 0;           // at level 1
     uint16_t Pay = 0;
     uint16_t MaxGold = 0;               // at level 1
+    uint16_t PossessionCost = 0;        // mana a second while possessed, at level 1
     uint16_t TurnRate = 0;              // 2048ths of a turn per turn
     uint16_t Property74 = 0;
     uint16_t RegenerationRate = 0;      // health per turn

@@ -599,8 +599,8 @@ public:
     // The possession cost per second of the possessed creature; 0 (and
     // applies 0) when possession costs nothing.
     int32_t GetPossessionManaCost(int32_t* applies);
-    // The call to arms' upkeep per second; 0 while it is off or not yet
-    // charging.
+    // The call to arms' upkeep per second; 0 while it is not active (off,
+    // its banner gone or in the hand) or not yet charging.
     int32_t GetCallToArmsManaCost();
     // The reaper's upkeep per second and the reaper (null when none pays).
     int32_t GetReaperManaCost(CCreature** reaper);

@@ -315,9 +315,10 @@ void CPlayer::WarnNotEnoughManaForTraps()
     LastTrapManaWarningTick = Clamp32(int64_t(turn) + Seconds(15));
 }
 
-// The creature type record carries no possession cost yet (nor the level
-// table that scales it); the possession rules give it one. Until then the
-// cost is 0 and only the hypnosis extra counts.
+// Mana a second for the possessed creature, when the level makes possession
+// cost mana: its type's cost scaled by its level (kept within 0..65534 above
+// level 1), by the upgrade percentage, plus the extra for a creature that
+// has hypnotised another.
 int32_t CPlayer::GetPossessionManaCost(int32_t* applies)
 {
     *applies = 0;
@@ -325,7 +326,11 @@ int32_t CPlayer::GetPossessionManaCost(int32_t* applies)
     if (!creature || creature->IsDead() || !(Globals().LevelFlagWord & 1u))
         return 0;
     *applies = 1;
-    int64_t cost = 0;
+    int64_t cost = creature->TypeData ? creature->TypeData->PossessionCost : 0;
+    if (creature->Level > 1) {
+        cost = GetLevelScaled(int32_t(cost), kLevelTablePossessionCost, creature->Level);
+        cost = cost <= 0 ? 0 : cost > 65533 ? 65534 : cost;
+    }
     if (GetUmbrexSpellUpgraded(kSpellPossession))
         cost = cost * Globals().GetU8(kVarPossessionUpgrade) / 100;
     if (creature->HypnotisedCreature != 0)
@@ -335,7 +340,9 @@ int32_t CPlayer::GetPossessionManaCost(int32_t* applies)
 
 int32_t CPlayer::GetCallToArmsManaCost()
 {
-    if (!IsCallToArmsOn() || Turn(*this) <= CallToArmsManaTick)
+    // Only a banner standing in the world costs mana: not one in the hand,
+    // nor the flag of a call whose banner is gone.
+    if (!IsCallToArmsActive() || Turn(*this) <= CallToArmsManaTick)
         return 0;
     uint16_t cost = uint16_t(SpellUpkeep(*this, kSpellCallToArms));
     if (GetUmbrexSpellUpgraded(kSpellCallToArms))
@@ -432,19 +439,18 @@ void CPlayer::ManaStep()
         Message(*this, kMessageNoMana, 5);
         return;
     }
-    // 8: a call to arms the player can no longer pay for collapses.
-    if (IsCallToArmsOn() && t > CallToArmsManaTick) {
+    // 8: a call to arms the player can no longer pay for collapses; a call
+    // whose banner is gone ends.
+    if (IsCallToArmsOn() && (CallToArmsTag == 0 || !LiveObjectOfTag(CallToArmsTag))) {
+        EndCallToArms();
+    } else if (IsCallToArmsActive() && t > CallToArmsManaTick) {
         const int32_t upkeep = GetCallToArmsManaCost();
-        if (upkeep != 0 && upkeep > CurrentMana) {
-            CObject* banner = CallToArmsTag ? LiveObjectOfTag(CallToArmsTag) : nullptr;
-            if (banner && banner->StateId != 15) {
-                if (banner->TypeData)
-                    banner->RenderInfo.SetAnimation(banner->TypeData->GetAnimation(2), 0, 0, 1);
-                banner->SetState(15);
-                return;
-            }
-            if (!banner)
-                EndCallToArms();
+        CObject* banner = LiveObjectOfTag(CallToArmsTag);
+        if (banner && upkeep != 0 && upkeep > CurrentMana && banner->StateId != 15) {
+            if (banner->TypeData)
+                banner->RenderInfo.SetAnimation(banner->TypeData->GetAnimation(2), 0, 0, 1);
+            banner->SetState(15);
+            return;
         }
     }
     // 9: so does the reaper.

@@ -51,12 +51,11 @@ uint64_t Measure(const CFixedVector& a, const CFixedVector& b)
     return (uint64_t(dx * dx) >> 12) + (uint64_t(dy * dy) >> 12);
 }
 
-// The creature spell definitions do not keep their training flag in the
-// spell record yet, so no spell counts as a training attack: creatures
-// strike with their plain attack.
-bool IsTrainingSpell(const CreatureSpellType*)
+// A spell marked for training in its flag word: creatures may strike the
+// room's posts with it.
+bool IsTrainingSpell(const CreatureSpellType* spell)
 {
-    return false;
+    return spell && (spell->Values[0] & kCreatureSpellTraining);
 }
 
 MapElement* TileAt(int32_t column, int32_t row)

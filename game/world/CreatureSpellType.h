@@ -15,6 +15,12 @@ enum class SpellCasterPossession : uint8_t {
     InfluencedByPossessed,  // a creature following a possessed one
 };
 
+// Bits of a creature spell's flag word (its first value, stored at 200):
+// bit 0 a ranged attack, 1 carried by a shot, 2 a support spell, 3 only
+// against creatures, 5 a teleport home, 6 a timed change of speed, 7 cast
+// on the caster; bit 4 marks a spell creatures use in the training room.
+inline constexpr uint32_t kCreatureSpellTraining = 1u << 4;
+
 struct CreatureSpellType {
     ResourceReference Resource;   // the spell's engine resource (presentation)
     uint32_t Checksum = 0;        // byte sum of the 346-byte callback record

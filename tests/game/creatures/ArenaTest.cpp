@@ -14,6 +14,7 @@
 #include "game/support/WorldDoubles.h"
 #include "game/things/Shot.h"
 #include "game/things/ThingManager.h"
+#include "game/world/CreatureSpellType.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
@@ -188,6 +189,13 @@ TEST(Arena, TheArmiesAndTheFightValuesLoad)
     // The casters' shots: the sample's five and the arena's three.
     for (uint8_t shot = 1; shot <= 8; ++shot)
         EXPECT_NE(world.GetShotType(shot), nullptr) << int(shot);
+    // The two plain attack spells (1 and 2) are the ones trained with; the
+    // mend, the raising and the stun (3 to 5) are not.
+    for (uint8_t spell = 1; spell <= 5; ++spell) {
+        const CreatureSpellType* type = world.GetCreatureSpellType(spell);
+        ASSERT_NE(type, nullptr) << int(spell);
+        EXPECT_EQ((type->Values[0] & kCreatureSpellTraining) != 0, spell <= 2) << int(spell);
+    }
     EXPECT_EQ(GetGlobalVariables()->GetU8(211), 8);
     EXPECT_EQ(GetGlobalVariables()->GetU8(212), 40);
     EXPECT_EQ(GetGlobalVariables()->GameTicksPerSecond(), 4) << "the shared values still hold";
@@ -230,15 +238,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1420313349u);
-    EXPECT_EQ(saved.records.back().Checksum, 3610139517u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4322161388200749622ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3610139549u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17314190843855563116ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1420313349u);
-    EXPECT_EQ(plain.records.back().Checksum, 3610139610u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5157897710043620127ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3610139642u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5930230719883032200ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

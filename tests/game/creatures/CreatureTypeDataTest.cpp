@@ -34,7 +34,7 @@ TEST_F(TypeData, TheBuilderConvertsToTurnsAndTiles)
     spec.values = {
         {60, 3}, {61, 0}, {62, 0x50000}, {70, 250}, {77, 800}, {54, 700}, {55, 1200}, {87, 3}, {66, 9},
         {106, 4096 * 3}, {97, 50}, {fixtures::kCreatureSightDistance, 4096 * 5 + 2048},
-        {fixtures::kCreatureSleepTime, 30}, {146, 1u << 13}, {103, 25}, {73, 60},
+        {fixtures::kCreatureSleepTime, 30}, {146, 1u << 13}, {103, 25}, {73, 60}, {79, 45}, {144, 0x1234},
     };
     spec.jobs = {{3, 8, 0, 5}, {0, 0, 0, 0}};
     spec.spells = {{7, 2, 4096 * 2}};
@@ -46,6 +46,8 @@ TEST_F(TypeData, TheBuilderConvertsToTurnsAndTiles)
     EXPECT_EQ(t.MovementSpeeds[2], 0x4000) << "the low 16 bits of the quotient";
     EXPECT_EQ(t.MaxHealth, 250);
     EXPECT_EQ(t.MaxGold, 800);
+    EXPECT_EQ(t.PossessionCost, 45) << "beside the 16-bit value at 3310";
+    EXPECT_EQ(t.Property144, 0x1234);
     EXPECT_EQ(t.Width, 700);
     EXPECT_EQ(t.Height, 1200);
     EXPECT_EQ(t.RegenerationRate, 0) << "regeneration has no minimum of 1";

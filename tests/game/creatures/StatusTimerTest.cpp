@@ -174,6 +174,52 @@ TEST_F(StatusTimerTest, TheSpeedOfAModeFollowsHealthAndPossession)
     EXPECT_EQ(c->GetSpeedForMovementMode(1), 600);
 }
 
+TEST_F(StatusTimerTest, TheSpeedOfAModeIsTheTurnsSpeedRules)
+{
+    // One set of rules makes the turn's speed and the speed a mode shows:
+    // wounds, water and lava (not for a flying type), the owner's speed
+    // bonus, possession, each step kept within the stored speed's range.
+    struct Case {
+        const char* name;
+        uint8_t type;
+        int32_t speed;
+        bool hurt, water, lava;
+        int8_t ownerBonus;
+        uint32_t flags, flags2;
+        int32_t expected;
+    } cases[] = {
+        {"plain", kSoldier, 800, false, false, false, 0, 0, 0, 800},
+        {"wounded", kSoldier, 800, true, false, false, 0, 0, 0, 160},
+        {"a wounded worker keeps its pace", kWorker, 800, true, false, false, 0, 0, 0, 800},
+        {"water", kSoldier, 800, false, true, false, 0, 0, 0, 400},
+        {"lava", kSoldier, 800, false, false, true, 0, 0, 0, 1200},
+        {"a flyer over water", kFlyer, 800, false, true, false, 0, 0, 0, 800},
+        {"the owner's speed bonus", kSoldier, 800, false, false, false, 2, 0, 0, 960},
+        {"possessed", kSoldier, 800, false, false, false, 0, kCreaturePossessed, 0, 1200},
+        {"following the possessed", kSoldier, 800, false, false, false, 0, 0, kCreatureInfluencedByPossessed, 600},
+        {"kept in range at each step", kSoldier, 3000, false, false, true, 0, kCreaturePossessed, 0, 4095},
+        {"wounded on water, possessed", kSoldier, 1000, true, true, false, 0, kCreaturePossessed, 0, 150},
+    };
+    GetGlobalVariables()->ModifierPercentages[21] = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCreature* creature = Creature(local, Centre(3), Centre(3), 0, c.type);
+        ASSERT_NE(creature, nullptr);
+        Type(c.type).MovementSpeeds[1] = c.speed;
+        creature->Health = c.hurt ? creature->GetMaxHealth() / 10 : creature->GetMaxHealth();
+        creature->Flags |= c.flags;
+        creature->Flags2 |= c.flags2;
+        player(local)->SpeedBonus = c.ownerBonus;
+        EXPECT_EQ(creature->ApplySpeedRules(c.speed, c.water, c.lava), c.expected);
+        if (!c.water && !c.lava) {
+            EXPECT_EQ(creature->GetSpeedForMovementMode(1), c.expected) << "on dry ground";
+        }
+        creature->Flags &= ~c.flags;
+        creature->Flags2 &= ~c.flags2;
+        player(local)->SpeedBonus = 0;
+    }
+}
+
 TEST_F(StatusTimerTest, SkeletonArmyMembersRememberTheirTurn)
 {
     CCreature* c = Walker();

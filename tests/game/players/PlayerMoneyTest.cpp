@@ -21,6 +21,7 @@ using namespace goldtest;
 
 constexpr uint8_t kMoneyWorkerType = 1;
 constexpr uint8_t kMoneyOtherType = 2;
+constexpr uint8_t kMoneyBannerType = 12;
 
 class PlayerMoney : public GoldFixture {
 protected:
@@ -35,7 +36,22 @@ protected:
         DefineCreatureType(kMoneyOtherType).TypeFlags = 0;
         world->GetCreatureType(kMoneyWorkerType)->MaxHealth = 100;
         world->GetCreatureType(kMoneyOtherType)->MaxHealth = 100;
+        DefineObjectType(kMoneyBannerType).Health = 100;
         manager.GameTurn = 100;
+    }
+    // A call-to-arms banner standing at (8, 8), and the call on it.
+    CObject* RaiseBanner()
+    {
+        CObject* banner = nullptr;
+        EXPECT_TRUE(world->Things.CreateObject(kMoneyBannerType, local, CFixedVector{Centre(8), Centre(8), 0}, &banner));
+        if (!banner)
+            return nullptr;
+        if (banner->Health <= 0)
+            banner->Health = 100;
+        CPlayer& p = Local();
+        p.PlayerFlags |= CPlayer::kFlagCallToArmsOn;
+        p.CallToArmsTag = banner->TagId;
+        return banner;
     }
     void TearDown() override
     {
@@ -268,6 +284,70 @@ TEST_F(PlayerMoney, AStepThatEndsEarlyStillCountsItsSecond)
     EXPECT_EQ(p.CurrentMana, 100) << "not credited again on the next turn";
 }
 
+TEST_F(PlayerMoney, PossessionCostsItsTypesManaScaledByLevel)
+{
+    // The possessed creature's type costs 400 mana a second at level 1; the
+    // level table of possession costs holds the percentage of level 3.
+    CPlayer& p = Local();
+    world->GetCreatureType(kMoneyOtherType)->PossessionCost = 400;
+    CCreature* possessed = AddCreature(kMoneyOtherType, local, 5 * 4096 + 2048, 5 * 4096 + 2048);
+    ASSERT_NE(possessed, nullptr);
+    p.CreaturePossessed = possessed->TagId;
+    Globals().SetValue(116, 1000);
+    Globals().SetValue(226, 50);
+    struct Case {
+        const char* name;
+        bool levelFlag;
+        uint8_t level;
+        int16_t percent;     // level 3's entry of the table
+        int32_t upgraded;
+        bool hypnotist;
+        bool dead;
+        int32_t expected;
+        int32_t applies;
+    } cases[] = {
+        {"level 1: the type's cost as it is", true, 1, 300, 0, false, false, 400, 1},
+        {"a higher level: scaled by its percentage", true, 3, 150, 0, false, false, 600, 1},
+        {"a negative percentage costs nothing", true, 3, -50, 0, false, false, 0, 1},
+        {"kept below 65534", true, 3, 32000, 0, false, false, 65534, 1},
+        {"the upgraded spell: by level variable 226", true, 3, 150, 1, false, false, 300, 1},
+        {"a hypnotist: plus level variable 116", true, 1, 100, 0, true, false, 1400, 1},
+        {"free where the level says so", false, 3, 150, 0, false, false, 0, 0},
+        {"a dead creature costs nothing", true, 1, 100, 0, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.levelFlag)
+            Globals().LevelFlagWord |= 1;
+        else
+            Globals().LevelFlagWord &= ~1u;
+        possessed->Level = c.level;
+        Globals().LevelPercentages[kLevelTablePossessionCost][3 - 2] = c.percent;
+        p.SetUmbrexSpellUpgraded(2, c.upgraded);
+        possessed->HypnotisedCreature = c.hypnotist ? possessed->TagId : 0;
+        const int32_t health = possessed->Health;
+        if (c.dead)
+            possessed->Health = 0;
+        int32_t applies = -1;
+        EXPECT_EQ(p.GetPossessionManaCost(&applies), c.expected);
+        EXPECT_EQ(applies, c.applies);
+        EXPECT_EQ(p.GetManaCosts(), c.expected);
+        possessed->Health = health;
+    }
+    // Mana that cannot pay a second of it ends the possession.
+    Globals().LevelFlagWord |= 1;
+    possessed->Level = 1;
+    possessed->HypnotisedCreature = 0;
+    p.SetUmbrexSpellUpgraded(2, 0);
+    p.MaxMana = 1000;
+    p.MaxManaGainPerSecond = 1000;
+    p.ManaGainPerSecond = 0;
+    p.CurrentMana = 399;
+    p.ManaGainTick = 96;
+    p.ManaStep();
+    EXPECT_EQ(p.CreaturePossessed, 0) << "kicked out";
+}
+
 TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
 {
     CPlayer& p = Local();
@@ -298,6 +378,8 @@ TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
         {"not before", false, 0, 0, true, 100, 0, 35},
         {"nor a one-shot reaper", false, 0, 0, true, 99, kCreatureIsOneShotReaper, 35},
     };
+    CObject* banner = RaiseBanner();
+    ASSERT_NE(banner, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         p.PlayerFlags = c.callToArms ? (p.PlayerFlags | CPlayer::kFlagCallToArmsOn)
@@ -328,6 +410,67 @@ TEST_F(PlayerMoney, CostsAreTheUpkeepsTheCallToArmsTheReaperAndTheSecondsLosses)
     p.ManaStep();
     EXPECT_EQ(reaper->State.CurrentState, 242);
     EXPECT_EQ(p.ManaGainTick, 100);
+}
+
+TEST_F(PlayerMoney, OnlyABannerStandingInTheWorldCostsMana)
+{
+    // The call's upkeep is 200 a second once charged; the player earns 50
+    // and at most 100 a second, so that a charge takes mana away.
+    CPlayer& p = Local();
+    SpellType(3).Upkeep = 200;
+    p.MaxMana = 10000;
+    p.MaxManaGainPerSecond = 100;
+    p.ManaGainPerSecond = 50;
+    struct Case {
+        const char* name;
+        enum { Standing, Held, Gone } banner;
+        int32_t mana;
+        int32_t costs;            // GetManaCosts
+        int32_t manaAfter;        // after one mana step
+        bool stillOn;             // the call after the step
+        bool collapses;           // the banner enters state 15
+    } cases[] = {
+        {"active and paid for", Case::Standing, 1000, 200, 900, true, false},
+        {"active, mana short: the banner collapses", Case::Standing, 100, 200, 0, true, true},
+        {"held in the hand: no charge, no collapse", Case::Held, 100, 0, 150, true, false},
+        {"gone: no charge, and the call ends", Case::Gone, 100, 0, 150, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObject* banner = RaiseBanner();
+        ASSERT_NE(banner, nullptr);
+        p.CallToArmsManaTick = 50;   // charged long ago
+        if (c.banner == Case::Held) {
+            // In the hand, marked as the pick-up instance marks it.
+            p.ThingInHand[0] = banner->TagId;
+            p.NumberOfThingsInHand = 1;
+            banner->ObjectFlagWord |= kObjectInHand;
+        }
+        if (c.banner == Case::Gone) {
+            banner->Kill();
+            Sweep();
+        }
+        p.CurrentMana = c.mana;
+        EXPECT_EQ(p.IsCallToArmsActive(), c.banner == Case::Standing ? 1 : 0);
+        EXPECT_EQ(p.GetManaCosts(), c.costs);
+        p.ManaGainTick = 96;
+        p.ManaStep();
+        EXPECT_EQ(p.CurrentMana, c.manaAfter);
+        EXPECT_EQ(p.IsCallToArmsOn(), c.stillOn ? 1 : 0);
+        if (c.banner != Case::Gone) {
+            EXPECT_EQ(banner->GetState() == 15, c.collapses);
+        }
+        if (!c.stillOn) {
+            EXPECT_EQ(p.CallToArmsManaTick, 0) << "ended";
+        }
+        // Clear the hand and the call for the next case.
+        p.NumberOfThingsInHand = 0;
+        p.PlayerFlags &= ~CPlayer::kFlagCallToArmsOn;
+        if (c.banner != Case::Gone) {
+            banner->Kill();
+            Sweep();
+        }
+    }
 }
 
 TEST_F(PlayerMoney, TheEmptyManaClockRestartsFromNowNotFromAStaleTime)

@@ -453,8 +453,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600923u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5935896187462027404ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784600955u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12522620992585286489ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -496,8 +496,8 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265950u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3273828407064139059ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312265982u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16607163994491782856ull);
 }
 
 TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
