@@ -111,7 +111,7 @@ constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
 // waits as long: a peer that was only slow looks silent to the others long
 // after it has woken. Capped, a lost datagram costs at most this much more
 // than the stall itself. Losing the connection still takes kPeerTimeoutMs.
-constexpr uint32_t kMaxResendWaitMs = 200;
+constexpr uint32_t kMaxResendWaitMs = kZKRPlayMaxResendWaitMs;
 // Guaranteed messages the host tracks at once; past this the oldest fails
 // for those that never acknowledged it, so a peer that withholds its
 // acknowledgements cannot grow the table without end.
@@ -671,6 +671,9 @@ struct ZKRPlay::Impl {
         const int conn = p.conn;
         if (conn >= 0) {
             conns[conn].number = -1;
+            // The join's grace again, for the connection to take what is
+            // queued for it and leave before it is closed outright.
+            conns[conn].connectedMs = NowMs();
             if (notifyLeaver) Disconnect(conn, 1);
         }
         p = Player{};

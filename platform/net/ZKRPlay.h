@@ -54,6 +54,9 @@ constexpr uint32_t ZKRPLAY_TO_ALL = 0xFFFF;
 constexpr uint32_t ZKRPLAY_SEND_GUARANTEED = 2;
 
 constexpr int kZKRPlayMaxPlayers = 8;
+// The longest the library waits (ms) before it sends again a datagram that
+// was not acknowledged: its resend interval on a damaged link.
+constexpr uint32_t kZKRPlayMaxResendWaitMs = 200;
 // The largest message a send takes, in bytes.
 constexpr uint32_t kZKRPlayMaxMessage = 16384;
 constexpr int kZKRPlayNameChars = 16;        // player names, with the terminator
