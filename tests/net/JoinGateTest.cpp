@@ -18,7 +18,7 @@ namespace {
 // opened again. Only its own thread touches it.
 class SilentConnections {
 public:
-    SilentConnections(uint16_t hostPort, const char* from, size_t count) : m_count(count)
+    SilentConnections(uint16_t hostPort, const char* from, size_t count)
     {
         ENetAddress bind{};
         enet_address_set_host_ip(&bind, from);
@@ -71,7 +71,6 @@ public:
 private:
     ENetHost* m_host = nullptr;
     ENetAddress m_target{};
-    size_t m_count;
 };
 
 } // namespace
