@@ -12,12 +12,12 @@
 // two hand-overs: the socket wakes the library's network thread, which runs
 // the turn source's handler, and the handler wakes the turn loop.
 //
-// The baseline, measured in the same run (once, before the first game),
-// with no project code: one datagram every turn period (62.5 ms) on the
-// loopback from one thread to another blocked in poll (one hand-over), and
-// the same with the receiver waking a third thread through a condition
-// variable (two hand-overs, the shape of the game's path), 400 each. Each
-// game reports base1_p99_ms, base2_p99_ms and ratio = its p99 / the
+// The baseline, measured in the same run just before each game, with no
+// project code: one datagram every turn period (62.5 ms) on the loopback
+// from one thread to another blocked in poll (one hand-over), and the same
+// with the receiver waking a third thread through a condition variable
+// (two hand-overs, the shape of the game's path), 400 each. Each game
+// reports base1_p99_ms, base2_p99_ms and ratio = its p99 / the
 // two-hand-over p99, and resends = its p99 in the library's resend
 // intervals (200 ms).
 //
@@ -279,18 +279,15 @@ std::vector<double> LoopbackHandOvers(bool relay)
 struct Baseline {
     double oneP99 = 0;
     double twoP99 = 0;
-    bool measured = false;
 };
 
-// Measured once, in the run of the first game that asks.
-const Baseline& LoopbackBaseline()
+// Measured beside each game, so that both see the machine's load of the
+// moment.
+Baseline LoopbackBaseline()
 {
-    static Baseline baseline;
-    if (!baseline.measured) {
-        baseline.measured = true;
-        baseline.oneP99 = Percentile(LoopbackHandOvers(false), 0.99);
-        baseline.twoP99 = Percentile(LoopbackHandOvers(true), 0.99);
-    }
+    Baseline baseline;
+    baseline.oneP99 = Percentile(LoopbackHandOvers(false), 0.99);
+    baseline.twoP99 = Percentile(LoopbackHandOvers(true), 0.99);
     return baseline;
 }
 
@@ -299,7 +296,7 @@ void BM_LockstepTurnLatency(benchmark::State& state)
     const int32_t machines = int32_t(state.range(0));
     const uint32_t loss = uint32_t(state.range(1));
     InitTimer();
-    const Baseline& baseline = LoopbackBaseline();
+    const Baseline baseline = LoopbackBaseline();
     std::vector<double> latencies;
     for (auto _ : state) {
         latencies = RunGame(machines, loss);
