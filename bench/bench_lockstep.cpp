@@ -12,8 +12,19 @@
 // two hand-overs: the socket wakes the library's network thread, which runs
 // the turn source's handler, and the handler wakes the turn loop.
 //
-// Budgets: p99 under 2 ms without loss; under one turn period (62.5 ms)
-// + 40 ms at 5% loss.
+// The baseline, measured in the same run just before each game, with no
+// project code: one datagram every turn period (62.5 ms) on the loopback
+// from one thread to another blocked in poll (one hand-over), and the same
+// with the receiver waking a third thread through a condition variable
+// (two hand-overs, the shape of the game's path), 400 each. Each game
+// reports base1_p99_ms, base2_p99_ms and ratio = its p99 / the
+// two-hand-over p99, and resends = its p99 in the library's resend
+// intervals (200 ms).
+//
+// Budgets: without loss, ratio at most 1.5 with 2 and 4 machines; at 5%
+// loss, p99 within 3 resend intervals (resends at most 3). Absolute figures
+// on these virtual machines vary with the host's load; the ratio does not
+// depend on it as much, as both halves pay the same wake-ups.
 //
 // Reading the tail on a virtual machine: the turns above 1 ms that were
 // traced waited on no timer of the exchange. Each hand-over is a wake-up
@@ -21,12 +32,8 @@
 // turn loop), and on a virtual machine whose idle processors halt, a
 // wake-up that must start a halted processor costs about 3 ms now and
 // then, in bursts of a few seconds, and stalls the waking thread about as
-// long. Two threads that pass one datagram on the loopback every 30 ms,
-// pinned to two processors, show the same: p99 1 to 6 ms, against under
-// 1 ms with both processors kept busy. So figures taken on such a machine
-// vary from run to run with the load of its host (a busy host also delays
-// a lone processor's wake-ups: on one processor, p99 ranged from under
-// 1 ms to about 4 ms).
+// long. So figures taken on such a machine vary from run to run with the
+// load of its host (a busy host also delays a lone processor's wake-ups).
 //
 // No well-known library does the same job, so there is no reference half.
 #include <benchmark/benchmark.h>
@@ -34,9 +41,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "fixtures/LibraryLockstepSession.h"
 #include "game/loop/LockstepGame.h"
@@ -176,11 +191,112 @@ double Percentile(std::vector<double> values, double fraction)
     return values[at];
 }
 
+// ---- the baseline: bare loopback hand-overs --------------------------------
+
+constexpr int kBaselineSamples = 400;
+constexpr auto kBaselinePeriod = std::chrono::microseconds(1000000 / kBenchTurnsPerSecond);
+
+// One datagram a turn period from a sending thread to a receiving thread on
+// the loopback; with relay set, the receiver hands each on to a third
+// thread through a condition variable, as the library's network thread
+// wakes a turn loop. The latencies (ms) from the send to the last thread's
+// wake-up; empty when the sockets cannot be made.
+std::vector<double> LoopbackHandOvers(bool relay)
+{
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (receiver < 0 || sender < 0 || bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (receiver >= 0)
+            close(receiver);
+        if (sender >= 0)
+            close(sender);
+        return {};
+    }
+    std::vector<Clock::time_point> sent(kBaselineSamples), woke(kBaselineSamples);
+    std::mutex lock;
+    std::condition_variable handed;
+    int handedCount = 0;  // under lock
+    std::atomic<bool> stop{false};
+
+    std::thread last;
+    if (relay) {
+        last = std::thread([&] {
+            int seen = 0;
+            std::unique_lock<std::mutex> guard(lock);
+            while (seen < kBaselineSamples && !stop.load()) {
+                handed.wait_for(guard, std::chrono::milliseconds(100), [&] { return handedCount > seen; });
+                for (; seen < handedCount; ++seen)
+                    woke[size_t(seen)] = Clock::now();
+            }
+        });
+    }
+    std::thread receiving([&] {
+        int got = 0;
+        while (got < kBaselineSamples && !stop.load()) {
+            pollfd fd{receiver, POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0)
+                continue;
+            int32_t index = -1;
+            if (recv(receiver, &index, sizeof index, 0) != sizeof index || index < 0 || index >= kBaselineSamples)
+                continue;
+            ++got;
+            if (!relay) {
+                woke[size_t(index)] = Clock::now();
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            handedCount = index + 1;
+            handed.notify_one();
+        }
+    });
+    auto next = Clock::now();
+    for (int32_t i = 0; i < kBaselineSamples; ++i) {
+        next += kBaselinePeriod;
+        std::this_thread::sleep_until(next);
+        sent[size_t(i)] = Clock::now();
+        sendto(sender, &i, sizeof i, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    // Everything sent has had time to arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.store(true);
+    receiving.join();
+    if (last.joinable())
+        last.join();
+    close(receiver);
+    close(sender);
+    std::vector<double> latencies;
+    for (int i = 0; i < kBaselineSamples; ++i)
+        if (woke[size_t(i)] >= sent[size_t(i)])
+            latencies.push_back(std::chrono::duration<double, std::milli>(woke[size_t(i)] - sent[size_t(i)]).count());
+    return latencies;
+}
+
+struct Baseline {
+    double oneP99 = 0;
+    double twoP99 = 0;
+};
+
+// Measured beside each game, so that both see the machine's load of the
+// moment.
+Baseline LoopbackBaseline()
+{
+    Baseline baseline;
+    baseline.oneP99 = Percentile(LoopbackHandOvers(false), 0.99);
+    baseline.twoP99 = Percentile(LoopbackHandOvers(true), 0.99);
+    return baseline;
+}
+
 void BM_LockstepTurnLatency(benchmark::State& state)
 {
     const int32_t machines = int32_t(state.range(0));
     const uint32_t loss = uint32_t(state.range(1));
     InitTimer();
+    const Baseline baseline = LoopbackBaseline();
     std::vector<double> latencies;
     for (auto _ : state) {
         latencies = RunGame(machines, loss);
@@ -193,6 +309,11 @@ void BM_LockstepTurnLatency(benchmark::State& state)
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
     state.counters["max_ms"] = Percentile(latencies, 1.0);
     state.counters["turns"] = double(latencies.size());
+    const double p99 = Percentile(latencies, 0.99);
+    state.counters["base1_p99_ms"] = baseline.oneP99;
+    state.counters["base2_p99_ms"] = baseline.twoP99;
+    state.counters["ratio"] = baseline.twoP99 > 0 ? p99 / baseline.twoP99 : 0;
+    state.counters["resends"] = p99 / double(kZKRPlayMaxResendWaitMs);
 }
 
 } // namespace

@@ -47,6 +47,7 @@ public:
         return library->DumpPlayer(uint32_t(number));
     }
     uint32_t GetCallbackCount() override { return NetworkSession::Instance().CallbackCount.load(); }
+    int32_t CloseToNewPlayers() override { return NetworkSession::CloseToNewPlayers(); }
 };
 
 } // namespace

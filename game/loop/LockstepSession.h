@@ -49,6 +49,9 @@ public:
     // Any thread: the library callbacks the session has counted (a
     // statistic; 0 where none are counted).
     virtual uint32_t GetCallbackCount() { return 0; }
+    // The game has started: the host's session takes no new player from now
+    // until it ends (1); 0 where there is nothing to close.
+    virtual int32_t CloseToNewPlayers() { return 0; }
 };
 
 // The program's session: the static NetworkSession and its library.

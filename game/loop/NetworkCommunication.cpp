@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/loop/LockstepGame.h"
 #include "game/loop/LockstepSession.h"
 #include "library/ByteStream.h"
 #include "library/Log.h"
@@ -89,7 +90,15 @@ int32_t CNetworkCommunication::Attach()
         std::memset(m_served, 0, sizeof m_served);
         std::memset(m_dropRequested, 0, sizeof m_dropRequested);
     }
+    // The game starts with the players there now: the host's session takes
+    // no one else, whatever the lobby or a caller does later, so no machine
+    // outside the game is sent any of it.
+    if (IsHost())
+        m_session.CloseToNewPlayers();
     RecordPositions();
+    m_ownQueue.Clear();
+    m_onTheirWayCount = 0;
+    m_ownQueueFullLogged = false;
     m_lastAskTime = 0;
     m_asked = false;
     m_gapOpen = false;
@@ -258,9 +267,84 @@ int32_t CNetworkCommunication::Send(const std::vector<uint8_t>& message, uint32_
     return SendMessage(message[0], message.data() + 1, uint32_t(message.size() - 1), destination);
 }
 
+// Why the window keeps every machine in step: a command enters the game only
+// through the host's packets, which every machine runs in the same turns and
+// order; keeping a command here only moves the turn the host packs it into,
+// a choice the host alone makes and sends to all. The host drops a sender's
+// commands only past kMaxInputPerSender waiting, and a command leaves the
+// host's queue before its packet can come back here, so with at most that
+// many on their way none is ever dropped there.
 int32_t CNetworkCommunication::QueueCommand(const PlayerCommand& command)
 {
-    return Send(lockstep::InputMessage(command), kNetworkToHost);
+    // A report of a divergence is repeated every turn and merged by the
+    // host; it is never held back nor counted.
+    if (command.Type == kOutOfSyncCommandType)
+        return Send(lockstep::InputMessage(command), kNetworkToHost);
+    const uint32_t now = GetTimerMilliseconds();
+    ExpireOwnCommands(now);
+    SendKeptCommands(now);
+    if (m_ownQueue.Count() == 0 && m_onTheirWayCount < kMaxInputPerSender)
+        return SendOwnCommand(command, now);
+    if (!m_ownQueue.Push(command)) {
+        if (!m_ownQueueFullLogged)
+            LogMessage("Network: a command was not taken: %d wait to be sent already\n", int(kOwnQueueCapacity));
+        m_ownQueueFullLogged = true;
+        return 0;
+    }
+    m_ownQueueFullLogged = false;
+    return 1;
+}
+
+int32_t CNetworkCommunication::SendOwnCommand(const PlayerCommand& command, uint32_t now)
+{
+    if (!Send(lockstep::InputMessage(command), kNetworkToHost)) {
+        LogMessage("Network: a command could not be sent to the host\n");
+        return 0;
+    }
+    if (m_onTheirWayCount < kMaxInputPerSender)
+        m_onTheirWay[m_onTheirWayCount++] = now;
+    return 1;
+}
+
+void CNetworkCommunication::SendKeptCommands(uint32_t now)
+{
+    PlayerCommand command;
+    while (m_onTheirWayCount < kMaxInputPerSender && m_ownQueue.Count() > 0) {
+        m_ownQueue.Pop(&command);
+        if (!SendOwnCommand(command, now))
+            return;  // logged; the caller was told it was taken, so it is lost here
+    }
+}
+
+void CNetworkCommunication::ExpireOwnCommands(uint32_t now)
+{
+    int32_t lost = 0;
+    while (lost < m_onTheirWayCount && now - m_onTheirWay[lost] > kCommandLostMs)
+        ++lost;
+    if (lost == 0)
+        return;
+    LogMessage("Network: %d commands sent to the host did not come back in a packet within %u ms; taken as lost\n",
+               int(lost), unsigned(kCommandLostMs));
+    std::memmove(m_onTheirWay, m_onTheirWay + lost, sizeof(uint32_t) * size_t(m_onTheirWayCount - lost));
+    m_onTheirWayCount -= lost;
+}
+
+void CNetworkCommunication::NoteOwnCommands(const TurnPacket& packet)
+{
+    if (m_onTheirWayCount == 0 || !m_game)
+        return;
+    // The tag the host stamps this machine's commands with.
+    PlayerCommand probe;
+    const int32_t position = PositionOf(m_session.GetLocalNumber());
+    if (position < 0 || !m_game->StampCommandSender(probe, position))
+        return;
+    for (int32_t c = 0; c < packet.CommandCount && c < kTurnPacketMaxCommands && m_onTheirWayCount > 0; ++c) {
+        const PlayerCommand& command = packet.Commands[c];
+        if (command.Player != probe.Player || command.Type == kOutOfSyncCommandType)
+            continue;
+        std::memmove(m_onTheirWay, m_onTheirWay + 1, sizeof(uint32_t) * size_t(m_onTheirWayCount - 1));
+        --m_onTheirWayCount;
+    }
 }
 
 void CNetworkCommunication::SendValue21(uint32_t gameTurn, uint32_t checksum)

@@ -138,8 +138,14 @@ public:
     static constexpr int32_t kHistorySlots = 720;
     static constexpr int32_t kHistoryBytes = 10240;
     static constexpr uint32_t kFirstPacketTurn = 2;     // a game's first packet
-    // Commands of one sender that may wait in HostInput at a time.
+    // Commands of one sender that may wait in HostInput at a time, and so
+    // the commands a machine lets be on their way to the host at once.
     static constexpr int32_t kMaxInputPerSender = 8;
+    // Commands a machine keeps for a later turn at most.
+    static constexpr int32_t kOwnQueueCapacity = PlayerCommandRing::kCapacity;
+    // A command on its way for this long (ms) is taken as lost (logged), so
+    // that a loss below the turn source cannot close the window for good.
+    static constexpr uint32_t kCommandLostMs = 35000;
     // The timer thread wakes at least this often (ms).
     static constexpr uint32_t kTimerMaxSleepMs = 1000;
     // A player (host view) or the host (client view) silent this long is
@@ -177,8 +183,17 @@ public:
     // present client has reached the host's last turn, or 15 s) and
     // answers 1; the player is removed at the end of it. Client: 0.
     int32_t BeginLeaveGame(const PlayerCommand& command, int32_t quit) override;
-    // Message 2 to the host; 1 when sent.
+    // Message 2 to the host, or kept here to be sent at a later turn: a
+    // machine has at most kMaxInputPerSender of its commands on their way
+    // (sent and not yet back in a packet), the host's cap of one sender's
+    // waiting commands, so the host never has to drop one. 1 when sent or
+    // kept; 0 (logged) when the send failed or kOwnQueueCapacity commands
+    // already wait here: the caller is told the command was not taken.
     int32_t QueueCommand(const PlayerCommand& command) override;
+    // This machine's commands on their way to the host and back, and those
+    // waiting here for one of them to come back (main thread).
+    int32_t CommandsOnTheirWay() const { return m_onTheirWayCount; }
+    int32_t CommandsWaitingHere() const { return m_ownQueue.Count(); }
     // One call of the turn loop: the silence checks and the queued events,
     // then (host) the leave handshake or the next packet when a turn is
     // due, then every received record into the ring, then the next turn's
@@ -386,6 +401,13 @@ private:
     int32_t DrainReceived();
     void AskForGap(uint32_t from, uint32_t to);
     void StoreOwnPacket(const TurnPacket& packet);
+    // The window of this machine's own commands (main thread): those of a
+    // packet handed out come back; the lost are let go; those kept here
+    // are sent while the window has room.
+    void NoteOwnCommands(const TurnPacket& packet);
+    void ExpireOwnCommands(uint32_t now);
+    void SendKeptCommands(uint32_t now);
+    int32_t SendOwnCommand(const PlayerCommand& command, uint32_t now);
     void RecordPositions();
 
     CLockstepSession& m_session;
@@ -423,6 +445,12 @@ private:
     int32_t m_inputPending[kMaxPlayers] = {};
     bool m_dropLogged[kMaxPlayers] = {};
     bool m_badRecordLogged = false;  // under InputLock
+    // Main thread: this machine's commands kept for a later turn, and the
+    // send times (ms) of those on their way, oldest first.
+    PlayerCommandRing m_ownQueue;
+    uint32_t m_onTheirWay[kMaxInputPerSender] = {};
+    int32_t m_onTheirWayCount = 0;
+    bool m_ownQueueFullLogged = false;
 
     // The turn loop's wake-ups: messages and events that reached the turn
     // source (counted under m_wakeMutex, read anywhere), and the count when

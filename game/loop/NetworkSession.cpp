@@ -496,6 +496,15 @@ int32_t NetworkSession::Refresh()
 
 int32_t NetworkSession::RefreshPlayers() { return Refresh(); }
 
+int32_t NetworkSession::CloseToNewPlayers()
+{
+    ZKRPlay* library = GetLibrary();
+    if (!library || library->SealSession() != ZKRPLAY_OK)
+        return 0;
+    LogMessage("Network: the game has started; the session takes no new players\n");
+    return 1;
+}
+
 void NetworkSession::CopyPlayerInfo(uint8_t out[kPlayerInfoSize])
 {
     NetworkSession& s = Instance();

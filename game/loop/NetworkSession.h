@@ -177,7 +177,17 @@ public:
     // Present players before the local one; 0 when it is not listed.
     static int32_t GetLocalPlayerPosition();
     // A copy of the player entries as last read (336 bytes); any thread.
+    // Each entry of 42 bytes: the state at 0, the number at 5, the name at
+    // 6 (16 wide characters) and the library's 32-bit player id at byte 38,
+    // after the name; the lobby reads the id from byte 38 too, never from
+    // byte 6.
     static void CopyPlayerInfo(uint8_t out[kPlayerInfoSize]);
+    // The game has started: on the host, the library refuses every join
+    // from now until the session ends, whatever EnableNewPlayers is told
+    // later, so no machine that is not a player of the game receives any
+    // of it; a joining machine is told by a refusal. 1 on the host, 0
+    // elsewhere (nothing to close) or without a library.
+    static int32_t CloseToNewPlayers();
 
     // Any thread. 1 when the library answers done or "no such player".
     static int32_t SendData(const void* bytes, uint32_t length, uint32_t destination);

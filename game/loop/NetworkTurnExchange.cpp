@@ -86,8 +86,12 @@ int32_t CNetworkCommunication::GetNextTurnPacket(TurnPacket& packet)
 
     const uint32_t next = PacketRing.NextTurn();
     switch (PacketRing.Take(packet)) {
-    case kRingTaken:
-        Clock.Advance(GetTimerMilliseconds(), PeriodMilliseconds());
+    case kRingTaken: {
+        const uint32_t now = GetTimerMilliseconds();
+        Clock.Advance(now, PeriodMilliseconds());
+        NoteOwnCommands(packet);
+        ExpireOwnCommands(now);
+        SendKeptCommands(now);
         if (!packet.ChecksumPresent)
             UnsafeTurns.fetch_add(1);
         LastTurnOut.store(int32_t(packet.GameTurn));
@@ -105,6 +109,7 @@ int32_t CNetworkCommunication::GetNextTurnPacket(TurnPacket& packet)
             }
         }
         return 1;
+    }
     case kRingWaiting:
         m_gapOpen = true;
         AskForGap(next, next);

@@ -39,11 +39,22 @@ public:
     {
         return World() ? ::StampCommandSender(*World(), command, position) : 0;
     }
+    // The end's text is shown at once as a notice too, the way the notice
+    // that a player left is: the player learns why the game stopped (the
+    // host gone, the session lost) while the game is still on the screen,
+    // not only on the screen after it.
     void EndGame(int32_t textId) override
     {
         GameEndTextId = textId;
         if (World())
             World()->SetGameOver(1);
+        CPlayerInterface* view = m_source.GameManager ? m_source.GameManager->PlayerInterface : nullptr;
+        const char* text = textId > 0 ? GetText(uint32_t(textId)) : nullptr;
+        if (!view || !text)
+            return;
+        char16_t wide[kPlayerLeftBytes] = {};
+        TextToWide(text, wide, kPlayerLeftBytes);
+        view->ShowMessageText(uint16_t(kPlayerLeftMessageValue), wide);
     }
     void RemovePlayerFromGame(const PlayerCommand& command, int32_t quit) override
     {

@@ -82,7 +82,16 @@ constexpr uint32_t kAddressTag = 0x5a4b4e41; // "ANKZ"
 constexpr uint32_t kMaxAddressChars = 255;
 constexpr int kHostConnections = 16; // eight players and room for refusals
 constexpr uint32_t kPeerTimeoutMs = 40000;
+// A joiner waits this long for the host's answer to its join.
 constexpr uint32_t kJoinTimeoutMs = 10000;
+// The host closes a connection that has not sent its join this long after
+// it connected (ms): a real joiner sends it at once, so a silent one is
+// not a joiner and must not hold a connection slot.
+constexpr uint32_t kJoinGraceMs = 2000;
+// Connections from one address (IPv4, any port) that have not joined yet,
+// at most; one more is closed at once. Joined players do not count, so
+// machines behind one address can all play.
+constexpr int kPendingPerAddress = 2;
 constexpr uint32_t kQueryAnswersPerSecond = 10;
 constexpr size_t kQueryRateTable = 64;
 constexpr int kDirectGapUs = 200;
@@ -102,7 +111,7 @@ constexpr uint16_t kDefaultPort = 7575; // the connection settings' default
 // waits as long: a peer that was only slow looks silent to the others long
 // after it has woken. Capped, a lost datagram costs at most this much more
 // than the stall itself. Losing the connection still takes kPeerTimeoutMs.
-constexpr uint32_t kMaxResendWaitMs = 200;
+constexpr uint32_t kMaxResendWaitMs = kZKRPlayMaxResendWaitMs;
 // Guaranteed messages the host tracks at once; past this the oldest fails
 // for those that never acknowledged it, so a peer that withholds its
 // acknowledgements cannot grow the table without end.
@@ -181,6 +190,7 @@ struct Conn {
     int number = -1; // the player number once joined
     uint32_t connectId = 0;
     uint32_t connectedMs = 0;
+    uint32_t address = 0; // IPv4, network order
     Limiter limiter;
 };
 
@@ -244,6 +254,9 @@ struct ZKRPlay::Impl {
     uint32_t lastLeftId[kZKRPlayMaxPlayers] = {};
     int localNumber = 0;
     bool newPlayers = true;
+    // Set by SealSession: every join is refused until the session ends,
+    // whatever EnableNewPlayers is told.
+    bool sealed = false;
     uint32_t nextId = 1;
     std::vector<Conn> conns;
     std::map<std::pair<uint8_t, uint32_t>, Pending> pending;
@@ -298,6 +311,31 @@ struct ZKRPlay::Impl {
         lastLogMs[peerKey] = now;
         Log("Network: dropped a bad message from peer %llu (%s, %zu bytes)",
             static_cast<unsigned long long>(peerKey), what, length);
+    }
+
+    // A log line at most once a second per key.
+    __attribute__((format(printf, 3, 4))) void LogRated(uint64_t key, const char* format, ...)
+    {
+        const uint32_t now = NowMs();
+        auto it = lastLogMs.find(key);
+        if (it != lastLogMs.end() && now - it->second < 1000) return;
+        if (lastLogMs.size() > 256) lastLogMs.clear();
+        lastLogMs[key] = now;
+        char line[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        Log("%s", line);
+    }
+
+    // Host: connections from address (network order) that have not joined.
+    int PendingFrom(uint32_t address) const
+    {
+        int count = 0;
+        for (const Conn& c : conns)
+            if (c.used && c.number < 0 && c.address == address) ++count;
+        return count;
     }
 
     // ---- dispatch ------------------------------------------------------
@@ -633,6 +671,9 @@ struct ZKRPlay::Impl {
         const int conn = p.conn;
         if (conn >= 0) {
             conns[conn].number = -1;
+            // The join's grace again, for the connection to take what is
+            // queued for it and leave before it is closed outright.
+            conns[conn].connectedMs = NowMs();
             if (notifyLeaver) Disconnect(conn, 1);
         }
         p = Player{};
@@ -771,7 +812,7 @@ struct ZKRPlay::Impl {
             reason = kRefuseVersion;
         else if (std::memcmp(m + 5, desc + SessionDescOffset::Instance, 16) != 0)
             reason = kRefuseOtherSession;
-        else if (!newPlayers)
+        else if (!newPlayers || sealed)
             reason = kRefuseClosed;
         else if (number < 0 || PresentCount() >= int(Get32(desc + SessionDescOffset::MaxPlayers)))
             reason = kRefuseFull;
@@ -1094,14 +1135,20 @@ struct ZKRPlay::Impl {
     // rest goes on to ENet.
     int Intercept(ENetHost* h)
     {
-        const uint8_t* d = h->receivedData;
-        const size_t n = h->receivedDataLength;
+        return TakeQuery(h->receivedData, h->receivedDataLength, h->receivedAddress, h->socket);
+    }
+
+    // A datagram that may be a query, from an address, on the socket the
+    // answer goes out of: 1 when it was a query (answered or refused), 0
+    // when it is for ENet.
+    int TakeQuery(const uint8_t* d, size_t n, const ENetAddress& from, ENetSocket socket)
+    {
         if (n != kQuerySize || std::memcmp(d, kQueryMagic, 4) != 0) return 0;
         if (role != Role::Host || std::memcmp(d + 8, application.bytes, 16) != 0) {
-            LogBad(0x100000000ull | h->receivedAddress.host, "query for another program", n);
+            LogBad(0x100000000ull | from.host, "query for another program", n);
             return 1;
         }
-        if (!TakeQueryRate(h->receivedAddress.host)) {
+        if (!TakeQueryRate(from.host)) {
             ++counters.queriesRefused;
             return 1;
         }
@@ -1111,7 +1158,7 @@ struct ZKRPlay::Impl {
         RefreshDescCount();
         std::memcpy(answer + 8, desc, kSessionDescSize);
         ENetBuffer buffer{answer, sizeof answer};
-        enet_socket_send(h->socket, &h->receivedAddress, &buffer, 1);
+        enet_socket_send(socket, &from, &buffer, 1);
         ++counters.queriesAnswered;
         return 1;
     }
@@ -1129,24 +1176,30 @@ struct ZKRPlay::Impl {
             ENetAddress from{};
             const int n = enet_socket_receive(querySocket, &from, &buffer, 1);
             if (n <= 0) return;
-            if (size_t(n) != kQuerySize || std::memcmp(d, kAnswerMagic, 4) != 0 || Get32(d + 4) != searchNonce ||
-                !searching) {
-                LogBad(0x100000000ull | from.host, "not an answer to our query", size_t(n));
-                continue;
-            }
-            Item item;
-            item.bytes.resize(kSessionDescSize);
-            if (!CheckDesc(d + 8, item.bytes.data())) {
-                LogBad(0x100000000ull | from.host, "bad session answer", size_t(n));
-                continue;
-            }
-            // Where to join: where the answer came from, not what it says.
-            std::memcpy(item.bytes.data() + SessionDescOffset::HostAddress, &from.host, 4);
-            Put32(item.bytes.data() + SessionDescOffset::HostPort, from.port);
-            item.sessionCallback = sessionCallback;
-            item.sessionContext = sessionContext;
-            if (item.sessionCallback) Post(std::move(item));
+            TakeAnswer(d, size_t(n), from);
         }
+    }
+
+    // A datagram on the searching socket: a session for the callback when
+    // it answers this machine's current search.
+    void TakeAnswer(const uint8_t* d, size_t n, const ENetAddress& from)
+    {
+        if (n != kQuerySize || std::memcmp(d, kAnswerMagic, 4) != 0 || Get32(d + 4) != searchNonce || !searching) {
+            LogBad(0x100000000ull | from.host, "not an answer to our query", n);
+            return;
+        }
+        Item item;
+        item.bytes.resize(kSessionDescSize);
+        if (!CheckDesc(d + 8, item.bytes.data())) {
+            LogBad(0x100000000ull | from.host, "bad session answer", n);
+            return;
+        }
+        // Where to join: where the answer came from, not what it says.
+        std::memcpy(item.bytes.data() + SessionDescOffset::HostAddress, &from.host, 4);
+        Put32(item.bytes.data() + SessionDescOffset::HostPort, from.port);
+        item.sessionCallback = sessionCallback;
+        item.sessionContext = sessionContext;
+        if (item.sessionCallback) Post(std::move(item));
     }
 
     void SendQuery()
@@ -1261,9 +1314,20 @@ struct ZKRPlay::Impl {
             enet_peer_timeout(e.peer, 32, kPeerTimeoutMs, kPeerTimeoutMs);
             if (role == Role::Host) {
                 conns[index] = Conn{};
+                if (PendingFrom(e.peer->address.host) >= kPendingPerAddress) {
+                    // Freed at once, so that a flood from one address never
+                    // holds more than its few slots.
+                    ++counters.connectionsRefused;
+                    LogRated(0x200000000ull | e.peer->address.host,
+                             "Network: closed a connection from an address with %d waiting to join",
+                             kPendingPerAddress);
+                    enet_peer_disconnect_now(e.peer, 4);
+                    break;
+                }
                 conns[index].used = true;
                 conns[index].connectId = e.peer->connectID;
                 conns[index].connectedMs = NowMs();
+                conns[index].address = e.peer->address.host;
             } else if (role == Role::Joining) {
                 uint8_t join[kJoinSize] = {kJoin};
                 std::memcpy(join + 1, joinRecordVersion, 4);
@@ -1313,11 +1377,16 @@ struct ZKRPlay::Impl {
             Log("Network: no answer from the host while joining");
             joinResult = ZKRPLAY_ERROR;
         }
-        if (role == Role::Host) {
-            for (size_t i = 0; i < conns.size(); ++i)
-                if (conns[i].used && conns[i].number < 0 && now - conns[i].connectedMs >= kJoinTimeoutMs) {
-                    Disconnect(int(i), 3);
-                    conns[i].connectedMs = now;
+        if (role == Role::Host && host) {
+            for (size_t i = 0; i < conns.size() && i < host->peerCount; ++i)
+                if (conns[i].used && conns[i].number < 0 && now - conns[i].connectedMs >= kJoinGraceMs) {
+                    ++counters.connectionsRefused;
+                    LogRated(0x300000000ull | conns[i].address,
+                             "Network: closed a connection that sent no join within %u ms", unsigned(kJoinGraceMs));
+                    ENetPeer& peer = host->peers[i];
+                    if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.connectID == conns[i].connectId)
+                        enet_peer_disconnect_now(&peer, 3);
+                    conns[i] = Conn{};
                 }
         }
     }
@@ -1419,6 +1488,7 @@ struct ZKRPlay::Impl {
         localNumber = 0;
         joinResult = 0;
         loopbackOnly = false;
+        sealed = false;
         std::memset(desc, 0, sizeof desc);
     }
 
@@ -1799,6 +1869,16 @@ uint32_t ZKRPlay::EnableNewPlayers(int32_t enable)
     return ZKRPLAY_OK;
 }
 
+uint32_t ZKRPlay::SealSession()
+{
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (d.role != Role::Host) return ZKRPLAY_NOTHOST;
+    d.newPlayers = false;
+    d.sealed = true;
+    return ZKRPLAY_OK;
+}
+
 uint32_t ZKRPlay::DumpPlayer(uint32_t number)
 {
     Impl& d = *m_impl;
@@ -1947,6 +2027,55 @@ void ZKRPlay::InjectForTest(uint32_t number, uint8_t channel, const uint8_t* byt
     } else if (d.role == Role::Joining || d.role == Role::Joined) {
         d.Receive(0, channel, copy.data(), copy.size());
     }
+    d.FlushPosts();
+    d.Wake();
+}
+
+void ZKRPlay::InjectJoinerForTest(uint8_t channel, const uint8_t* bytes, size_t length)
+{
+    Impl& d = *m_impl;
+    std::vector<uint8_t> copy(bytes, bytes + length);
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (d.role != Role::Host) return;
+    int conn = -1;
+    for (size_t i = 0; i < d.conns.size() && conn < 0; ++i)
+        if (!d.conns[i].used) conn = int(i);
+    if (conn < 0) return;
+    // A connection with no live peer behind it: what is sent to it goes
+    // nowhere.
+    d.conns[size_t(conn)] = Conn{};
+    d.conns[size_t(conn)].used = true;
+    d.conns[size_t(conn)].connectedMs = NowMs();
+    d.conns[size_t(conn)].address = 0x0100007f;
+    d.Receive(conn, channel, copy.data(), copy.size());
+    if (d.conns[size_t(conn)].number >= 0) d.HostRemovePlayer(d.conns[size_t(conn)].number, false);
+    d.conns[size_t(conn)] = Conn{};
+    d.FlushPosts();
+    d.Wake();
+}
+
+void ZKRPlay::InjectQueryForTest(const uint8_t* bytes, size_t length, uint16_t fromPort)
+{
+    Impl& d = *m_impl;
+    std::vector<uint8_t> copy(bytes, bytes + length);
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (!d.host) return;
+    ENetAddress from{};
+    enet_address_set_host_ip(&from, "127.0.0.1");
+    from.port = fromPort;
+    d.TakeQuery(copy.data(), copy.size(), from, d.host->socket);
+}
+
+void ZKRPlay::InjectAnswerForTest(const uint8_t* bytes, size_t length, bool currentNonce)
+{
+    Impl& d = *m_impl;
+    std::vector<uint8_t> copy(bytes, bytes + length);
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (currentNonce && copy.size() >= 8) Put32(copy.data() + 4, d.searchNonce);
+    ENetAddress from{};
+    enet_address_set_host_ip(&from, "127.0.0.1");
+    from.port = d.searchTarget.port;
+    d.TakeAnswer(copy.data(), copy.size(), from);
     d.FlushPosts();
     d.Wake();
 }

@@ -2,6 +2,11 @@
 // ZKRPlay: the network library object that carries all multiplayer traffic,
 // over ENet on UDP.
 //
+// The host takes at most two connections at a time that have not joined
+// from one IPv4 address (further ones are closed at once) and closes a
+// connection that has not sent its join within 2 s, so that silent
+// connections cannot keep joiners out.
+//
 // One machine hosts a session and every other machine keeps one connection
 // to it (a star): the host forwards each message to its addressees, stamping
 // the sender number it gave the sending connection. Player numbers are 0..7,
@@ -49,6 +54,9 @@ constexpr uint32_t ZKRPLAY_TO_ALL = 0xFFFF;
 constexpr uint32_t ZKRPLAY_SEND_GUARANTEED = 2;
 
 constexpr int kZKRPlayMaxPlayers = 8;
+// The longest the library waits (ms) before it sends again a datagram that
+// was not acknowledged: its resend interval on a damaged link.
+constexpr uint32_t kZKRPlayMaxResendWaitMs = 200;
 // The largest message a send takes, in bytes.
 constexpr uint32_t kZKRPlayMaxMessage = 16384;
 constexpr int kZKRPlayNameChars = 16;        // player names, with the terminator
@@ -162,6 +170,9 @@ constexpr size_t Name = 100;
 
 // ZKRPLAY_PLAYERINFO entry, 42 bytes: state at 0 (low nibble present, high
 // nibble host), number at 5, name at 6 (16 16-bit characters), id at 38.
+// The 32-bit player id is at byte 38, after the whole name, and never at
+// byte 6, where the name begins: the session layer, the lobby and every
+// other reader of these entries take it from byte 38.
 namespace PlayerInfoOffset {
 constexpr size_t State = 0;
 constexpr size_t Number = 5;
@@ -211,6 +222,9 @@ struct ZKRPlayCounters {
     uint64_t dataOverLimit = 0;     // plain data dropped over a connection's limits
     uint64_t queriesAnswered = 0;
     uint64_t queriesRefused = 0;    // over an address's answer rate
+    // Connections the host closed before they joined: over the bound of
+    // one address, or silent past the join's grace.
+    uint64_t connectionsRefused = 0;
 };
 
 // Where the library writes its log lines (one line, no line end). Without
@@ -256,7 +270,13 @@ public:
     int32_t GetPlayerInfo(uint8_t* entries);
     // 2 with the entry when the player exists, else 64.
     uint32_t GetPlayerDesc(uint8_t* entry, uint32_t number);
+    // Host only: 0 refuses newcomers (a join is answered with a refusal),
+    // nonzero lets them in again. 2, or 524288 on a joiner.
     uint32_t EnableNewPlayers(int32_t enable);
+    // Host only: refuses every join from now until the session ends, and
+    // EnableNewPlayers can no longer let anyone in; for a session whose
+    // game has started. 2, or 524288 on a joiner.
+    uint32_t SealSession();
     // On the host only: 2 dropped (it gets event 12, the others event 2),
     // 64 no such player, 32 on a joiner or for the host itself.
     uint32_t DumpPlayer(uint32_t number);
@@ -276,6 +296,17 @@ public:
     // (a joined player number on the host, the host on a joiner) on a
     // channel, without a network; for the fuzz target.
     void InjectForTest(uint32_t number, uint8_t channel, const uint8_t* bytes, size_t length);
+    // The host takes one datagram on a channel as if from a connection that
+    // has just been made and has not joined (a join, or anything else a
+    // stranger may send first); a player it lets in leaves again at once.
+    void InjectJoinerForTest(uint8_t channel, const uint8_t* bytes, size_t length);
+    // The host takes one datagram on its port as if from 127.0.0.1:fromPort
+    // (a query is answered there).
+    void InjectQueryForTest(const uint8_t* bytes, size_t length, uint16_t fromPort);
+    // A searching machine takes one datagram as an answer from the address
+    // it searches; with currentNonce, bytes 4..7 are replaced by the
+    // current search's number first.
+    void InjectAnswerForTest(const uint8_t* bytes, size_t length, bool currentNonce);
 
     struct Impl;
 

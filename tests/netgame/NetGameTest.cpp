@@ -11,7 +11,10 @@
 // time-out that only guards against a hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,9 +32,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
+
 #include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
 #include "net/UdpRelay.h"
+#include "platform/net/ZKRPlay.h"
 
 extern char** environ;
 
@@ -42,6 +48,7 @@ enum class Route { Direct, Hook, Relay };
 struct PeerRole {
     uint32_t desyncTurn = 0;
     bool rogue = false;
+    bool eager = false;
 };
 
 // A number from the environment within [lowest, highest], else fallback.
@@ -95,6 +102,121 @@ std::vector<long> NumbersAfter(const std::string& log, const std::string& text)
     return numbers;
 }
 
+// A stranger: a network library of its own in this process that finds the
+// session at the host's port and asks to join it with the session's own
+// version and instance. What it was answered, the data it received and the
+// library's log lines.
+struct StrangerOutcome {
+    uint32_t joinResult = 0;
+    size_t dataReceived = 0;
+    std::vector<std::string> log;
+};
+
+std::mutex g_strangerLock;
+std::vector<std::string>* g_strangerLog = nullptr;
+std::atomic<size_t> g_strangerData{0};
+std::vector<uint8_t> g_strangerFound;
+
+StrangerOutcome JoinAsStranger(uint16_t hostPort)
+{
+    StrangerOutcome outcome;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> guard(g_strangerLock);
+        g_strangerLog = &lines;
+        g_strangerFound.clear();
+    }
+    g_strangerData = 0;
+    SetZKRPlayLogHook([](const char* line) {
+        std::lock_guard<std::mutex> guard(g_strangerLock);
+        if (g_strangerLog)
+            g_strangerLog->push_back(line);
+    });
+    {
+        ZKRPlay play;
+        auto onEvent = [](uintptr_t, uintptr_t, uintptr_t, int32_t event, void*) {
+            if (event == ZKRPLAY_EVENT_DATA || event == ZKRPLAY_EVENT_GUARANTEED)
+                ++g_strangerData;
+        };
+        const std::u16string address = u"127.0.0.1";
+        MpaidINetRecord inet{address.c_str(), uint32_t(address.size()), hostPort};
+        NetworkAddressElement element{MPAID_INet, 10, &inet};
+        uint32_t size = 0;
+        std::vector<uint8_t> buffer;
+        // The program's application identifier, the same in every copy: the
+        // host answers only searches that carry it.
+        static const ZKRGuid program = {
+            {0x64, 0x65, 0x65, 0x70, 0x73, 0x2D, 0x6E, 0x65, 0x74, 0x00, 0x5A, 0x1C, 0x93, 0x4E, 0x27, 0xB1}};
+        if (play.StartupNetwork(onEvent) && play.CreateNetworkAddress(&element, 1, nullptr, &size) == 16) {
+            buffer.resize(size);
+            play.CreateNetworkAddress(&element, 1, buffer.data(), &size);
+        }
+        if (!buffer.empty() && play.SetupConnection(buffer.data(), &program, nullptr)) {
+            auto onSession = [](const uint8_t* desc, void*) {
+                std::lock_guard<std::mutex> guard(g_strangerLock);
+                g_strangerFound.assign(desc, desc + kSessionDescSize);
+            };
+            std::vector<uint8_t> desc;
+            for (int i = 0; i < 50 && desc.empty(); ++i) {
+                play.EnumerateSessions(0, onSession, 0, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::lock_guard<std::mutex> guard(g_strangerLock);
+                desc = g_strangerFound;
+            }
+            if (!desc.empty()) {
+                std::vector<uint8_t> record(kSessionCreateRecordSize, 0);
+                record[0] = uint8_t(kSessionCreateRecordSize);
+                std::memcpy(record.data() + 4, desc.data() + SessionDescOffset::Version, 4);
+                uint32_t number = 0;
+                outcome.joinResult = ZKRPLAY_CONNECTING;
+                for (int i = 0; i < 100000 && outcome.joinResult == ZKRPLAY_CONNECTING; ++i)
+                    outcome.joinResult = play.JoinSession(desc.data(), &number, u"Stranger", record.data());
+                // Whatever the game sends meanwhile must not reach it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
+        }
+        play.ShutdownNetwork();
+    }
+    SetZKRPlayLogHook(nullptr);
+    std::lock_guard<std::mutex> guard(g_strangerLock);
+    g_strangerLog = nullptr;
+    outcome.dataReceived = g_strangerData.load();
+    outcome.log = lines;
+    return outcome;
+}
+
+// Silent connections: an ENet client on 127.0.0.2 that keeps count
+// connections open to the host without a word, opening each again as soon as
+// it is closed, for ms (real time).
+size_t FloodWithSilentConnections(uint16_t hostPort, size_t count, int ms)
+{
+    ENetAddress bind{};
+    enet_address_set_host_ip(&bind, "127.0.0.2");
+    ENetHost* host = enet_host_create(&bind, count, 4, 0, 0);
+    if (!host)
+        return 0;
+    ENetAddress target{};
+    enet_address_set_host_ip(&target, "127.0.0.1");
+    target.port = hostPort;
+    for (size_t i = 0; i < count; ++i)
+        enet_host_connect(host, &target, 4, 0);
+    size_t connected = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        ENetEvent e;
+        while (enet_host_service(host, &e, 1) > 0) {
+            if (e.type == ENET_EVENT_TYPE_CONNECT)
+                ++connected;
+            else if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+                enet_host_connect(host, &target, 4, 0);
+            else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+        }
+    }
+    enet_host_destroy(host);
+    return connected;
+}
+
 struct Command {
     uint32_t turn = 0;
     uint32_t player = 0;
@@ -145,6 +267,8 @@ protected:
         }
         if (role.rogue)
             a.push_back("--rogue");
+        if (role.eager)
+            a.push_back("--eager");
         return a;
     }
 
@@ -189,6 +313,8 @@ protected:
             relay = std::make_unique<nettest::UdpRelay>(hostPort, faults, lifetimeMs);
             joinPort = relay->Port();
         }
+        if (hostPort && m_beforeJoining)
+            m_beforeJoining(hostPort);
         if (joinPort) {
             for (int32_t index = 1; index < peers; ++index) {
                 std::vector<std::string> arguments =
@@ -240,9 +366,13 @@ protected:
         ASSERT_NE(hostPort, 0) << "the host reported no port:\n" << ReadText(PeerDir(0) + "stderr.txt");
         if (mustFinish.empty())
             mustFinish = All();
-        for (int32_t index : mustFinish)
+        // A machine number below 0 stands for none.
+        for (int32_t index : mustFinish) {
+            if (index < 0)
+                continue;
             EXPECT_EQ(m_exitCodes[size_t(index)], 0)
                 << "machine " << index << ":\n" << ReadText(PeerDir(index) + "stderr.txt") << Tail(index);
+        }
     }
 
     std::string Tail(int32_t index) const
@@ -422,6 +552,8 @@ protected:
     // Called about every 50 ms while the machines run, with their process
     // ids (-1 for one that has ended).
     std::function<void(const std::vector<pid_t>&)> m_during;
+    // Called once with the host's port, before the other machines start.
+    std::function<void(uint16_t)> m_beforeJoining;
     uint32_t m_turns = TurnsPerGame();
     int32_t m_peers = 0;
     std::vector<int> m_exitCodes;
@@ -602,6 +734,104 @@ TEST_F(NetGame, ADeadMachineIsDroppedAndTheOthersPlayOn)
     const auto host = TurnLog(0);
     const auto client = TurnLog(1);
     EXPECT_EQ(host, client);
+}
+
+// A stranger asks the host's port for the session and joins it with its
+// version and instance after the start: it is refused (its library logs the
+// refusal) and receives nothing of the game, which the machines play on
+// undisturbed.
+TEST_F(NetGame, AJoinAfterTheStartIsRefused)
+{
+    StrangerOutcome stranger;
+    bool tried = false;
+    uint16_t port = 0;
+    m_beforeJoining = [&](uint16_t hostPort) { port = hostPort; };
+    OnceAtTurn(0, 500, [&](pid_t) {
+        tried = true;
+        stranger = JoinAsStranger(port);
+    });
+    Play(2, Route::Direct);
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(stranger.joinResult, ZKRPLAY_ERROR);
+    bool told = false;
+    for (const std::string& line : stranger.log)
+        told = told || line.find("the host refused to let this machine join (reason 2)") != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(stranger.dataReceived, 0u);
+    ExpectLogsAgree(All());
+    EXPECT_NE(MessageLog(0).find("the session takes no new players"), std::string::npos);
+}
+
+// Twenty silent connections from another loopback address, reopened as
+// soon as the host closes them, run through the whole lobby: every machine
+// joins all the same and the game is played.
+TEST_F(NetGame, AConnectionFloodKeepsNoJoinerOut)
+{
+    std::thread flood;
+    size_t connections = 0;
+    m_beforeJoining = [&](uint16_t hostPort) {
+        flood = std::thread([&connections, hostPort] { connections = FloodWithSilentConnections(hostPort, 20, 12000); });
+    };
+    Play(3, Route::Direct);
+    if (flood.joinable())
+        flood.join();
+    EXPECT_GE(connections, 20u);
+    ExpectLogsAgree(All());
+}
+
+// The host dies: within the game's 35 s of silence (4.4 real seconds at the
+// machines' 8 times real time) each client shows the notice that the host
+// has stopped responding, in the language's words, logs why its game ended
+// and stops.
+TEST_F(NetGame, AKilledHostGivesEachClientANotice)
+{
+    bool killed = false;
+    std::chrono::steady_clock::time_point killedAt;
+    std::map<int32_t, std::chrono::steady_clock::time_point> noticed;
+    const std::string notice = "33667 The host has stopped responding.\n";
+    OnceAtTurn(0, 400, [&](pid_t pid) {
+        killed = true;
+        killedAt = std::chrono::steady_clock::now();
+        kill(pid, SIGKILL);
+        std::ofstream(Shared() + "done-0") << "done\n";
+    });
+    auto killHost = m_during;
+    m_during = [&, killHost](const std::vector<pid_t>& pids) mutable {
+        killHost(pids);
+        if (!killed)
+            return;
+        for (int32_t index : {1, 2})
+            if (!noticed.count(index) && ReadText(PeerDir(index) + "notices.log").find(notice) != std::string::npos)
+                noticed[index] = std::chrono::steady_clock::now();
+    };
+    Play(3, Route::Direct, {}, {-1});
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(m_exitCodes[0], 128 + SIGKILL);
+    const auto silenceMs = 35000 / ClockSpeed();
+    for (int32_t index : {1, 2}) {
+        EXPECT_EQ(ReadText(PeerDir(index) + "notices.log"), notice) << index;
+        EXPECT_NE(MessageLog(index).find("nothing heard from the host for"), std::string::npos) << index;
+        ASSERT_TRUE(noticed.count(index)) << index;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(noticed[index] - killedAt).count();
+        EXPECT_LT(ms, int64_t(silenceMs) + 3000) << index;
+        EXPECT_EQ(m_exitCodes[size_t(index)], 1) << index;
+    }
+}
+
+// Both players issue a command every 1 to 3 turns without waiting to see
+// them run, through the relay that damages a twentieth of the datagrams:
+// each machine keeps back what would put more than the host's 8 of its
+// commands on their way, so every command runs once, in order.
+TEST_F(NetGame, AnEagerPlayerOnADamagedLinkLosesNoCommand)
+{
+    std::vector<PeerRole> roles(2);
+    roles[0].eager = roles[1].eager = true;
+    Play(2, Route::Relay, roles);
+    ExpectLogsAgree(All());
+    ExpectEveryCommandOnce(All());
+    EXPECT_GT(Issued(1).size(), 200u);
+    for (int32_t index : All())
+        EXPECT_EQ(MessageLog(index).find("dropped: too many are waiting"), std::string::npos) << index;
 }
 
 } // namespace netgame

@@ -41,6 +41,8 @@
 //   --rogue        forge another player's tag in commands, send messages
 //                  only the host may send (1, 11, 41) and flood commands and
 //                  resend requests
+//   --eager        the scripted player issues a command every 1 to 3 turns
+//                  without waiting to see the earlier ones run
 // DEEPS_NETPEER_PHASES=1 writes how long each phase took to the standard
 // error. Exit code 0 when the last turn was played, 1 otherwise, 2 for bad
 // options.
@@ -119,6 +121,7 @@ struct Options {
     bool faults = false;
     uint32_t desyncTurn = 0;
     bool rogue = false;
+    bool eager = false;
 };
 
 bool ParseNumber(const char* text, uint64_t max, uint64_t* out)
@@ -177,6 +180,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.desyncTurn = uint32_t(n);
         } else if (a == "--rogue") {
             o.rogue = true;
+        } else if (a == "--eager") {
+            o.eager = true;
         } else {
             std::fprintf(stderr, "deeps_netpeer: bad or incomplete option '%s'\n", a.c_str());
             return false;
@@ -276,12 +281,10 @@ public:
 // them into; it notes the notice that a player left.
 //
 // Like a player who waits to see a click take effect, it keeps at most 4
-// commands unseen (issued in the last 400 turns and not yet run). The host
-// keeps at most 8 of one machine's commands waiting and drops the rest;
-// through a network that loses datagrams, the library's in-order delivery
-// holds a sender's messages back while it resends a lost one and then
-// hands them over at once, so a player that issued on regardless could
-// arrive with more than 8 at a time.
+// commands unseen (issued in the last 400 turns and not yet run), unless
+// it is eager: then it issues one every 1 to 3 turns regardless, and the
+// turn source holds back what would put more than the host's 8 waiting
+// of one machine on their way at once.
 class ScriptedInterface : public CPlayerInterface {
 public:
     ScriptedInterface(const Options& options, Files* files)
@@ -299,9 +302,9 @@ public:
             return 1;
         while (!m_unseen.empty() && m_unseen.begin()->second + kUnseenTurns < turn)
             m_unseen.erase(m_unseen.begin());
-        if (m_unseen.size() >= kMostUnseen)
+        if (!m_options.eager && m_unseen.size() >= kMostUnseen)
             return 1;
-        m_nextTurn = turn + uint32_t(m_dice.Range(8, 24));
+        m_nextTurn = turn + uint32_t(m_options.eager ? m_dice.Range(1, 3) : m_dice.Range(8, 24));
         const tools::NetDomain domain = tools::NetDomainOf(m_position);
         PlayerCommand command;
         command.Type = 40 + m_dice.Range(0, 2);
@@ -470,8 +473,13 @@ bool EnterSession(const Options& o)
         int32_t count = 0;
         while (SteadyClock::now() < deadline) {
             NetworkSession::RefreshPlayers();
-            if (NetworkSession::GetPlayerCount(&count) && count >= o.peers)
+            if (NetworkSession::GetPlayerCount(&count) && count >= o.peers) {
+                // As the lobby does before the start: every machine of the
+                // game is here, so the session lets no one else in.
+                if (library)
+                    library->EnableNewPlayers(0);
                 return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::fprintf(stderr, "deeps_netpeer: only %d of %d machines joined\n", int(count), int(o.peers));

@@ -686,3 +686,30 @@ TEST_F(NetworkSessionTest, CallbacksArriveDuringEveryOperation)
     stop = true;
     flood.join();
 }
+
+// Once the game has started the host's layer takes no one, whatever the
+// library is told afterwards; a joiner's layer has nothing to close.
+TEST_F(NetworkSessionTest, AfterTheStartTheHostsSessionTakesNoNewPlayer)
+{
+    const std::vector<uint8_t> desc = HostHere(u"Started");
+    Peer player;
+    ASSERT_EQ(player.Join(desc, u"Player"), ZKRPLAY_OK);
+    EXPECT_EQ(NetworkSession::CloseToNewPlayers(), 1);
+    // The lobby's own switch no longer opens it.
+    EXPECT_EQ(NetworkSession::GetLibrary()->EnableNewPlayers(1), ZKRPLAY_OK);
+    Peer stranger;
+    EXPECT_EQ(stranger.Join(desc, u"Stranger"), ZKRPLAY_ERROR);
+    int32_t count = 0;
+    ASSERT_EQ(NetworkSession::GetPlayerCount(&count), 1);
+    EXPECT_EQ(count, 2);
+    // The player id sits at byte 38 of each 42-byte entry, after the name.
+    uint8_t info[kPlayerInfoSize];
+    NetworkSession::RefreshPlayers();
+    NetworkSession::CopyPlayerInfo(info);
+    // The library numbers its ids from 1, the host's, so the player's is 2.
+    EXPECT_EQ(Get32(info + kPlayerInfoEntrySize * player.Number() + 38), 2u);
+    EXPECT_EQ(NetworkSession::GetPlayerNumberById(2), int32_t(player.Number()));
+    EXPECT_EQ(info[kPlayerInfoEntrySize * player.Number() + 6], uint8_t(u'P'));
+    NetworkSession::Close();
+    EXPECT_EQ(NetworkSession::CloseToNewPlayers(), 0);
+}
