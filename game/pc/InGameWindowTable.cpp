@@ -809,6 +809,21 @@ constexpr GadgetDescription InGameMessageTab(int32_t n, int32_t frame)
     row.Arg3 = 0;
     return row;
 }
+// Every field of two rows alike.
+constexpr bool InGameSameRow(const GadgetDescription& a, const GadgetDescription& b)
+{
+    return a.Type == b.Type && a.KeyId == b.KeyId && a.Group == b.Group && a.OnLeftPress == b.OnLeftPress &&
+           a.OnRightPress == b.OnRightPress && a.ShowWindowId == b.ShowWindowId && a.HidesWindow == b.HidesWindow &&
+           a.Value1 == b.Value1 && a.Value2 == b.Value2 && a.Anchor == b.Anchor && a.X == b.X && a.Y == b.Y &&
+           a.Width == b.Width && a.Height == b.Height && a.HitX == b.HitX && a.HitY == b.HitY &&
+           a.HitWidth == b.HitWidth && a.HitHeight == b.HitHeight && a.TooltipId == b.TooltipId &&
+           a.OnFrame == b.OnFrame && a.OnDraw == b.OnDraw && a.Arg1 == b.Arg1 && a.Arg2 == b.Arg2 &&
+           a.Arg3 == b.Arg3 && a.Options == b.Options && a.SoundIndex == b.SoundIndex &&
+           a.CountCallback == b.CountCallback && a.ItemTextCallback == b.ItemTextCallback &&
+           a.ScrollBarOnDraw == b.ScrollBarOnDraw;
+}
+// The second tab, written out in full, is what the rule makes of it.
+static_assert(InGameSameRow(InGameMessageTab(1, 2), kInGameWindow39Row3));
 const GadgetDescription kInGameWindow39Gadgets[] = {
     kInGameWindow39Row0,
     kInGameWindow39Row1,
