@@ -90,7 +90,7 @@ public:
 
     // Set by the openers, options and console commands:
     int32_t TurnsPerFrame = 0;  // playback: 0 normal speed, N exactly N turns a frame ("render frequency")
-    int32_t QuitTurn = 0;       // playback: the game ends at this game turn; 0 never matches
+    int32_t QuitTurn = 0;       // every game but the front end's level ends at this game turn; 0 never matches
     int32_t CameraReplay = 1;   // 0: recorded view positions are not applied in playback
     int32_t Number = 0;         // set with NumberSet by an option; nothing reads them
     int32_t NumberSet = 0;
@@ -112,6 +112,8 @@ private:
     QvDiscFile m_file;
     int32_t m_headerWritten = 0;
     bool m_playbackEnded = false;
+    // Whole records played back since the file was opened.
+    int32_t m_turnsRead = 0;
 };
 
 // Builds the path of a recording from its name: a plain name, or one
