@@ -29,6 +29,7 @@
 #include "library/SystemInfo.h"
 #include "library/TextConvert.h"
 #include "library/TextSystem.h"
+#include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -363,3 +364,31 @@ TEST(DirectXTest, TheStandInIsRecentEnough)
 }
 
 } // namespace
+
+TEST(GameMainSplash, APictureGoesInTheMiddleOfALargerScreenAndAtItsCornerOtherwise)
+{
+    struct Case {
+        int32_t screenWidth, screenHeight, pictureWidth, pictureHeight, x, y;
+    };
+    const Case cases[] = {
+        {800, 600, 640, 480, 80, 60},   // a window that kept its size
+        {640, 480, 640, 480, 0, 0},     // the splash mode itself
+        {1024, 768, 640, 480, 192, 144},
+        {512, 384, 640, 480, 0, 0},     // larger than the screen: its corner
+        {800, 480, 640, 480, 80, 0},
+        {801, 601, 640, 480, 80, 60},   // an odd margin rounds down
+    };
+    for (const Case& c : cases) {
+        QvSurface screen;
+        screen.width = c.screenWidth;
+        screen.height = c.screenHeight;
+        QvSurface picture;
+        picture.width = c.pictureWidth;
+        picture.height = c.pictureHeight;
+        int32_t x = -1;
+        int32_t y = -1;
+        SplashOrigin(screen, picture, &x, &y);
+        EXPECT_EQ(x, c.x) << c.screenWidth << " x " << c.screenHeight;
+        EXPECT_EQ(y, c.y) << c.screenWidth << " x " << c.screenHeight;
+    }
+}
