@@ -72,9 +72,10 @@ public:
     void ProcessTurn(TurnPacket& packet, const ViewPosition& view);
     // Reads the next turn over the packet and its view position into
     // PlaybackView; 1 when it did. Whole records only: at the end of the
-    // file, or at a short record or a command count above 16 (each with a
-    // log line), reading ends for this playback and the live packets are
-    // used from then on; 0 and the packet unchanged.
+    // file, or at a short record or a command count above 16, reading ends
+    // for this playback and the live packets are used from then on, which
+    // a log line and a line on standard error tell (the game goes on
+    // live); 0 and the packet unchanged.
     int32_t ReadTurn(TurnPacket& packet);
 
     // The open path's part after its last backslash ("" when none is open).
