@@ -1,6 +1,7 @@
 #include "app/CommandLineOptions.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/StartupState.h"
 #include "game/loop/PacketRecorder.h"
@@ -69,6 +70,7 @@ int32_t OptionLevel(const OptionContext& context)
     // levels' folder.
     if (!IsPlainFileName(name) || NarrowToWide(name, wide, CGameSettings::kNameLength) != 1) {
         LogMessage("Cmd Line: -LEVEL refused: '%s' is not a plain level name\n", name);
+        TellUser("-LEVEL %s: not a plain level name (a name below data/editor/Maps/, without folders)", name);
         return 1;
     }
     Settings().Game.SetLevelName(wide);
@@ -125,6 +127,16 @@ int32_t OptionChooseCard(const OptionContext&)
     return 0;
 }
 
+// The recorder's own log line says why an opener failed: the user is told
+// it too, as the run goes on without the recording asked for.
+void KeepRecorderLine(const char* text, void* user)
+{
+    std::string& line = *static_cast<std::string*>(user);
+    line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+}
+
 int32_t OptionPLoad(const OptionContext& context)
 {
     PacketRecorder& recorder = GetPacketRecorder();
@@ -133,13 +145,28 @@ int32_t OptionPLoad(const OptionContext& context)
     int32_t turnsPerFrame = Number(context, 1);
     if (turnsPerFrame < 0)
         turnsPerFrame = 0;
-    recorder.OpenForPlayback(context.args[0], turnsPerFrame, recorder.QuitTurn);
+    std::string why;
+    const LogLineWatcherSlot previous = SetThreadLogLineWatcher(&KeepRecorderLine, &why);
+    const int32_t opened = recorder.OpenForPlayback(context.args[0], turnsPerFrame, recorder.QuitTurn);
+    SetThreadLogLineWatcher(previous.watcher, previous.user);
+    if (!opened) {
+        TellUser("-PLOAD %s: nothing is played back (%s)", context.args[0], why.c_str());
+        return 0;
+    }
+    // The recording's header has named its level: that level is played
+    // unless a later -LEVEL names another.
+    Settings().Game.LevelFromCommandLine = 1;
     return 0;
 }
 
 int32_t OptionPSave(const OptionContext& context)
 {
-    GetPacketRecorder().OpenForRecording(context.args[0]);
+    std::string why;
+    const LogLineWatcherSlot previous = SetThreadLogLineWatcher(&KeepRecorderLine, &why);
+    const int32_t opened = GetPacketRecorder().OpenForRecording(context.args[0]);
+    SetThreadLogLineWatcher(previous.watcher, previous.user);
+    if (!opened)
+        TellUser("-PSAVE %s: nothing is recorded (%s)", context.args[0], why.c_str());
     return 0;
 }
 

@@ -116,6 +116,15 @@ public:
 
 // ---- Steps ------------------------------------------------------------------
 
+// A log-line watcher that keeps the latest line, without its line end.
+void KeepLastLine(const char* text, void* user)
+{
+    std::string& line = *static_cast<std::string*>(user);
+    line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+}
+
 void LogCommandLine(int argc, char** argv)
 {
     // One line: the pieces go through the message log one by one.
@@ -172,6 +181,29 @@ bool Check3DRequirement()
     return false;
 }
 
+// DEEPS_OPENGL=1 chooses the device for the run whatever the settings
+// hold: a stored software engine (Engine Id 4, from a run without the
+// device) gives way to the hardware one when it is usable. Only memory
+// changes, so the next run without the variable keeps the stored choice.
+void TakeRequestedHardware3D()
+{
+    const GameMainHooks& hooks = GetGameMainHooks();
+    if (!hooks.hardware3DRequested || !hooks.hardware3DRequested())
+        return;
+    CVideoSettings& video = GetSettings().Video;
+    if (video.EngineId == kEngineDirect3D)
+        return;
+    const int32_t device = hooks.findUsable3DDevice ? hooks.findUsable3DDevice() : FindUsable3DDevice();
+    if (device < 0) {
+        LogMessage("Engine: DEEPS_OPENGL=1, but no usable hardware 3-D device; Engine Id %d kept\n", video.EngineId);
+        return;
+    }
+    LogMessage("Engine: DEEPS_OPENGL=1 takes the hardware 3-D device (Engine Id %d) for this run in place of the "
+               "stored Engine Id %d\n", kEngineDirect3D, video.EngineId);
+    video.EngineId = kEngineDirect3D;
+    video.SavedEngineId = 0;
+}
+
 void ChooseStart(const StartupState& state)
 {
     CGameSettings& game = GetSettings().Game;
@@ -226,8 +258,15 @@ void ShowSplashScreens()
         // wait runs all the same.
         if (LoadArtToSurface(&result, picture, GetSettings().Paths.FrontEndFiles, name,
                              uint32_t(GetSettings().Game.GetArtFileKinds())) == 0) {
-            if (QvScreenSurface* back = display.GetDrawSurface())
-                BlitScreenSurface(*back, 0, 0, picture, nullptr, 0);
+            if (QvScreenSurface* back = display.GetDrawSurface()) {
+                // A window that keeps its own size (800 x 600 in a window)
+                // shows the picture in its middle on black.
+                int32_t x = 0;
+                int32_t y = 0;
+                SplashOrigin(GetScreenSurfaceDesc(*back), GetScreenSurfaceDesc(picture), &x, &y);
+                FillScreenSurface(*back, nullptr, display.Colour(kColourBlack).Value(), 0, 0);
+                BlitScreenSurface(*back, x, y, picture, nullptr, 0);
+            }
             ReleaseScreenSurface(picture);
         }
         display.SwapScreen();
@@ -236,6 +275,12 @@ void ShowSplashScreens()
 }
 
 } // namespace
+
+void SplashOrigin(const QvSurface& screen, const QvSurface& picture, int32_t* x, int32_t* y)
+{
+    *x = screen.width > picture.width ? (screen.width - picture.width) / 2 : 0;
+    *y = screen.height > picture.height ? (screen.height - picture.height) / 2 : 0;
+}
 
 GameMainHooks& GetGameMainHooks()
 {
@@ -257,9 +302,15 @@ int GameMain(int argc, char** argv)
     const GameMainHooks& hooks = GetGameMainHooks();
 
     // 1. One instance at a time; the lock goes with the last owner.
+    // Nothing is logged before this test: the log belongs to the copy that
+    // runs.
     auto mutex = std::make_unique<platform::NamedMutex>(kProgramMutexName);
-    if (mutex->AlreadyExists())
+    if (mutex->AlreadyExists()) {
+        TellUser("another copy of the program is running; this one ends");
         return 0;
+    }
+    if (hooks.afterSingleInstance)
+        hooks.afterSingleInstance();
 
     // 2-3. COM is not needed on this platform.
     StartupState& state = GetStartupState();
@@ -285,20 +336,35 @@ int GameMain(int argc, char** argv)
         return 1;
 
     // 10-11.
-    const int32_t textOpened = OpenTextSystem();
+    std::string textFault;
+    int32_t textOpened = 0;
+    {
+        const LogLineWatcherSlot previous = SetThreadLogLineWatcher(&KeepLastLine, &textFault);
+        textOpened = OpenTextSystem();
+        SetThreadLogLineWatcher(previous.watcher, previous.user);
+    }
     TextSystemOwner text;
-    if (!textOpened)
+    if (!textOpened) {
+        TellUser("the text system did not open: %s",
+                 textFault.empty() ? "no language text could be read" : textFault.c_str());
         return 1;
+    }
     SetApplicationName();
 
     // 12.
-    if (!Check3DRequirement())
+    if (!Check3DRequirement()) {
+        TellUser("no usable 3-D device, and the processor has no MMX for the software engine");
         return 1;
+    }
+    TakeRequestedHardware3D();
 
     // 13-14.
     std::unique_ptr<DisplayOwner> display = std::make_unique<DisplayOwner>();
-    if (!(hooks.openDisplay ? hooks.openDisplay() : GetDisplay().Open()))
+    if (!(hooks.openDisplay ? hooks.openDisplay() : GetDisplay().Open())) {
+        LogMessage("Start-up failed: the display did not open\n");
+        TellUser("the display did not open (see MESSAGE.LOG)");
         return 1;
+    }
     GetDisplay().Logs().errorScreens = g_LibraryLogs.errorScreens;
     if (GetSettings().Video.DefaultsApplied)
         GetSettings().Video.ClearDefaultsApplied();
@@ -320,6 +386,7 @@ int GameMain(int argc, char** argv)
             sound = std::make_unique<SoundOwner>();
             if (!(hooks.initSpeech ? hooks.initSpeech() : GetSpeechSystem().Init())) {
                 LogMessage("Start-up failed: speech did not start\n");
+                TellUser("speech did not start (see MESSAGE.LOG)");
                 return 1;
             }
             speech = std::make_unique<SpeechOwner>();
@@ -330,28 +397,40 @@ int GameMain(int argc, char** argv)
     NetworkOwner network;
     if (!(hooks.openNetwork ? hooks.openNetwork() : NetworkSession::Open())) {
         LogMessage("Start-up failed: the network session layer did not open\n");
+        TellUser("the network session layer did not open (see MESSAGE.LOG)");
         return 1;
     }
 
     // 17-18.
     if (!IsDirectXRecentEnough(GetDisplay())) {
         LogMessage("Start-up failed: DirectX is older than generation %u\n", kMinimumDirectXGeneration);
+        TellUser("DirectX is older than generation %u", kMinimumDirectXGeneration);
         return 1;
     }
     RegisterProgramComponents();
     ComponentsOwner components;
     if (!InitComponents()) {
         LogMessage("Start-up failed: a component did not initialise\n");
+        TellUser("a component did not initialise (see MESSAGE.LOG)");
         return 1;
     }
 
     // 19-20.
     ChooseStart(state);
+    GetGameComponent().ClearStartFailure();
     RunComponentLoop(GetRegisteredComponent(kGameComponent));
+
+    // A run that ends because its game could not start says so at once,
+    // before the splash screens, and ends with status 1.
+    int result = 0;
+    if (const char* failure = GetGameComponent().GetStartFailure(); failure[0]) {
+        TellUser("%s", failure);
+        result = 1;
+    }
 
     // Shut-down: the splash screens, then the owners close the
     // components, the network layer, speech, sound, the display, the text
     // system and the mutex, in that order.
     ShowSplashScreens();
-    return 0;
+    return result;
 }

@@ -14,13 +14,20 @@
 #include <functional>
 
 class CDisplay;
+struct QvSurface;
 
 // 0 after a normal run and when another instance is running; 1 when
-// start-up fails.
+// start-up fails or the run ends because the game it was asked for could
+// not start. Each of those (and a second instance) is told to the user in
+// one line on standard error beside the message log's line.
 int GameMain(int argc, char** argv);
 
 // True when the display's DirectX generation is at least 6.
 bool IsDirectXRecentEnough(CDisplay& display);
+
+// Where a splash picture goes on a screen surface: centred, or at the
+// left or top edge where the picture is as large as the screen or larger.
+void SplashOrigin(const QvSurface& screen, const QvSurface& picture, int32_t* x, int32_t* y);
 
 // The single-instance mutex's name.
 inline constexpr const char* kProgramMutexName = "VRNA MUTEX";
@@ -43,5 +50,13 @@ struct GameMainHooks {
     std::function<uint32_t()> directXVersion;    // the DirectX generation
     std::function<uint8_t()> memoryClass;        // the machine's memory class
     std::function<const char*()> programFile;    // the program file's path
+    // Runs once the single-instance lock is held, before anything is
+    // logged: the program chooses its 3-D device here, so that a second
+    // copy leaves the running copy's log alone. Empty: nothing.
+    std::function<void()> afterSingleInstance;
+    // True when the user asked for the hardware 3-D device (DEEPS_OPENGL=1):
+    // when one is usable the run takes it (Engine Id 2) whatever engine the
+    // settings hold, without storing that choice. Empty: not asked.
+    std::function<bool()> hardware3DRequested;
 };
 GameMainHooks& GetGameMainHooks();

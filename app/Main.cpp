@@ -1,8 +1,9 @@
 // The program's entry: the close request on SIGINT and SIGTERM (as closing
 // the window raises it), a refusal with one line when no display can be
-// opened and the headless mode was not asked for, the hardware 3-D device
-// (OpenGL; DEEPS_OPENGL=1 takes it even on a software renderer such as
-// llvmpipe, and in a headless run), then GameMain.
+// opened and the headless mode was not asked for, then GameMain, which
+// installs the hardware 3-D device (OpenGL; DEEPS_OPENGL=1 takes it even on
+// a software renderer such as llvmpipe, and in a headless run, whatever
+// engine the settings hold) once it holds the single-instance lock.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool openGLAsked = IsSet("DEEPS_OPENGL") && std::strcmp(std::getenv("DEEPS_OPENGL"), "0") != 0;
-    InstallProgramDevice3D(HeadlessRequested(), openGLAsked);
+    // The device is chosen (and logged) once this copy holds the
+    // single-instance lock: a second copy must not touch the first one's log.
+    GameMainHooks& hooks = GetGameMainHooks();
+    hooks.afterSingleInstance = [openGLAsked] { InstallProgramDevice3D(HeadlessRequested(), openGLAsked); };
+    hooks.hardware3DRequested = [openGLAsked] { return openGLAsked; };
     const int result = GameMain(argc, argv);
     RemoveProgramDevice3D();
     return result;

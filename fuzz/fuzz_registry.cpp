@@ -1,7 +1,8 @@
 // Fuzzes the reader of the registry file, which the user may edit by hand:
 // the input is the whole file, placed in a folder of its own; keys are then
-// opened and values read under both roots. A damaged file must read as an
-// empty registry; a crash, hang or overrun is a fault.
+// opened and values read under both roots. A file without the header reads
+// as an empty registry and a line that cannot be read is dropped with the
+// rest kept; a crash, hang or overrun is a fault.
 #include "platform/Registry.h"
 
 #include <cstdint>

@@ -151,6 +151,15 @@ std::string ResolveDiscPath(const std::string& absolute)
     return done;
 }
 
+std::string PathForDisplay(const char* path)
+{
+    std::string shown = path ? path : "";
+    for (char& c : shown)
+        if (c == '\\')
+            c = '/';
+    return shown;
+}
+
 bool IsPlainFileName(const char* name)
 {
     if (!name || !*name)

@@ -37,6 +37,11 @@ int32_t MakeAbsolutePath(int32_t* result, char* dest, size_t destSize, const cha
 // written (so a file about to be created gets the caller's spelling).
 std::string ResolveDiscPath(const std::string& absolute);
 
+// A path as log lines and messages show it: the program's "\" separators
+// written as "/", so that a path joined from an absolute folder and a
+// Windows-style part reads with one separator. Null gives "".
+std::string PathForDisplay(const char* path);
+
 // Checks for names that come from outside (command line, console, level
 // data, saved games, a network peer, archive directories).
 //

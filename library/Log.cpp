@@ -3,8 +3,10 @@
 #include "library/ErrorReport.h"
 #include "library/LogFormat.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -16,7 +18,47 @@ std::mutex g_logMutex;
 thread_local LogMessageSinkSlot t_sink;
 // The text of this thread's hashed lines.
 thread_local char t_line[sizeof g_logBuffer];
+// The watcher of this thread's lines, if any.
+thread_local LogLineWatcherSlot t_watcher;
+// The message log's path once a line could not be written to it: the user
+// is told once per path.
+char g_unwritableLog[512];
+
+void Watch(const char* line)
+{
+    if (t_watcher.watcher)
+        t_watcher.watcher(line, t_watcher.user);
+}
+
+// Once a run per log path: a log that cannot be written is otherwise lost
+// without a word, as its lines are where failures are told.
+void TellLogUnwritable(const QvLogFile& log)
+{
+    if (std::strncmp(g_unwritableLog, log.Path(), sizeof g_unwritableLog) == 0)
+        return;
+    std::snprintf(g_unwritableLog, sizeof g_unwritableLog, "%s", log.Path());
+    TellUser("the message log %s cannot be written (%s); its lines are lost", log.Path(), std::strerror(errno));
+}
 } // namespace
+
+LogLineWatcherSlot SetThreadLogLineWatcher(LogLineWatcher watcher, void* user)
+{
+    const LogLineWatcherSlot previous = t_watcher;
+    t_watcher.watcher = watcher;
+    t_watcher.user = watcher ? user : nullptr;
+    return previous;
+}
+
+void TellUser(const char* format, ...)
+{
+    char text[sizeof g_logBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "deeps: %s\n", text);
+    std::fflush(stderr);
+}
 
 LogMessageSinkSlot SetThreadLogMessageSink(LogMessageSink sink, void* user)
 {
@@ -69,6 +111,7 @@ void LogMessage(const char* format, ...)
             va_start(args, format);
             std::vsnprintf(line, sizeof line, format, args);
         }
+        Watch(line);
         t_sink.sink(line, t_sink.user);
     } else {
         std::lock_guard<std::mutex> hold(g_logMutex);
@@ -81,8 +124,9 @@ void LogMessage(const char* format, ...)
         int32_t result;
         if (!log.IsOpen())
             log.Open(&result, kMessageLogName, kLogStandard);
-        if (log.IsOpen())
-            log.Write(&result, g_logBuffer);
+        if (log.IsOpen() && log.Write(&result, g_logBuffer) != 0)
+            TellLogUnwritable(log);
+        Watch(g_logBuffer);
     }
     va_end(args);
 }

@@ -31,6 +31,26 @@ LogMessageSinkSlot SetThreadLogMessageHash(LogTextHash* hash);
 // Puts back a slot these answered, sink or hash.
 void RestoreThreadLogMessageSink(const LogMessageSinkSlot& slot);
 
+// A watcher of one thread's message-log lines: while it is installed,
+// every line that LogMessage on that thread writes to the file or hands to
+// a sink is also shown to it (hashed lines are not). The program's start-up
+// and game start keep the line that says why a step failed, to tell the
+// user. Installing null removes it; answers the watcher (and user value)
+// installed before, to be put back with the same call.
+using LogLineWatcher = void (*)(const char* text, void* user);
+struct LogLineWatcherSlot {
+    LogLineWatcher watcher = nullptr;
+    void* user = nullptr;
+};
+LogLineWatcherSlot SetThreadLogLineWatcher(LogLineWatcher watcher, void* user);
+
+// One line for the user on standard error, "deeps: " and the text (cut to
+// 511 characters) and a line end, for what ends or changes the run that the
+// user cannot see otherwise: a game that could not start, a second copy, a
+// log or recording that cannot be written, a playback that ended. The
+// caller logs its own line.
+void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The game turn that log and error lines carry ("GT %d"); the world sets it
 // every turn.
 int32_t GetCurrentGameTurn();

@@ -218,7 +218,7 @@ int32_t QvResourceIndex::GetResource(QvResourceEntry* entry, QvResource** object
         int32_t made;
         const bool exists = MakeAbsolutePath(&made, absolute, sizeof absolute, path.c_str()) == 0 &&
                             DiscFileExists(absolute);
-        LogMessage("Resource %u: %s %s\n", entry->id, path.c_str(), exists ? "cannot be opened" : "is missing");
+        LogMessage("Resource %u: %s %s\n", entry->id, PathForDisplay(path.c_str()).c_str(), exists ? "cannot be opened" : "is missing");
         return -1;
     }
     QvResource* loaded = nullptr;

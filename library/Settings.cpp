@@ -1,5 +1,7 @@
 #include "library/Settings.h"
 
+#include "platform/Registry.h"
+
 #include "library/Random.h"
 #include "library/RegistryKey.h"
 #include "library/gfx/AlphaBlit.h"
@@ -97,6 +99,9 @@ void LoadSettings()
 
 void LoadSettings(CSettings& settings)
 {
+    // A write killed between its temporary file and the rename leaves the
+    // file behind; the program holds its single-instance lock by now.
+    platform::RegistryRemoveStaleTemporaryFiles();
     {
         // The configuration version, as 4 raw bytes (a shorter value leaves
         // the high bytes 0); a failure counts as 0.

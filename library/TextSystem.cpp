@@ -82,7 +82,7 @@ QvResource* LoadResource(uint32_t id, uint16_t kind, bool report = false)
     QvResourceEntry* entry = index->FindEntry(id);
     if (QvResourceIndex::GetEntryKind(entry) != kind) {
         if (report && !entry)
-            LogMessage("Text: %sResIdx.dat has no resource %u\n", index->GetFolderPath(), id);
+            LogMessage("Text: %sResIdx.dat has no resource %u\n", PathForDisplay(index->GetFolderPath()).c_str(), id);
         else if (report)
             LogMessage("Text: resource %u (%s) is of kind %u, not %u\n", id, index->GetEntryPath(id).c_str(),
                        unsigned(entry->kind), unsigned(kind));
@@ -164,7 +164,7 @@ int32_t OpenTextSystem()
         const char* folder = system.folderOverridden ? system.folder.c_str() : GetSettings().Paths.TextPath;
         int32_t opened;
         if (folder[0] == 0 || system.storage.Open(&opened, folder) != 0) {
-            LogMessage("Text: no text folder %s\n", folder);
+            LogMessage("Text: no text folder %s\n", PathForDisplay(folder).c_str());
             return 0;
         }
         system.storageOpen = true;
@@ -179,7 +179,7 @@ int32_t OpenTextSystem()
     }
     if (!selected) {
         LogMessage("Text: no language folder of %s (%s, Default or English) holds a readable ResIdx.dat\n",
-                   system.storage.GetBasePath(), names[0] ? names[0] : "");
+                   PathForDisplay(system.storage.GetBasePath()).c_str(), names[0] ? names[0] : "");
         return 0;
     }
     // The index keeps both converters once loaded; the tables and faces

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,11 +378,16 @@ bool ParseValueLine(const std::string& line, Value& value)
     return false;
 }
 
-// Parses the whole file; on any fault the tree is left empty and the line of
-// the fault returned through badLine.
-bool ParseFile(const std::string& text, Tree& tree, int& badLine)
+// Parses the whole file. A file that does not start with the header is no
+// registry: false, the tree left empty and badLine 1. Otherwise every line
+// that can be read is kept and each one that cannot is dropped, its number
+// added to dropped: a value line that does not parse, a key line that does
+// not name a key, and the value lines below such a key (they belong to no
+// key that can be named). One damaged line costs only what it held.
+bool ParseFile(const std::string& text, Tree& tree, int& badLine, std::vector<int>& dropped)
 {
     badLine = 0;
+    dropped.clear();
     Key* current = nullptr;
     bool headerSeen = false;
     size_t pos = 0;
@@ -394,28 +401,33 @@ bool ParseFile(const std::string& text, Tree& tree, int& badLine)
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        // A raw zero byte is never part of the format (texts escape it).
-        if (line.find('\0') != std::string::npos) {
-            badLine = lineNumber;
-            return false;
-        }
         // An editor may start the file with a UTF-8 byte-order mark.
         if (lineNumber == 1 && line.compare(0, 3, "\xef\xbb\xbf") == 0)
             line.erase(0, 3);
         if (!headerSeen) {
             if (line != kHeader) {
+                tree = Tree();
                 badLine = lineNumber;
                 return false;
             }
             headerSeen = true;
             continue;
         }
+        // A raw zero byte is never part of the format (texts escape it).
+        if (line.find('\0') != std::string::npos) {
+            // A key line's values would otherwise go to the key above it.
+            if (line[0] == '[')
+                current = nullptr;
+            dropped.push_back(lineNumber);
+            continue;
+        }
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[') {
+            current = nullptr;
             if (line.back() != ']' || line.size() < 3) {
-                badLine = lineNumber;
-                return false;
+                dropped.push_back(lineNumber);
+                continue;
             }
             std::string path = line.substr(1, line.size() - 2);
             std::string rootName = path.substr(0, path.find('\\'));
@@ -428,8 +440,8 @@ bool ParseFile(const std::string& text, Tree& tree, int& badLine)
             if (ok && rootName.size() < path.size())
                 ok = SplitPath(path.c_str() + rootName.size() + 1, names) && !names.empty();
             if (!ok) {
-                badLine = lineNumber;
-                return false;
+                dropped.push_back(lineNumber);
+                continue;
             }
             current = &tree.roots[root];
             for (const auto& name : names) {
@@ -445,8 +457,8 @@ bool ParseFile(const std::string& text, Tree& tree, int& badLine)
         }
         Value value;
         if (!current || !ParseValueLine(line, value)) {
-            badLine = lineNumber;
-            return false;
+            dropped.push_back(lineNumber);
+            continue;
         }
         if (Value* old = FindValue(*current, value.name))
             *old = std::move(value);
@@ -458,6 +470,18 @@ bool ParseFile(const std::string& text, Tree& tree, int& badLine)
         return false;
     }
     return true;
+}
+
+// "5", "5, 9" or "5, 9, 12 and 4 more": the dropped lines of a report.
+std::string LineList(const std::vector<int>& lines)
+{
+    constexpr size_t kShown = 10;
+    std::string list;
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i)
+        list += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kShown)
+        list += " and " + std::to_string(lines.size() - kShown) + " more";
+    return list;
 }
 
 // ------------------------------------------------------------------ writing
@@ -642,17 +666,29 @@ void Load(Loaded& loaded)
     }
     close(fd);
     int badLine = 0;
-    if (ok && ParseFile(text, loaded.tree, badLine))
+    std::vector<int> dropped;
+    const bool parsed = ok && ParseFile(text, loaded.tree, badLine, dropped);
+    if (parsed && dropped.empty())
         return;
-    loaded.tree = Tree();
+    if (!parsed)
+        loaded.tree = Tree();
+    // Kept aside before the next write replaces it, as the dropped lines
+    // are not written again.
     loaded.damaged = true;
     // One report per damaged file, not one per operation.
     std::string identity = path + ":" + std::to_string(st.st_size) + ":" +
         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
     if (identity != S().lastDamageReported) {
         S().lastDamageReported = identity;
-        Report("Registry file " + path + " is damaged (line " + std::to_string(badLine) +
-            "); reading it as empty");
+        if (parsed)
+            Report("Registry file " + path + " is damaged: line" + (dropped.size() > 1 ? "s " : " ") +
+                LineList(dropped) + " cannot be read and " + (dropped.size() > 1 ? "are" : "is") +
+                " dropped; every other value is kept");
+        else if (!ok)
+            Report("Registry file " + path + " cannot be read whole; reading it as empty");
+        else
+            Report("Registry file " + path + " is damaged (line " + std::to_string(badLine) +
+                "): it is not a registry file; reading it as empty");
     }
 }
 
@@ -1006,6 +1042,43 @@ void SetRegistryWritesFail(bool fail)
 {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().writesFail = fail;
+}
+
+int RegistryRemoveStaleTemporaryFiles()
+{
+    std::lock_guard<std::mutex> lock(S().mutex);
+    const std::string folder = FolderLocked();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const std::string prefix = std::string(kFileName) + ".tmp";
+    const pid_t self = getpid();
+    int removed = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // "<pid>.<n>", digits only, as Save names them.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || dot > 9 ||
+            rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        // A write in progress is left alone: its process still runs.
+        if (pid <= 0 || pid == long(self) || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (unlink(path.c_str()) == 0) {
+            ++removed;
+            Report("Registry file " + path + ", left by a write that was interrupted, is removed");
+        }
+    }
+    closedir(dir);
+    return removed;
 }
 
 void SetRegistryLogHook(void (*hook)(const char* line))

@@ -9,11 +9,13 @@
 // handles and several processes see each other's changes, and every change is
 // written to a temporary file, flushed to the disc and renamed over the old
 // file, so a reader never sees a half-written registry; the new file keeps
-// the old one's permissions. A missing or damaged file reads as an empty
-// registry; before a damaged file is replaced by the first write it is kept
-// under a name no earlier copy has ("registry.txt.damaged", then
-// "registry.txt.damaged.1" and so on), so no copy of the user's settings is
-// lost.
+// the old one's permissions. A missing file, and one that does not start
+// with the header line, reads as an empty registry; in a file that does,
+// each line that cannot be read (and each value below a key line that
+// cannot) is dropped and reported and every other value is kept. Before a
+// damaged file is replaced by the first write it is kept under a name no
+// earlier copy has ("registry.txt.damaged", then "registry.txt.damaged.1"
+// and so on), so no copy of the user's settings is lost.
 //
 // The registry never writes where the user did not let it: a file whose
 // permission bits do not allow writing (even to a process that could
@@ -130,6 +132,14 @@ void SetRegistryFolderOverride(const std::string& folder);
 // key deleted) fails with kRegistryWriteFault and the file stays as it is,
 // as on a disc that cannot be written; reading goes on.
 void SetRegistryWritesFail(bool fail);
+
+// Removes the temporary files ("registry.txt.tmp<pid>.<n>") that writes of
+// processes no longer running left in the registry's folder when they were
+// killed between creating and renaming them; a file of a running process
+// (a write in progress) stays. Each removal is reported. The program calls
+// it once at start-up, holding its single-instance lock. Answers how many
+// were removed.
+int RegistryRemoveStaleTemporaryFiles();
 
 // Where the registry reports a damaged file (one line, no line end). The
 // library installs its message log here; without a hook the line goes to

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/PCEngineInterface.h"
 #include "game/bridge/Bridge.h"
@@ -19,6 +20,7 @@
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
+#include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/FilePath.h"
 #include "library/LibraryCore.h"
@@ -88,6 +90,41 @@ bool PlainNarrowName(const char16_t* wide, char (&name)[CGameSettings::kNameLeng
         return false;
     return IsPlainFileName(name);
 }
+
+// The lines a load logs, kept to tell the user why it failed: the first
+// that names a data file and its fault, and the last.
+struct LoadLines {
+    std::string fileLine;
+    std::string lastLine;
+
+    static void Watch(const char* text, void* user)
+    {
+        LoadLines& lines = *static_cast<LoadLines*>(user);
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.empty())
+            return;
+        if (lines.fileLine.empty() &&
+            (line.rfind("World data file ", 0) == 0 || line.rfind("Level file ", 0) == 0))
+            lines.fileLine = line;
+        lines.lastLine = line;
+    }
+    // The reason to give: the file's line, else the last line.
+    const std::string& Reason() const { return fileLine.empty() ? lastLine : fileLine; }
+};
+
+// Watches the calling thread's log lines for the life of the object.
+class WatchLoadLines {
+public:
+    explicit WatchLoadLines(LoadLines& lines) : m_previous(SetThreadLogLineWatcher(&LoadLines::Watch, &lines)) {}
+    ~WatchLoadLines() { SetThreadLogLineWatcher(m_previous.watcher, m_previous.user); }
+    WatchLoadLines(const WatchLoadLines&) = delete;
+    WatchLoadLines& operator=(const WatchLoadLines&) = delete;
+
+private:
+    LogLineWatcherSlot m_previous;
+};
 
 } // namespace
 
@@ -200,8 +237,17 @@ int32_t CGameComponent::FailStart(const char* format, ...)
     std::vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
     LogMessage("Game start failed: %s\n", reason);
+    SetStartFailure("cannot start the game: %s", reason);
     UndoStart();
     return 0;
+}
+
+void CGameComponent::SetStartFailure(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_startFailure, sizeof m_startFailure, format, args);
+    va_end(args);
 }
 
 void CGameComponent::UndoStart()
@@ -230,6 +276,7 @@ int32_t CGameComponent::StartGame()
     CFrontEndScene* scene = GetFrontEndScene();
     // Only the game that sets it shows it.
     GameEndTextId = 0;
+    ClearStartFailure();
     m_frontEndEntered = false;
 
     if (IsZeroGuid(video.D3DDeviceGuid)) {
@@ -335,21 +382,30 @@ int32_t CGameComponent::LoadGame()
     if (game.LoadSavedGame) {
         if (!PlainNarrowName(game.SavedGameName, name)) {
             LogMessage("Game start failed: the saved game's name is not a plain file name\n");
+            SetStartFailure("cannot load the saved game: its name is not a plain file name");
             return 0;
         }
         char path[kMaxPath];
         const int length = std::snprintf(path, sizeof path, "%s%s", GetSettings().Paths.SavePath, name);
         if (length < 0 || size_t(length) >= sizeof path) {
             LogMessage("Game start failed: the saved game's path is too long\n");
+            SetStartFailure("cannot load the saved game %s: its path is too long", name);
             return 0;
         }
         world.ShowLoadingScreen();
         world.FreeLoadingScreen();
         world.StartLoadingProgress();
-        const int32_t read = world.ReadSavedGame(path);
+        LoadLines lines;
+        int32_t read = 0;
+        {
+            WatchLoadLines watch(lines);
+            read = world.ReadSavedGame(path);
+        }
         world.EndLoadingProgress();
         if (!read) {
             LogMessage("Game start failed: the saved game %s could not be read\n", name);
+            SetStartFailure("cannot load the saved game %s: %s", PathForDisplay(path).c_str(),
+                            lines.Reason().empty() ? "it could not be read" : lines.Reason().c_str());
             return 0;
         }
         return 1;
@@ -358,17 +414,44 @@ int32_t CGameComponent::LoadGame()
         return 1;
     if (!PlainNarrowName(game.LevelName, name)) {
         LogMessage("Game start failed: the level's name is not a plain file name\n");
+        SetStartFailure("cannot start the level: its name is not a plain file name");
         return 0;
     }
+    return LoadLevel(name);
+}
+
+int32_t CGameComponent::LoadLevel(const char* name)
+{
+    CWorld& world = World();
     world.ShowLoadingScreen();
     world.FreeLoadingScreen();
     world.StartLoadingProgress();
-    if (!world.LoadLevel(name)) {
+    // A level that is not there is told as missing; the world would only
+    // find that its files do not validate.
+    char path[kMaxPath];
+    const int length = std::snprintf(path, sizeof path, "%sMaps\\%s.vwd", GetSettings().Paths.EditorPath, name);
+    const bool fits = length > 0 && size_t(length) < sizeof path;
+    const bool missing = fits && (!DiscFileExists(path) || DiscIsDirectory(path));
+    LoadLines lines;
+    int32_t loaded = 0;
+    if (missing) {
+        LogMessage("Level %s: its file %s does not exist\n", name, PathForDisplay(path).c_str());
+    } else {
+        WatchLoadLines watch(lines);
+        loaded = world.LoadLevel(name);
+    }
+    if (!loaded) {
         world.EndLoadingProgress();
         world.FreeLoadingScreen();
         SetGameMessageText("Unable to load level, %s", name);
         // The message text is not shown anywhere yet: the log keeps it.
         LogMessage("Unable to load level, %s\n", name);
+        if (missing)
+            SetStartFailure("cannot start the level %s: its file %s does not exist", name,
+                            PathForDisplay(path).c_str());
+        else
+            SetStartFailure("cannot start the level %s: %s (see MESSAGE.LOG)", name,
+                            lines.Reason().empty() ? "its files could not be read" : lines.Reason().c_str());
         return 0;
     }
     world.EndLoadingProgress();

@@ -92,6 +92,13 @@ public:
     // The turn source of the current game (null before the first start).
     CCommunicationInterface* TurnSource() const { return m_turnSource; }
 
+    // Why the latest start failed, one line for the user naming what could
+    // not be used and why ("cannot start the level X: its file ... does not
+    // exist"); "" after a start that succeeded. The program's main tells
+    // the user when the run ends on it.
+    const char* GetStartFailure() const { return m_startFailure; }
+    void ClearStartFailure() { m_startFailure[0] = 0; }
+
 private:
     // Logs "Game start failed: " and the reason, undoes the start; 0.
     int32_t FailStart(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -99,9 +106,14 @@ private:
     // Steps 9: the level or saved game; 0 after its own log line.
     int32_t LoadGame();
     void ShowGameEndText();
+    // Keeps the user's line of a failed start.
+    void SetStartFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The level's start: 0 after its own log line and the user's line.
+    int32_t LoadLevel(const char* name);
 
     CCommunicationInterface* m_turnSource = nullptr;
     bool m_frontEndEntered = false;
+    char m_startFailure[512] = "";
     // Pacing: the pass that started the current run of passes, and how
     // many passes since (the next deadline is start + count / rate).
     uint32_t m_paceStart = 0;

@@ -342,8 +342,10 @@ int32_t CGameManager::RunTurns()
                 return 0;  // the local player has left the game
         }
 
-        // QuitTurn 0 never matches: game turns start at 1.
-        if (recorder.IsPlayingBack() && uint32_t(recorder.QuitTurn) == GameTurn)
+        // The quit turn ends every game, played back, recorded or neither,
+        // after its turn is recorded; not the front end's own level. 0
+        // never matches: game turns start at 1.
+        if (mode != kFrontEndSceneGameMode && recorder.QuitTurn > 0 && uint32_t(recorder.QuitTurn) == GameTurn)
             return 0;
         // A turn that pauses still counts; while paused the turn stays put.
         if (!(wasPaused && Paused))

@@ -97,8 +97,8 @@ public:
 
     // One frame step (above); active is the window's active state. 1 to go
     // on, 0 to end the game: the interface's input or the end of the frame
-    // failed, the local player left, the game is over, the playback reached
-    // its quit turn, or a resync failed.
+    // failed, the local player left, the game is over, the game reached the
+    // recorder's quit turn (-PQUIT), or a resync failed.
     int32_t RunFrame(int32_t active);
 
     // At the end of a game: Running = 0, then the timing counters of the

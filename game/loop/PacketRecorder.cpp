@@ -2,12 +2,14 @@
 
 #include "library/ByteStream.h"
 #include "library/GameSettings.h"
+#include "library/FilePath.h"
 #include "library/Log.h"
 #include "library/Settings.h"
 #include "library/TextConvert.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -84,6 +86,21 @@ void PacketRecorder::Close()
     m_mode = kIdle;
 }
 
+namespace {
+
+// A recording's path as the user finds it on disc: below the program's
+// folder, with one kind of separator.
+std::string AbsoluteForLog(const char* path)
+{
+    char absolute[kMaxPath];
+    int32_t made = 0;
+    if (MakeAbsolutePath(&made, absolute, sizeof absolute, path) != 0)
+        return PathForDisplay(path);
+    return PathForDisplay(absolute);
+}
+
+} // namespace
+
 int32_t PacketRecorder::OpenForRecording(const char* name)
 {
     Close();
@@ -94,11 +111,11 @@ int32_t PacketRecorder::OpenForRecording(const char* name)
     }
     int32_t result;
     if (DiscEnsureDirectory(&result, GetFolderName()) != 0) {
-        LogMessage("PacketRecord: cannot create the folder %s\n", GetFolderName());
+        LogMessage("PacketRecord: cannot create the folder %s\n", AbsoluteForLog(GetFolderName()).c_str());
         return 0;
     }
     if (m_file.Open(&result, path, kModeWriteNew) != 0) {
-        LogMessage("PacketRecord: cannot create %s\n", path);
+        LogMessage("PacketRecord: cannot create %s\n", AbsoluteForLog(path).c_str());
         return 0;
     }
     m_fileOpen = 1;
@@ -120,13 +137,14 @@ int32_t PacketRecorder::OpenForPlayback(const char* name, int32_t turnsPerFrame,
     }
     int32_t result;
     if (m_file.Open(&result, path, kModeRead) != 0) {
-        LogMessage("PacketRecord: cannot open %s\n", path);
+        LogMessage("PacketRecord: cannot open %s\n", AbsoluteForLog(path).c_str());
         return 0;
     }
     m_fileOpen = 1;
     std::snprintf(m_path, sizeof m_path, "%s", path);
     m_mode = kPlayingBack;
     m_playbackEnded = false;
+    m_turnsRead = 0;
 
     uint8_t header[kHeaderBytes];
     char levelName[kLevelNameBytes];
@@ -215,7 +233,14 @@ int32_t PacketRecorder::ReadTurn(TurnPacket& packet)
     uint8_t record[kTurnPacketBytes + kViewBytes];
     const int32_t headerRead = m_file.Read(record, kTurnPacketHeaderBytes);
     if (headerRead <= 0) {
-        m_playbackEnded = true;  // the end of the recording
+        // The end of the recording: from this turn on the game is played
+        // live, which the user is told, as the view no longer follows the
+        // recording.
+        m_playbackEnded = true;
+        LogMessage("PacketRecord: the recording %s ends after its %d turns; the game goes on live\n",
+                   AbsoluteForLog(m_path).c_str(), m_turnsRead);
+        TellUser("the recording %s ends after its %d turns; the game goes on live", AbsoluteForLog(m_path).c_str(),
+                 m_turnsRead);
         return 0;
     }
     const char* fault = nullptr;
@@ -231,7 +256,10 @@ int32_t PacketRecorder::ReadTurn(TurnPacket& packet)
             fault = "a turn record is cut short";
     }
     if (fault) {
-        LogMessage("PacketRecord: %s at GT %u of %s; the game goes on live\n", fault, packet.GameTurn, m_path);
+        LogMessage("PacketRecord: %s at GT %u of %s; the game goes on live\n", fault, packet.GameTurn,
+                   AbsoluteForLog(m_path).c_str());
+        TellUser("the recording %s: %s after its %d turns; the game goes on live", AbsoluteForLog(m_path).c_str(),
+                 fault, m_turnsRead);
         m_playbackEnded = true;
         return 0;
     }
@@ -244,6 +272,7 @@ int32_t PacketRecorder::ReadTurn(TurnPacket& packet)
     position.Z = in.I32();
     packet = read;
     PlaybackView = position;
+    ++m_turnsRead;
     return 1;
 }
 

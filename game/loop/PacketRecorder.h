@@ -72,9 +72,10 @@ public:
     void ProcessTurn(TurnPacket& packet, const ViewPosition& view);
     // Reads the next turn over the packet and its view position into
     // PlaybackView; 1 when it did. Whole records only: at the end of the
-    // file, or at a short record or a command count above 16 (each with a
-    // log line), reading ends for this playback and the live packets are
-    // used from then on; 0 and the packet unchanged.
+    // file, or at a short record or a command count above 16, reading ends
+    // for this playback and the live packets are used from then on, which
+    // a log line and a line on standard error tell (the game goes on
+    // live); 0 and the packet unchanged.
     int32_t ReadTurn(TurnPacket& packet);
 
     // The open path's part after its last backslash ("" when none is open).
@@ -90,7 +91,7 @@ public:
 
     // Set by the openers, options and console commands:
     int32_t TurnsPerFrame = 0;  // playback: 0 normal speed, N exactly N turns a frame ("render frequency")
-    int32_t QuitTurn = 0;       // playback: the game ends at this game turn; 0 never matches
+    int32_t QuitTurn = 0;       // every game but the front end's level ends at this game turn; 0 never matches
     int32_t CameraReplay = 1;   // 0: recorded view positions are not applied in playback
     int32_t Number = 0;         // set with NumberSet by an option; nothing reads them
     int32_t NumberSet = 0;
@@ -112,6 +113,8 @@ private:
     QvDiscFile m_file;
     int32_t m_headerWritten = 0;
     bool m_playbackEnded = false;
+    // Whole records played back since the file was opened.
+    int32_t m_turnsRead = 0;
 };
 
 // Builds the path of a recording from its name: a plain name, or one

@@ -595,7 +595,7 @@ int32_t WorldDataReader::ReadFile(const char* name, WorldDataResult* result) con
         }
         std::snprintf(chosen, sizeof chosen, "%s", name);
         if (!HasExtension(chosen, "VWD") && !HasExtension(chosen, "VLD")) {
-            LogMessage("World data file %s: %s\n", chosen, WorldDataResultText(WorldDataResult::WrongKind));
+            LogMessage("World data file %s: %s\n", PathForDisplay(chosen).c_str(), WorldDataResultText(WorldDataResult::WrongKind));
             return Answer(result, WorldDataResult::WrongKind) == WorldDataResult::Ok;
         }
         DiscOpenFile(&opened, &file, chosen, kModeRead | kFileMultimedia);
@@ -614,7 +614,7 @@ int32_t WorldDataReader::ReadFile(const char* name, WorldDataResult* result) con
         if (opened == 0 && HasExtension(chosen, "VLF")) {
             int32_t closed;
             DiscCloseFile(&closed, file);
-            LogMessage("World data file %s: %s\n", chosen, WorldDataResultText(WorldDataResult::WrongKind));
+            LogMessage("World data file %s: %s\n", PathForDisplay(chosen).c_str(), WorldDataResultText(WorldDataResult::WrongKind));
             return Answer(result, WorldDataResult::WrongKind) == WorldDataResult::Ok;
         }
     }
@@ -635,7 +635,7 @@ int32_t WorldDataReader::ReadFile(const char* name, WorldDataResult* result) con
     DiscCloseFile(&closed, file);
     // A refusal is its callback's own to report.
     if (read != WorldDataResult::Ok && read != WorldDataResult::CallbackRefused)
-        LogMessage("World data file %s: chunk %d at offset %d: %s\n", chosen, chunkId, chunkOffset,
+        LogMessage("World data file %s: chunk %d at offset %d: %s\n", PathForDisplay(chosen).c_str(), chunkId, chunkOffset,
                    WorldDataResultText(read));
     return Answer(result, read) == WorldDataResult::Ok;
 }

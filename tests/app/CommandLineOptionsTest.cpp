@@ -208,6 +208,8 @@ TEST_F(CommandLineOptionsTest, PlaybackWithTurnsPerFrameAndANegativeCountAsTimed
     EXPECT_EQ(GetPacketRecorder().GetMode(), PacketRecorder::kPlayingBack);
     EXPECT_EQ(GetPacketRecorder().TurnsPerFrame, 3);
     EXPECT_EQ(Narrow(GetSettings().Game.LevelName), "Sample1");
+    // The recording's level is the one to play, as -LEVEL would name it.
+    EXPECT_EQ(GetSettings().Game.LevelFromCommandLine, 1);
 
     EXPECT_EQ(Apply({"-pload", "demo", "-4"}), 0);
     EXPECT_EQ(GetPacketRecorder().GetMode(), PacketRecorder::kPlayingBack);
@@ -218,8 +220,19 @@ TEST_F(CommandLineOptionsTest, ARecordingNameThatLeavesItsFolderOpensNothing)
 {
     EXPECT_EQ(Apply({"-PLOAD", "../demo", "1"}), 0);
     EXPECT_EQ(GetPacketRecorder().GetMode(), PacketRecorder::kIdle);
+    // No level was named: the start is chosen as without the option.
+    EXPECT_EQ(GetSettings().Game.LevelFromCommandLine, 0);
     EXPECT_EQ(Apply({"-PSAVE", "/tmp/demo"}), 0);
     EXPECT_EQ(GetPacketRecorder().GetMode(), PacketRecorder::kIdle);
+}
+
+TEST_F(CommandLineOptionsTest, ALaterLevelOptionWinsOverTheRecordingsLevel)
+{
+    PlaceRecording("demo.sav");
+    EXPECT_EQ(Apply({"-PLOAD", "demo", "0", "-LEVEL", "Duel1"}), 0);
+    EXPECT_EQ(GetPacketRecorder().GetMode(), PacketRecorder::kPlayingBack);
+    EXPECT_EQ(Narrow(GetSettings().Game.LevelName), "Duel1");
+    EXPECT_EQ(GetSettings().Game.LevelFromCommandLine, 1);
 }
 
 TEST_F(CommandLineOptionsTest, LanguageAndCDPathTooLongOrNotPlainAreRefusedAndTheFieldKept)

@@ -15,6 +15,7 @@
 #include "app/StartupState.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempDir.h"
+#include "game/loop/GameComponent.h"
 #include "game/loop/PacketRecorder.h"
 #include "library/Component.h"
 #include "library/Display.h"
@@ -28,6 +29,7 @@
 #include "library/SystemInfo.h"
 #include "library/TextConvert.h"
 #include "library/TextSystem.h"
+#include "library/gfx/Surface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -238,7 +240,12 @@ TEST_F(GameMainTest, ASecondInstanceReturnsZeroAtOnce)
 {
     platform::NamedMutex first(kProgramMutexName);
     ASSERT_FALSE(first.AlreadyExists());
+    // The program's 3-D device is chosen (and logged) only by the copy that
+    // holds the lock.
+    int deviceChoices = 0;
+    GetGameMainHooks().afterSingleInstance = [&deviceChoices] { ++deviceChoices; };
     EXPECT_EQ(Run({"-LEVEL", "Sample1"}), 0);
+    EXPECT_EQ(deviceChoices, 0);
     EXPECT_EQ(log.Messages().find("Cmd Line: "), std::string::npos);
     EXPECT_TRUE(presents.empty());
     EXPECT_FALSE(GetDisplay().IsOpen());
@@ -246,17 +253,24 @@ TEST_F(GameMainTest, ASecondInstanceReturnsZeroAtOnce)
 
 TEST_F(GameMainTest, QAloneStartsTheLevelNamedLevel)
 {
-    // There is no level "LEVEL": the game cannot start and the run ends.
-    EXPECT_EQ(Run({"-Q"}), 0);
+    // There is no level "LEVEL": the game cannot start, the run ends with
+    // status 1 and the user is told the level is missing.
+    EXPECT_EQ(Run({"-Q"}), 1);
     EXPECT_EQ(GetSettings().Game.GameMode, 1);
     EXPECT_EQ(Narrow(GetSettings().Game.LevelName), "LEVEL");
     EXPECT_NE(log.Messages().find("Unable to load level, LEVEL"), std::string::npos);
+    EXPECT_NE(log.Messages().find("Level LEVEL: its file "), std::string::npos) << log.Messages();
+    const std::string failure = GetGameComponent().GetStartFailure();
+    EXPECT_EQ(failure.find("cannot start the level LEVEL: its file "), 0u) << failure;
+    EXPECT_NE(failure.find("/data/editor/Maps/LEVEL.vwd does not exist"), std::string::npos) << failure;
     ExpectNothingOpen("-Q");
 }
 
 TEST_F(GameMainTest, WithoutALevelOptionTheFrontEndIsChosenAndTheRunEnds)
 {
-    EXPECT_EQ(Run({}), 0);
+    // The front end is not there yet: the run ends with status 1, saying so.
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_EQ(std::string(GetGameComponent().GetStartFailure()), "cannot start the game: the front end did not start");
     const CGameSettings& game = GetSettings().Game;
     EXPECT_EQ(game.GameMode, 5);
     EXPECT_EQ(game.FrontEndActive, 1);
@@ -272,7 +286,7 @@ TEST_F(GameMainTest, PdStartsThePetDungeonAndTheMemoryClassIsKept)
 {
     GetGameMainHooks().memoryClass = [] { return uint8_t(1); };
     // There is no level "LEVEL" to be the pet dungeon: the run ends.
-    EXPECT_EQ(Run({"-PD"}), 0);
+    EXPECT_EQ(Run({"-PD"}), 1);
     EXPECT_EQ(GetSettings().Game.GameMode, 4);
     EXPECT_EQ(GetSettings().Game.LocalPlayerNumber, 3);
     EXPECT_EQ(GetStartupState().MemoryClass, 1);
@@ -350,3 +364,31 @@ TEST(DirectXTest, TheStandInIsRecentEnough)
 }
 
 } // namespace
+
+TEST(GameMainSplash, APictureGoesInTheMiddleOfALargerScreenAndAtItsCornerOtherwise)
+{
+    struct Case {
+        int32_t screenWidth, screenHeight, pictureWidth, pictureHeight, x, y;
+    };
+    const Case cases[] = {
+        {800, 600, 640, 480, 80, 60},   // a window that kept its size
+        {640, 480, 640, 480, 0, 0},     // the splash mode itself
+        {1024, 768, 640, 480, 192, 144},
+        {512, 384, 640, 480, 0, 0},     // larger than the screen: its corner
+        {800, 480, 640, 480, 80, 0},
+        {801, 601, 640, 480, 80, 60},   // an odd margin rounds down
+    };
+    for (const Case& c : cases) {
+        QvSurface screen;
+        screen.width = c.screenWidth;
+        screen.height = c.screenHeight;
+        QvSurface picture;
+        picture.width = c.pictureWidth;
+        picture.height = c.pictureHeight;
+        int32_t x = -1;
+        int32_t y = -1;
+        SplashOrigin(screen, picture, &x, &y);
+        EXPECT_EQ(x, c.x) << c.screenWidth << " x " << c.screenHeight;
+        EXPECT_EQ(y, c.y) << c.screenWidth << " x " << c.screenHeight;
+    }
+}

@@ -161,6 +161,34 @@ TEST_F(SettingsTest, DamagedRegistryFileReadsAsEmpty)
     EXPECT_EQ(StoredDword("Configuration\\Game", "Version Number"), 1);
 }
 
+TEST_F(SettingsTest, OneBadLineOfTheRegistryFileKeepsEveryOtherSetting)
+{
+    Run([](CSettings& s) {
+        s.Game.SetGameSpeed(7);
+        s.Sound.SetMusicVolume(33);
+    });
+    // A line the user broke, in the middle of the file.
+    std::string text;
+    ASSERT_TRUE(fixtures::ReadFileBytes(platform::RegistryFilePath(), text));
+    const size_t speed = text.find("\"GameSpeed\"");
+    ASSERT_NE(speed, std::string::npos) << text;
+    text.insert(speed, "\"Broken\"=dword:12\n");
+    ASSERT_TRUE(fixtures::WriteFileBytes(platform::RegistryFilePath(), text.data(), text.size()));
+    Run([](CSettings& s) {
+        EXPECT_EQ(s.Version, 11);
+        EXPECT_EQ(s.Game.GameSpeed, 7);
+        EXPECT_EQ(s.Sound.MusicVolume, 33);
+    });
+    // The file as it was is kept aside; the new one has every setting.
+    std::string kept;
+    EXPECT_TRUE(fixtures::ReadFileBytes(platform::RegistryFilePath() + ".damaged", kept));
+    EXPECT_NE(kept.find("\"Broken\"=dword:12"), std::string::npos);
+    Run([](CSettings& s) {
+        EXPECT_EQ(s.Game.GameSpeed, 7);
+        EXPECT_EQ(s.Sound.MusicVolume, 33);
+    });
+}
+
 TEST_F(SettingsTest, RecorderClosesBeforeTheGroupsWriteTheirVersions)
 {
     int closed = 0;

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fixtures/TempDir.h"
@@ -198,59 +199,108 @@ TEST_F(RegistryTest, BothRootsShareTheFileButNotTheirKeys)
     EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\software\\m]"), std::string::npos);
 }
 
-// A file that does not read as the format is an empty registry; the first
-// write keeps the damaged file aside and starts a good one.
-TEST_F(RegistryTest, DamagedFileReadsAsEmpty)
+// A file that is not a registry file (no header line) is an empty
+// registry; the first write keeps it aside and starts a good one.
+TEST_F(RegistryTest, AFileWithoutTheHeaderReadsAsEmpty)
 {
-    const std::string good = "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000001\n";
     RegistryHandle h = 0;
-    WriteFileText(good);
-    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryOk);
-    RegistryClose(h);
-
-    const std::string damaged[] = {
+    const std::string notRegistries[] = {
         "garbage",
         "\n[HKEY_CURRENT_USER\\k]\n",                                // no header
         "Deeps Registry 2\n[HKEY_CURRENT_USER\\k]\n",
-        "Deeps Registry 1\n\"v\"=dword:00000001\n[HKEY_CURRENT_USER\\k]\n", // value before any key
-        "Deeps Registry 1\n[HKEY_NOWHERE\\k]\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k\\\\j]\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:0000001\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:0000000g\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:0,01\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:001\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:zz\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex(123456789):00\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex(9:00\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"unterminated\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"bad \\q escape\"\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"zero \\x00 inside\"\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=\"trailing\" junk\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=word:1\n",
-        std::string("Deeps Registry 1\n[HKEY_CURRENT_USER\\k\0junk]\n", 44),
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"\"=\"unnamed must be @\"\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\nv=dword:00000001\n",
-        "Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"" + std::string(16384, 'n') + "\"=dword:00000001\n",
-        std::string("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:") + [] {
-            std::string s = "00";
-            for (size_t i = 1; i <= kRegistryMaxValueSize; ++i)
-                s += ",00";
-            return s;
-        }() + "\n",
+        "Deeps" + std::string(1, '\0') + "Registry 1\n[HKEY_CURRENT_USER\\k]\n",
     };
-    for (const std::string& text : damaged) {
+    for (const std::string& text : notRegistries) {
         WriteFileText(text);
         EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &h), kRegistryNotFound) << text.substr(0, 80);
     }
 
-    WriteFileText("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=hex:zz\n");
+    WriteFileText("Deeps Registry 2\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000001\n");
+    RegistryHandle fresh = Create(kRegistryCurrentUser, "fresh");
+    RegistryClose(fresh);
+    std::string kept;
+    ASSERT_TRUE(fixtures::ReadFileBytes(RegistryFilePath() + ".damaged", kept));
+    EXPECT_NE(kept.find("Deeps Registry 2"), std::string::npos);
+    EXPECT_EQ(FileText().find("[HKEY_CURRENT_USER\\k]"), std::string::npos);
+    EXPECT_NE(FileText().find("[HKEY_CURRENT_USER\\fresh]"), std::string::npos);
+}
+
+// In a registry file, a line that cannot be read costs only what it held:
+// the good values before and after it are read, and a key line that names
+// no key drops the values below it (they belong to no key).
+TEST_F(RegistryTest, ALineThatCannotBeReadIsDroppedAndTheRestKept)
+{
+    struct Case {
+        std::string line;  // between a good value of key k and a good key j
+        bool kKept;        // k's value "v" is still read
+    };
+    const Case cases[] = {
+        {"\"w\"=dword:0000001", true},
+        {"\"w\"=dword:0000000g", true},
+        {"\"w\"=hex:0,01", true},
+        {"\"w\"=hex:001", true},
+        {"\"w\"=hex:zz", true},
+        {"\"w\"=hex(123456789):00", true},
+        {"\"w\"=hex(9:00", true},
+        {"\"w\"=\"unterminated", true},
+        {"\"w\"=\"bad \\q escape\"", true},
+        {"\"w\"=\"zero \\x00 inside\"", true},
+        {"\"w\"=\"trailing\" junk", true},
+        {"\"w\"=word:1", true},
+        {"\"\"=\"unnamed must be @\"", true},
+        {"w=dword:00000001", true},
+        {"\"w\"=dword:" + std::string(1, '\0') + "0000001", true},
+        {"\"" + std::string(16384, 'n') + "\"=dword:00000001", true},
+        {std::string("\"w\"=hex:") + [] {
+             std::string s = "00";
+             for (size_t i = 1; i <= kRegistryMaxValueSize; ++i)
+                 s += ",00";
+             return s;
+         }(),
+         true},
+        // A key line that cannot be read: what follows it, up to the next
+        // good key line, is dropped with it.
+        {"[HKEY_NOWHERE\\x]\n\"w\"=dword:00000002", true},
+        {"[HKEY_CURRENT_USER\\x\n\"w\"=dword:00000002", true},
+        {"[HKEY_CURRENT_USER\\x\\\\y]\n\"w\"=dword:00000002", true},
+        {"[HKEY_CURRENT_USER\\x" + std::string(1, '\0') + "junk]\n\"w\"=dword:00000002", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        WriteFileText("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000007\n" + c.line +
+                      "\n[HKEY_CURRENT_USER\\j]\n\"u\"=dword:00000009\n");
+        RegistryHandle k = 0;
+        RegistryHandle j = 0;
+        ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &k), kRegistryOk);
+        ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "j", &j), kRegistryOk);
+        uint32_t type = 0;
+        EXPECT_EQ(Query(k, "v", type), (std::vector<uint8_t>{7, 0, 0, 0}));
+        EXPECT_EQ(Query(j, "u", type), (std::vector<uint8_t>{9, 0, 0, 0}));
+        uint32_t size = 0;
+        EXPECT_EQ(RegistryQueryValue(k, "w", nullptr, nullptr, &size), kRegistryNotFound);
+        RegistryHandle x = 0;
+        EXPECT_EQ(RegistryOpen(kRegistryCurrentUser, "x", &x), kRegistryNotFound);
+        RegistryClose(k);
+        RegistryClose(j);
+    }
+    // A value before any key line belongs to no key.
+    WriteFileText("Deeps Registry 1\n\"w\"=dword:00000001\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000007\n");
+    RegistryHandle k = 0;
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &k), kRegistryOk);
+    uint32_t type = 0;
+    EXPECT_EQ(Query(k, "v", type), (std::vector<uint8_t>{7, 0, 0, 0}));
+    RegistryClose(k);
+
+    // The first write keeps the damaged file aside, with its dropped line,
+    // and writes every value that was read.
+    WriteFileText("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000007\n\"w\"=hex:zz\n");
     RegistryHandle fresh = Create(kRegistryCurrentUser, "fresh");
     RegistryClose(fresh);
     std::string kept;
     ASSERT_TRUE(fixtures::ReadFileBytes(RegistryFilePath() + ".damaged", kept));
     EXPECT_NE(kept.find("hex:zz"), std::string::npos);
-    EXPECT_EQ(FileText().find("[HKEY_CURRENT_USER\\k]"), std::string::npos);
+    EXPECT_NE(FileText().find("[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000007\n"), std::string::npos) << FileText();
+    EXPECT_EQ(FileText().find("hex:zz"), std::string::npos);
     EXPECT_NE(FileText().find("[HKEY_CURRENT_USER\\fresh]"), std::string::npos);
 }
 
@@ -479,6 +529,54 @@ TEST_F(ProtectedRegistryTest, EveryDamagedCopyIsKept)
     EXPECT_NE(contents.at("registry.txt").find("[HKEY_CURRENT_USER\\fresh]"), std::string::npos);
     EXPECT_EQ(CountReported("is damaged"), 3);
     EXPECT_EQ(CountReported("it is kept as " + RegistryFilePath() + ".damaged.2"), 1);
+}
+
+TEST_F(ProtectedRegistryTest, TheDroppedLinesAreReportedOnceByNumber)
+{
+    WriteFileText("Deeps Registry 1\n[HKEY_CURRENT_USER\\k]\n\"v\"=dword:00000007\n\"w\"=hex:zz\n"
+                  "\"x\"=word:1\n");
+    RegistryHandle k = 0;
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &k), kRegistryOk);
+    RegistryClose(k);
+    ASSERT_EQ(RegistryOpen(kRegistryCurrentUser, "k", &k), kRegistryOk);
+    RegistryClose(k);
+    ASSERT_EQ(ReportedLines().size(), 1u);
+    EXPECT_NE(ReportedLines()[0].find("lines 4, 5 cannot be read and are dropped; every other value is kept"),
+              std::string::npos)
+        << ReportedLines()[0];
+}
+
+TEST_F(ProtectedRegistryTest, StaleTemporaryFilesOfEndedProcessesAreRemoved)
+{
+    // A process that has ended: a child that exits at once.
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+
+    const std::string folder = m_dir.Path();
+    const std::string stale = "registry.txt.tmp" + std::to_string(ended) + ".3";
+    const std::string running = "registry.txt.tmp" + std::to_string(getppid()) + ".1";
+    const std::string own = "registry.txt.tmp" + std::to_string(getpid()) + ".2";
+    const std::string others[] = {"registry.txt.tmpx.1", "registry.txt.damaged", "other.tmp" + std::to_string(ended) + ".1"};
+    for (const std::string& name : {stale, running, own})
+        ASSERT_TRUE(fixtures::WriteFileBytes(folder + name, "x", 1));
+    for (const std::string& name : others)
+        ASSERT_TRUE(fixtures::WriteFileBytes(folder + name, "x", 1));
+    WriteFileText(kGoodFile);
+
+    EXPECT_EQ(RegistryRemoveStaleTemporaryFiles(), 1);
+    const auto contents = FolderContents(folder);
+    EXPECT_EQ(contents.count(stale), 0u);
+    EXPECT_EQ(contents.count(running), 1u);
+    EXPECT_EQ(contents.count(own), 1u);
+    for (const std::string& name : others)
+        EXPECT_EQ(contents.count(name), 1u) << name;
+    EXPECT_EQ(contents.at("registry.txt"), kGoodFile);
+    EXPECT_EQ(CountReported(stale + ", left by a write that was interrupted, is removed"), 1);
+    EXPECT_EQ(RegistryRemoveStaleTemporaryFiles(), 0);
 }
 
 TEST_F(ProtectedRegistryTest, TheNewFileKeepsTheOldOnesPermissions)

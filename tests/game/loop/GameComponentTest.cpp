@@ -597,6 +597,15 @@ TEST_F(GameComponentTest, AFailedStartUndoesItselfWithOneLogLine)
              GetSettings().Game.FrontEndActive = 1;
          },
          "Game start failed: the front end did not start\n"},
+        // Last: it damages the level the others load.
+        {"a level that does not load",
+         [](GameComponentTest& t) {
+             GetSettings().Game.SetLevelName(u"Sample1");
+             std::string bytes;
+             fixtures::ReadFileBytes(t.environment.Folder() + "data/editor/Maps/Sample1.vwd", bytes);
+             fixtures::WriteFileBytes(t.environment.Folder() + "data/editor/Maps/Sample1.vwd", bytes.data(), 100);
+         },
+         "Unable to load level, Sample1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -621,6 +630,10 @@ TEST_F(GameComponentTest, AFailedStartUndoesItselfWithOneLogLine)
         ExpectNothingAttached();
         EXPECT_EQ(Count(log, c.line), 1u) << log;
         EXPECT_EQ(Count(log, "Game start failed") + Count(log, "Unable to load level"), 1u) << log;
+        // The user's line for the failed start, which the program prints.
+        const std::string failure = component.GetStartFailure();
+        EXPECT_TRUE(failure.rfind("cannot start the ", 0) == 0 || failure.rfind("cannot load the saved game", 0) == 0)
+            << failure;
         EXPECT_EQ(Count(log, "World Time:"), 0u);
     }
     // The software engine is not tried again; the hardware one is, once.

@@ -409,3 +409,30 @@ TEST_F(GameManagerTurnLoop, PlaybackReportsItsDepartureAndEndsAtTheQuitTurn)
     ClearGameMessageText();
     manager.DetachTurnSource();
 }
+
+// The quit turn ends a live game too, recorded or not, once its turn has
+// run (and been recorded); the front end's own level runs on past it.
+TEST_F(GameManagerTurnLoop, TheQuitTurnEndsALiveGameAfterItsTurnButNotTheFrontEndsLevel)
+{
+    AttachAll();
+    ASSERT_EQ(recorder.OpenForRecording("quit"), 1);
+    recorder.QuitTurn = 3;
+    RunTurns(2);
+    source.Add(manager.GameTurn + 1);
+    EXPECT_EQ(manager.RunFrame(1), 0) << "the quit turn ends the game";
+    EXPECT_EQ(world.turnsRun, (std::vector<uint32_t>{1, 2, 3}));
+    recorder.Close();
+    std::string bytes;
+    ASSERT_TRUE(fixtures::ReadFileBytes(environment.Folder() + "PacketRecord/quit.sav", bytes));
+    EXPECT_EQ(bytes.size(), 68u + 3u * 29u) << "every turn up to the quit turn is recorded";
+    manager.DetachTurnSource();
+
+    GetSettings().Game.GameMode = 5;
+    manager.StartGame();
+    AttachAll();
+    world.turnsRun.clear();
+    recorder.QuitTurn = 2;
+    RunTurns(4);
+    EXPECT_EQ(world.turnsRun.size(), 4u);
+    recorder.QuitTurn = 0;
+}

@@ -209,7 +209,11 @@ TEST_F(PacketRecorderTest, PlaybackSetsUpTheGameAndReplacesEachTurn)
     }
     EXPECT_TRUE(recorder.HasPlaybackEnded());
     EXPECT_EQ(recorder.GetMode(), PacketRecorder::kPlayingBack);
-    EXPECT_EQ(log.Lines(), 0);
+    // The end of the recording is told once: the game goes on live.
+    EXPECT_EQ(log.Lines(), 1);
+    EXPECT_NE(log.Text().find("PacketRecord/replay.sav ends after its 2 turns; the game goes on live\n"),
+              std::string::npos)
+        << log.Text();
 }
 
 TEST_F(PacketRecorderTest, DamagedRecordsEndThePlaybackWithoutTouchingTheLivePacket)
