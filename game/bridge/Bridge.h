@@ -431,8 +431,9 @@ public:
     // tile last submitted: bit 0 top, 1 bottom, 2 left, 3 right, plus 0x10,
     // plus 0x20 in the second highlight style.
     uint8_t SelectionMarkerSides = 0;
-    // The players' wall sets by piece number (0..4): solid walls and other
-    // walls, the same for every player until players carry their own.
+    // The shared wall sets by piece number (0..4): solid walls and other
+    // walls, for a tile whose owner has no mesh of its own for the piece
+    // (GetWallSetPiece asks the owner first).
     uint32_t WallSetPieces[2][5] = {};
     // Heart objects (type 13) whose pending sound was played, until their
     // pending bit is seen clear again, and the time of the last one

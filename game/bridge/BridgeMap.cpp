@@ -10,6 +10,7 @@
 #include "game/bridge/BridgeTileFacts.h"
 #include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
+#include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/things/Object.h"
 #include "game/things/Thing.h"
@@ -299,10 +300,20 @@ int32_t CBridge::IsTileSeen(int32_t column, int32_t row)
                : 0;
 }
 
-uint32_t CBridge::GetWallSetPiece(uint16_t, int32_t set, int32_t piece)
+uint32_t CBridge::GetWallSetPiece(uint16_t owner, int32_t set, int32_t piece)
 {
     if (set < 0 || set > 1 || piece < 0 || piece > 4)
         return 0;
+    // The owner's own set: the meshes the player manager loaded for that
+    // player number (solid walls take the claimed tops, the rest the
+    // claimed floors). A player whose mesh of that piece was not found,
+    // and a tile without a player, keep the shared set.
+    if (owner != 0 && IsTagAlive(owner))
+        if (const CPlayer* player = TagCast<CPlayer>(GetTaggedObject(owner))) {
+            const uint32_t own = set == 0 ? player->ClaimedTopMeshes[piece] : player->ClaimedFloorMeshes[piece];
+            if (own != 0)
+                return own;
+        }
     return WallSetPieces[set][piece];
 }
 

@@ -8,6 +8,7 @@
 #include "game/bridge/Light.h"
 #include "game/creatures/Creature.h"
 #include "game/world/Tag.h"
+#include "game/world/TagSerial.h"
 #include "game/players/PlayerManager.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
@@ -355,12 +356,18 @@ CThing* CEffect::GetAttachedThing() const
 {
     if (AttachedThing == 0 || !IsTagAlive(AttachedThing))
         return nullptr;
+    // The store hands a freed place back with its tag, so the object at the
+    // tag can be a new thing at the old address: only the serial tells.
+    if (AttachedSerialTag == AttachedThing && AttachedSerial != GetTagSerial(AttachedThing))
+        return nullptr;
     return TagCast<CThing>(GetTaggedObject(AttachedThing));
 }
 
 void CEffect::AttachTo(uint16_t tag, int32_t meshPoint)
 {
     AttachedThing = tag;
+    AttachedSerialTag = tag;
+    AttachedSerial = GetTagSerial(tag);
     MeshPoint = meshPoint;
     if (CThing* thing = GetAttachedThing(); thing && thing->Type == kThingCreature)
         static_cast<CCreature*>(thing)->EffectId = GetHandle();
@@ -370,6 +377,10 @@ void CEffect::FollowAttachedThing()
 {
     if (AttachedThing == 0)
         return;
+    if (AttachedSerialTag != AttachedThing && IsTagAlive(AttachedThing)) {
+        AttachedSerialTag = AttachedThing;
+        AttachedSerial = GetTagSerial(AttachedThing);
+    }
     CThing* thing = GetAttachedThing();
     if (!thing) {
         AttachedThing = 0;

@@ -109,6 +109,12 @@ public:
     uint16_t Player = 0;
     int32_t Value = 0;           // shown by generation type 14
     uint16_t AttachedThing = 0;  // tag, 0 none
+    // The tag's serial when the effect took it up, and the tag that serial
+    // belongs to (code that sets AttachedThing directly leaves them behind;
+    // the next follow records them). A thing that reuses a freed tag has
+    // another serial and is not followed.
+    uint32_t AttachedSerial = 0;
+    uint16_t AttachedSerialTag = 0;
     int32_t MeshPoint = 0;
     uint32_t EngineRecord[3] = {};
     uint8_t LifeCounting = 1;

@@ -16,6 +16,7 @@
 #include "game/things/Trap.h"
 #include "game/world/Map.h"
 #include "game/world/World.h"
+#include "game/world/TagSerial.h"
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
 #include "library/Log.h"
@@ -230,6 +231,9 @@ int32_t ThingManager::CreateCreature(uint16_t poolTag, uint8_t typeId, uint16_t 
         return 0;
     RemoveFromTagList(FreeCreatureList, creature, &CCreature::FreeNode);
     creature->FreeNode = TagLink{};
+    // The pool creature keeps its tag: a new serial tells presentation
+    // that this is another creature.
+    RenewTagSerial(creature->TagId);
     creature->TypeId = made;
     creature->Init(position, player, type);
     ++Counters[kCounterCreatures];

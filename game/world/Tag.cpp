@@ -1,9 +1,11 @@
 #include "game/world/Tag.h"
+#include "game/world/TagSerial.h"
 
 #include "library/DiscFile.h"
 
 CTag* ThingTagTable[kTagTableSize] = {};
 uint8_t ThingTagAlive[kTagTableSize] = {};
+uint32_t ThingTagSerial[kTagTableSize] = {};
 int32_t ThingTagFreeCount = kTagIdCount;
 uint16_t ThingTagHint = 1;
 int32_t ThingTagForcedFlag = 0;
@@ -21,6 +23,7 @@ void Take(CTag* object, uint16_t id)
 {
     ThingTagTable[id] = object;
     ThingTagAlive[id] = 1;
+    ++ThingTagSerial[id];
     --ThingTagFreeCount;
     object->TagId = id;
 }

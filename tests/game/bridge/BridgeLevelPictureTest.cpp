@@ -16,15 +16,19 @@
 // view the same as a fresh engine draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/EngineResources.h"
 #include "fixtures/BuildPaths.h"
 #include "engine/PCEngineInterface.h"
+#include "engine/RenderQueue.h"
 #include "engine/VisibleTiles.h"
 #include "game/bridge/Bridge.h"
 #include "game/bridge/Effect.h"
@@ -40,6 +44,7 @@
 #include "library/VideoSettings.h"
 #include "library/gfx/Surface.h"
 #include "platform/Clock.h"
+#include "platform/Device3DOpenGL.h"
 #include "tests/engine/GoldenPicture.h"
 #include "tools/SampleCameraPaths.h"
 #include "tools/SampleEffects.h"
@@ -62,11 +67,27 @@ std::string LevelPictureFolder()
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 
-// The software device over a 640 x 480, 16-bit memory back buffer.
+// The OpenGL device's display: the draw surface is the engine's memory
+// back buffer, which each frame is drawn over and read back into.
+class GLPictureDisplay : public CEngineDisplay {
+public:
+    platform::Device3DDriver* Driver = nullptr;
+    bool GetDrawSurfaceSize(int32_t& width, int32_t& height) override
+    {
+        width = kWidth;
+        height = kHeight;
+        return true;
+    }
+    platform::Device3DDriver* GetDevice3DDriver() override { return Driver; }
+};
+
+// The software device (or, with a driver given, the OpenGL device) over a
+// 640 x 480, 16-bit memory back buffer.
 class PictureEngine : public CPCEngineInterface {
 public:
     PictureEngine() : pixels(size_t(kWidth) * kHeight) {}
     std::vector<uint16_t> pixels;
+    GLPictureDisplay GLDisplay;
 
     goldentest::Picture Shown() const
     {
@@ -95,6 +116,11 @@ protected:
     void UnlockBackBuffer() override {}
     bool IsAppActive() override { return true; }
     bool ScreenModeChanged() override { return false; }
+    bool HasHardware3D() override { return GLDisplay.Driver != nullptr || CPCEngineInterface::HasHardware3D(); }
+    CEngineDisplay& GetEngineDisplay() override
+    {
+        return GLDisplay.Driver ? GLDisplay : CPCEngineInterface::GetEngineDisplay();
+    }
 };
 
 // A camera at eye (tiles, z down) looking along a compass heading (radians
@@ -145,6 +171,7 @@ protected:
         savedHighWalls = settings.Video.HighWalls;
         savedCache = settings.Paths.TextureCachePath;
         settings.Video.EngineId = kEngineSoftware3DMmx;
+        engine.GLDisplay.Driver = glDriver.get();
         settings.Video.SoftwareFilter = 0;
         settings.Video.TranslucentWater = 1;
         const std::string folder = driver.Environment().Folder();
@@ -167,6 +194,10 @@ protected:
         ASSERT_EQ(display.Open(), 1);
         displayOpen = true;
         ASSERT_EQ(display.SetScreenMode({kWidth, kHeight, 16, 0, 0, 0}), 1);
+        // The display chose the software device for its mode; a fixture
+        // with a driver draws on the OpenGL device instead.
+        if (glDriver)
+            settings.Video.EngineId = kEngineDirect3D;
         ReleaseEngineResources();
         ASSERT_EQ(bridge.Connect(&engine), 1);
         ASSERT_EQ(driver.Manager().AttachEngine(&bridge, &settings.Video), 1);
@@ -271,6 +302,8 @@ protected:
 
     platform::ManualClock clock{uint64_t(5000) * 1000};
     gametest::ScenarioDriver driver{gametest::ScenarioDriver::Options{}};
+    // Set before SetUp by a fixture that draws on the OpenGL device.
+    std::unique_ptr<platform::Device3DDriver> glDriver;
     PictureEngine engine;
     CBridge bridge;
     int32_t savedId = 0;
@@ -605,6 +638,71 @@ TEST_F(BridgeLevelPictureTest, TheCreaturesOfTheRevealedMap)
     const goldentest::Picture picture = Draw(shot);
     EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
     goldentest::ExpectGoldenPicture(LevelPictureFolder(), "LevelPictures-failures", shot.name, picture);
+}
+
+} // namespace bridgelevelpicture_test
+
+namespace bridgelevelpicture_test {
+
+// Sample1 on the OpenGL device (Mesa's llvmpipe through EGL) against the
+// software device's committed pictures. The OpenGL device filters textures
+// where the software device samples the nearest texel, so the sample's
+// fine checker textures differ pixel by pixel; what the two must agree on
+// is the dark ground: the water pool, lit only by the ambient light and
+// the lights near it, and the centre tile of each dungeon heart, which a
+// heart standing whole leaves without a floor piece (its heart object
+// stands there; the sample heart has no mesh, so the clear colour shows).
+// Near-black pixels (every channel below 24) of the two pictures count the
+// same within 1%.
+class BridgeLevelDevicesTest : public BridgeLevelPictureTest {
+protected:
+    BridgeLevelDevicesTest()
+    {
+        platform::OpenGLDriverOptions options;
+        options.AllowSoftwareRenderer = true;
+        // A context is tried on a driver of its own first.
+        std::unique_ptr<platform::Device3DDriver> probe = platform::CreateOpenGLDriver(options);
+        const bool available = probe && probe->OpenDirect3D();
+        if (probe)
+            probe->CloseDirect3D();
+        if (available)
+            glDriver = platform::CreateOpenGLDriver(options);
+    }
+    static int32_t Dark(const goldentest::Picture& picture)
+    {
+        int32_t dark = 0;
+        for (uint32_t p : picture.pixels)
+            dark += ((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24;
+        return dark;
+    }
+    void DrawAndCompare(const Shot& shot, int32_t atLeastDark)
+    {
+        const goldentest::Picture opengl = Draw(shot);
+        goldentest::Picture software;
+        ASSERT_TRUE(goldentest::ReadArgb(LevelPictureFolder() + "/" + shot.name + ".png", software));
+        const int32_t darkSoftware = Dark(software);
+        const int32_t darkOpenGL = Dark(opengl);
+        EXPECT_GE(darkSoftware, atLeastDark);
+        EXPECT_LE(std::abs(darkSoftware - darkOpenGL), std::max(darkSoftware / 100, 16))
+            << "software " << darkSoftware << ", OpenGL " << darkOpenGL;
+    }
+};
+
+TEST_F(BridgeLevelDevicesTest, TheMapViewWithItsWaterPool)
+{
+    if (!glDriver)
+        GTEST_SKIP() << "no OpenGL 3.3 context through EGL";
+    ASSERT_FALSE(IsRenderQueueSoftware()) << driver.Environment().ReadMessageLog();
+    DrawAndCompare(Shot{"level_map_view", 3, {9.0f, 13.0f, -7.5f}, -1.5708f, 1.15f, 40.0f}, 50000);
+}
+
+TEST_F(BridgeLevelDevicesTest, TheRevealedMapsCreaturesAndTheRivalsHeart)
+{
+    if (!glDriver)
+        GTEST_SKIP() << "no OpenGL 3.3 context through EGL";
+    ASSERT_FALSE(IsRenderQueueSoftware()) << driver.Environment().ReadMessageLog();
+    driver.World().Map.RefreshAll();
+    DrawAndCompare(Shot{"level_creatures", 3, {22.0f, 20.0f, -6.0f}, -1.5708f, 0.9f, 40.0f}, 1000);
 }
 
 } // namespace bridgelevelpicture_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bridge/BridgeTileRig.h"
+#include "game/players/Player.h"
 
 namespace {
 
@@ -256,6 +257,47 @@ TEST(BridgeTilePieces, WallQuartersWithNoAndAllNeighboursOpen)
     BridgeTilePieces all = rig.Pieces(3, 3);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(all.Floor[i].Resource, 71u);
+}
+
+// Each owner's wall quarters come from its own claimed meshes: the tops for
+// solid walls, the floors for the rest; an owner without that mesh, and a
+// tile without a live owner, keep the shared set.
+TEST(BridgeTilePieces, WallQuartersTakeTheOwnersOwnSet)
+{
+    CPlayer withMeshes;
+    CPlayer withoutMeshes;
+    for (int32_t p = 0; p < 5; ++p) {
+        withMeshes.ClaimedTopMeshes[p] = 80u + uint32_t(p);
+        withMeshes.ClaimedFloorMeshes[p] = 90u + uint32_t(p);
+    }
+    const struct {
+        const char* name;
+        uint32_t flags;     // terrain flags of the tile
+        uint16_t owner;     // tag
+        uint32_t expected;  // resource of piece 3 (no open neighbour)
+    } cases[] = {
+        {"solid wall of the player with meshes", kTerrainSolid | kTerrainWallQuarters, withMeshes.TagId, 83u},
+        {"claimed floor of the player with meshes", kTerrainWallQuarters, withMeshes.TagId, 93u},
+        {"solid wall of the player without", kTerrainSolid | kTerrainWallQuarters, withoutMeshes.TagId, 73u},
+        {"claimed floor of the player without", kTerrainWallQuarters, withoutMeshes.TagId, 63u},
+        {"solid wall of no player", kTerrainSolid | kTerrainWallQuarters, 0, 73u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieceRig rig;
+        rig.AddTerrain(kPieceTestPlain, c.flags);
+        rig.Fill(kPieceTestPlain);
+        for (int32_t p = 0; p < 5; ++p) {
+            rig.bridge.WallSetPieces[0][p] = 70u + uint32_t(p);
+            rig.bridge.WallSetPieces[1][p] = 60u + uint32_t(p);
+        }
+        rig.At(3, 3).NeighbourMask = 0;
+        rig.At(3, 3).OwnerWord = uint16_t(kOwnerRevealed | c.owner);
+        const BridgeTilePieces pieces = rig.Pieces(3, 3);
+        ASSERT_EQ(pieces.FloorCount, 4);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(pieces.Floor[i].Resource, c.expected);
+    }
 }
 
 TEST(BridgeTilePieces, TheListsRefuseWhatTheyCannotHold)

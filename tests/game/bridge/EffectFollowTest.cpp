@@ -18,6 +18,7 @@
 #include "game/things/ThingManager.h"
 #include "game/things/ShotTestSupport.h"
 #include "game/things/ThingTestSupport.h"
+#include "game/world/TagSerial.h"
 
 namespace effectfollowtest {
 
@@ -300,4 +301,67 @@ TEST_F(EffectFollow, ThePossessedThrowMakesItsEffectWithTheThrowsVelocity)
         EXPECT_EQ(player(local)->PlayerFlags & kPlayerFlagHoldsThrowable, 0u);
         bridge.DestroyAllEffectsAndLights();
     }
+}
+
+// The creature pool hands a released creature's place back, same object,
+// same address, same tag: an effect still following the old creature (one
+// the creature no longer keeps as its own, so its release did not finish
+// it) lets go instead of jumping to the new creature. A creature handed
+// out again takes a new tag serial, which no world state holds.
+TEST_F(EffectFollow, AnEffectLetsGoOfACreatureWhosePoolPlaceIsHandedOutAgain)
+{
+    CCreature* creature = Creature(local, Centre(3), Centre(3));
+    ASSERT_NE(creature, nullptr);
+    const uint16_t tag = creature->TagId;
+    CEffect* notice = Make(creature->Position);
+    CEffect* kept = Make(creature->Position);
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(kept, nullptr);
+    BridgeFollow::AttachEffect(notice, tag, 0);
+    BridgeFollow::AttachEffect(kept, tag, 0);
+    ASSERT_EQ(creature->EffectId, kept->GetHandle());
+    const uint32_t serial = GetTagSerial(tag);
+    // While the creature lives the notice follows it.
+    creature->LastPosition = creature->Position = CFixedVector{Centre(4), Centre(3), 0};
+    notice->FollowAttachedThing();
+    EXPECT_EQ(notice->Position.x, Centre(4));
+
+    things().DestroyCreature(tag);
+    CCreature* again = Creature(enemy, Centre(9), Centre(9));
+    ASSERT_EQ(again, creature);   // the same place under the same tag
+    ASSERT_EQ(again->TagId, tag);
+    EXPECT_EQ(GetTagSerial(tag), serial + 1);
+    EXPECT_EQ(notice->GetAttachedThing(), nullptr);
+    notice->FollowAttachedThing();
+    EXPECT_EQ(notice->AttachedThing, 0);
+    EXPECT_EQ(notice->Position.x, Centre(4));
+    EXPECT_EQ(notice->Position.y, Centre(3));
+
+    // An effect attached to the new creature follows it.
+    CEffect* fresh = Make(again->Position);
+    ASSERT_NE(fresh, nullptr);
+    BridgeFollow::AttachEffect(fresh, tag, 0);
+    again->LastPosition = again->Position = CFixedVector{Centre(10), Centre(9), 0};
+    fresh->FollowAttachedThing();
+    EXPECT_EQ(fresh->Position.x, Centre(10));
+}
+
+// Code that names the followed tag directly (a shot's flight effect) gets
+// its serial recorded at the first follow.
+TEST_F(EffectFollow, ATagSetDirectlyIsFollowedUntilItsPlaceIsHandedOutAgain)
+{
+    CCreature* creature = Creature(local, Centre(3), Centre(3));
+    ASSERT_NE(creature, nullptr);
+    CEffect* effect = Make(creature->Position);
+    ASSERT_NE(effect, nullptr);
+    effect->AttachedThing = creature->TagId;
+    creature->LastPosition = creature->Position = CFixedVector{Centre(5), Centre(3), 0};
+    effect->FollowAttachedThing();
+    EXPECT_EQ(effect->Position.x, Centre(5));
+    const uint16_t tag = creature->TagId;
+    things().DestroyCreature(tag);
+    ASSERT_EQ(Creature(local, Centre(8), Centre(8)), creature);
+    effect->FollowAttachedThing();
+    EXPECT_EQ(effect->AttachedThing, 0);
+    EXPECT_EQ(effect->Position.x, Centre(5));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/world/TagSerial.h"
 #include "library/DiscFile.h"
 
 namespace {
@@ -231,4 +232,34 @@ TEST_F(TagTest, SaveWritesTwoLittleEndianBytes)
 
     ShortWriteFile shortFile(1);
     EXPECT_EQ(SaveTagId(7, &shortFile), 0) << "one byte of two is a failure";
+}
+
+// Each taking of an id raises its serial, searched or forced; a refused
+// object and a freed id leave it; renewing raises it without a new object.
+TEST_F(TagTest, EveryTakingOfAnIdRaisesItsSerial)
+{
+    const uint32_t before = GetTagSerial(1000);
+    {
+        ThingTagForcedId = 1000;
+        ThingTagForcedFlag = 1;
+        TestObject first;
+        ASSERT_EQ(first.TagId, 1000);
+        EXPECT_EQ(GetTagSerial(1000), before + 1);
+        ThingTagForcedId = 1000;
+        ThingTagForcedFlag = 1;
+        TestObject refused;   // the id is held
+        EXPECT_EQ(refused.TagId, 0);
+        EXPECT_EQ(GetTagSerial(1000), before + 1);
+        RenewTagSerial(1000);
+        EXPECT_EQ(GetTagSerial(1000), before + 2);
+    }
+    EXPECT_EQ(GetTagSerial(1000), before + 2);   // freed: unchanged
+    ThingTagForcedId = 1000;
+    ThingTagForcedFlag = 1;
+    TestObject again;
+    EXPECT_EQ(again.TagId, 1000);
+    EXPECT_EQ(GetTagSerial(1000), before + 3);
+    // Ids outside the table answer 0 and are not written.
+    EXPECT_EQ(GetTagSerial(uint32_t(kTagTableSize)), 0u);
+    RenewTagSerial(uint32_t(kTagTableSize));
 }
