@@ -7,13 +7,10 @@
 
 #include <vector>
 
-#include "game/gui/GuiManager.h"
+#include "GuiBench.h"
+
 #include "game/pc/InGameCallbacks.h"
 #include "game/pc/InGameWindowTable.h"
-#include "library/Display.h"
-#include "library/DisplayDevice.h"
-#include "library/Settings.h"
-#include "platform/Display.h"
 
 namespace {
 
@@ -39,30 +36,8 @@ struct FullPagesTable {
     }
 };
 
-void OpenDisplay()
-{
-    static bool open = false;
-    if (open)
-        return;
-    open = true;
-    platform::SetDesktopDisplayModeOverride(1280, 1024, 32);
-    CVideoSettings& video = GetSettings().Video;
-    video.ScreenWidth = 1024;
-    video.ScreenHeight = 768;
-    video.ScreenDepth = 32;
-    video.ScreenWindowed = 0;
-    GetDisplay().Open();
-    GetDisplay().SetMousePosition(512, 384);
-}
-
-int32_t CountGadgets(const CGuiManager& manager)
-{
-    int32_t n = 0;
-    for (const CWindow* w = manager.FirstWindow(); w; w = w->Next)
-        for (const CButton* g = w->FirstGadget; g; g = g->Next)
-            ++n;
-    return n;
-}
+using guibench::CountGadgets;
+using guibench::OpenDisplay;
 
 void BM_InGameTableCreateAndDelete(benchmark::State& state)
 {
