@@ -90,8 +90,6 @@ public:
     int32_t refuse = 0;
 };
 
-constexpr uint16_t kPcLocalPlayer = 3;
-
 class PcInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,7 +116,8 @@ protected:
         SetDefaultKeyBindings(settings.Player.KeyTable, false);
         ASSERT_EQ(GetDisplay().Open(), 1);
         SetSoundSystem(&sound);
-        world.player.TagId = kPcLocalPlayer;
+        // The player's own tag (the tag table gave it out) is the local one.
+        pcLocal = world.player.TagId;
         engine.camera.Mode = 3;
         manager.Engine = &engine;
         manager.World = &world;
@@ -150,7 +149,7 @@ protected:
         }
     }
 
-    void AttachUi() { ASSERT_EQ(manager.AttachPlayerInterface(&ui, kPcLocalPlayer), 1); }
+    void AttachUi() { ASSERT_EQ(manager.AttachPlayerInterface(&ui, pcLocal), 1); }
 
     static bool WaitFor(bool (*condition)(int32_t, int32_t), int32_t a, int32_t b)
     {
@@ -227,6 +226,7 @@ protected:
     PcWorldDouble world;
     CGameManager manager;
     PcRefusingInterface ui;
+    uint16_t pcLocal = 0;
     std::optional<platform::ManualClock> clock;
     std::vector<int32_t> savedVideo;
     int32_t savedMode = 0;
@@ -244,7 +244,7 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
     EXPECT_STREQ(GetConsole().PrintedLine(1), "Default Player Interface attached");
     EXPECT_EQ(GetConsole().GetCommandList(), &ui.Commands);
     EXPECT_EQ(ui.World, &world);
-    EXPECT_EQ(ui.LocalPlayer, kPcLocalPlayer);
+    EXPECT_EQ(ui.LocalPlayer, pcLocal);
     EXPECT_EQ(ui.GuiBuilt, 1);
     EXPECT_NE(ui.WorkBuffer, nullptr);
     ASSERT_NE(ui.MinimapColours, nullptr);
@@ -288,7 +288,7 @@ TEST_F(PcInterfaceTest, EachFailingAttachStepUndoesWhatWasDoneAndAnswersZero)
         engine.loadResult = fail == kMapTexture ? 0 : 1;
         engine.textureResult = fail == kSubtitle ? 0 : 1;
         sound.banks.clear();
-        EXPECT_EQ(manager.AttachPlayerInterface(&ui, kPcLocalPlayer), 0);
+        EXPECT_EQ(manager.AttachPlayerInterface(&ui, pcLocal), 0);
         EXPECT_EQ(manager.PlayerInterface, nullptr);
         EXPECT_EQ(ui.GameManager, nullptr);
         EXPECT_EQ(GetConsole().GetCommandList(), before);
@@ -463,7 +463,7 @@ TEST_F(PcInterfaceTest, EdgeScrollingGrowsAndDecaysFrameByFrame)
         EXPECT_EQ(ring[0].Param1, -1);
         EXPECT_EQ(ring[0].Param2, 0);
         EXPECT_EQ(ring[0].Param3, 0);
-        EXPECT_EQ(ring[0].Player, kPcLocalPlayer);
+        EXPECT_EQ(ring[0].Player, pcLocal);
         EXPECT_EQ(ring[1].Type, 3);
         moves.push_back(ring[1].Param1);
     }
