@@ -480,6 +480,77 @@ TEST_F(PcInterfaceTest, EdgeScrollingGrowsAndDecaysFrameByFrame)
     EXPECT_EQ(moves, (std::vector<int32_t>{-320, -256, -192, -128, -64}));
 }
 
+TEST_F(PcInterfaceTest, HeldKeysScrollZoomAndTurnTheCameraByStepsAndTime)
+{
+    clock.emplace(uint64_t(1000) * 1000);
+    InitTimer();
+    AttachUi();
+    struct Case {
+        std::vector<uint8_t> held;
+        int32_t alternative;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{203}, 0, {"126:-1,0,0", "3:-128,0,0"}},       // Left scrolls
+        {{42, 203}, 0, {"126:-1,0,1", "3:-128,0,0"}},   // fast with Shift
+        {{208}, 0, {"126:0,1,0", "3:0,128,0"}},         // Down
+        {{205}, 1, {"9:64,0,0"}},                       // alternative: Right turns
+        {{29, 203}, 0, {"9:-40,0,0"}},                  // Ctrl+Left turns by the 40 ms passed
+        {{29, 203}, 1, {"126:-1,0,0"}},                 // alternative: Ctrl+Left scrolls
+        {{29, 200}, 0, {"7:-1024,0,0"}},                // Ctrl+Up zooms in
+        {{199}, 0, {"7:-1024,0,0"}},                    // Home
+        {{207}, 0, {"7:1024,0,0"}},                     // End
+        {{211}, 0, {"9:-40,0,0"}},                      // Delete turns left by time
+        {{209}, 0, {"9:40,0,0"}},                       // Page Down
+        {{29, 199}, 0, {"9:0,0,-8"}},                   // Ctrl+Home tilts
+        {{29, 210}, 0, {"9:0,-8,0"}},                   // Ctrl+Insert rolls
+        {{29, 201}, 0, {"9:-64,0,0"}},                  // Ctrl+Page Up turns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.back());
+        GetSettings().Player.AlternativeScroll = c.alternative;
+        std::vector<std::pair<uint8_t, bool>> down;
+        for (uint8_t key : c.held)
+            down.push_back({key, true});
+        Keys(down);
+        Drain();
+        ui.ProcessInput(1);
+        ui.ScrollX = 0;
+        ui.ScrollY = 0;
+        Ring();
+        clock->AdvanceMilliseconds(40);
+        ui.ProcessInput(1);
+        EXPECT_EQ(Issued(), c.expected);
+        std::vector<std::pair<uint8_t, bool>> up;
+        for (uint8_t key : c.held)
+            up.push_back({key, false});
+        Keys(up);
+        Drain();
+        ui.ScrollX = 0;
+        ui.ScrollY = 0;
+        Ring();
+    }
+}
+
+TEST_F(PcInterfaceTest, MouseLookArmsOnTheFirstFrameAndThenTurnsByTheMovement)
+{
+    AttachUi();
+    Keys({{45, true}});  // X
+    Drain();
+    ui.ProcessInput(1);
+    Ring();
+    MoveTo(330, 236);
+    ui.ProcessInput(1);
+    EXPECT_EQ(Issued(), (std::vector<std::string>{"9:-80,0,0", "9:0,0,32"}));
+    Keys({{45, false}, {44, true}});  // Z
+    Drain();
+    ui.ProcessInput(1);
+    Ring();
+    MoveTo(330, 240);
+    ui.ProcessInput(1);
+    EXPECT_EQ(Issued(), std::vector<std::string>{"7:-32,0,0"});
+}
+
 TEST_F(PcInterfaceTest, AFullRingRefusesTheScroll)
 {
     AttachUi();
