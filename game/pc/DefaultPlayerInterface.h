@@ -176,6 +176,9 @@ private:
     void LevelEndKey(uint32_t key, uint32_t modifiers, CPlayer& player);
     void IdleCheck(uint32_t now);
     void IdleLook(uint32_t now);
+    // The tile under the camera's focus is a torture room (type 12) where
+    // more than 4 of the player's creatures of type 4 are being tortured.
+    bool IsOverBusyTortureRoom() const;
     void OpenChat(int32_t recipients, uint16_t colour);
     int32_t ToggleGui();
 };

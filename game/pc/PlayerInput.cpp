@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "game/bridge/Camera.h"
+#include "game/creatures/Creature.h"
+#include "game/rooms/Room.h"
+#include "game/world/MapElement.h"
+#include "game/world/Tag.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/NetworkSession.h"
 #include "game/pc/DefaultPlayerInterface.h"
@@ -419,9 +423,8 @@ void CDefaultPlayerInterface::IdleCheck(uint32_t now)
     if (!IsMultiplayer() && idle >= kIdleHintMs && !IdleHintGiven) {
         IdleHintGiven = 1;
         // The message queue is saved and checksummed: the hint travels as a
-        // world command. Data 9 (the torture room hint) waits for the room
-        // and creature reads the interface does not make yet.
-        IssueCommand(kIdleHintCommand, 3);
+        // world command.
+        IssueCommand(kIdleHintCommand, IsOverBusyTortureRoom() ? 9 : 3);
     }
     if (idle >= kIdleLookMs && !(GameManager && GameManager->Paused)) {
         if (!IdleLookArmed) {
@@ -441,7 +444,47 @@ void CDefaultPlayerInterface::IdleLook(uint32_t now)
     if (IdleLookTime != 0 && now - IdleLookTime < kIdleLookEveryMs)
         return;
     IdleLookTime = now == 0 ? 1 : now;
-    (void)AnimationSeed;
+    CPlayer* player = LocalPlayerRecord();
+    if (!player)
+        return;
+    int32_t count = 0;
+    WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing*) { ++count; });
+    // Too few creatures to choose among.
+    if (count - 1 <= 2)
+        return;
+    const int32_t index = int32_t(Random(uint32_t(count - 1), &AnimationSeed, __FILE__, __LINE__));
+    int32_t at = 0;
+    CCreature* chosen = nullptr;
+    WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        if (at++ == index)
+            chosen = TagCast<CCreature>(thing);
+    });
+    if (!chosen || chosen->GetOwner() != player)
+        return;
+    LookedAtThing = chosen->TagId;
+    IssueCommand(4, PackTileWord(chosen->Position.x >> 12, chosen->Position.y >> 12));
+}
+
+bool CDefaultPlayerInterface::IsOverBusyTortureRoom() const
+{
+    const CCamera* camera = Camera();
+    CPlayer* player = LocalPlayerRecord();
+    if (!camera || !player || !World)
+        return false;
+    const MapElement* element = World->GetMapElementAtPoint(camera->Position);
+    const uint16_t roomTag = element ? uint16_t(element->RoomWord & 0x0FFF) : 0;
+    if (roomTag == 0 || !IsTagAlive(roomTag))
+        return false;
+    const CRoom* room = TagCast<CRoom>(ThingTagTable[roomTag]);
+    if (!room || room->TypeId != 12)
+        return false;
+    int32_t tortured = 0;
+    WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        const CCreature* creature = TagCast<CCreature>(thing);
+        if (creature && creature->TypeId == 4 && creature->IsBeingTortured())
+            ++tortured;
+    });
+    return tortured > 4;
 }
 
 // ---- Callbacks --------------------------------------------------------------
