@@ -180,6 +180,8 @@ private:
     // more than 4 of the player's creatures of type 4 are being tortured.
     bool IsOverBusyTortureRoom() const;
     void OpenChat(int32_t recipients, uint16_t colour);
+    // Bit n for each other player of number n allied with the local one.
+    int32_t AlliesMask() const;
     int32_t ToggleGui();
 };
 

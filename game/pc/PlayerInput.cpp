@@ -489,6 +489,20 @@ bool CDefaultPlayerInterface::IsOverBusyTortureRoom() const
 
 // ---- Callbacks --------------------------------------------------------------
 
+int32_t CDefaultPlayerInterface::AlliesMask() const
+{
+    CPlayer* player = LocalPlayerRecord();
+    int32_t mask = 0;
+    if (!player || !World)
+        return 0;
+    for (int32_t number = 1; number <= kPlayerCountInRecord; ++number) {
+        CPlayer* other = World->Players.GetPlayerByNumber(number);
+        if (other && other != player && player->IsAlliedWith(other->TagId))
+            mask |= 1 << number;
+    }
+    return mask;
+}
+
 void CDefaultPlayerInterface::OpenChat(int32_t recipients, uint16_t colour)
 {
     ChatRecipients = recipients;
@@ -546,7 +560,7 @@ void CDefaultPlayerInterface::OnKey(uint32_t key, uint32_t pressed, uint32_t mod
         } else if (IsActionKey(key, 27, modifiers, 0)) {
             OpenChat(-1, 0x8080);
         } else if (IsActionKey(key, 58, modifiers, 0)) {
-            OpenChat(0, 0x8282);
+            OpenChat(AlliesMask(), 0x8282);
         } else {
             for (int32_t action = 59; action <= 62; ++action)
                 if (IsActionKey(key, action, modifiers, 0))
@@ -646,7 +660,7 @@ void CDefaultPlayerInterface::ViewKey(uint32_t key, uint32_t modifiers)
     if (IsActionKey(key, 27, modifiers, 0)) {
         OpenChat(-1, 0x8080);
     } else if (IsActionKey(key, 58, modifiers, 0)) {
-        OpenChat(0, 0x8282);
+        OpenChat(AlliesMask(), 0x8282);
     } else if (IsActionKey(key, 63, modifiers, 0)) {
         Flags ^= 0x20;
     } else {

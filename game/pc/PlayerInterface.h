@@ -1,8 +1,8 @@
 #pragma once
 // CPlayerInterface: the local player's in-game interface as the world and
 // the game manager see it. The base does nothing visible: its attach and
-// input succeed, it draws nothing and issues no command; the in-game
-// interface issue derives the real one (CDefaultPlayerInterface).
+// input succeed, it draws nothing and issues no command; the program's
+// interface is CDefaultPlayerInterface (DefaultPlayerInterface.h).
 #include <cstdint>
 #include <string>
 

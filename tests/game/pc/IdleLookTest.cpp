@@ -2,7 +2,8 @@
 // the local player's creatures, on a manual clock: the hint after 160 s
 // (data 9 while the camera's focus is over a torture room with more than 4
 // of the player's type-4 creatures being tortured) and, from 180 s on, a
-// look at one of the player's creatures at most every 15 s.
+// look at one of the player's creatures at most every 15 s; and the chat
+// keys' recipients among the world's players.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -123,6 +124,40 @@ TEST_F(IdleLookFixture, NoLookWithThreeCreaturesOrFewer)
     ui.ProcessInput(1);
     for (const PlayerCommand& command : Take())
         EXPECT_NE(command.Type, 4);
+}
+
+TEST_F(IdleLookFixture, ChatKeysChooseEverybodyAlliesOrOnePlayer)
+{
+    commandtest::GameModeGuard mode(3);
+    OpenGrid(4, 4);
+    ASSERT_EQ(manager.AttachPlayerInterface(&ui, local), 1);
+    CPlayer& me = Local();
+    CPlayer& other = Enemy();
+    me.Ally[other.Number] = 1;
+    struct Case {
+        uint32_t key, modifiers;
+        int32_t recipients;
+        uint16_t colour;
+    };
+    const Case cases[] = {
+        {15, 0, -1, 0x8080},                     // Tab
+        {30, 4, 1 << other.Number, 0x8282},      // Alt+A: the allies
+        {2, 4, 8, 0x8181},                       // Alt+1
+        {5, 4, 64, 0x8181},                      // Alt+4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ui.ChatEntryOpen = 0;
+        ui.OnKey(c.key, 1, c.modifiers);
+        EXPECT_EQ(ui.ChatEntryOpen, 1);
+        EXPECT_EQ(ui.ChatRecipients, c.recipients);
+        EXPECT_EQ(ui.ChatColour, c.colour);
+    }
+    // Outside multiplayer the chat keys do nothing.
+    GetSettings().Game.GameMode = 1;
+    ui.ChatEntryOpen = 0;
+    ui.OnKey(15, 1, 0);
+    EXPECT_EQ(ui.ChatEntryOpen, 0);
 }
 
 }  // namespace
