@@ -551,6 +551,35 @@ TEST_F(PcInterfaceTest, MouseLookArmsOnTheFirstFrameAndThenTurnsByTheMovement)
     EXPECT_EQ(Issued(), std::vector<std::string>{"7:-32,0,0"});
 }
 
+TEST_F(PcInterfaceTest, ButtonsAreIgnoredWhileChattingOrSuspendedAndTheMiddleOneEndsADrag)
+{
+    AttachUi();
+    struct Case {
+        int32_t chat, suspended, paused;
+        int32_t dragAfter;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (const Case& c : cases) {
+        ui.ChatEntryOpen = c.chat;
+        ui.InputSuspended = c.suspended;
+        manager.Paused = c.paused;
+        ui.DragFlag = 1;
+        ui.OnMouseButton(kGuiMiddleButton, 1, 100, 100);
+        EXPECT_EQ(ui.DragFlag, c.dragAfter) << c.chat << c.suspended << c.paused;
+    }
+    manager.Paused = 0;
+}
+
+TEST_F(PcInterfaceTest, EachFrameTellsTheSoundSystemWhereTheHandIs)
+{
+    AttachUi();
+    sound.commands.clear();
+    ui.ProcessInput(1);
+    EXPECT_EQ(std::count(sound.commands.begin(), sound.commands.end(),
+                         int32_t(QvSysCommand::Kind::SetHandPosition)),
+              1);
+}
+
 TEST_F(PcInterfaceTest, AFullRingRefusesTheScroll)
 {
     AttachUi();
