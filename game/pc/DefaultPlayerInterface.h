@@ -72,6 +72,9 @@ public:
     // record to every machine; receivers keep it when their number is in
     // the mask. 1 when sent.
     int32_t SendChatMessage(int32_t recipientMask, uint16_t colour, const char16_t* text);
+    // "<name>: <text>" into out (128 characters, the unused ones 0): the
+    // name at most 32 characters, the whole at most 127.
+    static void FormatChatLine(char16_t* out, const char16_t* name, const char16_t* text);
     // The 262-byte record: recipient word, colour code, 128 wide characters.
     static void EncodeChatRecord(uint8_t* out, uint32_t recipients, uint16_t colour, const char16_t* text);
 

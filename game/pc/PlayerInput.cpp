@@ -753,20 +753,26 @@ void CDefaultPlayerInterface::EncodeChatRecord(uint8_t* out, uint32_t recipients
     }
 }
 
+void CDefaultPlayerInterface::FormatChatLine(char16_t* out, const char16_t* name, const char16_t* text)
+{
+    int32_t length = 0;
+    // "%s: %s", never past 127 characters whatever a peer calls itself.
+    const auto append = [&](const char16_t* part, int32_t limit) {
+        for (int32_t i = 0; part && i < limit && part[i] && length < kChatTextCharacters - 1; ++i)
+            out[length++] = part[i];
+    };
+    append(name, kPlayerNameLength);
+    append(u": ", 2);
+    append(text, kChatTextCharacters);
+    for (int32_t i = length; i < kChatTextCharacters; ++i)
+        out[i] = 0;
+}
+
 int32_t CDefaultPlayerInterface::SendChatMessage(int32_t recipientMask, uint16_t colour, const char16_t* text)
 {
     const CPlayer* player = LocalPlayerRecord();
-    char16_t line[kChatTextCharacters] = {};
-    int32_t length = 0;
-    // "%s: %s", never past 127 characters whatever the peer's name.
-    const auto append = [&](const char16_t* part, int32_t limit) {
-        for (int32_t i = 0; part && i < limit && part[i] && length < kChatTextCharacters - 1; ++i)
-            line[length++] = part[i];
-    };
-    if (player)
-        append(player->Name, kPlayerNameLength);
-    append(u": ", 2);
-    append(text, kChatTextCharacters);
+    char16_t line[kChatTextCharacters];
+    FormatChatLine(line, player ? player->Name : nullptr, text);
     uint8_t record[kChatRecordBytes];
     EncodeChatRecord(record, uint32_t(recipientMask), colour, line);
     return NetworkSession::SendGuaranteedData(record, kChatRecordBytes, kChatEverybody);

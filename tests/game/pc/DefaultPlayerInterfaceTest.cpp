@@ -731,6 +731,24 @@ TEST_F(PcInterfaceTest, ChatRecordHoldsRecipientsColourAndBoundedText)
     EXPECT_EQ(record[7 + 2 * 127], 0);
 }
 
+TEST_F(PcInterfaceTest, ChatLineIsNameColonTextBoundedTo127Characters)
+{
+    char16_t line[kChatTextCharacters];
+    CDefaultPlayerInterface::FormatChatLine(line, u"Keeper", u"hello");
+    EXPECT_EQ(std::u16string(line), u"Keeper: hello");
+    // A peer's name without its end stops at 32 characters.
+    const std::u16string longName(200, u'n');
+    const std::u16string longText(200, u't');
+    CDefaultPlayerInterface::FormatChatLine(line, longName.c_str(), longText.c_str());
+    const std::u16string made(line);
+    EXPECT_EQ(made.size(), 127u);
+    EXPECT_EQ(made.substr(0, 34), std::u16string(32, u'n') + u": ");
+    EXPECT_EQ(line[kChatTextCharacters - 1], 0);
+    // Without a session nothing is sent.
+    AttachUi();
+    EXPECT_EQ(ui.SendChatMessage(-1, 0x8080, u"hi"), 0);
+}
+
 // ---- Text bitmaps -----------------------------------------------------------
 
 TEST_F(PcInterfaceTest, TextBitmapTilesItsAreaIn128By32Textures)
