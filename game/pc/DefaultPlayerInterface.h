@@ -1,17 +1,191 @@
 #pragma once
-// CDefaultPlayerInterface: the local player's in-game interface. Declared
-// here with its input step only: it polls the input, which pumps the window
-// messages (so closing the window reaches the game), drops the events, and
-// goes on; the hand, cursor, panels and their commands come with the
-// interface itself.
+// CDefaultPlayerInterface: the local player's in-game interface. It builds
+// its GUI, buffers and console commands on attach (undoing every step done
+// when a later one fails), turns keys, buttons, edge scrolling, level-end
+// keys and idle time into player commands once a frame, and releases
+// everything on detach. The world changes only through the commands it
+// issues, except the level-end Esc's continue-key word, which is the
+// interface's own here.
 #include <cstdint>
 
+#include "game/gui/GuiManager.h"
 #include "game/pc/PlayerInterface.h"
+#include "game/pc/TextBitmap.h"
+#include "library/CommandList.h"
+#include "library/gfx/InputEvents.h"
+
+class CCamera;
+class CPlayer;
+class CWorld;
+
+// The in-game window table: empty until the in-game windows are built.
+extern const WindowDescription* const kInGameWindowTable[];
+
+inline constexpr int32_t kWorkBufferBytes = 49152;
+inline constexpr int32_t kMinimapColourBytes = 2196;     // 549 words
+inline constexpr int32_t kPendingHandEntries = 65;
+inline constexpr int32_t kPendingHandEntryBytes = 54;
+inline constexpr int32_t kChatLineCount = 3;
+inline constexpr int32_t kChatLineBytes = 262;           // expiry, colour, 128 wide characters
+inline constexpr int32_t kChatTextCharacters = 128;      // the last is always NUL
+inline constexpr uint32_t kChatLineLifeMs = 30000;
+inline constexpr uint32_t kIdleHintMs = 160000;
+inline constexpr uint32_t kIdleLookMs = 180000;
+inline constexpr uint32_t kIdleLookEveryMs = 15000;
+inline constexpr int32_t kEdgeScrollPixels = 5;
+inline constexpr int32_t kScrollAccumulatorLimit = 6;
+inline constexpr int32_t kIdleHintCommand = 65;           // world command: queue message 89
+inline constexpr int32_t kIdleHintMessage = 89;
+
+// One chat line as it is shown (and as a peer sends it).
+struct ChatLine {
+    uint32_t Expiry = 0;   // ms of the timer
+    uint16_t Colour = 0;   // colour code
+    char16_t Text[kChatTextCharacters] = {};
+};
 
 class CDefaultPlayerInterface : public CPlayerInterface {
 public:
-    // Polls and drops the waiting input events; 1.
+    CDefaultPlayerInterface();
+    ~CDefaultPlayerInterface() override;
+
+    int32_t Attach(uint16_t localPlayerId) override;
+    void StartPlay() override;
+    void Detach() override;
     int32_t ProcessInput(int32_t active) override;
+    int32_t CanPlayerAct() override;
+    virtual int32_t RebuildGui();
+    int32_t DestroyGui() override;
+    int32_t CreateGui() override;
+    virtual int32_t IsGuiEnabled() { return GuiEnabled; }
+    virtual void EnableGui() { GuiEnabled = 1; }
+    virtual void DisableGui() { GuiEnabled = 0; }
+    virtual void SetInputSuspended(int32_t value) { InputSuspended = value; }
+    int32_t SetFlagBit0(int32_t value) override;
+    void ShowMessageText(uint16_t colour, const char16_t* text) override;
+
+    // Counts the command and queues it with the game manager; 0 when the
+    // ring is full or no manager is attached.
+    int32_t IssueCommand(const PlayerCommand& command);
+    int32_t IssueCommand(int32_t type, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0);
+    // Formats "<name>: <text>" (at most 127 characters) and sends the chat
+    // record to every machine; receivers keep it when their number is in
+    // the mask. 1 when sent.
+    int32_t SendChatMessage(int32_t recipientMask, uint16_t colour, const char16_t* text);
+    // "<name>: <text>" into out (128 characters, the unused ones 0): the
+    // name at most 32 characters, the whole at most 127.
+    static void FormatChatLine(char16_t* out, const char16_t* name, const char16_t* text);
+    // The 262-byte record: recipient word, colour code, 128 wide characters.
+    static void EncodeChatRecord(uint8_t* out, uint32_t recipients, uint16_t colour, const char16_t* text);
+
+    // The callbacks the input facade calls while it is polled.
+    void OnKey(uint32_t key, uint32_t pressed, uint32_t modifiers);
+    void OnMouseButton(uint32_t button, uint32_t pressed, int32_t x, int32_t y);
+    void OnGuiKey(uint32_t event, uint32_t value);
+
+    // Key tests against the player's key table (scan codes; modifiers 1
+    // shift, 2 ctrl, 4 alt).
+    static int32_t IsActionKey(uint32_t key, int32_t action, uint32_t modifiers, int32_t anyModifiers);
+    static int32_t IsActionHeld(int32_t action, uint32_t modifiers, int32_t anyModifiers);
+
+    // Allocation of the attach buffers (a test may refuse one).
+    virtual uint8_t* AllocateBuffer(int32_t bytes);
+
+    // --- State (presentation only: never saved or checksummed) ---
+    uint32_t IssuedCommandCount = 0;
+    uint32_t SoundBanks[5] = {};         // two spare, then the three banks loaded on attach
+    uint8_t InputPass = 0;               // 0..2 within one ProcessInput
+    CWorld* World = nullptr;
+    int32_t GuiEnabled = 0;
+    uint32_t AnimationSeed = 0;
+    int32_t InputSuspended = 0;
+    int32_t LevelEndLock = 0;
+    int32_t PathEndFlag = 0;
+    uint8_t DragFlag = 0;
+    int32_t KeyCaptureAction = 0;
+    int32_t KeyCaptureFlag = 0;
+    uint8_t ShownRoomCount = 0;
+    uint8_t ShownItemCount = 0;
+    uint8_t PendingHand[kPendingHandEntries][kPendingHandEntryBytes] = {};
+    int32_t PendingHandCount = 0;
+    PickResult Pick;
+    uint16_t HighlightedThing = 0;
+    CGuiManager Gui;
+    int32_t GuiBuilt = 0;
+    int32_t PointerOverGui = 0;
+    uint8_t Flags = 0;                   // bit 0 tool cursor suppressed ... bit 5 player list shown
+    InputCallbacks Callbacks;
+    CCommandList Commands;
+    CCommandList* PreviousCommandList = nullptr;
+    uint8_t* WorkBuffer = nullptr;
+    uint32_t MapTexture = 0;
+    int32_t MapTextureWidth = 0;         // texture units
+    int32_t MapTextureHeight = 0;
+    uint8_t* MinimapColours = nullptr;
+    uint8_t AbilityByte = 0;
+    uint8_t EscResume = 0;
+    int32_t ToolState = 0;
+    ChatLine ChatLines[kChatLineCount];
+    int32_t ChatRedraw = 0;
+    TextBitmap Subtitle;
+    uint32_t LastSubtitleId = 0xFFFF;
+    uint8_t GuiAnimation[12] = {};
+    // Input state.
+    int32_t ScrollX = 0;                 // accumulators, -6..6
+    int32_t ScrollY = 0;
+    uint32_t LastPassTime = 0;           // ms
+    int32_t LastMouseX = 0;
+    int32_t LastMouseY = 0;
+    uint32_t LastActivityTime = 0;       // ms
+    int32_t IdleHintGiven = 0;
+    int32_t IdleLookArmed = 0;
+    uint32_t IdleLookTime = 0;           // ms of the last look; 0 armed
+    uint16_t LookedAtThing = 0;
+    int32_t MouseLookArmed = 0;
+    int32_t MouseLookX = 0;
+    int32_t MouseLookY = 0;
+    int32_t CtrlHeld = 0;
+    int32_t ContinueKey = 0;             // the level-end Esc's key word (interface-local)
+    int32_t LevelEndFlag20 = 0;          // the level-end Esc's "flag bit 20" (interface-local)
+    int32_t OptionsOpen = 0;
+    int32_t ChatEntryOpen = 0;
+    int32_t ChatRecipients = 0;
+    uint16_t ChatColour = 0;
+    int32_t ChatOpenDeferred = 0;
+    int32_t FrontEndReturnWindow = 0;
+    int32_t PickFilter = 0;
+    int32_t Attached = 0;
+
+private:
+    // What Attach built, for the undo in detach order.
+    enum AttachStep : uint32_t {
+        kStepDisplayHandler = 1u << 0,
+        kStepConsole = 1u << 1,
+        kStepGui = 1u << 2,
+        kStepSession = 1u << 3,
+        kStepBanks = 1u << 4,
+    };
+    uint32_t m_built = 0;
+    void ReleaseAll();
+    CEngineInterface* Engine() const;
+    CPlayer* LocalPlayerRecord() const;
+    int32_t CameraMode() const;
+    CCamera* Camera() const;
+    bool CameraAcceptsInput() const;
+    bool IsMultiplayer() const;
+    void HeldKeys(uint32_t now);
+    void Scroll(int32_t dx, int32_t dy, int32_t fast);
+    void ViewKey(uint32_t key, uint32_t modifiers);
+    void LevelEndKey(uint32_t key, uint32_t modifiers, CPlayer& player);
+    void IdleCheck(uint32_t now);
+    void IdleLook(uint32_t now);
+    // The tile under the camera's focus is a torture room (type 12) where
+    // more than 4 of the player's creatures of type 4 are being tortured.
+    bool IsOverBusyTortureRoom() const;
+    void OpenChat(int32_t recipients, uint16_t colour);
+    // Bit n for each other player of number n allied with the local one.
+    int32_t AlliesMask() const;
+    int32_t ToggleGui();
 };
 
 // The program's one player interface.

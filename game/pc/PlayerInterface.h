@@ -1,8 +1,8 @@
 #pragma once
 // CPlayerInterface: the local player's in-game interface as the world and
 // the game manager see it. The base does nothing visible: its attach and
-// input succeed, it draws nothing and issues no command; the in-game
-// interface issue derives the real one (CDefaultPlayerInterface).
+// input succeed, it draws nothing and issues no command; the program's
+// interface is CDefaultPlayerInterface (DefaultPlayerInterface.h).
 #include <cstdint>
 #include <string>
 
@@ -53,8 +53,13 @@ public:
     virtual void OpenRewardWindow() {}
     // A battle has begun for the local player.
     virtual void ShowBattleAlert() {}
-    // Switches the interface's input off (0) and on (1) around a load.
-    virtual void SetFlagBit0(int32_t on) { (void)on; }
+    // Sets bit 0 of the interface's flags byte to bit 0 of value (the
+    // loads clear it, and set it again after); answers the old byte.
+    virtual int32_t SetFlagBit0(int32_t value)
+    {
+        (void)value;
+        return 0;
+    }
     // A message for the player (a player left the game, for example) with
     // its 16-bit value; the base keeps the last one (MessageText,
     // MessageValue) for whoever shows it.

@@ -396,6 +396,17 @@ int32_t CWorld::CmdFireTrap(const PlayerCommand& command)
     return 1;
 }
 
+// The interface's idle hint: the player's message 89 with Param1 as its
+// data (3, or 9 over a busy torture room). It travels as a command because
+// the message queue is saved and checksummed.
+int32_t CWorld::CmdIdleHint(const PlayerCommand& command)
+{
+    if (!GetCommandPlayer(command))
+        return 0;
+    MessageQueue.AddMessage(89, command.Player, command.Param1, 0, 1);
+    return 1;
+}
+
 // ---- Specials, pause, doors --------------------------------------------------
 
 int32_t CWorld::CmdActivateSpecial(const PlayerCommand& command)

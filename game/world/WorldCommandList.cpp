@@ -49,6 +49,7 @@ const WorldCommandEntry WorldCommandList[] = {
     {62, &CWorld::CmdSlapCreature},
     {63, &CWorld::CmdSlapObject},
     {64, &CWorld::CmdFireTrap},
+    {65, &CWorld::CmdIdleHint},
     {66, &CWorld::CmdCheatAll},
     {67, &CWorld::CmdCheatAddGold},
     {68, &CWorld::CmdCheatAddMana},
