@@ -6,6 +6,7 @@
 #include "game/bridge/Camera.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/NetworkSession.h"
+#include "game/pc/InGameWindowTable.h"
 #include "game/players/Player.h"
 #include "game/world/World.h"
 #include "library/Console.h"
@@ -68,8 +69,6 @@ constexpr const char* kBankNames[3] = {"OPTIONS_MUSIC", "OPTIONS_SPEECH", "OBJEC
 
 }  // namespace
 
-const WindowDescription* const kInGameWindowTable[] = {nullptr};
-
 CDefaultPlayerInterface::CDefaultPlayerInterface() = default;
 
 CDefaultPlayerInterface::~CDefaultPlayerInterface()
@@ -115,7 +114,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     console.Print("Default Player Interface attached");
     console.NewLine();
     // 5. The GUI (fonts, set-up and cursors come with their own parts).
-    Gui.CreateFromTable(kInGameWindowTable, this);
+    Gui.CreateFromTable(GetInGameWindowTable(), this);
     GuiBuilt = 1;
     m_built |= kStepGui;
     // 6. Work buffer.
@@ -288,7 +287,7 @@ int32_t CDefaultPlayerInterface::DestroyGui()
 int32_t CDefaultPlayerInterface::CreateGui()
 {
     if (!GuiBuilt) {
-        Gui.CreateFromTable(kInGameWindowTable, this);
+        Gui.CreateFromTable(GetInGameWindowTable(), this);
         Gui.Update(this);
         GuiBuilt = 1;
     }

@@ -18,9 +18,6 @@ class CCamera;
 class CPlayer;
 class CWorld;
 
-// The in-game window table: empty until the in-game windows are built.
-extern const WindowDescription* const kInGameWindowTable[];
-
 inline constexpr int32_t kWorkBufferBytes = 49152;
 inline constexpr int32_t kMinimapColourBytes = 2196;     // 549 words
 inline constexpr int32_t kPendingHandEntries = 65;
