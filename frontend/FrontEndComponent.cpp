@@ -222,6 +222,8 @@ void CFrontEndComponent::RunIteration()
                 visible->OnCount(visible, 0, this);
         }
         UpdateIdle();
+        if (AfterFrameForTest)
+            AfterFrameForTest(*this);
         if (FrameSkip != 1) {
             const uint32_t now = GetTimerMilliseconds();
             if (int32_t(now - NextDrawTime) >= 0) {
@@ -305,6 +307,8 @@ void CFrontEndComponent::RunFrame()
             visible->OnCount(visible, 0, this);
     }
     UpdateIdle();
+    if (AfterFrameForTest)
+        AfterFrameForTest(*this);
 }
 
 CFrontEndComponent& GetFrontEndComponent()

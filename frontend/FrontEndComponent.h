@@ -125,6 +125,9 @@ public:
     // Tests: the minimised query (default: the display's window is not
     // active).
     bool (*IsMinimised)() = nullptr;
+    // Tests: called at the end of every frame's update, over the game
+    // component or by itself.
+    void (*AfterFrameForTest)(CFrontEndComponent&) = nullptr;
 
 private:
     CEngineInterface* m_engine = nullptr;

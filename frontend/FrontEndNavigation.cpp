@@ -287,7 +287,7 @@ int32_t StartPreparedGame(CFrontEndComponent& frontEnd)
 int32_t StartSavedGame(CFrontEndComponent& frontEnd, const char16_t* fileName)
 {
     std::u16string name = fileName ? fileName : u"";
-    if (name.size() > 4) {
+    if (name.size() >= 4) {
         const std::u16string ending = name.substr(name.size() - 4);
         if (ending == u".sav" || ending == u".SAV")
             name.resize(name.size() - 4);
