@@ -201,7 +201,9 @@ void CFrontEndComponent::Leave()
     SetCursorBackgroundRestore(0);
     CursorRestore = 0;
     // The chosen connection window is the player settings' NextMenu
-    // already.
+    // already. The flat front end is over: a game it started is no front
+    // end.
+    GetSettings().Game.FrontEnd2D = 0;
     Entered = 0;
 }
 

@@ -266,3 +266,36 @@ TEST_F(FrontEndLoopTest, AStartOverTheRealGameComponentSwitchesToTheGameAndComes
 }
 
 } // namespace
+
+namespace {
+
+// -FE: the flat front end without the game component under it; the game
+// component hands over to the front end, whose Enter shows the main menu.
+TEST_F(FrontEndLoopTest, TheFlatStartWithoutTheGameComponentRunsTheFrontEndByItself)
+{
+    CGameSettings& game = GetSettings().Game;
+    game.FrontEndActive = 0;
+    game.FrontEnd2D = 1;
+    game.FrontEnd2DPreferred = 1;
+    game.GameMode = 1;   // as the start-up's -FE leaves it
+    game.LoadSavedGame = 0;
+    CGameComponent& component = GetGameComponent();
+    ASSERT_EQ(component.Enter(), 1);
+    CComponent* next = component.Run();
+    component.Leave();
+    ASSERT_EQ(next, GetRegisteredComponent(kFrontEndComponent));
+    EnterWith(1);
+    EXPECT_EQ(frontEnd().FlatFrontEnd, 1);
+    EXPECT_EQ(frontEnd().StartGameOverFrontEnd, 0);
+    Frame(2);
+    EXPECT_EQ(VisibleWindowId(), 1);
+    // A game started from it runs in the game component.
+    frontEnd().Leave();
+    EXPECT_EQ(game.FrontEnd2D, 0);
+    EnterWith(1);
+    // Closing the window ends the front end's own loop with nothing next.
+    SetCloseRequested(1);
+    EXPECT_EQ(frontEnd().Run(), nullptr);
+}
+
+} // namespace
