@@ -9,6 +9,7 @@
 #include "library/LibraryCore.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/gfx/Draw.h"
 #include "library/gfx/InputSystem.h"
 #include "library/gfx/ScreenSurface.h"
 #include "library/gfx/SystemServices.h"
@@ -255,6 +256,13 @@ int32_t CFrontEndComponent::DrawFrame()
     CDisplay& display = GetDisplay();
     if (!Gui.FirstWindow() || !display.LockScreen())
         return 0;
+    if (FlatFrontEnd && BackgroundPending) {
+        QvRect screen;
+        screen.Set(0, 0, display.CurrentMode().width, display.CurrentMode().height);
+        const QvStandardColour& black = display.Colour(kColourBlack);
+        FillRect(&screen, black.Value(), black.index);
+        BackgroundPending = 0;
+    }
     Gui.Draw(this);
     display.UnlockScreen();
     return 1;

@@ -97,6 +97,7 @@ public:
     int32_t IntroShown = 0;          // title and intro movies shown in this run
     uint32_t NextDrawTime = 0;       // ms
     int32_t CurrentBackground = 0;   // flat background kind, 0-4
+    int32_t BackgroundPending = 0;   // the flat background is drawn before the next GUI draw
     int32_t MessageBoxLatch = 0;
     int32_t OnceOnlyMessageShown = 0;    // text 2115 shown in this run
     int32_t ReturnWindow = 0;        // of the level and availability screens: 32 or 9

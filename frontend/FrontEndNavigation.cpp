@@ -14,7 +14,6 @@
 #include "library/Log.h"
 #include "library/Settings.h"
 #include "library/gfx/Draw.h"
-#include "library/gfx/ScreenSurface.h"
 #include "platform/net/ZKRPlay.h"
 
 using namespace frontend_screens;
@@ -64,18 +63,12 @@ void HideWindow(CFrontEndComponent& frontEnd, int32_t id)
 }
 
 // The flat background: the art is not built yet, so the background is
-// black.
+// black. It is filled at the next draw, on the locked surface (a fill there
+// costs a fraction of a surface blit's).
 void BlitBackground(CFrontEndComponent& frontEnd)
 {
-    if (!frontEnd.FlatFrontEnd)
-        return;
-    CDisplay& display = GetDisplay();
-    if (display.IsLocked())
-        return;
-    if (QvScreenSurface* surface = display.GetDrawSurface()) {
-        const QvStandardColour& black = display.Colour(kColourBlack);
-        FillScreenSurface(*surface, nullptr, black.Value(), black.index, 0);
-    }
+    if (frontEnd.FlatFrontEnd)
+        frontEnd.BackgroundPending = 1;
 }
 
 void StoreNetworkState(CFrontEndComponent& frontEnd)
