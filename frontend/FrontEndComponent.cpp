@@ -225,8 +225,6 @@ void CFrontEndComponent::RunIteration()
                 visible->OnCount(visible, 0, this);
         }
         UpdateIdle();
-        if (AfterFrameForTest)
-            AfterFrameForTest(*this);
         if (FrameSkip != 1) {
             const uint32_t now = GetTimerMilliseconds();
             if (int32_t(now - NextDrawTime) >= 0) {
@@ -240,6 +238,8 @@ void CFrontEndComponent::RunIteration()
     // end can always be closed.
     if (IsCloseRequested())
         RequestExit();
+    if (AfterFrameForTest)
+        AfterFrameForTest(*this);
 }
 
 CComponent* CFrontEndComponent::Run()

@@ -7,6 +7,7 @@
 // window table at every entry; its navigation and commands are in
 // FrontEndNavigation.h.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     int32_t RememberedLevel = 0;     // the level selected when a level list opened
     int32_t PlayerCounts[2] = {};    // the skirmish set-up's two player-count words
     int32_t SelectedSlots[2] = {-1, -1};
+
+    // Guards what the lobby's callbacks fill on the network library's
+    // threads. Made with the component and never deleted: a callback may
+    // still hold it while the front end leaves.
+    std::recursive_mutex LobbyLock;
 
     // Tests: the minimised query (default: the display's window is not
     // active).
