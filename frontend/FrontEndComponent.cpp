@@ -1,24 +1,295 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "frontend/FrontEndNavigation.h"
+#include "frontend/FrontEndScreens.h"
+#include "game/gui/ListBox.h"
+#include "game/loop/NetworkSession.h"
 #include "game/world/World.h"
+#include "library/Display.h"
+#include "library/LibraryCore.h"
 #include "library/Log.h"
+#include "library/Settings.h"
+#include "library/gfx/Draw.h"
+#include "library/gfx/InputSystem.h"
+#include "library/gfx/ScreenSurface.h"
+#include "library/gfx/SystemServices.h"
+#include "platform/Sleep.h"
+
+using namespace frontend_screens;
+
+namespace {
+
+// The window message of a typed character.
+constexpr uint32_t kCharacterMessage = 258;
+constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
+// Campaign levels that Enter may open (level 25 never is).
+constexpr int32_t kLastOpenedLevel = 24;
+
+// List boxes and their row heights in screen pixels: (gadget, window,
+// height).
+struct RowHeight {
+    int32_t key, window, height;
+};
+constexpr RowHeight kRowHeights[] = {
+    {72, 8, 30},   {150, 17, 19}, {12, 3, 36},  {469, 33, 19}, {477, 34, 19}, {696, 48, 19},
+    {86, 9, 19},   {462, 32, 19}, {220, 11, 19}, {203, 10, 19}, {580, 39, 19},
+};
+
+// The key, mouse and character hooks; their other work (shortcuts, the
+// demo key, sounds) belongs to the front end's input screens.
+void OnFrontEndKey(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    GetFrontEndComponent().LastInputTime = GetTimerMilliseconds();
+}
+
+void OnFrontEndMouseButton(uint32_t code, uint32_t down, int32_t x, int32_t y, uint32_t)
+{
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    frontEnd.LastInputTime = GetTimerMilliseconds();
+    frontEnd.Gui.MouseButtonEvent(x, y, int32_t(code), down ? 1 : 0);
+}
+
+void OnFrontEndMessage(uint32_t id, uint32_t value, uint32_t, uint32_t)
+{
+    if (id != kCharacterMessage)
+        return;
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    frontEnd.LastInputTime = GetTimerMilliseconds();
+    if (frontEnd.Gui.IsTextEntryActive())
+        frontEnd.Gui.KeyInput(char16_t(value), &frontEnd);
+}
+
+bool DisplayIsMinimised()
+{
+    return !GetDisplay().IsAppActive();
+}
+
+void FillBlack(QvScreenSurface* surface, const QvRect* rect)
+{
+    if (!surface)
+        return;
+    const QvStandardColour& black = GetDisplay().Colour(kColourBlack);
+    FillScreenSurface(*surface, rect, black.Value() | 0xFF000000u, black.index, 0);
+}
+
+} // namespace
+
+int32_t& FrontEndEntryWindow()
+{
+    return GetSettings().Player.ReturnMenu;
+}
 
 int CFrontEndComponent::Init()
 {
+    m_engine = nullptr;
+    FrameSkip = 0;
+    Hooks = InputCallbacks{};
+    Hooks.OnKeyEx = OnFrontEndKey;
+    Hooks.OnMouseButton = OnFrontEndMouseButton;
+    Hooks.OnMessage = OnFrontEndMessage;
+    CGameSettings& game = GetSettings().Game;
+    if (game.GetNewCampaign() == 1) {
+        ResetCampaignProgress();
+        game.SetNewCampaign(0);
+    }
+    FrontEndEntryWindow() = 1;
+    IntroShown = 0;
+    LastInputTime = GetTimerMilliseconds();
     return 1;
 }
 
 int CFrontEndComponent::Enter()
 {
+    CSettings& settings = GetSettings();
+    CGameSettings& game = settings.Game;
+    CPlayerSettings& player = settings.Player;
+    CDisplay& display = GetDisplay();
+
+    SetCursorBackgroundRestore(1);
+    CursorRestore = 1;
+    for (int32_t level = 1; level <= kLastOpenedLevel; ++level) {
+        const int32_t status = player.GetLevelStatus(level);
+        if (status == 0 || status == 2) {
+            if (status == 0)
+                player.SetLevelStatus(level, 2);
+            break;
+        }
+    }
+
+    SelectedRow = -1;
+    SelectedSlots[0] = SelectedSlots[1] = -1;
     ClearExit();
-    LogMessage("Front end not available\n");
-    return 0;
+    if (NetworkSession::GetLibrary())
+        NetworkSession::Reopen();
+    game.FrontEnd2D = game.FrontEnd2DPreferred;
+    FlatFrontEnd = game.FrontEnd2D ? 1 : 0;
+    StartGameOverFrontEnd = game.FrontEndActive ? 1 : 0;
+    QvDisplayMode mode;
+    mode.width = kScreenWidth;
+    mode.height = kScreenHeight;
+    mode.bitsPerPixel = settings.Video.ScreenDepth;
+    mode.windowed = settings.Video.ScreenWindowed;
+    mode.swap = StartGameOverFrontEnd ? 0 : 1;
+    mode.hardware3D = StartGameOverFrontEnd ? 1 : 0;
+    if (!display.SetScreenMode(mode)) {
+        SetCursorBackgroundRestore(0);
+        CursorRestore = 0;
+        LogMessage("Front end: the 640 x 480 screen mode could not be set\n");
+        return 0;
+    }
+    Gui.RefreshScreenSize();
+
+    FillBlack(display.GetDrawSurface(), nullptr);
+    FillBlack(display.GetPrimarySurface(), nullptr);
+    platform::SleepMilliseconds(kEnterBlackPauseMs);
+
+    if (!IntroShown) {
+        // The title screen stands for its time; the CD probe finds no
+        // device on this platform and the intro movies have no player yet.
+        ShowTitleScreen(*this);
+        platform::SleepMilliseconds(kTitleScreenMs);
+        PlayMovie(*this, "Intro");
+        IntroShown = 1;
+    }
+
+    QvRect corner;
+    corner.Set(12, 435, 201, 473);
+    FillBlack(display.GetDrawSurface(), &corner);
+    FillBlack(display.GetPrimarySurface(), &corner);
+
+    SetTextStyles(*this);
+    FrontEndFlags = 0;
+    MessageBoxLatch = 0;
+    LoadArt(*this);
+    Gui.DeleteGadgets();
+    Gui.CreateFromTable(GetFrontEndWindowTable(), this);
+    LoadHighScores(*this);
+    for (const RowHeight& row : kRowHeights) {
+        CWindow* window = Gui.FindWindow(row.window);
+        for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next) {
+            if (gadget->KeyId == row.key && gadget->Type == kGadgetListBox) {
+                static_cast<CListBox*>(gadget)->SetRowHeight(row.height);
+                break;
+            }
+        }
+    }
+    BuildLevelLists(*this);
+
+    EntryStepDone = 0;
+    FrontEndWindowShown = 0;
+    FrontEndOpenEntryWindow(*this);
+    LevelPictureFlags[0] = LevelPictureFlags[1] = 0;
+    RestartCredits(*this);
+    LastInputTime = GetTimerMilliseconds();
+    NextDrawTime = LastInputTime;
+    ImeAttached = 0;
+    Entered = 1;
+    return 1;
+}
+
+void CFrontEndComponent::Leave()
+{
+    NetworkSessionActive = 0;
+    FreeLevelLists(*this);
+    FreeMovieThumbnails(*this);
+    SavedGames.clear();
+    Gui.DeleteGadgets();
+    // The lobby's callbacks run on the library's threads: none may be
+    // running when what they fill goes.
+    NetworkSession::ClearHandlers();
+    ResetLobby(*this);
+    FreeArt(*this);
+    SetCursorBackgroundRestore(0);
+    CursorRestore = 0;
+    // The chosen connection window is the player settings' NextMenu
+    // already. The flat front end is over: a game it started is no front
+    // end.
+    GetSettings().Game.FrontEnd2D = 0;
+    Entered = 0;
+}
+
+void CFrontEndComponent::PollFrontEndInput()
+{
+    PollInput(&Hooks, 0, 0, Gui.IsTextEntryActive() ? 1 : 0);
+}
+
+void CFrontEndComponent::RunIteration()
+{
+    PollFrontEndInput();
+    const bool minimised = IsMinimised ? IsMinimised() : DisplayIsMinimised();
+    if (!minimised) {
+        FrameSkip = 0;
+        Gui.Update(this);
+        if (CWindow* visible = FindVisibleWindow()) {
+            if (visible->OnCount)
+                visible->OnCount(visible, 0, this);
+        }
+        UpdateIdle();
+        if (FrameSkip != 1) {
+            const uint32_t now = GetTimerMilliseconds();
+            if (int32_t(now - NextDrawTime) >= 0) {
+                if (DrawFrame())
+                    GetDisplay().SwapScreen();
+                NextDrawTime = now + kFrontEndDrawIntervalMs;
+            }
+        }
+    }
+    // Every iteration, a minimised or skipped one too, so that the front
+    // end can always be closed.
+    if (IsCloseRequested())
+        RequestExit();
+    if (AfterFrameForTest)
+        AfterFrameForTest(*this);
 }
 
 CComponent* CFrontEndComponent::Run()
 {
+    if (!Entered)
+        return GetNextComponent();
+    while (!GetExitFlag())
+        RunIteration();
+    return GetNextComponent();
+}
+
+int32_t CFrontEndComponent::DrawFrame()
+{
+    CDisplay& display = GetDisplay();
+    if (!Gui.FirstWindow() || !display.LockScreen())
+        return 0;
+    if (FlatFrontEnd && BackgroundPending) {
+        QvRect screen;
+        screen.Set(0, 0, display.CurrentMode().width, display.CurrentMode().height);
+        const QvStandardColour& black = display.Colour(kColourBlack);
+        FillRect(&screen, black.Value(), black.index);
+        BackgroundPending = 0;
+    }
+    Gui.Draw(this);
+    display.UnlockScreen();
+    return 1;
+}
+
+void CFrontEndComponent::Draw()
+{
+    DrawFrame();
+}
+
+void CFrontEndComponent::UpdateIdle()
+{
+    FrontEndUpdateState(*this);
+}
+
+CWindow* CFrontEndComponent::FindVisibleWindow() const
+{
+    for (CWindow* window = Gui.FirstWindow(); window && window != &Gui.RootWindow; window = window->Next) {
+        if (window->Visible)
+            return window;
+    }
     return nullptr;
 }
+
+void CFrontEndComponent::SetCursorMode(int32_t) {}
+void CFrontEndComponent::StartFrontEndLoops() {}
+void CFrontEndComponent::RefreshCampaignLights() {}
 
 void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)
 {
@@ -29,8 +300,25 @@ void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)
 
 void CFrontEndComponent::StartScene()
 {
+    SetCursorMode(0);
+    StartFrontEndLoops();
+    RefreshCampaignLights();
     if (m_world)
         m_world->PlaceFrontEndGateCreature();
+}
+
+void CFrontEndComponent::RunFrame()
+{
+    PollFrontEndInput();
+    FrameSkip = 0;
+    Gui.Update(this);
+    if (CWindow* visible = FindVisibleWindow()) {
+        if (visible->OnCount)
+            visible->OnCount(visible, 0, this);
+    }
+    UpdateIdle();
+    if (AfterFrameForTest)
+        AfterFrameForTest(*this);
 }
 
 CFrontEndComponent& GetFrontEndComponent()

@@ -151,6 +151,11 @@ void CGameComponent::Leave()
 
 CComponent* CGameComponent::Run()
 {
+    // The flat front end by itself (-FE): nothing runs here, the front end
+    // runs as its own component.
+    CGameSettings& game = GetSettings().Game;
+    if (game.FrontEnd2D && !game.FrontEndActive && !game.LoadSavedGame)
+        return GetRegisteredComponent(kFrontEndComponent);
     if (!StartGame())
         return nullptr;
     m_paceStarted = false;

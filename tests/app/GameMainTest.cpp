@@ -15,6 +15,7 @@
 #include "app/StartupState.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempDir.h"
+#include "frontend/FrontEndComponent.h"
 #include "game/loop/GameComponent.h"
 #include "game/loop/PacketRecorder.h"
 #include "library/Component.h"
@@ -266,17 +267,33 @@ TEST_F(GameMainTest, QAloneStartsTheLevelNamedLevel)
     ExpectNothingOpen("-Q");
 }
 
+// The front end's frame hook for the next test: notes whether the main
+// menu showed and ends the run at once when it has (or after 50 frames).
+int32_t g_frontEndFrames = 0;
+bool g_mainMenuShown = false;
+
+void EndTheFrontEndAtTheMainMenu(CFrontEndComponent& frontEnd)
+{
+    CWindow* visible = frontEnd.FindVisibleWindow();
+    g_mainMenuShown = g_mainMenuShown || (visible && visible->Id == 1);
+    if (g_mainMenuShown || ++g_frontEndFrames >= 50)
+        frontEnd.RequestExit();
+}
+
 TEST_F(GameMainTest, WithoutALevelOptionTheFrontEndIsChosenAndTheRunEnds)
 {
-    // The front end is not there yet: the run ends with status 1, saying so.
-    EXPECT_EQ(Run({}), 1);
-    EXPECT_EQ(std::string(GetGameComponent().GetStartFailure()), "cannot start the game: the front end did not start");
+    g_frontEndFrames = 0;
+    g_mainMenuShown = false;
+    GetFrontEndComponent().AfterFrameForTest = EndTheFrontEndAtTheMainMenu;
+    EXPECT_EQ(Run({}), 0);
+    GetFrontEndComponent().AfterFrameForTest = nullptr;
     const CGameSettings& game = GetSettings().Game;
     EXPECT_EQ(game.GameMode, 5);
     EXPECT_EQ(game.FrontEndActive, 1);
     EXPECT_EQ(game.FrontEnd2DPreferred, 1);
     EXPECT_EQ(Narrow(game.LevelName), "FrontEnd3DLevel");
-    EXPECT_NE(log.Messages().find("Front end not available"), std::string::npos);
+    // The front end ran over the game component and showed its main menu.
+    EXPECT_TRUE(g_mainMenuShown) << g_frontEndFrames << " frames\n" << log.Messages();
     // The splash screens all the same.
     EXPECT_GE(GetTimerMilliseconds() - presents.back(), kSplashMilliseconds);
     ExpectNothingOpen("front end");
@@ -295,7 +312,13 @@ TEST_F(GameMainTest, PdStartsThePetDungeonAndTheMemoryClassIsKept)
 
 TEST_F(GameMainTest, FeKeepsItsOwnChoiceOfStart)
 {
+    // The flat front end runs by itself and shows its main menu.
+    g_frontEndFrames = 0;
+    g_mainMenuShown = false;
+    GetFrontEndComponent().AfterFrameForTest = EndTheFrontEndAtTheMainMenu;
     EXPECT_EQ(Run({"-FE"}), 0);
+    GetFrontEndComponent().AfterFrameForTest = nullptr;
+    EXPECT_TRUE(g_mainMenuShown) << g_frontEndFrames << " frames\n" << log.Messages();
     const CGameSettings& game = GetSettings().Game;
     EXPECT_EQ(game.GameMode, 1);
     EXPECT_EQ(GetStartupState().FrontEndChosen, 1);

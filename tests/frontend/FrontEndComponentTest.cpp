@@ -1,7 +1,7 @@
 // The front end as the game component reaches it: registered and installed
-// as the front-end scene before main runs, and, until the front end is
-// built, refusing to start with one log line, so that a game over the
-// front end's level ends before anything is attached.
+// as the front-end scene before main runs; when its Enter fails (the
+// 640 x 480 mode refused) a game over the front end's level ends before
+// anything is attached.
 #include "frontend/FrontEndComponent.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +42,15 @@ TEST(FrontEndComponent, AGameOverTheFrontEndLevelEndsBeforeAnythingIsAttached)
     fixtures::TempDir dir;
     g_LibraryLogs.CloseLogs();
     SetLogDirectory(dir.Path().c_str());
-    platform::SetDesktopDisplayModeOverride(1280, 1024, 32);
+    // A desktop of 512 x 384 offers no 640 x 480 mode.
+    platform::SetDesktopDisplayModeOverride(512, 384, 32);
     ResetDisplayDeviceTable();
     CSettings& settings = GetSettings();
     CVideoSettings& video = settings.Video;
     const int32_t saved[] = {video.ScreenWidth, video.ScreenHeight, video.ScreenDepth, video.ScreenWindowed,
                              video.EngineId,    settings.Game.FrontEndActive};
-    video.ScreenWidth = 640;
-    video.ScreenHeight = 480;
+    video.ScreenWidth = 512;
+    video.ScreenHeight = 384;
     video.ScreenDepth = 16;
     video.ScreenWindowed = 0;
     video.EngineId = kEngineSoftware3DMmx;
@@ -64,7 +65,7 @@ TEST(FrontEndComponent, AGameOverTheFrontEndLevelEndsBeforeAnythingIsAttached)
     g_LibraryLogs.CloseLogs();
     std::string log;
     fixtures::ReadFileBytes(dir.File("MESSAGE.LOG"), log);
-    EXPECT_NE(log.find("Front end not available\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Front end: the 640 x 480 screen mode could not be set\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Game start failed: the front end did not start\n"), std::string::npos) << log;
 
     GetDisplay().Close();

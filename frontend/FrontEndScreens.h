@@ -1,0 +1,73 @@
+#pragma once
+// The operations of the front end's screens that the window table, the
+// navigation and the commands call: art and backgrounds, lists, the
+// campaign map, briefings, results, movies, credits, high scores, option
+// screens, the lobby and the connection screens. The screens themselves are
+// not built yet: each answers as a screen with nothing to show would (no
+// rows, no level prepared) and draws nothing.
+#include <cstdint>
+
+class CButton;
+class CFrontEndComponent;
+class CListBox;
+class CWindow;
+
+// List boxes of the table: no rows yet.
+int32_t FrontEndListCount(CListBox* list, void* owner);
+const char16_t* FrontEndListItemText(CListBox* list, int32_t row, void* owner);
+// A list's release: its row becomes the front end's selected row.
+void FrontEndListSelect(int32_t row, int32_t zero, void* owner);
+// The movie list's buttons (Value1 0-4).
+void FrontEndPlayMovieButton(int32_t index, int32_t zero, void* owner);
+// The connection windows' per-frame lobby update.
+int32_t FrontEndLobbyFrame(CWindow* window, int32_t zero, void* owner);
+
+namespace frontend_screens {
+// Art, text styles, backgrounds, title screen.
+void LoadArt(CFrontEndComponent& frontEnd);
+void FreeArt(CFrontEndComponent& frontEnd);
+void SetTextStyles(CFrontEndComponent& frontEnd);
+void ShowTitleScreen(CFrontEndComponent& frontEnd);
+// Campaign map, briefings, results, closing texts.
+void PrepareCampaignLevel(CFrontEndComponent& frontEnd);
+void UpdateCampaignMap(CFrontEndComponent& frontEnd);
+void ShowBriefing(CFrontEndComponent& frontEnd, int32_t petDungeon);
+void ShowResult(CFrontEndComponent& frontEnd, int32_t kind);
+void ShowLevelClosingText(CFrontEndComponent& frontEnd, int32_t level);
+void SetResultScrollRange(CFrontEndComponent& frontEnd);
+// Lists and levels.
+void BuildLevelLists(CFrontEndComponent& frontEnd);
+void FreeLevelLists(CFrontEndComponent& frontEnd);
+void RefreshSavedGameList(CFrontEndComponent& frontEnd);
+// Movies, credits, high scores.
+void FillMovieList(CFrontEndComponent& frontEnd);
+void FreeMovieThumbnails(CFrontEndComponent& frontEnd);
+void PlayMovie(CFrontEndComponent& frontEnd, const char* name);
+void RestartCredits(CFrontEndComponent& frontEnd);
+void LoadHighScores(CFrontEndComponent& frontEnd);
+void EndHighScoreEntry(CFrontEndComponent& frontEnd);
+// 1 when the level's rating enters the high-score table (name entry starts).
+int32_t StartHighScoreEntry(CFrontEndComponent& frontEnd, int32_t level);
+// Option screens.
+void PrepareSoundOptions(CFrontEndComponent& frontEnd);
+void RestoreSoundOptions(CFrontEndComponent& frontEnd);
+void PrepareGraphicsOptions(CFrontEndComponent& frontEnd);
+void ApplyGraphicsOptions(CFrontEndComponent& frontEnd);
+void PrepareControlOptions(CFrontEndComponent& frontEnd);
+void RestoreControlOptions(CFrontEndComponent& frontEnd);
+void ApplyControlOptions(CFrontEndComponent& frontEnd);
+// Lobby, connection screens, address book.
+void ResetSessionList(CFrontEndComponent& frontEnd);
+void FreeSessionTexts(CFrontEndComponent& frontEnd);
+void PrepareSkirmishSetup(CFrontEndComponent& frontEnd);
+void ResetLobby(CFrontEndComponent& frontEnd);
+void AnnounceLevel(CFrontEndComponent& frontEnd);
+void ReadAddressBook(CFrontEndComponent& frontEnd);
+void SaveAddressBook(CFrontEndComponent& frontEnd);
+void FillAddressBookInputs(CFrontEndComponent& frontEnd);
+// 1 when done.
+int32_t OpenNetworkService(CFrontEndComponent& frontEnd);
+int32_t HostSession(CFrontEndComponent& frontEnd, int32_t screen);
+int32_t JoinSession(CFrontEndComponent& frontEnd, int32_t screen);
+void StartPetDungeonLevel(CFrontEndComponent& frontEnd);
+} // namespace frontend_screens
