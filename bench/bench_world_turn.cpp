@@ -14,22 +14,37 @@
 // army in a room of its own on the map's edge; traps before each keeper's
 // army, gold piles and chickens in the rooms between.
 //
-// Two scenarios, orders given between turns (outside the timed part) as a
-// player's hand would:
+// Two scenarios, orders given at the start of each turn as a player's
+// hand would (inside the timed part: the routes they plan are the turn's
+// work too):
 // - mixed: the armies stay at their bases; every third creature, when
 //   idle, is sent walking to another room, picked by a fixed sequence;
 // - battle: every idle fighter of the six sides is sent to the middle of
 //   the map.
 //
+// The benchmark keeps the count it names: after each turn (outside the
+// timed part) every creature of the level's armies that is gone is
+// replaced by a new one of the same type and owner in its side's room, so
+// that the named count stands at the start of every timed turn. The live
+// count is reported beside the figures: "live_min", the fewest creatures
+// on the map at the start of a timed turn, and "dying_mean", how many of
+// them were dying after the turn (still on the map, no longer fighting).
+//
 // 100 turns of warm-up, then 2,000 timed turns. Counters: thread CPU time
 // of one turn (median, p99, max, in ms), fights per turn (creatures in a
-// fighting state after the turn) and route searches per turn. The final
-// checksum after the run is compared with the one this level and scenario
-// gave when the benchmark was written: any change to the work (or to a
-// rule) is an error, not a figure.
+// fighting state after the turn), route searches per turn and creatures
+// replaced per turn. The final checksum after the run is compared with the
+// one this level and scenario gave when the benchmark was last recorded:
+// any change to the work (or to a rule) is an error, not a figure.
 //
 // World_turn/<scenario>/<size>/<creatures>: sizes 64, 128 and 256 with the
-// whole pool, and 128 with 112 and 224 creatures.
+// whole pool (448), and 128 with 56, 112 and 224 creatures.
+//
+// World_turn/duel1/<first turn>: the level Duel1 played by its two
+// computer players with no command from outside (as its golden scenario
+// plays it), run untimed to the first turn, then 1,000 turns timed: the
+// early game (turn 100) and the late game (turn 30,000), whose turn should
+// cost at most 1.5 times the early one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +53,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +73,8 @@
 // with the tests, in the library both link (deeps_scenario_support).
 #include "game/support/ScenarioDriver.h"
 #include "game/support/WorldTestSupport.h"
+#include "library/Settings.h"
+#include "tools/Duel1Level.h"
 
 namespace {
 
@@ -312,8 +330,101 @@ int32_t CountFighting(CWorld& world)
     return fighting;
 }
 
+// Keeps the level's armies at their count: each creature placed by the
+// level is remembered with its type, owner, flags and side; after a turn,
+// each one no longer on the map is replaced by a new one of the same kind
+// in its side's room (the tiles taken in turn, so that replacements do not
+// stack on one tile).
+class Replacer {
+public:
+    Replacer(CWorld& world, int32_t size) : m_world(world) { SideCells(size, m_sides); }
+
+    // Called once after the load: the creatures of the level, by tag, each
+    // with the side whose room it stands in.
+    void Remember()
+    {
+        for (CCreature* c : Creatures()) {
+            Kind kind;
+            kind.type = c->TypeId;
+            kind.owner = c->PlayerId;
+            kind.flags = c->FlagsByte;
+            const int32_t cx = (c->Position.x >> 12) / kCell;
+            const int32_t cy = (c->Position.y >> 12) / kCell;
+            for (int32_t side = 0; side < 6; ++side)
+                if (m_sides[side].cx == cx && m_sides[side].cy == cy)
+                    kind.side = side;
+            m_kinds[c->TagId] = kind;
+        }
+    }
+
+    // Replaces every remembered creature no longer on the map; returns how
+    // many were made.
+    int32_t Replace()
+    {
+        std::set<uint16_t> present;
+        for (CCreature* c : Creatures())
+            present.insert(c->TagId);
+        std::vector<Kind> gone;
+        for (auto it = m_kinds.begin(); it != m_kinds.end();) {
+            if (present.count(it->first) == 0) {
+                gone.push_back(it->second);
+                it = m_kinds.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        int32_t made = 0;
+        for (const Kind& kind : gone) {
+            int32_t column = 0, row = 0;
+            RoomTile(m_sides[kind.side], m_next[kind.side]++ % 196, &column, &row);
+            CCreature* creature = nullptr;
+            const CFixedVector at{Centre(column), Centre(row), 0};
+            if (!m_world.Things.NewCreature(kind.type, kind.owner, at, &creature) || !creature)
+                continue;
+            creature->SetFighter(kind.flags & 1);
+            for (int32_t bit = 1; bit <= 6; ++bit)
+                creature->SetFlagsBit(bit, (kind.flags >> bit) & 1);
+            m_kinds[creature->TagId] = kind;
+            ++made;
+        }
+        return made;
+    }
+
+private:
+    struct Kind {
+        uint8_t type = 0;
+        uint16_t owner = 0;
+        uint8_t flags = 0;
+        int32_t side = 0;
+    };
+
+    std::vector<CCreature*> Creatures()
+    {
+        std::vector<CCreature*> creatures;
+        WalkTagList<CThing>(m_world.Things.ThingsList[kThingCreature], &CThing::TypeNode,
+                            [&](CThing* thing) { creatures.push_back(static_cast<CCreature*>(thing)); });
+        std::sort(creatures.begin(), creatures.end(),
+                  [](const CCreature* a, const CCreature* b) { return a->TagId < b->TagId; });
+        return creatures;
+    }
+
+    CWorld& m_world;
+    Cell m_sides[6];
+    int32_t m_next[6] = {};
+    std::map<uint16_t, Kind> m_kinds;
+};
+
+int32_t CountDying(CWorld& world)
+{
+    int32_t dying = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingCreature], &CThing::TypeNode,
+                        [&](CThing* thing) { dying += static_cast<CCreature*>(thing)->IsDying() ? 1 : 0; });
+    return dying;
+}
+
 // The final checksum of every configuration, recorded when the benchmark
-// was written; a rule that moves it on purpose records it again.
+// last changed its work (the replacement of the dead and the orders inside
+// the turn); a rule that moves it on purpose records it again.
 struct Expected {
     Scenario scenario;
     int32_t size;
@@ -321,16 +432,18 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x214ae5ceu},
-    {Scenario::Mixed, 128, 112, 0x35231001u},
-    {Scenario::Mixed, 128, 224, 0x2963e258u},
-    {Scenario::Mixed, 128, 448, 0x326b5728u},
-    {Scenario::Mixed, 256, 448, 0xa9f4af38u},
-    {Scenario::Battle, 64, 448, 0xac1e99d1u},
-    {Scenario::Battle, 128, 112, 0xc7deeed8u},
-    {Scenario::Battle, 128, 224, 0x7cad430cu},
-    {Scenario::Battle, 128, 448, 0xc610fedcu},
-    {Scenario::Battle, 256, 448, 0x4418c67eu},
+    {Scenario::Mixed, 64, 448, 0x573ad609u},
+    {Scenario::Mixed, 128, 56, 0x775ac5d5u},
+    {Scenario::Mixed, 128, 112, 0xc52150a5u},
+    {Scenario::Mixed, 128, 224, 0x2c50700du},
+    {Scenario::Mixed, 128, 448, 0xe6335b40u},
+    {Scenario::Mixed, 256, 448, 0xfcb3cedeu},
+    {Scenario::Battle, 64, 448, 0xa9bfe418u},
+    {Scenario::Battle, 128, 56, 0xb302b616u},
+    {Scenario::Battle, 128, 112, 0x68a6a1e5u},
+    {Scenario::Battle, 128, 224, 0x03e77fbeu},
+    {Scenario::Battle, 128, 448, 0xcb362ec1u},
+    {Scenario::Battle, 256, 448, 0x397343e7u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
@@ -346,17 +459,23 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
     CGameManager& manager = driver.Manager();
     NavigationSystemMap* nav = world.Map.Navigation ? &world.Map.Navigation->GetMap() : nullptr;
     Orders orders(world, size, scenario);
+    Replacer replacer(world, size);
+    replacer.Remember();
     std::vector<double> ms;
     const int32_t timedTurns = TimedTurns();
     ms.reserve(size_t(timedTurns));
     int64_t fights = 0;
+    int64_t replaced = 0;
+    int64_t dying = 0;
+    int32_t liveMin = kCreaturePoolSize;
     uint64_t searches = 0;
-    int32_t loaded = world.Things.GetCount(kThingCreature);
     for (auto _ : state) {
         for (int32_t turn = 0; turn < kWarmUpTurns + timedTurns; ++turn) {
-            orders.Give();
+            const int32_t made = replacer.Replace();
+            const int32_t live = world.Things.GetCount(kThingCreature);
             const uint64_t searchesBefore = nav ? nav->Stats().RouteSearches : 0;
             const double t0 = ThreadMs();
+            orders.Give();
             TurnPacket packet;
             packet.GameTurn = manager.GameTurn;
             packet.RandomSeed = world.GetGameSeed();
@@ -369,8 +488,11 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
             if (turn < kWarmUpTurns)
                 continue;
             ms.push_back(t1 - t0);
+            replaced += made;
+            liveMin = std::min(liveMin, live);
             searches += (nav ? nav->Stats().RouteSearches : 0) - searchesBefore;
             fights += CountFighting(world);
+            dying += CountDying(world);
         }
     }
     const uint32_t checksum = world.ComputeChecksum();
@@ -380,8 +502,10 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
     state.counters["max_ms"] = ms.back();
     state.counters["fights_per_turn"] = double(fights) / double(ms.size());
     state.counters["routes_per_turn"] = double(searches) / double(ms.size());
-    state.counters["creatures"] = double(loaded);
-    state.counters["left"] = double(world.Things.GetCount(kThingCreature));
+    state.counters["creatures"] = double(creatures);
+    state.counters["live_min"] = double(liveMin);
+    state.counters["dying_mean"] = double(dying) / double(ms.size());
+    state.counters["replaced_per_turn"] = double(replaced) / double(ms.size());
     char label[32];
     std::snprintf(label, sizeof label, "checksum %08x", checksum);
     state.SetLabel(label);
@@ -393,6 +517,54 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
             state.SkipWithError(why);
         }
     }
+}
+
+// Duel1 as its golden scenario plays it: a multiplayer game, player 4 by
+// preset 0 of a custom game's slot.
+void DuelTurn(benchmark::State& state, int32_t firstTurn)
+{
+    int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
+    constexpr size_t kSlots = sizeof(CGameSettings::ComputerPlayerKinds) / sizeof(int32_t);
+    std::vector<int32_t> saved(kinds, kinds + kSlots);
+    kinds[tools::kDuel1East] = 0;
+    gametest::ScenarioDriver::Options options;
+    options.GameMode = 2;
+    options.HashWorldLog = false;
+    gametest::ScenarioDriver driver(std::move(options));
+    if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) ||
+        !driver.Load(tools::kDuel1LevelName)) {
+        std::copy(saved.begin(), saved.end(), kinds);
+        state.SkipWithError(("the level did not load: " + driver.Environment().ReadMessageLog()).c_str());
+        return;
+    }
+    CWorld& world = driver.World();
+    for (int32_t turn = 0; turn < firstTurn; ++turn)
+        driver.RunTurn();
+    const int32_t timedTurns = std::min(TimedTurns(), 1000);
+    std::vector<double> ms;
+    ms.reserve(size_t(timedTurns));
+    int64_t creatures = 0;
+    int64_t things = 0;
+    for (auto _ : state) {
+        for (int32_t turn = 0; turn < timedTurns; ++turn) {
+            creatures += world.Things.GetCount(kThingCreature);
+            for (int32_t kind = 0; kind < kThingKindCount; ++kind)
+                things += world.Things.GetCount(kind);
+            const double t0 = ThreadMs();
+            driver.RunTurn();
+            ms.push_back(ThreadMs() - t0);
+        }
+    }
+    std::copy(saved.begin(), saved.end(), kinds);
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+    state.counters["live_mean"] = double(creatures) / double(ms.size());
+    state.counters["things_mean"] = double(things) / double(ms.size());
+    char label[32];
+    std::snprintf(label, sizeof label, "checksum %08x", world.ComputeChecksum());
+    state.SetLabel(label);
 }
 
 void Register(Scenario scenario, int32_t size, int32_t creatures)
@@ -411,6 +583,13 @@ const int kRegistered = [] {
         Register(scenario, 256, kCreaturePoolSize);
         Register(scenario, 128, kCreaturePoolSize / 4);
         Register(scenario, 128, kCreaturePoolSize / 2);
+        Register(scenario, 128, kCreaturePoolSize / 8);
+    }
+    for (int32_t firstTurn : {100, 30000}) {
+        const std::string name = "World_turn/duel1/" + std::to_string(firstTurn);
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { DuelTurn(s, firstTurn); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     return 0;
 }();

@@ -475,7 +475,7 @@ void CCreature::ReleaseConsequences()
     // 12: the portal it came through counts one creature less (a saved tag
     // counts only while it names a live portal), and its lair goes.
     if (PortalGeneratedFromId != 0 && IsTagAlive(PortalGeneratedFromId))
-        if (CRoom* portal = dynamic_cast<CRoom*>(ThingTagTable[PortalGeneratedFromId]);
+        if (CRoom* portal = TagCast<CRoom>(ThingTagTable[PortalGeneratedFromId]);
             portal && (portal->TypeId == 3 || portal->TypeId == 25) && portal->GetCreaturesProduced() > 0)
             portal->SetData32(kRoomDataPortalCreatures, portal->GetCreaturesProduced() - 1);
     if (CObject* lair = LiveLairOf(*this)) {

@@ -60,7 +60,7 @@ T* LiveOfTag(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    return dynamic_cast<T*>(ThingTagTable[tag]);
+    return TagCast<T>(ThingTagTable[tag]);
 }
 
 bool IsCrate(const CObject* object)
@@ -72,11 +72,11 @@ bool IsCrate(const CObject* object)
 // 10 door) and the crate object type it needs; 0 for anything else.
 int32_t BlueprintOf(CThing* thing, uint16_t player, uint8_t* crateType)
 {
-    if (CTrap* trap = dynamic_cast<CTrap*>(thing); trap && trap->Blueprint && trap->PlayerId == player) {
+    if (CTrap* trap = TagCast<CTrap>(thing); trap && trap->Blueprint && trap->PlayerId == player) {
         *crateType = trap->TypeData ? trap->TypeData->CrateObjectType : 0;
         return kTaskTrapCrate;
     }
-    if (CDoor* door = dynamic_cast<CDoor*>(thing); door && door->Blueprint && door->PlayerId == player) {
+    if (CDoor* door = TagCast<CDoor>(thing); door && door->Blueprint && door->PlayerId == player) {
         *crateType = door->TypeData ? door->TypeData->CrateObjectType : 0;
         return kTaskDoorCrate;
     }
@@ -308,7 +308,7 @@ int32_t CState::ImpPickUpCrate(uint32_t kind, int32_t arrival)
     CObject* chosen = nullptr;
     if (under) {
         WalkTagList<CThing>(under->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
-            CObject* object = dynamic_cast<CObject*>(thing);
+            CObject* object = TagCast<CObject>(thing);
             if (chosen || !IsCrate(object) || object->KindU32(objectdata::kCrateType) != kind ||
                 object->KindU8(objectdata::kCrateTypeId) != ImpTaskSurface)
                 return;
@@ -354,7 +354,7 @@ int32_t CState::spJobState<35>()
     if (owner && IsCrate(crate) && crate->KindU32(objectdata::kCrateType) == kCrateKindTrap) {
         CTrap* armed = nullptr;
         WalkTagList<CThing>(owner->ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
-            CTrap* trap = dynamic_cast<CTrap*>(thing);
+            CTrap* trap = TagCast<CTrap>(thing);
             if (!armed && trap && trap->Blueprint && (trap->Position.x >> 12) == ImpTaskPositionX &&
                 (trap->Position.y >> 12) == ImpTaskPositionY && trap->TypeData &&
                 trap->TypeData->CrateObjectType == crate->KindU8(objectdata::kCrateTypeId))
@@ -385,7 +385,7 @@ int32_t CState::spJobState<37>()
     if (owner && IsCrate(crate) && crate->KindU32(objectdata::kCrateType) == kCrateKindDoor) {
         CDoor* built = nullptr;
         WalkTagList<CThing>(owner->ThingsOwnedList[kThingDoor], &CThing::PlayerNode, [&](CThing* thing) {
-            CDoor* door = dynamic_cast<CDoor*>(thing);
+            CDoor* door = TagCast<CDoor>(thing);
             if (!built && door && door->Blueprint && (door->Position.x >> 12) == ImpTaskPositionX &&
                 (door->Position.y >> 12) == ImpTaskPositionY && door->TypeData &&
                 door->TypeData->CrateObjectType == crate->KindU8(objectdata::kCrateTypeId))

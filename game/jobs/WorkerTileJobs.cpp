@@ -394,7 +394,7 @@ int32_t CState::spJobState<20>()
     });
     for (uint16_t tag : victims)
         if (CThing* thing = LiveThingTag(tag))
-            if (CPhysicalThing* physical = dynamic_cast<CPhysicalThing*>(thing))
+            if (CPhysicalThing* physical = TagCast<CPhysicalThing>(thing))
                 physical->ChangeHealth(-physical->Health, Creature->PlayerId, 0);
     tasks->SetTaskData(ImpTaskID, 0);
     SetState(15);

@@ -88,6 +88,7 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
     const int32_t triangles = 2 * points - 6;
     try {
         m_tiles.assign(width * height, 0);
+        m_tileSum = 0;
         m_triangles.assign(triangles, NavTriangle{});
         m_points.assign(points, NavPoint{0, kNavFreePointY});
         m_pointTriangle.assign(points, -1);
@@ -147,6 +148,7 @@ void NavigationSystemMap::Close()
     if (!m_opened && m_triangles.empty()) return;
     auto release = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
     release(m_tiles);
+    m_tileSum = 0;
     release(m_triangles);
     release(m_points);
     release(m_pointTriangle);
@@ -201,7 +203,9 @@ uint8_t NavigationSystemMap::GetTileShape(int32_t x, int32_t y) const
 void NavigationSystemMap::SetTileShape(int32_t x, int32_t y, uint8_t shape)
 {
     if (!m_opened || x < 0 || y < 0 || x >= m_width || y >= m_height) return;
-    m_tiles[y * m_width + x] = shape;
+    uint8_t& stored = m_tiles[y * m_width + x];
+    m_tileSum += uint32_t(shape) - stored;
+    stored = shape;
 }
 
 void NavigationSystemMap::SetTileShapeAndUpdate(int32_t x, int32_t y, uint8_t shape)
@@ -209,6 +213,7 @@ void NavigationSystemMap::SetTileShapeAndUpdate(int32_t x, int32_t y, uint8_t sh
     if (!m_opened || x < 0 || y < 0 || x >= m_width || y >= m_height) return;
     uint8_t& stored = m_tiles[y * m_width + x];
     if (stored == shape) return;
+    m_tileSum += uint32_t(shape) - stored;
     stored = shape;
     RetriangulateArea(x, y, x + 1, y + 1);
 }
@@ -216,8 +221,7 @@ void NavigationSystemMap::SetTileShapeAndUpdate(int32_t x, int32_t y, uint8_t sh
 uint32_t NavigationSystemMap::GetChecksum() const
 {
     uint32_t sum = static_cast<uint32_t>(m_width) + static_cast<uint32_t>(m_height) + static_cast<uint32_t>(m_opened);
-    for (uint8_t b : m_tiles) sum += b;
-    return sum;
+    return sum + m_tileSum;
 }
 
 // --- Storage ---------------------------------------------------------------

@@ -324,6 +324,9 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<uint8_t> m_tiles;
+    // The sum of m_tiles (wrapping), kept as each tile changes so that the
+    // turn's checksum does not read every tile.
+    uint32_t m_tileSum = 0;
 
     // Mesh storage.
     std::vector<NavTriangle> m_triangles;

@@ -89,7 +89,7 @@ uint32_t SpellDrawRange(int32_t manaCost, uint32_t base)
 
 CThing* LiveThing(uint16_t tag)
 {
-    return tag != 0 && IsTagAlive(tag) ? dynamic_cast<CThing*>(GetTaggedObject(tag)) : nullptr;
+    return tag != 0 && IsTagAlive(tag) ? TagCast<CThing>(GetTaggedObject(tag)) : nullptr;
 }
 
 } // namespace
@@ -106,7 +106,7 @@ uint8_t ComputerPlayer::SupportFights(uint8_t budget)
     bool callRaised = false;
     uint16_t tag = Player->ThingsOwnedList[kThingCreature];
     while (CTag* object = GetTaggedObject(tag)) {
-        CCreature* c = dynamic_cast<CCreature*>(object);
+        CCreature* c = TagCast<CCreature>(object);
         if (!c)
             break;
         tag = c->PlayerNode.Next;
@@ -179,7 +179,7 @@ uint8_t ComputerPlayer::SupportFights(uint8_t budget)
     auto pick = [&](uint16_t head, bool wounded) {
         uint16_t next = head;
         while (CTag* object = GetTaggedObject(next)) {
-            CCreature* t = dynamic_cast<CCreature*>(object);
+            CCreature* t = TagCast<CCreature>(object);
             if (!t)
                 break;
             next = t->PlayerNode.Next;
@@ -434,7 +434,7 @@ void ComputerPlayer::UseSpecials()
     uint8_t keptType = 0;
     uint16_t tag = Player->ThingsOwnedList[kThingObject];
     while (CTag* tagged = GetTaggedObject(tag)) {
-        CObject* object = dynamic_cast<CObject*>(tagged);
+        CObject* object = TagCast<CObject>(tagged);
         if (!object)
             break;
         tag = object->PlayerNode.Next;

@@ -493,7 +493,7 @@ int32_t CPlayer::GetAverageCreatureLevel()
     int64_t levels = 0;
     int64_t count = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (const CCreature* creature = dynamic_cast<CCreature*>(thing)) {
+        if (const CCreature* creature = TagCast<CCreature>(thing)) {
             levels += creature->Level;
             ++count;
         }

@@ -57,7 +57,7 @@ int32_t ManufactureList::AddItem(int32_t type, uint8_t typeId, int32_t x, int32_
         required = definition->ManufacturePoints;
         crateType = definition->CrateObjectType;
         WalkTagList<CThing>(player->ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
-            const CTrap* trap = dynamic_cast<CTrap*>(thing);
+            const CTrap* trap = TagCast<CTrap>(thing);
             if (trap && trap->Blueprint && trap->TypeId == typeId)
                 ++blueprints;
         });
@@ -68,7 +68,7 @@ int32_t ManufactureList::AddItem(int32_t type, uint8_t typeId, int32_t x, int32_
         required = definition->ManufacturePoints;
         crateType = definition->CrateObjectType;
         WalkTagList<CThing>(player->ThingsOwnedList[kThingDoor], &CThing::PlayerNode, [&](CThing* thing) {
-            const CDoor* door = dynamic_cast<CDoor*>(thing);
+            const CDoor* door = TagCast<CDoor>(thing);
             if (door && door->Blueprint && door->TypeId == typeId)
                 ++blueprints;
         });
@@ -77,7 +77,7 @@ int32_t ManufactureList::AddItem(int32_t type, uint8_t typeId, int32_t x, int32_
     }
     int32_t crates = 0;
     WalkTagList<CThing>(player->ThingsOwnedList[kThingObject], &CThing::PlayerNode, [&](CThing* thing) {
-        const CObject* object = dynamic_cast<CObject*>(thing);
+        const CObject* object = TagCast<CObject>(thing);
         if (object && (object->TypeFlags() & objectflag::kCrate) &&
             object->KindU32(objectdata::kCrateType) == uint32_t(type) &&
             object->KindU8(objectdata::kCrateTypeId) == crateType)

@@ -83,7 +83,7 @@ T* FirstLiveOwned(const MapElement& tile, int32_t kind, uint16_t player)
     T* found = nullptr;
     WalkTagList<CThing>(tile.MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
         if (!found && thing->Type == kind && thing->PlayerId == player && !thing->IsDead())
-            found = dynamic_cast<T*>(thing);
+            found = TagCast<T>(thing);
     });
     return found;
 }

@@ -35,7 +35,7 @@ template <class T, class Visit>
 void ForEachOwned(CPlayer* player, int32_t kind, Visit&& visit)
 {
     WalkTagList<CThing>(player->ThingsOwnedList[kind], &CThing::PlayerNode, [&](CThing* thing) {
-        if (T* typed = dynamic_cast<T*>(thing))
+        if (T* typed = TagCast<T>(thing))
             visit(typed);
     });
 }

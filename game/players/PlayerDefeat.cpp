@@ -120,7 +120,7 @@ void SendAway(CCreature& creature)
 void DismissCreatures(CPlayer& player, bool withDestructors)
 {
     for (uint16_t tag : CreatureTags(player)) {
-        CCreature* creature = IsTagAlive(tag) ? dynamic_cast<CCreature*>(ThingTagTable[tag]) : nullptr;
+        CCreature* creature = IsTagAlive(tag) ? TagCast<CCreature>(ThingTagTable[tag]) : nullptr;
         if (!creature)
             continue;
         if (creature->IsDying()) {

@@ -161,7 +161,7 @@ CCreature* LiveCreature(int32_t tag)
 {
     if (tag <= 0 || tag >= kTagIdCount || !IsTagAlive(uint16_t(tag)))
         return nullptr;
-    CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+    CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]);
     return creature && creature->Type == kThingCreature ? creature : nullptr;
 }
 
@@ -497,7 +497,7 @@ void PlayerMessageLocation::Set(uint16_t tag)
     if (tag == 0 || !IsTagAlive(tag))
         return;
     Tag = tag;
-    if (CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]))
+    if (CThing* thing = TagCast<CThing>(ThingTagTable[tag]))
         Kind = thing->Type;
 }
 
@@ -506,7 +506,7 @@ int32_t PlayerMessageLocation::IsValid() const
     if (Tag != 0) {
         if (!IsTagAlive(Tag))
             return 0;
-        CThing* thing = dynamic_cast<CThing*>(ThingTagTable[Tag]);
+        CThing* thing = TagCast<CThing>(ThingTagTable[Tag]);
         return !thing || thing->Type == Kind ? 1 : 0;
     }
     return TileX != -1 && TileY != -1 ? 1 : 0;
@@ -519,9 +519,9 @@ void PlayerMessageLocation::GetPosition(CFixedVector* out) const
         if (!IsTagAlive(Tag))
             return;
         CTag* object = ThingTagTable[Tag];
-        if (CThing* thing = dynamic_cast<CThing*>(object)) {
+        if (CThing* thing = TagCast<CThing>(object)) {
             *out = thing->Position;
-        } else if (CRoom* room = dynamic_cast<CRoom*>(object)) {
+        } else if (CRoom* room = TagCast<CRoom>(object)) {
             int32_t column = 0, row = 0;
             room->GetCentreTile(&column, &row);
             out->x = (column << 12) + 2048;
@@ -544,14 +544,14 @@ void PlayerMessageQueue::GetMessageLocation(const PlayerMessage* message, Player
     auto thingOfKind = [out](int32_t tag, int32_t kind) {
         if (tag <= 0 || tag >= kTagIdCount || !IsTagAlive(uint16_t(tag)))
             return;
-        CThing* thing = dynamic_cast<CThing*>(ThingTagTable[tag]);
+        CThing* thing = TagCast<CThing>(ThingTagTable[tag]);
         if (thing && thing->Type == kind)
             out->Set(uint16_t(tag));
     };
     auto room = [out](int32_t tag) {
         if (tag <= 0 || tag >= kTagIdCount || !IsTagAlive(uint16_t(tag)))
             return;
-        if (CRoom* r = dynamic_cast<CRoom*>(ThingTagTable[tag])) {
+        if (CRoom* r = TagCast<CRoom>(ThingTagTable[tag])) {
             int32_t column = 0, row = 0;
             r->GetCentreTile(&column, &row);
             out->TileX = column;

@@ -72,7 +72,7 @@ int32_t CPlayer::GetTotalWages()
 {
     int64_t total = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* creature = dynamic_cast<CCreature*>(thing);
+        const CCreature* creature = TagCast<CCreature>(thing);
         if (creature && creature->IsNotHeldByEnemy() && creature->GetPaid == 0)
             total += WageOf(*creature);
     });

@@ -435,7 +435,7 @@ void CPlayer::ResetCreatureRoutes()
 {
     std::vector<CCreature*> walkers;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&walkers](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing)) {
+        if (CCreature* creature = TagCast<CCreature>(thing)) {
             const int32_t state = creature->State.CurrentState;
             if (state == 3 || state == 4 || state == 7 || (state == 6 && creature->State.UtilityNewState == 1))
                 walkers.push_back(creature);

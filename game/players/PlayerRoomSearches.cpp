@@ -410,7 +410,7 @@ int32_t CPlayer::GetSpareLairCapacity()
     // A lair object type the world does not define takes no space.
     CWorld* world = WorldOf(*this);
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        CCreature* creature = dynamic_cast<CCreature*>(thing);
+        CCreature* creature = TagCast<CCreature>(thing);
         if (!creature || creature->LairId != 0 || !creature->TypeData || creature->TypeData->LairKind == 0)
             return;
         const ObjectTypeData* lair = world ? world->GetObjectType(creature->TypeData->LairKind) : nullptr;
@@ -424,7 +424,7 @@ void CPlayer::PutCreaturesInState158()
     // Collected first: a change of state may reorder the owner's list.
     std::vector<CCreature*> creatures;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+        if (CCreature* creature = TagCast<CCreature>(thing))
             creatures.push_back(creature);
     });
     for (CCreature* creature : creatures) {

@@ -301,7 +301,7 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
         // sweep but is no longer in play: it leads no followers.
         CCreature* possessed = nullptr;
         if (IsTagAlive(CreaturePossessed))
-            possessed = dynamic_cast<CCreature*>(ThingTagTable[CreaturePossessed]);
+            possessed = TagCast<CCreature>(ThingTagTable[CreaturePossessed]);
         const bool inPlay = possessed && possessed->Type == kThingCreature && !possessed->IsDead();
         return compare(inPlay ? possessed->PossessedNumberOfFollowers : 0);
     }

@@ -250,7 +250,7 @@ void CPlayer::ProduceRoomObjects()
     int32_t graveyardObjects = 0;
     int32_t prisonObjects = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingObject], &CThing::PlayerNode, [&](CThing* thing) {
-        if (const CObject* object = dynamic_cast<CObject*>(thing)) {
+        if (const CObject* object = TagCast<CObject>(thing)) {
             graveyardObjects += object->TypeId == kObjectGraveyardProduce ? 1 : 0;
             prisonObjects += object->TypeId == kObjectPrisonProduce ? 1 : 0;
         }

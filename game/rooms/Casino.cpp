@@ -400,7 +400,7 @@ void CPlayer::StartCasinoBigWin(CCreature* creature)
         return;
     bool winnerExists = false;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* other = dynamic_cast<CCreature*>(thing);
+        const CCreature* other = TagCast<CCreature>(thing);
         winnerExists = winnerExists || (other && other->CasinoBigWinnerGameTickRemaining != 0);
     });
     CRoom* casino = creature->GetRoom();

@@ -94,7 +94,7 @@ CObject* LiveObjectOfType(uint16_t tag, uint8_t type)
 {
     if (!IsTagAlive(tag))
         return nullptr;
-    CObject* object = dynamic_cast<CObject*>(ThingTagTable[tag]);
+    CObject* object = TagCast<CObject>(ThingTagTable[tag]);
     return object && object->TypeId == type ? object : nullptr;
 }
 
@@ -329,13 +329,13 @@ void CWorld::PlaceFrontEndGateCreature()
     // unlinks it from the tile's list.
     std::vector<uint16_t> standing;
     WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
-        if (dynamic_cast<CCreature*>(thing))
+        if (TagCast<CCreature>(thing))
             standing.push_back(thing->TagId);
     });
     for (uint16_t tag : standing) {
         if (!IsTagAlive(tag))
             continue;
-        CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+        CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]);
         if (!creature)
             continue;
         creature->Flags &= ~kCreatureDeadBodyOnDestroy;

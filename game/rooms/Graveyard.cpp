@@ -78,7 +78,7 @@ std::vector<uint16_t> BodyTagsOn(const MapElement& tile)
 
 CDeadBody* LiveBody(uint16_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CDeadBody*>(ThingTagTable[tag]) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CDeadBody>(ThingTagTable[tag]) : nullptr;
 }
 
 std::vector<uint16_t> KeptBodyTags(const CRoom& room)
@@ -238,7 +238,7 @@ int32_t CPlayer::CanRaiseGraveyardCreature()
     });
     int64_t risen = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* creature = dynamic_cast<CCreature*>(thing);
+        const CCreature* creature = TagCast<CCreature>(thing);
         if (creature && creature->TypeData && (creature->TypeData->TypeFlags & kTypeFlagGraveyardLimit) &&
             !thing->IsDead())
             ++risen;

@@ -105,7 +105,7 @@ std::vector<CObject*> Coops(const CRoom& room)
     std::vector<CObject*> coops;
     uint16_t tag = room.ThingList;
     for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-        CObject* object = IsTagAlive(tag) ? dynamic_cast<CObject*>(ThingTagTable[tag]) : nullptr;
+        CObject* object = IsTagAlive(tag) ? TagCast<CObject>(ThingTagTable[tag]) : nullptr;
         if (!object)
             break;
         if (object->TypeId == kObjectCoop)
@@ -154,7 +154,7 @@ void CRoom::OnHatcheryChangeSize()
 void CRoom::OnHatcheryChangeOwner()
 {
     for (int32_t guard = 0; ObjectList != 0 && guard < kTagIdCount; ++guard) {
-        CObject* object = IsTagAlive(ObjectList) ? dynamic_cast<CObject*>(ThingTagTable[ObjectList]) : nullptr;
+        CObject* object = IsTagAlive(ObjectList) ? TagCast<CObject>(ThingTagTable[ObjectList]) : nullptr;
         if (!object || object->RoomId != TagId) {
             ObjectList = 0;
             break;
@@ -320,7 +320,7 @@ void CRoom::AdoptHatcheryFood()
                 tags.push_back(tag);
     });
     for (uint16_t tag : tags) {
-        CObject* object = IsTagAlive(tag) ? dynamic_cast<CObject*>(ThingTagTable[tag]) : nullptr;
+        CObject* object = IsTagAlive(tag) ? TagCast<CObject>(ThingTagTable[tag]) : nullptr;
         if (!object || object->TypeId != kObjectChicken)
             continue;
         if (object->PlayerId != Owner)
@@ -358,7 +358,7 @@ int32_t CRoom::HasRoomForEaters() const
         if (!tile)
             return;
         for (uint16_t tag : ThingTagsOn(*tile)) {
-            const CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]);
+            const CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]);
             if (creature && creature->State.GetGroup() == kGroupEating)
                 ++eaters;
         }

@@ -123,7 +123,7 @@ CFixedVector TileCentre(int32_t column, int32_t row)
 
 CObject* ObjectOfTag(uint16_t tag)
 {
-    return IsTagAlive(tag) ? dynamic_cast<CObject*>(ThingTagTable[tag]) : nullptr;
+    return IsTagAlive(tag) ? TagCast<CObject>(ThingTagTable[tag]) : nullptr;
 }
 
 // The room's auto-placed objects, collected by tag (the caller may create
@@ -395,7 +395,7 @@ void CRoom::ProcessHeartDefence()
             defenders.push_back(thing->TagId);
     });
     for (uint16_t tag : defenders) {
-        CCreature* creature = IsTagAlive(tag) ? dynamic_cast<CCreature*>(ThingTagTable[tag]) : nullptr;
+        CCreature* creature = IsTagAlive(tag) ? TagCast<CCreature>(ThingTagTable[tag]) : nullptr;
         if (!creature || !creature->TypeData)
             continue;
         const int32_t state = creature->State.CurrentState;

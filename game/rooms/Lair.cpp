@@ -118,7 +118,7 @@ void CRoom::LairOnChangeSize()
 void CRoom::LairOnChangeOwner()
 {
     for (int32_t guard = 0; ObjectList != 0 && guard < kTagIdCount; ++guard) {
-        CObject* object = IsTagAlive(ObjectList) ? dynamic_cast<CObject*>(ThingTagTable[ObjectList]) : nullptr;
+        CObject* object = IsTagAlive(ObjectList) ? TagCast<CObject>(ThingTagTable[ObjectList]) : nullptr;
         if (!object || object->RoomId != TagId) {
             ObjectList = 0;
             break;

@@ -121,7 +121,7 @@ template <class Visit>
 void ForEachOwnedCreature(CPlayer& player, Visit&& visit)
 {
     WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+        if (CCreature* creature = TagCast<CCreature>(thing))
             visit(*creature);
     });
 }
@@ -216,7 +216,7 @@ int32_t CRoom::GetAttractionValue() const
     if (TypeId == kRoomTemple) {
         uint16_t tag = ObjectList;
         for (int32_t guard = 0; tag != 0 && guard < kTagIdCount; ++guard) {
-            CObject* object = IsTagAlive(tag) ? dynamic_cast<CObject*>(ThingTagTable[tag]) : nullptr;
+            CObject* object = IsTagAlive(tag) ? TagCast<CObject>(ThingTagTable[tag]) : nullptr;
             if (!object)
                 break;
             if (object->TypeId == kTempleInteriorObject)

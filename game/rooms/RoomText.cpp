@@ -196,7 +196,7 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
         int32_t alarms = 0;
         if (owner)
             WalkTagList<CThing>(owner->ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
-                const CTrap* trap = dynamic_cast<CTrap*>(thing);
+                const CTrap* trap = TagCast<CTrap>(thing);
                 if (trap && !trap->Blueprint && trap->TypeData && (trap->TypeData->Flags & kTrapFlagAlarm) &&
                     trap->NearestRoom == TagId)
                     ++alarms;
@@ -245,7 +245,7 @@ char16_t* CRoom::GetInfoText(char16_t* buffer, const QvStringTable* table)
                 return;
             ++interior;
             WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
-                const CCreature* creature = thing->Type == kThingCreature ? dynamic_cast<CCreature*>(thing) : nullptr;
+                const CCreature* creature = thing->Type == kThingCreature ? TagCast<CCreature>(thing) : nullptr;
                 if (creature && (creature->Flags & kCreatureCombatPitFighter))
                     ++fighters;
             });

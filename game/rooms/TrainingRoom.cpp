@@ -73,7 +73,7 @@ void CRoom::TrainingOnRelease()
     WalkTagList<CCreature>(CreatureList, &CCreature::RoomNode, [&](CCreature* c) { tags.push_back(c->TagId); });
     for (uint16_t tag : tags)
         if (IsTagAlive(tag))
-            if (CCreature* creature = dynamic_cast<CCreature*>(ThingTagTable[tag]))
+            if (CCreature* creature = TagCast<CCreature>(ThingTagTable[tag]))
                 creature->SetState(kStateTrainingRoomChanged);
 }
 

@@ -138,7 +138,7 @@ T* LiveOfTag(uint16_t tag)
 {
     if (tag == 0 || !IsTagAlive(tag))
         return nullptr;
-    return dynamic_cast<T*>(ThingTagTable[tag]);
+    return TagCast<T>(ThingTagTable[tag]);
 }
 
 uint16_t StorageSizeOf(const CObject* object)
@@ -436,7 +436,7 @@ void CRoom::CaptureCrates()
         // this tile's list perhaps.
         std::vector<uint16_t> crates;
         WalkTagList<CThing>(tile->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
-            const CObject* object = dynamic_cast<CObject*>(thing);
+            const CObject* object = TagCast<CObject>(thing);
             if (object && (object->TypeFlags() & objectflag::kCrate) && object->PlayerId != Owner)
                 crates.push_back(object->TagId);
         });

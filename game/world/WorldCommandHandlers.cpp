@@ -553,7 +553,7 @@ int32_t CWorld::CmdLevelDial(const PlayerCommand& command)
     CObject::SetState(dial, kObjectStateDialTurned);
     const int32_t target = ((dial->DialValue + 1) % 10) + 1;
     WalkTagList<CThing>(Things.GetListHead(kThingCreature), &CThing::TypeNode, [&](CThing* thing) {
-        CCreature* creature = dynamic_cast<CCreature*>(thing);
+        CCreature* creature = TagCast<CCreature>(thing);
         if (!creature || !creature->GetIsTool())
             return;
         const Tile tile = TileOfPoint(creature->Position);

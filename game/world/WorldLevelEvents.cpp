@@ -223,7 +223,7 @@ void CWorld::ProcessTremors()
                 WalkTagList<CThing>(element->MapWhoHead, &CThing::MapWhoNode, [&](CThing* thing) {
                     if (thing->Type != kThingCreature)
                         return;
-                    if (CCreature* creature = dynamic_cast<CCreature*>(thing))
+                    if (CCreature* creature = TagCast<CCreature>(thing))
                         creature->State.StartRunningAway(tremorTileX, tremorTileY, tremor.Radius);
                 });
             } else if (element->TerrainType == kTremorWallTerrain && element->GetOwnerTag() != NeutralPlayerId) {

@@ -275,7 +275,7 @@ void ForEachThingOnTile(const CMap& map, int32_t x, int32_t y, Visit&& visit)
         return;
     uint16_t tag = map.GetMapElement(uint32_t(x), uint32_t(y))->MapWhoHead;
     for (int32_t guard = 0; tag != 0 && guard < kTagTableSize; ++guard) {
-        CThing* thing = dynamic_cast<CThing*>(GetTaggedObject(tag));
+        CThing* thing = TagCast<CThing>(GetTaggedObject(tag));
         if (!thing)
             return;
         tag = thing->MapWhoNode.Next;
@@ -287,7 +287,7 @@ template <class T, class Visit>
 void ForEachOwned(CPlayer& player, int32_t kind, Visit&& visit)
 {
     WalkTagList<CThing>(player.ThingsOwnedList[kind], &CThing::PlayerNode, [&](CThing* thing) {
-        if (T* typed = dynamic_cast<T*>(thing))
+        if (T* typed = TagCast<T>(thing))
             visit(typed);
     });
 }
@@ -322,7 +322,7 @@ int32_t CWorld::CanPossessedInteract(CCreature* creature, CThing* thing)
 {
     if (!creature || !thing || thing == creature)
         return 0;
-    if (CObject* object = dynamic_cast<CObject*>(thing)) {
+    if (CObject* object = TagCast<CObject>(thing)) {
         if (object->Type != kThingObject)
             return 0;
         // Close by and facing it: within a fifth of a turn's sixteenth of
@@ -359,11 +359,11 @@ int32_t CWorld::CanPossessedInteract(CCreature* creature, CThing* thing)
     // Anything else of another player: only the physical kinds can be
     // struck, never a trap that possessed creatures ignore or a creature
     // that dies.
-    if (thing->PlayerId == creature->PlayerId || !dynamic_cast<CPhysicalThing*>(thing))
+    if (thing->PlayerId == creature->PlayerId || !TagCast<CPhysicalThing>(thing))
         return 0;
-    if (CTrap* trap = dynamic_cast<CTrap*>(thing))
+    if (CTrap* trap = TagCast<CTrap>(thing))
         return trap->TypeData && (trap->TypeData->Flags & 0x10) ? 0 : 1;
-    if (CCreature* other = dynamic_cast<CCreature*>(thing))
+    if (CCreature* other = TagCast<CCreature>(thing))
         return other->IsDyingOrDead() ? 0 : 1;
     return 1;
 }
@@ -568,7 +568,7 @@ int32_t CWorld::CmdMovePossessed(const PlayerCommand& command)
     const CFixedVector before = thing->Position;
     if (p3 != 0) {
         thing->MoveTo(point);
-        if (CPhysicalThing* physical = dynamic_cast<CPhysicalThing*>(thing))
+        if (CPhysicalThing* physical = TagCast<CPhysicalThing>(thing))
             physical->Angle = uint16_t((p3 >> 16) & 2047u);
     } else if (creature) {
         creature->MoveTo(point);
@@ -824,7 +824,7 @@ int32_t CWorld::CmdPossessedHypnotise(const PlayerCommand& command)
     CCreature* nearest = nullptr;
     int32_t nearestDistance = 0;
     WalkTagList<CThing>(Things.GetListHead(kThingCreature), &CThing::TypeNode, [&](CThing* thing) {
-        CCreature* other = dynamic_cast<CCreature*>(thing);
+        CCreature* other = TagCast<CCreature>(thing);
         if (!other || other == creature || !player->IsEnemyOf(other->PlayerId) ||
             !(CreatureTypeFlags(*other) & kCreatureTypeHypnotisable) ||
             !InViewCone(packed.Angles[0], packed.Point, other->Position) ||
@@ -1046,10 +1046,10 @@ int32_t CWorld::CmdPossessedDisarm(const PlayerCommand& command)
     CThing* found = FindNearestAround(*this, packed.Point, packed.Angles[0], [&](CThing* thing) {
         return (thing->Type == kThingTrap || thing->Type == kThingDoor) && thing->PlayerId != command.Player;
     });
-    if (CTrap* trap = dynamic_cast<CTrap*>(found)) {
+    if (CTrap* trap = TagCast<CTrap>(found)) {
         const int32_t health = trap->TypeData ? trap->TypeData->Health : 0;
         trap->ChangeHealth(-(health / 5), command.Player, 0);
-    } else if (CDoor* door = dynamic_cast<CDoor*>(found)) {
+    } else if (CDoor* door = TagCast<CDoor>(found)) {
         if (door->LockPickedTimer == 0)
             CDoor::StartLockPickedTimer(door);
     }
@@ -1066,11 +1066,11 @@ int32_t CWorld::CmdPossessedGather(const PlayerCommand& command)
     if (!creature || !leader)
         return 1;
     CThing* found = FindNearestAround(*this, creature->Position, creature->Angle & 2047, [&](CThing* thing) {
-        CCreature* other = dynamic_cast<CCreature*>(thing);
+        CCreature* other = TagCast<CCreature>(thing);
         return other && other != creature && other->Type == kThingCreature && other->PlayerId == creature->PlayerId &&
                other->PossessedCreatureFollowing == 0;
     });
-    CCreature* follower = dynamic_cast<CCreature*>(found);
+    CCreature* follower = TagCast<CCreature>(found);
     if (follower && creature->PossessedNumberOfFollowers < MaxFollowers() &&
         follower->State.StartFollowingPossessed(leader->TagId))
         ++creature->PossessedNumberOfFollowers;
