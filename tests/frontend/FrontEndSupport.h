@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fixtures/InjectedPointer.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include <chrono>
@@ -71,31 +72,11 @@ protected:
 
     static bool WaitUntil(bool (*condition)(int32_t, int32_t), int32_t a, int32_t b)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition(a, b)) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return fixtures::WaitUntil(condition, a, b);
     }
 
     // Moves the pointer to a screen pixel by injected movement.
-    static void MoveTo(int32_t x, int32_t y)
-    {
-        int32_t cx = 0, cy = 0;
-        GetDisplay().GetMousePosition(cx, cy);
-        if (cx == x && cy == y)
-            return;
-        platform::InjectMouseMove(x - cx, y - cy);
-        ASSERT_TRUE(WaitUntil(
-            [](int32_t tx, int32_t ty) {
-                int32_t px = 0, py = 0;
-                GetDisplay().GetMousePosition(px, py);
-                return px == tx && py == ty;
-            },
-            x, y));
-    }
+    static void MoveTo(int32_t x, int32_t y) { ASSERT_TRUE(fixtures::MovePointerTo(x, y)); }
 
 private:
     int32_t m_savedVideo[4] = {};

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/InjectedPointer.h"
 #include "game/bridge/Camera.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/NetworkSession.h"
@@ -153,29 +154,10 @@ protected:
 
     static bool WaitFor(bool (*condition)(int32_t, int32_t), int32_t a, int32_t b)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition(a, b)) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
+        return fixtures::WaitUntil(condition, a, b);
     }
-    static void MoveTo(int32_t x, int32_t y)
-    {
-        int32_t cx = 0, cy = 0;
-        GetDisplay().GetMousePosition(cx, cy);
-        if (cx == x && cy == y)
-            return;
-        platform::InjectMouseMove(x - cx, y - cy);
-        ASSERT_TRUE(WaitFor(
-            [](int32_t tx, int32_t ty) {
-                int32_t px = 0, py = 0;
-                GetDisplay().GetMousePosition(px, py);
-                return px == tx && py == ty;
-            },
-            x, y));
-    }
+    // Moves the pointer to a screen pixel by injected movement.
+    static void MoveTo(int32_t x, int32_t y) { ASSERT_TRUE(fixtures::MovePointerTo(x, y)); }
     // Injects key records and waits until the input queue holds them all.
     static void Keys(const std::vector<std::pair<uint8_t, bool>>& keys)
     {
