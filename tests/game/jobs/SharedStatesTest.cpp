@@ -128,16 +128,16 @@ TEST_F(SharedStates, ASlappedKnockedDownCreatureGetsUpOnceItsFallHasPlayed)
 TEST_F(SharedStates, SteppingOutOfARoomWithNoRoomUnderTheCreatureGivesUp)
 {
     ASSERT_EQ(creature->State.SetState(215), 1);
-    EXPECT_EQ(creature->State.spJobState<215>(), 0);
+    EXPECT_EQ(creature->State.StepOutOfRoom(), 0);
 }
 
 TEST_F(SharedStates, AFrozenCreatureStaysUntilItsTimerRunsOut)
 {
     ASSERT_EQ(creature->State.SetState(218), 1);
     creature->FreezeTimer = 3;
-    EXPECT_EQ(creature->State.spJobState<218>(), 1);
+    EXPECT_EQ(creature->State.StayFrozen(), 1);
     creature->FreezeTimer = 0;
-    EXPECT_EQ(creature->State.spJobState<218>(), 0);
+    EXPECT_EQ(creature->State.StayFrozen(), 0);
     EXPECT_EQ(creature->State.CurrentState, 1);
 }
 
@@ -145,10 +145,10 @@ TEST_F(SharedStates, APauseEndsAfterItsTurns)
 {
     ASSERT_EQ(creature->State.SetState(212), 1);
     driver->Manager().GameTurn += 14;
-    EXPECT_EQ(creature->State.spJobState<212>(), 1);
+    EXPECT_EQ(creature->State.PauseAWhile(), 1);
     EXPECT_EQ(creature->State.CurrentState, 212);
     driver->Manager().GameTurn += 1;
-    EXPECT_EQ(creature->State.spJobState<212>(), 1);
+    EXPECT_EQ(creature->State.PauseAWhile(), 1);
     EXPECT_EQ(creature->State.CurrentState, 1);
 }
 
