@@ -165,8 +165,14 @@ TEST_F(SharedStates, TheWaitingStatesLastWhileAnInstanceRunsAndGiveUpWithoutOne)
         for (const Case& c : cases) {
             creature->State.CurrentState = state;
             creature->Instance.Type = c.instance;
-            EXPECT_EQ((creature->State.*StateTable[state].Handler)(), c.stays)
-                << "state " << state << ", instance " << int(c.instance);
+            // The call through the table is made outside the assertion: g++'s
+            // alignment check, given a member-function-pointer call inside
+            // the assertion's expression, checks a wrong pointer for the
+            // fixture and reports it misaligned.
+            CState& machine = creature->State;
+            const StateHandler handler = StateTable[state].Handler;
+            const int32_t stays = (machine.*handler)();
+            EXPECT_EQ(stays, c.stays) << "state " << state << ", instance " << int(c.instance);
         }
     }
     creature->Instance.Type = 0;
