@@ -36,7 +36,7 @@ int32_t SteeringState()
 {
     for (int32_t id = 1; id < kCreatureStateCount; ++id)
         if ((StateTable[id].Flags & kStateFlagSteer) &&
-            (StateTable[id].Handler == &CState::spDoNothing || StateTable[id].Handler == &CState::spWaitForInstance))
+            (StateTable[id].Handler == &CState::spDoNothing || StateTable[id].Handler == &CState::WaitForInstance))
             return id;
     return -1;
 }

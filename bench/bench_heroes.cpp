@@ -195,7 +195,7 @@ void BM_PlanTunnelStep(benchmark::State& state)
             world.Set(x, y, kHard);
     world.Finish();
     CCreature* hero = world.Add(1, 10, kSize / 2);
-    if (!hero || !hero->State.StartPartyWalkToPosition(CFixedVector{110 * 4096 + 2048, kSize / 2 * 4096, 0}, 1)) {
+    if (!hero || !hero->State.StartTunnellingTo(CFixedVector{110 * 4096 + 2048, kSize / 2 * 4096, 0}, 1)) {
         state.SkipWithError("start");
         return;
     }
@@ -309,7 +309,7 @@ void BM_HuntStart(benchmark::State& state)
         hunter->StopNavigation();
         hunter->GoodAttackPlayerId = 0;
         state.ResumeTiming();
-        started += hunter->State.TryJobEnter177();
+        started += hunter->State.TryJobHuntCreatures();
     }
     if (started != int32_t(state.iterations()) || (hunter->State.GetUtilityTargetX() >> 12) != 100)
         state.SkipWithError("the hunt did not start at the open creature");

@@ -9,7 +9,7 @@
 //    explore's route tests or a patrol's path plan). Budget: median under
 //    1 ms, 99th percentile under 2.5 ms.
 //  - Wander/TremorFlee: 100 creatures beside a tremor flee from it
-//    (CState::StartRunningAway) in one turn. Budget: under 1 ms.
+//    (CState::FleeFrom) in one turn. Budget: under 1 ms.
 //  - Wander/ExploreTwentyRouteTests: CState::TryJobExplore of a creature
 //    walled into a pocket, so that all 20 drawn tiles pass the tile tests
 //    and fail the route test. Budget: under 0.5 ms.
@@ -178,7 +178,7 @@ void BM_TremorFlee(benchmark::State& state)
         }
         state.ResumeTiming();
         for (CCreature* c : near)
-            fled += c->State.StartRunningAway(64, 62, 20480);
+            fled += c->State.FleeFrom(64, 62, 20480);
     }
     state.counters["fled_per_turn"] = double(fled) / double(state.iterations());
 }

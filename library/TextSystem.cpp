@@ -352,6 +352,7 @@ const char* GetText(uint32_t row)
 
 QvStringTable* GetTextTable() { return System().mainTable; }
 const char* GetLevelMessageText(uint32_t row) { return RowOrEmpty(System().levelMessages, row); }
+QvStringTable* GetLevelMessageTextTable() { return System().levelMessages; }
 const char* GetLevelInfoText(uint32_t row) { return RowOrEmpty(System().levelInfo, row); }
 const char* GetAuxText(uint32_t row) { return RowOrEmpty(System().auxTable, row); }
 QvStringTable* GetAuxTextTable() { return System().auxTable; }

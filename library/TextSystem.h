@@ -59,6 +59,7 @@ QvStringTable* GetTextTable();
 // Rows of the level message, level information and second tables; the
 // shared empty text when missing.
 const char* GetLevelMessageText(uint32_t row);
+QvStringTable* GetLevelMessageTextTable();
 const char* GetLevelInfoText(uint32_t row);
 const char* GetAuxText(uint32_t row);
 QvStringTable* GetAuxTextTable();

@@ -162,13 +162,15 @@ public:
     // Flees from a disturbance at a tile (column, row) with a radius in
     // world units: to own land beyond the source on the creature's side, or
     // straight away from it (PatrolStates.cpp). 1 when the creature reacts.
-    int32_t StartRunningAway(int32_t column, int32_t row, int32_t radius);
+    // The disturbance rules call it StartRunningAway.
+    int32_t FleeFrom(int32_t column, int32_t row, int32_t radius);
     int32_t StartFollowingPossessed(uint16_t possessedTag);
     void AddAnger(int32_t kind, int32_t amount, int32_t source);
     void AddAngerPercent(int32_t kind, int32_t percent, int32_t reason);
     void MakeFurious();
     // Lengthens the current knock-down when the creature is hit (level
     // value 181 is the percentage of the turns left that is added).
+    // The damage rules call the same operation AdjustKnockDownStart.
     void ExtendStun();
     // The knocked-down creature's slap step: a creature lying in state 255
     // whose fall animation has finished gets up at once (the result of
@@ -193,7 +195,7 @@ public:
     }
     uint32_t ReduceHungerNeed(int32_t amount);
     void AddHungerNeed(int32_t amount);
-    uint32_t ReduceSleepNeeded(int32_t amount);
+    uint32_t ReduceSleepNeeded(int32_t amount);   // the lair's rules call it ReduceSleepNeed
     int32_t IsNeedBlocked();
     int32_t CheckNeutralClaim();
     void UpdateNeedAnger();
@@ -210,7 +212,7 @@ public:
     int32_t TryToGetPaid();
     int32_t EnterDyingState();
     int32_t InitMovementToPosition(int32_t x, int32_t y, int32_t stateOnArrival, int32_t flags);
-    int32_t SpurRoomMate();
+    int32_t SpurRoomMate();   // the research states call it DisturbRoommate
     int32_t DoIdleAction();
 
     // Idle states (StateIdle.cpp) and group handlers (StateGroups.cpp).
@@ -274,8 +276,89 @@ public:
     // shared ones named here.
     template <int32_t Id>
     int32_t spJobState();
+    // The named job-state handlers; the state table maps each state id to
+    // its handler (the number in each comment).
+    // The small shared states: wandering, pauses, falls, lava, growth, alarms (game/jobs/SharedStates.cpp).
+    int32_t WanderInArea();   // 86
+    int32_t WanderNearby();   // 87
+    int32_t PauseBrieflyWithInstance();   // 207
+    int32_t PauseBriefly();   // 208
+    int32_t FallDown();   // 209
+    int32_t Collapse();   // 210
+    int32_t PauseAWhile();   // 212
+    int32_t PauseAWhileWithMoodSound();   // 213
+    int32_t FallToFloor();   // 214
+    int32_t StepOutOfRoom();   // 215
+    int32_t StayFrozen();   // 218
+    int32_t GoToAlarm();   // 219
+    int32_t SeekLandOffLava();   // 243
+    int32_t LeaveLava();   // 244
+    int32_t GrowToFullSize();   // 245
+    int32_t IdleAfterDrop();   // 250
+    int32_t GetUp();   // 257
+    int32_t GetUpFromCollapse();   // 263
+    int32_t FrontEndIdle();   // 272
+    // The combat pit (game/jobs/PitStates.cpp).
+    int32_t PitEnter();   // 137
+    int32_t PitCheckFloor();   // 138
+    int32_t PitFight();   // 139
+    int32_t PitAfterFight();   // 140
+    int32_t PitRecheck();   // 141
+    int32_t PitChooseSpot();   // 142
+    int32_t PitWatch();   // 143
+    int32_t PitCheer();   // 144
+    // The casino (game/jobs/CasinoStates.cpp).
+    int32_t CasinoChooseGame();   // 145
+    int32_t CasinoAtBar();   // 146
+    int32_t CasinoDrinking();   // 147
+    int32_t CasinoAtTable();   // 148
+    int32_t CasinoPlaying();   // 149
+    int32_t CasinoWander();   // 150
+    int32_t CasinoWanderPlay();   // 151
+    int32_t CasinoWinnerCelebrate();   // 152
+    int32_t CasinoDance();   // 153
+    int32_t CasinoLeave();   // 154
+    int32_t CasinoWinnerGoToTreasury();   // 155
+    int32_t CasinoWinnerAtTreasury();   // 156
+    int32_t CasinoWinnerCollect();   // 157
+    int32_t ClockPartyDance();   // 158
+    // The thieves' raids on libraries, treasuries and workshops (game/jobs/ThiefStates.cpp).
+    int32_t RaidLibraryGo();   // 160
+    int32_t RaidLibraryFindItem();   // 161
+    int32_t RaidLibraryTake();   // 162
+    int32_t RaidTreasuryGo();   // 163
+    int32_t RaidTreasuryFindPile();   // 164
+    int32_t RaidTreasuryTake();   // 165
+    int32_t RaidWorkshopGo();   // 166
+    int32_t RaidWorkshopFindCrate();   // 167
+    int32_t RaidWorkshopTake();   // 168
+    int32_t EscapeWithLoot();   // 169
+    int32_t StealGoldFindPile();   // 170
+    int32_t StealGoldTake();   // 171
+    int32_t StealGoldHome();   // 172
+    // The raids on rooms and walls, the trap walk and the strike (game/jobs/RaidStates.cpp).
+    int32_t RaidGoToRoom();   // 179
+    int32_t RaidStrikeRoom();   // 180
+    int32_t RaidNextRoomTile();   // 181
+    int32_t RaidFindWallAgain();   // 182
+    int32_t RaidFindWall();   // 183
+    int32_t RaidAtWall();   // 184
+    int32_t RaidStrikeWall();   // 185
+    int32_t GoToTrap();   // 204
+    int32_t StrikeRoomHere();   // 267
+    // The call to arms (game/jobs/CallToArmsStates.cpp).
+    int32_t CallToArmsGo();   // 190
+    int32_t CallToArmsArrive();   // 191
+    int32_t CallToArmsGather();   // 192
+    // A worker held by the possessed creature (game/jobs/PossessionStates.cpp).
+    int32_t HeldByPossessedCreature();   // 247
+    int32_t ThrownSliding();   // 249
+    // The crypt (game/jobs/CryptStates.cpp).
+    int32_t GoToCrypt();   // 274
+    int32_t LieInCrypt();   // 275
+    int32_t WaitAtCrypt();   // 276
     // States 95, 211, 252, 260, 264 and 268: stay while an instance runs.
-    int32_t spWaitForInstance();
+    int32_t WaitForInstance();
     // Enters state 247 (held by the possessed creature) for a worker type;
     // 0 for any other type or when the state is refused.
     int32_t StartBeingHeld();
@@ -299,26 +382,26 @@ public:
     void ShowMachineEffects(int32_t period);
     int32_t WorkMachine(int32_t period);
     int32_t TryJobGuard();
-    int32_t TryJobTorture();
+    int32_t TryJobTorture();         // job 7; the job list calls it TryJobTortureRoom
     int32_t TryJobPray();
-    int32_t TryJobCasino();
-    int32_t TryJobLeave();
-    int32_t TryJobEnter179();
-    int32_t TryJobEnter183();
-    int32_t TryJobEnter163();
-    int32_t TryJobEnter160();
+    int32_t TryJobCasino();          // job 9; the job list calls it TryJobGamble
+    int32_t TryJobLeave();           // job 10; the job list calls it TryJobEnter194
+    int32_t TryJobRaidRooms();       // job 11; the job list calls it TryJobEnter179
+    int32_t TryJobRaidWalls();       // job 12; the job list calls it TryJobEnter183
+    int32_t TryJobRaidTreasury();    // job 13; the job list calls it TryJobEnter163
+    int32_t TryJobRaidLibrary();     // job 14; the job list calls it TryJobEnter160
     int32_t TryJobSulk();
     int32_t TryJobRebel();
-    int32_t TryJobEnter166();
-    int32_t TryJobEnter177();
-    int32_t TryJobEnter178();
+    int32_t TryJobRaidWorkshop();    // job 17; the job list calls it TryJobEnter166
+    int32_t TryJobHuntCreatures();   // job 18; the job list calls it TryJobEnter177
+    int32_t TryJobAttackHeart();     // job 19; the job list calls it TryJobEnter178
     int32_t TryJobWait();
     int32_t TryJobPatrol();
     int32_t TryJobExplore();
-    int32_t TryJobEnter170();
-    int32_t TryJobWatchPit();
-    int32_t StartVisitPrisonJob();
-    int32_t TryJobCrypt();
+    int32_t TryJobStealGold();       // job 25; the job list calls it TryJobEnter170
+    int32_t TryJobWatchPit();        // job 26; the job list calls it TryJobCombatPit
+    int32_t StartVisitPrisonJob();   // job 27; the job list calls it TryJobWorkerTask
+    int32_t TryJobCrypt();           // job 28; the job list calls it TryJobThrowing
     // The vanishing through a portal (state 196 and the drop on a portal):
     // the owner's events, the sack penalty, the notice; the gold is lost
     // and no body is left. Always 0 (LeaveStates.cpp).
@@ -328,8 +411,8 @@ public:
     // Group handlers of the job code.
     int32_t ImpReleaseTask();
     int32_t ExitTrapDisarm();
-    int32_t EnterCallToArms();
-    int32_t ExitCallToArms();
+    int32_t CallToArmsEnterGroup();
+    int32_t CallToArmsExitGroup();
     int32_t ExitReaperGroup();
 
     // --- Walks: the utility movement states 6 to 9 (StateMovement.cpp) ---
@@ -343,8 +426,8 @@ public:
     // for a target point (world units) or a room's first tile, with the
     // state to enter on arrival; 1 when state 186 was entered. A target off
     // the map is refused.
-    int32_t StartPartyWalkToPosition(const CFixedVector& point, int32_t stateOnArrival);
-    int32_t StartPartyWalkToRoom(CRoom* room, int32_t stateOnArrival);
+    int32_t StartTunnellingTo(const CFixedVector& point, int32_t stateOnArrival);
+    int32_t StartTunnellingToRoom(CRoom* room, int32_t stateOnArrival);
     // --- Tunnelling (TunnelStates.cpp) ---
     // 1 when the creature's type digs (type flag bit 0) and state 186 may
     // be entered.
@@ -508,7 +591,8 @@ public:
     int32_t AfterKill();
     // The alarm run (game/jobs/GuardStates.cpp): 1 when the creature set
     // off to the nearest guard post to summon its guards.
-    int32_t StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat);
+    // The fight's threat rules call it StartAlarmRun.
+    int32_t RaiseAlarm(const CFixedVector& threatPosition, int32_t excessThreat);
     // --- The guard post and the alarm (game/jobs/GuardStates.cpp) ---
     // The corner class 0..7 of a tile of the creature's guard post (stored
     // in the guard's corner field), or 8 for any other tile.

@@ -524,7 +524,7 @@ int32_t CState::spBackOff()
             if (!enemy)
                 return 0;
             int32_t excess = 0;
-            if (!c.IsOutnumberedBy(*enemy, &excess) || !StartAlarmRun(enemy->Position, excess))
+            if (!c.IsOutnumberedBy(*enemy, &excess) || !RaiseAlarm(enemy->Position, excess))
                 return 0;
             c.StopAttacking();
             c.Pilot.is_blocker = 0;

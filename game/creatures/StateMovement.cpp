@@ -228,8 +228,8 @@ int32_t SendParty(CState& state, const CFixedVector* point, CRoom* room, int32_t
 {
     CCreature& creature = *state.Creature;
     if (creature.PlayerId == GoodPlayerId && IsWorkerType(creature)) {
-        const int32_t started = room ? state.StartPartyWalkToRoom(room, stateOnArrival)
-                                     : state.StartPartyWalkToPosition(*point, stateOnArrival);
+        const int32_t started = room ? state.StartTunnellingToRoom(room, stateOnArrival)
+                                     : state.StartTunnellingTo(*point, stateOnArrival);
         if (started)
             return 1;
     }
@@ -237,8 +237,8 @@ int32_t SendParty(CState& state, const CFixedVector* point, CRoom* room, int32_t
         return 0;
     uint16_t carrier = 0;
     ForEachPartyCarrier(creature, [&](CCreature& member) {
-        const int32_t started = room ? member.State.StartPartyWalkToRoom(room, kStatePartyMemberWalk)
-                                     : member.State.StartPartyWalkToPosition(*point, kStatePartyMemberWalk);
+        const int32_t started = room ? member.State.StartTunnellingToRoom(room, kStatePartyMemberWalk)
+                                     : member.State.StartTunnellingTo(*point, kStatePartyMemberWalk);
         if (started)
             carrier = member.TagId;
         return started != 0;

@@ -197,6 +197,40 @@ void SetJobHandlers(std::index_sequence<Ids...>)
         StateTable[id].Handler = handlers[id];
 }
 
+// The job rows whose handlers are named members of the state machine.
+struct NamedHandler {
+    int16_t State;
+    StateHandler Handler;
+};
+
+const NamedHandler kNamedJobHandlers[] = {
+    {86, &CState::WanderInArea}, {87, &CState::WanderNearby}, {207, &CState::PauseBrieflyWithInstance},
+    {208, &CState::PauseBriefly}, {209, &CState::FallDown}, {210, &CState::Collapse}, {212, &CState::PauseAWhile},
+    {213, &CState::PauseAWhileWithMoodSound}, {214, &CState::FallToFloor}, {215, &CState::StepOutOfRoom},
+    {218, &CState::StayFrozen}, {219, &CState::GoToAlarm}, {243, &CState::SeekLandOffLava},
+    {244, &CState::LeaveLava}, {245, &CState::GrowToFullSize}, {250, &CState::IdleAfterDrop},
+    {257, &CState::GetUp}, {263, &CState::GetUpFromCollapse}, {272, &CState::FrontEndIdle},
+    {137, &CState::PitEnter}, {138, &CState::PitCheckFloor}, {139, &CState::PitFight},
+    {140, &CState::PitAfterFight}, {141, &CState::PitRecheck}, {142, &CState::PitChooseSpot},
+    {143, &CState::PitWatch}, {144, &CState::PitCheer},
+    {145, &CState::CasinoChooseGame}, {146, &CState::CasinoAtBar}, {147, &CState::CasinoDrinking},
+    {148, &CState::CasinoAtTable}, {149, &CState::CasinoPlaying}, {150, &CState::CasinoWander},
+    {151, &CState::CasinoWanderPlay}, {152, &CState::CasinoWinnerCelebrate}, {153, &CState::CasinoDance},
+    {154, &CState::CasinoLeave}, {155, &CState::CasinoWinnerGoToTreasury}, {156, &CState::CasinoWinnerAtTreasury},
+    {157, &CState::CasinoWinnerCollect}, {158, &CState::ClockPartyDance},
+    {160, &CState::RaidLibraryGo}, {161, &CState::RaidLibraryFindItem}, {162, &CState::RaidLibraryTake},
+    {163, &CState::RaidTreasuryGo}, {164, &CState::RaidTreasuryFindPile}, {165, &CState::RaidTreasuryTake},
+    {166, &CState::RaidWorkshopGo}, {167, &CState::RaidWorkshopFindCrate}, {168, &CState::RaidWorkshopTake},
+    {169, &CState::EscapeWithLoot}, {170, &CState::StealGoldFindPile}, {171, &CState::StealGoldTake},
+    {172, &CState::StealGoldHome},
+    {179, &CState::RaidGoToRoom}, {180, &CState::RaidStrikeRoom}, {181, &CState::RaidNextRoomTile},
+    {182, &CState::RaidFindWallAgain}, {183, &CState::RaidFindWall}, {184, &CState::RaidAtWall},
+    {185, &CState::RaidStrikeWall}, {204, &CState::GoToTrap}, {267, &CState::StrikeRoomHere},
+    {190, &CState::CallToArmsGo}, {191, &CState::CallToArmsArrive}, {192, &CState::CallToArmsGather},
+    {247, &CState::HeldByPossessedCreature}, {249, &CState::ThrownSliding},
+    {274, &CState::GoToCrypt}, {275, &CState::LieInCrypt}, {276, &CState::WaitAtCrypt},
+};
+
 struct Handlers {
     std::initializer_list<int16_t> States;
     StateHandler Handler;
@@ -205,6 +239,8 @@ struct Handlers {
 void SetHandlers()
 {
     SetJobHandlers(std::make_index_sequence<kCreatureStateCount>{});
+    for (const NamedHandler& entry : kNamedJobHandlers)
+        StateTable[entry.State].Handler = entry.Handler;
     const Handlers own[] = {
         {{1}, &CState::spIdle},
         {{2}, &CState::spIdleTimed},
@@ -228,7 +264,7 @@ void SetHandlers()
         {{55, 58, 132, 178, 201, 221, 253}, &CState::spGiveUp},
         {{50, 227, 241, 270}, &CState::spDoNothing},
         {{67, 120}, &CState::spJobSharedState},
-        {{95, 211, 252, 260, 264, 268}, &CState::spWaitForInstance},
+        {{95, 211, 252, 260, 264, 268}, &CState::WaitForInstance},
         {{59, 109}, &CState::spSpurRoomMate},
         // The manufacture group's slapped state runs the hand's slapped state.
         {{67}, &CState::spJobState<77>},
@@ -293,7 +329,7 @@ void BuildStateGroupTable()
         /* 22 */ {&S::EnterFight, &S::ProcessFightExperience, &S::ExitFight, kGroupsAny, 4},
         /* 23 */ {nullptr, &S::ReturnOne, nullptr, kGroupsAny, 5},
         /* 24 */ {nullptr, nullptr, &S::ExitTrapDisarm, kGroupsAny, 6},
-        /* 25 */ {&S::EnterCallToArms, nullptr, &S::ExitCallToArms, kGroupsWorkingAll, 6},
+        /* 25 */ {&S::CallToArmsEnterGroup, nullptr, &S::CallToArmsExitGroup, kGroupsWorkingAll, 6},
         /* 26 */ {nullptr, nullptr, &S::ExitReaperGroup, kGroupsAny, 5},
         /* 27 */ {nullptr, nullptr, nullptr, kGroupsAny, 5},
         /* 28 */ {nullptr, &S::ProcessReaper, nullptr, kGroupsAny, 5},

@@ -482,7 +482,7 @@ uint16_t CCreature::FindVictimForCategory0(int64_t best)
                 continue;
             }
             inGuardArea = true;
-            if (!State.StartAlarmRun(c.Position, excess) && !State.StartWithdraw()) {
+            if (!State.RaiseAlarm(c.Position, excess) && !State.StartWithdraw()) {
                 Fight.Attacking = old;
                 continue;
             }

@@ -35,8 +35,7 @@ static CPlayer* CalledOwner(CCreature& c)
     return nullptr;
 }
 
-template <>
-int32_t CState::spJobState<190>()
+int32_t CState::CallToArmsGo()
 {
     if (!Creature || !World)
         return 0;
@@ -53,8 +52,7 @@ int32_t CState::spJobState<190>()
     return 0;
 }
 
-template <>
-int32_t CState::spJobState<191>()
+int32_t CState::CallToArmsArrive()
 {
     if (!Creature || !World)
         return 0;
@@ -71,8 +69,7 @@ int32_t CState::spJobState<191>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<192>()
+int32_t CState::CallToArmsGather()
 {
     if (!Creature || !World)
         return 0;

@@ -271,8 +271,7 @@ int32_t CState::TryJobCasino()
 }
 
 // State 145: choose a game, the bar, a wander or the party.
-template <>
-int32_t CState::spJobState<145>()
+int32_t CState::CasinoChooseGame()
 {
     if (!Creature || !World)
         return 0;
@@ -310,8 +309,7 @@ int32_t CState::spJobState<145>()
 }
 
 // State 146: at the bar: drink.
-template <>
-int32_t CState::spJobState<146>()
+int32_t CState::CasinoAtBar()
 {
     if (!Creature || !World)
         return 0;
@@ -343,8 +341,7 @@ int32_t CState::spJobState<146>()
 }
 
 // State 147: drinking.
-template <>
-int32_t CState::spJobState<147>()
+int32_t CState::CasinoDrinking()
 {
     if (!Creature)
         return 0;
@@ -355,8 +352,7 @@ int32_t CState::spJobState<147>()
 }
 
 // State 148: at a game table: choose the play by the animations there are.
-template <>
-int32_t CState::spJobState<148>()
+int32_t CState::CasinoAtTable()
 {
     if (!Creature || !World)
         return 0;
@@ -386,8 +382,7 @@ int32_t CState::spJobState<148>()
 }
 
 // State 149: playing; chips move on the chip table.
-template <>
-int32_t CState::spJobState<149>()
+int32_t CState::CasinoPlaying()
 {
     if (!Creature || !World)
         return 0;
@@ -419,8 +414,7 @@ int32_t CState::spJobState<149>()
 }
 
 // State 150: wander on the border.
-template <>
-int32_t CState::spJobState<150>()
+int32_t CState::CasinoWander()
 {
     if (!Creature)
         return 0;
@@ -429,15 +423,13 @@ int32_t CState::spJobState<150>()
 }
 
 // State 151.
-template <>
-int32_t CState::spJobState<151>()
+int32_t CState::CasinoWanderPlay()
 {
     return Creature ? TrackAndFinish(*this) : 0;
 }
 
 // State 152: the jackpot winner celebrates, then goes to be paid.
-template <>
-int32_t CState::spJobState<152>()
+int32_t CState::CasinoWinnerCelebrate()
 {
     if (!Creature || !World)
         return 0;
@@ -462,8 +454,7 @@ int32_t CState::spJobState<152>()
 }
 
 // State 153: dancing through the party.
-template <>
-int32_t CState::spJobState<153>()
+int32_t CState::CasinoDance()
 {
     if (!Creature)
         return 0;
@@ -482,8 +473,7 @@ int32_t CState::spJobState<153>()
 }
 
 // State 154: leaving a casino that changed.
-template <>
-int32_t CState::spJobState<154>()
+int32_t CState::CasinoLeave()
 {
     if (!Creature)
         return 0;
@@ -493,8 +483,7 @@ int32_t CState::spJobState<154>()
 }
 
 // State 155: the winner goes to a treasury or heart to be paid.
-template <>
-int32_t CState::spJobState<155>()
+int32_t CState::CasinoWinnerGoToTreasury()
 {
     if (!Creature || !World || !OpenMap)
         return 0;
@@ -560,8 +549,7 @@ int32_t CState::spJobState<155>()
 }
 
 // State 156: on the treasury: face the tile's centre.
-template <>
-int32_t CState::spJobState<156>()
+int32_t CState::CasinoWinnerAtTreasury()
 {
     if (!Creature || !World)
         return 0;
@@ -575,8 +563,7 @@ int32_t CState::spJobState<156>()
 }
 
 // State 157: collect what the treasury holds of the winnings.
-template <>
-int32_t CState::spJobState<157>()
+int32_t CState::CasinoWinnerCollect()
 {
     if (!Creature || !World)
         return 0;
@@ -606,8 +593,7 @@ int32_t CState::spJobState<157>()
 }
 
 // State 158: dancing to the clock.
-template <>
-int32_t CState::spJobState<158>()
+int32_t CState::ClockPartyDance()
 {
     if (!Creature || !World || !(World->ClockNoticeByte & 1))
         return 0;

@@ -85,8 +85,7 @@ int32_t CState::TryJobCrypt()
 }
 
 // State 274: to the crypt's stand tile, or wait while the crypt is taken.
-template <>
-int32_t CState::spJobState<274>()
+int32_t CState::GoToCrypt()
 {
     if (!Creature)
         return 0;
@@ -99,8 +98,7 @@ int32_t CState::spJobState<274>()
 }
 
 // State 275: lie beside the centre object.
-template <>
-int32_t CState::spJobState<275>()
+int32_t CState::LieInCrypt()
 {
     if (!Creature)
         return 0;
@@ -124,8 +122,7 @@ int32_t CState::spJobState<275>()
 }
 
 // State 276: wait at a taken crypt.
-template <>
-int32_t CState::spJobState<276>()
+int32_t CState::WaitAtCrypt()
 {
     if (!Creature)
         return 0;

@@ -395,7 +395,7 @@ int32_t CPlayer::IsAnsweringAlarmNear(const CFixedVector& point, int32_t radius)
     return AlarmGoalWithin(*this, point, int64_t(radius) * (radius >> 12)) ? 1 : 0;
 }
 
-int32_t CState::StartAlarmRun(const CFixedVector& threatPosition, int32_t excessThreat)
+int32_t CState::RaiseAlarm(const CFixedVector& threatPosition, int32_t excessThreat)
 {
     if (!Creature || !Creature->TypeData || !World)
         return 0;

@@ -188,7 +188,7 @@ CPlayer* TakeGoodAttackPlayer(CState& state)
 
 // Job 18: off to the first creature of the player under attack that the
 // hunter can reach.
-int32_t CState::TryJobEnter177()
+int32_t CState::TryJobHuntCreatures()
 {
     if (!Creature || !World)
         return 0;
@@ -209,7 +209,7 @@ int32_t CState::TryJobEnter177()
 
 // Job 19: off to a random tile of the heart room of the player under
 // attack.
-int32_t CState::TryJobEnter178()
+int32_t CState::TryJobAttackHeart()
 {
     if (!Creature || !World)
         return 0;

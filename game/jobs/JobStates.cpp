@@ -2,7 +2,7 @@
 
 #include "game/creatures/Creature.h"
 
-int32_t CState::spWaitForInstance()
+int32_t CState::WaitForInstance()
 {
     // Stays while the creature's current instance runs (0 and 21 are none).
     if (!Creature)
@@ -16,14 +16,14 @@ int32_t CState::spJobSharedState()
     return 0;
 }
 
-int32_t CState::EnterCallToArms()
+int32_t CState::CallToArmsEnterGroup()
 {
     if (Creature)
         Creature->SetMovementMode(1, 0);
     return 1;
 }
 
-int32_t CState::ExitCallToArms()
+int32_t CState::CallToArmsExitGroup()
 {
     if (Creature)
         Creature->SetMovementMode(0, 0);
@@ -45,12 +45,12 @@ StateHandler CState::GetJobStarter(int32_t jobId)
         nullptr,                     &CState::TryJobSleep,     &CState::TryJobEat,
         &CState::TryJobResearch,     &CState::TryJobTrain,     &CState::TryJobManufacture,
         &CState::TryJobGuard,        &CState::TryJobTorture,   &CState::TryJobPray,
-        &CState::TryJobCasino,       &CState::TryJobLeave,     &CState::TryJobEnter179,
-        &CState::TryJobEnter183,     &CState::TryJobEnter163,  &CState::TryJobEnter160,
-        &CState::TryJobSulk,         &CState::TryJobRebel,     &CState::TryJobEnter166,
-        &CState::TryJobEnter177,     &CState::TryJobEnter178,  nullptr,
+        &CState::TryJobCasino,       &CState::TryJobLeave,     &CState::TryJobRaidRooms,
+        &CState::TryJobRaidWalls,     &CState::TryJobRaidTreasury,  &CState::TryJobRaidLibrary,
+        &CState::TryJobSulk,         &CState::TryJobRebel,     &CState::TryJobRaidWorkshop,
+        &CState::TryJobHuntCreatures,     &CState::TryJobAttackHeart,  nullptr,
         nullptr,                     &CState::TryJobWait,      &CState::TryJobPatrol,
-        &CState::TryJobExplore,      &CState::TryJobEnter170,  &CState::TryJobWatchPit,
+        &CState::TryJobExplore,      &CState::TryJobStealGold,  &CState::TryJobWatchPit,
         &CState::StartVisitPrisonJob, &CState::TryJobCrypt,
     };
     return jobId >= 0 && jobId <= 28 ? kStarters[jobId] : nullptr;

@@ -1,8 +1,9 @@
 #pragma once
-// The handlers of the job states (the state table's job rows) and the group
-// handlers that belong to the creature jobs. Each job state's own handler
-// comes with its job's issue; until then a job row gives up (0), which sends
-// the creature back to the idle state on its next processed turn.
+// The handlers of the job states (the state table's job rows) that have no
+// name of their own, and the group handlers that belong to the creature jobs
+// (the named job-state handlers are members of CState). Each job state's own
+// handler comes with its job's issue; until then a job row gives up (0),
+// which sends the creature back to the idle state on its next processed turn.
 #include "game/creatures/State.h"
 
 template <int32_t Id>
@@ -23,40 +24,18 @@ int32_t CState::spJobState<242>();
 
 // --- A worker held and thrown by the possessed creature
 // (game/jobs/PossessionStates.cpp) ---
-// State 247 (held), 248 (thrown), 249 (sliding).
-template <>
-int32_t CState::spJobState<247>();
+// State 248 (thrown); the held (247) and sliding (249) states are named
+// members.
 template <>
 int32_t CState::spJobState<248>();
-template <>
-int32_t CState::spJobState<249>();
 
 // --- The shared small states (game/jobs/SharedStates.cpp) ---
 #define DEEPS_JOB_STATE(id) \
     template <>             \
     int32_t CState::spJobState<id>();
-DEEPS_JOB_STATE(86)
-DEEPS_JOB_STATE(87)
 DEEPS_JOB_STATE(88)
-DEEPS_JOB_STATE(207)
-DEEPS_JOB_STATE(208)
-DEEPS_JOB_STATE(209)
-DEEPS_JOB_STATE(210)
-DEEPS_JOB_STATE(212)
-DEEPS_JOB_STATE(213)
-DEEPS_JOB_STATE(214)
-DEEPS_JOB_STATE(215)
-DEEPS_JOB_STATE(218)
-DEEPS_JOB_STATE(219)
-DEEPS_JOB_STATE(243)
-DEEPS_JOB_STATE(244)
-DEEPS_JOB_STATE(245)
-DEEPS_JOB_STATE(250)
 DEEPS_JOB_STATE(255)
 DEEPS_JOB_STATE(256)
-DEEPS_JOB_STATE(257)
-DEEPS_JOB_STATE(263)
-DEEPS_JOB_STATE(272)
 
 // --- The worker jobs (game/jobs/Worker*.cpp) ---
 DEEPS_JOB_STATE(10)
@@ -126,36 +105,7 @@ DEEPS_JOB_STATE(96)
 DEEPS_JOB_STATE(85)
 
 // --- The crypt (game/jobs/CryptStates.cpp) ---
-DEEPS_JOB_STATE(274)
-DEEPS_JOB_STATE(275)
-DEEPS_JOB_STATE(276)
 DEEPS_JOB_STATE(277)
-
-// --- The casino (game/jobs/CasinoStates.cpp) ---
-DEEPS_JOB_STATE(145)
-DEEPS_JOB_STATE(146)
-DEEPS_JOB_STATE(147)
-DEEPS_JOB_STATE(148)
-DEEPS_JOB_STATE(149)
-DEEPS_JOB_STATE(150)
-DEEPS_JOB_STATE(151)
-DEEPS_JOB_STATE(152)
-DEEPS_JOB_STATE(153)
-DEEPS_JOB_STATE(154)
-DEEPS_JOB_STATE(155)
-DEEPS_JOB_STATE(156)
-DEEPS_JOB_STATE(157)
-DEEPS_JOB_STATE(158)
-
-// --- The combat pit (game/jobs/PitStates.cpp) ---
-DEEPS_JOB_STATE(137)
-DEEPS_JOB_STATE(138)
-DEEPS_JOB_STATE(139)
-DEEPS_JOB_STATE(140)
-DEEPS_JOB_STATE(141)
-DEEPS_JOB_STATE(142)
-DEEPS_JOB_STATE(143)
-DEEPS_JOB_STATE(144)
 
 // --- Patrol, explore, wait and run away (game/jobs/PatrolStates.cpp) ---
 DEEPS_JOB_STATE(173)
@@ -221,11 +171,6 @@ DEEPS_JOB_STATE(30)
 DEEPS_JOB_STATE(31)
 DEEPS_JOB_STATE(33)
 
-// --- The call to arms (game/jobs/CallToArmsStates.cpp) ---
-DEEPS_JOB_STATE(190)
-DEEPS_JOB_STATE(191)
-DEEPS_JOB_STATE(192)
-
 // --- The guard post and the alarm (game/jobs/GuardStates.cpp) ---
 DEEPS_JOB_STATE(97)
 DEEPS_JOB_STATE(98)
@@ -277,34 +222,8 @@ DEEPS_JOB_STATE(224)
 DEEPS_JOB_STATE(269)
 DEEPS_JOB_STATE(278)
 
-// --- Thieving (game/jobs/ThiefStates.cpp) ---
-DEEPS_JOB_STATE(160)
-DEEPS_JOB_STATE(161)
-DEEPS_JOB_STATE(162)
-DEEPS_JOB_STATE(163)
-DEEPS_JOB_STATE(164)
-DEEPS_JOB_STATE(165)
-DEEPS_JOB_STATE(166)
-DEEPS_JOB_STATE(167)
-DEEPS_JOB_STATE(168)
-DEEPS_JOB_STATE(169)
-DEEPS_JOB_STATE(170)
-DEEPS_JOB_STATE(171)
-DEEPS_JOB_STATE(172)
-
 // --- Tunnelling (game/jobs/TunnelStates.cpp) ---
 DEEPS_JOB_STATE(186)
-
-// --- Raids on rooms and walls (game/jobs/RaidStates.cpp) ---
-DEEPS_JOB_STATE(179)
-DEEPS_JOB_STATE(180)
-DEEPS_JOB_STATE(181)
-DEEPS_JOB_STATE(182)
-DEEPS_JOB_STATE(183)
-DEEPS_JOB_STATE(184)
-DEEPS_JOB_STATE(185)
-DEEPS_JOB_STATE(204)
-DEEPS_JOB_STATE(267)
 
 // --- Trap disarming (game/jobs/DisarmStates.cpp) ---
 DEEPS_JOB_STATE(205)

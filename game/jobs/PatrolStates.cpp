@@ -2,7 +2,7 @@
 // level's action points (173-175), exploring neutral land (job 24, state
 // 225), waiting on the spot (job 22, state 176), running away a few steps
 // (220), the pilot-driven run (265) and fleeing from a tremor
-// (StartRunningAway).
+// (FleeFrom).
 //
 // Positions in world units (4096 a tile); game turns are the world's.
 // Every draw is on the world's seed, in the order written here: the order is
@@ -324,7 +324,7 @@ int32_t CState::spJobState<265>()
 // ---------------------------------------------------------------------------
 // Fleeing from a tremor at a tile (column, row) with a radius (world units).
 
-int32_t CState::StartRunningAway(int32_t sx, int32_t sy, int32_t radius)
+int32_t CState::FleeFrom(int32_t sx, int32_t sy, int32_t radius)
 {
     if (!Creature || !World || !World->Map.Opened)
         return 0;

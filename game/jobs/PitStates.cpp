@@ -106,8 +106,7 @@ int32_t CState::TryJobWatchPit()
 }
 
 // State 137: a creature arrives in the pit.
-template <>
-int32_t CState::spJobState<137>()
+int32_t CState::PitEnter()
 {
     if (!Creature)
         return 0;
@@ -118,8 +117,7 @@ int32_t CState::spJobState<137>()
 }
 
 // State 138: on the floor it fights; on the rim of its own pit it watches.
-template <>
-int32_t CState::spJobState<138>()
+int32_t CState::PitCheckFloor()
 {
     if (!Creature)
         return 0;
@@ -143,8 +141,7 @@ int32_t CState::spJobState<138>()
 }
 
 // State 139: fight an opponent, or look for one.
-template <>
-int32_t CState::spJobState<139>()
+int32_t CState::PitFight()
 {
     if (!Creature || !World)
         return 0;
@@ -176,8 +173,7 @@ int32_t CState::spJobState<139>()
 }
 
 // State 140: cheer the fight's end, then back to the floor check.
-template <>
-int32_t CState::spJobState<140>()
+int32_t CState::PitAfterFight()
 {
     if (!Creature)
         return 0;
@@ -195,8 +191,7 @@ int32_t CState::spJobState<140>()
 }
 
 // State 141: leave, or check the floor again while still on the pit.
-template <>
-int32_t CState::spJobState<141>()
+int32_t CState::PitRecheck()
 {
     if (!Creature)
         return 0;
@@ -209,8 +204,7 @@ int32_t CState::spJobState<141>()
 }
 
 // State 142: a watcher picks a spot on the rim.
-template <>
-int32_t CState::spJobState<142>()
+int32_t CState::PitChooseSpot()
 {
     if (!Creature || !World)
         return 0;
@@ -234,8 +228,7 @@ int32_t CState::spJobState<142>()
 }
 
 // State 143: face the pit and start a cheer.
-template <>
-int32_t CState::spJobState<143>()
+int32_t CState::PitWatch()
 {
     if (!Creature || !World)
         return 0;
@@ -261,8 +254,7 @@ int32_t CState::spJobState<143>()
 }
 
 // State 144: cheer while the fights go on.
-template <>
-int32_t CState::spJobState<144>()
+int32_t CState::PitCheer()
 {
     if (!Creature || !World)
         return 0;

@@ -56,8 +56,7 @@ int32_t CState::StartBeingHeld()
     return SetState(kStateHeld);
 }
 
-template <>
-int32_t CState::spJobState<247>()
+int32_t CState::HeldByPossessedCreature()
 {
     if (!Creature)
         return 0;
@@ -154,8 +153,7 @@ int32_t CState::spJobState<248>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<249>()
+int32_t CState::ThrownSliding()
 {
     if (!Creature)
         return 0;

@@ -216,7 +216,7 @@ int32_t FindWall(CState& state, CPlayer& target, bool raiseMusic)
 
 // Job 11: into the raid on the rooms when the nearest room of the player
 // under attack that heroes visit can be walked into.
-int32_t CState::TryJobEnter179()
+int32_t CState::TryJobRaidRooms()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -231,7 +231,7 @@ int32_t CState::TryJobEnter179()
 }
 
 // Job 12: the wall search itself decides.
-int32_t CState::TryJobEnter183()
+int32_t CState::TryJobRaidWalls()
 {
     if (!Creature || !World)
         return 0;
@@ -250,8 +250,7 @@ int32_t CState::StartStrikingRoomHere()
 // --- States ---
 
 // Off to the nearest visitable room of the player under attack.
-template <>
-int32_t CState::spJobState<179>()
+int32_t CState::RaidGoToRoom()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -268,8 +267,7 @@ int32_t CState::spJobState<179>()
 }
 
 // The first strike at the room; a leader brings its waiting party along.
-template <>
-int32_t CState::spJobState<180>()
+int32_t CState::RaidStrikeRoom()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -287,8 +285,7 @@ int32_t CState::spJobState<180>()
 
 // One more strike on a room tile (then the job is chosen again), or off to
 // a random tile of the nearest visitable room.
-template <>
-int32_t CState::spJobState<181>()
+int32_t CState::RaidNextRoomTile()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -309,8 +306,7 @@ int32_t CState::spJobState<181>()
 }
 
 // A wall again, for the same player.
-template <>
-int32_t CState::spJobState<182>()
+int32_t CState::RaidFindWallAgain()
 {
     if (!Creature || !World)
         return 0;
@@ -319,8 +315,7 @@ int32_t CState::spJobState<182>()
 }
 
 // A wall of the player under attack near one of its rooms.
-template <>
-int32_t CState::spJobState<183>()
+int32_t CState::RaidFindWall()
 {
     if (!Creature || !World)
         return 0;
@@ -329,8 +324,7 @@ int32_t CState::spJobState<183>()
 }
 
 // At the wall: a leader brings its waiting party along.
-template <>
-int32_t CState::spJobState<184>()
+int32_t CState::RaidAtWall()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -341,8 +335,7 @@ int32_t CState::spJobState<184>()
 }
 
 // Strike the wall until it is no wall of the target's any more.
-template <>
-int32_t CState::spJobState<185>()
+int32_t CState::RaidStrikeWall()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -365,8 +358,7 @@ int32_t CState::spJobState<185>()
 }
 
 // Walk up to the trap being disarmed.
-template <>
-int32_t CState::spJobState<204>()
+int32_t CState::GoToTrap()
 {
     using namespace raiding;
     if (!Creature || !World)
@@ -388,8 +380,7 @@ int32_t CState::spJobState<204>()
 }
 
 // The room wrecker strikes the room it stands in, once a strike.
-template <>
-int32_t CState::spJobState<267>()
+int32_t CState::StrikeRoomHere()
 {
     using namespace raiding;
     if (!Creature || !World)

@@ -277,8 +277,7 @@ int32_t CState::StartCheering()
 // States.
 
 // Stroll inside a square area until AreaEndTurn.
-template <>
-int32_t CState::spJobState<86>()
+int32_t CState::WanderInArea()
 {
     if (!Creature || !World)
         return 0;
@@ -302,8 +301,7 @@ int32_t CState::spJobState<86>()
 }
 
 // Stroll to a free spot near the creature.
-template <>
-int32_t CState::spJobState<87>()
+int32_t CState::WanderNearby()
 {
     if (!Creature || !World || !Creature->TypeData)
         return 0;
@@ -340,8 +338,7 @@ int32_t CState::spJobState<88>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<207>()
+int32_t CState::PauseBrieflyWithInstance()
 {
     if (!Creature)
         return 0;
@@ -352,33 +349,29 @@ int32_t CState::spJobState<207>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<208>()
+int32_t CState::PauseBriefly()
 {
     if (int64_t(CurrentTurn()) - StartedAt > 7)
         SetState(kCreatureStateIdle);
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<212>()
+int32_t CState::PauseAWhile()
 {
     if (int64_t(CurrentTurn()) - StartedAt > 14)
         SetState(kCreatureStateIdle);
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<213>()
+int32_t CState::PauseAWhileWithMoodSound()
 {
     if (Creature)
         Creature->PlaySample(kSampleMood);
-    return spJobState<212>();
+    return PauseAWhile();
 }
 
 // The start of a knock-down.
-template <>
-int32_t CState::spJobState<209>()
+int32_t CState::FallDown()
 {
     if (!Creature)
         return 0;
@@ -396,8 +389,7 @@ int32_t CState::spJobState<209>()
 }
 
 // The start of a collapse.
-template <>
-int32_t CState::spJobState<210>()
+int32_t CState::Collapse()
 {
     if (!Creature)
         return 0;
@@ -448,8 +440,7 @@ int32_t CState::spJobState<256>()
 }
 
 // Get up, then attack a door beside the creature or go back to room work.
-template <>
-int32_t CState::spJobState<257>()
+int32_t CState::GetUp()
 {
     if (!Creature || !Creature->TypeData || !World)
         return 0;
@@ -474,8 +465,7 @@ int32_t CState::spJobState<257>()
     return c.TryStartRoomWork(0);
 }
 
-template <>
-int32_t CState::spJobState<263>()
+int32_t CState::GetUpFromCollapse()
 {
     if (!Creature)
         return 0;
@@ -492,8 +482,7 @@ int32_t CState::spJobState<263>()
 }
 
 // Fall until the floor is reached.
-template <>
-int32_t CState::spJobState<214>()
+int32_t CState::FallToFloor()
 {
     if (!Creature || !Creature->TypeData || !World)
         return 0;
@@ -516,8 +505,7 @@ int32_t CState::spJobState<214>()
 }
 
 // Walk beside the room under the creature, then fall to the floor there.
-template <>
-int32_t CState::spJobState<215>()
+int32_t CState::StepOutOfRoom()
 {
     if (!Creature)
         return 0;
@@ -533,8 +521,7 @@ int32_t CState::spJobState<215>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<218>()
+int32_t CState::StayFrozen()
 {
     if (!Creature)
         return 0;
@@ -544,8 +531,7 @@ int32_t CState::spJobState<218>()
     return 0;
 }
 
-template <>
-int32_t CState::spJobState<219>()
+int32_t CState::GoToAlarm()
 {
     if (!Creature)
         return 0;
@@ -566,8 +552,7 @@ bool IsLand(CWorld& world, int32_t x, int32_t y)
 } // namespace
 
 // Find the nearest tile off lava and walk there.
-template <>
-int32_t CState::spJobState<243>()
+int32_t CState::SeekLandOffLava()
 {
     if (!Creature || !World)
         return 0;
@@ -614,8 +599,7 @@ int32_t CState::spJobState<243>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<244>()
+int32_t CState::LeaveLava()
 {
     if (!Creature || !World)
         return 0;
@@ -628,8 +612,7 @@ int32_t CState::spJobState<244>()
     return 0;
 }
 
-template <>
-int32_t CState::spJobState<245>()
+int32_t CState::GrowToFullSize()
 {
     if (!Creature)
         return 0;
@@ -645,8 +628,7 @@ int32_t CState::spJobState<245>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<250>()
+int32_t CState::IdleAfterDrop()
 {
     if (!Creature)
         return 0;
@@ -674,8 +656,7 @@ constexpr FrontEndRow kOtherFrontEnd[] = {{0, 19, 71},  {20, 39, 72},  {40, 54, 
 
 } // namespace
 
-template <>
-int32_t CState::spJobState<272>()
+int32_t CState::FrontEndIdle()
 {
     if (!Creature || !World || !Creature->TypeData)
         return 0;

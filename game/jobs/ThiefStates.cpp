@@ -326,7 +326,7 @@ int32_t FindLoot(CState& state, uint8_t type, uint32_t flags, int32_t arrival, i
 // --- Job starters ---
 
 // Job 25: off into a hostile player's treasury to steal gold.
-int32_t CState::TryJobEnter170()
+int32_t CState::TryJobStealGold()
 {
     if (!Creature || !World)
         return 0;
@@ -335,7 +335,7 @@ int32_t CState::TryJobEnter170()
 }
 
 // Job 13: raid the treasury of the player under attack.
-int32_t CState::TryJobEnter163()
+int32_t CState::TryJobRaidTreasury()
 {
     if (!Creature || !World)
         return 0;
@@ -350,7 +350,7 @@ int32_t CState::TryJobEnter163()
 }
 
 // Job 14: raid a library holding an item.
-int32_t CState::TryJobEnter160()
+int32_t CState::TryJobRaidLibrary()
 {
     if (!Creature || !World)
         return 0;
@@ -360,7 +360,7 @@ int32_t CState::TryJobEnter160()
 }
 
 // Job 17: raid a workshop holding a crate.
-int32_t CState::TryJobEnter166()
+int32_t CState::TryJobRaidWorkshop()
 {
     if (!Creature || !World)
         return 0;
@@ -372,8 +372,7 @@ int32_t CState::TryJobEnter166()
 // --- Job 25: stealing gold ---
 
 // In the victim's treasury: off to its first gold pile.
-template <>
-int32_t CState::spJobState<170>()
+int32_t CState::StealGoldFindPile()
 {
     if (!Creature || !World)
         return 0;
@@ -387,8 +386,7 @@ int32_t CState::spJobState<170>()
     return thiefjobs::GoToFirstPile(*this, *room, thiefjobs::kStateStealTake);
 }
 
-template <>
-int32_t CState::spJobState<171>()
+int32_t CState::StealGoldTake()
 {
     if (!Creature || !World)
         return 0;
@@ -396,8 +394,7 @@ int32_t CState::spJobState<171>()
 }
 
 // Home: three quarters of the stolen gold are gone on the way.
-template <>
-int32_t CState::spJobState<172>()
+int32_t CState::StealGoldHome()
 {
     if (!Creature)
         return 0;
@@ -411,8 +408,7 @@ int32_t CState::spJobState<172>()
 
 // --- Job 13: raiding a treasury ---
 
-template <>
-int32_t CState::spJobState<163>()
+int32_t CState::RaidTreasuryGo()
 {
     if (!Creature || !World)
         return 0;
@@ -429,8 +425,7 @@ int32_t CState::spJobState<163>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<164>()
+int32_t CState::RaidTreasuryFindPile()
 {
     if (!Creature || !World)
         return 0;
@@ -443,8 +438,7 @@ int32_t CState::spJobState<164>()
     return 1;
 }
 
-template <>
-int32_t CState::spJobState<165>()
+int32_t CState::RaidTreasuryTake()
 {
     if (!Creature || !World)
         return 0;
@@ -453,8 +447,7 @@ int32_t CState::spJobState<165>()
 
 // --- Job 14: raiding a library ---
 
-template <>
-int32_t CState::spJobState<160>()
+int32_t CState::RaidLibraryGo()
 {
     if (!Creature || !World)
         return 0;
@@ -463,8 +456,7 @@ int32_t CState::spJobState<160>()
                                                                                                                 : 0;
 }
 
-template <>
-int32_t CState::spJobState<161>()
+int32_t CState::RaidLibraryFindItem()
 {
     if (!Creature || !World)
         return 0;
@@ -474,8 +466,7 @@ int32_t CState::spJobState<161>()
 
 // At an item: picks up the first research item or crate on the tile and
 // sets off with it.
-template <>
-int32_t CState::spJobState<162>()
+int32_t CState::RaidLibraryTake()
 {
     if (!Creature || !World)
         return 0;
@@ -505,8 +496,7 @@ int32_t CState::spJobState<162>()
 
 // --- Job 17: raiding a workshop ---
 
-template <>
-int32_t CState::spJobState<166>()
+int32_t CState::RaidWorkshopGo()
 {
     if (!Creature || !World)
         return 0;
@@ -516,8 +506,7 @@ int32_t CState::spJobState<166>()
                : 0;
 }
 
-template <>
-int32_t CState::spJobState<167>()
+int32_t CState::RaidWorkshopFindCrate()
 {
     if (!Creature || !World)
         return 0;
@@ -526,8 +515,7 @@ int32_t CState::spJobState<167>()
 }
 
 // At a crate: picks up the first crate on the tile and sets off with it.
-template <>
-int32_t CState::spJobState<168>()
+int32_t CState::RaidWorkshopTake()
 {
     if (!Creature || !World)
         return 0;
@@ -550,8 +538,7 @@ int32_t CState::spJobState<168>()
 
 // At the creation point: the raider leaves the map with its loot; the loot
 // is destroyed and no body is left.
-template <>
-int32_t CState::spJobState<169>()
+int32_t CState::EscapeWithLoot()
 {
     if (!Creature || !World)
         return 0;

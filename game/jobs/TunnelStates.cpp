@@ -224,14 +224,14 @@ int32_t StartTunnel(CState& state, const Tile& target, int32_t stateOnArrival)
 
 } // namespace tunnelling
 
-int32_t CState::StartPartyWalkToPosition(const CFixedVector& point, int32_t stateOnArrival)
+int32_t CState::StartTunnellingTo(const CFixedVector& point, int32_t stateOnArrival)
 {
     if (point.x < 0 || point.y < 0)
         return 0;
     return tunnelling::StartTunnel(*this, tunnelling::Tile{point.x / 4096, point.y / 4096}, stateOnArrival);
 }
 
-int32_t CState::StartPartyWalkToRoom(CRoom* room, int32_t stateOnArrival)
+int32_t CState::StartTunnellingToRoom(CRoom* room, int32_t stateOnArrival)
 {
     if (!room)
         return 0;

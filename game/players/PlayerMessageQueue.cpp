@@ -1,5 +1,7 @@
 #include "game/players/PlayerMessageQueue.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "game/creatures/Creature.h"
@@ -10,6 +12,8 @@
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
 #include "library/Log.h"
+#include "library/StringTable.h"
+#include "library/TextSystem.h"
 #include "library/gfx/SystemServices.h"
 
 namespace {
@@ -604,6 +608,78 @@ void PlayerMessageQueue::GetMessageLocation(const PlayerMessage* message, Player
     default:
         break;
     }
+}
+
+namespace {
+
+// The name of the live player under a tag, terminated (a name filling its
+// field has no terminator of its own); empty for any other tag.
+struct PlayerNameText {
+    explicit PlayerNameText(int32_t tag)
+    {
+        if (tag <= 0 || tag >= kTagIdCount)
+            return;
+        if (const CPlayer* p = LivePlayer(uint16_t(tag)))
+            std::memcpy(Text, p->Name, sizeof p->Name);
+    }
+    char16_t Text[kPlayerNameLength + 1] = {};
+};
+
+// A plain row of a table, or the empty text.
+const char* PlainRow(const QvStringTable* table, uint32_t row)
+{
+    const char* text = table ? table->GetText(row) : nullptr;
+    return text ? text : "";
+}
+
+} // namespace
+
+int32_t PlayerMessageQueue::FormatMessageText(const PlayerMessage* message, const QvStringTable* aux,
+                                              const QvStringTable* level, const QvStringTable* main, char* buffer,
+                                              size_t size)
+{
+    if (!buffer || size == 0)
+        return -1;
+    buffer[0] = 0;
+    if (!message)
+        return 0;
+    const int32_t text = message->StringId;
+    if (text < -10000) {
+        // The auxiliary rows name players through variables: kinds 0 to 3
+        // are the keys the rows give them.
+        const uint32_t row = uint32_t(-(int64_t(text) + 10000));
+        const PlayerNameText first(message->Data1), second(message->Data2);
+        switch (message->MessageId) {
+        case 82: {
+            QvUniStringVTag name(0, second.Text);
+            return QvStringTable::FormatNarrow(aux, buffer, size, row, &name);
+        }
+        case 85: case 86: {
+            QvUniStringVTag name(1, first.Text);
+            return QvStringTable::FormatNarrow(aux, buffer, size, row, &name);
+        }
+        case 87: {
+            QvUniStringVTag name(2, second.Text);
+            return QvStringTable::FormatNarrow(aux, buffer, size, row, &name);
+        }
+        case 83: {
+            QvUniStringVTag asker(2, first.Text), other(3, second.Text);
+            return QvStringTable::FormatNarrow(aux, buffer, size, row, &asker, &other);
+        }
+        default:
+            return QvStringTable::FormatNarrow(aux, buffer, size, row);
+        }
+    }
+    // Level rows -1..-10000 are rows 0..9999; a main row of 0 and below is row 0.
+    const char* plain = text < 0 ? PlainRow(level, uint32_t(-text - 1)) : PlainRow(main, uint32_t(text > 0 ? text : 0));
+    std::snprintf(buffer, size, "%s", plain);
+    return 0;
+}
+
+const char* PlayerMessageQueue::GetMessageText(const PlayerMessage* message)
+{
+    FormatMessageText(message, GetAuxTextTable(), GetLevelMessageTextTable(), GetTextTable(), m_text, sizeof m_text);
+    return m_text;
 }
 
 namespace {

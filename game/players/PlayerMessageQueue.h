@@ -16,6 +16,7 @@
 #include "game/things/Thing.h"
 
 class CWorld;
+class QvStringTable;
 class ByteReader;
 class ByteWriter;
 
@@ -29,6 +30,7 @@ inline constexpr int32_t kMessageDefinitionCount = 100;
 // The end-of-game results, queued as a player's status is set.
 inline constexpr int32_t kResultMessageWon = 50;
 inline constexpr int32_t kResultMessageLost = 51;
+inline constexpr size_t kPlayerMessageTextBytes = 512;   // the formatted text, terminator included
 inline constexpr size_t kPlayerMessageImageSize = 48;
 inline constexpr size_t kMessageQueueBlockSize = 16 + kPlayerMessageCapacity * (kPlayerMessageImageSize + 2);
 
@@ -123,13 +125,24 @@ public:
     // Retires every live message of the player and id (of a keyed entry,
     // only those whose DataKey equals the key).
     void RemoveMessages(uint16_t player, int32_t messageId, int32_t key);
-    // The live messages of a player, oldest first.
+    // The live messages of a player, oldest first. The world's own searches
+    // call these three FindMessage, FindNextMessage and FindMessageByData.
     PlayerMessage* FindFirstMessageOfPlayer(uint16_t player);
     PlayerMessage* FindNextMessageOfPlayer(PlayerMessage* message);
     PlayerMessage* FindMessageByUniqueId(int32_t uniqueId);
     // The record with that Id (1..255), live or free; null otherwise.
     PlayerMessage* GetMessageById(int32_t id);
     void GetMessageLocation(const PlayerMessage* message, PlayerMessageLocation* out);
+    // The message's text, formatted with the language's tables into the
+    // queue's own buffer (valid until the next call): ids 82, 83 and 85 to
+    // 87 name players in their auxiliary row, every other id is the text of
+    // its StringId. Never null; empty without a text.
+    const char* GetMessageText(const PlayerMessage* message);
+    // The same with the tables given (any may be none: its rows are empty),
+    // into buffer of size bytes, always terminated. 0, or -1 when the row
+    // does not format (the buffer keeps what was written).
+    static int32_t FormatMessageText(const PlayerMessage* message, const QvStringTable* aux,
+                                     const QvStringTable* level, const QvStringTable* main, char* buffer, size_t size);
 
     // The live messages, oldest first (count and the index-th).
     int32_t GetCount() const { return m_liveCount; }
@@ -159,4 +172,5 @@ private:
 
     PlayerMessage* m_records = nullptr;
     int32_t m_liveCount = 0;
+    char m_text[kPlayerMessageTextBytes] = {};  // GetMessageText's; presentation only
 };

@@ -224,7 +224,7 @@ void CWorld::ProcessTremors()
                     if (thing->Type != kThingCreature)
                         return;
                     if (CCreature* creature = TagCast<CCreature>(thing))
-                        creature->State.StartRunningAway(tremorTileX, tremorTileY, tremor.Radius);
+                        creature->State.FleeFrom(tremorTileX, tremorTileY, tremor.Radius);
                 });
             } else if (element->TerrainType == kTremorWallTerrain && element->GetOwnerTag() != NeutralPlayerId) {
                 const GlobalVariables* globals = GetGlobalVariables();

@@ -78,7 +78,7 @@ TEST_F(CasinoStates, ACreatureWithGoldEqualToTheStakeDoesNotGamble)
     CCreature* poor = Gambler(3, 3, 5);
     EXPECT_EQ(poor->State.TryJobCasino(), 0);
     poor->State.SetState(145);
-    EXPECT_EQ(poor->State.spJobState<145>(), 0);
+    EXPECT_EQ(poor->State.CasinoChooseGame(), 0);
     poor->GoldHeld = -5;
     EXPECT_EQ(poor->State.TryJobCasino(), 0) << "the stake's absolute value";
 }
@@ -89,7 +89,7 @@ TEST_F(CasinoStates, APartyCasinoSendsEveryChoosingCreatureDancing)
     casino->DiscoModeActive = 1;
     c->State.SetState(145);
     DrawCounter draws(&world->GameSeed);
-    EXPECT_EQ(c->State.spJobState<145>(), 1);
+    EXPECT_EQ(c->State.CasinoChooseGame(), 1);
     EXPECT_EQ(draws.Count("CasinoStates"), 0) << "no game is chosen";
 }
 
@@ -120,7 +120,7 @@ TEST_F(CasinoStates, TheDrunkMessagesComeAtThreeAndAtElevenDrunkCreatures)
         world->GameSeed = DrunkSeed();
         world->MessageQueue.RemoveMessages(local, 75, 0);
         world->MessageQueue.RemoveMessages(local, 89, 0);
-        EXPECT_EQ(drinker->State.spJobState<146>(), 1);
+        EXPECT_EQ(drinker->State.CasinoAtBar(), 1);
         EXPECT_NE(drinker->DrunkenTimer, 0);
         if (c.drunk75 >= 0) {
             EXPECT_EQ(Messages(75), size_t(c.drunk75)) << c.alreadyDrunk + 1 << " drunk";
@@ -162,7 +162,7 @@ TEST_F(CasinoStates, AWinnerTakesWhatATreasuryHoldsAndGoesOnToTheNext)
     winner->CasinoBigWinnerWinnings = 300;
     winner->GoldHeld = 0;
     winner->State.SetState(157);
-    winner->State.spJobState<157>();
+    winner->State.CasinoWinnerCollect();
     EXPECT_EQ(winner->GoldHeld, 100);
     EXPECT_EQ(winner->CasinoBigWinnerWinnings, 200) << "lowered by what was taken";
     EXPECT_EQ(winner->CasinoBigWinnerGameTickRemaining, 100);
@@ -170,6 +170,6 @@ TEST_F(CasinoStates, AWinnerTakesWhatATreasuryHoldsAndGoesOnToTheNext)
     ASSERT_EQ(treasury->StoreGoldOnTile(10, 10, 100), 0);
     winner->CasinoBigWinnerWinnings = 100;
     winner->State.SetState(157);
-    EXPECT_EQ(winner->State.spJobState<157>(), 0) << "paid in full: the job is over";
+    EXPECT_EQ(winner->State.CasinoWinnerCollect(), 0) << "paid in full: the job is over";
     EXPECT_EQ(winner->CasinoBigWinnerGameTickRemaining, 0);
 }

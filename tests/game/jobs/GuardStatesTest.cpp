@@ -139,16 +139,16 @@ TEST_F(GuardStates, TheAlarmBudgetSaturatesAndOnlyRaisersOfClassThreeRun)
     CRoom* post = Post(Square(2, 2, 4, 4));
     CCreature* raiser = Creature(kSoldier, local, 9, 9);
     const CFixedVector enemyAt{Centre(12), Centre(9), 0};
-    EXPECT_EQ(raiser->State.StartAlarmRun(enemyAt, 100), 0) << "not a raising type";
+    EXPECT_EQ(raiser->State.RaiseAlarm(enemyAt, 100), 0) << "not a raising type";
     world->GetCreatureType(kSoldier)->DisplayCategory = 3;
-    ASSERT_EQ(raiser->State.StartAlarmRun(enemyAt, 100000), 1);
+    ASSERT_EQ(raiser->State.RaiseAlarm(enemyAt, 100000), 1);
     EXPECT_EQ(raiser->State.UtilityNewState, 251);
     EXPECT_EQ(int16_t(raiser->State.Data.U16(kAlarmBudget)), 32767);
     EXPECT_EQ(raiser->State.Data.U16(kAlarmPost), post->TagId);
     EXPECT_EQ(P(local).IsAnsweringAlarmNear(enemyAt, 20480), 1);
     EXPECT_EQ(P(local).IsAnsweringAlarmNear(CFixedVector{Centre(1), Centre(1), 0}, 20480), 0);
     CCreature* second = Creature(kSoldier, local, 10, 9);
-    EXPECT_EQ(second->State.StartAlarmRun(CFixedVector{Centre(13), Centre(9), 0}, 5), 0)
+    EXPECT_EQ(second->State.RaiseAlarm(CFixedVector{Centre(13), Centre(9), 0}, 5), 0)
         << "an alarm already raised within five tiles";
 }
 

@@ -277,7 +277,7 @@ TEST_F(HeroStates, TheHuntStartsAtTheFirstReachableCreatureOfTheLeadingPlayer)
     CCreature* hunter = Make(4, 4, hero, kHsHunter);
     hunter->GoodAttackPlayerId = 0;
     // Without a leading player the job is not taken.
-    EXPECT_EQ(hunter->State.TryJobEnter177(), 0);
+    EXPECT_EQ(hunter->State.TryJobHuntCreatures(), 0);
     EXPECT_EQ(hunter->GoodAttackPlayerId, 0);
     // Enemy: 3 + 3; local: 5 + 3 leads. An unreachable one is passed over.
     Make(6, 6, enemy, kHsOther);
@@ -287,7 +287,7 @@ TEST_F(HeroStates, TheHuntStartsAtTheFirstReachableCreatureOfTheLeadingPlayer)
     FillRect(20, 20, 20, 20, kFloor, neutral);
     CCreature* open = Make(10, 14, local, kHsOther);
     (void)walledIn;
-    EXPECT_EQ(hunter->State.TryJobEnter177(), 1);
+    EXPECT_EQ(hunter->State.TryJobHuntCreatures(), 1);
     EXPECT_EQ(hunter->GoodAttackPlayerId, local);
     ASSERT_TRUE(Walking(hunter));
     EXPECT_EQ(hunter->State.UtilityNewState, 177);
@@ -297,7 +297,7 @@ TEST_F(HeroStates, TheHuntStartsAtTheFirstReachableCreatureOfTheLeadingPlayer)
     // A named player that has gone is not hunted.
     CCreature* second = Make(4, 5, hero);
     second->GoodAttackPlayerId = second->TagId;
-    EXPECT_EQ(second->State.TryJobEnter177(), 0);
+    EXPECT_EQ(second->State.TryJobHuntCreatures(), 0);
 }
 
 TEST_F(HeroStates, TheHeartAttackWalksToATileOfTheHeartRoom)
@@ -309,9 +309,9 @@ TEST_F(HeroStates, TheHeartAttackWalksToATileOfTheHeartRoom)
     c->GoodAttackPlayerId = local;
     // No heart room at the heart position: not taken.
     P(local)->SetDungeonHeartPosition(10, 10);
-    EXPECT_EQ(c->State.TryJobEnter178(), 0);
+    EXPECT_EQ(c->State.TryJobAttackHeart(), 0);
     P(local)->SetDungeonHeartPosition(16, 16);
-    EXPECT_EQ(c->State.TryJobEnter178(), 1);
+    EXPECT_EQ(c->State.TryJobAttackHeart(), 1);
     ASSERT_TRUE(Walking(c));
     EXPECT_EQ(c->State.UtilityNewState, 178);
     EXPECT_GE(TargetColumn(c), 15);

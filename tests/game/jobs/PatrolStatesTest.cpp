@@ -284,7 +284,7 @@ TEST_F(PatrolStates, TheFleeBoxLiesBeyondTheSourceOnTheCreaturesSide)
         FillRect(k.x0, k.y0, k.x0 + 3, k.y0 + 4, kClaimed, local);
         CCreature* c = Walker(10, 10);
         c->Flags2 |= kCreatureIsAttackable;
-        EXPECT_EQ(c->State.StartRunningAway(k.sx, k.sy, k.radius), 1) << k.name;
+        EXPECT_EQ(c->State.FleeFrom(k.sx, k.sy, k.radius), 1) << k.name;
         ASSERT_TRUE(Walking(c)) << k.name;
         EXPECT_EQ(c->State.UtilityNewState, 1) << k.name;
         EXPECT_GE(TargetColumn(c), k.x0) << k.name;
@@ -301,7 +301,7 @@ TEST_F(PatrolStates, WithoutOwnLandInTheBoxTheCreatureFleesStraightAway)
 {
     CCreature* c = Walker(10, 10);
     c->Flags2 |= kCreatureIsAttackable;
-    EXPECT_EQ(c->State.StartRunningAway(8, 12, 0), 1);
+    EXPECT_EQ(c->State.FleeFrom(8, 12, 0), 1);
     ASSERT_TRUE(Walking(c));
     EXPECT_GE(TargetColumn(c), 10) << "east, away from the source";
     EXPECT_LE(TargetRow(c), 10) << "north, away from the source";
@@ -330,7 +330,7 @@ TEST_F(PatrolStates, AnUnreachableOwnTileEndsTheSearchAfter25DrawsOnTheMapOr625I
         CCreature* c = Walker(k.column, k.row);
         c->Flags2 |= kCreatureIsAttackable;
         const uint32_t seed = world->GameSeed;
-        EXPECT_EQ(c->State.StartRunningAway(k.sx, k.sy, k.radius), 0) << k.name;
+        EXPECT_EQ(c->State.FleeFrom(k.sx, k.sy, k.radius), 0) << k.name;
         int32_t draws = 0;
         for (uint32_t s = seed; s != world->GameSeed && draws <= 2000; ++draws)
             Random(5, &s, "test", 0);
@@ -361,7 +361,7 @@ TEST_F(PatrolStates, SomeCreaturesDoNotFleeAndAFleeingOneStopsOnAFivePercentDraw
         CCreature* c = Walker(10, 10);
         c->Flags2 |= kCreatureIsAttackable;
         k.prepare(*c);
-        EXPECT_EQ(c->State.StartRunningAway(8, 10, 0), k.result) << k.name;
+        EXPECT_EQ(c->State.FleeFrom(8, 10, 0), k.result) << k.name;
         EXPECT_FALSE(Walking(c)) << k.name;
         c->CreatureDying = 0;
         c->PrisonOwner = 0;
@@ -378,7 +378,7 @@ TEST_F(PatrolStates, SomeCreaturesDoNotFleeAndAFleeingOneStopsOnAFivePercentDraw
     CCreature* c = Walker(10, 10);
     c->Flags2 |= kCreatureIsAttackable | kCreatureFleeing;
     world->GameSeed = seed;
-    EXPECT_EQ(c->State.StartRunningAway(8, 10, 0), 1);
+    EXPECT_EQ(c->State.FleeFrom(8, 10, 0), 1);
     EXPECT_EQ(c->State.CurrentState, 210);
     EXPECT_FALSE(c->Flags2 & kCreatureFleeing);
 }

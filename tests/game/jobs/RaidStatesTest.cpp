@@ -120,7 +120,7 @@ TEST_F(RaidStates, TheRoomRaidStartsOnlyAgainstALivePlayerWithAVisitedRoomItCanR
         CCreature* raider = Raider(4, 4, 0);
         const uint16_t targets[] = {0, local, enemy, neutral, raider->TagId};
         raider->GoodAttackPlayerId = targets[k.target];
-        EXPECT_EQ(raider->State.TryJobEnter179(), k.expect) << k.name;
+        EXPECT_EQ(raider->State.TryJobRaidRooms(), k.expect) << k.name;
         EXPECT_EQ(raider->State.CurrentState, k.expect ? 179 : 1) << k.name;
         if (k.target == 0) {
             EXPECT_EQ(raider->GoodAttackPlayerId, k.expect ? local : 0) << k.name;
@@ -139,7 +139,7 @@ TEST_F(RaidStates, TheRaiderWalksIntoTheNearestVisitedRoomAndStrikesIt)
     CRoom* near = AddRoom(kRsLair, local, Square(10, 10, 11, 11));
     (void)far;
     CCreature* c = Raider(4, 4, local);
-    ASSERT_EQ(c->State.TryJobEnter179(), 1);
+    ASSERT_EQ(c->State.TryJobRaidRooms(), 1);
     EXPECT_EQ(Run(c), 1);
     ASSERT_EQ(c->State.CurrentState, 7) << "a walk into the room";
     EXPECT_EQ(c->State.UtilityNewState, 180);
@@ -247,7 +247,7 @@ TEST_F(RaidStates, TheWallSearchSpiralsAtMostThreeTilesEachWayRoundTheRoomTile)
         // The standing tile south of the wall, the target's floor.
         Own(wc, wr + 1, wc, wr + 1, local);
         CCreature* c = Raider(4, 4, local);
-        ASSERT_EQ(c->State.TryJobEnter183(), 1) << k.name;
+        ASSERT_EQ(c->State.TryJobRaidWalls(), 1) << k.name;
         EXPECT_EQ(c->State.CurrentState, 183) << k.name;
         EXPECT_EQ(Run(c), k.found ? 1 : 0) << k.name;
         if (k.found) {

@@ -128,16 +128,16 @@ TEST_F(SharedStates, ASlappedKnockedDownCreatureGetsUpOnceItsFallHasPlayed)
 TEST_F(SharedStates, SteppingOutOfARoomWithNoRoomUnderTheCreatureGivesUp)
 {
     ASSERT_EQ(creature->State.SetState(215), 1);
-    EXPECT_EQ(creature->State.spJobState<215>(), 0);
+    EXPECT_EQ(creature->State.StepOutOfRoom(), 0);
 }
 
 TEST_F(SharedStates, AFrozenCreatureStaysUntilItsTimerRunsOut)
 {
     ASSERT_EQ(creature->State.SetState(218), 1);
     creature->FreezeTimer = 3;
-    EXPECT_EQ(creature->State.spJobState<218>(), 1);
+    EXPECT_EQ(creature->State.StayFrozen(), 1);
     creature->FreezeTimer = 0;
-    EXPECT_EQ(creature->State.spJobState<218>(), 0);
+    EXPECT_EQ(creature->State.StayFrozen(), 0);
     EXPECT_EQ(creature->State.CurrentState, 1);
 }
 
@@ -145,10 +145,10 @@ TEST_F(SharedStates, APauseEndsAfterItsTurns)
 {
     ASSERT_EQ(creature->State.SetState(212), 1);
     driver->Manager().GameTurn += 14;
-    EXPECT_EQ(creature->State.spJobState<212>(), 1);
+    EXPECT_EQ(creature->State.PauseAWhile(), 1);
     EXPECT_EQ(creature->State.CurrentState, 212);
     driver->Manager().GameTurn += 1;
-    EXPECT_EQ(creature->State.spJobState<212>(), 1);
+    EXPECT_EQ(creature->State.PauseAWhile(), 1);
     EXPECT_EQ(creature->State.CurrentState, 1);
 }
 
@@ -165,8 +165,14 @@ TEST_F(SharedStates, TheWaitingStatesLastWhileAnInstanceRunsAndGiveUpWithoutOne)
         for (const Case& c : cases) {
             creature->State.CurrentState = state;
             creature->Instance.Type = c.instance;
-            EXPECT_EQ((creature->State.*StateTable[state].Handler)(), c.stays)
-                << "state " << state << ", instance " << int(c.instance);
+            // The call through the table is made outside the assertion: g++'s
+            // alignment check, given a member-function-pointer call inside
+            // the assertion's expression, checks a wrong pointer for the
+            // fixture and reports it misaligned.
+            CState& machine = creature->State;
+            const StateHandler handler = StateTable[state].Handler;
+            const int32_t stays = (machine.*handler)();
+            EXPECT_EQ(stays, c.stays) << "state " << state << ", instance " << int(c.instance);
         }
     }
     creature->Instance.Type = 0;

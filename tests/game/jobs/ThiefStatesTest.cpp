@@ -242,7 +242,7 @@ TEST_F(ThiefStates, AGoldThiefsVictimIsAHostilePlayerWithATreasuryHoldingGold)
         Refill(victim, k.gold);
         P(enemy).Ally[P(local).Number] = k.allied ? 1 : 0;
         CCreature* c = Thief(enemy, 8, 8);
-        EXPECT_EQ(c->State.TryJobEnter170(), k.taken) << k.name;
+        EXPECT_EQ(c->State.TryJobStealGold(), k.taken) << k.name;
         if (k.taken) {
             EXPECT_TRUE(WalkingTo(c, 170)) << k.name;
         }
@@ -279,7 +279,7 @@ TEST_F(ThiefStates, ATreasuryRaiderMakesForPlayerThreesTreasuryWhateverItsTarget
     Treasury(enemy, 10, 8, 11, 9, 1000);
     CCreature* raider = Thief(hero, 8, 5);
     raider->GoodAttackPlayerId = enemy;
-    EXPECT_EQ(raider->State.TryJobEnter163(), 1);
+    EXPECT_EQ(raider->State.TryJobRaidTreasury(), 1);
     EXPECT_EQ(raider->State.CurrentState, 163);
     EXPECT_EQ(Run(raider), 1);
     EXPECT_TRUE(WalkingTo(raider, 164));
@@ -297,7 +297,7 @@ TEST_F(ThiefStates, ATreasuryRaiderMakesForPlayerThreesTreasuryWhateverItsTarget
     for (const Case& k : refused) {
         CCreature* c = Thief(k.owner, 8, 5);
         c->GoodAttackPlayerId = k.target;
-        EXPECT_EQ(c->State.TryJobEnter163(), 0) << k.name;
+        EXPECT_EQ(c->State.TryJobRaidTreasury(), 0) << k.name;
         Clear({c});
     }
     CCreature* mine = Thief(local, 8, 5, 163);
@@ -372,14 +372,14 @@ TEST_F(ThiefStates, PlayerThreesOwnCreaturesNeverRaidLibrariesOrWorkshops)
     };
     for (const Case& k : cases) {
         CCreature* c = Thief(k.owner, 12, 5);
-        EXPECT_EQ(c->State.TryJobEnter160(), k.library) << k.name;
+        EXPECT_EQ(c->State.TryJobRaidLibrary(), k.library) << k.name;
         if (k.library) {
             EXPECT_EQ(c->State.CurrentState, 160);
             EXPECT_EQ(Run(c), 1);
             EXPECT_TRUE(WalkingTo(c, 161)) << k.name;
         }
         c->State.SetState(1);
-        EXPECT_EQ(c->State.TryJobEnter166(), k.workshop) << k.name;
+        EXPECT_EQ(c->State.TryJobRaidWorkshop(), k.workshop) << k.name;
         if (k.workshop) {
             EXPECT_EQ(c->State.CurrentState, 166);
             EXPECT_EQ(Run(c), 1);
@@ -394,10 +394,10 @@ TEST_F(ThiefStates, ARoomWithNothingToStealIsNoTarget)
     Rect(kLibrary, 2, 1, 4, 3, local);
     Rect(kWorkshop, 8, 7, 10, 9, local);
     CCreature* c = Thief(hero, 12, 5);
-    EXPECT_EQ(c->State.TryJobEnter160(), 0);
-    EXPECT_EQ(c->State.TryJobEnter166(), 0);
-    EXPECT_EQ(c->State.TryJobEnter163(), 0) << "no player under attack with a treasury";
-    EXPECT_EQ(c->State.TryJobEnter170(), 0);
+    EXPECT_EQ(c->State.TryJobRaidLibrary(), 0);
+    EXPECT_EQ(c->State.TryJobRaidWorkshop(), 0);
+    EXPECT_EQ(c->State.TryJobRaidTreasury(), 0) << "no player under attack with a treasury";
+    EXPECT_EQ(c->State.TryJobStealGold(), 0);
 }
 
 TEST_F(ThiefStates, ALibraryRaiderPicksUpTheBookAndMakesForWhereItWasMade)

@@ -60,7 +60,7 @@ protected:
     // Starts a tunnel to a tile with arrival state 1.
     static void Start(CCreature* c, int32_t column, int32_t row)
     {
-        ASSERT_EQ(c->State.StartPartyWalkToPosition(CFixedVector{Centre(column), Centre(row), 0}, 1), 1);
+        ASSERT_EQ(c->State.StartTunnellingTo(CFixedVector{Centre(column), Centre(row), 0}, 1), 1);
     }
     static int32_t NextColumn(const CCreature* c) { return c->State.Data.I32(kTunnelTileXAt) >> 12; }
     static int32_t NextRow(const CCreature* c) { return c->State.Data.I32(kTunnelTileYAt) >> 12; }
@@ -79,10 +79,10 @@ TEST_F(TunnelStates, OnlyADiggerMayTunnelAndTheStartKeepsTheTargetAndTheArrival)
     EXPECT_EQ(walker->State.CanTunnel(), 0);
     EXPECT_EQ(digger->State.CanTunnel(), 1);
     // A target off the map is refused and the state stays.
-    EXPECT_EQ(digger->State.StartPartyWalkToPosition(CFixedVector{Centre(30), Centre(4), 0}, 1), 0);
-    EXPECT_EQ(digger->State.StartPartyWalkToPosition(CFixedVector{-4096, Centre(4), 0}, 1), 0);
+    EXPECT_EQ(digger->State.StartTunnellingTo(CFixedVector{Centre(30), Centre(4), 0}, 1), 0);
+    EXPECT_EQ(digger->State.StartTunnellingTo(CFixedVector{-4096, Centre(4), 0}, 1), 0);
     EXPECT_EQ(digger->State.CurrentState, 1);
-    ASSERT_EQ(digger->State.StartPartyWalkToPosition(CFixedVector{Centre(17), Centre(9) + 100, 0}, 224), 1);
+    ASSERT_EQ(digger->State.StartTunnellingTo(CFixedVector{Centre(17), Centre(9) + 100, 0}, 224), 1);
     const StateData& d = digger->State.Data;
     EXPECT_EQ(digger->State.CurrentState, 186);
     EXPECT_EQ(d.U16(kTunnelTargetColumnAt), 17);

@@ -169,29 +169,29 @@ TEST_F(Crypt, TheJobWalksToAFreeCryptAndWaitsAtATakenOne)
     CCreature* first = Creature(kPowerType, local, 1, 1);
     EXPECT_EQ(first->State.TryJobCrypt(), 1);
     EXPECT_EQ(first->State.CurrentState, 274);
-    EXPECT_EQ(first->State.spJobState<274>(), 1);
+    EXPECT_EQ(first->State.GoToCrypt(), 1);
     EXPECT_EQ(crypt->GetOccupantTag(), first->TagId);
     EXPECT_EQ(Power(local, 9), 1);
 
     CCreature* second = Creature(kSamePower, local, 1, 3);
     second->State.SetState(274);
-    EXPECT_EQ(second->State.spJobState<274>(), 0) << "taken, and no decorations yet";
+    EXPECT_EQ(second->State.GoToCrypt(), 0) << "taken, and no decorations yet";
     crypt->SetData32(12, 40);
     second->State.SetState(274);
-    EXPECT_EQ(second->State.spJobState<274>(), 1);
+    EXPECT_EQ(second->State.GoToCrypt(), 1);
     EXPECT_EQ(second->State.CurrentState, 276);
 
     first->Health = 0;
-    EXPECT_EQ(second->State.spJobState<276>(), 1);
+    EXPECT_EQ(second->State.WaitAtCrypt(), 1);
     EXPECT_EQ(crypt->GetOccupantTag(), second->TagId) << "a dead laid creature keeps nobody out";
     EXPECT_EQ(Power(local, 9), 1);
 
     CCreature* outsider = Creature(kPowerType, local, 10, 10);
     outsider->State.SetState(274);
-    EXPECT_EQ(outsider->State.spJobState<274>(), 0) << "not on a crypt";
+    EXPECT_EQ(outsider->State.GoToCrypt(), 0) << "not on a crypt";
     CCreature* enemyOne = Creature(kPowerType, enemy, 2, 2);
     enemyOne->State.SetState(274);
-    EXPECT_EQ(enemyOne->State.spJobState<274>(), 0) << "not its owner's crypt";
+    EXPECT_EQ(enemyOne->State.GoToCrypt(), 0) << "not its owner's crypt";
 }
 
 TEST_F(Crypt, LyingDownLaysTheTypesDecorationsOnce)
@@ -206,11 +206,11 @@ TEST_F(Crypt, LyingDownLaysTheTypesDecorationsOnce)
         ASSERT_EQ(crypt->AssignCreature(laid), 1);
         laid->Angle = 1536;
         laid->State.SetState(275);
-        EXPECT_EQ(laid->State.spJobState<275>(), 1);
+        EXPECT_EQ(laid->State.LieInCrypt(), 1);
         EXPECT_EQ(Decorations(crypt).size(), c.decorations) << int(c.type);
         EXPECT_TRUE(laid->IsInstanceActive()) << "instance 80 plays";
         laid->CancelInstance();
-        EXPECT_EQ(laid->State.spJobState<275>(), 1);
+        EXPECT_EQ(laid->State.LieInCrypt(), 1);
         EXPECT_EQ(Decorations(crypt).size(), c.decorations) << "once";
         crypt->ClearCryptDecorations();
     }
