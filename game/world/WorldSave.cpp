@@ -29,10 +29,16 @@
 #include "sound/SoundSystem.h"
 #include "sound/SpeechSystem.h"
 
+// DEEPS_BUILD_TEXT, from the build folder.
+#include "BuildText.h"
+
 namespace {
 
-// The build's own text: "Mmm dd yyyy" then "hh:mm:ss", 19 characters.
-constexpr char kBuildText[] = __DATE__ __TIME__;
+// The build's own text: "Mmm dd yyyy" then "hh:mm:ss", 19 characters, the
+// time of the source it was built from (the last commit's, fixed when the
+// build folder was configured: cmake/BuildText.cmake), so that every build
+// of one source reads the others' saved games.
+constexpr char kBuildText[] = DEEPS_BUILD_TEXT;
 static_assert(sizeof kBuildText <= kSavedGameBuildTextSize, "the build text fits its field");
 
 char g_buildText[kSavedGameBuildTextSize] = {};

@@ -4,8 +4,8 @@
 //
 //   offset  size  contents
 //        0     8  two 32-bit words: 220, then 1 (the second is checked)
-//        8    64  the build text: build date (11 characters) directly
-//                 followed by the build time (8), zero-padded
+//        8    64  the build text: the source's date (11 characters)
+//                 directly followed by its time (8), zero-padded
 //       72   122  the level-state block (layout below)
 //      194    64  the level name, 8-bit text, zero-padded
 //      258     4  the game turn
@@ -48,7 +48,9 @@
 //   117   4  SpecialInfoMaximumSlaps
 //   121   1  SpecialInfoNextRoomTypeId
 //
-// Only the build that wrote a file reads it back (the build text). A file is
+// Only a build of the source that wrote a file reads it back (the build
+// text: the last commit's time, so g++ and clang builds of one commit and a
+// rebuild read each other's files). A file is
 // checked (its two words, its build text and its level name: a plain name
 // whose main file is present) before the running game is touched; a file
 // refused there leaves the game as it was. What cannot be checked before
@@ -91,9 +93,11 @@ inline constexpr int32_t kSavedGameMaxFileSize = 64 * 1024 * 1024;
 // The quick-save file's name below the save folder.
 inline constexpr const char* kQuickSaveName = "QuickSave.QSAV";
 
-// This build's text: the build date ("Mmm dd yyyy") directly followed by
-// the build time ("hh:mm:ss"). A test sets another (at most 63
-// characters; null restores the build's own).
+// This build's text: the date ("Mmm dd yyyy") directly followed by the
+// time ("hh:mm:ss", UTC) of the source it was built from: SOURCE_DATE_EPOCH
+// or the last commit's time when the build folder was configured, else the
+// source tree's CMakeLists.txt's time (cmake/BuildText.cmake). A test sets
+// another (at most 63 characters; null restores the build's own).
 const char* GetSavedGameBuildText();
 void SetSavedGameBuildText(const char* text);
 
