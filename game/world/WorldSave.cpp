@@ -387,6 +387,8 @@ int32_t CWorld::WriteSavedGame(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Save(file))
         return fail("player messages");
+    if (!SaveListOrders(*this, file))
+        return fail("list-order");
     return 1;
 }
 
@@ -464,6 +466,9 @@ bool g_loadReplacesGame = false;
 // parties afresh from the casinos' party marks, while play counts a party
 // for the winner's player and ends it for the casino's owner.
 int32_t g_savedPartyCounts[kPlayerCount + 1] = {};
+// The saved list orders, from their block's read to the end of the load,
+// whose passes link the lists in orders of their own.
+SavedListOrders g_savedListOrders;
 
 // What a refusal leaves once the running game was given up: no players,
 // things, rooms, map, triggers or messages, rather than a part of the file
@@ -767,6 +772,8 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Load(file))
         return fail("player messages");
+    if (!ReadListOrders(file, g_savedListOrders))
+        return fail("list-order");
     ClearTremorsAndBattles();
     return 1;
 }
@@ -800,6 +807,14 @@ int32_t CWorld::FinishSavedGameLoad()
     }
     // The rooms' centres from their tiles as the load left them.
     Rooms.RefreshChangedCentres();
+    // Every list in the order it was saved in, as the passes above linked
+    // their members in their own orders; the tag hint as it was.
+    const SavedListOrders orders = std::move(g_savedListOrders);
+    g_savedListOrders = SavedListOrders{};
+    if (!ApplyListOrders(*this, orders)) {
+        LogMessage("Saved game: the lists cannot be linked as saved\n");
+        return 0;
+    }
     // The mesh as the saving game held it at its turn's end: the load's
     // room shapes re-triangulated their tiles one by one, and its queries
     // labelled regions.

@@ -24,6 +24,8 @@
 //              274  the camera (CCamera::Save; 274 zero bytes without a
 //                   camera, skipped when read back)
 //                 the player messages (PlayerMessageQueue::Save)
+//                 the list orders (SaveListOrders: the tag hint and every
+//                 tag list's members, head first; WorldListOrder.cpp)
 //
 // The level-state block (offsets within the block):
 //     0   2  the local player's tag
@@ -116,6 +118,32 @@ bool MakeSaveFolder(const char* folder);
 using FrontEndLevelNameHook = void (*)(const char16_t* name);
 void SetFrontEndLevelNameHook(FrontEndLevelNameHook hook);
 FrontEndLevelNameHook GetFrontEndLevelNameHook();
+
+class CWorld;
+
+// The list-order block: the order of every tag list of the game (the thing
+// kinds' lists, the free creatures, each player's owned things, rooms and
+// tortured creatures, the room manager's lists, each room's creatures,
+// bodies, stored objects and furniture, each tile's things) and the tag
+// table's search hint, which a load gives back as they were saved (a list
+// walked in another order changes who acts first).
+struct SavedListOrder {
+    uint8_t Family = 0;
+    uint32_t Key = 0;
+    std::vector<uint16_t> Tags;   // head first
+};
+struct SavedListOrders {
+    uint16_t TagHint = 1;
+    std::vector<SavedListOrder> Lists;
+};
+// 1 when written.
+int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file);
+// Reads the block; 0 and one log line when it is cut short or damaged.
+int32_t ReadListOrders(FileSystem::QvFile* file, SavedListOrders& out);
+// Links every list as saved (each list of a family emptied first) and sets
+// the tag hint; 0 and one log line when a list names a tag that is no live
+// member of its kind, or names one twice.
+int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders);
 
 // A file in memory, through which saved games are written and read: the
 // owners write their blocks into it one by one, and the whole file reaches

@@ -57,11 +57,6 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     DetailLevel level(detail);
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
-    // The hearts' furniture is made again by their rooms' blocks after the
-    // saved things are read: it joins the object list and its owners'
-    // lists at other places than in play, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);

@@ -123,11 +123,6 @@ struct WorkRun {
 WorkRun RunWork(bool reloadThings, bool saveAndReload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadThings;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));

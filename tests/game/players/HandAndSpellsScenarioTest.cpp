@@ -139,16 +139,11 @@ const CCreature* LiveCreature(CWorld& world, uint16_t tag)
     return found;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -379,7 +374,7 @@ TEST(HandAndSpellsScenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
     // no saved game holds are carried over.
     using namespace handspellsscenario;
     constexpr int32_t turns = 120;
-    const Outcome saved = RunScenario(true, turns, true);
+    const Outcome saved = RunScenario(true, turns);
     const Outcome plain = RunScenario(false, turns);
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -90,15 +90,10 @@ CObject* HeartObjectOf(CWorld& world, const CPlayer& player)
     return nullptr;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
+Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -202,7 +197,7 @@ TEST(NeedsScenario, ReadBackEqualsThePlainRunCarryingOnlyTheListOrders)
     // Read into a fresh world after every turn, carrying over only the
     // list orders no saved game holds, the game goes on as the plain run.
     constexpr int32_t turns = 300;
-    const needsscenario::Run saved = needsscenario::RunScenario(true, turns, true);
+    const needsscenario::Run saved = needsscenario::RunScenario(true, turns);
     const needsscenario::Run plain = needsscenario::RunScenario(false, turns);
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -64,18 +64,10 @@ bool ChainsSound(CWorld& world)
     return sound;
 }
 
-// carryFreeRooms: the free pool rooms' order is carried over each reload
-// (the driver's named exception); without it the run is a real load's.
-Run RunScenario(bool saveAndReload, bool carryFreeRooms = true)
+Run RunScenario(bool saveAndReload)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
-    options.Exceptions.FreeRoomOrder = carryFreeRooms;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -162,7 +154,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsT
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 {
-    const roombuildsell::Run saved = RunScenario(true, false);
+    const roombuildsell::Run saved = RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(roombuildsell::kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);

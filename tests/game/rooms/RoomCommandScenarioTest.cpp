@@ -129,8 +129,6 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
     // rule's outcome (the room work scenario shows it), only the lists'
     // heads in the checksum: they are carried over by name.
     ScenarioDriver::Options options;
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;

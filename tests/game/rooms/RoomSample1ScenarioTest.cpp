@@ -128,16 +128,10 @@ bool RoomsSound(CWorld& world)
     return sound;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Run RunScenario(bool saveAndReload, bool listOrders = false)
+Run RunScenario(bool saveAndReload)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
-    options.Exceptions.OwnerRoomOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -257,7 +251,7 @@ TEST(RoomSample1Scenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
     // The read-back runs before the plain run, so that nothing a plain run
     // leaves in the process can make the two agree; only the list orders
     // no saved game holds are carried over.
-    const roomsample1::Run saved = roomsample1::RunScenario(true, true);
+    const roomsample1::Run saved = roomsample1::RunScenario(true);
     const roomsample1::Run plain = roomsample1::RunScenario(false);
     ASSERT_EQ(saved.records.size(), size_t(roomsample1::kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -103,18 +103,11 @@ Thing* FirstOnTile(CWorld& world, int32_t kind, int32_t x, int32_t y)
     return found;
 }
 
-// What no saved game holds and a reload carries over: the order of the
-// rooms' creatures and dead bodies, and, unless listOrders is false, of the
-// players' owned-thing lists and of the object kind list. The rooms' stored
-// objects come back in their order by themselves.
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = true)
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
-    options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     tools::SampleLevelContent content = tools::MakeSampleLevelContent();
@@ -301,7 +294,7 @@ TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoes
 {
     using namespace roomworkscenario;
     const Outcome plain = RunScenario(false, kRunTurns);
-    const Outcome loaded = RunScenario(true, kRunTurns, false);
+    const Outcome loaded = RunScenario(true, kRunTurns);
     ASSERT_EQ(loaded.records.size(), plain.records.size());
     EXPECT_TRUE(loaded.faults.empty()) << (loaded.faults.empty() ? "" : loaded.faults.front());
     int32_t otherSeeds = 0;

@@ -36,11 +36,6 @@ struct SampleRun {
 SampleRun RunSample(Reload reload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reload == Reload::Things;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;

@@ -97,11 +97,6 @@ struct ShotRun {
 ShotRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;

@@ -105,11 +105,6 @@ int32_t CountBoulders(CWorld& world)
 TrapRun RunTraps(Reload reload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reload == Reload::Things;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;

@@ -341,10 +341,6 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     auto run = [](bool saveAndReload) {
         gametest::ScenarioDriver::Options options;
         options.GenerateSpecials = 1;
-        // The hearts' furniture, which a load makes again after the saved
-        // things: its places in the object lists, no saved game holds them.
-        options.Exceptions.ObjectListOrder = true;
-        options.Exceptions.OwnedThingOrder = true;
         gametest::ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(LoadSample(driver));
         driver.SetSaveAndReload(saveAndReload);

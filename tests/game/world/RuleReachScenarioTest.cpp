@@ -50,11 +50,6 @@ struct ReachRun {
 ScenarioDriver::Options OptionsFor(Mode mode)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
     options.DumpThingsInWorldLog = true;
     return options;
