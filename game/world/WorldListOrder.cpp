@@ -279,9 +279,15 @@ int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders)
                 if (family == kFamilyRoomFurniture)
                     Clear<CObject>(r->ThingList, &CObject::AutoPlacedObjectNode);
             }
+        // A tile's list, relinked, may be out of the order the turn's sort
+        // puts it in: marked unsorted, as play marks a list a thing joins,
+        // so that the next sort looks at it (a sorted one stays as it is).
         if (family == kFamilyTile && map.Opened && map.MapElements)
-            for (uint32_t i = 0; i < map.Width * map.Height; ++i)
+            for (uint32_t i = 0; i < map.Width * map.Height; ++i) {
+                if (map.MapElements[i].MapWhoHead != 0)
+                    map.MapElements[i].ThingListSorted = 0;
                 Clear<CThing>(map.MapElements[i].MapWhoHead, &CThing::MapWhoNode);
+            }
 
         for (const SavedListOrder& list : orders.Lists) {
             const bool managerList = family == kFamilyRoomsInUse && list.Family == kFamilyFreeRooms;
@@ -339,6 +345,8 @@ int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders)
             case kFamilyTile:
                 linked = map.Opened && map.MapElements && key < map.Width * map.Height &&
                          Link<CThing>(map.MapElements[key].MapWhoHead, &CThing::MapWhoNode, list.Tags, seen);
+                if (linked)
+                    map.MapElements[key].ThingListSorted = 0;
                 break;
             default:
                 break;

@@ -281,16 +281,13 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
 
 // The order of the object kind list and of the owned-thing lists after a
 // load: the load makes the rooms' furniture (book cases, machines,
-// dummies) again after the saved objects, so it joins both lists at other
-// places than play gave it. What reads that order: the checksum (each
-// list's head) and the world log (each list in order), and the turn's walk
-// of the object list, which runs each object's own turn; furniture at rest
-// (state 0) draws nothing from the game's seed and touches no other thing,
-// so its place in that walk changes nothing. Read back without those two
-// exceptions, the run draws the same seed on every turn as the plain run
-// and does the same work; only the list heads and the log's list order
-// differ, which is why the exceptions carry them over.
-TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoesTheSameWork)
+// dummies) again after the saved objects, so its own passes link it into
+// both lists at other places than play gave it; the saved game's
+// list-order block gives the saved order back. What reads that order: the
+// checksum (each list's head), the world log (each list in order) and the
+// turn's walk of the object list. Read back with nothing carried over by
+// name but the tag hint, the run equals the plain one turn by turn.
+TEST(RoomWorkScenario, ReadBackWithTheSavedListOrdersDrawsTheSameSeedsAndDoesTheSameWork)
 {
     using namespace roomworkscenario;
     const Outcome plain = RunScenario(false, kRunTurns);
@@ -304,8 +301,9 @@ TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoes
         otherChecksums += loaded.records[i].Checksum != plain.records[i].Checksum ? 1 : 0;
     }
     EXPECT_EQ(otherSeeds, 0);
-    // The lists' heads do differ: the test shows the exceptions are needed.
-    EXPECT_GT(otherChecksums, 0);
+    // The lists' heads too: the orders come back from the saved game.
+    EXPECT_EQ(otherChecksums, 0);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, loaded.records), "");
     EXPECT_EQ(loaded.firstBookAt, plain.firstBookAt);
     EXPECT_EQ(loaded.trapArmedAt, plain.trapArmedAt);
     EXPECT_EQ(loaded.researched, plain.researched);
