@@ -807,6 +807,11 @@ int32_t CWorld::FinishSavedGameLoad()
     }
     // The rooms' centres from their tiles as the load left them.
     Rooms.RefreshChangedCentres();
+    // The mesh as the saving game held it at its turn's end: the load's
+    // room shapes re-triangulated their tiles one by one, and its queries
+    // labelled regions.
+    if (Map.Navigation)
+        Map.Navigation->RebuildIfEdited();
     // Every list in the order it was saved in, as the passes above linked
     // their members in their own orders; the tag hint as it was.
     const SavedListOrders orders = std::move(g_savedListOrders);
@@ -815,11 +820,6 @@ int32_t CWorld::FinishSavedGameLoad()
         LogMessage("Saved game: the lists cannot be linked as saved\n");
         return 0;
     }
-    // The mesh as the saving game held it at its turn's end: the load's
-    // room shapes re-triangulated their tiles one by one, and its queries
-    // labelled regions.
-    if (Map.Navigation)
-        Map.Navigation->RebuildIfEdited();
     if (CPlayerInterface* pc = PlayerInterfaceOf(this)) {
         if (!pc->CreateGui())
             return 0;
