@@ -229,6 +229,10 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {70, spec.health},
         {54, 700}, {55, 1200}, {56, 1200},
         {73, spec.threat},
+        // Fear threshold: twice its own threat. A creature of the other
+        // player's (threat 70 to 180) does not make it back off; a knight's
+        // blows (threat 300) far from home do.
+        {72, uint32_t(spec.threat) * 2},
         {76, spec.pay},
         {77, 500}, {78, 512}, {97, 50},
         {103, uint32_t(spec.health / 10)},    // melee damage
