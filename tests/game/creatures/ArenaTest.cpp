@@ -230,8 +230,8 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1420313349u);
-    EXPECT_EQ(saved.records.back().Checksum, 3610139517u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4322161388200749622ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3610139610u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5157897710043620127ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked

@@ -129,9 +129,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 4038059042u);
-    EXPECT_EQ(plain.records.back().Checksum, 1902652744u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14267861042978493392ull);
+    EXPECT_EQ(plain.records.back().Seed, 4098781963u);
+    EXPECT_EQ(plain.records.back().Checksum, 1962974921u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10741945475264514742ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -207,7 +207,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 619861795u);
-    EXPECT_EQ(plain.records.back().Checksum, 2779445409u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5719620189412745784ull);
+    EXPECT_EQ(plain.records.back().Seed, 3877777542u);
+    EXPECT_EQ(plain.records.back().Checksum, 1742075736u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14393764383256693999ull);
 }

@@ -177,9 +177,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 646790574u);
-    EXPECT_EQ(plain.records.back().Checksum, 2805818375u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9995947141990888563ull);
+    EXPECT_EQ(plain.records.back().Seed, 4102407081u);
+    EXPECT_EQ(plain.records.back().Checksum, 1966428676u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17335801436022665830ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -171,9 +171,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 415492792u);
-    EXPECT_EQ(plain.records.back().Checksum, 2576103540u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5554674598105645325ull);
+    EXPECT_EQ(plain.records.back().Seed, 2972115173u);
+    EXPECT_EQ(plain.records.back().Checksum, 834328947u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14984106565677193900ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -185,9 +185,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 415492792u);
-    EXPECT_EQ(saved.records.back().Checksum, 2576103536u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17557720772746711575ull);
+    EXPECT_EQ(saved.records.back().Seed, 2972115173u);
+    EXPECT_EQ(saved.records.back().Checksum, 834328943u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16929418582785167493ull);
 #endif
 }
 

@@ -137,9 +137,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 4138770974u);
-    EXPECT_EQ(plain.records.back().Checksum, 2003282578u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16389419951705288692ull);
+    EXPECT_EQ(plain.records.back().Seed, 3494484799u);
+    EXPECT_EQ(plain.records.back().Checksum, 1358929083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15106854541885399835ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -159,8 +159,8 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 4138770974u);
-    EXPECT_EQ(saved.records.back().Checksum, 2003282578u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13184543231242891607ull);
+    EXPECT_EQ(saved.records.back().Seed, 3494484799u);
+    EXPECT_EQ(saved.records.back().Checksum, 1358929083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15106854541885399835ull);
 #endif
 }

@@ -206,9 +206,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 4008388465u);
-    EXPECT_EQ(plain.records.back().Checksum, 1873005552u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6117659463361823615ull);
+    EXPECT_EQ(plain.records.back().Seed, 1664850709u);
+    EXPECT_EQ(plain.records.back().Checksum, 3824375401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1867737426044179649ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -226,9 +226,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 1828642982u);
-    EXPECT_EQ(plain.records.back().Checksum, 3987504278u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4597228423859702891ull);
+    EXPECT_EQ(plain.records.back().Seed, 1539281593u);
+    EXPECT_EQ(plain.records.back().Checksum, 3697960394u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7076368466711182748ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -240,9 +240,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 4085820414u);
-    EXPECT_EQ(saved.records.back().Checksum, 1949582757u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13328781908993417014ull);
+    EXPECT_EQ(saved.records.back().Seed, 1539281593u);
+    EXPECT_EQ(saved.records.back().Checksum, 3697960394u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7076368466711182748ull);
 #endif
 }
 

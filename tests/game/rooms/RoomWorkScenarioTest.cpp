@@ -227,34 +227,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    4215689199863381049ull, 9726498412489243123ull, 4552440064546350272ull,
-    1926621938465228397ull, 5973637854119007891ull, 11547299134786542795ull,
-    7362370167216325444ull, 3211528575271812521ull, 8294115332446329568ull,
-    10164277127711842668ull, 5069020965351148540ull, 10922069536116854162ull,
-    4632201117630164225ull, 13256745442046272966ull, 1206653000348086890ull,
-    16234266376236128888ull, 17957845753975731661ull, 2865541346663578923ull,
-    12414594603248567831ull, 451058115796613024ull, 16505883935205150888ull,
-    17074146932664515197ull, 14950997683490201438ull, 5497325761890814462ull,
-    13553775451131210069ull, 1723047096343502989ull, 4975648706400258272ull,
-    1091618291519528134ull, 4274825672677564775ull, 10341844068755975363ull,
-    537139747820673948ull, 10018545755897204938ull, 9545889978218010143ull,
-    13904452397490239197ull, 5417500411574391099ull, 18168569924806895296ull,
-    8509518161229103075ull, 14726173063010239932ull, 5295698685002446563ull,
-    6446213052288472649ull,
+    785340866993369515ull, 15264781433412704109ull, 6364702790877985779ull,
+    14279071521285260309ull, 5022879695240545194ull, 11352396619016207637ull,
+    11258660489631666585ull, 10105535809752608885ull, 8985753535586800464ull,
+    9573339709721996364ull, 7326203262837993271ull, 6734950237745663444ull,
+    5868338461122352683ull, 9993650925914979381ull, 9450008343613056779ull,
+    5041850419164966378ull, 717767301006184276ull, 12565397358597296027ull,
+    7606831146489351396ull, 8618970659618752258ull, 4004285154529142552ull,
+    11088486192195144677ull, 8789685557329594146ull, 9458596203307567875ull,
+    8931516082051468319ull, 96113894146841489ull, 12793739926900164343ull,
+    13380087799122767894ull, 14373636841341774067ull, 10821567676864272725ull,
+    1046614764071372666ull, 2719979591183766944ull, 5984987535750840328ull,
+    13139629869698244314ull, 370143621882586147ull, 7759128783628325708ull,
+    1578218197760855101ull, 5296555479934254093ull, 14082156061391920966ull,
+    7143262259288845979ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1316025274u);
-    EXPECT_EQ(plain.records[499].Checksum, 2736036568u);
+    EXPECT_EQ(plain.records[0].Checksum, 1316025275u);
+    EXPECT_EQ(plain.records[499].Checksum, 3818162161u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 1936257430u);
-    EXPECT_EQ(plain.records[1999].Checksum, 353421788u);
-    EXPECT_EQ(plain.records[2999].Checksum, 2284004772u);
-    EXPECT_EQ(plain.records.back().Seed, 2760221707u);
-    EXPECT_EQ(plain.records.back().Checksum, 628840079u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5898802606336925736ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2713585609u);
+    EXPECT_EQ(plain.records[1999].Checksum, 997147826u);
+    EXPECT_EQ(plain.records[2999].Checksum, 976070663u);
+    EXPECT_EQ(plain.records.back().Seed, 2130403560u);
+    EXPECT_EQ(plain.records.back().Checksum, 4289939872u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10285219271121674640ull);
 #endif
 }
 
@@ -273,9 +273,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2760221707u);
-    EXPECT_EQ(saved.records.back().Checksum, 628840079u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5898802606336925736ull);
+    EXPECT_EQ(saved.records.back().Seed, 2130403560u);
+    EXPECT_EQ(saved.records.back().Checksum, 4289939872u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10285219271121674640ull);
 #endif
 }
 

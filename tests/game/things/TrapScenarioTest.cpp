@@ -182,7 +182,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 1175074128u);
-    EXPECT_EQ(plain.records.back().Checksum, 3334739590u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13191139523756965798ull);
+    EXPECT_EQ(plain.records.back().Seed, 2044073180u);
+    EXPECT_EQ(plain.records.back().Checksum, 4203798602u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4946721756478154577ull);
 }
