@@ -7,8 +7,9 @@
 // does. The largest counts of eggs and chickens and the fewest free tags
 // are printed.
 //
-// The runs are long (about 20 s for Duel1 and 12 s for Sample2 in a plain
-// build on one core), so they run in the plain build only; under the
+// The runs are long (about 20 s for Duel1 and 15 s for Sample2 in a plain
+// build on an idle core, 70 s and 60 s with seven test processes on a
+// busy machine), so they run in the plain build only; under the
 // sanitizers they are skipped.
 // DEEPS_LONG_GAME_TURNS sets another length (a quick look by hand).
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ constexpr int32_t kMostEggs = 100;
 constexpr int32_t kMostChickens = 400;
 // Tags that stay free at every turn: room for a battle's shots and bodies.
 constexpr int32_t kFewestFreeTags = 1000;
-// Counted after every turn.
-constexpr int32_t kEvery = 1;
+// Counted every tenth turn (and at the last): an egg lives at least 16
+// turns, and the count walks the whole tag table.
+constexpr int32_t kEvery = 10;
 
 struct Counts {
     std::array<int32_t, kThingKindCount> mostOfKind{};
