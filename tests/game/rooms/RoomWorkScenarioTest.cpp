@@ -11,6 +11,12 @@
 // run; the same run saved and read into a fresh world (after every turn up
 // to turn 500, then every 100th) saves the same bytes again after each
 // load and equals the plain run.
+// The level's eaters grow hungry every 150 seconds here, not every 30: its
+// one hatchery of 9 tiles lays a chicken every 12 seconds, 2.5 meals in 30
+// seconds for the 11 creatures that eat, so with hunger every 30 seconds
+// they spend the run waiting by the hatchery for food and no book, crate or
+// level comes within 4,000 turns. Once a meal in 150 seconds for 11 is 13.6
+// seconds between meals, about the hatchery's pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +32,7 @@
 #include "game/things/ThingManager.h"
 #include "game/things/Trap.h"
 #include "game/things/Door.h"
+#include "fixtures/CreatureDefinitionWriter.h"
 #include "game/world/World.h"
 #include "tools/SampleLevel.h"
 
@@ -35,6 +42,10 @@ using gametest::ScenarioDriver;
 using gametest::TurnRecord;
 
 constexpr int32_t kTurns = 4000;
+// Seconds between meal times of the level's creature types that eat.
+constexpr int64_t kMealSeconds = 150;
+// The creature value of the time between meal times (seconds x 4096).
+constexpr int32_t kMealInterval = 82;
 constexpr int32_t kBlock = 100;
 // Where player 3 places its blueprints: a sentry trap on its claimed floor
 // and a wooden door on its door's tile in the gap of its wall ring (taken
@@ -112,6 +123,10 @@ Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
     Outcome run;
     tools::SampleLevelContent content = tools::MakeSampleLevelContent();
     tools::AddSampleRoomWorkers(content);
+    for (auto* types : {&content.creatureTypes, &content.levelCreatureTypes})
+        for (std::vector<uint8_t>& type : *types)
+            if (fixtures::CreatureDefinitionValue(type, kMealInterval) != 0)
+                fixtures::SetCreatureDefinitionValue(type, kMealInterval, kMealSeconds * 4096);
     if (!tools::MakeSampleLevelFiles(content).WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
@@ -227,34 +242,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    785340866993369515ull, 15264781433412704109ull, 6364702790877985779ull,
-    14279071521285260309ull, 5022879695240545194ull, 11352396619016207637ull,
-    11258660489631666585ull, 10105535809752608885ull, 8985753535586800464ull,
-    9573339709721996364ull, 7326203262837993271ull, 6734950237745663444ull,
-    5868338461122352683ull, 9993650925914979381ull, 9450008343613056779ull,
-    5041850419164966378ull, 717767301006184276ull, 12565397358597296027ull,
-    7606831146489351396ull, 8618970659618752258ull, 4004285154529142552ull,
-    11088486192195144677ull, 8789685557329594146ull, 9458596203307567875ull,
-    8931516082051468319ull, 96113894146841489ull, 12793739926900164343ull,
-    13380087799122767894ull, 14373636841341774067ull, 10821567676864272725ull,
-    1046614764071372666ull, 2719979591183766944ull, 5984987535750840328ull,
-    13139629869698244314ull, 370143621882586147ull, 7759128783628325708ull,
-    1578218197760855101ull, 5296555479934254093ull, 14082156061391920966ull,
-    7143262259288845979ull,
+    6196390594626820457ull, 2813523256435121571ull, 5276313203839376301ull,
+    14330076915488593680ull, 11143447046596127752ull, 11855645900750399811ull,
+    17410744461421234222ull, 17517500600981639132ull, 9406277972471428629ull,
+    8392521928122164595ull, 13960331912434534917ull, 7042717537569035384ull,
+    9945714831558119460ull, 2610910564804688987ull, 9774579460395449985ull,
+    3589273871814111110ull, 4805197453901568102ull, 89617863593145235ull,
+    14320349489610606217ull, 13069644993473303640ull, 2936714381400391349ull,
+    697730523452122104ull, 136410358876179336ull, 7642835109707640879ull,
+    3083178634728595556ull, 2248223988086662869ull, 605217509655009270ull,
+    9479169357132670627ull, 9081115464288141634ull, 7709442934423328807ull,
+    6490349481458872690ull, 12384749923199221624ull, 5671329359217615791ull,
+    7065705872614752283ull, 10592652884070270418ull, 13935236531164602563ull,
+    12442143471151536129ull, 12075952641151905689ull, 11805881049721653798ull,
+    9920218003342220148ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1316025275u);
-    EXPECT_EQ(plain.records[499].Checksum, 3818162161u);
+    EXPECT_EQ(plain.records[0].Checksum, 1316024195u);
+    EXPECT_EQ(plain.records[499].Checksum, 639566070u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 2713585609u);
-    EXPECT_EQ(plain.records[1999].Checksum, 997147826u);
-    EXPECT_EQ(plain.records[2999].Checksum, 976070663u);
-    EXPECT_EQ(plain.records.back().Seed, 2130403560u);
-    EXPECT_EQ(plain.records.back().Checksum, 4289939872u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10285219271121674640ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2134557897u);
+    EXPECT_EQ(plain.records[1999].Checksum, 380342184u);
+    EXPECT_EQ(plain.records[2999].Checksum, 1687311909u);
+    EXPECT_EQ(plain.records.back().Seed, 3382063902u);
+    EXPECT_EQ(plain.records.back().Checksum, 1247235176u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3223430941680803114ull);
 #endif
 }
 
@@ -273,9 +288,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2130403560u);
-    EXPECT_EQ(saved.records.back().Checksum, 4289939872u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 10285219271121674640ull);
+    EXPECT_EQ(saved.records.back().Seed, 3382063902u);
+    EXPECT_EQ(saved.records.back().Checksum, 1247235176u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3223430941680803114ull);
 #endif
 }
 
