@@ -116,6 +116,19 @@ bool Link(uint16_t& head, TagLink T::*node, const std::vector<uint16_t>& tags, s
     return true;
 }
 
+// Whether the saved members could be linked into a list of their class: each
+// a live member of it, none named twice in one family.
+template <class T>
+bool CanLink(const std::vector<uint16_t>& tags, std::vector<uint8_t>& seen)
+{
+    for (uint16_t tag : tags) {
+        if (!IsTagAlive(tag) || !TagCast<T>(GetTaggedObject(tag)) || seen[tag])
+            return false;
+        seen[tag] = 1;
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file)
@@ -230,6 +243,63 @@ int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders)
                              kFamilyRoomCreatures, kFamilyRoomBodies, kFamilyRoomObjects, kFamilyRoomFurniture,
                              kFamilyTile};
     std::vector<uint8_t> seen(kTagTableSize);
+    // Every list is checked before any is emptied: a refused block leaves
+    // the lists as the load built them, so that the world it came with is
+    // whole and frees every thing it holds.
+    for (uint8_t family : order) {
+        std::fill(seen.begin(), seen.end(), uint8_t(0));
+        for (const SavedListOrder& list : orders.Lists) {
+            const bool managerList = family == kFamilyRoomsInUse && list.Family == kFamilyFreeRooms;
+            if (list.Family != family && !managerList)
+                continue;
+            const uint32_t key = list.Key;
+            bool valid = false;
+            switch (list.Family) {
+            case kFamilyKind:
+                valid = key < uint32_t(kThingKindCount) && CanLink<CThing>(list.Tags, seen);
+                break;
+            case kFamilyOwned:
+                valid = player(key >> 8) && (key & 0xFF) < uint32_t(kThingKindCount) &&
+                        CanLink<CThing>(list.Tags, seen);
+                break;
+            case kFamilyFreeCreatures:
+                valid = CanLink<CCreature>(list.Tags, seen);
+                break;
+            case kFamilyTortured:
+                valid = player(key) && CanLink<CCreature>(list.Tags, seen);
+                break;
+            case kFamilyPlayerRooms:
+                valid = player(key) && CanLink<CRoom>(list.Tags, seen);
+                break;
+            case kFamilyRoomsInUse:
+            case kFamilyFreeRooms:
+            case kFamilyChangedArea:
+                valid = CanLink<CRoom>(list.Tags, seen);
+                break;
+            case kFamilyRoomCreatures:
+                valid = room(key) && CanLink<CCreature>(list.Tags, seen);
+                break;
+            case kFamilyRoomBodies:
+                valid = room(key) && CanLink<CDeadBody>(list.Tags, seen);
+                break;
+            case kFamilyRoomObjects:
+            case kFamilyRoomFurniture:
+                valid = room(key) && CanLink<CObject>(list.Tags, seen);
+                break;
+            case kFamilyTile:
+                valid = map.Opened && map.MapElements && key < map.Width * map.Height &&
+                        CanLink<CThing>(list.Tags, seen);
+                break;
+            default:
+                break;
+            }
+            if (!valid) {
+                LogMessage("Saved game: list %u of family %u names a thing or room that is not there\n",
+                           unsigned(key), unsigned(list.Family));
+                return 0;
+            }
+        }
+    }
     for (uint8_t family : order) {
         std::fill(seen.begin(), seen.end(), uint8_t(0));
         switch (family) {

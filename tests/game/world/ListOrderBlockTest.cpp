@@ -76,4 +76,7 @@ TEST(ListOrderBlock, ReadsBackWholeAndRefusesABlockCutShortDamagedOrNamingAMissi
         EXPECT_NE(driver.Environment().ReadMessageLog().find(c.logLine), std::string::npos)
             << driver.Environment().ReadMessageLog();
     }
+    // A refused block leaves every list as the load built it, so the worlds
+    // gave every tag back.
+    EXPECT_EQ(ThingTagFreeCount, kTagIdCount);
 }
