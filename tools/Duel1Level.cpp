@@ -229,6 +229,10 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {70, spec.health},
         {54, 700}, {55, 1200}, {56, 1200},
         {73, spec.threat},
+        // Fear threshold: twice its own threat. A creature of the other
+        // player's (threat 70 to 180) does not make it back off; a knight's
+        // blows (threat 300) far from home do.
+        {72, uint32_t(spec.threat) * 2},
         {76, spec.pay},
         {77, 500}, {78, 512}, {97, 50},
         {103, uint32_t(spec.health / 10)},    // melee damage
@@ -237,7 +241,11 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {119, spec.fightCategory},
         {131, 4096}, {59, 100},
         {86, 80},
-        {83, 1}, {82, 60 * 4096},             // hungry every 60 seconds
+        // Hungry every 240 seconds: a computer player's hatchery lays a
+        // chicken every 12 seconds or so, and with a meal every 60 seconds
+        // its ten creatures waited by the hatchery, never trained up to an
+        // attack and never attacked the other player.
+        {83, 1}, {82, 240 * 4096},
         {113, 500},                           // anger a second when no job starts
         // Experience: what a level takes, and what a second of training
         // gives (the other rates are left 0).

@@ -269,7 +269,10 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {119, spec.fightCategory},
         {131, 4096}, {59, 100},
         {86, spec.decomposition},
-        {83, 1}, {82, 40 * 4096},             // hungry every 40 seconds
+        // Hungry every 160 seconds: a 9-tile hatchery lays a chicken every
+        // 12 seconds, and with a meal every 40 seconds a player's eaters
+        // waited by the hatchery instead of guarding, gambling and the rest.
+        {83, 1}, {82, 160 * 4096},
         {113, 1000},                          // anger a second when no job starts
         {137, uint32_t(-3) & 0xFFFF},         // health a second of torture
         {138, 400},                           // anger a second of torture

@@ -1166,8 +1166,10 @@ std::vector<std::vector<uint8_t>> MakeSampleObjectTypes()
         if (spec.id == 3)
             d.values[28] = 1;
         // A book or a crate takes one unit of a library's or workshop's
-        // space.
-        if (spec.id == objecttypeBook || spec.id == kSampleTrapCrate || spec.id == kSampleDoorCrate)
+        // space, and a chicken one unit of its hatchery's: a hatchery whose
+        // floor is full lays no more food on it (with no size its floor was
+        // never full, and chickens piled up for as long as the game ran).
+        if (spec.id == objecttypeBook || spec.id == kSampleTrapCrate || spec.id == kSampleDoorCrate || spec.id == 9)
             d.values[28] = 1;
         d.animations[3] = {std::string("SAMPLE_OBJECT_") + std::to_string(spec.id), 1, 0};
         records.push_back(fixtures::ObjectDefinitionBytes(d));

@@ -343,11 +343,18 @@ int32_t objectfood::EggThrown(CObject& o)
 
 int32_t objectfood::EggHatching(CObject& o)
 {
+    // The egg hatches once its main animation A3 has played out: through
+    // its hatching animation A4 when the type has one, else as soon as A3
+    // ends (an egg type without A4 would otherwise never see another
+    // animation play and lie there for good, one tag the fewer each egg).
     const AnimationRecord* main = o.TypeData ? o.TypeData->GetMainAnimation() : nullptr;
     if (main && o.RenderInfo.Animation == main) {
-        if (AnimationEnded(o) && IsAnimationPresent(o.TypeData->GetAnimation(0)))
+        if (!AnimationEnded(o))
+            return 1;
+        if (IsAnimationPresent(o.TypeData->GetAnimation(0))) {
             PlayA(o, 4);
-        return 1;
+            return 1;
+        }
     }
     CWorld* world = World();
     CObject* chicken = nullptr;

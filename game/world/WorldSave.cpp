@@ -29,10 +29,16 @@
 #include "sound/SoundSystem.h"
 #include "sound/SpeechSystem.h"
 
+// DEEPS_BUILD_TEXT, from the build folder.
+#include "BuildText.h"
+
 namespace {
 
-// The build's own text: "Mmm dd yyyy" then "hh:mm:ss", 19 characters.
-constexpr char kBuildText[] = __DATE__ __TIME__;
+// The build's own text: "Mmm dd yyyy" then "hh:mm:ss", 19 characters, the
+// time of the source it was built from (the last commit's, fixed when the
+// build folder was configured: cmake/BuildText.cmake), so that every build
+// of one source reads the others' saved games.
+constexpr char kBuildText[] = DEEPS_BUILD_TEXT;
 static_assert(sizeof kBuildText <= kSavedGameBuildTextSize, "the build text fits its field");
 
 char g_buildText[kSavedGameBuildTextSize] = {};
@@ -381,6 +387,8 @@ int32_t CWorld::WriteSavedGame(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Save(file))
         return fail("player messages");
+    if (!SaveListOrders(*this, file))
+        return fail("list-order");
     return 1;
 }
 
@@ -458,6 +466,9 @@ bool g_loadReplacesGame = false;
 // parties afresh from the casinos' party marks, while play counts a party
 // for the winner's player and ends it for the casino's owner.
 int32_t g_savedPartyCounts[kPlayerCount + 1] = {};
+// The saved list orders, from their block's read to the end of the load,
+// whose passes link the lists in orders of their own.
+SavedListOrders g_savedListOrders;
 
 // What a refusal leaves once the running game was given up: no players,
 // things, rooms, map, triggers or messages, rather than a part of the file
@@ -761,6 +772,8 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Load(file))
         return fail("player messages");
+    if (!ReadListOrders(file, g_savedListOrders))
+        return fail("list-order");
     ClearTremorsAndBattles();
     return 1;
 }
@@ -799,6 +812,14 @@ int32_t CWorld::FinishSavedGameLoad()
     // labelled regions.
     if (Map.Navigation)
         Map.Navigation->RebuildIfEdited();
+    // Every list in the order it was saved in, as the passes above linked
+    // their members in their own orders; the tag hint as it was.
+    const SavedListOrders orders = std::move(g_savedListOrders);
+    g_savedListOrders = SavedListOrders{};
+    if (!ApplyListOrders(*this, orders)) {
+        LogMessage("Saved game: the lists cannot be linked as saved\n");
+        return 0;
+    }
     if (CPlayerInterface* pc = PlayerInterfaceOf(this)) {
         if (!pc->CreateGui())
             return 0;

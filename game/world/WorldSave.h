@@ -4,8 +4,8 @@
 //
 //   offset  size  contents
 //        0     8  two 32-bit words: 220, then 1 (the second is checked)
-//        8    64  the build text: build date (11 characters) directly
-//                 followed by the build time (8), zero-padded
+//        8    64  the build text: the source's date (11 characters)
+//                 directly followed by its time (8), zero-padded
 //       72   122  the level-state block (layout below)
 //      194    64  the level name, 8-bit text, zero-padded
 //      258     4  the game turn
@@ -24,6 +24,8 @@
 //              274  the camera (CCamera::Save; 274 zero bytes without a
 //                   camera, skipped when read back)
 //                 the player messages (PlayerMessageQueue::Save)
+//                 the list orders (SaveListOrders: the tag hint and every
+//                 tag list's members, head first; WorldListOrder.cpp)
 //
 // The level-state block (offsets within the block):
 //     0   2  the local player's tag
@@ -48,7 +50,9 @@
 //   117   4  SpecialInfoMaximumSlaps
 //   121   1  SpecialInfoNextRoomTypeId
 //
-// Only the build that wrote a file reads it back (the build text). A file is
+// Only a build of the source that wrote a file reads it back (the build
+// text: the last commit's time, so g++ and clang builds of one commit and a
+// rebuild read each other's files). A file is
 // checked (its two words, its build text and its level name: a plain name
 // whose main file is present) before the running game is touched; a file
 // refused there leaves the game as it was. What cannot be checked before
@@ -91,9 +95,11 @@ inline constexpr int32_t kSavedGameMaxFileSize = 64 * 1024 * 1024;
 // The quick-save file's name below the save folder.
 inline constexpr const char* kQuickSaveName = "QuickSave.QSAV";
 
-// This build's text: the build date ("Mmm dd yyyy") directly followed by
-// the build time ("hh:mm:ss"). A test sets another (at most 63
-// characters; null restores the build's own).
+// This build's text: the date ("Mmm dd yyyy") directly followed by the
+// time ("hh:mm:ss", UTC) of the source it was built from: SOURCE_DATE_EPOCH
+// or the last commit's time when the build folder was configured, else the
+// source tree's CMakeLists.txt's time (cmake/BuildText.cmake). A test sets
+// another (at most 63 characters; null restores the build's own).
 const char* GetSavedGameBuildText();
 void SetSavedGameBuildText(const char* text);
 
@@ -112,6 +118,32 @@ bool MakeSaveFolder(const char* folder);
 using FrontEndLevelNameHook = void (*)(const char16_t* name);
 void SetFrontEndLevelNameHook(FrontEndLevelNameHook hook);
 FrontEndLevelNameHook GetFrontEndLevelNameHook();
+
+class CWorld;
+
+// The list-order block: the order of every tag list of the game (the thing
+// kinds' lists, the free creatures, each player's owned things, rooms and
+// tortured creatures, the room manager's lists, each room's creatures,
+// bodies, stored objects and furniture, each tile's things) and the tag
+// table's search hint, which a load gives back as they were saved (a list
+// walked in another order changes who acts first).
+struct SavedListOrder {
+    uint8_t Family = 0;
+    uint32_t Key = 0;
+    std::vector<uint16_t> Tags;   // head first
+};
+struct SavedListOrders {
+    uint16_t TagHint = 1;
+    std::vector<SavedListOrder> Lists;
+};
+// 1 when written.
+int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file);
+// Reads the block; 0 and one log line when it is cut short or damaged.
+int32_t ReadListOrders(FileSystem::QvFile* file, SavedListOrders& out);
+// Links every list as saved (each list of a family emptied first) and sets
+// the tag hint; 0 and one log line when a list names a tag that is no live
+// member of its kind, or names one twice.
+int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders);
 
 // A file in memory, through which saved games are written and read: the
 // owners write their blocks into it one by one, and the whole file reaches

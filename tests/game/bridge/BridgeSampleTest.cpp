@@ -106,9 +106,9 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.frames, kSampleTurns) << "a frame after every turn";
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
-    EXPECT_EQ(engine.records.back().Seed, 1087512402u);
-    EXPECT_EQ(engine.records.back().Checksum, 3246517865u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 12834301720835416068ull);
+    EXPECT_EQ(engine.records.back().Seed, 1296937156u);
+    EXPECT_EQ(engine.records.back().Checksum, 3455981957u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 17876293963772980680ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

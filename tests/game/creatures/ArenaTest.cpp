@@ -238,8 +238,8 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1420313349u);
-    EXPECT_EQ(saved.records.back().Checksum, 3610139549u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17314190843855563116ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3610139642u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5930230719883032200ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked

@@ -42,11 +42,6 @@ struct SampleRun {
 SampleRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
     options.DumpThingsInWorldLog = true;
     // An engine that finds every resource: the creatures' animations get
@@ -126,7 +121,7 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // blood-colour draws at load, the level's effect generator each turn
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
-    EXPECT_EQ(plain.records.back().Seed, 1087512402u);
-    EXPECT_EQ(plain.records.back().Checksum, 3246517865u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12834301720835416068ull);
+    EXPECT_EQ(plain.records.back().Seed, 1296937156u);
+    EXPECT_EQ(plain.records.back().Checksum, 3455981957u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17876293963772980680ull);
 }

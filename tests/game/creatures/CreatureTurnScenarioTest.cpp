@@ -57,11 +57,6 @@ LifeRun RunSample(Mode mode, int32_t turns, int32_t detail = 0)
     DetailLevel level(detail);
     ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
-    // The hearts' furniture is made again by their rooms' blocks after the
-    // saved things are read: it joins the object list and its owners'
-    // lists at other places than in play, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
@@ -134,9 +129,9 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // Golden values: they move only when a creature rule or the sample's
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
-    EXPECT_EQ(plain.records.back().Seed, 4038059042u);
-    EXPECT_EQ(plain.records.back().Checksum, 1902652744u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14267861042978493392ull);
+    EXPECT_EQ(plain.records.back().Seed, 4098781963u);
+    EXPECT_EQ(plain.records.back().Checksum, 1962974921u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10741945475264514742ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

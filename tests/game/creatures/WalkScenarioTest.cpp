@@ -155,11 +155,6 @@ struct WalkRun {
 WalkRun RunWalks(bool reloadThings, bool saveAndReload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadThings;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
@@ -212,7 +207,7 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_GT(plain.treeShowsHealthUntil, 0);
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 619861795u);
-    EXPECT_EQ(plain.records.back().Checksum, 2779445409u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5719620189412745784ull);
+    EXPECT_EQ(plain.records.back().Seed, 3877777542u);
+    EXPECT_EQ(plain.records.back().Checksum, 1742075736u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14393764383256693999ull);
 }

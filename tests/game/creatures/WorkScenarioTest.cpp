@@ -123,11 +123,6 @@ struct WorkRun {
 WorkRun RunWork(bool reloadThings, bool saveAndReload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadThings;
     gametest::RecordingEngine engine;
     ScenarioDriver driver(std::move(options));
@@ -182,9 +177,9 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_GT(plain.goldMined, 0);
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
-    EXPECT_EQ(plain.records.back().Seed, 646790574u);
-    EXPECT_EQ(plain.records.back().Checksum, 2805818375u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9995947141990888563ull);
+    EXPECT_EQ(plain.records.back().Seed, 4102407081u);
+    EXPECT_EQ(plain.records.back().Checksum, 1966428676u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17335801436022665830ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

@@ -175,27 +175,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
 #endif
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    8503774713646059193ull, 3660555303021626703ull, 13193416215851911722ull,
-    4414896808064228213ull, 1029246359999213958ull, 4085777617971515087ull,
-    13567637212318390078ull, 6112152552808222110ull, 7722615550388845620ull,
-    10973467211177124034ull, 10931685711457118481ull, 14792701885716234006ull,
-    17481672046131789377ull, 6485493363464282341ull, 7876831544299896745ull,
-    10089930919174921346ull, 17712926989049173262ull, 5400875116472150598ull,
-    17971904281779921370ull, 14278736781276555120ull,
+    8130296112183850893ull, 14583046158052216179ull, 12794667568403551843ull,
+    6009268722707997356ull, 5943102886206897754ull, 4262881431070698608ull,
+    1871841427943775798ull, 6890370217495518673ull, 17809299845803943734ull,
+    7538496771386290444ull, 1260101596804846143ull, 6203321286423510499ull,
+    761867346866296204ull, 1164949479052807378ull, 12824726831402854826ull,
+    2227998825078236949ull, 14818793892654225107ull, 1286982682348925602ull,
+    15507687833817559241ull, 4728626018597450865ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190120u);
-    EXPECT_EQ(plain.records[299].Checksum, 304650621u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190121u);
+    EXPECT_EQ(plain.records[299].Checksum, 1229729669u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 2789152166u);
-    EXPECT_EQ(plain.records.back().Seed, 2373840162u);
-    EXPECT_EQ(plain.records.back().Checksum, 240466985u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12768975180110172025ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2636736915u);
+    EXPECT_EQ(plain.records.back().Seed, 2454724204u);
+    EXPECT_EQ(plain.records.back().Checksum, 320008091u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15106429371390765895ull);
 #endif
 }
 
@@ -212,8 +212,8 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
-    EXPECT_EQ(saved.records.back().Seed, 2373840162u);
-    EXPECT_EQ(saved.records.back().Checksum, 240466966u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13950462627551197212ull);
+    EXPECT_EQ(saved.records.back().Seed, 2454724204u);
+    EXPECT_EQ(saved.records.back().Checksum, 320008091u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16905244909854389577ull);
 #endif
 }

@@ -195,19 +195,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    13660908054890882486ull, 3027013022887024429ull, 2428100112169022157ull,
-    5364429718927291078ull, 15886896441149150880ull, 15175926301302016407ull,
-    17726599678124694305ull, 12838503021302007073ull, 2827404873431474137ull,
-    11636670526396477341ull, 16319194447469343346ull, 11818887266383150864ull,
-    3072652139643637775ull, 5262159427476812377ull, 8322557662612484974ull,
-    8501007377205721621ull, 5117909404777923981ull, 13248147977236873912ull,
-    13994122221317053180ull, 2194574617308170319ull,
+    13229868717558156815ull, 11771695336468079079ull, 5136766463009251830ull,
+    13029749482140594297ull, 99291680206232370ull, 15225378436303609181ull,
+    13633203543563006622ull, 7652501722075952310ull, 9071304650719418404ull,
+    10079155833203379510ull, 7324447357874279917ull, 10265140697570240306ull,
+    5276458349636533888ull, 6138744851281631301ull, 10504419465164771654ull,
+    3056571130639064127ull, 4594302428704158468ull, 15084144095899437289ull,
+    14050579562586749064ull, 1264389002536608781ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190120u);
-    EXPECT_EQ(plain.records[299].Checksum, 1944692607u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190121u);
+    EXPECT_EQ(plain.records[299].Checksum, 1774060196u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -216,10 +216,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 3984403815u);
-    EXPECT_EQ(plain.records.back().Seed, 599610797u);
-    EXPECT_EQ(plain.records.back().Checksum, 2761056714u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13117242348079310995ull);
+    EXPECT_EQ(plain.records[999].Checksum, 4077067824u);
+    EXPECT_EQ(plain.records.back().Seed, 2798124164u);
+    EXPECT_EQ(plain.records.back().Checksum, 663191931u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10811362357670639896ull);
 #endif
 }
 
@@ -235,8 +235,8 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 599610797u);
-    EXPECT_EQ(saved.records.back().Checksum, 2761056695u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9616408952587029259ull);
+    EXPECT_EQ(saved.records.back().Seed, 2798124164u);
+    EXPECT_EQ(saved.records.back().Checksum, 663191931u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17411101514566065902ull);
 #endif
 }

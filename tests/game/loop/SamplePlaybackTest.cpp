@@ -128,11 +128,11 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // Golden values: the game's records and the recording's bytes (its
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
-    EXPECT_EQ(live.back().Seed, 2744770417u);
-    EXPECT_EQ(live.back().Checksum, 608802236u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 5731373665915269018ull);
+    EXPECT_EQ(live.back().Seed, 1312519640u);
+    EXPECT_EQ(live.back().Checksum, 3471526362u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 8956907756265037512ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 7285151881259502677ull);
+    EXPECT_EQ(Hash(recording), 7114770772579271544ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

@@ -139,16 +139,11 @@ const CCreature* LiveCreature(CWorld& world, uint16_t tag)
     return found;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     if (!tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()) ||
@@ -303,26 +298,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    2641135286026006285ull, 14636668188485589915ull, 10079962884489548430ull,
-    1722060548074370559ull, 6436698464909446942ull, 1019524136891058885ull,
-    12895772592640098582ull, 5968981881665827931ull, 13394978215258620438ull,
-    17171891034730706024ull, 6259481071842187095ull, 6315149005132575655ull,
-    9992347087680898483ull, 13235422423093981982ull, 7101838828498462068ull,
-    13013947552593713280ull, 15845339814136925401ull, 4987355983622021394ull,
-    721239925510199876ull, 15099786695326600096ull, 10339781436186155768ull,
-    17553472959367757864ull, 2230065319471794693ull, 2422943578412329368ull,
-    9027814381835337509ull, 2189039790177195285ull, 729588652688161899ull,
-    16377048155916465406ull, 17208462876973928582ull, 15373679116601332978ull,
+    8053599729461123855ull, 10737489736412983498ull, 17003567475133532190ull,
+    17049318912687385074ull, 3732197675174524643ull, 15556143969550565910ull,
+    17183776144391162753ull, 7539343687267340485ull, 16599096185017119001ull,
+    17507218984158233520ull, 4091790476157758247ull, 13023643566865183993ull,
+    18308806416018570951ull, 16243351486471458109ull, 18410535395529945333ull,
+    10725867836815662234ull, 3580765300077135544ull, 15552878497815660165ull,
+    2027142662797227834ull, 16350809186964526044ull, 9978139904263530946ull,
+    575364825076817653ull, 8494864445053107507ull, 934627483310856630ull,
+    11262469941467186145ull, 1714016047929869309ull, 8358880359339078086ull,
+    2136970210630530470ull, 7931960305778629976ull, 10512810144826856766ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1435083503u);
-    EXPECT_EQ(plain.records[499].Checksum, 3926480571u);
-    EXPECT_EQ(plain.records[999].Checksum, 3675807291u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1262307104u);
-    EXPECT_EQ(plain.records.back().Seed, 1399222582u);
-    EXPECT_EQ(plain.records.back().Checksum, 3561169539u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16811304906547116204ull);
+    EXPECT_EQ(plain.records[0].Checksum, 1435083504u);
+    EXPECT_EQ(plain.records[499].Checksum, 2973082119u);
+    EXPECT_EQ(plain.records[999].Checksum, 3322809061u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1658186981u);
+    EXPECT_EQ(plain.records.back().Seed, 962413177u);
+    EXPECT_EQ(plain.records.back().Checksum, 3121841716u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17243175915734838192ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -335,9 +330,9 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 1399222582u);
-    EXPECT_EQ(saved.records.back().Checksum, 3561149430u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 4526291097080163534ull);
+    EXPECT_EQ(saved.records.back().Seed, 962413177u);
+    EXPECT_EQ(saved.records.back().Checksum, 3121821626u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12398479435224355562ull);
 #endif
 }
 
@@ -379,7 +374,7 @@ TEST(HandAndSpellsScenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
     // no saved game holds are carried over.
     using namespace handspellsscenario;
     constexpr int32_t turns = 120;
-    const Outcome saved = RunScenario(true, turns, true);
+    const Outcome saved = RunScenario(true, turns);
     const Outcome plain = RunScenario(false, turns);
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -230,3 +230,50 @@ TEST_F(HatcheryAndLair, TheHeartsInnerSquareAndRingByOffsetFromItsFirstTile)
         }
     EXPECT_EQ(heart->IsOnHeartRing(2, 3), 0) << "off the heart";
 }
+
+// An egg laid on its owner's hatchery floor (state 32) hatches once its main
+// animation A3 has played out: through the hatching animation A4 when its
+// type has one, else at once. (An egg type without A4 never saw another
+// animation play, and its eggs lay there for good.)
+TEST_F(HatcheryAndLair, AnEggHatchesWhenItsMainAnimationEndsThroughA4OrWithoutOne)
+{
+    struct Case {
+        const char* name;
+        bool hasA4;
+        bool a3Ended;
+        bool a4Playing;
+        bool hatches;
+    } cases[] = {
+        {"A3 still playing, no A4", false, false, false, false},
+        {"A3 still playing, with A4", true, false, false, false},
+        {"A3 ended, A4 plays next", true, true, false, false},
+        {"A3 ended and no A4: hatches at once", false, true, false, true},
+        {"A4 playing: hatches", true, false, true, true},
+    };
+    Rect(kHatchery, 1, 1, 3, 3);
+    ObjectTypeData* egg = world->GetObjectType(kNewFood);
+    egg->Animations[kObjectMainAnimation].Flags |= kAnimationPresent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationRecord& a4 = egg->Animations[4];
+        a4.Flags = c.hasA4 ? kAnimationPresent : 0;
+        const size_t chickensBefore = ObjectsOf(kFood).size();
+        CObject* laid = Make(kNewFood, Centre(2), Centre(2));
+        ASSERT_NE(laid, nullptr);
+        laid->SetState(32);
+        laid->RenderInfo.Animation = c.a4Playing ? egg->GetAnimation(0) : egg->GetMainAnimation();
+        laid->RenderInfo.FlagBits = c.a3Ended ? kRenderReachedEnd : 0;
+        laid->ProcessState();
+        EXPECT_EQ(laid->IsDead(), c.hatches);
+        const std::vector<CObject*> chickens = ObjectsOf(kFood);
+        ASSERT_EQ(chickens.size(), chickensBefore + (c.hatches ? 1 : 0));
+        if (c.hatches) {
+            EXPECT_EQ(chickens.front()->GetState(), 6) << "a chicken of its owner's hatchery";
+            EXPECT_EQ(chickens.front()->PlayerId, local);
+        } else if (c.a3Ended) {
+            EXPECT_EQ(laid->RenderInfo.Animation, egg->GetAnimation(0)) << "A4 plays";
+        }
+        if (!laid->IsDead())
+            laid->Kill();
+    }
+}

@@ -90,15 +90,10 @@ CObject* HeartObjectOf(CWorld& world, const CPlayer& player)
     return nullptr;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Run RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = false)
+Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -176,9 +171,9 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // Golden values: they move when a rule of the hearts, the needs, pay
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
-    EXPECT_EQ(plain.records.back().Seed, 415492792u);
-    EXPECT_EQ(plain.records.back().Checksum, 2576103540u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5554674598105645325ull);
+    EXPECT_EQ(plain.records.back().Seed, 2972115173u);
+    EXPECT_EQ(plain.records.back().Checksum, 834328947u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14984106565677193900ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -190,9 +185,9 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 415492792u);
-    EXPECT_EQ(saved.records.back().Checksum, 2576103536u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17557720772746711575ull);
+    EXPECT_EQ(saved.records.back().Seed, 2972115173u);
+    EXPECT_EQ(saved.records.back().Checksum, 834328943u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16929418582785167493ull);
 #endif
 }
 
@@ -202,7 +197,7 @@ TEST(NeedsScenario, ReadBackEqualsThePlainRunCarryingOnlyTheListOrders)
     // Read into a fresh world after every turn, carrying over only the
     // list orders no saved game holds, the game goes on as the plain run.
     constexpr int32_t turns = 300;
-    const needsscenario::Run saved = needsscenario::RunScenario(true, turns, true);
+    const needsscenario::Run saved = needsscenario::RunScenario(true, turns);
     const needsscenario::Run plain = needsscenario::RunScenario(false, turns);
     ASSERT_EQ(saved.records.size(), size_t(turns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -64,18 +64,10 @@ bool ChainsSound(CWorld& world)
     return sound;
 }
 
-// carryFreeRooms: the free pool rooms' order is carried over each reload
-// (the driver's named exception); without it the run is a real load's.
-Run RunScenario(bool saveAndReload, bool carryFreeRooms = true)
+Run RunScenario(bool saveAndReload)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
-    options.Exceptions.FreeRoomOrder = carryFreeRooms;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -145,9 +137,9 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     EXPECT_GE(plain.mostRooms, 5);
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 4138770974u);
-    EXPECT_EQ(plain.records.back().Checksum, 2003282578u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16389419951705288692ull);
+    EXPECT_EQ(plain.records.back().Seed, 3494484799u);
+    EXPECT_EQ(plain.records.back().Checksum, 1358929083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15106854541885399835ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -162,13 +154,13 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsT
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
 {
-    const roombuildsell::Run saved = RunScenario(true, false);
+    const roombuildsell::Run saved = RunScenario(true);
     ASSERT_EQ(saved.records.size(), size_t(roombuildsell::kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 4138770974u);
-    EXPECT_EQ(saved.records.back().Checksum, 2003282578u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13184543231242891607ull);
+    EXPECT_EQ(saved.records.back().Seed, 3494484799u);
+    EXPECT_EQ(saved.records.back().Checksum, 1358929083u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15106854541885399835ull);
 #endif
 }

@@ -129,8 +129,6 @@ Run RunScenario(bool saveAndReload, int32_t turns = kTurns)
     // rule's outcome (the room work scenario shows it), only the lists'
     // heads in the checksum: they are carried over by name.
     ScenarioDriver::Options options;
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -208,9 +206,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 4008388465u);
-    EXPECT_EQ(plain.records.back().Checksum, 1873005552u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6117659463361823615ull);
+    EXPECT_EQ(plain.records.back().Seed, 1664850709u);
+    EXPECT_EQ(plain.records.back().Checksum, 3824375401u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1867737426044179649ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

@@ -128,16 +128,10 @@ bool RoomsSound(CWorld& world)
     return sound;
 }
 
-// listOrders: a read-back carries the list orders no saved game holds, so
-// that it can equal the plain run.
-Run RunScenario(bool saveAndReload, bool listOrders = false)
+Run RunScenario(bool saveAndReload)
 {
     gametest::RecordingEngine engine;
     ScenarioDriver::Options options;
-    options.Exceptions.RoomContentOrder = listOrders;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
-    options.Exceptions.OwnerRoomOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     EXPECT_EQ(driver.Manager().AttachEngine(&engine, &GetSettings().Video), 1);
     Run run;
@@ -232,9 +226,9 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // Golden values: they move when a rule of the room or player turn, of
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
-    EXPECT_EQ(plain.records.back().Seed, 1828642982u);
-    EXPECT_EQ(plain.records.back().Checksum, 3987504278u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4597228423859702891ull);
+    EXPECT_EQ(plain.records.back().Seed, 1539281593u);
+    EXPECT_EQ(plain.records.back().Checksum, 3697960394u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7076368466711182748ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -246,9 +240,9 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.lairPassedAt, roomsample1::kLairAttackFrom);
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 4085820414u);
-    EXPECT_EQ(saved.records.back().Checksum, 1949582757u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13328781908993417014ull);
+    EXPECT_EQ(saved.records.back().Seed, 1539281593u);
+    EXPECT_EQ(saved.records.back().Checksum, 3697960394u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7076368466711182748ull);
 #endif
 }
 
@@ -257,7 +251,7 @@ TEST(RoomSample1Scenario, ReadBackRunFirstInItsProcessEqualsThePlainRun)
     // The read-back runs before the plain run, so that nothing a plain run
     // leaves in the process can make the two agree; only the list orders
     // no saved game holds are carried over.
-    const roomsample1::Run saved = roomsample1::RunScenario(true, true);
+    const roomsample1::Run saved = roomsample1::RunScenario(true);
     const roomsample1::Run plain = roomsample1::RunScenario(false);
     ASSERT_EQ(saved.records.size(), size_t(roomsample1::kTurns));
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());

@@ -86,11 +86,6 @@ protected:
     void SetUp() override
     {
         ScenarioDriver::Options options;
-        // Sample1's furnished hearts: a load makes their furniture again after
-        // the saved things, at other places in the object list and its owners'
-        // lists than play put it, an order no saved game holds.
-        options.Exceptions.ObjectListOrder = true;
-        options.Exceptions.OwnedThingOrder = true;
         // The real load's own values: nothing carried over by name.
         options.Exceptions.MaxManaGainPerSecond = false;
         m_driver = std::make_unique<ScenarioDriver>(std::move(options));

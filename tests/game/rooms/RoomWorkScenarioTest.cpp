@@ -11,6 +11,12 @@
 // run; the same run saved and read into a fresh world (after every turn up
 // to turn 500, then every 100th) saves the same bytes again after each
 // load and equals the plain run.
+// The level's eaters grow hungry every 150 seconds here, not every 30: its
+// one hatchery of 9 tiles lays a chicken every 12 seconds, 2.5 meals in 30
+// seconds for the 11 creatures that eat, so with hunger every 30 seconds
+// they spend the run waiting by the hatchery for food and no book, crate or
+// level comes within 4,000 turns. Once a meal in 150 seconds for 11 is 13.6
+// seconds between meals, about the hatchery's pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +32,7 @@
 #include "game/things/ThingManager.h"
 #include "game/things/Trap.h"
 #include "game/things/Door.h"
+#include "fixtures/CreatureDefinitionWriter.h"
 #include "game/world/World.h"
 #include "tools/SampleLevel.h"
 
@@ -35,6 +42,10 @@ using gametest::ScenarioDriver;
 using gametest::TurnRecord;
 
 constexpr int32_t kTurns = 4000;
+// Seconds between meal times of the level's creature types that eat.
+constexpr int64_t kMealSeconds = 150;
+// The creature value of the time between meal times (seconds x 4096).
+constexpr int32_t kMealInterval = 82;
 constexpr int32_t kBlock = 100;
 // Where player 3 places its blueprints: a sentry trap on its claimed floor
 // and a wooden door on its door's tile in the gap of its wall ring (taken
@@ -103,22 +114,19 @@ Thing* FirstOnTile(CWorld& world, int32_t kind, int32_t x, int32_t y)
     return found;
 }
 
-// What no saved game holds and a reload carries over: the order of the
-// rooms' creatures and dead bodies, and, unless listOrders is false, of the
-// players' owned-thing lists and of the object kind list. The rooms' stored
-// objects come back in their order by themselves.
-Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns, bool listOrders = true)
+Outcome RunScenario(bool saveAndReload, int32_t turns = kTurns)
 {
     ScenarioDriver::Options options;
     options.ReloadEveryTurnUntil = 500;
     options.ReloadEveryNAfter = 100;
-    options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.OwnedThingOrder = listOrders;
-    options.Exceptions.ObjectListOrder = listOrders;
     ScenarioDriver driver(std::move(options));
     Outcome run;
     tools::SampleLevelContent content = tools::MakeSampleLevelContent();
     tools::AddSampleRoomWorkers(content);
+    for (auto* types : {&content.creatureTypes, &content.levelCreatureTypes})
+        for (std::vector<uint8_t>& type : *types)
+            if (fixtures::CreatureDefinitionValue(type, kMealInterval) != 0)
+                fixtures::SetCreatureDefinitionValue(type, kMealInterval, kMealSeconds * 4096);
     if (!tools::MakeSampleLevelFiles(content).WriteAll(driver.Environment().Folder()) ||
         !driver.Load(tools::kSampleLevelName)) {
         ADD_FAILURE() << driver.Environment().ReadMessageLog();
@@ -234,34 +242,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    4215689199863381049ull, 9726498412489243123ull, 4552440064546350272ull,
-    1926621938465228397ull, 5973637854119007891ull, 11547299134786542795ull,
-    7362370167216325444ull, 3211528575271812521ull, 8294115332446329568ull,
-    10164277127711842668ull, 5069020965351148540ull, 10922069536116854162ull,
-    4632201117630164225ull, 13256745442046272966ull, 1206653000348086890ull,
-    16234266376236128888ull, 17957845753975731661ull, 2865541346663578923ull,
-    12414594603248567831ull, 451058115796613024ull, 16505883935205150888ull,
-    17074146932664515197ull, 14950997683490201438ull, 5497325761890814462ull,
-    13553775451131210069ull, 1723047096343502989ull, 4975648706400258272ull,
-    1091618291519528134ull, 4274825672677564775ull, 10341844068755975363ull,
-    537139747820673948ull, 10018545755897204938ull, 9545889978218010143ull,
-    13904452397490239197ull, 5417500411574391099ull, 18168569924806895296ull,
-    8509518161229103075ull, 14726173063010239932ull, 5295698685002446563ull,
-    6446213052288472649ull,
+    6196390594626820457ull, 2813523256435121571ull, 5276313203839376301ull,
+    14330076915488593680ull, 11143447046596127752ull, 11855645900750399811ull,
+    17410744461421234222ull, 17517500600981639132ull, 9406277972471428629ull,
+    8392521928122164595ull, 13960331912434534917ull, 7042717537569035384ull,
+    9945714831558119460ull, 2610910564804688987ull, 9774579460395449985ull,
+    3589273871814111110ull, 4805197453901568102ull, 89617863593145235ull,
+    14320349489610606217ull, 13069644993473303640ull, 2936714381400391349ull,
+    697730523452122104ull, 136410358876179336ull, 7642835109707640879ull,
+    3083178634728595556ull, 2248223988086662869ull, 605217509655009270ull,
+    9479169357132670627ull, 9081115464288141634ull, 7709442934423328807ull,
+    6490349481458872690ull, 12384749923199221624ull, 5671329359217615791ull,
+    7065705872614752283ull, 10592652884070270418ull, 13935236531164602563ull,
+    12442143471151536129ull, 12075952641151905689ull, 11805881049721653798ull,
+    9920218003342220148ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1316025274u);
-    EXPECT_EQ(plain.records[499].Checksum, 2736036568u);
+    EXPECT_EQ(plain.records[0].Checksum, 1316024195u);
+    EXPECT_EQ(plain.records[499].Checksum, 639566070u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 1936257430u);
-    EXPECT_EQ(plain.records[1999].Checksum, 353421788u);
-    EXPECT_EQ(plain.records[2999].Checksum, 2284004772u);
-    EXPECT_EQ(plain.records.back().Seed, 2760221707u);
-    EXPECT_EQ(plain.records.back().Checksum, 628840079u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5898802606336925736ull);
+    EXPECT_EQ(plain.records[999].Checksum, 2134557897u);
+    EXPECT_EQ(plain.records[1999].Checksum, 380342184u);
+    EXPECT_EQ(plain.records[2999].Checksum, 1687311909u);
+    EXPECT_EQ(plain.records.back().Seed, 3382063902u);
+    EXPECT_EQ(plain.records.back().Checksum, 1247235176u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3223430941680803114ull);
 #endif
 }
 
@@ -280,28 +288,25 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 2760221707u);
-    EXPECT_EQ(saved.records.back().Checksum, 628840079u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5898802606336925736ull);
+    EXPECT_EQ(saved.records.back().Seed, 3382063902u);
+    EXPECT_EQ(saved.records.back().Checksum, 1247235176u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 3223430941680803114ull);
 #endif
 }
 
 // The order of the object kind list and of the owned-thing lists after a
 // load: the load makes the rooms' furniture (book cases, machines,
-// dummies) again after the saved objects, so it joins both lists at other
-// places than play gave it. What reads that order: the checksum (each
-// list's head) and the world log (each list in order), and the turn's walk
-// of the object list, which runs each object's own turn; furniture at rest
-// (state 0) draws nothing from the game's seed and touches no other thing,
-// so its place in that walk changes nothing. Read back without those two
-// exceptions, the run draws the same seed on every turn as the plain run
-// and does the same work; only the list heads and the log's list order
-// differ, which is why the exceptions carry them over.
-TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoesTheSameWork)
+// dummies) again after the saved objects, so its own passes link it into
+// both lists at other places than play gave it; the saved game's
+// list-order block gives the saved order back. What reads that order: the
+// checksum (each list's head), the world log (each list in order) and the
+// turn's walk of the object list. Read back with nothing carried over by
+// name but the tag hint, the run equals the plain one turn by turn.
+TEST(RoomWorkScenario, ReadBackWithTheSavedListOrdersDrawsTheSameSeedsAndDoesTheSameWork)
 {
     using namespace roomworkscenario;
     const Outcome plain = RunScenario(false, kRunTurns);
-    const Outcome loaded = RunScenario(true, kRunTurns, false);
+    const Outcome loaded = RunScenario(true, kRunTurns);
     ASSERT_EQ(loaded.records.size(), plain.records.size());
     EXPECT_TRUE(loaded.faults.empty()) << (loaded.faults.empty() ? "" : loaded.faults.front());
     int32_t otherSeeds = 0;
@@ -311,8 +316,9 @@ TEST(RoomWorkScenario, ReadBackWithTheLoadsOwnListOrdersDrawsTheSameSeedsAndDoes
         otherChecksums += loaded.records[i].Checksum != plain.records[i].Checksum ? 1 : 0;
     }
     EXPECT_EQ(otherSeeds, 0);
-    // The lists' heads do differ: the test shows the exceptions are needed.
-    EXPECT_GT(otherChecksums, 0);
+    // The lists' heads too: the orders come back from the saved game.
+    EXPECT_EQ(otherChecksums, 0);
+    EXPECT_EQ(ScenarioDriver::FirstDivergence(plain.records, loaded.records), "");
     EXPECT_EQ(loaded.firstBookAt, plain.firstBookAt);
     EXPECT_EQ(loaded.trapArmedAt, plain.trapArmedAt);
     EXPECT_EQ(loaded.researched, plain.researched);

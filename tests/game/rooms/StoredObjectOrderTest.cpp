@@ -33,10 +33,6 @@ protected:
         // that of the rooms' stored objects: their order must come back
         // by itself.
         options.Exceptions.MaxManaGainPerSecond = false;
-        options.Exceptions.RoomContentOrder = true;
-        options.Exceptions.OwnedThingOrder = true;
-        options.Exceptions.ObjectListOrder = true;
-        options.Exceptions.RoomObjectOrder = false;
         m_driver = std::make_unique<ScenarioDriver>(std::move(options));
         ASSERT_EQ(m_driver->Manager().AttachEngine(&m_engine, &GetSettings().Video), 1);
         ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(m_driver->Environment().Folder()));

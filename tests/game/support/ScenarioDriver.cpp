@@ -270,120 +270,6 @@ std::unique_ptr<CWorld> ScenarioDriver::MakeFreshWorld() const
 
 namespace {
 
-// Links the free pool rooms in the order given (head first), when the
-// rooms free are exactly those; else leaves the list as the load made it.
-void RelinkFreeRooms(CRoomManager& rooms, const std::vector<uint16_t>& order)
-{
-    std::vector<uint16_t> now;
-    WalkTagList<CRoom>(rooms.FreeRoomList, &CRoom::ManagerNode, [&](CRoom* room) { now.push_back(room->TagId); });
-    std::vector<uint16_t> a = now, b = order;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    if (a != b)
-        return;
-    rooms.FreeRoomList = 0;
-    for (uint16_t tag : order)
-        if (CRoom* room = rooms.GetPoolRoom(tag))
-            room->ManagerNode = TagLink{};
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (CRoom* room = rooms.GetPoolRoom(*it))
-            InsertTagListHead(rooms.FreeRoomList, room, &CRoom::ManagerNode);
-}
-
-// The tags of a thing list, head first.
-template <typename T>
-std::vector<uint16_t> ListTags(uint16_t head, TagLink T::*node)
-{
-    std::vector<uint16_t> tags;
-    WalkTagList<T>(head, node, [&](T* thing) { tags.push_back(thing->TagId); });
-    return tags;
-}
-
-// Links a thing list in the order given (head first), when it holds
-// exactly those things; else leaves it as the load made it, so that a
-// difference in what the list holds still shows.
-template <typename T>
-void RelinkThings(uint16_t& head, TagLink T::*node, const std::vector<uint16_t>& order)
-{
-    std::vector<uint16_t> a = ListTags<T>(head, node), b = order;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    if (a != b || order.empty())
-        return;
-    for (uint16_t tag : order)
-        TagCast<T>(ThingTagTable[tag])->*node = TagLink{};
-    head = 0;
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        InsertTagListHead(head, TagCast<T>(ThingTagTable[*it]), node);
-}
-
-// Each room's creature and dead-body lists, and each player's owned-thing
-// lists, by tag.
-struct ContentOrder {
-    std::map<uint16_t, std::vector<uint16_t>> roomCreatures, roomBodies, roomObjects;
-    std::map<std::pair<int32_t, int32_t>, std::vector<uint16_t>> owned;   // (player number, kind)
-    std::vector<uint16_t> objects;
-    std::map<int32_t, std::vector<uint16_t>> ownerRooms;   // player number: room tags, head first
-};
-
-ContentOrder TakeContentOrder(CWorld& world, const ReloadExceptions& keep)
-{
-    ContentOrder order;
-    if (keep.RoomContentOrder)
-        WalkTagList<CRoom>(world.Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
-            order.roomCreatures[room->TagId] = ListTags<CCreature>(room->CreatureList, &CCreature::RoomNode);
-            order.roomBodies[room->TagId] = ListTags<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode);
-        });
-    if (keep.RoomObjectOrder)
-        WalkTagList<CRoom>(world.Rooms.RoomList, &CRoom::ManagerNode, [&](CRoom* room) {
-            order.roomObjects[room->TagId] = ListTags<CObject>(room->ObjectList, &CObject::RoomNode);
-        });
-    if (keep.OwnedThingOrder)
-        for (int32_t number = 1; number < 8; ++number)
-            if (const CPlayer* player = world.Players.GetPlayerByNumber(number))
-                for (int32_t kind = 0; kind < kThingKindCount; ++kind)
-                    order.owned[{number, kind}] = ListTags<CThing>(player->ThingsOwnedList[kind], &CThing::PlayerNode);
-    if (keep.ObjectListOrder)
-        order.objects = ListTags<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode);
-    if (keep.OwnerRoomOrder)
-        for (int32_t number = 1; number < 8; ++number)
-            if (const CPlayer* player = world.Players.GetPlayerByNumber(number))
-                order.ownerRooms[number] = ListTags<CRoom>(player->RoomList, &CRoom::PlayerNode);
-    return order;
-}
-
-void PutContentOrder(CWorld& world, const ContentOrder& order)
-{
-    for (const auto& [tag, tags] : order.roomCreatures)
-        if (CRoom* room = world.Rooms.GetRoom(tag))
-            RelinkThings<CCreature>(room->CreatureList, &CCreature::RoomNode, tags);
-    for (const auto& [tag, tags] : order.roomBodies)
-        if (CRoom* room = world.Rooms.GetRoom(tag))
-            RelinkThings<CDeadBody>(room->DeadBodyList, &CDeadBody::RoomNode, tags);
-    for (const auto& [tag, tags] : order.roomObjects)
-        if (CRoom* room = world.Rooms.GetRoom(tag))
-            RelinkThings<CObject>(room->ObjectList, &CObject::RoomNode, tags);
-    for (const auto& [key, tags] : order.owned)
-        if (CPlayer* player = world.Players.GetPlayerByNumber(key.first))
-            RelinkThings<CThing>(player->ThingsOwnedList[key.second], &CThing::PlayerNode, tags);
-    RelinkThings<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, order.objects);
-    for (const auto& [number, tags] : order.ownerRooms) {
-        CPlayer* player = world.Players.GetPlayerByNumber(number);
-        if (!player)
-            continue;
-        std::vector<uint16_t> a = ListTags<CRoom>(player->RoomList, &CRoom::PlayerNode), b = tags;
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        if (a != b || tags.empty())
-            continue;
-        for (uint16_t tag : tags)
-            world.Rooms.GetRoom(tag)->PlayerNode = TagLink{};
-        player->RoomList = 0;
-        for (auto it = tags.rbegin(); it != tags.rend(); ++it)
-            InsertTagListHead(player->RoomList, world.Rooms.GetRoom(*it), &CRoom::PlayerNode);
-    }
-}
-
 } // namespace
 
 namespace {
@@ -484,19 +370,6 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     // at a game's start (the tag hint reset first: the level load that
     // the saved game's read runs makes the players, whose tags the saved
     // map names), and the engine, when one is attached, sees it.
-    const uint16_t changedAreaHead = m_world->Rooms.ChangedAreaRoomList;
-    std::map<uint16_t, TagLink> changedAreaLinks;
-    if (keep.ChangedAreaRooms)
-        WalkTagList<CRoom>(m_world->Rooms.RoomList, &CRoom::ManagerNode,
-                           [&](CRoom* room) { changedAreaLinks[room->TagId] = room->ChangedAreaNode; });
-    // The free rooms, head first.
-    std::vector<uint16_t> freeRooms;
-    if (keep.FreeRoomOrder)
-        WalkTagList<CRoom>(m_world->Rooms.FreeRoomList, &CRoom::ManagerNode,
-                           [&](CRoom* room) { freeRooms.push_back(room->TagId); });
-
-    const ContentOrder contentOrder = TakeContentOrder(*m_world, keep);
-
     m_manager.DetachWorld();
     m_attached = false;
     m_world.reset();
@@ -514,16 +387,6 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     }
     if (keep.TagHint)
         ThingTagHint = hint;
-    if (keep.ChangedAreaRooms && read) {
-        m_world->Rooms.ChangedAreaRoomList = changedAreaHead;
-        for (const auto& [tag, link] : changedAreaLinks)
-            if (CRoom* room = m_world->Rooms.GetRoom(tag))
-                room->ChangedAreaNode = link;
-    }
-    if (keep.FreeRoomOrder && read)
-        RelinkFreeRooms(m_world->Rooms, freeRooms);
-    if (read)
-        PutContentOrder(*m_world, contentOrder);
     if (read)
         return "";
     // The reason is the last line the load logged.
@@ -535,6 +398,13 @@ std::string ScenarioDriver::ReadIntoFreshWorld(const std::string& path)
     for (int32_t lines = 0; lines < 3 && line != std::string::npos && line > 0; ++lines)
         line = log.rfind('\n', line - 1);
     return "the load failed (" + log.substr(line == std::string::npos ? 0 : line + 1) + ")";
+}
+
+std::string ScenarioDriver::ReadSavedGame(const std::string& path)
+{
+    if (!m_attached && !Attach())
+        return "the world cannot be attached";
+    return ReadIntoFreshWorld(path);
 }
 
 std::string ScenarioDriver::SaveAndReload()
@@ -626,9 +496,10 @@ bool ScenarioDriver::ReloadThings()
         ok = ok && room->Save(&block) == 1;
         furnished.emplace_back(room, block.Bytes());
     });
-    // The list orders no saved game holds, carried over as a whole load
-    // carries them (the exceptions the run names).
-    const ContentOrder order = TakeContentOrder(*m_world, m_options.Exceptions);
+    // The lists' orders, which the thing block does not hold: carried over
+    // as a whole saved game's list-order block carries them.
+    fixtures::MemoryFile orders;
+    ok = ok && SaveListOrders(*m_world, &orders) == 1;
     m_world->Status |= kWorldReadingSavedGame;
     ok = ok && things.RemoveAll() == 1;
     // The tag search hint is no part of the thing block: like the rest of
@@ -644,11 +515,12 @@ bool ScenarioDriver::ReloadThings()
         fixtures::MemoryFile block(std::vector<uint8_t>(bytes.begin() + std::min<size_t>(2, bytes.size()), bytes.end()));
         ok = ok && room->Load(&block) == 1;
     }
-    if (ok)
-        PutContentOrder(*m_world, order);
     m_world->Status &= uint8_t(~kWorldReadingSavedGame);
     ok = ok && things.RestoreLinks() == 1;
     ClearForcedTagId();
+    SavedListOrders listOrders;
+    fixtures::MemoryFile orderBlock(orders.Bytes());
+    ok = ok && ReadListOrders(&orderBlock, listOrders) == 1 && ApplyListOrders(*m_world, listOrders) == 1;
     ThingTagHint = hint;
     fixtures::MemoryFile second;
     ok = ok && things.Save(&second) == 1 && second.Bytes() == first.Bytes();

@@ -75,64 +75,10 @@ struct ReloadExceptions {
     // checksummed nor read by any rule yet, only dumped). The exception
     // ends when the player's saved block holds it (issue 52).
     bool MaxManaGainPerSecond = true;
-    // The tag table's search hint: no saved game keeps it, by design, and a
-    // real load starts it afresh, so that things made after a load take
-    // other free tags (and the checksum's kind-list heads move). Carried
-    // over, the reloaded run can equal the plain one; a test of a real
-    // load's own values turns it off. A standing exception: no issue ends
-    // it.
+    // The tag table's search hint. The saved game's list-order block holds
+    // it now and a load gives it back, so carrying it over changes
+    // nothing; kept for the tests that name it.
     bool TagHint = true;
-    // The room manager's changed-area list (its head and each room's
-    // links): no saved game holds it, yet it is summed, and a placement or
-    // a sale that runs over several turns leaves its rooms listed until it
-    // ends. The list only steers which rooms the end of a bracket rebuilds.
-    // The exception ends when the room manager's saved block holds the
-    // list (issue 51).
-    bool ChangedAreaRooms = true;
-    // The order of the room manager's free pool rooms: a released room
-    // goes to the head and a new room takes the head, while a load builds
-    // the list afresh in pool order, so a room made after a load takes
-    // another tag (and the lists and checksum move). No saved game holds
-    // it; the exception ends when the room manager's saved block does
-    // (issue 51).
-    bool FreeRoomOrder = true;
-    // The order of each room's creature and dead-body lists: play links a
-    // newcomer at the head, while a load links the room's creatures and
-    // bodies in the order of the thing lists, and no saved game holds the
-    // order (a room's saved block holds no list head, a thing's record no
-    // list link), so no load can rebuild it. A room's checksum sums the
-    // heads and its walks go in list order. A standing exception: only a
-    // change of the saved-game format could end it. These last three are
-    // asked for by the runs that equal their plain runs with them; the
-    // long runs that hold golden values of their own were recorded
-    // without them.
-    bool RoomContentOrder = false;
-    // The order of each room's list of the objects it stores (gold, books,
-    // crates). No saved game holds it; play keeps it in the order of the
-    // object kind list (the order the objects were made), which a load
-    // rebuilds, so no run needs this exception any more. Kept for a run
-    // that wants to carry the order over by name.
-    bool RoomObjectOrder = false;
-    // The order of each player's owned-thing lists, one a thing kind: play
-    // links a new or newly owned thing at the head, a load in the order of
-    // the thing lists. Not in the saved game either (the player's saved
-    // block holds no list, a thing's record no link); a standing exception.
-    bool OwnedThingOrder = false;
-    // The order of the object kind list: play links each new object at the
-    // head, and a saved game keeps the order of the objects it holds, but
-    // not the furniture (auto-placed objects), which a load makes again
-    // after the saved objects are read, so it joins the list at another
-    // place. Carried over only while both lists hold the same tags. Not in
-    // the saved game; a standing exception.
-    bool ObjectListOrder = false;
-    // The order of each player's room list: play links a new room at the
-    // head of its owner's list and the manager's, so that the two run in
-    // the same order, which a load gives back from the rooms' saved order;
-    // but a room taken over goes to the head of its taker's list and stays
-    // where it was in the manager's, and no saved game holds the order (a
-    // room's saved block holds no list link). The player's checksum sums
-    // the head and the room walks go in list order. A standing exception.
-    bool OwnerRoomOrder = false;
 };
 
 // The reload cadence under the sanitizers: every turn for the first turns,
@@ -329,6 +275,12 @@ public:
     // Detaches everything in the game component's order and closes the
     // recorder; the destructor does it too.
     void EndGame();
+
+    // Reads a saved game into a fresh attached world in place of the
+    // driven one (attaching first when nothing is), carrying over only the
+    // named exceptions; the fault, or "". The game goes on from the saved
+    // turn.
+    std::string ReadSavedGame(const std::string& path);
 
     // The world being driven. The save-and-reload mode replaces it after a
     // reload: take it again after running turns, never keep a reference.

@@ -36,11 +36,6 @@ struct SampleRun {
 SampleRun RunSample(Reload reload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reload == Reload::Things;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;
@@ -90,13 +85,14 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
 
     // Every object lives on: the gold piles rest, the banner pulses, the
     // special sparkles, the candle flickers, the dial waits; the chicken
-    // wanders or pecks. The piles (type 3) hold the loose gold the
+    // wanders or pecks, and the eggs the hatchery laid have hatched into
+    // six more. The piles (type 3) hold the loose gold the
     // treasury took in and the starting money the furnished hearts took.
     // The two hearts stand with their objects (heart 13, plinth 100, three
     // guards 94, the glows 86 and 88) and the hatchery with its own (the
-    // coop, egg and post types 35, 47 and 78).
-    const std::map<uint8_t, int32_t> kinds{{1, 1},  {2, 1},  {3, 9},   {9, 1},   {10, 1},  {13, 2},
-                                           {35, 1}, {47, 6}, {78, 4},  {86, 2},  {88, 2},  {94, 6},
+    // coop and post types 35 and 78).
+    const std::map<uint8_t, int32_t> kinds{{1, 1},  {2, 1},  {3, 9},   {9, 7},   {10, 1},  {13, 2},
+                                           {35, 1}, {78, 4},  {86, 2},  {88, 2},  {94, 6},
                                            {100, 2}, {110, 1}, {121, 1}, {130, 1}};
     EXPECT_EQ(plain.objects, kinds);
     EXPECT_EQ(plain.states.at(1), 16);
@@ -108,7 +104,7 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // Golden values: the seed moves with the chicken's draws, the
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
-    EXPECT_EQ(plain.records.back().Seed, 543807102u);
-    EXPECT_EQ(plain.records.back().Checksum, 2703058871u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10776024844058037150ull);
+    EXPECT_EQ(plain.records.back().Seed, 1861406818u);
+    EXPECT_EQ(plain.records.back().Checksum, 4020580270u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1001562055400351901ull);
 }

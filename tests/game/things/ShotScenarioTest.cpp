@@ -97,11 +97,6 @@ struct ShotRun {
 ShotRun RunSample(bool reloadEveryTurn, bool reloadGame = false)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reloadEveryTurn;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;
@@ -164,8 +159,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2905755527u);
-    EXPECT_EQ(plain.records.back().Seed, 1890317884u);
-    EXPECT_EQ(plain.records.back().Checksum, 4048911941u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13085334460615695517ull);
+    EXPECT_EQ(plain.records.front().Checksum, 2905755528u);
+    EXPECT_EQ(plain.records.back().Seed, 62154121u);
+    EXPECT_EQ(plain.records.back().Checksum, 2220781239u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3707136821204219704ull);
 }

@@ -105,11 +105,6 @@ int32_t CountBoulders(CWorld& world)
 TrapRun RunTraps(Reload reload)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = reload == Reload::Things;
     options.DumpThingsInWorldLog = true;
     gametest::RecordingEngine engine;
@@ -187,7 +182,7 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
     EXPECT_EQ(game.turnsWithABoulder, plain.turnsWithABoulder);
 
     // Golden values of this scenario.
-    EXPECT_EQ(plain.records.back().Seed, 1175074128u);
-    EXPECT_EQ(plain.records.back().Checksum, 3334739590u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13191139523756965798ull);
+    EXPECT_EQ(plain.records.back().Seed, 2044073180u);
+    EXPECT_EQ(plain.records.back().Checksum, 4203798602u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4946721756478154577ull);
 }

@@ -24,11 +24,6 @@ using gametest::TurnRecord;
 TEST(FreshWorldReload, TheCadenceReloadsEveryTurnAndThenEveryNth)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadEveryTurnUntil = 5;
     options.ReloadEveryNAfter = 4;
     ScenarioDriver driver(std::move(options));
@@ -45,11 +40,6 @@ TEST(FreshWorldReload, ADriverOnADerivedWorldReloadsIntoOneOfItsMaker)
     };
     int32_t made = 0;
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.World = std::make_unique<Derived>();
     options.MakeWorld = [&made]() -> std::unique_ptr<CWorld> {
         auto world = std::make_unique<Derived>();
@@ -111,8 +101,6 @@ TEST(FreshWorldReload, AnUnhappyNoticeOfACreatureOutOfPlayTimesOutAsAfterALoad)
     auto run = [](bool reload) {
         Run result;
         ScenarioDriver::Options options;
-        options.Exceptions.ObjectListOrder = true;   // Sample1's heart furniture, as above
-        options.Exceptions.OwnedThingOrder = true;
         ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(tools::MakeSampleLevelFiles().WriteAll(driver.Environment().Folder()));
         EXPECT_TRUE(driver.Load(tools::kSampleLevelName));

@@ -63,7 +63,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003c460u;
 // creatures, the portal and graveyard types and floors, the ten rooms, and
 // the two furnished hearts: their objects, their health and the starting
 // money stored as their gold.
-constexpr uint32_t kSampleWorldChecksum = 0xc0dae4aau;
+constexpr uint32_t kSampleWorldChecksum = 0xc0dae4abu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -341,10 +341,6 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     auto run = [](bool saveAndReload) {
         gametest::ScenarioDriver::Options options;
         options.GenerateSpecials = 1;
-        // The hearts' furniture, which a load makes again after the saved
-        // things: its places in the object lists, no saved game holds them.
-        options.Exceptions.ObjectListOrder = true;
-        options.Exceptions.OwnedThingOrder = true;
         gametest::ScenarioDriver driver(std::move(options));
         EXPECT_TRUE(LoadSample(driver));
         driver.SetSaveAndReload(saveAndReload);
@@ -358,11 +354,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b042u, 0xf9f287adb803e669ull, 1};
-    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d48du, 0xfa21800ecb85f07dull, 1};
+    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b043u, 0xf51063123662b26eull, 1};
+    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d48eu, 0xfbcd2afb63c29824ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x81e9bf86368292e2ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x435115721e8126f2ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

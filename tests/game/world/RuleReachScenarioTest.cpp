@@ -50,11 +50,6 @@ struct ReachRun {
 ScenarioDriver::Options OptionsFor(Mode mode)
 {
     ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.ReloadThingsEveryTurn = mode == Mode::ReloadThings;
     options.DumpThingsInWorldLog = true;
     return options;
@@ -476,9 +471,9 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     EXPECT_EQ(plain.seen, expected);
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
-    EXPECT_EQ(plain.records.back().Seed, 2890522326u);
-    EXPECT_EQ(plain.records.back().Checksum, 754395480u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6194656760669662939ull);
+    EXPECT_EQ(plain.records.back().Seed, 4241000641u);
+    EXPECT_EQ(plain.records.back().Checksum, 2104848320u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11667050010765252475ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -525,6 +520,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 4022729606u);
-    EXPECT_EQ(plain.records.back().Checksum, 1887522252u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3451132655774038479ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1887535685u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6435941917862314361ull);
 }

@@ -63,9 +63,6 @@ LevelRun RunLevel(const fixtures::LevelFileSet& level, bool saveAndReload, int32
     // The list orders no saved game holds are carried over, so that the
     // reloaded run can equal the plain one.
     ScenarioDriver::Options options;
-    options.Exceptions.RoomContentOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
-    options.Exceptions.ObjectListOrder = true;
     ScenarioDriver driver(std::move(options));
     LevelRun run;
     if (!level.WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kSampleLevelName)) {

@@ -29,11 +29,6 @@ void ExpectSameRun(const SampleRun& plain, const SampleRun& reloaded)
 SampleRun RunSample(bool saveAndReload, int32_t turns, const std::function<void(CWorld&)>& setUp = {})
 {
     gametest::ScenarioDriver::Options options;
-    // Sample1's furnished hearts: a load makes their furniture again after
-    // the saved things, at other places in the object list and its owners'
-    // lists than play put it, an order no saved game holds.
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     options.GenerateSpecials = 1;  // a draw of the seed every turn
     gametest::ScenarioDriver driver(std::move(options));
     SampleRun run;

@@ -31,8 +31,6 @@ DuelRun RunDuel(bool reloadThings)
 {
     gametest::ScenarioDriver::Options options;
     options.ReloadThingsEveryTurn = reloadThings;
-    options.Exceptions.ObjectListOrder = true;
-    options.Exceptions.OwnedThingOrder = true;
     gametest::ScenarioDriver driver(std::move(options));
     DuelRun run;
     if (!tools::MakeDuel1LevelFiles().WriteAll(driver.Environment().Folder()) || !driver.Load(tools::kDuel1LevelName)) {
