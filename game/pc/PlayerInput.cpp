@@ -419,7 +419,10 @@ void CDefaultPlayerInterface::IdleCheck(uint32_t now)
         IdleHintGiven = 0;
         IdleLookArmed = 0;
     }
-    const uint32_t idle = now - LastActivityTime;
+    // A key handled after the frame read its time is later than now: that
+    // is no idle time at all, not a wrapped difference of nearly 2^32 ms.
+    const int32_t since = int32_t(now - LastActivityTime);
+    const uint32_t idle = since > 0 ? uint32_t(since) : 0;
     if (!IsMultiplayer() && idle >= kIdleHintMs && !IdleHintGiven) {
         IdleHintGiven = 1;
         // The message queue is saved and checksummed: the hint travels as a

@@ -47,6 +47,15 @@ namespace turndynamiccast {
 
 using gametest::ScenarioDriver;
 
+// UndefinedBehaviorSanitizer's type checks call the runtime's
+// __dynamic_cast themselves, so under the sanitizers the counter counts
+// them too: the counting runs in the plain configurations.
+#ifdef DEEPS_SCENARIO_SANITIZED
+constexpr bool kCountedCastsSeeTheSanitizers = true;
+#else
+constexpr bool kCountedCastsSeeTheSanitizers = false;
+#endif
+
 #ifdef DEEPS_SCENARIO_SANITIZED
 constexpr int32_t kDuelTurns = 400;
 constexpr int32_t kSampleTurns = 400;
@@ -78,6 +87,8 @@ struct CastProbe : CTag {};
 
 TEST(TurnDynamicCast, TheCounterSeesACastAtRunTime)
 {
+    if (kCountedCastsSeeTheSanitizers)
+        GTEST_SKIP() << "the sanitizers' own type checks call __dynamic_cast";
     CastProbe probe;
     CTag* volatile tagged = &probe;
     const uint64_t before = Casts();
@@ -87,6 +98,8 @@ TEST(TurnDynamicCast, TheCounterSeesACastAtRunTime)
 
 TEST(TurnDynamicCast, NoTurnOfDuel1ReachesOne)
 {
+    if (kCountedCastsSeeTheSanitizers)
+        GTEST_SKIP() << "the sanitizers' own type checks call __dynamic_cast";
     // As the golden scenario plays it: player 4 by preset 0 of a custom
     // game's slot, a multiplayer game.
     int32_t* kinds = GetSettings().Game.ComputerPlayerKinds;
@@ -110,6 +123,8 @@ TEST(TurnDynamicCast, NoTurnOfDuel1ReachesOne)
 
 TEST(TurnDynamicCast, NoTurnOfSample2ReachesOne)
 {
+    if (kCountedCastsSeeTheSanitizers)
+        GTEST_SKIP() << "the sanitizers' own type checks call __dynamic_cast";
     for (tools::Sample2Invasion invasion : {tools::Sample2Invasion::kWithout, tools::Sample2Invasion::kWith}) {
         ScenarioDriver::Options options;
         options.LocalPlayerNumber = tools::kSample2West;

@@ -341,12 +341,16 @@ TEST_F(PcInterfaceTest, ShowMessageTextKeepsThreeLinesOfAtMost127Characters)
     const std::u16string longText(300, u'x');
     ui.ShowMessageText(0x8080, u"first");
     ui.ShowMessageText(0x8181, u"second");
+    const uint32_t before = GetTimerMilliseconds();
     ui.ShowMessageText(0x8282, longText.c_str());
+    const uint32_t after = GetTimerMilliseconds();
     EXPECT_EQ(std::u16string(ui.ChatLines[0].Text), u"first");
     EXPECT_EQ(std::u16string(ui.ChatLines[1].Text), u"second");
     EXPECT_EQ(std::u16string(ui.ChatLines[2].Text), std::u16string(127, u'x'));
     EXPECT_EQ(ui.ChatLines[2].Colour, 0x8282);
-    EXPECT_EQ(ui.ChatLines[2].Expiry, GetTimerMilliseconds() + kChatLineLifeMs);
+    // The real clock runs on: the line lives from the moment it was shown.
+    EXPECT_GE(ui.ChatLines[2].Expiry, before + kChatLineLifeMs);
+    EXPECT_LE(ui.ChatLines[2].Expiry, after + kChatLineLifeMs);
     ui.ShowMessageText(1, u"fourth");
     EXPECT_EQ(std::u16string(ui.ChatLines[0].Text), u"second");
 }
