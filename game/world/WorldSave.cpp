@@ -772,10 +772,15 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Load(file))
         return fail("player messages");
-    if (!ReadListOrders(file, g_savedListOrders))
+    if (!ReadPendingListOrders(file))
         return fail("list-order");
     ClearTremorsAndBattles();
     return 1;
+}
+
+int32_t ReadPendingListOrders(FileSystem::QvFile* file)
+{
+    return ReadListOrders(file, g_savedListOrders);
 }
 
 int32_t CWorld::FinishSavedGameLoad()
