@@ -298,6 +298,8 @@ bool WorldSnapshot::Restore(CWorld& world) const
     if (!FileReadExact(&result, &file, world.InvasionPartyCount, int32_t(sizeof world.InvasionPartyCount)) ||
         !FileReadExact(&result, &file, camera, int32_t(sizeof camera)) || !world.MessageQueue.Load(&file))
         return fail("parties, camera and messages");
+    if (!ReadPendingListOrders(&file))
+        return fail("list orders");
     world.ClearTremorsAndBattles();
     const int32_t finished = world.FinishSavedGameLoad();
     world.Status = uint8_t((world.Status & ~(kWorldLoadingLevel | kWorldReadingSavedGame)) | status);

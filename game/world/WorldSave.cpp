@@ -469,6 +469,9 @@ int32_t g_savedPartyCounts[kPlayerCount + 1] = {};
 // The saved list orders, from their block's read to the end of the load,
 // whose passes link the lists in orders of their own.
 SavedListOrders g_savedListOrders;
+// Whether a block was read into them: a load that read none leaves the
+// lists as its passes linked them (linking none would empty them all).
+bool g_listOrdersPending = false;
 
 // What a refusal leaves once the running game was given up: no players,
 // things, rooms, map, triggers or messages, rather than a part of the file
@@ -772,10 +775,16 @@ int32_t CWorld::ReadSavedGameFile(FileSystem::QvFile* file)
     }
     if (!MessageQueue.Load(file))
         return fail("player messages");
-    if (!ReadListOrders(file, g_savedListOrders))
+    if (!ReadPendingListOrders(file))
         return fail("list-order");
     ClearTremorsAndBattles();
     return 1;
+}
+
+int32_t ReadPendingListOrders(FileSystem::QvFile* file)
+{
+    g_listOrdersPending = ReadListOrders(file, g_savedListOrders) != 0;
+    return g_listOrdersPending ? 1 : 0;
 }
 
 int32_t CWorld::FinishSavedGameLoad()
@@ -815,8 +824,10 @@ int32_t CWorld::FinishSavedGameLoad()
     // Every list in the order it was saved in, as the passes above linked
     // their members in their own orders; the tag hint as it was.
     const SavedListOrders orders = std::move(g_savedListOrders);
+    const bool ordersRead = g_listOrdersPending;
     g_savedListOrders = SavedListOrders{};
-    if (!ApplyListOrders(*this, orders)) {
+    g_listOrdersPending = false;
+    if (ordersRead && !ApplyListOrders(*this, orders)) {
         LogMessage("Saved game: the lists cannot be linked as saved\n");
         return 0;
     }

@@ -140,6 +140,9 @@ struct SavedListOrders {
 int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file);
 // Reads the block; 0 and one log line when it is cut short or damaged.
 int32_t ReadListOrders(FileSystem::QvFile* file, SavedListOrders& out);
+// Reads the block into the orders the next CWorld::FinishSavedGameLoad links
+// (every reader of a saved game's blocks calls it after the messages).
+int32_t ReadPendingListOrders(FileSystem::QvFile* file);
 // Links every list as saved (each list of a family emptied first) and sets
 // the tag hint; 0 and one log line when a list names a tag that is no live
 // member of its kind, or names one twice.
