@@ -62,11 +62,12 @@ step "install missing packages" ./scripts/install-deps.sh
 # The test programs that hold real-display tests (the foundation's: the
 # screen, input under X and the assertion box; the engine's: the OpenGL
 # device in a window; the game's: the GUI toolkit's screen in a real
-# window), run directly (not through CTest) on a virtual X display with those
-# tests switched on. The tools' program never opens a display, and the game's
-# is headless but for that one suite, so running them whole again there would
-# only double their time. For the same reason only the display suites run
-# there: a suite that needs a display is named
+# window; the front end's: its main menu in a real window), run directly
+# (not through CTest) on a virtual X display with those tests switched on.
+# The tools' program never opens a display, and the game's and the front
+# end's are headless but for one suite each, so running them whole again
+# there would only double their time. For the same reason only the display
+# suites run there: a suite that needs a display is named
 # *DisplayTest, *XvfbTest or *WindowTest, and the rest of each program has
 # already run headless through CTest (under the sanitizers the whole programs
 # again took some 150 s of a 2-core machine).
@@ -80,7 +81,7 @@ display_tests() {
     fi
   done
   local programs=("$dir"/tests/deeps_tests_platform "$dir"/tests/deeps_tests_library "$dir"/tests/deeps_tests_gfx
-    "$dir"/tests/deeps_tests_engine "$dir"/tests/deeps_tests_game)
+    "$dir"/tests/deeps_tests_engine "$dir"/tests/deeps_tests_game "$dir"/tests/deeps_tests_frontend)
   xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1 bash -c '
     failed=0
     for program in "$@"; do
