@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/players/ComputerPlayer.h"
 #include "game/players/ManufactureList.h"
@@ -480,6 +481,18 @@ public:
     int32_t ReadBlock(ByteReader& in);
     void WriteRawBlock(ByteWriter& out) const;
     void ReadRawBlock(ByteReader& in);
+    // What play holds that the player's block does not carry: the spells'
+    // recharge clocks (TimeLastCast and TimeLastChecked, game turns, in the
+    // world's spell-table order) and MaxManaGainPerSecond (mana per second).
+    // The load rebuilds the cap from the tiles and zeroes the clocks, but
+    // the checksum sums the clocks and the mana step reads the cap, so a
+    // game read back would depart from the game that saved it. The saved
+    // game's list-order block carries them after its lists.
+    int32_t SpellClockCount() const;
+    void WritePlayState(ByteWriter& out) const;
+    // clocks: two per spell record; 0 (nothing changed) when the count is
+    // not this world's spell count.
+    int32_t RestorePlayState(int32_t maxManaGainPerSecond, const std::vector<int32_t>& clocks);
     void Dump() const;
     // Kill credit at a creature's death: the killer's counts (hero or enemy
     // kills, and its kills of the victim owner's number) and the owner's

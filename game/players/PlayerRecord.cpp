@@ -592,6 +592,9 @@ int32_t CPlayer::Load(FileSystem::QvFile* file)
             case TableKind::Trap: TrapInfo[type].Availability = value; break;
             case TableKind::Spell:
                 UmbrexSpellInfo[type].Availability = value;
+                // This block holds no recharge clock; the saved game's
+                // list-order block gives the clocks back at the load's end
+                // (CPlayer::RestorePlayState).
                 UmbrexSpellInfo[type].TimeLastCast = UmbrexSpellInfo[type].TimeLastChecked = 0;
                 break;
             }
@@ -917,4 +920,38 @@ void CPlayer::CountKill(uint16_t killerTag, uint16_t ownerTag, int32_t heroKill)
     }
     if (owner)
         ++owner->Stats.OwnCreaturesKilled;
+}
+
+int32_t CPlayer::SpellClockCount() const
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    return TableCount(world, TableKind::Spell);
+}
+
+void CPlayer::WritePlayState(ByteWriter& out) const
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    const int32_t n = SpellClockCount();
+    out.I32(MaxManaGainPerSecond);
+    out.U16(uint16_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const PlayerTypeInfo& spell = UmbrexSpellInfo[TableTypeAt(world, TableKind::Spell, i)];
+        out.I32(spell.TimeLastCast);
+        out.I32(spell.TimeLastChecked);
+    }
+}
+
+int32_t CPlayer::RestorePlayState(int32_t maxManaGainPerSecond, const std::vector<int32_t>& clocks)
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    const int32_t n = SpellClockCount();
+    if (clocks.size() != size_t(n) * 2)
+        return 0;
+    MaxManaGainPerSecond = maxManaGainPerSecond;
+    for (int32_t i = 0; i < n; ++i) {
+        PlayerTypeInfo& spell = UmbrexSpellInfo[TableTypeAt(world, TableKind::Spell, i)];
+        spell.TimeLastCast = clocks[size_t(i) * 2];
+        spell.TimeLastChecked = clocks[size_t(i) * 2 + 1];
+    }
+    return 1;
 }

@@ -10,7 +10,11 @@
 // bits), then for each list its family (8 bits), its key (32 bits: a thing
 // kind, a player number and a kind, a room's tag, a tile's index), the
 // number of its members (16 bits) and their tags from the head on. A list
-// not named is empty.
+// not named is empty. Then the players' play state that their own blocks do
+// not carry: the number of players (8 bits), and for each its number (8
+// bits), MaxManaGainPerSecond (signed 32 bits, mana per second), the number
+// of spell records (16 bits) and per record TimeLastCast and
+// TimeLastChecked (signed 32 bits each, game turns).
 #include <algorithm>
 #include <vector>
 
@@ -171,6 +175,16 @@ int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file)
                 Put<CThing>(out, lists, kFamilyTile, column + row * map.Width,
                             map.GetMapElement(column, row)->MapWhoHead, &CThing::MapWhoNode);
     out.PatchU32(2, lists);
+    uint8_t playerCount = 0;
+    for (int32_t number = 1; number <= kPlayerCount; ++number)
+        playerCount += world.Players.GetPlayerByNumber(number) ? 1 : 0;
+    out.U8(playerCount);
+    for (int32_t number = 1; number <= kPlayerCount; ++number) {
+        if (const CPlayer* player = world.Players.GetPlayerByNumber(number)) {
+            out.U8(uint8_t(number));
+            player->WritePlayState(out);
+        }
+    }
     const std::vector<uint8_t>& bytes = out.Data();
     return file->Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size()) ? 1 : 0;
 }
@@ -221,6 +235,43 @@ int32_t ReadListOrders(FileSystem::QvFile* file, SavedListOrders& out)
             tag = tagReader.U16();
         out.Lists.push_back(std::move(list));
     }
+    uint8_t playerCount = 0;
+    if (!read(&playerCount, 1)) {
+        LogMessage("Saved game: the list-order block is cut short (the players' play state)\n");
+        return 0;
+    }
+    if (playerCount > kPlayerCount) {
+        LogMessage("Saved game: the list-order block is damaged (the play state of %u players)\n",
+                   unsigned(playerCount));
+        return 0;
+    }
+    for (uint8_t i = 0; i < playerCount; ++i) {
+        uint8_t fields[7];
+        if (!read(fields, sizeof fields)) {
+            LogMessage("Saved game: the list-order block is cut short (the players' play state)\n");
+            return 0;
+        }
+        ByteReader reader(fields, sizeof fields);
+        SavedPlayState state;
+        state.Number = reader.U8();
+        state.MaxManaGainPerSecond = reader.I32();
+        const uint16_t spells = reader.U16();
+        if (state.Number < 1 || state.Number > kPlayerCount || spells > 256) {
+            LogMessage("Saved game: the list-order block is damaged (the play state of player %u, %u spells)\n",
+                       unsigned(state.Number), unsigned(spells));
+            return 0;
+        }
+        std::vector<uint8_t> clocks(size_t(spells) * 8);
+        if (!clocks.empty() && !read(clocks.data(), int32_t(clocks.size()))) {
+            LogMessage("Saved game: the list-order block is cut short (the players' play state)\n");
+            return 0;
+        }
+        ByteReader clockReader(clocks);
+        state.Clocks.resize(size_t(spells) * 2);
+        for (int32_t& clock : state.Clocks)
+            clock = clockReader.I32();
+        out.Players.push_back(std::move(state));
+    }
     return 1;
 }
 
@@ -243,6 +294,16 @@ int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders)
                              kFamilyRoomCreatures, kFamilyRoomBodies, kFamilyRoomObjects, kFamilyRoomFurniture,
                              kFamilyTile};
     std::vector<uint8_t> seen(kTagTableSize);
+    // The players' play state is checked first too: a refused block
+    // changes nothing.
+    for (const SavedPlayState& state : orders.Players) {
+        const CPlayer* owner = player(state.Number);
+        if (!owner || state.Clocks.size() != size_t(owner->SpellClockCount()) * 2) {
+            LogMessage("Saved game: the list-order block's play state of player %u does not match this world\n",
+                       unsigned(state.Number));
+            return 0;
+        }
+    }
     // Every list is checked before any is emptied: a refused block leaves
     // the lists as the load built them, so that the world it came with is
     // whole and frees every thing it holds.
@@ -429,5 +490,7 @@ int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders)
         }
     }
     ThingTagHint = orders.TagHint;
+    for (const SavedPlayState& state : orders.Players)
+        world.Players.GetPlayerByNumber(state.Number)->RestorePlayState(state.MaxManaGainPerSecond, state.Clocks);
     return 1;
 }

@@ -132,9 +132,17 @@ struct SavedListOrder {
     uint32_t Key = 0;
     std::vector<uint16_t> Tags;   // head first
 };
+// A player's play state that its own block does not carry (see
+// CPlayer::WritePlayState).
+struct SavedPlayState {
+    uint8_t Number = 0;
+    int32_t MaxManaGainPerSecond = 0;   // mana per second
+    std::vector<int32_t> Clocks;        // TimeLastCast, TimeLastChecked per spell record (game turns)
+};
 struct SavedListOrders {
     uint16_t TagHint = 1;
     std::vector<SavedListOrder> Lists;
+    std::vector<SavedPlayState> Players;
 };
 // 1 when written.
 int32_t SaveListOrders(CWorld& world, FileSystem::QvFile* file);
@@ -143,9 +151,10 @@ int32_t ReadListOrders(FileSystem::QvFile* file, SavedListOrders& out);
 // Reads the block into the orders the next CWorld::FinishSavedGameLoad links
 // (every reader of a saved game's blocks calls it after the messages).
 int32_t ReadPendingListOrders(FileSystem::QvFile* file);
-// Links every list as saved (each list of a family emptied first) and sets
-// the tag hint; 0 and one log line when a list names a tag that is no live
-// member of its kind, or names one twice.
+// Links every list as saved (each list of a family emptied first), sets
+// the tag hint and gives the players their play state; 0 and one log line
+// when a list names a tag that is no live member of its kind, or names one
+// twice, or a play state names no player or another spell count.
 int32_t ApplyListOrders(CWorld& world, const SavedListOrders& orders);
 
 // A file in memory, through which saved games are written and read: the

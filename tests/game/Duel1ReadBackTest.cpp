@@ -116,16 +116,13 @@ TEST(Duel1ReadBackChild, PlaysOnFromTheSavedGame)
     ASSERT_TRUE(duel1readback::WriteRecords(out, driver.Records()));
 }
 
-// Disabled until the players' saved block holds the spells' cast times and
-// the cap of the mana gain from tiles: a load sets each spell's
-// TimeLastCast and TimeLastChecked to 0 (they are summed into the players'
-// checksum and steer the computer players' casting), and sums
-// MaxManaGainPerSecond afresh from the owned tiles while play has moved it
-// by tile changes (at turn 999 of Duel1 play holds -650 for player 3 and
-// the load 90; the mana step caps the gain with it). With the list orders
-// and the tag hint read back, those are what is left: the read-back
-// departs in its first turn's checksum, its seed staying the plain run's.
-TEST(Duel1ReadBack, DISABLED_SavedAtTurns1000And5000AndReadInAFreshProcessPlaysOnAsThePlainRun)
+// The spells' TimeLastCast and TimeLastChecked (summed into the players'
+// checksum, steering the computer players' casting) and each player's
+// MaxManaGainPerSecond (the mana step's cap; at turn 999 of Duel1 play holds
+// -650 for player 3 where the tiles sum to 90) come from the saved game's
+// list-order block; without them the read-back departed in its first
+// turn's checksum.
+TEST(Duel1ReadBack, SavedAtTurns1000And5000AndReadInAFreshProcessPlaysOnAsThePlainRun)
 {
     using namespace duel1readback;
     Duel1SlotGuard slot;

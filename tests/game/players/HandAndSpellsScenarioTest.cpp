@@ -331,8 +331,10 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_TRUE(saved.brawlerInHand);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 962413177u);
-    EXPECT_EQ(saved.records.back().Checksum, 3121821626u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 12398479435224355562ull);
+    // The spells' recharge clocks come back with the saved game: the last
+    // checksum is the plain run's.
+    EXPECT_EQ(saved.records.back().Checksum, 3121841716u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14921672825922448299ull);
 #endif
 }
 

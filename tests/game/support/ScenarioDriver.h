@@ -68,13 +68,13 @@ platform::LocalDateTime FixedWeekdayAfternoon();
 // by name, because no saved game holds it. Each exception ends when the
 // saved game comes to hold the field.
 struct ReloadExceptions {
-    // Each player's cap of the mana gain from its tiles: no saved game
-    // holds it; the map's load sums it afresh from the owned tiles' present
-    // terrain, while play changes it only when a tile changes owner, so a
-    // terrain change on an owned tile leaves the two apart (it is neither
-    // checksummed nor read by any rule yet, only dumped). The exception
-    // ends when the player's saved block holds it (issue 52).
-    bool MaxManaGainPerSecond = true;
+    // Each player's cap of the mana gain from its tiles (mana per second).
+    // The map's load sums it afresh from the owned tiles' present terrain,
+    // while play changes it only when a tile changes owner; the mana step
+    // caps the gain with it. The saved game's list-order block now carries
+    // it and a load gives it back, so carrying it over changes nothing;
+    // off by default, kept for the tests that name it.
+    bool MaxManaGainPerSecond = false;
     // The tag table's search hint. The saved game's list-order block holds
     // it now and a load gives it back, so carrying it over changes
     // nothing; kept for the tests that name it.

@@ -28,6 +28,31 @@ void PutU16(std::string& bytes, size_t at, uint16_t value)
     bytes[at + 1] = char(value >> 8);
 }
 
+uint16_t GetU16(const std::string& bytes, size_t at)
+{
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+// Where the players' play state starts after the block's lists (its player
+// count), and where each player's record in it starts (its number byte).
+std::vector<size_t> PlayStateOffsets(const std::string& bytes, size_t blockAt)
+{
+    size_t at = blockAt + 2;
+    const uint32_t lists = uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    at += 4;
+    for (uint32_t i = 0; i < lists; ++i)
+        at += 7 + size_t(GetU16(bytes, at + 5)) * 2;
+    std::vector<size_t> offsets{at};
+    const uint8_t players = uint8_t(bytes[at]);
+    ++at;
+    for (uint8_t i = 0; i < players; ++i) {
+        offsets.push_back(at);
+        at += 7 + size_t(GetU16(bytes, at + 5)) * 8;
+    }
+    return offsets;
+}
+
 } // namespace
 
 TEST(ListOrderBlock, ReadsBackWholeAndRefusesABlockCutShortDamagedOrNamingAMissingThing)
@@ -41,6 +66,24 @@ TEST(ListOrderBlock, ReadsBackWholeAndRefusesABlockCutShortDamagedOrNamingAMissi
         // The first list's first member: a tag no live thing holds.
         {"a tag that is not there", [](std::string& b, size_t at) { PutU16(b, at + 6 + 7, 4090); },
          "names a thing or room that is not there"},
+        // The players' play state after the lists: spell clocks and the
+        // cap of the mana gain, which the players' own blocks do not carry.
+        {"a play state of player 9",
+         [](std::string& b, size_t at) { b[PlayStateOffsets(b, at)[1]] = char(9); },
+         "the list-order block is damaged (the play state of player 9"},
+        {"a play state of 8 players", [](std::string& b, size_t at) { b[PlayStateOffsets(b, at)[0]] = char(8); },
+         "the list-order block is damaged (the play state of 8 players)"},
+        {"a play state cut short", [](std::string& b, size_t) { b.resize(b.size() - 5); },
+         "the list-order block is cut short (the players' play state)"},
+        // The last player's record gets one spell record more than the
+        // world's spell count.
+        {"a play state of another spell count",
+         [](std::string& b, size_t at) {
+             const size_t last = PlayStateOffsets(b, at).back();
+             PutU16(b, last + 5, uint16_t(GetU16(b, last + 5) + 1));
+             b.append(8, '\0');
+         },
+         "play state of player"},
     };
     std::string saved;
     size_t blockAt = 0;
@@ -58,6 +101,10 @@ TEST(ListOrderBlock, ReadsBackWholeAndRefusesABlockCutShortDamagedOrNamingAMissi
         ASSERT_GT(saved.size(), block.Bytes().size());
         blockAt = saved.size() - block.Bytes().size();
         ASSERT_GT(block.Bytes().size(), size_t(6 + 7 + 2)) << "a list with a member";
+        const std::vector<size_t> play = PlayStateOffsets(saved, blockAt);
+        ASSERT_GT(play.size(), size_t(1)) << "a player's play state";
+        ASSERT_EQ(play.back() + 7 + size_t(GetU16(saved, play.back() + 5)) * 8, saved.size())
+            << "the play state ends the file";
     }
     for (const ListOrderCase& c : cases) {
         SCOPED_TRACE(c.name);
