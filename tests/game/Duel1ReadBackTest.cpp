@@ -151,7 +151,10 @@ TEST(Duel1ReadBack, SavedAtTurns1000And5000AndReadInAFreshProcessPlaysOnAsThePla
     for (size_t i = 0; i < saves.size(); ++i) {
         SCOPED_TRACE("saved at turn " + std::to_string(kSaveTurns[i]));
         const std::string records = saves[i] + ".records";
-        const std::string command = "DEEPS_HEADLESS=1 DEEPS_DUEL1_SAVED_GAME='" + saves[i] + "' DEEPS_DUEL1_RECORDS='" +
+        // The child runs its one test whatever shard of the program this
+        // process is (CTest hands each shard its index in the environment).
+        const std::string command = "GTEST_TOTAL_SHARDS=1 GTEST_SHARD_INDEX=0 DEEPS_HEADLESS=1 DEEPS_DUEL1_SAVED_GAME='" +
+                                    saves[i] + "' DEEPS_DUEL1_RECORDS='" +
                                     records + "' DEEPS_DUEL1_TURNS=" + std::to_string(plain.back().Turn) + " '" +
                                     std::string(self) +
                                     "' --gtest_filter=Duel1ReadBackChild.PlaysOnFromTheSavedGame --gtest_brief=1 "
