@@ -103,6 +103,32 @@ bool CDefaultPlayerInterface::IsMultiplayer() const
     return GetSettings().Game.GameMode == kMultiplayerMode;
 }
 
+namespace {
+
+// Actions 4, 5, 20 and 21 bound to a modifier key itself (Ctrl 29/157, Shift
+// 42/54, Alt 56/184) answer by the modifier's state alone; -1 for every
+// other action or key, which the binding's own test decides.
+int32_t ModifierKeyBindingAnswer(int32_t action, uint32_t key, uint32_t modifiers)
+{
+    if (action != 4 && action != 5 && action != 20 && action != 21)
+        return -1;
+    switch (key) {
+    case 29:
+    case 157:
+        return (modifiers & kKeyModifierCtrl) ? 1 : 0;
+    case 42:
+    case 54:
+        return (modifiers & kKeyModifierShift) ? 1 : 0;
+    case 56:
+    case 184:
+        return (modifiers & kKeyModifierAlt) ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 int32_t CDefaultPlayerInterface::IsActionKey(uint32_t key, int32_t action, uint32_t modifiers, int32_t anyModifiers)
 {
     if (action <= 0 || action >= kKeyTableSlots)
@@ -110,21 +136,8 @@ int32_t CDefaultPlayerInterface::IsActionKey(uint32_t key, int32_t action, uint3
     const KeyBinding& binding = GetSettings().Player.KeyTable[action];
     if (binding.Key == 0)
         return 0;
-    if (action == 4 || action == 5 || action == 20 || action == 21) {
-        switch (binding.Key) {
-        case 29:
-        case 157:
-            return (modifiers & kKeyModifierCtrl) ? 1 : 0;
-        case 42:
-        case 54:
-            return (modifiers & kKeyModifierShift) ? 1 : 0;
-        case 56:
-        case 184:
-            return (modifiers & kKeyModifierAlt) ? 1 : 0;
-        default:
-            break;
-        }
-    }
+    if (const int32_t held = ModifierKeyBindingAnswer(action, binding.Key, modifiers); held >= 0)
+        return held;
     return (key == binding.Key && (anyModifiers || modifiers == binding.Modifiers)) ? 1 : 0;
 }
 
@@ -135,21 +148,8 @@ int32_t CDefaultPlayerInterface::IsActionHeld(int32_t action, uint32_t modifiers
     const KeyBinding& binding = GetSettings().Player.KeyTable[action];
     if (binding.Key == 0)
         return 0;
-    if (action == 4 || action == 5 || action == 20 || action == 21) {
-        switch (binding.Key) {
-        case 29:
-        case 157:
-            return (modifiers & kKeyModifierCtrl) ? 1 : 0;
-        case 42:
-        case 54:
-            return (modifiers & kKeyModifierShift) ? 1 : 0;
-        case 56:
-        case 184:
-            return (modifiers & kKeyModifierAlt) ? 1 : 0;
-        default:
-            break;
-        }
-    }
+    if (const int32_t held = ModifierKeyBindingAnswer(action, binding.Key, modifiers); held >= 0)
+        return held;
     return (IsKeyDown(binding.Key) && (anyModifiers || modifiers == binding.Modifiers)) ? 1 : 0;
 }
 

@@ -3,41 +3,20 @@
 // (DEEPS_WRITE_GOLDEN=folder rewrites them): the main menu, the
 // single-player menu and the quit box over a black background, the pointer
 // away from every button.
-#include "FrontEndSupport.h"
+#include "FrontEndPicture.h"
 
 #include <string>
 
 #include "engine/GoldenPicture.h"
 #include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
-#include "library/gfx/ScreenSurface.h"
 
 using namespace fetest;
 
 namespace {
 
-class FrontEndPictureTest : public FrontEndFixture {
+class FrontEndPictureTest : public FrontEndPictureFixture {
 protected:
-    goldentest::Picture DrawFrontEnd()
-    {
-        CDisplay& display = GetDisplay();
-        const QvStandardColour& black = display.Colour(kColourBlack);
-        FillScreenSurface(*display.GetDrawSurface(), nullptr, black.Value(), black.index, 0);
-        goldentest::Picture picture;
-        EXPECT_EQ(frontEnd().DrawFrame(), 1);
-        if (display.LockScreen() != 1)
-            return picture;
-        const QvSurface& surface = display.DrawSurfaceDesc();
-        picture.width = surface.width;
-        picture.height = surface.height;
-        for (int32_t y = 0; y < surface.height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(surface.data + int64_t(y) * surface.pitch);
-            for (int32_t x = 0; x < surface.width; ++x)
-                picture.pixels.push_back(row[x] | 0xFF000000u);
-        }
-        display.UnlockScreen();
-        return picture;
-    }
     static std::string GoldenFolder() { return fixtures::SourcePath("tests/frontend/FrontEndGolden"); }
     fixtures::TempDir m_failures;
 };

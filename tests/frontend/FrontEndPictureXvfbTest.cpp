@@ -5,7 +5,7 @@
 //     build/tests/deeps_tests_frontend --gtest_filter='*XvfbTest.*'
 // (one command line).
 // (./test.sh runs the *XvfbTest suites on its virtual display).
-#include "FrontEndSupport.h"
+#include "FrontEndPicture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,39 +15,13 @@
 #include "engine/RootWindowPicture.h"
 #include "fixtures/BuildPaths.h"
 #include "library/LibraryCore.h"
-#include "library/gfx/ScreenSurface.h"
 #include "platform/Window.h"
 
 using namespace fetest;
 
 namespace {
 
-class FrontEndPictureXvfbTest : public FrontEndFixture {
-protected:
-    // The front end's frame drawn over black, as ARGB rows of the memory
-    // surface, then shown in the window.
-    goldentest::Picture DrawAndShowFrontEnd()
-    {
-        CDisplay& display = GetDisplay();
-        const QvStandardColour& black = display.Colour(kColourBlack);
-        FillScreenSurface(*display.GetDrawSurface(), nullptr, black.Value(), black.index, 0);
-        goldentest::Picture picture;
-        EXPECT_EQ(frontEnd().DrawFrame(), 1);
-        if (display.LockScreen() != 1)
-            return picture;
-        const QvSurface& surface = display.DrawSurfaceDesc();
-        picture.width = surface.width;
-        picture.height = surface.height;
-        for (int32_t y = 0; y < surface.height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(surface.data + int64_t(y) * surface.pitch);
-            for (int32_t x = 0; x < surface.width; ++x)
-                picture.pixels.push_back(row[x] | 0xFF000000u);
-        }
-        display.UnlockScreen();
-        display.SwapScreen();
-        return picture;
-    }
-};
+class FrontEndPictureXvfbTest : public FrontEndPictureFixture {};
 
 TEST_F(FrontEndPictureXvfbTest, PlainStartShowsTheMainMenuInARealWindow)
 {
@@ -72,7 +46,7 @@ TEST_F(FrontEndPictureXvfbTest, PlainStartShowsTheMainMenuInARealWindow)
     ShowMainMenu();
     MoveTo(2, 2);
     Frame();
-    const goldentest::Picture drawn = DrawAndShowFrontEnd();
+    const goldentest::Picture drawn = DrawFrontEnd(true);
     for (int32_t pump = 0; pump < 10; ++pump)
         PumpMessages();
     goldentest::Picture root;
