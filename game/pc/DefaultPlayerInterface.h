@@ -88,6 +88,13 @@ public:
     // Allocation of the attach buffers (a test may refuse one).
     virtual uint8_t* AllocateBuffer(int32_t bytes);
 
+    // --- Pointer: cursor and highlight, the hand's pending list, map tools ---
+
+    // --- Control panel: pages, drawing and the creature page ---
+
+    // --- Input: the remaining frame steps and drawing of text bitmaps ---
+
+
     // --- State (presentation only: never saved or checksummed) ---
     uint32_t IssuedCommandCount = 0;
     uint32_t SoundBanks[5] = {};         // two spare, then the three banks loaded on attach
@@ -152,6 +159,13 @@ public:
     int32_t FrontEndReturnWindow = 0;
     int32_t PickFilter = 0;
     int32_t Attached = 0;
+
+    // Pointer state.
+
+    // Control panel state.
+
+    // Further input state.
+
 
 private:
     // What Attach built, for the undo in detach order.
