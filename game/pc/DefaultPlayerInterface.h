@@ -128,7 +128,18 @@ public:
     uint8_t* MinimapColours = nullptr;
     uint8_t AbilityByte = 0;
     uint8_t EscResume = 0;
-    int32_t ToolState = 0;
+    // The map tool (shared by the pointer, the panel and the input step).
+    int32_t ToolState = 0;               // 0 hand, 1 tag drag, 3 room, 4 sell, 5 special object on a target, 6 door, 7 trap, 8 spell, 10 query
+    int32_t ReturnTool = 0;              // tool to return to when a tag drag ends (0, or 3 from the room tool)
+    uint8_t SavedRoomType = 0;           // room type kept while a tag drag interrupts the room tool
+    int32_t ToolValue = 0;               // cost (negative) or gain (positive) shown by the cursor
+    int32_t DragStartColumn = 0;         // tools 6-8: low byte the chosen type; tool 5: low 16 bits the object's tag
+    uint8_t SpecialObjectType = 0;       // tool 5: 127 or 140
+    int32_t DragStartRow = 0;
+    int32_t DragMode = 0;                // 0 none; 1 dragging (tag drag: 1 tag, 2 untag)
+    uint8_t ToolRoomType = 0;            // the room tool's room type
+    uint16_t QueriedCreature = 0;        // tag of the creature the query tool shows
+    int32_t ToolCursorState = 0;         // the cursor state a tool asks for (0 none)
     ChatLine ChatLines[kChatLineCount];
     int32_t ChatRedraw = 0;
     TextBitmap Subtitle;
