@@ -262,8 +262,8 @@ void OnCreatureCellPress(int32_t param1, int32_t param2, void* owner)
         return;
     panel::EndTool(face);
     const uint32_t modifiers = GetModifierKeys() & kKeyModifierMask;
-    const bool lowest = CDefaultPlayerInterface::IsActionHeld(kBindingLowestLevel, modifiers, 1) != 0;
-    const bool highest = !lowest && CDefaultPlayerInterface::IsActionHeld(kBindingHighestLevel, modifiers, 1) != 0;
+    const bool lowest = CDefaultPlayerInterface::IsActionHeld(kBindingLowestLevel, modifiers, 0) != 0;
+    const bool highest = !lowest && CDefaultPlayerInterface::IsActionHeld(kBindingHighestLevel, modifiers, 0) != 0;
     const int32_t column = PressColumn(face, param1);
     if (!lowest && !highest) {
         face.PickUpNextCreatureOfType(column, param2);
