@@ -768,6 +768,19 @@ void CDefaultPlayerInterface::ViewNextTrapOfType(uint8_t type)
         ViewNext(*this, player->ThingsOwnedList[kThingTrap], &ReadThing<CTrap>, type, LastViewedTrapTag);
 }
 
+int32_t CDefaultPlayerInterface::PanelViewKey(uint32_t key, uint32_t modifiers)
+{
+    if (IsActionKey(key, 39, modifiers, 0)) {
+        OnHeartIconRightPress(0, 0, this);
+        return 1;
+    }
+    if (IsActionKey(key, 42, modifiers, 0)) {
+        ViewNextRoomOfType(3);
+        return 1;
+    }
+    return 0;
+}
+
 // ---- Scrolling and tabs ---------------------------------------------------------------------
 
 void OnPageScrollButtonPress(int32_t param1, int32_t param2, void* owner)

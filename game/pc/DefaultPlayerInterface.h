@@ -18,6 +18,7 @@
 class CCamera;
 class CCreature;
 struct CFixedVector;
+struct GuiSpriteSet;
 class CPlayer;
 class CWorld;
 
@@ -124,6 +125,9 @@ public:
     void ViewNextRoomOfType(uint8_t type);
     void ViewNextDoorOfType(uint8_t type);
     void ViewNextTrapOfType(uint8_t type);
+    // Key actions 39 (view the heart) and 42 (the next room of type 3); 1
+    // when the key was one of them.
+    int32_t PanelViewKey(uint32_t key, uint32_t modifiers);
     // Clears the world's pending tutorial event when it is (kind, value).
     void ClearTutorialEvent(int32_t kind, int32_t value);
     // Creature page.
@@ -141,6 +145,15 @@ public:
                     int32_t fieldDigits, int32_t large);
     void DrawManaNumber(int32_t value, int32_t x, int32_t y, const uint8_t colour[4], int32_t signKind);
     void DrawPayDayClock(int32_t x, int32_t y);
+    // A sprite over a virtual rectangle in a colour (red, green, blue,
+    // alpha) at a layer 1 to 9; flag 8 adds it. Nothing for a reference
+    // that names no resource.
+    void DrawPanelSprite(const ResourceReference& sprite, const QvRect& rect, const uint8_t colour[4], uint32_t flags,
+                         int32_t layer);
+    // GUI sprite set entry, or none.
+    const ResourceReference* GuiSprite(int32_t index) const;
+    void DrawBar(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t marked);
+    void DrawFramedBox(const QvRect& screen, int32_t layer);
     // The tutorial flash phase: (ms / 500) mod 2.
     static int32_t FlashPhase(uint32_t ms) { return int32_t((ms / 500) % 2); }
 
@@ -257,6 +270,8 @@ public:
     int32_t PanelCreatureRecords[256][28] = {};
     uint16_t LastPickedCreatureTags[256] = {};   // by creature type id
     uint16_t LastViewedCreatureTag = 0;
+    // The GUI sprite set the GUI set-up loads (none until then).
+    GuiSpriteSet* GuiSprites = nullptr;
     // Drawing: the four digit sets (normal, mana, low resolution, recharge).
     ResourceReference DigitSprites[4][10] = {};
     int32_t DigitSpritesLoaded = 0;

@@ -15,22 +15,7 @@ namespace {
 } // namespace
 
 // Panel and interface drawing: sprite buttons, tabs, frames, sliders, scroll bars and list rows.
-void DrawAllyWindowButton(CButton*, void*) {}
-void DrawDialogFrame(CWindow*, void*) {}
-void DrawGoldCounter(CButton*, void*) {}
-void DrawMinimapFrame(CButton*, void*) {}
-void DrawPanelItem(CButton*, void*) {}
-void DrawPanelTab(CButton*, void*) {}
-void DrawPanelTabBar(CWindow*, void*) {}
-void DrawScrollBar(CButton*, void*) {}
-void DrawSliderWithRange(CButton*, void*) {}
-void DrawSpriteButton(CButton*, void*) {}
 void OnListRowFrame(CButton*, void*) {}
-
-// Creature page and creature group pages.
-void DrawCreatureCountCell(CButton*, void*) {}
-void DrawCreaturePanelModeButton(CButton*, void*) {}
-void DrawCreaturePanelModeIcon(CButton*, void*) {}
 
 // Pointer information line.
 void DrawInfoLine(CButton*, void*) {}

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "library/KeyTable.h"
+
 namespace {
 
 using cptest::ControlPanelTest;
@@ -509,6 +513,22 @@ TEST_F(ControlPanelTest, SellButtonChoosesTheSellTool)
     EXPECT_EQ(face->ToolState, 4);
     EXPECT_EQ(face->DragMode, 0);
     EXPECT_EQ(Issued(), (std::vector<std::string>{"114:0,255,0"}));
+}
+
+TEST_F(ControlPanelTest, KeyActionsViewTheHeartAndTheNextRoomOfType3)
+{
+    KeyBinding keys[kKeyTableSlots];
+    std::copy(std::begin(GetSettings().Player.KeyTable), std::end(GetSettings().Player.KeyTable), keys);
+    SetDefaultKeyBindings(GetSettings().Player.KeyTable, false);
+    world.player.DungeonHeartPosition[0] = 3;
+    world.player.DungeonHeartPosition[1] = 4;
+    OwnRoom(3, 9, 8);
+    EXPECT_EQ(face->PanelViewKey(35, 0), 1);     // H
+    EXPECT_EQ(face->PanelViewKey(25, 0), 1);     // P
+    EXPECT_EQ(face->PanelViewKey(25, 2), 0);     // Ctrl+P is another action
+    EXPECT_EQ(Issued(), (std::vector<std::string>{"4:" + std::to_string((4 << 16) | 3) + ",0,0",
+                                                  "4:" + std::to_string((8 << 16) | 9) + ",0,0"}));
+    std::copy(std::begin(keys), std::end(keys), GetSettings().Player.KeyTable);
 }
 
 } // namespace
