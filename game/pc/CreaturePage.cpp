@@ -33,8 +33,7 @@ int32_t WorldCreatureTypes(CDefaultPlayerInterface& face)
 
 int32_t ActivityOf(const CCreature& creature)
 {
-    const int32_t activity = creature.State.GetActivityIndex();
-    return activity >= 0 && activity < panel::kCountCategories ? activity : 0;
+    return creature.State.GetActivityIndex();
 }
 
 // The player's creatures in list order until visit answers false; the next
@@ -107,6 +106,12 @@ void CDefaultPlayerInterface::CountPanelCreatures()
     if (!player || !World)
         return;
     PanelCreatureTypeCount = player->NumberOfCreatureTypes;
+    // The player's creatures of each type, counted in one walk of its list.
+    int32_t ofType[256] = {};
+    WalkCreatures(player->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
+        ++ofType[creature.TypeId];
+        return true;
+    });
     // Row of each type id; 0 for a type not listed.
     uint8_t rowOf[256] = {};
     PanelCreatureTypeIds[1] = LeadCreatureTypeId;
@@ -117,15 +122,14 @@ void CDefaultPlayerInterface::CountPanelCreatures()
         const CreatureTypeData* record = World->GetCreatureType(id);
         if (record && (record->TypeFlags & kCreatureTypeNotListed))
             continue;
-        if (id == 0 || id == LeadCreatureTypeId || rowOf[id] != 0 || !World->HasCreatureType(id) ||
-            player->GetNumberOfCreaturesOfType(id) <= 0)
+        if (id == 0 || id == LeadCreatureTypeId || rowOf[id] != 0 || !World->HasCreatureType(id) || ofType[id] <= 0)
             continue;
         PanelCreatureTypeIds[next] = id;
         rowOf[id] = uint8_t(next);
         ++next;
     }
     for (int32_t k = 1; k < next; ++k)
-        PanelCreatureRecords[k][0] = player->GetNumberOfCreaturesOfType(uint8_t(PanelCreatureTypeIds[k]));
+        PanelCreatureRecords[k][0] = ofType[uint8_t(PanelCreatureTypeIds[k])];
     WalkCreatures(player->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
         int32_t* row = PanelCreatureRecords[rowOf[creature.TypeId]];
         if (creature.State.CurrentState == panel::kCreatureStateGone ||
@@ -133,7 +137,11 @@ void CDefaultPlayerInterface::CountPanelCreatures()
             --row[0];
             return true;
         }
-        ++row[ActivityOf(creature)];
+        // An activity beyond the row's 28 counters (a worker's releasing
+        // group answers 29) is counted in no activity column.
+        const int32_t activity = ActivityOf(creature);
+        if (activity >= 0 && activity < panel::kCountCategories)
+            ++row[activity];
         const int32_t anger = creature.State.Anger.State;
         ++row[anger == 1 ? 26 : anger == 2 ? 25 : 27];
         return true;

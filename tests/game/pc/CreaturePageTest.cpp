@@ -264,4 +264,22 @@ TEST_F(CreaturePageTest, RightPressesViewTheNextCreature)
     EXPECT_EQ(face->LastViewedCreatureTag, 0);
 }
 
+TEST_F(CreaturePageTest, AnActivityBeyondTheCountersIsCountedInNoColumn)
+{
+    const int32_t releasing = StateWithActivity(29);
+    ASSERT_GT(releasing, 0);
+    OwnCreature(2, releasing, 0);
+    OwnCreature(4, idle, 0);
+    world.player.NumberOfCreatureTypes = 2;
+    face->CountPanelCreatures();
+    const int32_t* row = face->PanelCreatureRecords[2];
+    EXPECT_EQ(row[0], 1);
+    for (int32_t column : {1, 2, 3, 4, 5, 20, 21, 22})
+        EXPECT_EQ(row[column], 0) << column;
+    EXPECT_EQ(row[27], 1);
+    // The next row keeps only its own creature.
+    EXPECT_EQ(face->PanelCreatureRecords[3][0], 1);
+    EXPECT_EQ(face->PanelCreatureRecords[3][1], 0);
+}
+
 } // namespace
