@@ -810,8 +810,10 @@ void OnPanelTabPress(int32_t param1, int32_t param2, void* owner)
     const int32_t page = param2;
     if (page < panel::kRoomsPage || page > panel::kCreaturePage)
         return;
-    if (param1 != 0)
+    if (param1 != 0) {
         face.IssueGuiEventCommand(0, param1);
+        face.ClearTutorialEvent(0, param1);
+    }
     if (!face.PanelOpen) {
         TogglePanel(0, 0, owner);
         if (param1 >= 248 && param1 <= 251)

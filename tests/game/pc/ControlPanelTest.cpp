@@ -531,4 +531,24 @@ TEST_F(ControlPanelTest, KeyActionsViewTheHeartAndTheNextRoomOfType3)
     std::copy(std::begin(keys), std::end(keys), GetSettings().Player.KeyTable);
 }
 
+TEST_F(ControlPanelTest, UsingAFlashingElementClearsItsEventAndMovesNoChecksum)
+{
+    FillTypes();
+    BuildGui();
+    face->PlacePanel();
+    world.PendingEvent.Kind = 0;
+    world.PendingEvent.Value = 249;
+    const uint32_t before = world.ComputeChecksum();
+    OnPanelTabPress(251, 1, face.get());     // another tab: the event stays
+    EXPECT_EQ(world.PendingEvent.Kind, 0);
+    OnPanelTabPress(249, 3, face.get());
+    EXPECT_EQ(world.PendingEvent.Kind, kNoPendingWorldEvent);
+    EXPECT_EQ(world.ComputeChecksum(), before);
+    world.PendingEvent.Kind = 0;
+    world.PendingEvent.Value = 243;
+    OnGoldCounterPress(0, 0, face.get());
+    EXPECT_EQ(world.PendingEvent.Kind, kNoPendingWorldEvent);
+    EXPECT_EQ(world.ComputeChecksum(), before);
+}
+
 } // namespace
