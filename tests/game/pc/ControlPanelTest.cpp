@@ -551,4 +551,44 @@ TEST_F(ControlPanelTest, UsingAFlashingElementClearsItsEventAndMovesNoChecksum)
     EXPECT_EQ(world.ComputeChecksum(), before);
 }
 
+TEST_F(ControlPanelTest, SpellCellStatesByAvailabilityAndMana)
+{
+    FillTypes();
+    world.player.SetUmbrexSpellAvailability(8, 4);
+    world.player.SetUmbrexSpellAvailability(6, 2);
+    BuildGui();
+    face->PanelOpen = 1;
+    Window(2)->Width = 1864;
+    Window(2)->Height = 300;
+    face->LayoutPanelGrid(Window(2));
+    ASSERT_EQ(face->PageItemCount[2], 3);
+    world.player.CurrentMana = 0;
+    // Spell 1 unaffordable but choosable, 8 of code 4 and 6 researchable
+    // inactive, the fourth cell empty.
+    std::vector<int32_t> states;
+    for (int32_t n = 0; n < 4; ++n) {
+        CButton* cell = Gadget(2, 2 + n);
+        cell->Hover = 1;
+        OnSpellItemFrame(cell, face.get());
+        states.push_back(cell->Enabled);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 2, 0}));
+    EXPECT_EQ(face->HoveredItemKind, 1);
+    EXPECT_EQ(face->HoveredItemIndex, 1);
+}
+
+TEST_F(ControlPanelTest, ANarrowCreaturePageHasNoColumns)
+{
+    BuildGui();
+    face->PanelOpen = 1;
+    CWindow* icons = Window(5);
+    icons->Width = 300;
+    face->LayoutPanelGrid(icons);
+    EXPECT_EQ(face->PageColumns[5], 0);
+    face->LayoutCreatureWindows(7, 1, 344, 244);
+    EXPECT_EQ(icons->Width, 0);
+    for (CButton* cell = Window(7)->FirstGadget; cell; cell = cell->Next)
+        EXPECT_EQ(cell->Enabled, 0);
+}
+
 } // namespace
