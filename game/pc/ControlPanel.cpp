@@ -6,12 +6,12 @@
 // space.
 #include <cstdint>
 
+#include "game/creatures/Creature.h"
 #include "game/gui/GadgetSounds.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/ControlPanelInternal.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/pc/InGameCallbacks.h"
-#include "game/creatures/Creature.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
 #include "game/rooms/RoomDefinition.h"
