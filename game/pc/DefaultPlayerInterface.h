@@ -11,10 +11,14 @@
 #include "game/gui/GuiManager.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
+#include "game/world/ResourceReference.h"
 #include "library/CommandList.h"
 #include "library/gfx/InputEvents.h"
 
 class CCamera;
+class CCreature;
+struct CFixedVector;
+struct GuiSpriteSet;
 class CPlayer;
 class CWorld;
 
@@ -91,6 +95,67 @@ public:
     // --- Pointer: cursor and highlight, the hand's pending list, map tools ---
 
     // --- Control panel: pages, drawing and the creature page ---
+    // Queues player command 114 with (value1, value2, 0): level scripts
+    // follow the player's GUI presses through it.
+    int32_t IssueGuiEventCommand(int32_t value1, int32_t value2);
+    // How many items each page lists now (walked in panel order).
+    int32_t CountListedRooms();
+    int32_t CountListedSpells();             // spells, then the specials
+    int32_t CountListedDoors();
+    int32_t CountListedTraps();
+    // The type at a 1-based panel index: 1 with type set, or 0 with type 0.
+    int32_t FindRoomTypeAtPanelIndex(int32_t index, uint8_t& type);
+    int32_t FindSpellTypeAtPanelIndex(int32_t index, uint8_t& type);
+    int32_t FindDoorTypeAtPanelIndex(int32_t index, uint8_t& type);
+    int32_t FindTrapTypeAtPanelIndex(int32_t index, uint8_t& type);
+    // The special objects listed after the spells: objects of a type with
+    // flag value 4 lying in the player's rooms of type 6.
+    int32_t CountSpecials(CPlayer* player);
+    int32_t IsSpecialPanelIndex(int32_t index);
+    // The tag of the special at a spells-page index, 0 none.
+    uint16_t FindSpecialAtPanelIndex(int32_t index);
+    // The listed spells only (no specials).
+    int32_t CountListedSpellTypes();
+    void LayoutPanel();
+    void LayoutPanelPages();
+    void LayoutPanelGrid(CWindow* window);
+    void PlacePanel();
+    // Queues command 4 with the point's tile when the point is on the map.
+    void MoveViewToPoint(const CFixedVector& point);
+    void ViewNextRoomOfType(uint8_t type);
+    void ViewNextDoorOfType(uint8_t type);
+    void ViewNextTrapOfType(uint8_t type);
+    // Key actions 39 (view the heart) and 42 (the next room of type 3); 1
+    // when the key was one of them.
+    int32_t PanelViewKey(uint32_t key, uint32_t modifiers);
+    // Clears the world's pending tutorial event when it is (kind, value).
+    void ClearTutorialEvent(int32_t kind, int32_t value);
+    // Creature page.
+    void CountPanelCreatures();
+    static int32_t IsCreatureInCategory(uint8_t type, int32_t activity, int32_t category, const CCreature& creature);
+    void LayoutCreatureWindows(int32_t firstWindow, int32_t windowCount, int32_t rowHeight, int32_t cellHeight);
+    void PickUpNextCreatureOfType(int32_t column, int32_t category);
+    void ViewNextCreatureOfType(uint8_t type);
+    void ViewNextCreatureInCategory(uint8_t type, int32_t category);
+    // The creature type of a creature-page column (0 none).
+    uint8_t PanelColumnType(int32_t column) const;
+    // Drawing.
+    int32_t LoadDigitSprites();
+    void DrawNumber(int64_t value, int32_t x, int32_t y, const uint8_t colour[4], int32_t rightAlign,
+                    int32_t fieldDigits, int32_t large);
+    void DrawManaNumber(int32_t value, int32_t x, int32_t y, const uint8_t colour[4], int32_t signKind);
+    void DrawPayDayClock(int32_t x, int32_t y);
+    // A sprite over a virtual rectangle in a colour (red, green, blue,
+    // alpha) at a layer 1 to 9; flag 8 adds it. Nothing for a reference
+    // that names no resource.
+    void DrawPanelSprite(const ResourceReference& sprite, const QvRect& rect, const uint8_t colour[4], uint32_t flags,
+                         int32_t layer);
+    // GUI sprite set entry, or none.
+    const ResourceReference* GuiSprite(int32_t index) const;
+    void DrawBar(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t marked);
+    void DrawFramedBox(const QvRect& screen, int32_t layer);
+    // The tutorial flash phase: (ms / 500) mod 2.
+    static int32_t FlashPhase(uint32_t ms) { return int32_t((ms / 500) % 2); }
 
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
 
@@ -174,6 +239,44 @@ public:
     // Pointer state.
 
     // Control panel state.
+    uint8_t PanelOpen = 0;
+    int32_t PanelTop = 1772;             // virtual units
+    uint8_t PinnedPageCount = 0;
+    uint8_t PagePinned[4] = {};          // pages 1 to 4
+    int32_t PageOpen[4] = {};            // pages to show again when the panel reopens
+    // By page window 0 to 5.
+    int32_t PageCells[6] = {};
+    int32_t PageItemCount[6] = {};
+    int32_t PageScroll[6] = {};          // first visible column
+    int32_t PageColumns[6] = {};
+    int32_t PageRows[6] = {};
+    uint8_t DoorsListed = 0;
+    uint8_t TrapsListed = 0;
+    uint8_t RoomsListed = 0;
+    uint8_t SpellsListed = 0;
+    int32_t CreaturePanelMode = 0;       // 0 totals, 1 jobs, 2 fights, 3 moods
+    int32_t HoveredItemKind = 6;         // 0 room, 1 spell or special, 2 door, 3 trap, 4 creature, 5 message tab, 6 none
+    int32_t HoveredItemIndex = 0;
+    uint16_t LastViewedRoomTag = 0;
+    uint16_t LastViewedDoorTag = 0;
+    uint16_t LastViewedTrapTag = 0;
+    int8_t MinimapZoom = 0;              // -1 .. 4
+    uint32_t SpellSelectSound = 0;       // handle of the last spell selection sample
+    // Creature page: entry 0 is 0, entry 1 the lead type, then the listed
+    // types; ids are bytes, so 256 entries hold every world.
+    uint8_t LeadCreatureTypeId = 0;
+    uint8_t PanelCreatureTypeCount = 0;  // the player's creature-type count, copied at each refill
+    int32_t PanelCreatureTypeIds[256] = {};
+    int32_t PanelCreatureRecords[256][28] = {};
+    uint16_t LastPickedCreatureTags[256] = {};   // by creature type id
+    uint16_t LastViewedCreatureTag = 0;
+    // The GUI sprite set the GUI set-up loads (none until then).
+    GuiSpriteSet* GuiSprites = nullptr;
+    // Drawing: the four digit sets (normal, mana, low resolution, recharge).
+    ResourceReference DigitSprites[4][10] = {};
+    int32_t DigitSpritesLoaded = 0;
+    int32_t PayDayWarningLatch = 0;
+    int32_t LastFlashPhase = 0;
 
     // Further input state.
 

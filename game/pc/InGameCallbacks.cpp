@@ -14,48 +14,8 @@ namespace {
 
 } // namespace
 
-// Control panel: pages, tabs, minimap and top-bar buttons.
-int32_t CountPanelItems(CWindow*, int32_t, void*) { return 0; }
-void OnGoldCounterPress(int32_t, int32_t, void*) {}
-void OnHeartIconRightPress(int32_t, int32_t, void*) {}
-void OnMinimapZoomInPress(int32_t, int32_t, void*) {}
-void OnMinimapZoomOutPress(int32_t, int32_t, void*) {}
-void OnPageScrollButtonFrame(CButton*, void*) {}
-void OnPageScrollButtonPress(int32_t, int32_t, void*) {}
-void OnPanelTabFrame(CButton*, void*) {}
-void OnPanelTabPress(int32_t, int32_t, void*) {}
-void OnRoomItemFrame(CButton*, void*) {}
-void OnRoomItemPress(int32_t, int32_t, void*) {}
-void OnRoomItemRightPress(int32_t, int32_t, void*) {}
-void OnSellButtonPress(int32_t, int32_t, void*) {}
-void OnSpellItemFrame(CButton*, void*) {}
-void OnSpellItemPress(int32_t, int32_t, void*) {}
-void OnWorkshopItemFrame(CButton*, void*) {}
-void OnWorkshopItemPress(int32_t, int32_t, void*) {}
-void OnWorkshopItemRightPress(int32_t, int32_t, void*) {}
-void TogglePanel(int32_t, int32_t, void*) {}
-
 // Panel and interface drawing: sprite buttons, tabs, frames, sliders, scroll bars and list rows.
-void DrawAllyWindowButton(CButton*, void*) {}
-void DrawDialogFrame(CWindow*, void*) {}
-void DrawGoldCounter(CButton*, void*) {}
-void DrawMinimapFrame(CButton*, void*) {}
-void DrawPanelItem(CButton*, void*) {}
-void DrawPanelTab(CButton*, void*) {}
-void DrawPanelTabBar(CWindow*, void*) {}
-void DrawScrollBar(CButton*, void*) {}
-void DrawSliderWithRange(CButton*, void*) {}
-void DrawSpriteButton(CButton*, void*) {}
 void OnListRowFrame(CButton*, void*) {}
-
-// Creature page and creature group pages.
-void DrawCreatureCountCell(CButton*, void*) {}
-void DrawCreaturePanelModeButton(CButton*, void*) {}
-void DrawCreaturePanelModeIcon(CButton*, void*) {}
-void OnCreatureCellFrame(CButton*, void*) {}
-void OnCreatureCellPress(int32_t, int32_t, void*) {}
-void OnCreatureCellRightPress(int32_t, int32_t, void*) {}
-void OnCreaturePanelModePress(int32_t, int32_t, void*) {}
 
 // Pointer information line.
 void DrawInfoLine(CButton*, void*) {}

@@ -1,16 +1,17 @@
 #pragma once
 // The callbacks the in-game window table puts on its windows and gadgets,
 // under the names the table gives them. Each takes the GUI's opaque owner,
-// the in-game interface object. Until the panel, set-up, minimap, message,
-// information and options code fills them, their bodies do nothing, the
-// counts answer 0 (a repeating window keeps its description's one cell) and
-// the row texts answer none.
+// the in-game interface object; the control panel's (ControlPanel.cpp,
+// CreaturePage.cpp, PanelDrawing.cpp) do nothing with none. Until the
+// set-up, minimap, message, information and options code fills the others,
+// their bodies do nothing, the list counts answer 0 and the row texts
+// answer none.
 #include <cstdint>
 
 #include "game/gui/GuiDescriptions.h"
 
 // Control panel: pages, tabs, minimap and top-bar buttons.
-int32_t CountPanelItems(CWindow* window, int32_t zero, void* owner);
+int32_t CountPanelItems(CWindow* window, int32_t mode, void* owner);
 void OnGoldCounterPress(int32_t param1, int32_t param2, void* owner);
 void OnHeartIconRightPress(int32_t param1, int32_t param2, void* owner);
 void OnMinimapZoomInPress(int32_t param1, int32_t param2, void* owner);

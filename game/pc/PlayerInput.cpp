@@ -645,6 +645,8 @@ void CDefaultPlayerInterface::ViewKey(uint32_t key, uint32_t modifiers)
             return;
         }
     }
+    if (PanelViewKey(key, modifiers))
+        return;
     if (IsActionKey(key, 38, modifiers, 0)) {
         ToggleGui();
         return;

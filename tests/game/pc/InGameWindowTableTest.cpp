@@ -92,8 +92,8 @@ TEST_F(InGameTableBuiltTest, FiftyTwoWindowsWithTheDeclaredCounts)
     EXPECT_EQ(rect.right - rect.left, 0);
     EXPECT_EQ(rect.bottom - rect.top, 0);
     EXPECT_EQ(four->FirstGadget, nullptr);
-    // CountPanelItems answers 0 until the panel counts: each repeating page
-    // keeps its description's gadgets.
+    // With no interface as the owner CountPanelItems answers 0: each
+    // repeating page keeps its description's gadgets.
     const std::pair<int32_t, int32_t> kept[] = {{1, 3}, {2, 3}, {3, 3}, {7, 1}, {8, 1}, {17, 1}, {42, 30}, {39, 18}};
     for (const auto& [id, gadgets] : kept)
         EXPECT_EQ(InGameTableGadgetCount(manager.FindWindow(id)), gadgets) << "window " << id;
