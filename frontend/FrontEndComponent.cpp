@@ -14,6 +14,9 @@
 #include "library/gfx/ScreenSurface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Sleep.h"
+#include "sound/SoundSystem.h"
+#include "sound/SpeechSystem.h"
+#include "sound/SysCommand.h"
 
 using namespace frontend_screens;
 
@@ -228,6 +231,8 @@ void CFrontEndComponent::RunIteration()
         if (FrameSkip != 1) {
             const uint32_t now = GetTimerMilliseconds();
             if (int32_t(now - NextDrawTime) >= 0) {
+                int32_t soundResult = 0;
+                GetSoundSystem()->ExecuteCommand(&soundResult, QvSysCommand::Process());
                 if (DrawFrame())
                     GetDisplay().SwapScreen();
                 NextDrawTime = now + kFrontEndDrawIntervalMs;
@@ -276,6 +281,32 @@ void CFrontEndComponent::Draw()
 void CFrontEndComponent::UpdateIdle()
 {
     FrontEndUpdateState(*this);
+}
+
+void CFrontEndComponent::SoundUpkeep()
+{
+    // The front end's music plays at the full level of the loop.
+    constexpr int32_t kFrontEndMusicLevel = 255;
+    CSoundSystemInterface* sound = GetSoundSystem();
+    sound->SetMusicLevel(kFrontEndMusicLevel);
+    GetSpeechSystem().Update(1);
+    sound->Update();
+    int32_t result = 0;
+    sound->ExecuteCommand(&result, QvSysCommand::Process());
+}
+
+void CFrontEndComponent::InputMethodStep()
+{
+    if (Gui.IsTextEntryActive()) {
+        if (!ImeAttached)
+            ImeAttached = (AttachInputMethod && AttachInputMethod() == 0) ? 1 : 0;
+    } else if (ImeAttached) {
+        if (DetachInputMethod)
+            DetachInputMethod();
+        ImeAttached = 0;
+    }
+    // Every frame, so that the candidates go when the entry ends.
+    PlaceCandidateWindow(*this);
 }
 
 CWindow* CFrontEndComponent::FindVisibleWindow() const
