@@ -269,6 +269,11 @@ int32_t CFrontEndComponent::DrawFrame()
         BackgroundPending = 0;
     }
     Gui.Draw(this);
+    if (ImeAttached) {
+        constexpr int32_t kCandidateWindow = 47;
+        if (CWindow* candidates = Gui.FindWindow(kCandidateWindow); candidates && candidates->Visible)
+            DrawCandidateList(*this);
+    }
     display.UnlockScreen();
     return 1;
 }

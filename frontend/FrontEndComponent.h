@@ -112,7 +112,7 @@ public:
     int32_t NetworkSessionActive = 0;
     int32_t LocalNetworkState = 0;   // the local player's host bits when last stored
     int32_t SelectedRow = -1;        // the selected row of the current list
-    int32_t ImeAttached = 0;
+    int32_t ImeAttached = 0;         // the input method is attached to the main window
     int32_t LevelPictureFlags[2] = {};
     int32_t CursorRestore = 0;       // the software cursor's background restore
     int32_t Entered = 0;             // between Enter and Leave

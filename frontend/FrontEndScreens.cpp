@@ -39,6 +39,7 @@ void ShowBriefing(CFrontEndComponent&, int32_t) {}
 void ShowResult(CFrontEndComponent&, int32_t) {}
 void ShowLevelClosingText(CFrontEndComponent&, int32_t) {}
 void SetResultScrollRange(CFrontEndComponent&) {}
+void DrawCandidateList(CFrontEndComponent&) {}
 
 void PlaceCandidateWindow(CFrontEndComponent& frontEnd)
 {

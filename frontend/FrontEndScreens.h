@@ -39,6 +39,9 @@ void SetResultScrollRange(CFrontEndComponent& frontEnd);
 // active text input (above it from virtual y 800) while the input method
 // offers candidates, hidden when it offers none or no entry runs.
 void PlaceCandidateWindow(CFrontEndComponent& frontEnd);
+// Draws the candidate rows over window 47 (a renderer of the front end's
+// menu items, not built yet: draws nothing).
+void DrawCandidateList(CFrontEndComponent& frontEnd);
 // Lists and levels.
 void BuildLevelLists(CFrontEndComponent& frontEnd);
 void FreeLevelLists(CFrontEndComponent& frontEnd);
