@@ -290,7 +290,8 @@ void CFrontEndComponent::UpdateIdle()
 
 void CFrontEndComponent::SoundUpkeep()
 {
-    // The front end's music plays at the full level of the loop.
+    // Level 255 gives the game's music loop no loudness: the front end
+    // plays loops of its own.
     constexpr int32_t kFrontEndMusicLevel = 255;
     CSoundSystemInterface* sound = GetSoundSystem();
     sound->SetMusicLevel(kFrontEndMusicLevel);

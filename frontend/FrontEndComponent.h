@@ -62,8 +62,9 @@ public:
 
     // Idle movies (not built yet) and the per-frame state machine.
     void UpdateIdle();
-    // The state machine's sound upkeep, once a frame: music level 255, the
-    // speech, the sound system and its engine's per-frame service.
+    // The state machine's sound upkeep, once a frame: music level 255 (the
+    // game's music loop silent), the speech, the sound system and its
+    // engine's per-frame service.
     void SoundUpkeep();
     // The state machine's input-method step, once a frame: attached while a
     // text entry runs (window 47 placed for its candidates), detached

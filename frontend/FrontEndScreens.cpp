@@ -71,6 +71,7 @@ void PlaceCandidateWindow(CFrontEndComponent& frontEnd)
     window->Y = rect.top < kBelowUpTo ? rect.top + kBelowGap : rect.top - kAboveGap;
     window->Visible = 1;
 }
+
 void BuildLevelLists(CFrontEndComponent&) {}
 void FreeLevelLists(CFrontEndComponent&) {}
 void RefreshSavedGameList(CFrontEndComponent&) {}
