@@ -14,6 +14,9 @@
 #include "library/gfx/ScreenSurface.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Sleep.h"
+#include "sound/SoundSystem.h"
+#include "sound/SpeechSystem.h"
+#include "sound/SysCommand.h"
 
 using namespace frontend_screens;
 
@@ -228,6 +231,8 @@ void CFrontEndComponent::RunIteration()
         if (FrameSkip != 1) {
             const uint32_t now = GetTimerMilliseconds();
             if (int32_t(now - NextDrawTime) >= 0) {
+                int32_t soundResult = 0;
+                GetSoundSystem()->ExecuteCommand(&soundResult, QvSysCommand::Process());
                 if (DrawFrame())
                     GetDisplay().SwapScreen();
                 NextDrawTime = now + kFrontEndDrawIntervalMs;
@@ -264,6 +269,11 @@ int32_t CFrontEndComponent::DrawFrame()
         BackgroundPending = 0;
     }
     Gui.Draw(this);
+    if (ImeAttached) {
+        constexpr int32_t kCandidateWindow = 47;
+        if (CWindow* candidates = Gui.FindWindow(kCandidateWindow); candidates && candidates->Visible)
+            DrawCandidateList(*this);
+    }
     display.UnlockScreen();
     return 1;
 }
@@ -276,6 +286,33 @@ void CFrontEndComponent::Draw()
 void CFrontEndComponent::UpdateIdle()
 {
     FrontEndUpdateState(*this);
+}
+
+void CFrontEndComponent::SoundUpkeep()
+{
+    // Level 255 gives the game's music loop no loudness: the front end
+    // plays loops of its own.
+    constexpr int32_t kFrontEndMusicLevel = 255;
+    CSoundSystemInterface* sound = GetSoundSystem();
+    sound->SetMusicLevel(kFrontEndMusicLevel);
+    GetSpeechSystem().Update(1);
+    sound->Update();
+    int32_t result = 0;
+    sound->ExecuteCommand(&result, QvSysCommand::Process());
+}
+
+void CFrontEndComponent::InputMethodStep()
+{
+    if (Gui.IsTextEntryActive()) {
+        if (!ImeAttached)
+            ImeAttached = (AttachInputMethod && AttachInputMethod() == 0) ? 1 : 0;
+    } else if (ImeAttached) {
+        if (DetachInputMethod)
+            DetachInputMethod();
+        ImeAttached = 0;
+    }
+    // Every frame, so that the candidates go when the entry ends.
+    PlaceCandidateWindow(*this);
 }
 
 CWindow* CFrontEndComponent::FindVisibleWindow() const

@@ -62,6 +62,14 @@ public:
 
     // Idle movies (not built yet) and the per-frame state machine.
     void UpdateIdle();
+    // The state machine's sound upkeep, once a frame: music level 255 (the
+    // game's music loop silent), the speech, the sound system and its
+    // engine's per-frame service.
+    void SoundUpkeep();
+    // The state machine's input-method step, once a frame: attached while a
+    // text entry runs (window 47 placed for its candidates), detached
+    // otherwise.
+    void InputMethodStep();
     // The first visible window of the GUI list, none when all are hidden.
     CWindow* FindVisibleWindow() const;
     // Cursor, loops and campaign lights of the 3-D front end: operations
@@ -105,7 +113,7 @@ public:
     int32_t NetworkSessionActive = 0;
     int32_t LocalNetworkState = 0;   // the local player's host bits when last stored
     int32_t SelectedRow = -1;        // the selected row of the current list
-    int32_t ImeAttached = 0;
+    int32_t ImeAttached = 0;         // the input method is attached to the main window
     int32_t LevelPictureFlags[2] = {};
     int32_t CursorRestore = 0;       // the software cursor's background restore
     int32_t Entered = 0;             // between Enter and Leave
@@ -132,6 +140,13 @@ public:
     // Tests: the minimised query (default: the display's window is not
     // active).
     bool (*IsMinimised)() = nullptr;
+    // The main window's input method: attach answers 0 once attached, -1
+    // when it cannot be. This platform has none (null: attach answers -1
+    // and detach has nothing to do); tests put a fake in.
+    int32_t (*AttachInputMethod)() = nullptr;
+    void (*DetachInputMethod)() = nullptr;
+    // The candidates the input method offers now (null: none).
+    int32_t (*InputMethodCandidateCount)() = nullptr;
     // Tests: called at the end of every frame's update, over the game
     // component or by itself.
     void (*AfterFrameForTest)(CFrontEndComponent&) = nullptr;

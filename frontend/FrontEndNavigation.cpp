@@ -71,6 +71,13 @@ void BlitBackground(CFrontEndComponent& frontEnd)
         frontEnd.BackgroundPending = 1;
 }
 
+// A window change or a command ends a running text entry; the text input
+// keeps the text it had.
+void DropTextFocus(CFrontEndComponent& frontEnd)
+{
+    frontEnd.Gui.EndEntry();
+}
+
 void StoreNetworkState(CFrontEndComponent& frontEnd)
 {
     frontEnd.LocalNetworkState = NetworkSession::GetLibrary() ? NetworkSession::GetLocalPlayerState() : 0;
@@ -306,6 +313,7 @@ void ShowFrontEndWindow(CFrontEndComponent& frontEnd, int32_t show, int32_t id)
     if (!window)
         return;
     window->Visible = show;
+    DropTextFocus(frontEnd);
     if (show && frontEnd.FlatFrontEnd) {
         frontEnd.CurrentBackground = window->Extra2;
         BlitBackground(frontEnd);
@@ -314,6 +322,7 @@ void ShowFrontEndWindow(CFrontEndComponent& frontEnd, int32_t show, int32_t id)
 
 void SwitchFrontEndWindow(CFrontEndComponent& frontEnd, int32_t show, int32_t hide)
 {
+    DropTextFocus(frontEnd);
     switch (show) {
     case 10: frontEnd.FrontEndScreen = 14; break;
     case 11:
@@ -448,10 +457,11 @@ void FrontEndOpenEntryWindow(CFrontEndComponent& frontEnd)
 
 void FrontEndUpdateState(CFrontEndComponent& frontEnd)
 {
-    // Sound upkeep belongs to the front end's sounds, not built yet.
+    frontEnd.SoundUpkeep();
     CWindow* visible = frontEnd.FindVisibleWindow();
     if (!visible || visible->Id != kMessageBoxWindow)
         frontEnd.MessageBoxLatch = 0;
+    frontEnd.InputMethodStep();
 
     if (!frontEnd.EntryStepDone) {
         bool done = true;
@@ -607,6 +617,7 @@ void FrontEndCommand(int32_t value1, int32_t value2, void* owner)
     CSettings& settings = GetSettings();
     CGameSettings& game = settings.Game;
     CPlayerSettings& player = settings.Player;
+    DropTextFocus(frontEnd);
     switch (value2) {
     case 7:
         if (!frontEnd.SavedGames.empty()) {

@@ -2,6 +2,7 @@
 
 #include "frontend/FrontEndComponent.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/TextGadgets.h"
 
 int32_t FrontEndListCount(CListBox*, void*)
 {
@@ -38,6 +39,39 @@ void ShowBriefing(CFrontEndComponent&, int32_t) {}
 void ShowResult(CFrontEndComponent&, int32_t) {}
 void ShowLevelClosingText(CFrontEndComponent&, int32_t) {}
 void SetResultScrollRange(CFrontEndComponent&) {}
+void DrawCandidateList(CFrontEndComponent&) {}
+
+void PlaceCandidateWindow(CFrontEndComponent& frontEnd)
+{
+    // The window's id, and where it goes from the entry's top (virtual
+    // units): below the entry in the upper part of the screen, else above.
+    constexpr int32_t kCandidateWindow = 47;
+    constexpr int32_t kBelowUpTo = 800, kBelowGap = 160, kAboveGap = 760;
+    CWindow* window = frontEnd.Gui.FindWindow(kCandidateWindow);
+    if (!window)
+        return;
+    CTextInput* input = frontEnd.Gui.TextEntryActive ? frontEnd.Gui.TextGadget : nullptr;
+    if (!input) {
+        window->Visible = 0;
+        return;
+    }
+    const int32_t candidates = (frontEnd.ImeAttached && frontEnd.InputMethodCandidateCount)
+                                   ? frontEnd.InputMethodCandidateCount()
+                                   : 0;
+    if (window->Visible) {
+        if (candidates <= 0)
+            window->Visible = 0;
+        return;
+    }
+    if (candidates <= 0)
+        return;
+    QvRect rect;
+    input->GetRect(rect);
+    window->X = rect.left;
+    window->Y = rect.top < kBelowUpTo ? rect.top + kBelowGap : rect.top - kAboveGap;
+    window->Visible = 1;
+}
+
 void BuildLevelLists(CFrontEndComponent&) {}
 void FreeLevelLists(CFrontEndComponent&) {}
 void RefreshSavedGameList(CFrontEndComponent&) {}

@@ -35,6 +35,13 @@ void ShowBriefing(CFrontEndComponent& frontEnd, int32_t petDungeon);
 void ShowResult(CFrontEndComponent& frontEnd, int32_t kind);
 void ShowLevelClosingText(CFrontEndComponent& frontEnd, int32_t level);
 void SetResultScrollRange(CFrontEndComponent& frontEnd);
+// The input method's candidate window (47), once a frame: shown below the
+// active text input (above it from virtual y 800) while the input method
+// offers candidates, hidden when it offers none or no entry runs.
+void PlaceCandidateWindow(CFrontEndComponent& frontEnd);
+// Draws the candidate rows over window 47 (a renderer of the front end's
+// menu items, not built yet: draws nothing).
+void DrawCandidateList(CFrontEndComponent& frontEnd);
 // Lists and levels.
 void BuildLevelLists(CFrontEndComponent& frontEnd);
 void FreeLevelLists(CFrontEndComponent& frontEnd);

@@ -53,6 +53,9 @@ public:
     // Copies a wide text into the edit buffer (at most 127 characters).
     void SetText(const char16_t* text);
     int32_t IsTextEntryActive() const { return TextEntryActive || NumberEntryActive ? 1 : 0; }
+    // Ends a running text or number entry (its four flags cleared); the
+    // text gadget keeps its own text. Owners drop the text focus with it.
+    void EndEntry();
     // The first window with that Id; none when no window has it.
     CWindow* FindWindow(int32_t id) const;
 
@@ -101,8 +104,6 @@ public:
     CTextInput* TextGadget = nullptr;     // the gadget of the running entry
 
 private:
-    // Ends a running text or number entry.
-    void EndEntry();
     void AppendCharacter(char16_t character);
 
     QvRect m_topLevelArea;

@@ -574,6 +574,35 @@ TEST_F(GuiEntryTest, LengthLimitsStopTheBufferAndLongTextsKeep127Characters)
     EXPECT_EQ(BuildInput(0, -1)->LengthLimit, 16);
 }
 
+TEST_F(GuiEntryTest, AnOwnerEndsAnEntryWithoutCommittingIt)
+{
+    CTextInput* input = BuildInput(kTextInputModal, 20);
+    input->SetText(u"before");
+    GuiCalls().clear();
+    StartEntry();
+    ASSERT_EQ(m_manager->IsTextEntryActive(), 1);
+    m_manager->AllowAnyCharacter = 1;
+    Type(u"typed");
+    m_manager->EndEntry();
+    EXPECT_EQ(m_manager->IsTextEntryActive(), 0);
+    EXPECT_EQ(m_manager->ModalTextEntry, 0);
+    EXPECT_EQ(m_manager->AllowAnyCharacter, 0);
+    EXPECT_EQ(m_manager->TextCommitted, 0);
+    // The input lets the capture go at the next update, keeps its text and
+    // calls nothing; characters no longer reach the buffer.
+    Frames(1);
+    EXPECT_EQ(m_manager->ActiveGadget, nullptr);
+    EXPECT_EQ(input->Editing, 0);
+    EXPECT_EQ(std::u16string(input->GetText()), u"before");
+    EXPECT_TRUE(GuiCalls().empty());
+    Type(u"x");
+    EXPECT_EQ(std::u16string(m_manager->EditBuffer), u"beforetyped");
+    // A number entry ends the same way.
+    m_manager->NumberEntryActive = 1;
+    m_manager->EndEntry();
+    EXPECT_EQ(m_manager->IsTextEntryActive(), 0);
+}
+
 TEST_F(GuiEntryTest, AnEntryWithoutATextGadgetEndsWithEnterAndIgnoresCharacters)
 {
     BuildInput(0, 20);
