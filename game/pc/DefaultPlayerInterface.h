@@ -159,6 +159,11 @@ public:
 
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
 
+    // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
+
+    // --- Minimap, message tabs and information windows ---
+
+
 
     // --- State (presentation only: never saved or checksummed) ---
     uint32_t IssuedCommandCount = 0;
@@ -279,6 +284,11 @@ public:
     int32_t LastFlashPhase = 0;
 
     // Further input state.
+
+    // GUI set-up and head-up state.
+
+    // Minimap and message tab state.
+
 
 
 private:
