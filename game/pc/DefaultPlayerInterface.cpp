@@ -115,6 +115,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     console.NewLine();
     // 5. The GUI (fonts, set-up and cursors come with their own parts).
     Gui.CreateFromTable(GetInGameWindowTable(), this);
+    CreateGuiObjects();
     GuiBuilt = 1;
     m_built |= kStepGui;
     // 6. Work buffer.
@@ -172,6 +173,7 @@ void CDefaultPlayerInterface::ReleaseAll()
     if (m_built & kStepConsole)
         Commands.RemoveByUser(this);
     if (m_built & kStepGui) {
+        DestroyGuiObjects();
         Gui.DeleteGadgets();
         GuiBuilt = 0;
     }
@@ -278,6 +280,7 @@ int32_t CDefaultPlayerInterface::RebuildGui()
 int32_t CDefaultPlayerInterface::DestroyGui()
 {
     if (GuiBuilt) {
+        DestroyGuiObjects();
         Gui.DeleteGadgets();
         GuiBuilt = 0;
     }
@@ -288,6 +291,7 @@ int32_t CDefaultPlayerInterface::CreateGui()
 {
     if (!GuiBuilt) {
         Gui.CreateFromTable(GetInGameWindowTable(), this);
+        CreateGuiObjects();
         Gui.Update(this);
         GuiBuilt = 1;
     }

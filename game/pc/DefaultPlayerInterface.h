@@ -160,6 +160,41 @@ public:
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
 
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
+    // What the GUI needs besides its windows: sprite sets, the seventeen
+    // text bitmaps and their first texts, panel state. Runs after the GUI
+    // manager is built; DestroyGuiObjects frees what it made (each part only
+    // when present), so both may run any number of times.
+    void CreateGuiObjects();
+    void DestroyGuiObjects();
+    // The frame's GUI pass over the 3-D view (inside the engine's 2-D pass).
+    void DrawGui();
+    // The GUI pass, skipped while the full-screen map shows.
+    void Draw() override;
+    void DrawPanelBand();
+    void DrawCameraNoGoIcon();
+    // Advances the four panel sparkles one frame (the interface's own seed).
+    void AdvanceSparkles();
+    // The creature type heading the creature page: the first type, in the
+    // world's order, with type flag bits 0 and 7; the id reached after
+    // stepping past every type when none has both.
+    uint8_t FindLeadCreatureTypeId();
+    // The named text bitmap, or none for a name that is not one of them.
+    TextBitmap* FindGuiText(const char* name);
+    // Queues a text bitmap's tiles at a screen point, layer given.
+    void DrawGuiText(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer);
+    // The parts of the frame pass that other parts draw; a test records
+    // their order through these.
+    virtual void DrawGuiWindows();
+    virtual void DrawTooltipPass();
+    virtual void DrawInfoLinePass();
+    virtual void DrawManaPanel();
+    virtual void DrawHeartIndicator();
+    virtual void DrawObjectiveArrows();
+    virtual void DrawMinimapPass();
+    virtual void DrawNorthPointer();
+    virtual void DrawPossessionDisplay();
+    // Sprite set allocation (a test may refuse it).
+    virtual int32_t LoadGuiSpriteSet();
 
     // --- Minimap, message tabs and information windows ---
 
@@ -286,6 +321,20 @@ public:
     // Further input state.
 
     // GUI set-up and head-up state.
+    static constexpr int32_t kGuiTextCount = 17;
+    TextBitmap GuiTexts[kGuiTextCount];  // in creation order (see GuiSetup.cpp)
+    uint8_t PanelBandVisible = 0;
+    int32_t GuiObjectsBuilt = 0;
+    int32_t LastFightParty = -1;         // last-shown fighting party
+    int32_t OptionsPageWord = 0;         // the second options-menu word (OptionsOpen the first)
+    uint8_t OptionsByte = 0;
+    int32_t AllyWindowOpen = 0;
+    int32_t AllyPending = 0;
+    int32_t ReaperWords[2] = {};         // read by the reaper-talisman window
+    uint8_t ReaperByte = 0;
+    int32_t GuiSpareWord = 0;
+    int32_t PossessionWords[6] = {};
+    int32_t MinimapClicked = 0;
 
     // Minimap and message tab state.
 
