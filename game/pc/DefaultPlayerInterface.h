@@ -14,9 +14,11 @@
 #include "game/world/ResourceReference.h"
 #include "library/CommandList.h"
 #include "library/gfx/InputEvents.h"
+#include "library/gfx/TextRender.h"
 
 class CCamera;
 class CCreature;
+class CObject;
 struct CFixedVector;
 struct GuiSpriteSet;
 class CPlayer;
@@ -182,11 +184,10 @@ public:
     TextBitmap* FindGuiText(const char* name);
     // Queues a text bitmap's tiles at a screen point, layer given.
     void DrawGuiText(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer);
-    // The parts of the frame pass that other parts draw; a test records
-    // their order through these.
+    // The parts of the frame pass; a test records their order through
+    // these. The information line is window 53's, drawn with the windows.
     virtual void DrawGuiWindows();
     virtual void DrawTooltipPass();
-    virtual void DrawInfoLinePass();
     virtual void DrawManaPanel();
     virtual void DrawHeartIndicator();
     virtual void DrawObjectiveArrows();
@@ -195,6 +196,36 @@ public:
     virtual void DrawPossessionDisplay();
     // Sprite set allocation (a test may refuse it).
     virtual int32_t LoadGuiSpriteSet();
+    // Information line and tooltips. The builders write GuiTextBuffer
+    // (at most 511 characters and a NUL) and answer 1 when there is text.
+    int32_t BuildPointedThingName();
+    int32_t BuildPointedThingHelp();
+    int32_t BuildPanelItemInfo();
+    int32_t BuildGadgetHelp(const CButton* gadget);
+    int32_t BuildPanelItemHelp(int32_t kind, int32_t index, int32_t tooltipId);
+    uint32_t GetTooltipColour();
+    // The last heart object (type 13) in the local player's heart rooms
+    // (type 5), or none.
+    CObject* FindHeartObject() const;
+    void DrawTooltip();
+    // The information line's scroll for a text of textWidth pixels in a
+    // line of lineWidth pixels: one pixel a frame, turning at both ends.
+    static void StepInfoLineScroll(int32_t textWidth, int32_t lineWidth, int32_t& scroll, int32_t& direction);
+    // The tooltip's top-left for a text of (width, height) pixels next to
+    // the pointer on a screen of (screenWidth, screenHeight).
+    static QvPoint PlaceTooltip(const QvPoint& pointer, int32_t width, int32_t height, int32_t overGui,
+                                int32_t screenWidth, int32_t screenHeight);
+    // Draws the inline icon of rendered texts at the text position plus the
+    // screen point of the bitmap being rendered (InlineOrigin).
+    class CTextIconDraw : public QvFontRenderCallback {
+    public:
+        ~CTextIconDraw() override = default;
+        int DrawInlineItem(uint8_t itemId, QvSurface* target, const QvRect& position, QvRect& advanceBox,
+                           QvRect& inkBox) override;
+        int MeasureInlineItem(uint8_t itemId, QvSurface* target, const QvRect& position, QvRect& advanceBox) override;
+        CDefaultPlayerInterface* Owner = nullptr;
+        QvPoint InlineOrigin;
+    };
 
     // --- Minimap, message tabs and information windows ---
 
@@ -335,6 +366,18 @@ public:
     int32_t GuiSpareWord = 0;
     int32_t PossessionWords[6] = {};
     int32_t MinimapClicked = 0;
+    char16_t GuiTextBuffer[kTextBitmapWideLimit] = {};
+    uint16_t InfoThingTag = 0;           // 4096 unrevealed tile; row + column + 1 a plain tile
+    uint16_t TooltipThingTag = 0;        // InfoThingTag when the tooltip source was chosen
+    int32_t TooltipPendingId = 0;        // text ids; -1 the pointed thing's help
+    int32_t TooltipCurrentId = 0;
+    CButton* TooltipSourceGadget = nullptr;
+    int32_t TooltipForced = 0;
+    uint32_t TooltipShowTime = 0;        // ms
+    int32_t TooltipFollowsGadget = 0;
+    int32_t InfoLineScroll = 0;          // pixels
+    int32_t InfoLineScrollDirection = 1;
+    CTextIconDraw TextIconDraw;
 
     // Minimap and message tab state.
 

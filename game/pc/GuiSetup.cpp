@@ -304,7 +304,6 @@ void CDefaultPlayerInterface::DrawGui()
     DrawPanelBand();
     DrawGuiWindows();
     DrawTooltipPass();
-    DrawInfoLinePass();
     DrawManaPanel();
     DrawHeartIndicator();
     DrawObjectiveArrows();
@@ -327,7 +326,6 @@ void CDefaultPlayerInterface::DrawGuiWindows()
     Gui.Draw(this);
 }
 
-void CDefaultPlayerInterface::DrawInfoLinePass() {}
 void CDefaultPlayerInterface::DrawMinimapPass() {}
 
 void CDefaultPlayerInterface::DrawGuiText(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer)

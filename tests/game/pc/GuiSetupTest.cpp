@@ -60,7 +60,6 @@ class RecordingGuiInterface : public CDefaultPlayerInterface {
 public:
     void DrawGuiWindows() override { steps.push_back("windows"); }
     void DrawTooltipPass() override { steps.push_back("tooltip"); }
-    void DrawInfoLinePass() override { steps.push_back("info"); }
     void DrawManaPanel() override { steps.push_back("mana"); }
     void DrawHeartIndicator() override { steps.push_back("heart"); }
     void DrawObjectiveArrows() override { steps.push_back("arrows"); }
@@ -188,7 +187,7 @@ TEST_F(GuiSetupTest, TheFramePassRunsTheBranchesOfTheCameraAndThePlayer)
         std::vector<std::string> steps;
         bool sparklesMove;
     };
-    const std::vector<std::string> whole = {"windows", "tooltip", "info",    "mana",     "heart",
+    const std::vector<std::string> whole = {"windows", "tooltip", "mana",   "heart",
                                             "arrows",  "minimap", "north"};
     const std::vector<std::string> firstPerson = {"mana", "heart", "minimap", "north"};
     const Case cases[] = {
