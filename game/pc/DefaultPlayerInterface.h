@@ -40,6 +40,40 @@ inline constexpr int32_t kScrollAccumulatorLimit = 6;
 inline constexpr int32_t kIdleHintCommand = 65;           // world command: queue message 89
 inline constexpr int32_t kIdleHintMessage = 89;
 
+inline constexpr int32_t kObjectiveArrowCount = 6;
+inline constexpr int32_t kViewEdgeCorners = 6;
+
+// An arrow at the edge of the view toward an off-screen objective.
+struct ObjectiveArrow {
+    int32_t TargetX = 0;        // world units
+    int32_t TargetY = 0;
+    int32_t TargetZ = 4096;
+    int32_t ScreenX = 0;        // the arrow's corner, pixels
+    int32_t ScreenY = 0;
+    uint16_t Angle = 0;         // 2048 a turn
+    int32_t Sprite = 165;
+};
+
+// A textured pie sector of a square as a fan from its centre: at most the
+// centre, two ends and five corners.
+struct PieSectorMesh {
+    float X[8] = {};
+    float Y[8] = {};
+    float U[8] = {};
+    float V[8] = {};
+    int32_t VertexCount = 0;
+    int32_t StartSide = 0;
+    int32_t EndSide = 0;
+};
+// The fan of the sector of the square (x, y, size) from angle from to
+// angle to (radians; 0 down the screen, pi/2 to the right).
+void BuildPieSector(float x, float y, float size, float from, float to, PieSectorMesh& mesh);
+// Queues the sector as an engine 2-D mesh with depth, texture and tint.
+void DrawPieSector(float x, float y, float size, float from, float to, float depth, int32_t texture,
+                   const float tint[3], uint32_t flags);
+// value mod 2048 into a 16-bit angle word.
+inline void SetWrappedAngle(uint16_t& word, int32_t value) { word = uint16_t(value & 2047); }
+
 // One chat line as it is shown (and as a peer sends it).
 struct ChatLine {
     uint32_t Expiry = 0;   // ms of the timer
@@ -188,12 +222,26 @@ public:
     // these. The information line is window 53's, drawn with the windows.
     virtual void DrawGuiWindows();
     virtual void DrawTooltipPass();
+    // Ends by drawing the heart indicator at (0, 3).
     virtual void DrawManaPanel();
-    virtual void DrawHeartIndicator();
+    virtual void DrawHeartIndicator(int32_t x, int32_t y);
     virtual void DrawObjectiveArrows();
     virtual void DrawMinimapPass();
     virtual void DrawNorthPointer();
     virtual void DrawPossessionDisplay();
+    // Objective arrows: rebuilt once an update from the level objectives
+    // that lie outside the view; a click on one (event 241) moves the view.
+    void UpdateObjectiveArrows();
+    int32_t ClickObjectiveArrow(int32_t x, int32_t y, int32_t event, int32_t enabled);
+    int32_t IsOverObjectiveArrow(int32_t x, int32_t y) const;
+    // Places an arrow for a target projected at (tx, ty) (pixels); 0 when
+    // the segment from the view's centre meets no edge of the polygon.
+    int32_t PlaceObjectiveArrow(ObjectiveArrow& arrow, int32_t tx, int32_t ty) const;
+    void BuildViewEdgePolygon();
+    // 1 when segment a0-a1 and segment b0-b1 cross strictly, with the
+    // crossing in 1/256 pixel.
+    static int32_t IntersectSegments(const QvPoint& a0, const QvPoint& a1, const QvPoint& b0, const QvPoint& b1,
+                                     QvPoint& crossing);
     // Sprite set allocation (a test may refuse it).
     virtual int32_t LoadGuiSpriteSet();
     // Information line and tooltips. The builders write GuiTextBuffer
@@ -378,6 +426,11 @@ public:
     int32_t InfoLineScroll = 0;          // pixels
     int32_t InfoLineScrollDirection = 1;
     CTextIconDraw TextIconDraw;
+    ObjectiveArrow ObjectiveArrows[kObjectiveArrowCount] = {};
+    int32_t ObjectiveArrowCount = 0;
+    QvPoint ViewEdgePolygon[kViewEdgeCorners + 1] = {};   // screen pixels, closed
+    int32_t LastHeartHealth = 0;
+    uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
 

@@ -293,7 +293,6 @@ void CDefaultPlayerInterface::DrawGui()
     // 7. First person: the head-up parts only.
     if (IsFirstPersonMode(mode) && !paused) {
         DrawManaPanel();
-        DrawHeartIndicator();
         DrawMinimapPass();
         DrawNorthPointer();
         if (player && LiveCreatureOfTag(player->CreaturePossessed))
@@ -305,7 +304,6 @@ void CDefaultPlayerInterface::DrawGui()
     DrawGuiWindows();
     DrawTooltipPass();
     DrawManaPanel();
-    DrawHeartIndicator();
     DrawObjectiveArrows();
     DrawMinimapPass();
     DrawNorthPointer();

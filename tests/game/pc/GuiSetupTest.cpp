@@ -61,7 +61,6 @@ public:
     void DrawGuiWindows() override { steps.push_back("windows"); }
     void DrawTooltipPass() override { steps.push_back("tooltip"); }
     void DrawManaPanel() override { steps.push_back("mana"); }
-    void DrawHeartIndicator() override { steps.push_back("heart"); }
     void DrawObjectiveArrows() override { steps.push_back("arrows"); }
     void DrawMinimapPass() override { steps.push_back("minimap"); }
     void DrawNorthPointer() override { steps.push_back("north"); }
@@ -187,9 +186,8 @@ TEST_F(GuiSetupTest, TheFramePassRunsTheBranchesOfTheCameraAndThePlayer)
         std::vector<std::string> steps;
         bool sparklesMove;
     };
-    const std::vector<std::string> whole = {"windows", "tooltip", "mana",   "heart",
-                                            "arrows",  "minimap", "north"};
-    const std::vector<std::string> firstPerson = {"mana", "heart", "minimap", "north"};
+    const std::vector<std::string> whole = {"windows", "tooltip", "mana", "arrows", "minimap", "north"};
+    const std::vector<std::string> firstPerson = {"mana", "minimap", "north"};
     const Case cases[] = {
         {"no camera", 0, true, 1, 0, 0, {}, false},
         {"mode 11", 11, false, 1, 0, 0, {}, false},
