@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/EngineInterface.h"
+#include "engine/EngineResources.h"
 #include "engine/ScreenPrimitives.h"
 #include "game/bridge/Camera.h"
 #include "game/creatures/Creature.h"
@@ -268,7 +269,7 @@ void CDefaultPlayerInterface::DrawHeartIndicator(int32_t x, int32_t y)
         const ResourceReference* reference = GuiSprite(kHeartHealth);
         const float share = float(health) / float(maximum);
         const float angle = 3.0f * kPi - 2.0f * kPi * share;
-        const int32_t texture = reference ? int32_t(reference->Handle) : 0;
+        const int32_t texture = reference ? GetEngineTextureIndex(reference->Handle) : -1;
         static const float kWhiteTint[3] = {1.0f, 1.0f, 1.0f};
         static const float kBlackTint[3] = {0.0f, 0.0f, 0.0f};
         DrawPieSector(float(x), float(y), float(s), angle, 3.0f * kPi, 0.3f, texture, kWhiteTint, 0);
@@ -337,9 +338,9 @@ int32_t CDefaultPlayerInterface::IntersectSegments(const QvPoint& a0, const QvPo
     if (determinant == 0)
         return 0;
     // p0 + t d = q0 + u e; t = (f x e) / (d x e), in 1/256.
-    const int64_t t256 = Cross(fx, fy, ex, ey) * 256 / determinant;
-    crossing.x = int32_t(int64_t(p0.x) * 256 + dx * t256);
-    crossing.y = int32_t(int64_t(p0.y) * 256 + dy * t256);
+    const int64_t numerator = Cross(fx, fy, ex, ey) * 256;
+    crossing.x = int32_t(int64_t(p0.x) * 256 + dx * numerator / determinant);
+    crossing.y = int32_t(int64_t(p0.y) * 256 + dy * numerator / determinant);
     return 1;
 }
 
