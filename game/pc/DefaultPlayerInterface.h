@@ -74,6 +74,18 @@ void DrawPieSector(float x, float y, float size, float from, float to, float dep
 // value mod 2048 into a 16-bit angle word.
 inline void SetWrappedAngle(uint16_t& word, int32_t value) { word = uint16_t(value & 2047); }
 
+// The possession display's layout in screen pixels (see
+// ComputePossessionLayout).
+struct PossessionLayout {
+    QvPoint B, T, A;
+    int32_t X1 = 0, X2 = 0, L = 0;
+    int32_t g = 0, iw = 0, ih = 0, d = 0;
+    int32_t gy = 0, hy = 0;
+    int32_t ms = 0, kw = 0, kh = 0;
+    int32_t pw = 0, ph = 0, qx = 0, qy = 0;
+    int32_t gh = 0;
+};
+
 // One chat line as it is shown (and as a peer sends it).
 struct ChatLine {
     uint32_t Expiry = 0;   // ms of the timer
@@ -242,6 +254,14 @@ public:
     // crossing in 1/256 pixel.
     static int32_t IntersectSegments(const QvPoint& a0, const QvPoint& a1, const QvPoint& b0, const QvPoint& b1,
                                      QvPoint& crossing);
+    // The possession display's layout for the current screen size.
+    PossessionLayout ComputePossessionLayout() const;
+    // The health fill's width: the bar length L less d, by the health's
+    // share of the maximum; 0 for a maximum of 0 or no health.
+    static int32_t PossessionHealthFill(int32_t health, int32_t maximum, int32_t length, int32_t d);
+    // The timed bar's fill width at now, or -1 when no bar shows (no end,
+    // the end reached, or a span of 0 or less).
+    static int32_t TimedBarFill(uint32_t now, uint32_t start, uint32_t end, int32_t iw, int32_t ih);
     // Sprite set allocation (a test may refuse it).
     virtual int32_t LoadGuiSpriteSet();
     // Information line and tooltips. The builders write GuiTextBuffer
@@ -430,6 +450,9 @@ public:
     int32_t ObjectiveArrowCount = 0;
     QvPoint ViewEdgePolygon[kViewEdgeCorners + 1] = {};   // screen pixels, closed
     int32_t LastHeartHealth = 0;
+    uint8_t PossessionSelection = 0;     // bit 0 melee; else bits 3-7 the slot (3 the group action)
+    uint32_t TimedBarStart = 0;          // ms of the timer
+    uint32_t TimedBarEnd = 0;            // 0 none
     uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
