@@ -98,8 +98,8 @@ struct GuiPassBench {
         face->TooltipCurrentId = 2;
         face->TooltipForced = 1;
         face->TooltipFollowsGadget = 1;
-        face->ObjectiveArrowCount = kObjectiveArrowCount;
-        for (int32_t i = 0; i < kObjectiveArrowCount; ++i) {
+        face->ObjectiveArrowCount = CDefaultPlayerInterface::kObjectiveArrowCount;
+        for (int32_t i = 0; i < CDefaultPlayerInterface::kObjectiveArrowCount; ++i) {
             face->ObjectiveArrows[i].ScreenX = 100 + 40 * i;
             face->ObjectiveArrows[i].ScreenY = 60;
         }

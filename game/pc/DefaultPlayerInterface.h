@@ -40,52 +40,6 @@ inline constexpr int32_t kScrollAccumulatorLimit = 6;
 inline constexpr int32_t kIdleHintCommand = 65;           // world command: queue message 89
 inline constexpr int32_t kIdleHintMessage = 89;
 
-inline constexpr int32_t kObjectiveArrowCount = 6;
-inline constexpr int32_t kViewEdgeCorners = 6;
-
-// An arrow at the edge of the view toward an off-screen objective.
-struct ObjectiveArrow {
-    int32_t TargetX = 0;        // world units
-    int32_t TargetY = 0;
-    int32_t TargetZ = 4096;
-    int32_t ScreenX = 0;        // the arrow's corner, pixels
-    int32_t ScreenY = 0;
-    uint16_t Angle = 0;         // 2048 a turn
-    int32_t Sprite = 165;
-};
-
-// A textured pie sector of a square as a fan from its centre: at most the
-// centre, two ends and five corners.
-struct PieSectorMesh {
-    float X[8] = {};
-    float Y[8] = {};
-    float U[8] = {};
-    float V[8] = {};
-    int32_t VertexCount = 0;
-    int32_t StartSide = 0;
-    int32_t EndSide = 0;
-};
-// The fan of the sector of the square (x, y, size) from angle from to
-// angle to (radians; 0 down the screen, pi/2 to the right).
-void BuildPieSector(float x, float y, float size, float from, float to, PieSectorMesh& mesh);
-// Queues the sector as an engine 2-D mesh with depth, texture and tint.
-void DrawPieSector(float x, float y, float size, float from, float to, float depth, int32_t texture,
-                   const float tint[3], uint32_t flags);
-// value mod 2048 into a 16-bit angle word.
-inline void SetWrappedAngle(uint16_t& word, int32_t value) { word = uint16_t(value & 2047); }
-
-// The possession display's layout in screen pixels (see
-// ComputePossessionLayout).
-struct PossessionLayout {
-    QvPoint B, T, A;
-    int32_t X1 = 0, X2 = 0, L = 0;
-    int32_t g = 0, iw = 0, ih = 0, d = 0;
-    int32_t gy = 0, hy = 0;
-    int32_t ms = 0, kw = 0, kh = 0;
-    int32_t pw = 0, ph = 0, qx = 0, qy = 0;
-    int32_t gh = 0;
-};
-
 // One chat line as it is shown (and as a peer sends it).
 struct ChatLine {
     uint32_t Expiry = 0;   // ms of the timer
@@ -208,6 +162,28 @@ public:
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
 
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
+    static constexpr int32_t kObjectiveArrowCount = 6;
+    static constexpr int32_t kViewEdgeCorners = 6;
+    // An arrow at the edge of the view toward an off-screen objective.
+    struct ObjectiveArrow {
+        int32_t TargetX = 0;        // world units
+        int32_t TargetY = 0;
+        int32_t TargetZ = 4096;
+        int32_t ScreenX = 0;        // the arrow's corner, pixels
+        int32_t ScreenY = 0;
+        uint16_t Angle = 0;         // 2048 a turn
+        int32_t Sprite = 165;
+    };
+    // The possession display's layout in screen pixels.
+    struct PossessionLayout {
+        QvPoint B, T, A;
+        int32_t X1 = 0, X2 = 0, L = 0;
+        int32_t g = 0, iw = 0, ih = 0, d = 0;
+        int32_t gy = 0, hy = 0;
+        int32_t ms = 0, kw = 0, kh = 0;
+        int32_t pw = 0, ph = 0, qx = 0, qy = 0;
+        int32_t gh = 0;
+    };
     // What the GUI needs besides its windows: sprite sets, the seventeen
     // text bitmaps and their first texts, panel state. Runs after the GUI
     // manager is built; DestroyGuiObjects frees what it made (each part only

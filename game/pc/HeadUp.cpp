@@ -12,6 +12,7 @@
 #include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
+#include "game/pc/PieSector.h"
 #include "game/things/RenderInfo.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/LevelEvents.h"

@@ -15,6 +15,7 @@
 #include "game/loop/GameManager.h"
 #include "game/pc/ControlPanelInternal.h"
 #include "game/pc/DefaultPlayerInterface.h"
+#include "game/pc/PieSector.h"
 #include "game/pc/InGameCallbacks.h"
 #include "game/players/ManufactureList.h"
 #include "game/players/Player.h"

@@ -10,6 +10,7 @@
 #include "game/creatures/CreatureTypeData.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
+#include "game/pc/PieSector.h"
 #include "game/players/Player.h"
 #include "game/rooms/RoomDefinition.h"
 #include "game/things/Object.h"
@@ -66,7 +67,7 @@ void RechargeIcon(CEngineInterface* engine, const ResourceReference* icon, int32
 
 } // namespace
 
-PossessionLayout CDefaultPlayerInterface::ComputePossessionLayout() const
+CDefaultPlayerInterface::PossessionLayout CDefaultPlayerInterface::ComputePossessionLayout() const
 {
     PossessionLayout l;
     QvPoint p;

@@ -9,6 +9,7 @@
 
 #include "ControlPanelTestSupport.h"
 #include "game/gui/GuiSprites.h"
+#include "game/pc/PieSector.h"
 #include "game/world/GlobalVariables.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(HeadUpTest, ObjectiveArrowsOnlyForTargetsOutsideTheView)
     face->PanelTop = 1772;
     face->BuildViewEdgePolygon();
     // 640 x 480: the polygon runs (16, 56) .. (624, 56) .. (624, 427) ...
-    ObjectiveArrow arrow;
+    CDefaultPlayerInterface::ObjectiveArrow arrow;
     EXPECT_EQ(face->PlaceObjectiveArrow(arrow, 400, 300), 0);
     ASSERT_EQ(face->PlaceObjectiveArrow(arrow, 1000, 240), 1);
     EXPECT_EQ(arrow.ScreenX, 624 - 21);
@@ -136,7 +137,7 @@ TEST_F(HeadUpTest, ArrowClicksMoveTheViewOnlyOnTheRightButton)
 {
     BuildGui();
     face->ObjectiveArrowCount = 1;
-    face->ObjectiveArrows[0] = ObjectiveArrow{};
+    face->ObjectiveArrows[0] = CDefaultPlayerInterface::ObjectiveArrow{};
     face->ObjectiveArrows[0].ScreenX = 100;
     face->ObjectiveArrows[0].ScreenY = 100;
     face->ObjectiveArrows[0].TargetX = 10 * 4096 + 5;

@@ -51,22 +51,22 @@ TEST_F(PossessionDisplayTest, LayoutValuesAtTwoScreenSizes)
 {
     struct Case {
         int32_t width, height;
-        PossessionLayout want;
+        CDefaultPlayerInterface::PossessionLayout want;
     };
     Case cases[2];
     cases[0].width = 640;
     cases[0].height = 480;
-    cases[0].want = PossessionLayout{{5, 365}, {130, 2}, {155, 2}, 333, 406, 73, 2, 32, 35, 3, 124, 10,
+    cases[0].want = CDefaultPlayerInterface::PossessionLayout{{5, 365}, {130, 2}, {155, 2}, 333, 406, 73, 2, 32, 35, 3, 124, 10,
                                      128, 112, 110, 32, 66, 2, 3, 46};
     cases[1].width = 1024;
     cases[1].height = 768;
-    cases[1].want = PossessionLayout{{8, 584}, {208, 3}, {248, 3}, 532, 649, 117, 3, 51, 56, 5, 198, 16,
+    cases[1].want = CDefaultPlayerInterface::PossessionLayout{{8, 584}, {208, 3}, {248, 3}, 532, 649, 117, 3, 51, 56, 5, 198, 16,
                                      204, 179, 176, 51, 105, 3, 4, 73};
     for (const Case& c : cases) {
         face->Gui.ScreenWidth = c.width;
         face->Gui.ScreenHeight = c.height;
-        const PossessionLayout l = face->ComputePossessionLayout();
-        const PossessionLayout& w = c.want;
+        const CDefaultPlayerInterface::PossessionLayout l = face->ComputePossessionLayout();
+        const CDefaultPlayerInterface::PossessionLayout& w = c.want;
         EXPECT_EQ(l.B.x, w.B.x) << c.width;
         EXPECT_EQ(l.B.y, w.B.y) << c.width;
         EXPECT_EQ(l.T.x, w.T.x) << c.width;
