@@ -218,6 +218,33 @@ TEST_F(GuiSetupTest, TheFramePassRunsTheBranchesOfTheCameraAndThePlayer)
     world.player.PlayerFlags = 0;
 }
 
+TEST_F(GuiSetupTest, TheWholePassDrawsTheOptionsAndAllyTextsAtTheirPoints)
+{
+    BuildGui();
+    face->CreateGuiObjects();
+    face->GuiEnabled = 1;
+    guiEngine.mode = 0;
+    auto tilesAt = [&](int32_t x, int32_t y) {
+        int32_t n = 0;
+        for (const auto& p : guiEngine.primitives)
+            n += p.x == x && p.y == y && p.layer == 8 ? 1 : 0;
+        return n;
+    };
+    face->DrawGui();
+    EXPECT_EQ(tilesAt(0, 45), 0);
+    guiEngine.primitives.clear();
+    face->OptionsOpen = 1;
+    face->AllyWindowOpen = 1;
+    face->DrawGui();
+    // Virtual (0, 180) and (280, 240) on 640 x 480: the first tile of each.
+    EXPECT_EQ(tilesAt(0, 45), 1);
+    EXPECT_EQ(tilesAt(70, 60), 1);
+    // 2560 x 1280 units are 640 x 320 pixels: 5 x 10 tiles.
+    EXPECT_EQ(tilesAt(4 * 128, 45 + 9 * 32), 1);
+    face->OptionsOpen = 0;
+    face->AllyWindowOpen = 0;
+}
+
 TEST_F(GuiSetupTest, SparklesWrapAfterFrame15WithNewLowBytes)
 {
     uint8_t* sparkle = face->GuiAnimation;
