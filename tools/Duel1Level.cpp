@@ -762,11 +762,7 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
         floors.push_back(FloorRecord(FloorOf(spec.type), spec.name, !bridge, neutralOnMap));
         rooms.push_back(RoomRecord(spec, ++order));
     }
-    std::vector<std::vector<uint8_t>> creatures;
-    for (const CreatureSpec& spec : CreatureSpecs())
-        creatures.push_back(CreatureRecord(spec));
-    for (const HeroSpec& spec : kHeroSpecs)
-        creatures.push_back(HeroRecord(spec));
+    const std::vector<std::vector<uint8_t>> creatures = MakeDuel1CreatureRecords();
     std::vector<std::vector<uint8_t>> objects;
     for (uint8_t id : kOwnSpecials)
         objects.push_back(SpecialRecord(id));
@@ -850,6 +846,16 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things(true)).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(Triggers()).Build());
     return files;
+}
+
+std::vector<std::vector<uint8_t>> MakeDuel1CreatureRecords()
+{
+    std::vector<std::vector<uint8_t>> creatures;
+    for (const CreatureSpec& spec : CreatureSpecs())
+        creatures.push_back(CreatureRecord(spec));
+    for (const HeroSpec& spec : kHeroSpecs)
+        creatures.push_back(HeroRecord(spec));
+    return creatures;
 }
 
 std::vector<std::vector<uint8_t>> MakeDuel1Variables()

@@ -82,6 +82,10 @@ std::vector<uint8_t> MakeDuel1WestSettings();
 // shared definition files among them).
 fixtures::LevelFileSet MakeDuel1LevelFiles();
 
+// The level's own creature types (its "Creatures.vwd" records): the four
+// portal types, then the two hero types.
+std::vector<std::vector<uint8_t>> MakeDuel1CreatureRecords();
+
 // The level's values (its "Variables.vld" records, the sample play values
 // first).
 std::vector<std::vector<uint8_t>> MakeDuel1Variables();

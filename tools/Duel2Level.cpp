@@ -33,6 +33,25 @@ std::vector<std::vector<uint8_t>> Variables()
     return records;
 }
 
+// Duel1's creature types, each with an arrival step: a creature that comes
+// through a portal appears on the portal's centre tile, whose floor the
+// portal raises (navigation shape 4), and settles where its type's
+// animation offset 0 takes it. Duel1's types carry no offset and stay on
+// the raised centre, with no route off it: only a hand moves them, and a
+// call to arms calls them in vain. One tile south (world units) puts them
+// on the portal's flat floor.
+constexpr size_t kArrivalOffsetAt = 3732;   // x, y, z: signed 32-bit each
+constexpr int32_t kArrivalStep = 4096;
+
+std::vector<std::vector<uint8_t>> CreatureRecords()
+{
+    std::vector<std::vector<uint8_t>> records = MakeDuel1CreatureRecords();
+    for (std::vector<uint8_t>& record : records)
+        for (size_t i = 0; i < 4; ++i)
+            record[kArrivalOffsetAt + 4 + i] = uint8_t(uint32_t(kArrivalStep) >> (8 * i));
+    return records;
+}
+
 // What each player may build, cast and lay (as in Duel1), and the
 // creatures its portal attracts: the same for both. A preset's player
 // decides to attack only with more creatures other than workers than its
@@ -145,7 +164,7 @@ fixtures::ComputerPlayerSettingsFields MakeDuel2PresetSettings(int32_t preset)
     return s;
 }
 
-fixtures::LevelFileSet MakeDuel2LevelFiles(int32_t westPreset)
+fixtures::LevelFileSet MakeDuel2LevelFiles()
 {
     // Duel1's level files under Duel2's names, but for the level itself and
     // its players, things and triggers, which are Duel2's own.
@@ -159,15 +178,15 @@ fixtures::LevelFileSet MakeDuel2LevelFiles(int32_t westPreset)
             continue;
         }
         const std::string suffix = path.substr(duel1.size());
-        if (suffix != ".vwd" && suffix != "Variables.vld" && suffix != "Players.vld" && suffix != "PlayerVariables.vld" &&
-            suffix != "Things.vld" && suffix != "Triggers.vld")
+        if (suffix != ".vwd" && suffix != "Creatures.vwd" && suffix != "Variables.vld" && suffix != "Players.vld" &&
+            suffix != "PlayerVariables.vld" && suffix != "Things.vld" && suffix != "Triggers.vld")
             files.Add(maps + suffix, bytes);
     }
 
     const std::string listed = std::string("Maps\\") + kDuel2LevelName;
     RecordBytes west = fixtures::PlayerRecord(kDuel1West, kDuel1StartGold, 0, kDuel1Hearts[0].column,
                                               kDuel1Hearts[0].row, "", 1);
-    const std::vector<uint8_t> settings = fixtures::WriteComputerPlayerSettings(MakeDuel2PresetSettings(westPreset));
+    const std::vector<uint8_t> settings = fixtures::WriteComputerPlayerSettings(MakeDuel2PresetSettings(kDuel2WestPreset));
     for (size_t i = 0; i < settings.size(); ++i)
         west.U8(8 + i, settings[i]);
     std::vector<std::vector<uint8_t>> players;
@@ -211,6 +230,7 @@ fixtures::LevelFileSet MakeDuel2LevelFiles(int32_t westPreset)
         {0, Listed(listed + "Triggers.vld")},
     };
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
+    files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, CreatureRecords()).Build());
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, Variables()).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "PlayerVariables.vld",

@@ -6,7 +6,8 @@
 // Duel1.) The games go on after a heart falls, as a level left running
 // does. The largest counts of eggs and chickens and the fewest free tags
 // are printed, and each heart that fell: the turn, and the player that
-// destroyed it.
+// destroyed it. Duel2, whose computer players meet no heroes, comes to a
+// result within the run: one of them destroys the other's heart.
 //
 // The runs are long (about 20 s for Duel1, 20 s for Duel2 and 15 s for
 // Sample2 in a plain build on an idle core, 70 s and 60 s for Duel1 and
@@ -200,8 +201,17 @@ TEST_P(LongGameTest, ThingCountsStayBoundedFor100000Turns)
     longgame::Counts counts;
     if (level == tools::kDuel1LevelName)
         counts = longgame::RunLevel(tools::kDuel1LevelName, tools::MakeDuel1LevelFiles(), 0);
-    else if (level == tools::kDuel2LevelName)
+    else if (level == tools::kDuel2LevelName) {
         counts = longgame::RunLevel(tools::kDuel2LevelName, tools::MakeDuel2LevelFiles(), tools::kDuel2EastPreset);
+        // Duel2 has no heroes: its game ends when one computer player
+        // destroys the other's heart, and within the whole run one does.
+        if (longgame::Turns() != longgame::kTurns)
+            return;
+        const bool westFell = counts.heartLostTurn[0] != 0;
+        EXPECT_NE(westFell, counts.heartLostTurn[1] != 0) << "one heart, and only one, falls";
+        EXPECT_EQ(counts.heartKilledBy[westFell ? 0 : 1], westFell ? tools::kDuel1East : tools::kDuel1West)
+            << "the other player destroys it";
+    }
     else
         counts = longgame::RunLevel(tools::kSample2LevelName, tools::MakeSample2LevelFiles(), -1);
     longgame::ExpectBounded(counts);

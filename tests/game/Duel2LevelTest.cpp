@@ -4,6 +4,8 @@
 // level maker writes for each preset, applied, gives the computer player
 // record that preset gives on this level, its room list and build area
 // included; after the load each player holds its own preset.
+// A creature that comes through a portal of Duel2 steps off the portal's
+// raised centre as it arrives, onto floor from which it can walk away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,16 +14,21 @@
 #include <vector>
 
 #include "fixtures/ComputerPlayerSettingsWriter.h"
+#include "game/creatures/Creature.h"
+#include "game/nav/CreatureNavigation.h"
 #include "game/players/ComputerPlayer.h"
 #include "game/players/Player.h"
 #include "game/support/ScenarioDriver.h"
+#include "game/things/ThingManager.h"
+#include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "library/ByteStream.h"
 #include "library/Settings.h"
 #include "tools/Duel1Level.h"
 #include "tools/Duel2Level.h"
+#include "tools/SampleLevel.h"
 
-namespace duel2presets {
+namespace duel2level {
 
 constexpr int32_t kPresets = 9;
 // A level's settings block is 158 bytes; the record passes 160 (the last
@@ -60,11 +67,16 @@ private:
     std::array<int32_t, kSlots> m_saved{};
 };
 
-} // namespace duel2presets
+// A creature's state while it comes out of a portal.
+constexpr int32_t kStateArriving = 193;
+// The first creature arrives after some hundred turns.
+constexpr int32_t kArrivalTurns = 3000;
 
-TEST(Duel2Presets, EachPresetsSettingsBlockGivesWhatThePresetGivesAndEachPlayerHoldsItsPreset)
+} // namespace duel2level
+
+TEST(Duel2Level, EachPresetsSettingsBlockGivesWhatThePresetGivesAndEachPlayerHoldsItsPreset)
 {
-    duel2presets::Duel2SlotGuard slot;
+    duel2level::Duel2SlotGuard slot;
     gametest::ScenarioDriver::Options options;
     options.GameMode = 2;
     gametest::ScenarioDriver driver(std::move(options));
@@ -79,20 +91,57 @@ TEST(Duel2Presets, EachPresetsSettingsBlockGivesWhatThePresetGivesAndEachPlayerH
     for (const auto& [player, preset] : {std::pair{west, tools::kDuel2WestPreset}, std::pair{east, tools::kDuel2EastPreset}}) {
         ComputerPlayer again = *player->ComputerPlayer;
         again.ApplyPreset(preset);
-        EXPECT_EQ(duel2presets::FirstDifference(duel2presets::BlockOf(again), duel2presets::BlockOf(*player->ComputerPlayer)), -1)
+        EXPECT_EQ(duel2level::FirstDifference(duel2level::BlockOf(again), duel2level::BlockOf(*player->ComputerPlayer)), -1)
             << "player " << player->Number << ", preset " << preset;
     }
 
-    for (int32_t preset = 0; preset < duel2presets::kPresets; ++preset) {
+    for (int32_t preset = 0; preset < duel2level::kPresets; ++preset) {
         ComputerPlayer byPreset = *west->ComputerPlayer;
         byPreset.Reset();
         ASSERT_EQ(byPreset.ApplyPreset(preset), 1);
         std::vector<uint8_t> block = fixtures::WriteComputerPlayerSettings(tools::MakeDuel2PresetSettings(preset));
-        block.resize(duel2presets::kPassedBlock, 0);
+        block.resize(duel2level::kPassedBlock, 0);
         ComputerPlayer bySettings = *west->ComputerPlayer;
         bySettings.Reset();
         bySettings.ApplySettings(block.data());
-        EXPECT_EQ(duel2presets::FirstDifference(duel2presets::BlockOf(bySettings), duel2presets::BlockOf(byPreset)), -1)
+        EXPECT_EQ(duel2level::FirstDifference(duel2level::BlockOf(bySettings), duel2level::BlockOf(byPreset)), -1)
             << "preset " << preset;
     }
+}
+
+TEST(Duel2Level, ACreatureThatComesThroughAPortalStepsOffItsRaisedCentreAndCanWalkAway)
+{
+    duel2level::Duel2SlotGuard slot;
+    gametest::ScenarioDriver::Options options;
+    options.GameMode = 2;
+    options.HashWorldLog = false;
+    gametest::ScenarioDriver driver(std::move(options));
+    ASSERT_TRUE(tools::MakeDuel2LevelFiles().WriteAll(driver.Environment().Folder()));
+    ASSERT_TRUE(driver.Load(tools::kDuel2LevelName)) << driver.Environment().ReadMessageLog();
+    // The first creature other than a worker of either player, once it has
+    // settled (left its arrival state).
+    CCreature* arrived = nullptr;
+    int32_t owner = 0;
+    for (int32_t turn = 0; turn < duel2level::kArrivalTurns && !arrived; ++turn) {
+        driver.RunTurn();
+        for (int32_t number : {tools::kDuel1West, tools::kDuel1East}) {
+            CPlayer* player = driver.World().Players.GetPlayerByNumber(number);
+            WalkTagList<CThing>(player->ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+                CCreature* creature = static_cast<CCreature*>(thing);
+                if (!arrived && creature->TypeId != tools::kSampleWorker &&
+                    creature->State.CurrentState != duel2level::kStateArriving) {
+                    arrived = creature;
+                    owner = number;
+                }
+            });
+        }
+    }
+    ASSERT_NE(arrived, nullptr) << "no creature came through a portal";
+    const tools::Duel1Tile portal = tools::kDuel1Portals[owner == tools::kDuel1West ? 0 : 1];
+    // Off the centre tile, and two tiles south of the portal's centre, on
+    // the open floor round it, is within its reach.
+    EXPECT_FALSE((arrived->Position.x >> 12) == portal.column && (arrived->Position.y >> 12) == portal.row);
+    const CFixedVector open{portal.column * 4096 + 2048, (portal.row + 2) * 4096 + 2048, 0};
+    EXPECT_NE(IsCreatureRouteAvailable(arrived, open, 0), 0)
+        << "from " << (arrived->Position.x >> 12) << "," << (arrived->Position.y >> 12);
 }
