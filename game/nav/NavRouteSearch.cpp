@@ -361,17 +361,17 @@ int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_
     const int32_t forward = SearchTriangleRoute(goalTriangle, startTriangle, false, m_forwardRoute);
     if (forward < 0) return -1;
     const int32_t sx = m_searchStartX, sy = m_searchStartY, gx = m_searchGoalX, gy = m_searchGoalY;
-    int64_t forwardLength = 0;
-    RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
     // The backward search measures its keys against the goal.
     SetSearchPositions(gx, gy, sx, sy);
     const int32_t backward = SearchTriangleRoute(startTriangle, goalTriangle, true, m_backwardRoute);
-    int64_t backwardLength = 0;
-    if (backward >= 0) {
-        RouteToPath(gx, gy, sx, sy, m_backwardRoute.data(), backward, m_scratchBackward, backwardLength);
-    }
     SetSearchPositions(sx, sy, gx, gy);
     if (backward < 0) return -1;
+    // The forward route's taut path last, so that its gate ends stay in
+    // m_gateEnds for the gates built on it.
+    int64_t backwardLength = 0;
+    RouteToPath(gx, gy, sx, sy, m_backwardRoute.data(), backward, m_scratchBackward, backwardLength);
+    int64_t forwardLength = 0;
+    RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
     m_routeIsForward = backwardLength >= forwardLength;
     if (m_routeIsForward) return forward;
     for (int32_t i = 0; i <= backward; ++i) {

@@ -327,8 +327,11 @@ private:
     int32_t SearchTriangleRoute(int32_t seed, int32_t target, bool backward, std::vector<int32_t>& route);
     int32_t RunTriangleRouteSearch(int32_t seed, int32_t target, bool backward, std::vector<int32_t>& route);
     bool GateEnds(int32_t t, int32_t next, int32_t& lx, int32_t& ly, int32_t& rx, int32_t& ry) const;
+    // guideMade: the route is the forward one whose taut path is in
+    // m_scratchForward and whose gate ends are in m_gateEnds; otherwise
+    // both are made here.
     void BuildRouteGates(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy, const int32_t* route,
-                         int32_t last, int32_t width);
+                         int32_t last, int32_t width, bool guideMade);
 
     int32_t m_opened = 0;
     int32_t m_width = 0;
