@@ -122,8 +122,12 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_forwardRoute.assign(triangles, 0);
         m_backwardRoute.assign(triangles, 0);
         m_hullRing.reserve(kNavHullRingSize);
-        m_keptRoutes.assign(kKeptRouteSlots, KeptRoute{});
-        m_keptRouteStore.assign(kKeptRouteStoreSize, 0);
+        int32_t slots = kKeptRouteSlotsMin;
+        while (slots < kKeptRouteSlotsMax && slots < triangles / 8) slots *= 2;
+        m_keptRoutes.assign(static_cast<size_t>(slots), KeptRoute{});
+        m_keptRouteStore.assign(
+            static_cast<size_t>(std::clamp(int64_t{triangles} * 8, int64_t{kKeptRouteStoreMin}, int64_t{kKeptRouteStoreMax})),
+            0);
     } catch (const std::bad_alloc&) {
         LogMessage("NavigationSystemMap: out of memory for a map of %d x %d tiles\n", width, height);
         Close();

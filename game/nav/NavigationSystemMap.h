@@ -84,10 +84,16 @@ inline constexpr int kNavRegionCount = 300;
 inline constexpr int kNavFlipStackSize = 1000;
 inline constexpr int kNavFlipStackStop = 996;
 inline constexpr int kNavHullRingSize = 100;
-// The kept routes: slots of the table (a power of two) and route entries of
-// the store they share.
-inline constexpr int32_t kKeptRouteSlots = 8192;
-inline constexpr int32_t kKeptRouteStoreSize = 262144;
+// The kept routes, sized by the triangle capacity when the map opens: 8
+// route entries a triangle in the store they share (16,384 to 262,144, 1 MB
+// from a map of 128 x 128 tiles up), and table slots a power of two at least
+// an eighth of the triangle capacity (1,024 to 8,192, 56 bytes each). Larger
+// ones kept more routes in a battle of 448 creatures but gave no faster
+// turn: their misses cost what the searches saved.
+inline constexpr int32_t kKeptRouteStoreMin = 16384;
+inline constexpr int32_t kKeptRouteStoreMax = 262144;
+inline constexpr int32_t kKeptRouteSlotsMin = 1024;
+inline constexpr int32_t kKeptRouteSlotsMax = 8192;
 
 // Counters of the rare paths, for tests and diagnostics. None of them is
 // part of the game state.
