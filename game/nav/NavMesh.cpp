@@ -125,9 +125,8 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         int32_t slots = kKeptRouteSlotsMin;
         while (slots < kKeptRouteSlotsMax && slots < triangles / 8) slots *= 2;
         m_keptRoutes.assign(static_cast<size_t>(slots), KeptRoute{});
-        m_keptRouteStore.assign(
-            static_cast<size_t>(std::clamp(int64_t{triangles} * 8, int64_t{kKeptRouteStoreMin}, int64_t{kKeptRouteStoreMax})),
-            0);
+        const int64_t store = std::clamp(int64_t{triangles} * 8, int64_t{kKeptRouteStoreMin}, int64_t{kKeptRouteStoreMax});
+        m_keptRouteStore.assign(static_cast<size_t>(store), 0);
     } catch (const std::bad_alloc&) {
         LogMessage("NavigationSystemMap: out of memory for a map of %d x %d tiles\n", width, height);
         Close();

@@ -285,17 +285,17 @@ int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, b
         if (kept.Seed == seed && kept.Target == target && kept.KeyX == keyX && kept.KeyY == keyY &&
             kept.Backward == int32_t(backward) && kept.Mover == mover) {
             ++m_stats.TriangleRoutesReused;
-            if (kept.Last >= 0)
-                std::copy(m_keptRouteStore.begin() + kept.Offset, m_keptRouteStore.begin() + kept.Offset + kept.Last + 1,
-                          route.begin());
+            const auto from = m_keptRouteStore.begin() + kept.Offset;
+            if (kept.Last >= 0) std::copy(from, from + kept.Last + 1, route.begin());
             return kept.Last;
         }
     }
     const int32_t last = RunTriangleRouteSearch(seed, target, backward, route);
     const int32_t entries = last + 1;
     // A table at most half full keeps its probes short.
-    if (m_keptCount >= int32_t(m_keptRoutes.size() / 2) || m_keptStoreUsed + entries > int32_t(m_keptRouteStore.size())) {
-        if (entries > int32_t(m_keptRouteStore.size())) return last;
+    const int32_t storeSize = int32_t(m_keptRouteStore.size());
+    if (m_keptCount >= int32_t(m_keptRoutes.size() / 2) || m_keptStoreUsed + entries > storeSize) {
+        if (entries > storeSize) return last;
         DropKeptRoutes();
         slot = (hash ^ (hash >> 15)) & mask;
     }
@@ -326,6 +326,7 @@ void NavigationSystemMap::DropKeptRoutes()
     }
 }
 
+// The search itself, as told above, without the kept routes.
 int32_t NavigationSystemMap::RunTriangleRouteSearch(int32_t seed, int32_t target, bool backward,
                                                     std::vector<int32_t>& route)
 {

@@ -39,7 +39,8 @@ TEST(NavKeptRoutes, AnswersAreThoseOfAMapThatSearchesEveryTime)
     navtest::LoadShapes(searched, caves);
     kept.RetriangulateWholeMap();
     searched.RetriangulateWholeMap();
-    const NavigationMover movers[3] = {navtest::RandomMover(rng), navtest::RandomMover(rng), NavigationMover{1, 0, 0, 1, 0, 1}};
+    const NavigationMover movers[3] = {navtest::RandomMover(rng), navtest::RandomMover(rng),
+                                       NavigationMover{1, 0, 0, 1, 0, 1}};
     int32_t compared = 0;
     for (int32_t round = 0; round < 40; ++round) {
         if (round % 4 == 3) {
@@ -68,7 +69,8 @@ TEST(NavKeptRoutes, AnswersAreThoseOfAMapThatSearchesEveryTime)
             }
             NavigationPath a, b;
             const int foundKept = kept.FindNavigationPath(a, query.sx, query.sy, query.gx, query.gy, query.mode);
-            const int foundSearched = searched.FindNavigationPath(b, query.sx, query.sy, query.gx, query.gy, query.mode);
+            const int foundSearched =
+                searched.FindNavigationPath(b, query.sx, query.sy, query.gx, query.gy, query.mode);
             ASSERT_EQ(foundKept, foundSearched) << "round " << round << " query " << q;
             ASSERT_EQ(a.Count, b.Count) << "round " << round << " query " << q;
             for (int32_t i = 0; i < a.Count; ++i) {
