@@ -50,7 +50,7 @@ RULE_FOLDERS = ["creatures", "jobs", "players", "rooms", "things", "world", "nav
 
 def run_gcov(gcda_files, cwd):
     """The parsed JSON documents gcov writes for the data files."""
-    out = subprocess.run(["gcov", "--json-format", "--stdout"] + gcda_files, cwd=cwd,
+    out = subprocess.run(["gcov", "--json-format", "--stdout", "--branch-probabilities"] + gcda_files, cwd=cwd,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False).stdout
     docs = []
     for line in out.splitlines():
