@@ -102,6 +102,12 @@ def collect(build, source):
     return functions, lines
 
 
+def is_test_instance(name):
+    """A template of game/ instantiated for a test's own code (a list walk
+    with a test's lambda): it counts in the table, but it is no rule."""
+    return "_Test::" in name or "_Test_" in name or "Fixture" in name or "gametest::" in name
+
+
 def folder_of(rel):
     parts = rel.split(os.sep)
     return parts[1] if len(parts) > 2 else "."
@@ -155,7 +161,7 @@ def main():
     table = "\n".join(rows)
 
     never = sorted((rel, line, name) for (rel, name), (entered, line) in functions.items()
-                   if not entered and folder_of(rel) in RULE_FOLDERS)
+                   if not entered and folder_of(rel) in RULE_FOLDERS and not is_test_instance(name))
     if args.out:
         os.makedirs(args.out, exist_ok=True)
         with open(os.path.join(args.out, "files.txt"), "w") as f:
