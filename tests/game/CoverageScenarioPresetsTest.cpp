@@ -6,9 +6,9 @@
 // 6, 7 and 8. The presets differ in how big and how far apart they build
 // rooms, whether they dig corridors straight or round, when and whether
 // they attack, how they use traps and doors, and which spells they prefer;
-// each run plays its pair's choices over the first part of a game (the
-// workers' first digging and claiming, the first rooms of each kind, the
-// portal taken and the first creatures it brings).
+// each run plays its pair's choices over the first part of a game: the
+// workers' first digging and claiming and, for presets 1 to 4, the first
+// rooms (presets 5 to 8 have laid out none by then).
 // The last record and the fingerprint of each run are golden: they move
 // when a rule the computer players follow moves.
 #include <gtest/gtest.h>
