@@ -2,7 +2,8 @@
 # Coverage of the game's rules by the golden scenarios (run by hand, not by
 # CI). Builds the game's test program with g++ and gcov instrumentation in
 # build-coverage/ (Debug at -O0, counters in game/ only), runs only the
-# golden scenario tests (tools/coverage_report.py names them) and prints,
+# golden scenario tests (tools/coverage_report.py names them; about 20 to
+# 30 minutes on 3 busy cores) and prints,
 # per folder of game/, the functions entered and the branches taken, then
 # the rule functions that no golden scenario enters. The report per file
 # and per function goes to build-coverage/coverage/.
@@ -30,9 +31,8 @@ if [ -z "$filter" ]; then
 fi
 
 if [ $build = 1 ]; then
-  if ! command -v g++ >/dev/null || ! command -v gcov >/dev/null || ! command -v cmake >/dev/null; then
-    scripts/install-deps.sh
-  fi
+  # What the build needs, as ./run.sh installs it (g++ brings gcov).
+  scripts/install-deps.sh
   # Counters only in the game's own sources and headers (not its tests, not
   # the libraries under it): the scenarios then run at a fraction of the
   # cost of a fully instrumented program. -O0 keeps every branch of the
