@@ -192,7 +192,8 @@ void CDefaultPlayerInterface::ReleaseAll()
         NetworkSession::SetGuaranteedHandler(nullptr, nullptr);
     if (m_built & kStepBanks) {
         if (CSoundSystemInterface* sound = GetSoundSystem()) {
-            for (int32_t i = 2; i < 5; ++i) {
+            // The parchment's bank first, then the music's and the speech's.
+            for (const int32_t i : {4, 2, 3}) {
                 QvSysCommand::FlushCatagory flush(SoundBanks[i]);
                 int32_t result = 0;
                 sound->ExecuteCommand(&result, flush);
