@@ -258,13 +258,15 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
         else if (kind == 2)
             UseSecondAbility();
     }
-    // 9. The in-game windows' frame step.
-    if (IsMainView(mode) && GuiEnabled && (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated)))
+    // 9. The in-game windows' frame step, in the views where the panel is
+    //    offered.
+    const bool paused = GameManager && GameManager->Paused;
+    const bool panelView = IsMainView(mode) || (paused && (mode == 1 || mode == 2 || mode == 10 || mode == 11));
+    if (GuiBuilt && panelView && GuiEnabled && (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated)))
         UpdateInGameWindows();
     InputPass = 0;
 
     // 10. Three passes.
-    const bool paused = GameManager && GameManager->Paused;
     for (int32_t pass = 0; pass < 3; ++pass) {
         InputPass = uint8_t(pass);
         const uint32_t now = GetTimerMilliseconds();

@@ -208,6 +208,11 @@ TEST_F(InputFrameStepsTest, AChangedPanelCountIsStoredAndRebuildsTheGui)
     engine.camera.Mode = 7;
     ui.ProcessInput(1);
     EXPECT_EQ(ui.ShownItemCount, uint8_t(items + 2));
+    // A GUI torn down (around a load) is not built again by the count.
+    engine.camera.Mode = 3;
+    ui.DestroyGui();
+    ui.ProcessInput(1);
+    EXPECT_EQ(ui.GuiBuilt, 0);
 }
 
 TEST_F(InputFrameStepsTest, TheLoadPagesChoiceLoadsOnceAndPlaysTheLoadSample)
