@@ -91,8 +91,12 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
 {
     if (Attached)
         ReleaseAll();
-    // 1. World, player; the East-Asian entry has nothing attached here.
+    // 1. World, player; the input method starts detached.
     World = GameManager ? GameManager->World : nullptr;
+    if (InputMethodAttached)
+        DetachInputMethod();
+    InputMethodAttached = 0;
+    InputMethodTried = 0;
     LocalPlayer = localPlayerId;
     m_built = 0;
     // 2. Display notices.
@@ -188,7 +192,8 @@ void CDefaultPlayerInterface::ReleaseAll()
         NetworkSession::SetGuaranteedHandler(nullptr, nullptr);
     if (m_built & kStepBanks) {
         if (CSoundSystemInterface* sound = GetSoundSystem()) {
-            for (int32_t i = 2; i < 5; ++i) {
+            // The parchment's bank first, then the music's and the speech's.
+            for (const int32_t i : {4, 2, 3}) {
                 QvSysCommand::FlushCatagory flush(SoundBanks[i]);
                 int32_t result = 0;
                 sound->ExecuteCommand(&result, flush);
@@ -209,8 +214,7 @@ void CDefaultPlayerInterface::StartPlay()
     LevelEndLock = 0;
     PathEndFlag = 1;
     GuiEnabled = GetSettings().Video.EngineId == kEngineSoftware2D ? 0 : 1;
-    ShownRoomCount = 0;
-    ShownItemCount = 0;
+    CountListedPanelItems(ShownRoomCount, ShownItemCount);
     DragFlag = 0;
     KeyCaptureAction = 0;
     KeyCaptureFlag = 0;
@@ -222,6 +226,10 @@ void CDefaultPlayerInterface::StartPlay()
     EscResume = 0;
     ToolState = 0;
     PendingHandCount = 0;
+    TimedBarEnd = 0;
+    TimedBarStart = 0;
+    TimedBarKind = 0;
+    LoadRequested = 0;
     const uint32_t now = GetTimerMilliseconds();
     LastActivityTime = now;
     LastPassTime = now;

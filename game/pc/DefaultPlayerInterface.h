@@ -13,6 +13,7 @@
 #include "game/pc/TextBitmap.h"
 #include "game/world/ResourceReference.h"
 #include "library/CommandList.h"
+#include "library/FilePath.h"
 #include "library/gfx/InputEvents.h"
 
 class CCamera;
@@ -158,6 +159,29 @@ public:
     static int32_t FlashPhase(uint32_t ms) { return int32_t((ms / 500) % 2); }
 
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
+    // The possessed creature's two abilities, run when their hold ends
+    // (TimedBarEnd). The possession controls fill them; here they do
+    // nothing.
+    virtual void UseAbility() {}
+    virtual void UseSecondAbility() {}
+    // The window tables' per-frame step: the panel's listed rooms and items
+    // (the room and spell pages' counts) are counted again, and a change
+    // is stored and rebuilds the GUI, whose pages build their cells once
+    // per build.
+    void UpdateInGameWindows();
+    // The listed rooms and items as the room and spell pages count them
+    // now (0 while the GUI is not built).
+    void CountListedPanelItems(uint8_t& rooms, uint8_t& items);
+    // The input method around a GUI text entry. This platform has none:
+    // the attach answers 0 (and is not tried again while the same entry
+    // stays active), the detach does nothing, and there are no candidates.
+    virtual int32_t AttachInputMethod() { return 0; }
+    virtual void DetachInputMethod() {}
+    virtual int32_t CountInputMethodCandidates() { return 0; }
+    // Window 52, the candidate list: shown while the input method is
+    // attached and has candidates (moved 160 units below the running text
+    // entry when it is shown), hidden otherwise.
+    void UpdateImeCandidateWindow();
 
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
 
@@ -284,6 +308,14 @@ public:
     int32_t LastFlashPhase = 0;
 
     // Further input state.
+    uint32_t TimedBarEnd = 0;            // ms when the running ability hold ends; 0 none
+    uint32_t TimedBarStart = 0;          // ms
+    int32_t TimedBarKind = 0;            // 0 none, 1 first ability, 2 second ability
+    uint32_t LastFollowTurn = 0;         // game turn of the last possession-follow command
+    int32_t LoadRequested = 0;           // the load page chose SaveGamePath
+    char SaveGamePath[kMaxPath] = {};
+    int32_t InputMethodAttached = 0;     // the input-method word
+    int32_t InputMethodTried = 0;        // an attach was tried for the running text entry
 
     // GUI set-up and head-up state.
 
