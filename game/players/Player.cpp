@@ -296,12 +296,12 @@ int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
     return count;
 }
 
-int32_t CPlayer::CountDoorsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfDoorsOfType(uint8_t)
 {
     return 0;
 }
 
-int32_t CPlayer::CountTrapsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfTrapsOfType(uint8_t)
 {
     return 0;
 }

@@ -305,7 +305,7 @@ public:
     void ReleaseOwnedTiles(uint16_t newOwner);
     // Marks the types that have just become attractable (boosted 10.0 when
     // it happens during play and the type wants no lair).
-    void UpdatePortalAttraction();
+    void UpdateCreatureAttraction();   // the level load calls it UpdatePortalAttraction
     // Level value 73 for one portal, 177 more for each further one; 0
     // without portals.
     int32_t GetPortalCreatureLimit() const;
@@ -369,7 +369,7 @@ public:
         if (type < kEntranceRecordCount)
             CreatureEntranceInfo[type].Arrived = 1;
     }
-    int32_t GetCreatureTypeArrived(uint8_t type) const
+    int32_t HasCreatureTypeArrived(uint8_t type) const
     {
         return type < kEntranceRecordCount ? CreatureEntranceInfo[type].Arrived : 0;
     }
@@ -439,8 +439,8 @@ public:
     // The hints' round-up: every creature not in a state of priority 1 nor
     // in state 158 goes to state 1, then to state 158.
     void PutCreaturesInState158();
-    int32_t CountDoorsOfType(uint8_t type);
-    int32_t CountTrapsOfType(uint8_t type);
+    int32_t GetNumberOfDoorsOfType(uint8_t type);   // the trigger conditions call it CountDoorsOfType
+    int32_t GetNumberOfTrapsOfType(uint8_t type);   // the trigger conditions call it CountTrapsOfType
     // --- Umbrex spells (PlayerSpells.cpp) ---
     // Cast flags: bit 0 free (a cast at a point skips checks, payment and
     // recharge; a cast on a thing still checks and pays), bit 1 the point
@@ -519,8 +519,8 @@ public:
     int32_t StartSlapCreature();
     int32_t StartSlapObject();
     int32_t TakeIntoHand();
-    int32_t PrepareCreatureForHand(CCreature* creature);
-    int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    int32_t TakeCreatureInHand(CCreature* creature);   // the command table calls it PrepareCreatureForHand
+    int32_t AddThingToHand(int32_t preparation, uint16_t thing);   // the command table calls it PutThingInHand
     // Record the work in the first free of the three records (1), or
     // answer 0 when all are taken. The corners are packed tiles (signed
     // 16-bit column low, row high).
@@ -529,7 +529,7 @@ public:
     // more than Money (message 55 for areas larger than 2 x 3). A sale
     // stores its corners sorted; both walk from the end corner.
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
-    int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
+    int32_t StartRoomRemoval(int32_t kind, int32_t corner1, int32_t corner2);   // the command table calls it StartRoomAreaSale
     // One diagonal of each placement (removal) record a turn
     // (PlayerRoomPlacement.cpp).
     void ProcessRoomPlacements();
@@ -823,12 +823,14 @@ public:
     // count follows, never below 0.
     int32_t AddFreeRangeChicken(CObject* object);
     int32_t ReleaseFreeRangeChicken(CObject* object);
-    void SetKilledBy(uint16_t player, uint32_t turn);
+    // The map's count of owned tiles as tiles change owner.
+    void AddDungeonArea(int32_t amount) { DungeonArea += amount; }
+    void SetKilledByPlayer(uint16_t player, uint32_t turn);   // the heart object calls it SetKilledBy
     // Places or moves the call to arms (tile) with its object and calls
     // the player's fighting creatures to it; ends it with the creatures'
     // return to idle.
     void SetCallToArms(int32_t column, int32_t row, uint16_t object);
-    void EndCallToArms();
+    void EndCallToArms();   // the call-to-arms object calls it ClearCallToArms
     // On with a live object not in the hand; pulsing: in object state 13
     // or 14 as well.
     int32_t IsCallToArmsActive() const;

@@ -228,9 +228,9 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
         } else if (T == 0) {
             count = all;
         } else if (doors) {
-            count = CountDoorsOfType(T);
+            count = GetNumberOfDoorsOfType(T);
         } else {
-            count = CountTrapsOfType(T);
+            count = GetNumberOfTrapsOfType(T);
             const TrapTypeData* type = world->GetTrapType(T);
             if (type && type->Kind == kTrapKindBoulder) {
                 ForEachOwnedThing(*this, kThingObject, [&](CThing* thing) {
@@ -380,7 +380,7 @@ int32_t CPlayer::ExecuteTriggerAction(const TriggerAction& node)
         const uint32_t wasOpen = PlayerFlags & kPlayerFlagPortalsOpen;
         PlayerFlags |= kPlayerFlagPortalsOpen;
         CCreature* creature = nullptr;
-        const int32_t produced = portal->ProducePortalCreature(p.b0, &creature);
+        const int32_t produced = portal->CreateArrivingCreature(p.b0, &creature);
         if (!wasOpen)
             PlayerFlags &= ~kPlayerFlagPortalsOpen;
         if (!produced || !creature)

@@ -142,7 +142,7 @@ public:
     int32_t RestoreDeadBodyLink(CDeadBody* body);
     // A graveyard (type 14) takes the body's decomposition when the body
     // goes, and raises a creature once its store reaches the threshold.
-    void TakeDeadBodyContribution(CDeadBody* body);
+    void DecomposeBody(CDeadBody* body);
     // A random tile of the room that is neither an interior tile nor a
     // wall tile (one draw over those tiles); 0 (no draw) when there is none.
     int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const;
@@ -197,9 +197,9 @@ public:
     void SetDestroyed(int32_t flag);
     // A creature of the type arrives through this portal (portals open, a
     // type the world defines, a free creature): 1 and the creature, else 0.
-    int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    int32_t CreateArrivingCreature(uint8_t creatureType, CCreature** out);   // the trigger actions call it ProducePortalCreature
     // The tile at which a hero gate's heroes enter (EntranceTileX, Y).
-    void GetHeroGateTile(int32_t* column, int32_t* row) const;
+    void GetHeroGateEntrance(int32_t* column, int32_t* row) const;   // the invasions call it GetHeroGateTile
     // Walk the room's tile chain and reveal or hide every tile
     // (MapElement::SetRevealed, MapElement::ClearRevealed).
     void RevealAllTiles();
@@ -736,7 +736,7 @@ public:
     // The shared handlers of the behaviour table.
     void HandlerNone() {}
     int32_t HandlerContinue() { return 1; }
-    void HandlerSetFunctional() { Functional = 1; }
+    void SetFunctional() { Functional = 1; }
     void HandlerClearFunctional() { Functional = 0; }
 
     // --- Size, centre and capacity ---

@@ -414,7 +414,7 @@ void CObject::ReleaseConsequences()
         return;
     if (TypeId == objecttype::kHeart) {
         if (owner)
-            owner->SetKilledBy(ModifyingPlayerId, world->GetGameTurn());
+            owner->SetKilledByPlayer(ModifyingPlayerId, world->GetGameTurn());
         if (CRoom* room = LiveRoomOfTag(RoomId)) {
             // The heart's furniture goes with it. The list is collected
             // first: destroying an object changes the list.

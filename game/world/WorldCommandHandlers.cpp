@@ -190,7 +190,7 @@ int32_t CWorld::CmdSellRoomArea(const PlayerCommand& command)
     Tile second = UnpackCorner(command.Param2);
     if (!ClampRectangle(Map, first, second))
         return 0;
-    player->StartRoomAreaSale(5, PackCorner(first), PackCorner(second));
+    player->StartRoomRemoval(5, PackCorner(first), PackCorner(second));
     return 1;
 }
 
@@ -316,9 +316,9 @@ int32_t CWorld::CmdGrabCreatures(const PlayerCommand& command)
             CCreature* creature = tag ? LiveCreature(tag) : nullptr;
             if (!creature || creature->CreatureDying || (creature->Flags & kCreatureFlagDying))
                 continue;
-            const int32_t prepared = player->PrepareCreatureForHand(creature);
+            const int32_t prepared = player->TakeCreatureInHand(creature);
             if (prepared)
-                player->PutThingInHand(prepared, tag);
+                player->AddThingToHand(prepared, tag);
         }
     }
     return 1;
