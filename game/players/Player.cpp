@@ -146,7 +146,7 @@ void CPlayer::Release()
     Manager = nullptr;
 }
 
-int32_t CPlayer::GetCreatureStrength()
+int32_t CPlayer::GetTotalCreatureValue()
 {
     int32_t sum = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&sum](CThing* thing) {
@@ -240,6 +240,19 @@ void CPlayer::ExtendOwnedAreaOverMap()
         for (uint32_t column = 0; column < world->Map.Width; ++column)
             if (world->Map.GetMapElement(column, row)->GetOwnerTag() == TagId)
                 ExtendOwnedArea(int32_t(column), int32_t(row));
+}
+
+void CPlayer::RefreshOwnedTiles()
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    if (!world || !world->Map.Opened)
+        return;
+    for (uint32_t row = 0; row < world->Map.Height; ++row)
+        for (uint32_t column = 0; column < world->Map.Width; ++column) {
+            MapElement* element = world->Map.GetMapElement(column, row);
+            if (element->GetOwnerTag() == TagId)
+                element->MarkChanged();
+        }
 }
 
 void CPlayer::RebuildOwnedArea()

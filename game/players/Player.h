@@ -254,7 +254,7 @@ public:
     void StartWonSequence();
     void StartShortWonSequence();
     // The sum of the strength value of the player's creatures' types.
-    int32_t GetCreatureStrength();
+    int32_t GetTotalCreatureValue();   // the world interface calls it GetCreatureStrength
     // The player itself counts as allied.
     int32_t IsAlliedWith(uint16_t otherTag);
     int32_t IsEnemyOf(uint16_t otherTag);
@@ -297,6 +297,8 @@ public:
     // widened with the tiles owned now. Play only widens it, so a player
     // that lost tiles has it rebuilt at the turn's end (CWorld's turn).
     void RebuildOwnedArea();
+    // Every map tile the player owns is flagged changed, so it is drawn again.
+    void RefreshOwnedTiles();
     void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
     // Changes the heart object's health for a player (none while the heart
     // is invulnerable) and its look: the health after, 0 without a heart.
@@ -306,6 +308,10 @@ public:
     // Marks the types that have just become attractable (boosted 10.0 when
     // it happens during play and the type wants no lair).
     void UpdateCreatureAttraction();   // the level load calls it UpdatePortalAttraction
+    // A creature of the type through the player's first portal, even while
+    // the portals are closed, raised a level at a time up to the level (the
+    // highest a type reaches ends it); none without a portal or a creature.
+    CCreature* CreateCreatureAtPortal(uint8_t creatureType, uint8_t level);
     // Level value 73 for one portal, 177 more for each further one; 0
     // without portals.
     int32_t GetPortalCreatureLimit() const;
@@ -354,6 +360,9 @@ public:
     int32_t GetDoorAvailability(uint8_t type) const { return DoorInfo[type].Availability; }
     int32_t GetTrapAvailability(uint8_t type) const { return TrapInfo[type].Availability; }
     int32_t GetUmbrexSpellAvailability(uint8_t type) const { return UmbrexSpellInfo[type].Availability; }
+    // The whole record of a type (every 8-bit type has one).
+    SPlayerCreatureInfo* GetPlayerCreatureInfo(uint8_t type) { return &CreatureInfo[type]; }
+    PlayerTypeInfo* GetUmbrexSpellInfo(uint8_t type) { return &UmbrexSpellInfo[type]; }
     void SetRoomUpgraded(uint8_t type, int32_t value) { RoomInfo[type].Upgraded = value; }
     void SetDoorUpgraded(uint8_t type, int32_t value) { DoorInfo[type].Upgraded = value; }
     void SetTrapUpgraded(uint8_t type, int32_t value) { TrapInfo[type].Upgraded = value; }
@@ -617,6 +626,9 @@ public:
     int32_t GetCallToArmsManaCost();
     // The reaper's upkeep per second and the reaper (null when none pays).
     int32_t GetReaperManaCost(CCreature** reaper);
+    // The tag of the first of the player's creatures of a reaper type (type
+    // flag bit 14), 0 when none.
+    uint16_t FindReaper();
     // The possessed creature (0: none); the second value (first person)
     // is the presentation's. The creature possessed before puts down what
     // it carries and drags.
@@ -961,7 +973,8 @@ public:
 };
 
 // A level's party of creatures, named by its index (the PartyId its
-// members carry).
+// members carry). No party record is kept, so the world has no GetParty:
+// a party's members are found by their PartyId.
 struct Party {
     // 1 when a creature of the player named by the tag is a member.
     static int32_t HasMemberOfPlayer(int32_t party, uint16_t playerTag);

@@ -421,7 +421,7 @@ void MapElement::MarkChanged()
     if (CRoom* room = GetRoom()) {
         const uint8_t kind = room->TypeData ? room->TypeData->TileKind : 0;
         if (kind == 3 || kind == 4 || kind == 8) {
-            room->RevealAllTiles();
+            room->MarkAllTilesChanged();
             return;
         }
     }
@@ -446,7 +446,7 @@ void MapElement::Hide()
     if (CRoom* room = GetRoom()) {
         const uint8_t kind = room->TypeData ? room->TypeData->TileKind : 0;
         if (kind == 3 || kind == 4) {
-            room->HideAllTiles();
+            room->ClearAllTilesChanged();
             return;
         }
     }
