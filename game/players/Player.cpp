@@ -5,6 +5,8 @@
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/Door.h"
+#include "game/things/Trap.h"
 #include "game/world/World.h"
 
 #include <cstring>
@@ -309,14 +311,24 @@ int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
     return count;
 }
 
-int32_t CPlayer::GetNumberOfDoorsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfDoorsOfType(uint8_t type)
 {
-    return 0;
+    int32_t count = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingDoor], &CThing::PlayerNode, [&](CThing* thing) {
+        if (CDoor* door = TagCast<CDoor>(thing))
+            count += door->TypeId == type ? 1 : 0;
+    });
+    return count;
 }
 
-int32_t CPlayer::GetNumberOfTrapsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfTrapsOfType(uint8_t type)
 {
-    return 0;
+    int32_t count = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
+        if (CTrap* trap = TagCast<CTrap>(thing))
+            count += trap->TypeId == type ? 1 : 0;
+    });
+    return count;
 }
 
 int32_t CPlayer::AddToValue(int32_t amount)
