@@ -380,7 +380,7 @@ void CCreature::Slap(int32_t angle, uint16_t player)
     LastSlapTick = int32_t(turn);
     if (CasinoBigWinnerGameTickRemaining != 0) {
         if (CRoom* room = GetRoom())
-            room->CasinoSlap(this);
+            room->OnCasinoWinnerSlapped(this);
     } else {
         State.AddAnger(kSlapAngerValue, TypeData ? int16_t(TypeData->SlapAnger) : 0, kSlapAngerReason);
     }
