@@ -552,6 +552,66 @@ TEST_F(PointerInPlayTest, AHandDragOverEarthIsTaggedByTheWorldAfterTheNextTurn)
     EXPECT_EQ(ring[0].Type, 40);
     EXPECT_EQ(ring[0].Param1, Tile(25, 12));
     EXPECT_EQ(ring[0].Param2, Tile(25, 13));
+    EXPECT_EQ(player->Tasks.FindTaskTypeAtPosition(25, 12), 0);
+    driver->Manager().QueueCommand(ring[0]);
+    driver->RunFrame();
+    driver->RunFrame();
+    EXPECT_NE(player->Tasks.FindTaskTypeAtPosition(25, 12), 0);
+    EXPECT_NE(player->Tasks.FindTaskTypeAtPosition(25, 13), 0);
+}
+
+TEST_F(PointerInPlayTest, ARoomDraggedOnTheFloorIsPlacedByTheWorld)
+{
+    const int32_t money = player->Money;
+    ASSERT_EQ(RoomAt(6, 9), nullptr);
+    ui.ToolState = 3;
+    ui.ToolRoomType = 1;
+    ui.LeftClick(1, PickOf(1, 0, 6, 9));
+    ui.LeftClick(0, PickOf(1, 0, 7, 9));
+    const std::vector<PlayerCommand> ring = Ring();
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].Type, 47);
+    driver->Manager().QueueCommand(ring[0]);
+    for (int32_t frame = 0; frame < 8 && !(RoomAt(6, 9) && RoomAt(7, 9)); ++frame)
+        driver->RunFrame();
+    ASSERT_NE(RoomAt(6, 9), nullptr);
+    ASSERT_NE(RoomAt(7, 9), nullptr);
+    EXPECT_EQ(RoomAt(6, 9)->TypeId, 1);
+    EXPECT_EQ(RoomAt(6, 9)->Owner, local);
+    EXPECT_LT(player->Money, money);
+}
+
+TEST_F(PointerInPlayTest, AWorkerPickedUpAndDroppedOnAnotherFloorTileStandsThere)
+{
+    CCreature* worker = nullptr;
+    for (uint32_t tag = 1; tag < uint32_t(kTagTableSize) && !worker; ++tag) {
+        CCreature* creature = IsTagAlive(tag) ? TagCast<CCreature>(ThingTagTable[tag]) : nullptr;
+        if (creature && creature->Type == kThingCreature && creature->PlayerId == local &&
+            creature->TypeId == tools::kSampleWorker && creature->CanBePickedUpBy(local))
+            worker = creature;
+    }
+    ASSERT_NE(worker, nullptr);
+    ui.LeftClick(1, PickOf(2, worker->TagId, worker->Position.x >> 12, worker->Position.y >> 12));
+    std::vector<PlayerCommand> ring = Ring();
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].Type, 57);
+    driver->Manager().QueueCommand(ring[0]);
+    ASSERT_TRUE(RunUntilInHand(worker->TagId));
+    ui.MaintainPendingHand();  // the world's hand shows it now
+    EXPECT_EQ(ui.PendingHandCount, 0);
+    ASSERT_TRUE(ui.HasThingToDrop());
+    const PickResult floor = PickOf(1, 0, 8, 9);
+    ASSERT_TRUE(world->IsTileMarked(8, 9));
+    ASSERT_TRUE(ui.CanDropThingAt(worker->TagId, 8, 9));
+    ui.RightClick(1, floor);
+    ring = Ring();
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].Type, 61);
+    driver->Manager().QueueCommand(ring[0]);
+    driver->RunFrame();
+    EXPECT_FALSE(world->IsThingInPlayersHand(local, worker->TagId));
+    EXPECT_EQ(worker->Position.x >> 12, 8);
+    EXPECT_EQ(worker->Position.y >> 12, 9);
 }
 
 TEST_F(PointerInPlayTest, ATagDragFromTheRoomToolReturnsToItWithItsRoomType)
