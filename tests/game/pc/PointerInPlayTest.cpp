@@ -31,6 +31,7 @@
 #include "game/world/TerrainDefinition.h"
 #include "game/world/World.h"
 #include "library/Display.h"
+#include "library/DataPaths.h"
 #include "library/DisplayDevice.h"
 #include "library/Settings.h"
 #include "library/gfx/InputSystem.h"
@@ -38,6 +39,7 @@
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "sound/SoundSystem.h"
+#include "tools/CursorArt.h"
 #include "tools/SampleLevel.h"
 
 namespace {
@@ -983,6 +985,41 @@ TEST_F(PointerInPlayTest, AHoverEndedUnder300MsAgoKeepsItsHighlight)
     EXPECT_EQ(ui.HighlightedThing, brawler->TagId);
     driver->RunFrame();  // 502 ms
     EXPECT_EQ(ui.HighlightedThing, 0);
+}
+
+// ---- Images ---------------------------------------------------------------------
+
+TEST_F(PointerInPlayTest, TheSampleCursorPicturesLoadScaledAndAMissingOneStopsTheLoading)
+{
+    const std::string folder = driver->Environment().Folder() + "cursors/";
+    std::string why;
+    ASSERT_EQ(tools::WriteCursorPictures(folder, &why), 0) << why;
+    CFileManager& files = GetSettings().Paths.SpriteFiles;
+    int32_t result = 0;
+    MountDiscFolder(&result, files, "%s", folder.c_str());
+    EXPECT_EQ(ui.LoadCursorImages(1024, 768), 1);
+    EXPECT_EQ(ui.CursorImages[0].Loaded, 0) << "state 0 has no image";
+    for (int32_t state = 1; state < kCursorStateCount; ++state) {
+        SCOPED_TRACE(state);
+        const CursorImage& image = ui.CursorImages[state];
+        ASSERT_EQ(image.Loaded, 1);
+        const CursorScale scale = ScaleCursorState(state, 1024, 768);
+        EXPECT_EQ(image.Scale.FrameWidth, scale.FrameWidth);
+        EXPECT_EQ(image.Scale.HotX, scale.HotX);
+        EXPECT_EQ(image.Surface.keyColour, kCursorSpriteKey);
+        QvSurface& desc = GetScreenSurfaceDesc(const_cast<QvScreenSurface&>(image.Surface));
+        EXPECT_EQ(uint32_t(desc.width), scale.FrameWidth);
+        EXPECT_EQ(uint32_t(desc.height), scale.FrameHeight * uint32_t(GetCursorStateEntry(state).Frames));
+    }
+    EXPECT_EQ(ui.CursorImages[9].Scale.HotX, -28);
+    for (int32_t i = 0; i < kToolIconCount; ++i)
+        EXPECT_EQ(ui.ToolIcons[i].Loaded, 1);
+    // Without the pictures the first load fails and no state has an image.
+    files.UnmountAll();
+    EXPECT_EQ(ui.LoadCursorImages(1024, 768), -1);
+    for (const CursorImage& image : ui.CursorImages)
+        EXPECT_EQ(image.Loaded, 0);
+    ui.FreeCursorImages();
 }
 
 } // namespace
