@@ -323,8 +323,9 @@ int32_t CDefaultPlayerInterface::CreateGui()
         const int32_t count = World->GetNumberOfThingsInHand(LocalPlayer);
         if (count > 0 && World->GetThingInHand(LocalPlayer, count - 1, &thing) && IsTagAlive(thing))
             object = TagCast<CObject>(ThingTagTable[thing]);
+        // The default stays the pointer: a held default would show the
+        // hold cursor on after the hand empties.
         const int32_t state = object && (object->TypeFlags() & objectflag::kGoldFlag) ? kCursorHoldGold : kCursorHoldThing;
-        HandCursor.DefaultState = state;
         HandCursor.SetState(state, 1);
     }
     ToolState = 0;

@@ -123,6 +123,18 @@ public:
         castOnCreature, castAtPoint;
 };
 
+// Records the plain plays too, and names a hand bank.
+class PointerPlaySound : public gametest::RecordingSound {
+public:
+    SoundHandle PlaySound(SoundHandle, SoundBankHandle bank, int32_t sample) override
+    {
+        plain.push_back({bank, sample});
+        return 0;
+    }
+    SoundBankHandle GetHandBank() override { return 55; }
+    std::vector<std::pair<SoundBankHandle, int32_t>> plain;
+};
+
 class PointerInPlayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -252,7 +264,7 @@ protected:
     static bool ShownOnMap(const CPhysicalThing* thing) { return (thing->RenderInfo.DrawFlags[0] & 1) != 0; }
 
     std::vector<int32_t> saved;
-    gametest::RecordingSound sound;
+    PointerPlaySound sound;
     PointerPlayEngine engine;
     CDefaultPlayerInterface ui;
     PointerPlayWorld* world = nullptr;
@@ -1020,6 +1032,58 @@ TEST_F(PointerInPlayTest, TheSampleCursorPicturesLoadScaledAndAMissingOneStopsTh
     for (const CursorImage& image : ui.CursorImages)
         EXPECT_EQ(image.Loaded, 0);
     ui.FreeCursorImages();
+}
+
+// ---- Sounds and the bridge ------------------------------------------------------
+
+TEST_F(PointerInPlayTest, TheTagCursorSoundsFromTerrainTwosBankAndTheHandsBank)
+{
+    const TerrainDefinition* terrain = world->GetTerrainType(2);
+    ASSERT_NE(terrain, nullptr);
+    ui.Pick = PickOf(1, 1, 12, 14);
+    sound.plain.clear();
+    sound.played.clear();
+    ui.OverrideCursor.SetState(0, 1);
+    ui.OverrideCursor.SetState(kCursorPickAxeTag, 0);
+    ASSERT_EQ(ui.OverrideCursor.State, kCursorPickAxeTag);
+    EXPECT_EQ(sound.plain, (std::vector<std::pair<SoundBankHandle, int32_t>>{{terrain->SoundBank, kTagSample}}));
+    ASSERT_EQ(sound.played.size(), 1u);
+    EXPECT_EQ(sound.played[0].bank, 55u);
+    EXPECT_EQ(sound.played[0].sample, kTagSample);
+    EXPECT_EQ(sound.played[0].x, ui.Pick.WorldX);
+    EXPECT_EQ(sound.played[0].y, ui.Pick.WorldY);
+    EXPECT_EQ(sound.played[0].z, kCursorSoundHeight);
+    // Its one frame over (100 ms at 30 a second), the tag cursor holds the
+    // pick-axe tagging.
+    ui.OverrideCursor.StartTime -= 100;
+    ui.OverrideCursor.Animate();
+    EXPECT_EQ(ui.OverrideCursor.State, kCursorPickAxeHoldTagging);
+    EXPECT_EQ(ui.OverrideCursor.NextState, kCursorPickAxeHoldTagging);
+    EXPECT_EQ(sound.plain.size(), 1u) << "no second sound";
+}
+
+TEST_F(PointerInPlayTest, TheHighlightReachesTheBridgeAndDetachClearsIt)
+{
+    CCreature* brawler = Brawler();
+    ASSERT_NE(brawler, nullptr);
+    ui.HighlightRect = QvBox{4, 5, 7, 9};
+    ui.HighlightedThing = brawler->TagId;
+    ui.Flags = 0x10;
+    ui.ShowCursor();
+    EXPECT_EQ(engine.Highlight.Box.left, 4);
+    EXPECT_EQ(engine.Highlight.Box.bottom, 9);
+    EXPECT_EQ(engine.Highlight2.Box.right, 7);
+    EXPECT_EQ(engine.HighlightThing, brawler->TagId);
+    EXPECT_EQ(engine.HighlightStyle, 1);
+    ui.Flags = 0x02;
+    ui.ShowCursor();
+    EXPECT_EQ(engine.HighlightStyle, 0);
+    engine.HighlightStyle = 1;
+    driver->Manager().DetachPlayerInterface();
+    EXPECT_EQ(engine.Highlight.Box.left, 0);
+    EXPECT_EQ(engine.Highlight.Box.right, 0);
+    EXPECT_EQ(engine.HighlightThing, 0);
+    EXPECT_EQ(engine.HighlightStyle, 0);
 }
 
 } // namespace
