@@ -893,6 +893,33 @@ TEST_F(PointerInPlayTest, TheMouseButtonRefreshesThePickAndRoutesTheClick)
     EXPECT_EQ(engine.lastOption, 1) << "the tag drag picks tiles";
 }
 
+TEST_F(PointerInPlayTest, AnInjectedPressAndReleaseDragATagRectangle)
+{
+    ASSERT_TRUE(fixtures::MovePointerTo(300, 200));
+    engine.pick = PickOf(1, 1, 20, 20);
+    ui.ProcessInput(1);
+    Ring();
+    const auto button = [](bool down) {
+        const uint32_t before = GetPendingInputCount();
+        platform::InjectMouseButton(0, down);
+        return fixtures::WaitUntil([](int32_t n, int32_t) { return GetPendingInputCount() >= uint32_t(n); },
+                                   int32_t(before + 1), 0);
+    };
+    ASSERT_TRUE(button(true));
+    ui.ProcessInput(1);
+    EXPECT_EQ(ui.ToolState, 1);
+    EXPECT_EQ(ui.DragFlag, 1);
+    engine.pick = PickOf(1, 1, 23, 21);
+    ASSERT_TRUE(button(false));
+    ui.ProcessInput(1);
+    std::vector<std::string> tags;
+    for (const std::string& command : Issued())
+        if (command.rfind("40:", 0) == 0)
+            tags.push_back(command);
+    EXPECT_EQ(tags, std::vector<std::string>{Command(40, Tile(20, 20), Tile(23, 21))});
+    EXPECT_EQ(ui.ToolState, 0);
+}
+
 // ---- The decision ---------------------------------------------------------------
 
 TEST_F(PointerInPlayTest, OverTheGuiWithoutADragTheSmallPointShowsWhateverTheTool)
