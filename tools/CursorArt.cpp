@@ -1,6 +1,7 @@
 #include "tools/CursorArt.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "fixtures/WadWriter.h"
@@ -38,6 +39,12 @@ int64_t Side(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t px, int32_t
     return int64_t(bx - ax) * (py - ay) - int64_t(by - ay) * (px - ax);
 }
 
+// Squared length of the edge a-b.
+int64_t EdgeSquared(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+{
+    return int64_t(bx - ax) * (bx - ax) + int64_t(by - ay) * (by - ay);
+}
+
 fixtures::PngImage DrawCursor(const CursorRow& row, int32_t index)
 {
     fixtures::PngImage image;
@@ -48,30 +55,32 @@ fixtures::PngImage DrawCursor(const CursorRow& row, int32_t index)
     for (size_t i = 0; i < image.samples.size(); i += 3)
         image.samples[i + 1] = 255;  // the transparent green
     // The tip on the hot spot (kept inside the frame), the shape reaching
-    // two thirds of the frame down and right of it.
-    const int32_t tipX = std::clamp(row.hotX, 0, row.width - 1);
-    const int32_t tipY = std::clamp(row.hotY, 0, row.height - 1);
-    const int32_t reachX = std::max((row.width - tipX) * 2 / 3, 2);
-    const int32_t reachY = std::max((row.height - tipY) * 2 / 3, 2);
+    // two thirds of the way to the frame's far sides.
+    const int32_t ax = std::clamp(row.hotX, 0, row.width - 1);
+    const int32_t ay = std::clamp(row.hotY, 0, row.height - 1);
+    const int32_t reachX = std::max((row.width - ax) * 2 / 3, 3);
+    const int32_t reachY = std::max((row.height - ay) * 2 / 3, 3);
+    const int32_t bx = ax + reachX / 3, by = ay + reachY;
+    const int32_t cx = ax + reachX, cy = ay + reachY / 3;
+    const int64_t edges[3] = {EdgeSquared(ax, ay, bx, by), EdgeSquared(bx, by, cx, cy), EdgeSquared(cx, cy, ax, ay)};
     for (int32_t frame = 0; frame < row.frames; ++frame) {
-        const int32_t ax = tipX, ay = tipY;
-        const int32_t bx = tipX + reachX / 3, by = tipY + reachY;
-        const int32_t cx = tipX + reachX, cy = tipY + reachY / 3;
         const uint16_t red = uint16_t(80 + (index * 37 + frame * 11) % 160);
         const uint16_t green = uint16_t(40 + (frame * 23) % 150);
         const uint16_t blue = uint16_t(90 + (index * 53) % 150);
         for (int32_t y = 0; y < row.height; ++y) {
             for (int32_t x = 0; x < row.width; ++x) {
-                const int64_t s1 = Side(ax, ay, bx, by, x, y);
-                const int64_t s2 = Side(bx, by, cx, cy, x, y);
-                const int64_t s3 = Side(cx, cy, ax, ay, x, y);
-                const bool inside = (s1 <= 0 && s2 <= 0 && s3 <= 0) || (s1 >= 0 && s2 >= 0 && s3 >= 0);
+                const int64_t sides[3] = {Side(ax, ay, bx, by, x, y), Side(bx, by, cx, cy, x, y),
+                                          Side(cx, cy, ax, ay, x, y)};
+                const bool inside = (sides[0] <= 0 && sides[1] <= 0 && sides[2] <= 0) ||
+                                    (sides[0] >= 0 && sides[1] >= 0 && sides[2] >= 0);
                 if (!inside)
                     continue;
+                // A dark rim: within a pixel of an edge (distance = side /
+                // edge length, compared squared).
+                bool rim = false;
+                for (int32_t e = 0; e < 3; ++e)
+                    rim = rim || sides[e] * sides[e] < edges[e];
                 const size_t at = (size_t(frame * row.height + y) * size_t(row.width) + size_t(x)) * 3;
-                // A dark rim one pixel in from the edges, the colour inside.
-                const bool rim = std::min({s1 < 0 ? -s1 : s1, s2 < 0 ? -s2 : s2, s3 < 0 ? -s3 : s3}) <
-                                 int64_t(std::max(reachX, reachY));
                 image.samples[at] = rim ? 20 : red;
                 image.samples[at + 1] = rim ? 20 : green;
                 image.samples[at + 2] = rim ? 30 : blue;
@@ -118,27 +127,18 @@ int WriteCursorPictures(const std::string& folder, std::string* why)
     return 0;
 }
 
-int WriteCursorWad(const std::filesystem::path& root, std::string* why)
+bool AddCursorPictures(fixtures::WadWriter& sprites, std::string* why)
 {
-    fixtures::WadWriter wad;
     for (const CursorPicture& picture : CursorPictures()) {
         const std::vector<uint8_t> png = fixtures::EncodePng(picture.image);
         if (png.empty()) {
             if (why)
                 *why = "cannot encode " + picture.name;
-            return 1;
+            return false;
         }
-        wad.AddPlain(picture.name, png);
+        sprites.AddPlain(picture.name, png);
     }
-    const std::filesystem::path path = root / "data" / "Sprite.Wad";
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (!wad.WriteTo(path.string())) {
-        if (why)
-            *why = "cannot write " + path.string();
-        return 1;
-    }
-    return 0;
+    return true;
 }
 
 } // namespace tools

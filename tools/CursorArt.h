@@ -5,13 +5,17 @@
 // transparent green (0, 255, 0). Each frame is our own plain pointer shape
 // whose tip sits on the image's hot spot and whose colours step from frame
 // to frame, so that an animation shows; the same bytes on every run. They
-// are stored in "data/Sprite.Wad", where the pointer loads them.
+// are stored in "data/Sprite.Wad" beside the sample sprite bank, where the
+// pointer loads them.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/PngWriter.h"
+
+namespace fixtures {
+class WadWriter;
+}
 
 namespace tools {
 
@@ -32,7 +36,8 @@ std::vector<CursorPicture> CursorPictures();
 // with the reason in why.
 int WriteCursorPictures(const std::string& folder, std::string* why);
 
-// Writes "data/Sprite.Wad" below the install folder with them; 0, or 1.
-int WriteCursorWad(const std::filesystem::path& root, std::string* why);
+// Adds them to the sprite archive; false with the reason in why when one
+// cannot be encoded.
+bool AddCursorPictures(fixtures::WadWriter& sprites, std::string* why);
 
 } // namespace tools

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "tools/ArenaLevel.h"
-#include "tools/CursorArt.h"
 #include "tools/NetLevel.h"
 #include "tools/FrontEndLevel.h"
 #include "tools/FrontEndPictures.h"
@@ -53,7 +52,7 @@ int main(int argc, char** argv)
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
         tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
         tools::WriteSampleCameraPaths(root, &why) != 0 ||
-        tools::WriteSampleEffects(root, &why) != 0 || tools::WriteCursorWad(root, &why) != 0) {
+        tools::WriteSampleEffects(root, &why) != 0) {
         std::fprintf(stderr, "deeps_makedata: %s\n", why.c_str());
         return 1;
     }
