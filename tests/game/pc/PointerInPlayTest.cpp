@@ -26,6 +26,7 @@
 #include "game/things/Door.h"
 #include "game/things/DoorTypeData.h"
 #include "game/things/Object.h"
+#include "game/things/ThingManager.h"
 #include "game/world/GlobalVariables.h"
 #include "game/world/MapElement.h"
 #include "game/world/TerrainDefinition.h"
@@ -1111,6 +1112,35 @@ TEST_F(PointerInPlayTest, TheHighlightReachesTheBridgeAndDetachClearsIt)
     EXPECT_EQ(engine.Highlight.Box.right, 0);
     EXPECT_EQ(engine.HighlightThing, 0);
     EXPECT_EQ(engine.HighlightStyle, 0);
+}
+
+TEST_F(PointerInPlayTest, AHoveredSpecialShakesAndSoundsAtMostOnceATurn)
+{
+    CObject* special = Find<CObject>(kThingObject, 0, 121);
+    ASSERT_NE(special, nullptr);
+    ASSERT_TRUE(special->TypeFlags() & objectflag::kSpecial);
+    const uint32_t perSecond = uint32_t(GetTurnsPerSecond());
+    // A turn that is not a whole game second.
+    while (world->GetGameTurn() % perSecond == 0)
+        driver->RunFrame();
+    engine.pick = PickOf(4, special->TagId, special->Position.x >> 12, special->Position.y >> 12);
+    sound.played.clear();
+    const uint32_t seed = special->RenderInfo.JitterSeed;
+    for (int32_t pass = 0; pass < 3; ++pass)
+        ui.PickUnderPointer(1);
+    int32_t sounds = 0;
+    for (const auto& played : sound.played)
+        sounds += played.sample == 228 ? 1 : 0;
+    EXPECT_EQ(sounds, 1) << "three passes, one turn";
+    EXPECT_NE(special->RenderInfo.JitterSeed, seed) << "the shake draws from the render info's own seed";
+    // The frame's own passes run before its turn; the next pass sees the
+    // new turn.
+    driver->RunFrame();
+    ui.PickUnderPointer(1);
+    sounds = 0;
+    for (const auto& played : sound.played)
+        sounds += played.sample == 228 ? 1 : 0;
+    EXPECT_EQ(sounds, world->GetGameTurn() % perSecond == 0 ? 1 : 2) << "once more in the next turn";
 }
 
 } // namespace
