@@ -775,6 +775,10 @@ public:
     // Hand and possession (player tags).
     int32_t CanBePickedUpBy(uint16_t player);
     int32_t CanBeSelectedBy(uint16_t player);
+    // The hand may slap it: not knocked down, imprisoned, held (state
+    // 193), a pit fighter, a chicken, of a type that is not played (type
+    // flag bit 14) or a rebel; and owned by the player.
+    int32_t CanBeSlappedBy(uint16_t player) const;
     int32_t IsSelectableFor(uint16_t player);
     // The count-down number (1..5) drawn over a worker, 0 when none.
     int32_t GetCountDownStep() const;

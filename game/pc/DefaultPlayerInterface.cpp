@@ -8,6 +8,8 @@
 #include "game/loop/NetworkSession.h"
 #include "game/pc/InGameWindowTable.h"
 #include "game/players/Player.h"
+#include "game/things/Object.h"
+#include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "library/Console.h"
 #include "library/Display.h"
@@ -69,7 +71,14 @@ constexpr const char* kBankNames[3] = {"OPTIONS_MUSIC", "OPTIONS_SPEECH", "OBJEC
 
 }  // namespace
 
-CDefaultPlayerInterface::CDefaultPlayerInterface() = default;
+CDefaultPlayerInterface::CDefaultPlayerInterface()
+{
+    HandCursor.DefaultState = kCursorPoint;
+    HandCursor.State = kCursorPoint;
+    HandCursor.NextState = kCursorPoint;
+    for (CursorAnimator* animator : {&HandCursor, &ToolCursor, &OverrideCursor})
+        animator->Interface = this;
+}
 
 CDefaultPlayerInterface::~CDefaultPlayerInterface()
 {
@@ -117,10 +126,12 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     m_built |= kStepConsole;
     console.Print("Default Player Interface attached");
     console.NewLine();
-    // 5. The GUI (fonts, set-up and cursors come with their own parts).
+    // 5. The GUI (fonts and set-up come with their own parts), the cursors.
     Gui.CreateFromTable(GetInGameWindowTable(), this);
     GuiBuilt = 1;
     m_built |= kStepGui;
+    CursorImagesLoaded = 0;
+    SetUpCursors();
     // 6. Work buffer.
     WorkBuffer = AllocateBuffer(kWorkBufferBytes);
     if (!WorkBuffer)
@@ -175,6 +186,12 @@ void CDefaultPlayerInterface::ReleaseAll()
         GetDisplay().RemoveMessageHandler(&DisplayMessage, this);
     if (m_built & kStepConsole)
         Commands.RemoveByUser(this);
+    FreeCursorImages();
+    if (CEngineInterface* engine = Engine()) {
+        engine->SetHighlightBox(QvBox{}, 0);
+        engine->SetHighlightBox2(QvBox{}, 0);
+        engine->HighlightStyle = 0;
+    }
     if (m_built & kStepGui) {
         Gui.DeleteGadgets();
         GuiBuilt = 0;
@@ -225,11 +242,19 @@ void CDefaultPlayerInterface::StartPlay()
         line = ChatLine{};
     EscResume = 0;
     ToolState = 0;
+    DragMode = 0;
+    ToolValue = 0;
     PendingHandCount = 0;
     TimedBarEnd = 0;
     TimedBarStart = 0;
     TimedBarKind = 0;
     LoadRequested = 0;
+    HighlightRect = QvBox{};
+    HoverThing = 0;
+    HoverTime = 0;
+    HoverKind = 0;
+    for (CursorAnimator* animator : {&HandCursor, &ToolCursor, &OverrideCursor})
+        animator->SetState(animator->DefaultState, 0);
     const uint32_t now = GetTimerMilliseconds();
     LastActivityTime = now;
     LastPassTime = now;
@@ -299,7 +324,18 @@ int32_t CDefaultPlayerInterface::CreateGui()
         Gui.Update(this);
         GuiBuilt = 1;
     }
-    // The hand cursor's state follows what is held once the cursors exist.
+    // The hand cursor shows what is held.
+    if (World && World->HasThingsInHand(LocalPlayer)) {
+        const CObject* object = nullptr;
+        uint16_t thing = 0;
+        const int32_t count = World->GetNumberOfThingsInHand(LocalPlayer);
+        if (count > 0 && World->GetThingInHand(LocalPlayer, count - 1, &thing) && IsTagAlive(thing))
+            object = TagCast<CObject>(ThingTagTable[thing]);
+        // The default stays the pointer: a held default would show the
+        // hold cursor on after the hand empties.
+        const int32_t state = object && (object->TypeFlags() & objectflag::kGoldFlag) ? kCursorHoldGold : kCursorHoldThing;
+        HandCursor.SetState(state, 1);
+    }
     ToolState = 0;
     return 1;
 }

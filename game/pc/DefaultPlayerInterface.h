@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "game/gui/GuiManager.h"
+#include "game/pc/PlayerCursor.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
 #include "game/world/ResourceReference.h"
+#include "library/Box.h"
 #include "library/CommandList.h"
 #include "library/FilePath.h"
 #include "library/gfx/InputEvents.h"
@@ -94,6 +96,55 @@ public:
     virtual uint8_t* AllocateBuffer(int32_t bytes);
 
     // --- Pointer: cursor and highlight, the hand's pending list, map tools ---
+    // Cursor set-up at attach (flags bit 3, images, freeze, colour key) and
+    // the release of images and icons at detach.
+    void SetUpCursors();
+    // Loads every state's image scaled to the screen, then the tool icons:
+    // 0, -1 when an image fails (the rest stay without images), 0 with a
+    // missing icon.
+    int32_t LoadCursorImages(int32_t screenWidth, int32_t screenHeight);
+    void FreeCursorImages();
+    // Animates the three cursors, hands the highlight to the bridge and
+    // the shown state's frame to the display's cursor.
+    void ShowCursor();
+    // The state shown: override, else tool, else hand cursor.
+    int32_t ShownCursorState() const;
+    // Each input pass: the pick under the pointer, the hover highlight and,
+    // with decide, the cursor decision.
+    void PickUnderPointer(int32_t decide);
+    // The pick record at a screen point (tiles included while the tool
+    // acts on tiles).
+    void PickAt(int32_t x, int32_t y);
+    void DecideCursor();
+    void DecideHandCursor();
+    void DecideSpellCursor();
+    void UpdateHoverHighlight(uint32_t now);
+    // The hand's pending list.
+    int32_t PickUpThing(uint16_t thing, int32_t send);
+    int32_t CanPickUpMore();
+    int32_t IsInHandOrPending(uint16_t thing);
+    int32_t HasThingToDrop();
+    uint16_t GetThingShownInHand();
+    int32_t CanDropThingAt(uint16_t thing, int32_t column, int32_t row);
+    int32_t SendDrop(uint16_t thing, const PickResult& pick);
+    void MaintainPendingHand();
+    // The right click's drop of the hand's first thing at the pick.
+    void DropFromHand(const PickResult& pick);
+    PendingHandEntry GetPendingEntry(int32_t index) const;
+    void SetPendingEntry(int32_t index, const PendingHandEntry& entry);
+    void RemovePendingEntry(int32_t index);
+    // Map tools.
+    void LeftClick(int32_t pressed, const PickResult& pick);
+    void RightClick(int32_t pressed, const PickResult& pick);
+    void CancelTool();
+    void AbortDrag();
+    void ActivateSpecialObject(uint8_t objectType, uint16_t objectTag);
+    // The far corner of a drag from (startColumn, startRow) toward (column,
+    // row), each axis limited to the maximum drag size.
+    static void LimitDragCorner(int32_t startColumn, int32_t startRow, int32_t column, int32_t row,
+                                int32_t maxSize, int32_t* outColumn, int32_t* outRow);
+    // The maximum drag size of the game's global values (tiles).
+    int32_t MaxDragSize() const;
 
     // --- Control panel: pages, drawing and the creature page ---
     // Queues player command 114 with (value1, value2, 0): level scripts
@@ -266,6 +317,21 @@ public:
     int32_t Attached = 0;
 
     // Pointer state.
+    CursorAnimator HandCursor;           // default state 1
+    CursorAnimator ToolCursor;           // default state 0
+    CursorAnimator OverrideCursor;       // default state 0
+    CursorImage CursorImages[kCursorStateCount];
+    ToolIconSprite ToolIcons[kToolIconCount];
+    int32_t CursorImagesLoaded = 0;
+    QvBox HighlightRect;                 // tiles; right and bottom exclusive; all 0 for none
+    uint16_t HoverThing = 0;             // the last hovered thing
+    uint32_t HoverTime = 0;              // ms when it was hovered
+    int32_t HoverKind = 0;               // its pick kind
+    // The game turn and thing of the last hover sound (once a turn each).
+    uint32_t HoverSoundTurn = 0xFFFFFFFFu;
+    uint16_t HoverSoundThing = 0;
+    uint32_t HoverObjectSoundTurn = 0xFFFFFFFFu;
+    uint16_t HoverObjectSoundThing = 0;
 
     // Control panel state.
     uint8_t PanelOpen = 0;

@@ -274,6 +274,7 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
             PointerOverGui = 1;
         else
             PointerOverGui = (GuiEnabled && GuiBuilt && Gui.UpdatePointerPosition()) ? 1 : 0;
+        PickUnderPointer(1);
         const bool textEntry = Gui.IsTextEntryActive() != 0;
         if (pass == 0 || GetPendingInputCount() > 0)
             PollInput(&Callbacks, textEntry ? 0 : 1, 0, 0);
@@ -293,6 +294,8 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
         }
         if (pass == 0 && CameraAcceptsInput() && !Gui.IsTextEntryActive())
             HeldKeys(now);
+        MaintainPendingHand();
+        ShowCursor();
         IdleCheck(now);
         LastPassTime = now;
     }
@@ -846,11 +849,13 @@ void CDefaultPlayerInterface::OnMouseButton(uint32_t button, uint32_t pressed, i
         return;
     if (GameManager && GameManager->Paused)
         return;
-    Pick.ScreenX = x;
-    Pick.ScreenY = y;
-    // The left and right clicks act with the map tools; the middle button
-    // ends a drag.
-    if (button == uint32_t(kGuiMiddleButton))
+    // A fresh pick at the click point; the middle button ends a drag.
+    PickAt(x, y);
+    if (button == uint32_t(kGuiLeftButton))
+        LeftClick(pressed ? 1 : 0, Pick);
+    else if (button == uint32_t(kGuiRightButton))
+        RightClick(pressed ? 1 : 0, Pick);
+    else if (button == uint32_t(kGuiMiddleButton))
         DragFlag = 0;
 }
 
