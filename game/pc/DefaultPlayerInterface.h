@@ -16,6 +16,7 @@
 #include "library/gfx/InputEvents.h"
 
 class CCamera;
+class CFileManager;
 class CCreature;
 struct CFixedVector;
 struct GuiSpriteSet;
@@ -162,6 +163,22 @@ public:
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
 
     // --- Minimap, message tabs and information windows ---
+    // The colour table from "GUI\map\MapColours.png" (once at attach).
+    void LoadMapColours();
+    // A colour code's colour as blue, green, red, 0 and a 0 byte (5 bytes)
+    // into out; answers out. The neutral player's codes flash by turn.
+    uint8_t* GetMapColourBytes(uint8_t* out, uint32_t code);
+    // A PNG into the surface (its old pixels freed), in format when given;
+    // 0, or -1 with the failure text in MinimapErrorText.
+    int32_t LoadPngToSurface(const char* name, QvSurface& surface, const QvPixelFormat* format);
+    // The GUI's frame pass calls this once a frame, inside the 2-D pass:
+    // rebuilds the picture when its turn is due and queues the disc.
+    void DrawMinimap();
+    void DrawWholeMapMinimap();
+    void DrawMinimapDisc();
+    // The minimap gadget's presses.
+    void MinimapLeftPress();
+    void MinimapRightPress();
 
 
 
@@ -288,6 +305,21 @@ public:
     // GUI set-up and head-up state.
 
     // Minimap and message tab state.
+    int32_t ClickPending = 0;
+    int32_t ClickX = 0;                  // virtual units from the disc's centre, signed 16-bit
+    int32_t ClickY = 0;
+    int32_t FocusX = 0;                  // world units, the camera's focus at the last click
+    int32_t FocusY = 0;
+    int32_t MinimapSpareWord = 0;
+    // The background picture the GUI set-up loads (128 x 128, 24-bit);
+    // none, or one of another size or format, shows black.
+    const QvSurface* MinimapBackground = nullptr;
+    // The file manager LoadPngToSurface reads (none: the front end's files).
+    CFileManager* PngFiles = nullptr;
+    char MinimapErrorText[512] = {};     // failure texts nothing displays
+    // The game turn of the last rebuild of each scale (whole map, zoomed),
+    // shared by every interface object.
+    static uint32_t MinimapBuiltTurn[2];
 
 
 

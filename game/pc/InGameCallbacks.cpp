@@ -28,9 +28,6 @@ void OnConfirmYes(int32_t, int32_t, void*) {}
 void OnQueryButtonPress(int32_t, int32_t, void*) {}
 void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 
-// Minimap presses.
-void OnMinimapLeftPress(int32_t, int32_t, void*) {}
-void OnMinimapRightPress(int32_t, int32_t, void*) {}
 
 // Message tabs and the event message window.
 void DrawEventMessageText(CButton*, void*) {}
