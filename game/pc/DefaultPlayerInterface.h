@@ -11,6 +11,7 @@
 #include "game/gui/GuiManager.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/world/ResourceReference.h"
 #include "library/CommandList.h"
 #include "library/gfx/InputEvents.h"
@@ -179,6 +180,17 @@ public:
     // The minimap gadget's presses.
     void MinimapLeftPress();
     void MinimapRightPress();
+    // Message tabs: the GUI's update calls UpdateMessageTabs once a frame
+    // (after the panel's options handling); the set-up hides them.
+    void UpdateMessageTabs();
+    void HideMessageTabs();
+    // The n-th message that shows a tab (wants one, not dismissed), or none.
+    PlayerMessage* FindTabMessage(int32_t n);
+    void MessageTabPress(int32_t n);
+    void MessageTabRightPress(int32_t n);
+    // The options menu, the ally window or the player information window
+    // covers the message window.
+    bool IsMessageWindowCovered();
 
 
 
@@ -320,6 +332,16 @@ public:
     // The game turn of the last rebuild of each scale (whole map, zoomed),
     // shared by every interface object.
     static uint32_t MinimapBuiltTurn[2];
+    // Message tabs by slot: 0 silent, 1 slide sound started, 2 sliding.
+    uint8_t TabSoundState[16] = {};
+    uint32_t TabSoundHandle[16] = {};
+    PlayerMessage CurrentMessage;        // the message window 40 shows
+    // 0 while window 40 shows a player message; else the event window's mode.
+    int32_t MessageWindowMode = 0;
+    int32_t EventKind = 0;
+    uint16_t EventThingTag = 0;
+    int32_t MessageTextScroll = -1;      // -1 renders at the next frame
+    int32_t PlayerInfoOpen = 0;          // 1 while window 38 is shown
 
 
 

@@ -31,11 +31,6 @@ void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 
 // Message tabs and the event message window.
 void DrawEventMessageText(CButton*, void*) {}
-void OnMessageTabPress(int32_t, int32_t, void*) {}
-void OnMessageTabRightPress(int32_t, int32_t, void*) {}
-void UpdateAcknowledgeButton(CButton*, void*) {}
-void UpdateCloseButton(CButton*, void*) {}
-void UpdateGotoButton(CButton*, void*) {}
 
 // Information windows: dialogs, objective and player information.
 void DrawFightButton(CButton*, void*) {}
