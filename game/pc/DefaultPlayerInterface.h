@@ -6,6 +6,7 @@
 // everything on detach. The world changes only through the commands it
 // issues, except the level-end Esc's continue-key word, which is the
 // interface's own here.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/gui/GuiManager.h"
@@ -191,6 +192,21 @@ public:
     // The options menu, the ally window or the player information window
     // covers the message window.
     bool IsMessageWindowCovered();
+    // Information windows. A player-information cell's text: the row
+    // player's statistic k as "%d", or "%dK" of thousands above 999, or "-"
+    // when the row player shares nothing of kind k with the local player.
+    static void FormatPlayerInfoCell(char* out, size_t size, int32_t value, int32_t shared);
+    const char* PlayerInfoCellText(int32_t kind, CPlayer& row, uint16_t localPlayer, char* out, size_t size);
+    // The cell's text drawn with the default font into the bitmap at (x, y)
+    // (bitmap pixels).
+    void DrawPlayerInfoCell(int32_t kind, CPlayer& row, uint16_t localPlayer, int32_t x, int32_t y,
+                            TextBitmap& bitmap);
+    void PlayerInfoButtonPress();
+    void FightButtonPress();
+    // The frame pass's tooltip step, after the windows are drawn, with the
+    // information line's thing tag (0 when the pointer is over no thing or
+    // tile): picks the text the tooltip window shows next.
+    void SelectTooltipSource(uint16_t infoThingTag);
 
 
 
@@ -342,6 +358,22 @@ public:
     uint16_t EventThingTag = 0;
     int32_t MessageTextScroll = -1;      // -1 renders at the next frame
     int32_t PlayerInfoOpen = 0;          // 1 while window 38 is shown
+    int32_t ObjectiveScroll = 0;         // the text boxes' last scroll values
+    int32_t GeneralTextScroll = 0;
+    int32_t FirstFightScroll = 0;
+    int32_t PlayerInfoScroll = 0;
+    int32_t GeneralTextId = 0;           // whatever sets one sets its scroll to -1
+    int32_t FirstFightTextId = 0;
+    int16_t FirstFightTileX = 0;
+    int16_t FirstFightTileY = 0;
+    // The tooltip's source: 0 none, -1 the help of the thing or tile under
+    // the pointer, else a text id.
+    int32_t TooltipCurrentId = 0;
+    int32_t TooltipPendingId = 0;
+    CButton* TooltipSourceGadget = nullptr;
+    int32_t TooltipForced = 0;
+    int32_t TooltipForcedId = 0;
+    uint16_t TooltipThingTag = 0;
 
 
 

@@ -38,8 +38,6 @@ void DrawFirstFightText(CButton*, void*) {}
 void DrawGeneralText(CButton*, void*) {}
 void DrawObjectiveText(CButton*, void*) {}
 void DrawPlayerInfo(CButton*, void*) {}
-void OnFightButtonPress(int32_t, int32_t, void*) {}
-void OnPlayerInfoButtonPress(int32_t, int32_t, void*) {}
 void ToggleAllyWindow(int32_t, int32_t, void*) {}
 
 // Options pages: graphics, sound, controls, key bindings and camera slots.
