@@ -178,6 +178,9 @@ public:
     void DrawMinimap();
     void DrawWholeMapMinimap();
     void DrawMinimapDisc();
+    // Creatures, traps, the call to arms and doors over the picture; the
+    // map's rectangle of the whole-map picture, or the zoom and focus.
+    void PaintMinimapSymbols(QvSurface& picture, int32_t zoom, int32_t focusX, int32_t focusY);
     // The minimap gadget's presses.
     void MinimapLeftPress();
     void MinimapRightPress();

@@ -13,16 +13,22 @@
 #include "engine/EngineInterface.h"
 #include "engine/ScreenPrimitives.h"
 #include "game/bridge/Camera.h"
+#include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/pc/InGameCallbacks.h"
 #include "game/players/Player.h"
+#include "game/players/PlayerManager.h"
+#include "game/things/Door.h"
+#include "game/things/Trap.h"
+#include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "library/DiscFile.h"
 #include "library/Display.h"
 #include "library/IntMath.h"
 #include "library/Settings.h"
 #include "library/SineTable.h"
+#include "library/gfx/Draw.h"
 #include "library/image/GraphicFileLoader.h"
 
 uint32_t CDefaultPlayerInterface::MinimapBuiltTurn[2] = {};
@@ -420,6 +426,140 @@ uint8_t* CDefaultPlayerInterface::GetMapColourBytes(uint8_t* out, uint32_t code)
     return out;
 }
 
+namespace {
+
+// Where a world point (4096 a tile) lands in the picture of either scale.
+struct SymbolPlacer {
+    int32_t zoom = -1;
+    int32_t width = 0, height = 0;
+    minimap::WholeMapRect rect;
+    int32_t focusX = 0, focusY = 0;
+
+    int32_t Axis(int32_t world, int32_t focus, int32_t size, int32_t low, int32_t high) const
+    {
+        if (zoom < 0)
+            return size > 0 ? int32_t(int64_t(world >> 12) * (high - low) / size + low) : 0;
+        const int32_t s = 1 << zoom;
+        return ((world >> 12) - ((focus >> 12) - 64 / s)) * s + ((world % 4096) >> (12 - zoom)) -
+               ((focus % 4096) >> (12 - zoom));
+    }
+    int32_t X(int32_t world) const { return Axis(world, focusX, width, rect.x0, rect.x1); }
+    int32_t Y(int32_t world) const { return Axis(world, focusY, height, rect.y0, rect.y1); }
+    // A length in tiles as picture pixels.
+    int32_t Tiles(int32_t tiles) const
+    {
+        if (zoom >= 0)
+            return tiles << zoom;
+        return width > 0 ? int32_t(int64_t(tiles) * (rect.x1 - rect.x0) / width) : 0;
+    }
+};
+
+uint32_t ArgbOf(const uint8_t* entry)
+{
+    return 0xFF000000u | (uint32_t(entry[0]) << 16) | (uint32_t(entry[1]) << 8) | entry[2];
+}
+
+constexpr uint32_t kSymbolWhite = 0xFFFFFFFFu;
+constexpr uint32_t kSymbolBlack = 0xFF000000u;
+constexpr uint32_t kSymbolLightBlue = 0xFF9696FFu;
+constexpr uint32_t kSymbolRecharge = 0xFFDC32FFu;
+
+template <class T, class Visit>
+void VisitOwned(uint16_t head, Visit visit)
+{
+    // A corrupt list cannot hold more things than there are tags.
+    for (uint32_t guard = 0; head != 0 && guard < 65536; ++guard) {
+        if (!IsTagAlive(head))
+            return;
+        T* thing = TagCast<T>(GetTaggedObject(head));
+        if (!thing)
+            return;
+        visit(*thing);
+        head = thing->PlayerNode.Next;
+    }
+}
+
+} // namespace
+
+void CDefaultPlayerInterface::PaintMinimapSymbols(QvSurface& picture, int32_t zoom, int32_t focusX, int32_t focusY)
+{
+    if (!World || !MinimapColours)
+        return;
+    PlayerManager* players = World->GetPlayerManager();
+    CPlayer* local = World->GetPlayer(LocalPlayer);
+    if (!players || !local)
+        return;
+    SymbolPlacer place;
+    place.zoom = zoom;
+    place.width = int32_t(World->GetMapWidth());
+    place.height = int32_t(World->GetMapHeight());
+    place.rect = minimap::ComputeWholeMapRect(place.width, place.height);
+    place.focusX = focusX;
+    place.focusY = focusY;
+    const uint32_t turn = GameManager ? GameManager->GameTurn : 0;
+    auto blink = [&](const CPlayer& owner, bool inverse) {
+        const bool lit = (turn & 1) != inverse;
+        return lit ? ArgbOf(minimap::Entry(MinimapColours, uint32_t(minimap::kFirstPlayerTable + owner.Number)))
+                   : kSymbolBlack;
+    };
+    QvSurface* previous = GetDrawState().surface;
+    SetDrawSurface(&picture);
+    // Creatures: the local player's all, blinking in its colour; the
+    // possessed one ringed.
+    VisitOwned<CCreature>(local->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
+        const int32_t x = place.X(creature.Position.x), y = place.Y(creature.Position.y);
+        FillCircle(x, y, 1, blink(*local, false), 0);
+        if (creature.Flags & kCreaturePossessed)
+            DrawCircleOutline(x, y, int32_t(turn % 8), kSymbolWhite, 0);
+    });
+    // Traps of every player the local player may see.
+    for (int32_t number = 1; number <= 7; ++number) {
+        CPlayer* owner = players->FindLivePlayer(number);
+        if (!owner)
+            continue;
+        const bool own = owner->TagId == LocalPlayer;
+        VisitOwned<CTrap>(owner->ThingsOwnedList[kThingTrap], [&](CTrap& trap) {
+            const int32_t column = trap.Position.x >> 12, row = trap.Position.y >> 12;
+            if (!own && (trap.IsInvisible() || !World->IsTileMarked(column, row)))
+                return;
+            const int32_t x = place.X(trap.Position.x), y = place.Y(trap.Position.y);
+            if (zoom < 0)
+                FillCircle(x, y, 1, blink(*owner, false), 0);
+            else
+                DrawCircleOutline(x, y, 2, blink(*owner, false), 0);
+            if (own && trap.IsRecharging())
+                DrawCircleOutline(x, y, int32_t(turn % 30), kSymbolRecharge, 0);
+        });
+    }
+    // The call to arms.
+    if (local->PlayerFlags & CPlayer::kFlagCallToArmsOn) {
+        const int32_t x = place.X(local->CallToArmsPosition[0] * 4096 + 2048);
+        const int32_t y = place.Y(local->CallToArmsPosition[1] * 4096 + 2048);
+        DrawCircleOutline(x, y, 2 * int32_t(turn % 5), kSymbolLightBlue, 0);
+    }
+    // Doors: a tile-long bar along the door's wall.
+    for (int32_t number = 1; number <= 7; ++number) {
+        CPlayer* owner = players->FindLivePlayer(number);
+        if (!owner)
+            continue;
+        const bool own = owner->TagId == LocalPlayer;
+        VisitOwned<CDoor>(owner->ThingsOwnedList[kThingDoor], [&](CDoor& door) {
+            const int32_t column = door.Position.x >> 12, row = door.Position.y >> 12;
+            if (!own && !World->IsTileMarked(column, row))
+                return;
+            const int32_t cornerX = zoom < 0 ? column * 4096 : door.Position.x;
+            const int32_t cornerY = zoom < 0 ? row * 4096 : door.Position.y;
+            const int32_t x = place.X(cornerX), y = place.Y(cornerY);
+            const int32_t length = std::max(place.Tiles(1), 1);
+            if (door.Orientation != 0)
+                DrawHorizontalLine(x, y, length, blink(*owner, true), 0);
+            else
+                DrawVerticalLine(x, y, length, blink(*owner, true), 0);
+        });
+    }
+    SetDrawSurface(previous);
+}
+
 void CDefaultPlayerInterface::DrawMinimap()
 {
     if (!WorkBuffer || !MinimapColours)
@@ -441,6 +581,9 @@ void CDefaultPlayerInterface::DrawMinimap()
         const uint16_t* codes = World ? World->GetMapColourCodes() : nullptr;
         minimap::BuildZoomed(WorkBuffer, minimap::UsableBackground(MinimapBackground), codes, width, height,
                              MinimapColours, MinimapZoom, focusX, focusY);
+        QvSurface picture;
+        picture.Init({minimap::kSize, minimap::kSize}, PixelFormatRGB888, WorkBuffer, minimap::kPitch);
+        PaintMinimapSymbols(picture, MinimapZoom, focusX, focusY);
         if (CPlayer* player = World ? World->GetPlayer(LocalPlayer) : nullptr) {
             int32_t dots[minimap::kMaxPointerDots][2];
             const int32_t count =
@@ -448,11 +591,8 @@ void CDefaultPlayerInterface::DrawMinimap()
                                           player->DungeonHeartPosition[1], MinimapZoom, focusX, focusY, turn);
             minimap::PlotDots(WorkBuffer, dots, count);
         }
-        if (CEngineInterface* engine = Engine()) {
-            QvSurface picture;
-            picture.Init({minimap::kSize, minimap::kSize}, PixelFormatRGB888, WorkBuffer, minimap::kPitch);
+        if (CEngineInterface* engine = Engine())
             engine->UpdateTexture(MapTexture, &picture, 1);
-        }
     }
     DrawMinimapDisc();
 }
@@ -471,11 +611,11 @@ void CDefaultPlayerInterface::DrawWholeMapMinimap()
         const uint16_t* codes = World ? World->GetMapColourCodes() : nullptr;
         minimap::BuildWholeMap(WorkBuffer, minimap::UsableBackground(MinimapBackground), codes, width, height,
                                MinimapColours);
-        if (CEngineInterface* engine = Engine()) {
-            QvSurface picture;
-            picture.Init({minimap::kSize, minimap::kSize}, PixelFormatRGB888, WorkBuffer, minimap::kPitch);
+        QvSurface picture;
+        picture.Init({minimap::kSize, minimap::kSize}, PixelFormatRGB888, WorkBuffer, minimap::kPitch);
+        PaintMinimapSymbols(picture, -1, 0, 0);
+        if (CEngineInterface* engine = Engine())
             engine->UpdateTexture(MapTexture, &picture, 1);
-        }
     }
     DrawMinimapDisc();
 }

@@ -14,6 +14,7 @@
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 #include "game/bridge/Camera.h"
+#include "game/creatures/Creature.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/pc/InGameCallbacks.h"
@@ -515,6 +516,43 @@ TEST_F(MinimapInterfaceTest, RebuildsOncePerTurnAndEveryFrameWhilePaused)
     face->DrawMinimap();
     face->DrawMinimap();
     EXPECT_EQ(engine.uploads, 5);
+}
+
+TEST_F(MinimapInterfaceTest, OwnCreaturesBlinkInTheirOwnersColour)
+{
+    std::vector<uint8_t> counting = CountingMinimapTable();
+    face->MinimapColours = counting.data();
+    auto creature = std::make_unique<CCreature>();
+    creature->PlayerId = world.player.TagId;
+    creature->Position = CFixedVector{32 * 4096, 32 * 4096, 0};
+    world.player.ThingsOwnedList[kThingCreature] = creature->TagId;
+    face->MinimapZoom = -1;
+    // Tile 32 of 64 is picture pixel 32 x 90 / 64 + 20 = 65; player number
+    // 0's colour is entry 17 (red 17, green 238, blue 8) on odd turns.
+    manager.GameTurn = 5;
+    face->DrawMinimap();
+    EXPECT_EQ(MinimapPixelAt(pixels, 65, 65), "8,238,17");
+    EXPECT_EQ(MinimapPixelAt(pixels, 66, 65), "8,238,17");
+    EXPECT_EQ(MinimapPixelAt(pixels, 68, 65), MinimapEntryPixel(counting, 4));
+    manager.GameTurn = 6;
+    face->DrawMinimap();
+    EXPECT_EQ(MinimapPixelAt(pixels, 65, 65), "0,0,0");
+    // Zoomed round the creature: the picture's centre.
+    face->MinimapZoom = 2;
+    engine.camera.Position = CFixedVector{32 * 4096, 32 * 4096, 0};
+    manager.GameTurn = 7;
+    face->DrawMinimap();
+    EXPECT_EQ(MinimapPixelAt(pixels, 64, 64), "8,238,17");
+    // The call to arms rings its tile.
+    world.player.PlayerFlags |= CPlayer::kFlagCallToArmsOn;
+    world.player.CallToArmsPosition[0] = 40;
+    world.player.CallToArmsPosition[1] = 32;
+    manager.GameTurn = 8;   // radius 2 x (8 mod 5) = 6
+    face->DrawMinimap();
+    EXPECT_EQ(MinimapPixelAt(pixels, 64 + 32 + 2 + 6, 64 + 2), "255,150,150");
+    world.player.PlayerFlags = 0;
+    world.player.ThingsOwnedList[kThingCreature] = 0;
+    face->MinimapColours = table.data();
 }
 
 TEST_F(MinimapInterfaceTest, ColourBytesOfCodesAndTheFlashingNeutralPlayer)
