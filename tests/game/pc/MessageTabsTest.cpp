@@ -246,6 +246,18 @@ TEST_F(MessageTabsTest, PressOpensTheWindowAndRightPressDismisses)
     EXPECT_EQ(face->FindTabMessage(0), nullptr);
 }
 
+TEST_F(MessageTabsTest, HidingDisablesEveryGadgetButTheFirst)
+{
+    AddTabMessage(1, 5000, 1);
+    face->UpdateMessageTabs();
+    ASSERT_EQ(EnabledTabs(), 1);
+    face->HideMessageTabs();
+    CButton* first = face->Gui.FindWindow(39)->FirstGadget;
+    EXPECT_EQ(first->Enabled, 1);
+    for (CButton* gadget = first->Next; gadget; gadget = gadget->Next)
+        EXPECT_EQ(gadget->Enabled, 0);
+}
+
 TEST_F(MessageTabsTest, MessageWindowButtonsByMode)
 {
     CButton close, acknowledge;
