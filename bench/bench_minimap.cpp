@@ -22,8 +22,8 @@ struct MinimapBenchData {
     std::vector<uint8_t> pixels;
 
     MinimapBenchData()
-        : codes(size_t(kMapSide) * kMapSide), table(size_t(minimap::kColourTableBytes), 255),
-          background(size_t(minimap::kBytes)), pixels(size_t(minimap::kBytes))
+        : codes(size_t(kMapSide) * kMapSide), table(static_cast<size_t>(minimap::kColourTableBytes), 255),
+          background(static_cast<size_t>(minimap::kBytes)), pixels(static_cast<size_t>(minimap::kBytes))
     {
         uint32_t seed = 12345;
         for (uint16_t& code : codes) {

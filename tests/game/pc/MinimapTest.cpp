@@ -34,13 +34,13 @@ namespace {
 // A colour table as attach leaves it: every byte 255.
 std::vector<uint8_t> WhiteMinimapTable()
 {
-    return std::vector<uint8_t>(size_t(minimap::kColourTableBytes), 255);
+    return std::vector<uint8_t>(static_cast<size_t>(minimap::kColourTableBytes), 255);
 }
 
 // Entry k of a test table: red k, green 255 - k, blue k / 2.
 std::vector<uint8_t> CountingMinimapTable()
 {
-    std::vector<uint8_t> table(size_t(minimap::kColourTableBytes));
+    std::vector<uint8_t> table(static_cast<size_t>(minimap::kColourTableBytes));
     for (int32_t k = 0; k < minimap::kColourEntries; ++k) {
         table[size_t(k) * 4] = uint8_t(k);
         table[size_t(k) * 4 + 1] = uint8_t(255 - k);
@@ -53,7 +53,7 @@ std::vector<uint8_t> CountingMinimapTable()
 // A background whose pixel (x, y) is blue x, green y, red 7.
 std::vector<uint8_t> GradientMinimapBackground()
 {
-    std::vector<uint8_t> bytes(size_t(minimap::kBytes));
+    std::vector<uint8_t> bytes(static_cast<size_t>(minimap::kBytes));
     for (int32_t y = 0; y < 128; ++y)
         for (int32_t x = 0; x < 128; ++x) {
             uint8_t* p = &bytes[size_t(y) * 384 + size_t(x) * 3];
@@ -175,7 +175,7 @@ TEST(MinimapWholeMap, FixtureLevelPicture)
     const std::vector<uint16_t> codes = FixtureMinimapCodes();
     const std::vector<uint8_t> table = CountingMinimapTable();
     const std::vector<uint8_t> background = GradientMinimapBackground();
-    std::vector<uint8_t> pixels(size_t(minimap::kBytes), 0xAA);
+    std::vector<uint8_t> pixels(static_cast<size_t>(minimap::kBytes), 0xAA);
     minimap::BuildWholeMap(pixels.data(), background.data(), codes.data(), 4, 4, table.data());
 
     // Step 4 x 65536 / 90 = 2912 per pixel: pixels 20-42 are tile 0, 43-65
@@ -195,14 +195,14 @@ TEST(MinimapWholeMap, FixtureLevelPicture)
     EXPECT_EQ(MinimapPictureHash(pixels), 0x35d22107u);
 
     // No usable background: black where it would show.
-    std::vector<uint8_t> dark(size_t(minimap::kBytes), 0xAA);
+    std::vector<uint8_t> dark(static_cast<size_t>(minimap::kBytes), 0xAA);
     minimap::BuildWholeMap(dark.data(), nullptr, codes.data(), 4, 4, table.data());
     EXPECT_EQ(MinimapPixelAt(dark, 20, 20), "0,0,0");
     EXPECT_EQ(MinimapPixelAt(dark, 5, 5), "0,0,0");
     EXPECT_EQ(MinimapPixelAt(dark, 43, 20), MinimapEntryPixel(table, 3));
 
     // A map of width 0 draws only background.
-    std::vector<uint8_t> empty(size_t(minimap::kBytes), 0xAA);
+    std::vector<uint8_t> empty(static_cast<size_t>(minimap::kBytes), 0xAA);
     minimap::BuildWholeMap(empty.data(), background.data(), codes.data(), 0, 4, table.data());
     EXPECT_EQ(empty, background);
 }
@@ -211,7 +211,7 @@ TEST(MinimapWholeMap, TallMapFillsACentredStrip)
 {
     std::vector<uint16_t> codes(size_t(32) * 64, 5);
     const std::vector<uint8_t> table = CountingMinimapTable();
-    std::vector<uint8_t> pixels(size_t(minimap::kBytes));
+    std::vector<uint8_t> pixels(static_cast<size_t>(minimap::kBytes));
     minimap::BuildWholeMap(pixels.data(), nullptr, codes.data(), 32, 64, table.data());
     for (int32_t x = 0; x < 128; ++x)
         EXPECT_EQ(MinimapPixelAt(pixels, x, 60), x >= 42 && x < 87 ? MinimapEntryPixel(table, 5) : "0,0,0")
@@ -227,7 +227,7 @@ TEST(MinimapZoomed, CornerAtZoomZeroScrollsTheBackground)
     const std::vector<uint16_t> codes = FixtureMinimapCodes();
     const std::vector<uint8_t> table = CountingMinimapTable();
     const std::vector<uint8_t> background = GradientMinimapBackground();
-    std::vector<uint8_t> pixels(size_t(minimap::kBytes));
+    std::vector<uint8_t> pixels(static_cast<size_t>(minimap::kBytes));
     // Focus on tile (1, 1)'s corner: the map's corner lands at pixel 63.
     minimap::BuildZoomed(pixels.data(), background.data(), codes.data(), 4, 4, table.data(), 0, 4096, 4096);
     EXPECT_EQ(MinimapPixelAt(pixels, 64, 63), MinimapEntryPixel(table, 3));   // tile (1, 0)
@@ -245,7 +245,7 @@ TEST(MinimapZoomed, ZoomTwoPaintsFourPixelsATile)
 {
     const std::vector<uint16_t> codes = FixtureMinimapCodes();
     const std::vector<uint8_t> table = CountingMinimapTable();
-    std::vector<uint8_t> pixels(size_t(minimap::kBytes));
+    std::vector<uint8_t> pixels(static_cast<size_t>(minimap::kBytes));
     // Focus at tile (2, 2): the map spans pixels 56-71 each way.
     minimap::BuildZoomed(pixels.data(), nullptr, codes.data(), 4, 4, table.data(), 2, 2 * 4096, 2 * 4096);
     for (int32_t x = 52; x < 76; ++x) {
@@ -394,7 +394,7 @@ protected:
         face->LocalPlayer = world.player.TagId;
         face->MapTexture = 77;
         table = WhiteMinimapTable();
-        pixels.assign(size_t(minimap::kBytes), 0);
+        pixels.assign(static_cast<size_t>(minimap::kBytes), 0);
         face->MinimapColours = table.data();
         face->WorkBuffer = pixels.data();
         face->PngFiles = &files;
