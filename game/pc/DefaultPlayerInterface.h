@@ -6,12 +6,14 @@
 // everything on detach. The world changes only through the commands it
 // issues, except the level-end Esc's continue-key word, which is the
 // interface's own here.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/gui/GuiManager.h"
 #include "game/pc/PlayerCursor.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/world/ResourceReference.h"
 #include "library/Box.h"
 #include "library/CommandList.h"
@@ -19,6 +21,7 @@
 #include "library/gfx/InputEvents.h"
 
 class CCamera;
+class CFileManager;
 class CCreature;
 struct CFixedVector;
 struct GuiSpriteSet;
@@ -237,6 +240,51 @@ public:
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
 
     // --- Minimap, message tabs and information windows ---
+    // The colour table from "GUI\map\MapColours.png" (once at attach).
+    void LoadMapColours();
+    // A colour code's colour as blue, green, red, 0 and a 0 byte (5 bytes)
+    // into out; answers out. The neutral player's codes flash by turn.
+    uint8_t* GetMapColourBytes(uint8_t* out, uint32_t code);
+    // A PNG into the surface (its old pixels freed), in format when given;
+    // 0, or -1 with the failure text in MinimapErrorText.
+    int32_t LoadPngToSurface(const char* name, QvSurface& surface, const QvPixelFormat* format);
+    // The GUI's frame pass calls this once a frame, inside the 2-D pass:
+    // rebuilds the picture when its turn is due and queues the disc.
+    void DrawMinimap();
+    void DrawWholeMapMinimap();
+    void DrawMinimapDisc();
+    // Creatures, traps, the call to arms and doors over the picture; the
+    // map's rectangle of the whole-map picture, or the zoom and focus.
+    void PaintMinimapSymbols(QvSurface& picture, int32_t zoom, int32_t focusX, int32_t focusY);
+    // The minimap gadget's presses.
+    void MinimapLeftPress();
+    void MinimapRightPress();
+    // Message tabs: the GUI's update calls UpdateMessageTabs once a frame
+    // (after the panel's options handling); the set-up hides them.
+    void UpdateMessageTabs();
+    void HideMessageTabs();
+    // The n-th message that shows a tab (wants one, not dismissed), or none.
+    PlayerMessage* FindTabMessage(int32_t n);
+    void MessageTabPress(int32_t n);
+    void MessageTabRightPress(int32_t n);
+    // The options menu, the ally window or the player information window
+    // covers the message window.
+    bool IsMessageWindowCovered();
+    // Information windows. A player-information cell's text: the row
+    // player's statistic k as "%d", or "%dK" of thousands above 999, or "-"
+    // when the row player shares nothing of kind k with the local player.
+    static void FormatPlayerInfoCell(char* out, size_t size, int32_t value, int32_t shared);
+    const char* PlayerInfoCellText(int32_t kind, CPlayer& row, uint16_t localPlayer, char* out, size_t size);
+    // The cell's text drawn with the default font into the bitmap at (x, y)
+    // (bitmap pixels).
+    void DrawPlayerInfoCell(int32_t kind, CPlayer& row, uint16_t localPlayer, int32_t x, int32_t y,
+                            TextBitmap& bitmap);
+    void PlayerInfoButtonPress();
+    void FightButtonPress();
+    // The frame pass's tooltip step, after the windows are drawn, with the
+    // information line's thing tag (0 when the pointer is over no thing or
+    // tile): picks the text the tooltip window shows next.
+    void SelectTooltipSource(uint16_t infoThingTag);
 
 
 
@@ -386,6 +434,47 @@ public:
     // GUI set-up and head-up state.
 
     // Minimap and message tab state.
+    int32_t ClickPending = 0;
+    int32_t ClickX = 0;                  // virtual units from the disc's centre, signed 16-bit
+    int32_t ClickY = 0;
+    int32_t FocusX = 0;                  // world units, the camera's focus at the last click
+    int32_t FocusY = 0;
+    int32_t MinimapSpareWord = 0;
+    // The background picture the GUI set-up loads (128 x 128, 24-bit);
+    // none, or one of another size or format, shows black.
+    const QvSurface* MinimapBackground = nullptr;
+    // The file manager LoadPngToSurface reads (none: the front end's files).
+    CFileManager* PngFiles = nullptr;
+    char MinimapErrorText[512] = {};     // failure texts nothing displays
+    // The game turn of the last rebuild of each scale (whole map, zoomed),
+    // shared by every interface object.
+    static uint32_t MinimapBuiltTurn[2];
+    // Message tabs by slot: 0 silent, 1 slide sound started, 2 sliding.
+    uint8_t TabSoundState[16] = {};
+    uint32_t TabSoundHandle[16] = {};
+    PlayerMessage CurrentMessage;        // the message window 40 shows
+    // 0 while window 40 shows a player message; else the event window's mode.
+    int32_t MessageWindowMode = 0;
+    int32_t EventKind = 0;
+    uint16_t EventThingTag = 0;
+    int32_t MessageTextScroll = -1;      // -1 renders at the next frame
+    int32_t PlayerInfoOpen = 0;          // 1 while window 38 is shown
+    int32_t ObjectiveScroll = 0;         // the text boxes' last scroll values
+    int32_t GeneralTextScroll = 0;
+    int32_t FirstFightScroll = 0;
+    int32_t PlayerInfoScroll = 0;
+    int32_t GeneralTextId = 0;           // whatever sets one sets its scroll to -1
+    int32_t FirstFightTextId = 0;
+    int16_t FirstFightTileX = 0;
+    int16_t FirstFightTileY = 0;
+    // The tooltip's source: 0 none, -1 the help of the thing or tile under
+    // the pointer, else a text id.
+    int32_t TooltipCurrentId = 0;
+    int32_t TooltipPendingId = 0;
+    CButton* TooltipSourceGadget = nullptr;
+    int32_t TooltipForced = 0;
+    int32_t TooltipForcedId = 0;
+    uint16_t TooltipThingTag = 0;
 
 
 
