@@ -332,7 +332,6 @@ public:
     int32_t DragMode = 0;                // 0 none; 1 dragging (tag drag: 1 tag, 2 untag)
     uint8_t ToolRoomType = 0;            // the room tool's room type
     uint16_t QueriedCreature = 0;        // tag of the creature the query tool shows
-    int32_t ToolCursorState = 0;         // the cursor state a tool asks for (0 none)
     ChatLine ChatLines[kChatLineCount];
     int32_t ChatRedraw = 0;
     TextBitmap Subtitle;
