@@ -151,6 +151,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!MinimapColours)
         return ReleaseAll(), 0;
     std::memset(MinimapColours, 0xFF, kMinimapColourBytes);
+    LoadMapColours();
     // 10. Subtitle buffer: the screen's width by an eighth of its height.
     const CVideoSettings& video = GetSettings().Video;
     const int32_t width = video.ScreenWidth > 0 ? video.ScreenWidth : 640;
