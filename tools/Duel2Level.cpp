@@ -33,25 +33,6 @@ std::vector<std::vector<uint8_t>> Variables()
     return records;
 }
 
-// Duel1's creature types, each with an arrival step: a creature that comes
-// through a portal appears on the portal's centre tile, whose floor the
-// portal raises (navigation shape 4), and settles where its type's
-// animation offset 0 takes it. Duel1's types carry no offset and stay on
-// the raised centre, with no route off it: only a hand moves them, and a
-// call to arms calls them in vain. One tile south (world units) puts them
-// on the portal's flat floor.
-constexpr size_t kArrivalOffsetAt = 3732;   // x, y, z: signed 32-bit each
-constexpr int32_t kArrivalStep = 4096;
-
-std::vector<std::vector<uint8_t>> CreatureRecords()
-{
-    std::vector<std::vector<uint8_t>> records = MakeDuel1CreatureRecords();
-    for (std::vector<uint8_t>& record : records)
-        for (size_t i = 0; i < 4; ++i)
-            record[kArrivalOffsetAt + 4 + i] = uint8_t(uint32_t(kArrivalStep) >> (8 * i));
-    return records;
-}
-
 // What each player may build, cast and lay (as in Duel1), and the
 // creatures its portal attracts: the same for both. A preset's player
 // decides to attack only with more creatures other than workers than its
@@ -230,7 +211,10 @@ fixtures::LevelFileSet MakeDuel2LevelFiles()
         {0, Listed(listed + "Triggers.vld")},
     };
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
-    files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, CreatureRecords()).Build());
+    // Duel1's creature types, whose arrival step takes them off the
+    // portal's raised centre.
+    files.Add(maps + "Creatures.vwd",
+              fixtures::WorldDataWriter().AddRecords(wd::kCreature, MakeDuel1CreatureRecords()).Build());
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, Variables()).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "PlayerVariables.vld",
