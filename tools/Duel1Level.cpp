@@ -207,7 +207,6 @@ std::vector<uint8_t> HeroRecord(const HeroSpec& spec)
         {131, 4096}, {59, 100},
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
-        {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
     };
     const std::string base = std::string("DUEL1_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};
@@ -255,7 +254,6 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {fixtures::kCreatureSightRadius, 4},
         {fixtures::kCreatureSleepInterval, 200},
         {fixtures::kCreatureSleepTime, 10},
-        {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
     };
     const std::string base = std::string("DUEL1_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};

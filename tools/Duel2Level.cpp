@@ -3,6 +3,7 @@
 #include <array>
 #include <type_traits>
 
+#include "fixtures/CreatureDefinitionWriter.h"
 #include "tools/Duel1Level.h"
 #include "tools/LevelFolder.h"
 
@@ -30,6 +31,18 @@ std::vector<std::vector<uint8_t>> Variables()
 {
     std::vector<std::vector<uint8_t>> records = MakeDuel1Variables();
     records.push_back(fixtures::VariableRecord(73, kCreaturesLetIn));
+    return records;
+}
+
+// Duel1's creature types, each with the sample types' arrival step (see
+// kPortalArrivalStep), which Duel1's own types do not carry: a creature
+// that comes through a portal steps off the portal's raised centre onto
+// its flat floor.
+std::vector<std::vector<uint8_t>> CreatureRecords()
+{
+    std::vector<std::vector<uint8_t>> records = MakeDuel1CreatureRecords();
+    for (std::vector<uint8_t>& record : records)
+        fixtures::SetCreatureDefinitionValue(record, fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep);
     return records;
 }
 
@@ -211,10 +224,7 @@ fixtures::LevelFileSet MakeDuel2LevelFiles()
         {0, Listed(listed + "Triggers.vld")},
     };
     files.Add(maps + ".vwd", fixtures::WorldDataWriter().AddLevel(level).Build());
-    // Duel1's creature types, whose arrival step takes them off the
-    // portal's raised centre.
-    files.Add(maps + "Creatures.vwd",
-              fixtures::WorldDataWriter().AddRecords(wd::kCreature, MakeDuel1CreatureRecords()).Build());
+    files.Add(maps + "Creatures.vwd", fixtures::WorldDataWriter().AddRecords(wd::kCreature, CreatureRecords()).Build());
     files.Add(maps + "Variables.vld", fixtures::WorldDataWriter().AddRecords(wd::kVariables, Variables()).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "PlayerVariables.vld",

@@ -14,7 +14,8 @@
 // kDuel2EastPreset: the level is played as a custom game (game mode 2).
 // Where Duel1 differs: each portal brings up to 20 creatures from a pool of
 // 20 for each player (a preset waits for more creatures than Duel1 lets
-// in). The same bytes on every run.
+// in), and the creature types step off the portal's raised centre as they
+// arrive. The same bytes on every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>
