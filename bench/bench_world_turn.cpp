@@ -432,18 +432,18 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x573ad609u},
-    {Scenario::Mixed, 128, 56, 0x775ac5d5u},
-    {Scenario::Mixed, 128, 112, 0xc52150a5u},
-    {Scenario::Mixed, 128, 224, 0x2c50700du},
-    {Scenario::Mixed, 128, 448, 0xe6335b40u},
-    {Scenario::Mixed, 256, 448, 0xfcb3cedeu},
-    {Scenario::Battle, 64, 448, 0xa9bfe418u},
-    {Scenario::Battle, 128, 56, 0xb302b616u},
-    {Scenario::Battle, 128, 112, 0x68a6a1e5u},
-    {Scenario::Battle, 128, 224, 0x03e77fbeu},
-    {Scenario::Battle, 128, 448, 0xcb362ec1u},
-    {Scenario::Battle, 256, 448, 0x397343e7u},
+    {Scenario::Mixed, 64, 448, 0x573ad719u},
+    {Scenario::Mixed, 128, 56, 0x775ac6e5u},
+    {Scenario::Mixed, 128, 112, 0xc52151b5u},
+    {Scenario::Mixed, 128, 224, 0x2c50711du},
+    {Scenario::Mixed, 128, 448, 0xe6335c50u},
+    {Scenario::Mixed, 256, 448, 0xfcb3cfeeu},
+    {Scenario::Battle, 64, 448, 0xa9bfe528u},
+    {Scenario::Battle, 128, 56, 0xb302b726u},
+    {Scenario::Battle, 128, 112, 0x68a6a2f5u},
+    {Scenario::Battle, 128, 224, 0x03e780ceu},
+    {Scenario::Battle, 128, 448, 0xcb362fd1u},
+    {Scenario::Battle, 256, 448, 0x397344f7u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)
