@@ -433,18 +433,18 @@ struct Expected {
     uint32_t checksum;
 };
 constexpr Expected kExpected[] = {
-    {Scenario::Mixed, 64, 448, 0x573ad60au},
-    {Scenario::Mixed, 128, 56, 0x775ac5d6u},
-    {Scenario::Mixed, 128, 112, 0xc52150a6u},
-    {Scenario::Mixed, 128, 224, 0x2c50700eu},
-    {Scenario::Mixed, 128, 448, 0xe6335b41u},
-    {Scenario::Mixed, 256, 448, 0xfcb3cedfu},
-    {Scenario::Battle, 64, 448, 0xa9bfe419u},
-    {Scenario::Battle, 128, 56, 0xb302b617u},
-    {Scenario::Battle, 128, 112, 0x68a6a1e6u},
-    {Scenario::Battle, 128, 224, 0x03e77fbfu},
-    {Scenario::Battle, 128, 448, 0xcb362ec2u},
-    {Scenario::Battle, 256, 448, 0x397343e8u},
+    {Scenario::Mixed, 64, 448, 0x573ad71au},
+    {Scenario::Mixed, 128, 56, 0x775ac6e6u},
+    {Scenario::Mixed, 128, 112, 0xc52151b6u},
+    {Scenario::Mixed, 128, 224, 0x2c50711eu},
+    {Scenario::Mixed, 128, 448, 0xe6335c51u},
+    {Scenario::Mixed, 256, 448, 0xfcb3cfefu},
+    {Scenario::Battle, 64, 448, 0xa9bfe529u},
+    {Scenario::Battle, 128, 56, 0xb302b727u},
+    {Scenario::Battle, 128, 112, 0x68a6a2f6u},
+    {Scenario::Battle, 128, 224, 0x03e780cfu},
+    {Scenario::Battle, 128, 448, 0xcb362fd2u},
+    {Scenario::Battle, 256, 448, 0x397344f8u},
 };
 
 void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t creatures)

@@ -3,6 +3,7 @@
 #include <array>
 #include <type_traits>
 
+#include "fixtures/CreatureDefinitionWriter.h"
 #include "tools/Duel1Level.h"
 #include "tools/LevelFolder.h"
 
@@ -33,22 +34,15 @@ std::vector<std::vector<uint8_t>> Variables()
     return records;
 }
 
-// Duel1's creature types, each with an arrival step: a creature that comes
-// through a portal appears on the portal's centre tile, whose floor the
-// portal raises (navigation shape 4), and settles where its type's
-// animation offset 0 takes it. Duel1's types carry no offset and stay on
-// the raised centre, with no route off it: only a hand moves them, and a
-// call to arms calls them in vain. One tile south (world units) puts them
-// on the portal's flat floor.
-constexpr size_t kArrivalOffsetAt = 3732;   // x, y, z: signed 32-bit each
-constexpr int32_t kArrivalStep = 4096;
-
+// Duel1's creature types, each with the sample types' arrival step (see
+// kPortalArrivalStep), which Duel1's own types do not carry: a creature
+// that comes through a portal steps off the portal's raised centre onto
+// its flat floor.
 std::vector<std::vector<uint8_t>> CreatureRecords()
 {
     std::vector<std::vector<uint8_t>> records = MakeDuel1CreatureRecords();
     for (std::vector<uint8_t>& record : records)
-        for (size_t i = 0; i < 4; ++i)
-            record[kArrivalOffsetAt + 4 + i] = uint8_t(uint32_t(kArrivalStep) >> (8 * i));
+        fixtures::SetCreatureDefinitionValue(record, fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep);
     return records;
 }
 
