@@ -64,7 +64,7 @@ TEST(PortalArrivalSample, ACreatureThatComesThroughASampleLevelsPortalStepsOffIt
         ASSERT_NE(portal, nullptr);
         player->PlayerFlags |= kPlayerFlagPortalsOpen;
         CCreature* creature = nullptr;
-        ASSERT_EQ(portal->ProducePortalCreature(tools::kSampleBrawler, &creature), 1);
+        ASSERT_EQ(portal->CreateArrivingCreature(tools::kSampleBrawler, &creature), 1);
         ASSERT_NE(creature, nullptr);
         const int32_t column = portal->FirstSlab[0] + 1;
         const int32_t row = portal->FirstSlab[1] + 1;
