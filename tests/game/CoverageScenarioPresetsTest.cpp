@@ -130,18 +130,18 @@ TEST(CoverageScenario, Duel1ComputerPlayersOfPresetsOneToEightBuildTheirDomains)
     // Golden values: they move when a rule the computer players follow
     // under these presets moves.
     using coveragepresets::ShortFingerprint;
-    EXPECT_EQ(ShortFingerprint(runs[0].records), 14022365394632830689ull);
-    EXPECT_EQ(ShortFingerprint(runs[1].records), 9715536790208186072ull);
-    EXPECT_EQ(ShortFingerprint(runs[2].records), 9888977716329148023ull);
-    EXPECT_EQ(ShortFingerprint(runs[3].records), 5870953097085326803ull);
+    EXPECT_EQ(ShortFingerprint(runs[0].records), 8228053699307669305ull);
+    EXPECT_EQ(ShortFingerprint(runs[1].records), 5528213988766361943ull);
+    EXPECT_EQ(ShortFingerprint(runs[2].records), 4410346016997953426ull);
+    EXPECT_EQ(ShortFingerprint(runs[3].records), 6011541786738840978ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(runs[0].records.back().Checksum, 423587400u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[0].records), 970545713442593763ull);
-    EXPECT_EQ(runs[1].records.back().Checksum, 2103969416u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[1].records), 9594944910706528951ull);
-    EXPECT_EQ(runs[2].records.back().Checksum, 218040520u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[2].records), 7375420358637712832ull);
-    EXPECT_EQ(runs[3].records.back().Checksum, 4111747104u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[3].records), 11275876375928811489ull);
+    EXPECT_EQ(runs[0].records.back().Checksum, 423587560u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[0].records), 13878971241029977191ull);
+    EXPECT_EQ(runs[1].records.back().Checksum, 2103969576u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[1].records), 16467121306481772567ull);
+    EXPECT_EQ(runs[2].records.back().Checksum, 218040680u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[2].records), 934127407921088773ull);
+    EXPECT_EQ(runs[3].records.back().Checksum, 4111747264u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(runs[3].records), 15413779062359424091ull);
 #endif
 }

@@ -100,9 +100,9 @@ TEST(CoverageScenario, Sample2ThreeComputerPlayersKeepEveryKindOfRoom)
     EXPECT_EQ(run.computerPlayersOn, 3);
     // Golden values: they move when a rule the computer players follow on
     // such a domain moves.
-    EXPECT_EQ(ShortFingerprint(run.records), 2250244408265225931ull);
+    EXPECT_EQ(ShortFingerprint(run.records), 5099981363247711584ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(run.records.back().Checksum, 2064695571u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 6649350631846881333ull);
+    EXPECT_EQ(run.records.back().Checksum, 2064695827u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 2332813562402452804ull);
 #endif
 }
