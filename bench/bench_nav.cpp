@@ -335,6 +335,9 @@ void QueryOurs(benchmark::State& state, const std::string& name, int32_t mode, b
         return;
     }
     g_NavigationMover = map.mover;
+    // The same pairs come back on every iteration: time the searches, not
+    // the routes kept from the first.
+    nav.SetKeepingRoutes(false);
     NavigationPath path;
     // Regions are labelled once after a change; label them before timing.
     for (const Pair& p : pairs) nav.FindNavigationPath(path, Centre(p.sx), Centre(p.sy), Centre(p.gx), Centre(p.gy), mode);

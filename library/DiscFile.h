@@ -75,7 +75,7 @@ public:
 
     QvStream* GetStream() const { return m_stream; }
     // Stacks a stream on top of the chain; adds the file's reference to it.
-    void SetStream(QvStream* stream);
+    void SetStream(QvStream* stream);   // also called PushStream
 
 private:
     QvStream* m_stream = nullptr;

@@ -136,7 +136,7 @@ public:
     // The chosen device's GUID, or null for the primary driver.
     const QvGuid* GetChosenDeviceGuid() const;
     // 1 and the record, or 0 when index is not below the count.
-    int32_t GetD3DDeviceInfo(int32_t index, QvD3DDeviceInfo& out) const;
+    int32_t GetD3DDeviceInfo(int32_t index, QvD3DDeviceInfo& out) const;   // the game component calls it GetDeviceEntry
     int32_t GetD3DDeviceCount() const { return m_d3dCount; }
     // 1, or 0 when the folder cannot be made.
     int32_t SaveScreenshot();

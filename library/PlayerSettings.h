@@ -70,7 +70,7 @@ public:
     // authoritative: each call reads the whole table again (an unreadable
     // table counts as zeros), changes one entry and writes the table back.
     // Without the "Player" key nothing happens and the getters answer 0.
-    void IncrementLevelAttempts(int32_t level);
+    void IncrementLevelAttempts(int32_t level);   // the end of game calls it AddLevelAttempt
     void ClearLevelAttempts(int32_t level);
     int32_t GetLevelAttempts(int32_t level);
     void SetTotalEvilRating(int32_t level, int32_t rating);
@@ -97,11 +97,11 @@ public:
     void ClearPetDungeonLevelsCompleted();
 
     // End-of-game records of player slots 1 to 7 (memory only).
-    void SetSlotRecord(int32_t slot, const uint8_t* record);
+    void SetSlotRecord(int32_t slot, const uint8_t* record);   // the end of game calls it StorePlayerStatistics
     // The slot's 68 bytes; a record of zeros for a slot outside 1 to 7.
     const uint8_t* GetSlotRecord(int32_t slot) const;
     int32_t HasSlotRecord(int32_t slot) const;
-    void SetSlotValue(int32_t slot, int32_t value);
+    void SetSlotValue(int32_t slot, int32_t value);   // the end of game calls it SetPlayerScore
     int32_t GetSlotValue(int32_t slot) const;
     void ClearSlotRecords();
 

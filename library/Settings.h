@@ -35,7 +35,7 @@ inline constexpr const char* kPathsGroupKeyName = "Paths";
 class CPathsSettings : public CDataPaths {
 public:
     CPathsSettings();
-    ~CPathsSettings();
+    ~CPathsSettings();   // the settings' DestroyPaths
     CPathsSettings(const CPathsSettings&) = delete;
     CPathsSettings& operator=(const CPathsSettings&) = delete;
 

@@ -29,7 +29,7 @@ public:
     virtual int32_t Init(int32_t channelCount) = 0;
     virtual int32_t ResetDriver() = 0;
     virtual void Shutdown() = 0;
-    virtual void ReleaseDriver() = 0;
+    virtual void ReleaseDriver() = 0;   // the display calls it ReleaseOutput
     virtual void Update() = 0;
     virtual SoundBankHandle LoadSoundBank(const char* directory, const char* bankName) = 0;
     // Plays a sample of a bank at a world position (world units) and answers

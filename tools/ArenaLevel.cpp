@@ -233,6 +233,7 @@ std::vector<uint8_t> ArenaTypeRecord(const ArenaTypeSpec& spec)
         {130, spec.material},
         {fixtures::kCreatureSightDistance, 6 * 4096},
         {fixtures::kCreatureSightRadius, 4},
+        {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
     };
     const std::string base = std::string("ARENA_") + spec.name;
     d.animations[1] = {base + "_IDLE", 6, 0, 16};

@@ -530,7 +530,7 @@ void Add(fixtures::ThingsChunk& things, int32_t kind, const std::vector<uint8_t>
     things.things.push_back(entry);
 }
 
-fixtures::ThingsChunk Things()
+fixtures::ThingsChunk Things(bool withHeroes)
 {
     fixtures::ThingsChunk things;
     // Four workers on the claimed ring round each heart (below it).
@@ -563,6 +563,8 @@ fixtures::ThingsChunk Things()
         const uint8_t owner = TileAt(s.x, s.y).owner;
         Add(things, wd::kThingObject, fixtures::ObjectThing(s.x, s.y, s.type, owner).Bytes());
     }
+    if (!withHeroes)
+        return things;
     // The heroes' gate: an action point on the claimed ring east of player
     // 4's heart, where the level's trigger brings the hero party in.
     const Duel1Tile gate = kDuel1HeroGate;
@@ -760,11 +762,7 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
         floors.push_back(FloorRecord(FloorOf(spec.type), spec.name, !bridge, neutralOnMap));
         rooms.push_back(RoomRecord(spec, ++order));
     }
-    std::vector<std::vector<uint8_t>> creatures;
-    for (const CreatureSpec& spec : CreatureSpecs())
-        creatures.push_back(CreatureRecord(spec));
-    for (const HeroSpec& spec : kHeroSpecs)
-        creatures.push_back(HeroRecord(spec));
+    const std::vector<std::vector<uint8_t>> creatures = MakeDuel1CreatureRecords();
     std::vector<std::vector<uint8_t>> objects;
     for (uint8_t id : kOwnSpecials)
         objects.push_back(SpecialRecord(id));
@@ -845,9 +843,29 @@ fixtures::LevelFileSet MakeDuel1LevelFiles()
     files.Add(maps + "Doors.vwd", fixtures::WorldDataWriter().AddRecords(wd::kDoor, DoorRecords()).Build());
     files.Add(maps + "Players.vld", fixtures::WorldDataWriter().AddRecords(wd::kPlayer, players).Build());
     files.Add(maps + "Map.vld", fixtures::WorldDataWriter().AddMap(map).Build());
-    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things()).Build());
+    files.Add(maps + "Things.vld", fixtures::WorldDataWriter().AddThings(Things(true)).Build());
     files.Add(maps + "Triggers.vld", fixtures::WorldDataWriter().AddTriggers(Triggers()).Build());
     return files;
+}
+
+std::vector<std::vector<uint8_t>> MakeDuel1CreatureRecords()
+{
+    std::vector<std::vector<uint8_t>> creatures;
+    for (const CreatureSpec& spec : CreatureSpecs())
+        creatures.push_back(CreatureRecord(spec));
+    for (const HeroSpec& spec : kHeroSpecs)
+        creatures.push_back(HeroRecord(spec));
+    return creatures;
+}
+
+std::vector<std::vector<uint8_t>> MakeDuel1Variables()
+{
+    return Variables();
+}
+
+fixtures::ThingsChunk MakeDuel1Things(bool withHeroes)
+{
+    return Things(withHeroes);
 }
 
 int WriteDuel1Level(const std::filesystem::path& installFolder, std::string* why)

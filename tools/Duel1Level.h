@@ -82,6 +82,18 @@ std::vector<uint8_t> MakeDuel1WestSettings();
 // shared definition files among them).
 fixtures::LevelFileSet MakeDuel1LevelFiles();
 
+// The level's own creature types (its "Creatures.vwd" records): the four
+// portal types, then the two hero types.
+std::vector<std::vector<uint8_t>> MakeDuel1CreatureRecords();
+
+// The level's values (its "Variables.vld" records, the sample play values
+// first).
+std::vector<std::vector<uint8_t>> MakeDuel1Variables();
+
+// The level's things: each player's workers and heart at full health and
+// the specials, and with the heroes their gate and party.
+fixtures::ThingsChunk MakeDuel1Things(bool withHeroes);
+
 // Writes the level below installFolder; 0, or 1 with the reason in why.
 int WriteDuel1Level(const std::filesystem::path& installFolder, std::string* why);
 

@@ -20,6 +20,7 @@
 #include "tools/SampleLevel.h"
 #include "tools/Sample2Level.h"
 #include "tools/Duel1Level.h"
+#include "tools/Duel2Level.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleMeshes.h"
 #include "tools/SampleCameraPaths.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
-        tools::WriteDuel1Level(root, &why) != 0 ||
+        tools::WriteDuel1Level(root, &why) != 0 || tools::WriteDuel2Level(root, &why) != 0 ||
         tools::WriteArenaLevel(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndLevel(root, &why) != 0 ||
         tools::WriteFrontEndWad(root, &why) != 0 ||

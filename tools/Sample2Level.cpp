@@ -278,6 +278,7 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {138, 400},                           // anger a second of torture
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
+        {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
     };
     // All but the gambler and the digger sleep 10 seconds every 150 (and
     // so may sulk by their lairs).

@@ -4,6 +4,7 @@
 
 #include "fixtures/TempDir.h"
 #include "fixtures/WadWriter.h"
+#include "tools/CursorArt.h"
 
 namespace tools {
 
@@ -190,6 +191,9 @@ int WriteSampleImages(const std::filesystem::path& root, std::string* why)
 
     fixtures::WadWriter sprites;
     sprites.AddPlain("SampleSprites.spr", fixtures::EncodeSpriteBank(SampleSpriteBank()));
+    std::string cursorWhy;
+    if (!AddCursorPictures(sprites, &cursorWhy))
+        return Fail(why, cursorWhy);
     const std::filesystem::path spritesPath = root / "data" / "Sprite.Wad";
     if (!sprites.WriteTo(spritesPath.string()))
         return Fail(why, "cannot write " + spritesPath.string());

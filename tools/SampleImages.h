@@ -10,7 +10,8 @@
 //   - "data/Texture/": BMP samples of 24 bits, 8 bits run-length coded and
 //     4 bits;
 //   - "data/Sprite.Wad": a sprite bank "SampleSprites.spr" of three
-//     run-coded sprites.
+//     run-coded sprites, and the pointer's cursor pictures
+//     (tools/CursorArt.h).
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -393,6 +393,7 @@ fixtures::CreatureDefinitionSpec CreatureTypeDefinition(const CreatureTypeSpec& 
         {59, 100},
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
+        {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
     };
     AddNeedValues(d.values, spec.id);
     const std::string base = std::string("SAMPLE_") + spec.name;

@@ -45,6 +45,7 @@ GOLDEN_FILTER = ":".join([
     "RoomCommandScenario.*", "RoomSample1Scenario.*", "RoomBuildSellScenario.*", "RoomSaveReload.*",
     "NavGolden.*", "NavRebuildGolden.*", "WorldWithSoundTest.*", "NeedsScenario.*", "CommandScript.*",
     "CommandReload.*", "RoomWorkScenario.*", "HandAndSpellsScenario.*", "Sample2Scenario.*", "Duel1Scenario.*",
+    "CoverageScenario.*",
     "WorkerJobs.*", "FearTest.*", "SharedStates.*", "NavRoute.*",
 ])
 

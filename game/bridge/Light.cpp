@@ -146,7 +146,8 @@ bool StandsAt(const CLight& light, const CFixedVector& point)
 // Whether a wall's face k may carry a torch in the neighbour tile (v, u):
 // east and west faces by the neighbour's row, north and south by its
 // column, against the owner's pattern (negative: none) or the level's
-// (rows even, columns odd).
+// (rows even, columns odd). The patterns are the bridge's, so the map
+// element's IsTorchRow and IsTorchColumn tests are this one.
 bool TorchAllowed(const CBridge::PlayerTorch* pattern, int32_t k, int32_t v, int32_t u)
 {
     const int32_t value = pattern ? ((k & 1) ? pattern->RowPattern : pattern->ColumnPattern) : ((k & 1) ? 0 : 1);

@@ -14,6 +14,16 @@
 
 // --- Small accessors ---
 
+int32_t CCreature::GetReach() const
+{
+    return TypeData ? TypeData->GetReach() : 0;
+}
+
+int32_t CCreature::IsInLairState() const
+{
+    return State.CurrentState == 83 ? 1 : 0;   // asleep in the lair
+}
+
 int32_t CCreature::GetMaxHealth() const
 {
     return TypeData ? GetLevelScaled(TypeData->MaxHealth, kLevelTableMaxHealth, Level) : 0;

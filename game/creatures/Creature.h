@@ -243,6 +243,10 @@ public:
     // --- Small accessors ---
     // The maximum health at the creature's level.
     int32_t GetMaxHealth() const;
+    // The type's melee reach, world units (0 without a type).
+    int32_t GetReach() const;
+    // 1 while the creature sleeps in its lair (state 83).
+    int32_t IsInLairState() const;
     int32_t IsAtFullHealth() const;
     // One sixth of the maximum health at the creature's level.
     int32_t GetMinimumHealth() const;
@@ -338,7 +342,7 @@ public:
     void BeginDying();
     int32_t AddExperiencePoints(int32_t amount);
     void AddTrainingExperience() {}
-    int32_t AddWageToPaymentNeeded();
+    int32_t AddWageToPaymentNeeded();   // pay day calls it AddWageOwed
     int32_t ChooseSpecificTarget(int32_t hearts);
     // For a reaper type (type flag bit 14): orders an attack on the nearest
     // reachable creature of a player not allied with the owner, with flag
@@ -771,6 +775,10 @@ public:
     // Hand and possession (player tags).
     int32_t CanBePickedUpBy(uint16_t player);
     int32_t CanBeSelectedBy(uint16_t player);
+    // The hand may slap it: not knocked down, imprisoned, held (state
+    // 193), a pit fighter, a chicken, of a type that is not played (type
+    // flag bit 14) or a rebel; and owned by the player.
+    int32_t CanBeSlappedBy(uint16_t player) const;
     int32_t IsSelectableFor(uint16_t player);
     // The count-down number (1..5) drawn over a worker, 0 when none.
     int32_t GetCountDownStep() const;

@@ -50,8 +50,7 @@ void ReceiveFear(CCreature& receiver, int64_t amount, uint16_t source)
 
 int32_t LevelScaledThreat(const CCreature& creature)
 {
-    return creature.TypeData ? GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level)
-                             : 0;
+    return creature.TypeData ? creature.TypeData->GetThreatAtLevel(creature.Level) : 0;
 }
 
 int32_t LevelScaledFearThreshold(const CCreature& creature)

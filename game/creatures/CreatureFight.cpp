@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int32_t kStateSneakingUnavailable = 76;
-constexpr int32_t kStateNotAvailable83 = 83;
 constexpr int32_t kStateMoveTo = 6;
 constexpr int32_t kStateRetreatToAlarm = 251;
 constexpr int32_t kStateRetreatArrived = 202;
@@ -50,7 +49,7 @@ const CreatureSpellType* SlotSpell(const CreatureTypeData* type, int32_t slot)
 // The melee range against a target: (reach + width / 2)^2 >> 12, 64-bit.
 int64_t MeleeRange(const CCreature& attacker, const CCreature& target)
 {
-    const int64_t reach = attacker.TypeData ? attacker.TypeData->Property105 : 0;
+    const int64_t reach = attacker.GetReach();
     const int64_t width = target.TypeData ? target.TypeData->Width : 0;
     const int64_t sum = reach + width / 2;
     return (sum * sum) >> 12;
@@ -431,7 +430,7 @@ int32_t CCreature::IsAvailableToFight(int32_t forced) const
     if (StateTable[std::clamp(state, 0, kCreatureStateCount - 1)].Flags & kStateFlagNotAvailableToFight)
         return 0;
     if (IsImprisoned() || (IsBeingTortured() && !(Flags2 & kCreatureTortureVoluntary)) ||
-        state == kStateSneakingUnavailable || state == kStateNotAvailable83)
+        state == kStateSneakingUnavailable || IsInLairState())
         return 0;
     if ((Flags & kCreatureLeaving) && !forced)
         return 0;

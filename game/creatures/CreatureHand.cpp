@@ -114,6 +114,18 @@ int32_t CCreature::CanBeSelectedBy(uint16_t player)
     return (typeFlags & kTypeMayBeSelected) && CanBePickedUpBy(player) ? 1 : 0;
 }
 
+int32_t CCreature::CanBeSlappedBy(uint16_t player) const
+{
+    constexpr uint32_t kTypeNotPlayable = 1u << 14;
+    constexpr int32_t kStateHeldByHand = 193;
+    const uint32_t typeFlags = TypeData ? TypeData->TypeFlags : 0;
+    if (IsKnockedDown() || PrisonOwner != 0 || State.CurrentState == kStateHeldByHand ||
+        (Flags & kCreatureCombatPitFighter) || ChickenTimer != 0 || (typeFlags & kTypeNotPlayable) ||
+        (Flags & kCreatureRebelActive))
+        return 0;
+    return PlayerId == player ? 1 : 0;
+}
+
 int32_t CCreature::IsSelectableFor(uint16_t player)
 {
     const uint32_t typeFlags = TypeData ? TypeData->TypeFlags : 0;
@@ -380,7 +392,7 @@ void CCreature::Slap(int32_t angle, uint16_t player)
     LastSlapTick = int32_t(turn);
     if (CasinoBigWinnerGameTickRemaining != 0) {
         if (CRoom* room = GetRoom())
-            room->CasinoSlap(this);
+            room->OnCasinoWinnerSlapped(this);
     } else {
         State.AddAnger(kSlapAngerValue, TypeData ? int16_t(TypeData->SlapAnger) : 0, kSlapAngerReason);
     }

@@ -505,7 +505,7 @@ void CCreature::SetOwner(uint16_t playerTag)
     if (newPlayer) {
         if (TypeId == kTypeIdWorker)
             newPlayer->AddImpUpkeep();
-        if (newPlayer->GetCreatureTypeArrived(TypeId) == 0)
+        if (newPlayer->HasCreatureTypeArrived(TypeId) == 0)
             newPlayer->SetCreatureTypeArrived(TypeId);
         if (TypeId != kTypeIdWorker && !(newPlayer->PlayerFlags & CPlayer::kPlayerFlagPayDayTimer))
             newPlayer->StartPayDayTimer();

@@ -713,7 +713,7 @@ int32_t CCreature::Process()
         ShowHealthUntil = DamagedUntil = int32_t(turn) + 4;
         if (--CasinoBigWinnerGameTickRemaining == 0 && element && element->GetRoomTag() != 0)
             if (CRoom* room = element->GetRoom())
-                room->EndCasinoBigWin(this);
+                room->OnCasinoWinnerExpired(this);
     }
 
     // 47, 49.

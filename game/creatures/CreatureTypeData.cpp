@@ -14,6 +14,9 @@
 #include "library/DiscFile.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/StringTable.h"
+#include "library/TextFormat.h"
+#include "library/TextSystem.h"
 
 char16_t LocalizedCreatureNames[kLocalizedNameCount][kLocalizedNameLength] = {};
 
@@ -660,4 +663,22 @@ void LoadLocalizedCreatureNames()
     if (!LoadWholeFile(&result, path, bytes.data(), length, &size) || size <= 0)
         return;
     ReadLocalizedCreatureNames(bytes.data(), size_t(size));
+}
+
+int32_t CreatureTypeData::FormatDescription(char16_t* buffer) const
+{
+    return FormatDescription(GetTextTable(), buffer);
+}
+
+int32_t CreatureTypeData::FormatDescription(const QvStringTable* table, char16_t* buffer) const
+{
+    // The category names' rows: display categories 1 to 3, fight categories
+    // 1 to 4, and the row of any other value last.
+    static constexpr uint32_t kDisplayRows[4] = {2419, 2417, 2420, 2418};
+    static constexpr uint32_t kFightRows[5] = {2424, 2423, 2425, 2426, 2427};
+    const uint32_t displayRow = kDisplayRows[DisplayCategory >= 1 && DisplayCategory <= 3 ? DisplayCategory - 1 : 3];
+    const uint32_t fightRow = kFightRows[FightCategory >= 1 && FightCategory <= 4 ? FightCategory - 1 : 4];
+    const QvMBStringVTag display(26, table ? table->GetText(displayRow) : nullptr);
+    const QvMBStringVTag fight(27, table ? table->GetText(fightRow) : nullptr);
+    return QvStringTable::FormatWide(table, buffer, kDescriptionLength, DescriptionTextId, &display, &fight);
 }

@@ -23,6 +23,7 @@
 class CWorld;
 class CEngineInterface;
 class CCreature;
+class QvStringTable;
 
 inline constexpr int32_t kCreatureAnimationCount = 53;   // ids 0..52, 0 never filled
 inline constexpr int32_t kCreatureFootstepCount = 48;
@@ -182,7 +183,7 @@ struct CreatureTypeData {
     uint8_t OrderKey = 0;               // place in the interface's panel
     uint8_t SightRadius = 0;            // tiles of the square revealed around a creature (2..7)
     uint8_t DropFlags = 0;              // bits 0 and 7: where the hand may drop it
-    int32_t Strength = 0;               // summed by CPlayer::GetCreatureStrength
+    int32_t Strength = 0;               // summed by CPlayer::GetTotalCreatureValue
     int32_t Speed = 0;                  // the walking speed (the first movement speed)
     uint8_t GiftValue = 0;              // what a gift object gives the type (possession commands)
     uint16_t EffectHeight = 0;          // world units above the creature where its effects show
@@ -225,6 +226,10 @@ struct CreatureTypeData {
     int32_t HasAnimation(int32_t id) const;
     // Level- and state-scaled values of a creature of this type.
     int32_t GetMeleeDamage(const CCreature& creature) const;
+    // The reach of a melee attack, world units.
+    int32_t GetReach() const { return Property105; }
+    // The threat of a creature of this type at an experience level.
+    int32_t GetThreatAtLevel(int32_t level) const { return GetLevelScaled(ThreatValue, kLevelTableThreatValue, level); }
     int32_t GetPossessedWorkRate(const CCreature& creature) const;
 
     // --- Gold and levels (CreatureGold.cpp) ---
@@ -234,6 +239,15 @@ struct CreatureTypeData {
     // record carries no field for it, so it is 0 unless a level sets it.
     int32_t WorkBonusPerLevel = 0;
     int32_t GetWorkBonusPerLevel() const { return WorkBonusPerLevel; }
+
+    // The description shown by the interface, in a buffer of
+    // kDescriptionLength wide characters: the main table's row
+    // DescriptionTextId with the names of the type's display category
+    // (variable 26) and fight category (variable 27), each a row of the
+    // same table. The row's result (0, or -1 when it fails).
+    static constexpr size_t kDescriptionLength = 512;
+    int32_t FormatDescription(char16_t* buffer) const;
+    int32_t FormatDescription(const QvStringTable* table, char16_t* buffer) const;
 };
 
 // The localized personal names: 500 entries of at most 31 UTF-16

@@ -321,6 +321,10 @@ public:
     int32_t CasinoWinnerGoToTreasury();   // 155
     int32_t CasinoWinnerAtTreasury();   // 156
     int32_t CasinoWinnerCollect();   // 157
+    // The walk to a game object on the tile of the point (A) or to the bar
+    // on the point's tile (B); state 145 when there is none.
+    int32_t CasinoWalkToGameA(const CFixedVector& at);
+    int32_t CasinoWalkToGameB(const CFixedVector& at);
     int32_t ClockPartyDance();   // 158
     // The thieves' raids on libraries, treasuries and workshops (game/jobs/ThiefStates.cpp).
     int32_t RaidLibraryGo();   // 160
@@ -374,6 +378,8 @@ public:
     int32_t TryJobResearch();
     // The research states 56 (at furniture) and 57 (elsewhere).
     int32_t ResearchAtSpot(int32_t stateId);
+    // The tile of the research spot (job data SpotX, SpotY divided by 4096).
+    void GetResearchSpotTile(int32_t* column, int32_t* row) const;
     int32_t TryJobTrain();
     int32_t TryJobManufacture();
     // The manufacture states' machine effects every period turns, and their
@@ -685,7 +691,7 @@ public:
     // A chicken landed on the creature: a hungry one eats it (one unit of
     // hunger, the type's healing), a sated one only loses its hunger
     // anger; a type with an eating animation takes the eating pose.
-    void EatFood(CObject* food);
+    void EatLandedFood(CObject* food);   // the chicken's state calls it EatFood
 
 private:
     int32_t RunEnter(int32_t group);

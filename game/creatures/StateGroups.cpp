@@ -141,7 +141,7 @@ int32_t CState::ExitRoomGroup()
     if (CRoom* room = LiveRoom(Creature->RoomId)) {
         room->RemoveCreature(Creature);
         if (room->TypeId == kRoomTypeCrypt && room->GetOccupantTag() == Creature->TagId)
-            room->ReleaseOccupant(0);
+            room->SetCryptCreature(0);
     }
     return 1;
 }
@@ -214,7 +214,7 @@ int32_t CState::ProcessSleep()
 {
     if (!Creature)
         return 0;
-    if (CurrentState == 83)
+    if (Creature->IsInLairState())
         ReduceSleepNeeded(1);
     HealOnceASecond(*Creature, CurrentTurn());
     return 1;

@@ -244,7 +244,7 @@ int32_t CState::SpurRoomMate()
         CRoom* room = element && element->GetRoomTag() != 0 ? element->GetRoom() : nullptr;
         if (!room)
             return 0;
-        const uint16_t mate = room->FindNearestIdleCreature(&c);
+        const uint16_t mate = room->FindNearestOutsideCreature(&c);
         if (mate == 0)
             return 0;
         Data.SetRoomMateTag(mate);

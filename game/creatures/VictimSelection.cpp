@@ -813,7 +813,7 @@ int32_t CCreature::SelectAVictim()
         EngageTarget();
         return 1;
     }
-    const int64_t reach = TypeData ? TypeData->Property105 : 0;
+    const int64_t reach = GetReach();
     if (target->Type == kThingDeadBody) {
         Fight.AttackRangeSquared = fight::SaturateRange(lRange);
         Fight.SetAttackType(kAttackSupport);

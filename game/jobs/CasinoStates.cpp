@@ -163,42 +163,6 @@ bool TurningToObject(CState& s, int32_t* result)
     return false;
 }
 
-int32_t WalkToGameA(CState& s, const CFixedVector& at)
-{
-    CCreature& c = *s.Creature;
-    const MapElement* tile = s.World->GetMapElementAtPoint(at);
-    CRoom* room = c.GetRoom();
-    CObject* game = nullptr;
-    for (int32_t i = 0; i < 3 && !game && tile && room && room->TypeData; ++i) {
-        const uint8_t type = room->TypeData->WorkObjectTypes[i];
-        CObject* found = nullptr;
-        if (type != 0 && tile->FindObjectOfType(type, &found) && found)
-            game = found;
-    }
-    if (!game)
-        return s.SetState(kStateChoose) ? 1 : 0;
-    s.Data.SetU16(kGameInUse, game->TagId);
-    const int32_t angle = game->TypeId == kObjectChipTable
-                              ? int32_t(((Draw(s.World, 2, __LINE__) + 1) * 1024) % 2048)
-                              : int32_t(Draw(s.World, 2048, __LINE__));
-    const CFixedVector to = PointAt(at, PlayDistance(*game, c), angle);
-    return s.InitMovementToPosition(to.x, to.y, kStateAtTable, kMoveCheckAllDoors) ? 1 : 0;
-}
-
-int32_t WalkToGameB(CState& s, const CFixedVector& at)
-{
-    CCreature& c = *s.Creature;
-    const MapElement* tile = s.World->GetMapElementAtPoint(at);
-    CObject* bar = nullptr;
-    if (!tile || !tile->FindObjectOfType(kObjectBar, &bar) || !bar)
-        return s.SetState(kStateChoose) ? 1 : 0;
-    s.Data.SetU16(kGameInUse, bar->TagId);
-    const int32_t q = int8_t(uint8_t(bar->Angle >> 2));
-    const int32_t angle = int32_t((int64_t(Draw(s.World, 512, __LINE__)) + q * 512 + 256) & 2047);
-    const CFixedVector to = PointAt(bar->Position, PlayDistance(*bar, c), angle);
-    return s.InitMovementToPosition(to.x, to.y, kStateAtBar, kMoveCheckAllDoors) ? 1 : 0;
-}
-
 CFixedVector TileCentreOf(const CFixedVector& p)
 {
     return CFixedVector{(p.x >> 12) * 4096 + 2048, (p.y >> 12) * 4096 + 2048, 0};
@@ -243,6 +207,44 @@ int32_t FindGame(CRoom& room, CCreature* creature, int32_t first, CObject** out)
 }
 
 } // namespace
+
+int32_t CState::CasinoWalkToGameA(const CFixedVector& at)
+{
+    CState& s = *this;
+    CCreature& c = *s.Creature;
+    const MapElement* tile = s.World->GetMapElementAtPoint(at);
+    CRoom* room = c.GetRoom();
+    CObject* game = nullptr;
+    for (int32_t i = 0; i < 3 && !game && tile && room && room->TypeData; ++i) {
+        const uint8_t type = room->TypeData->WorkObjectTypes[i];
+        CObject* found = nullptr;
+        if (type != 0 && tile->FindObjectOfType(type, &found) && found)
+            game = found;
+    }
+    if (!game)
+        return s.SetState(kStateChoose) ? 1 : 0;
+    s.Data.SetU16(kGameInUse, game->TagId);
+    const int32_t angle = game->TypeId == kObjectChipTable
+                              ? int32_t(((Draw(s.World, 2, __LINE__) + 1) * 1024) % 2048)
+                              : int32_t(Draw(s.World, 2048, __LINE__));
+    const CFixedVector to = PointAt(at, PlayDistance(*game, c), angle);
+    return s.InitMovementToPosition(to.x, to.y, kStateAtTable, kMoveCheckAllDoors) ? 1 : 0;
+}
+
+int32_t CState::CasinoWalkToGameB(const CFixedVector& at)
+{
+    CState& s = *this;
+    CCreature& c = *s.Creature;
+    const MapElement* tile = s.World->GetMapElementAtPoint(at);
+    CObject* bar = nullptr;
+    if (!tile || !tile->FindObjectOfType(kObjectBar, &bar) || !bar)
+        return s.SetState(kStateChoose) ? 1 : 0;
+    s.Data.SetU16(kGameInUse, bar->TagId);
+    const int32_t q = int8_t(uint8_t(bar->Angle >> 2));
+    const int32_t angle = int32_t((int64_t(Draw(s.World, 512, __LINE__)) + q * 512 + 256) & 2047);
+    const CFixedVector to = PointAt(bar->Position, PlayDistance(*bar, c), angle);
+    return s.InitMovementToPosition(to.x, to.y, kStateAtBar, kMoveCheckAllDoors) ? 1 : 0;
+}
 
 int32_t CRoom::FindCasinoGameA(CCreature* creature, CObject** out)
 {
@@ -293,14 +295,14 @@ int32_t CState::CasinoChooseGame()
     CObject* game = nullptr;
     if (d == 1) {
         if (casino->FindCasinoGameA(&c, &game))
-            return WalkToGameA(*this, game->Position);
+            return CasinoWalkToGameA(game->Position);
         if (casino->FindCasinoGameB(&c, &game))
-            return WalkToGameB(*this, TileCentreOf(game->Position));
+            return CasinoWalkToGameB(TileCentreOf(game->Position));
     } else {
         if (casino->FindCasinoGameB(&c, &game))
-            return WalkToGameB(*this, TileCentreOf(game->Position));
+            return CasinoWalkToGameB(TileCentreOf(game->Position));
         if (casino->FindCasinoGameA(&c, &game))
-            return WalkToGameA(*this, game->Position);
+            return CasinoWalkToGameA(game->Position);
     }
     CFixedVector border{};
     if (!casino->FindRandomBorderTile(border))

@@ -73,7 +73,7 @@ int32_t MoveToFreeCrypt(CState& state, CRoom* crypt)
     const int32_t y = TileY(*crypt) * 4096 + 2048;
     if (!state.InitMovementToPosition(x, y, kStateLieInCrypt, kMoveCheckAllDoors))
         return 0;
-    crypt->ReleaseOccupant(state.Creature->TagId);
+    crypt->SetCryptCreature(state.Creature->TagId);
     return 1;
 }
 

@@ -110,7 +110,7 @@ int32_t CState::TryJobEat()
     return SetState(kStateToHatchery) ? 1 : 0;
 }
 
-void CState::EatFood(CObject* food)
+void CState::EatLandedFood(CObject* food)
 {
     (void)food;
     if (!Creature)

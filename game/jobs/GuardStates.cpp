@@ -114,7 +114,7 @@ int16_t Saturated16(int32_t value)
 
 int32_t GuardStrength(const CCreature& c)
 {
-    return c.TypeData ? GetLevelScaled(c.TypeData->ThreatValue, kLevelTableThreatValue, c.Level) : 0;
+    return c.TypeData ? c.TypeData->GetThreatAtLevel(c.Level) : 0;
 }
 
 std::vector<CCreature*> CreaturesOf(const CPlayer& player)

@@ -137,6 +137,12 @@ int32_t CState::spJobState<53>()
     return 1;
 }
 
+void CState::GetResearchSpotTile(int32_t* column, int32_t* row) const
+{
+    *column = Data.I32(kSpotX) / 4096;
+    *row = Data.I32(kSpotY) / 4096;
+}
+
 // State 54: at the spot, face the furniture and start researching.
 template <>
 int32_t CState::spJobState<54>()

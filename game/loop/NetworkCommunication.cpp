@@ -165,7 +165,7 @@ void CNetworkCommunication::RecordPositions()
 
 bool CNetworkCommunication::StartTimerThread()
 {
-    return m_timerThread.Start(&CNetworkCommunication::TimerThreadMain, this);
+    return m_timerThread.Start(&CNetworkCommunication::TimerThread, this);
 }
 
 void CNetworkCommunication::StopTimerThread()
@@ -454,7 +454,7 @@ void CNetworkCommunication::KickTimer()
     m_timerWake.notify_all();
 }
 
-uint32_t CNetworkCommunication::TimerThreadMain(void* self)
+uint32_t CNetworkCommunication::TimerThread(void* self)
 {
     CNetworkCommunication& source = *static_cast<CNetworkCommunication*>(self);
     while (source.TimerRunning.load()) {
@@ -692,6 +692,7 @@ void CNetworkCommunication::ReceivePackets(const uint8_t* bytes, uint32_t length
         QvSemaphoreLock input(InputLock, false);
         input.Acquire(1);
         uint32_t at = 1;
+        // Each whole record joins the received packets (ReceiveWirePacket).
         while (at < length) {
             const uint32_t size = lockstep::PacketsRecordLength(bytes + at, length - at);
             if (size == 0) {

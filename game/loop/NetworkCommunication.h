@@ -182,7 +182,7 @@ public:
     // Host: starts the leave handshake (pings every second until every
     // present client has reached the host's last turn, or 15 s) and
     // answers 1; the player is removed at the end of it. Client: 0.
-    int32_t BeginLeaveGame(const PlayerCommand& command, int32_t quit) override;
+    int32_t BeginLeaveGame(const PlayerCommand& command, int32_t quit) override;   // the world's commands call it AnnounceLeave
     // Message 2 to the host, or kept here to be sent at a later turn: a
     // machine has at most kMaxInputPerSender of its commands on their way
     // (sent and not yet back in a packet), the host's cap of one sender's
@@ -365,7 +365,7 @@ protected:
     virtual bool StartTimerThread();
 
 private:
-    static uint32_t TimerThreadMain(void* self);
+    static uint32_t TimerThread(void* self);
     static void DataThunk(const uint8_t* bytes, uint32_t length, uint32_t sender, void* context);
     static void SystemThunk(uintptr_t a1, uintptr_t a2, uintptr_t a3, int32_t event, void* context);
     void StopTimerThread();

@@ -124,7 +124,10 @@ void NavigationSystemMap::BuildGateRoute(GateRoute& gates, int32_t sx, int32_t s
     if (startTriangle < 0 || goalTriangle < 0) return;
     m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
     if (m_cachedRouteLength < 0) return;
-    BuildRouteGates(gates, sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, width);
+    // The forward route's taut path and gate ends were made while choosing
+    // (the last funnel pass run); the backward one's are made again, reading
+    // from the start.
+    BuildRouteGates(gates, sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, width, m_routeIsForward);
 }
 
 // The gates of the route t[0..last], guided by the taut path P0, P1, ...
@@ -133,11 +136,15 @@ void NavigationSystemMap::BuildGateRoute(GateRoute& gates, int32_t sx, int32_t s
 // kept gate is narrowed around where the guide path crosses it. At most 255
 // gates are kept, then the goal's.
 void NavigationSystemMap::BuildRouteGates(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
-                                          const int32_t* route, int32_t last, int32_t width)
+                                          const int32_t* route, int32_t last, int32_t width, bool guideMade)
 {
     int64_t length = 0;
-    const int32_t guideCount = RouteToPath(sx, sy, gx, gy, route, last, m_scratchGuide, length);
-    const NavPathPoint* guide = m_scratchGuide.Points;
+    const NavigationPath& guidePath = guideMade ? m_scratchForward : m_scratchGuide;
+    const int32_t guideCount =
+        guideMade ? m_scratchForward.Count : RouteToPath(sx, sy, gx, gy, route, last, m_scratchGuide, length);
+    const NavPathPoint* guide = guidePath.Points;
+    // The funnel pass left each gate's ends in m_gateEnds, two a gate.
+    const NavPathPoint* ends = m_gateEnds.data();
     const int32_t lastGuide = guideCount - 1;
     int32_t i = 0;
     int32_t vx = sx, vy = sy;
@@ -154,11 +161,15 @@ void NavigationSystemMap::BuildRouteGates(GateRoute& gates, int32_t sx, int32_t 
         return;
     }
     int32_t ax = sx, ay = sy, bx = sx, by = sy;
-    int32_t lx = gx, ly = gy, rx = gx, ry = gy;
-    GateEnds(route[0], route[1], lx, ly, rx, ry);
+    int32_t lx = ends[0].x, ly = ends[0].y, rx = ends[1].x, ry = ends[1].y;
     for (int32_t k = 1; k <= last && gates.Count < kNavMaxGates - 1; ++k) {
         int32_t nlx = gx, nly = gy, nrx = gx, nry = gy;
-        if (k < last) GateEnds(route[k], route[k + 1], nlx, nly, nrx, nry);
+        if (k < last) {
+            nlx = ends[2 * k].x;
+            nly = ends[2 * k].y;
+            nrx = ends[2 * k + 1].x;
+            nry = ends[2 * k + 1].y;
+        }
         const bool keep = GateSide(nlx, nly, ax, ay, lx, ly, rx, ry) != 0 ||
                           GateSide(nrx, nry, ax, ay, lx, ly, rx, ry) != 0 ||
                           GateSide(nlx, nly, bx, by, lx, ly, rx, ry) != 0 ||

@@ -122,6 +122,11 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_forwardRoute.assign(triangles, 0);
         m_backwardRoute.assign(triangles, 0);
         m_hullRing.reserve(kNavHullRingSize);
+        int32_t slots = kKeptRouteSlotsMin;
+        while (slots < kKeptRouteSlotsMax && slots < triangles / 8) slots *= 2;
+        m_keptRoutes.assign(static_cast<size_t>(slots), KeptRoute{});
+        const int64_t store = std::clamp(int64_t{triangles} * 8, int64_t{kKeptRouteStoreMin}, int64_t{kKeptRouteStoreMax});
+        m_keptRouteStore.assign(static_cast<size_t>(store), 0);
     } catch (const std::bad_alloc&) {
         LogMessage("NavigationSystemMap: out of memory for a map of %d x %d tiles\n", width, height);
         Close();
@@ -180,6 +185,9 @@ void NavigationSystemMap::Close()
     release(m_forwardRoute);
     release(m_backwardRoute);
     release(m_hullRing);
+    release(m_keptRoutes);
+    release(m_keptRouteStore);
+    NoteMeshChange();
     m_width = 0;
     m_height = 0;
     m_triangleCapacity = 0;
@@ -237,6 +245,7 @@ int32_t NavigationSystemMap::AllocTriangle()
     } else {
         return -1;
     }
+    NoteMeshChange();
     NavTriangle& tri = m_triangles[t];
     tri = NavTriangle{};
     tri.Shape = 0;
@@ -247,6 +256,7 @@ int32_t NavigationSystemMap::AllocTriangle()
 
 void NavigationSystemMap::FreeTriangle(int32_t t)
 {
+    NoteMeshChange();
     if (m_inHullRing[t]) m_hullRingStale = true;
     NavTriangle& tri = m_triangles[t];
     --m_regionCount[tri.Region()];
@@ -295,6 +305,7 @@ void NavigationSystemMap::FreePoint(int32_t p)
 void NavigationSystemMap::SetTriangle(int32_t t, int32_t v0, int32_t v1, int32_t v2, int32_t n0, int32_t n1,
                                       int32_t n2, unsigned constrained)
 {
+    NoteMeshChange();
     if (m_inHullRing[t]) m_hullRingStale = true;
     NavTriangle& tri = m_triangles[t];
     tri.Vertex[0] = v0;
@@ -335,6 +346,7 @@ void NavigationSystemMap::LinkBack(int32_t t, int edge)
     if (n < 0) return;
     const int k = EdgeTo(n, tri.Vertex[Next(edge)], tri.Vertex[edge]);
     if (k >= 0) m_triangles[n].Neighbour[k] = t;
+    NoteMeshChange();
 }
 
 int NavigationSystemMap::CornerOf(int32_t t, int32_t point) const
@@ -395,6 +407,7 @@ uint8_t NavigationSystemMap::NewStampGeneration()
 
 void NavigationSystemMap::InitialiseMesh()
 {
+    NoteMeshChange();
     // Slots above the high-water level were never used and are still free.
     for (int32_t t = 0; t < m_triangleHighWater; ++t) {
         NavTriangle& tri = m_triangles[t];
@@ -1155,6 +1168,7 @@ bool NavigationSystemMap::RetriangulateCorridor(int32_t a, int32_t b, int32_t co
         const int32_t t = m_corridor[k];
         SetTriangle(t, tri[0], tri[1], tri[2], links[0], links[1], links[2], m_corridorFlags[k]);
         m_triangles[t].Shape = shape;
+        NoteMeshChange();
     }
     for (int32_t k = 0; k < count; ++k) {
         for (int i = 0; i < 3; ++i) LinkBack(m_corridor[k], i);
@@ -1299,6 +1313,7 @@ bool NavigationSystemMap::RemoveVertex(int32_t point)
 
 void NavigationSystemMap::BuildHullRing()
 {
+    NoteMeshChange();
     int32_t start = -1;
     int startEdge = -1;
     auto boundaryEdge = [this](int32_t t) {

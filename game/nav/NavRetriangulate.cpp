@@ -20,6 +20,7 @@ enum SideAction { kConstrain = 0, kRelease = 1 };
 void NavigationSystemMap::RetriangulateArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     m_mapChanged = 1;
+    NoteMeshChange();
     if (!m_opened) return;
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
@@ -284,6 +285,7 @@ bool NavigationSystemMap::InsertRectangle(int32_t x0, int32_t y0, int32_t x1, in
         if (m_triangles[t].Shape != shape) {
             TouchRegions(t);
             m_triangles[t].Shape = shape;
+            NoteMeshChange();
         }
         sum += GetTriangleArea2(t);
         const NavTriangle& tri = m_triangles[t];

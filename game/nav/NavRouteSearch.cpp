@@ -182,35 +182,49 @@ struct OpenList {
 namespace {
 
 // The search loop, with the direction of the cell test fixed at compile
-// time. Every array is the caller's; nothing is allocated.
+// time. Every array is the caller's; nothing is allocated. The mover, the
+// heap's size and the count of expanded triangles are locals, so that the
+// stores into the stamps (bytes, which may alias anything) do not make the
+// compiler read them again at every step.
 template <bool kBackward>
 bool RunTriangleSearch(const NavTriangle* triangles, const NavCorners* corners, uint8_t* stamps, uint8_t stamp,
-                       int32_t* parents, NavHeapEntry* heap, const uint8_t* edgeTable, bool everyEdge, int32_t sx,
-                       int32_t sy, int32_t seed, int32_t target, uint64_t& expanded)
+                       int32_t* parents, NavHeapEntry* heap, const uint8_t* edgeTable, bool everyEdge,
+                       const NavigationMover& mover, int32_t sx, int32_t sy, int32_t seed, int32_t target,
+                       uint64_t& expandedTotal)
 {
     OpenList open(heap);
     parents[seed] = seed;
     stamps[seed] = stamp;
     open.Push(seed, 1);
+    uint64_t expanded = 0;
+    bool found = false;
     for (;;) {
-        if (open.size == 0) return false;
-        if (open.heap[1].Triangle == target) return true;
+        if (open.size == 0) break;
+        if (open.heap[1].Triangle == target) {
+            found = true;
+            break;
+        }
         int32_t expand[2] = {open.Pop(), -1};
         if (open.size != 0) {
-            if (open.heap[1].Triangle == target) return true;
+            if (open.heap[1].Triangle == target) {
+                found = true;
+                break;
+            }
             expand[1] = open.Pop();
         }
         for (int32_t t : expand) {
             if (t < 0) break;
             ++expanded;
             const NavTriangle& tri = triangles[t];
+            const uint8_t tShape = tri.Shape;
             const unsigned widths = tri.WidthsAndRegion & 0x3F;
             for (int i = 0; i < 3; ++i) {
                 const int32_t n = tri.Neighbour[i];
                 if (n < 0 || stamps[n] == stamp) continue;
                 if (!everyEdge && !edgeTable[widths | kLeaveMask[i]]) continue;
                 const uint8_t nShape = triangles[n].Shape;
-                const int r = kBackward ? IsNavigationCellPassable(tri.Shape, nShape) : IsNavigationCellPassable(nShape, tri.Shape);
+                const int r = kBackward ? NavigationStepClass(mover, tShape, nShape)
+                                        : NavigationStepClass(mover, nShape, tShape);
                 if (r == 0) continue;
                 const NavCorners& c = corners[n];
                 int32_t best = 16777215;
@@ -225,6 +239,8 @@ bool RunTriangleSearch(const NavTriangle* triangles, const NavCorners* corners, 
             }
         }
     }
+    expandedTotal += expanded;
+    return found;
 }
 
 } // namespace
@@ -243,6 +259,77 @@ bool RunTriangleSearch(const NavTriangle* triangles, const NavCorners* corners, 
 int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, bool backward,
                                                  std::vector<int32_t>& route)
 {
+    // Only size class 0 reads nothing but links, shapes and corners (the
+    // other classes read the edge widths, which region fills change).
+    if (!m_keepingRoutes || m_cachedSizeClass != 0 || m_keptRoutes.empty())
+        return RunTriangleRouteSearch(seed, target, backward, route);
+    if (m_keptRoutesVersion != m_meshVersion) {
+        DropKeptRoutes();
+        m_keptRoutesVersion = m_meshVersion;
+    }
+    const int32_t keyX = m_searchStartX >> 8;
+    const int32_t keyY = m_searchStartY >> 8;
+    const NavigationMover& mover = g_NavigationMover;
+    uint32_t hash = uint32_t(seed) * 0x9E3779B1u;
+    hash = (hash ^ uint32_t(target)) * 0x85EBCA77u;
+    hash = (hash ^ uint32_t(keyX) ^ (uint32_t(keyY) << 16)) * 0xC2B2AE3Du;
+    hash = (hash ^ uint32_t(mover.Player) ^ (backward ? 0x100u : 0u) ^ uint32_t(mover.IgnoringDoors << 9) ^
+            uint32_t(mover.IgnoringLockedRegion << 10) ^ uint32_t(mover.MayEnterClass3 << 11) ^
+            uint32_t(mover.CheckingAllDoors << 12) ^ uint32_t(mover.MayEnterClass1 << 13)) *
+           0x27D4EB2Fu;
+    const uint32_t mask = uint32_t(m_keptRoutes.size()) - 1;
+    uint32_t slot = (hash ^ (hash >> 15)) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const KeptRoute& kept = m_keptRoutes[slot];
+        if (kept.Generation != m_keptGeneration) break;
+        if (kept.Seed == seed && kept.Target == target && kept.KeyX == keyX && kept.KeyY == keyY &&
+            kept.Backward == int32_t(backward) && kept.Mover == mover) {
+            ++m_stats.TriangleRoutesReused;
+            const auto from = m_keptRouteStore.begin() + kept.Offset;
+            if (kept.Last >= 0) std::copy(from, from + kept.Last + 1, route.begin());
+            return kept.Last;
+        }
+    }
+    const int32_t last = RunTriangleRouteSearch(seed, target, backward, route);
+    const int32_t entries = last + 1;
+    // A table at most half full keeps its probes short.
+    const int32_t storeSize = int32_t(m_keptRouteStore.size());
+    if (m_keptCount >= int32_t(m_keptRoutes.size() / 2) || m_keptStoreUsed + entries > storeSize) {
+        if (entries > storeSize) return last;
+        DropKeptRoutes();
+        slot = (hash ^ (hash >> 15)) & mask;
+    }
+    KeptRoute& kept = m_keptRoutes[slot];
+    kept.Seed = seed;
+    kept.Target = target;
+    kept.KeyX = keyX;
+    kept.KeyY = keyY;
+    kept.Mover = mover;
+    kept.Generation = m_keptGeneration;
+    kept.Backward = int32_t(backward);
+    kept.Last = last;
+    kept.Offset = m_keptStoreUsed;
+    if (entries > 0) std::copy(route.begin(), route.begin() + entries, m_keptRouteStore.begin() + m_keptStoreUsed);
+    m_keptStoreUsed += entries;
+    ++m_keptCount;
+    return last;
+}
+
+void NavigationSystemMap::DropKeptRoutes()
+{
+    m_keptCount = 0;
+    m_keptStoreUsed = 0;
+    if (++m_keptGeneration == 0) {
+        // Every generation number has been used: empty the slots for real.
+        std::fill(m_keptRoutes.begin(), m_keptRoutes.end(), KeptRoute{});
+        m_keptGeneration = 1;
+    }
+}
+
+// The search itself, as told above, without the kept routes.
+int32_t NavigationSystemMap::RunTriangleRouteSearch(int32_t seed, int32_t target, bool backward,
+                                                    std::vector<int32_t>& route)
+{
     ++m_stats.TriangleSearches;
     const uint8_t stamp = NewStampGeneration();
     for (int32_t t : m_hullRing) m_stamps[t] = stamp;
@@ -250,12 +337,13 @@ int32_t NavigationSystemMap::SearchTriangleRoute(int32_t seed, int32_t target, b
     const bool everyEdge = m_cachedSizeClass == 0;
     const int32_t sx = m_searchStartX >> 8;
     const int32_t sy = m_searchStartY >> 8;
+    const NavigationMover mover = g_NavigationMover;
     const bool found = backward
         ? RunTriangleSearch<true>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
-                                  m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                  m_heap.data(), edgeTable, everyEdge, mover, sx, sy, seed, target,
                                   m_stats.TrianglesExpanded)
         : RunTriangleSearch<false>(m_triangles.data(), m_corners.data(), m_stamps.data(), stamp, m_parents.data(),
-                                   m_heap.data(), edgeTable, everyEdge, sx, sy, seed, target,
+                                   m_heap.data(), edgeTable, everyEdge, mover, sx, sy, seed, target,
                                    m_stats.TrianglesExpanded);
     if (!found) return -1;
     int32_t count = 0;
@@ -274,17 +362,17 @@ int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_
     const int32_t forward = SearchTriangleRoute(goalTriangle, startTriangle, false, m_forwardRoute);
     if (forward < 0) return -1;
     const int32_t sx = m_searchStartX, sy = m_searchStartY, gx = m_searchGoalX, gy = m_searchGoalY;
-    int64_t forwardLength = 0;
-    RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
     // The backward search measures its keys against the goal.
     SetSearchPositions(gx, gy, sx, sy);
     const int32_t backward = SearchTriangleRoute(startTriangle, goalTriangle, true, m_backwardRoute);
-    int64_t backwardLength = 0;
-    if (backward >= 0) {
-        RouteToPath(gx, gy, sx, sy, m_backwardRoute.data(), backward, m_scratchBackward, backwardLength);
-    }
     SetSearchPositions(sx, sy, gx, gy);
     if (backward < 0) return -1;
+    // The forward route's taut path last, so that its gate ends stay in
+    // m_gateEnds for the gates built on it.
+    int64_t backwardLength = 0;
+    RouteToPath(gx, gy, sx, sy, m_backwardRoute.data(), backward, m_scratchBackward, backwardLength);
+    int64_t forwardLength = 0;
+    RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
     m_routeIsForward = backwardLength >= forwardLength;
     if (m_routeIsForward) return forward;
     for (int32_t i = 0; i <= backward; ++i) {

@@ -43,14 +43,14 @@ inline bool MayPassNavigationDoor(const NavigationMover& mover, uint8_t shape, i
     return !(owner == mover.Player && locked);
 }
 
-// 0 when the mover in g_NavigationMover may not step from a cell with the
-// first shape byte into a cell with the second; otherwise the second byte's
-// class + 1 (1..4). Not symmetric: a search that runs from the goal back to
-// the start passes the cells in the order the mover walks them. Inline: the
-// route search asks it for every step it looks at.
-inline int IsNavigationCellPassable(uint8_t from, uint8_t to)
+// 0 when `mover` may not step from a cell with the first shape byte into a
+// cell with the second; otherwise the second byte's class + 1 (1..4). Not
+// symmetric: a search that runs from the goal back to the start passes the
+// cells in the order the mover walks them. Inline: the route search asks it
+// for every step it looks at, with its own copy of the mover (a copy the
+// compiler need not read again after each store of the search).
+inline int NavigationStepClass(const NavigationMover& mover, uint8_t from, uint8_t to)
 {
-    const NavigationMover& mover = g_NavigationMover;
     if (to & kNavShapeNeverPassable) return 0;
     const int32_t toOwner = to >> 4;
     const int32_t fromOwner = from >> 4;
@@ -67,4 +67,10 @@ inline int IsNavigationCellPassable(uint8_t from, uint8_t to)
         if (((to ^ from) & kNavShapeLocked) && !mover.IgnoringLockedRegion) return 0;
     }
     return (to & 3) + 1;
+}
+
+// The same for the mover in g_NavigationMover.
+inline int IsNavigationCellPassable(uint8_t from, uint8_t to)
+{
+    return NavigationStepClass(g_NavigationMover, from, to);
 }

@@ -84,6 +84,16 @@ inline constexpr int kNavRegionCount = 300;
 inline constexpr int kNavFlipStackSize = 1000;
 inline constexpr int kNavFlipStackStop = 996;
 inline constexpr int kNavHullRingSize = 100;
+// The kept routes, sized by the triangle capacity when the map opens: 8
+// route entries a triangle in the store they share (16,384 to 262,144, 1 MB
+// from a map of 128 x 128 tiles up), and table slots a power of two at least
+// an eighth of the triangle capacity (1,024 to 8,192, 56 bytes each). Larger
+// ones kept more routes in a battle of 448 creatures but gave no faster
+// turn: their misses cost what the searches saved.
+inline constexpr int32_t kKeptRouteStoreMin = 16384;
+inline constexpr int32_t kKeptRouteStoreMax = 262144;
+inline constexpr int32_t kKeptRouteSlotsMin = 1024;
+inline constexpr int32_t kKeptRouteSlotsMax = 8192;
 
 // Counters of the rare paths, for tests and diagnostics. None of them is
 // part of the game state.
@@ -92,6 +102,7 @@ struct NavigationStats {
     uint64_t CacheHits = 0;          // route-mode calls answered from the cache
     uint64_t TriangleSearches = 0;   // best-first searches run (two per route)
     uint64_t TrianglesExpanded = 0;  // triangles those searches expanded
+    uint64_t TriangleRoutesReused = 0; // searches answered from the kept routes instead
     uint64_t RegionFills = 0;
     uint64_t Retriangulations = 0;
     uint64_t WalkScans = 0;          // location walks that passed their bound and scanned
@@ -260,6 +271,10 @@ public:
     bool IsRegionValid(int id) const { return m_regionValid[id] != 0; }
     int32_t GetMapChanged() const { return m_mapChanged; }
     const NavigationStats& Stats() const { return m_stats; }
+    // Whether searches answer from the routes kept since the mesh last
+    // changed (on by default; a benchmark of the search itself turns it
+    // off). The answers are the same either way.
+    void SetKeepingRoutes(bool keep) { m_keepingRoutes = keep; }
     NavigationStats& Stats() { return m_stats; }
 
 private:
@@ -316,9 +331,13 @@ private:
 
     // Route search.
     int32_t SearchTriangleRoute(int32_t seed, int32_t target, bool backward, std::vector<int32_t>& route);
+    int32_t RunTriangleRouteSearch(int32_t seed, int32_t target, bool backward, std::vector<int32_t>& route);
     bool GateEnds(int32_t t, int32_t next, int32_t& lx, int32_t& ly, int32_t& rx, int32_t& ry) const;
+    // guideMade: the route is the forward one whose taut path is in
+    // m_scratchForward and whose gate ends are in m_gateEnds; otherwise
+    // both are made here.
     void BuildRouteGates(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy, const int32_t* route,
-                         int32_t last, int32_t width);
+                         int32_t last, int32_t width, bool guideMade);
 
     int32_t m_opened = 0;
     int32_t m_width = 0;
@@ -438,6 +457,37 @@ private:
     NavigationPath m_scratchBackward;
     NavigationPath m_scratchGuide;
     GateRoute m_gateRoute;
+
+    // Kept routes. A search of size class 0 reads only the triangles'
+    // links, shapes and corners, the hull ring, the mover, its seed and
+    // target and the whole tile its keys are measured from; so while none of
+    // the mesh changes, the same question has the same answer, and the
+    // answer found the first time is copied instead of searched again.
+    // m_meshVersion counts every change to the triangles and the hull ring;
+    // the kept routes hold for one version only. A fixed table (open
+    // addressing) and a fixed store of route entries, allocated when the map
+    // opens; when either is full, everything kept is dropped.
+    struct KeptRoute {
+        int32_t Seed = 0;
+        int32_t Target = 0;
+        int32_t KeyX = 0;
+        int32_t KeyY = 0;
+        NavigationMover Mover;
+        uint32_t Generation = 0;  // an entry of another generation is empty
+        int32_t Backward = 0;
+        int32_t Last = -1;        // the search's answer: last route index or -1
+        int32_t Offset = 0;       // its route in m_keptRouteStore
+    };
+    void NoteMeshChange() { ++m_meshVersion; }
+    void DropKeptRoutes();
+    uint64_t m_meshVersion = 0;
+    uint64_t m_keptRoutesVersion = 0;
+    uint32_t m_keptGeneration = 1;
+    int32_t m_keptCount = 0;
+    int32_t m_keptStoreUsed = 0;
+    bool m_keepingRoutes = true;
+    std::vector<KeptRoute> m_keptRoutes;
+    std::vector<int32_t> m_keptRouteStore;
 
     NavigationStats m_stats;
 };

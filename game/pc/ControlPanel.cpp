@@ -203,54 +203,6 @@ void PlayRowSample(int32_t row, int32_t sample)
         sound->PlaySound(0, entry.BankHandle, sample);
 }
 
-// The pointer's tool and hand in the form the panel asks for them: ending a
-// tool clears it with its cursor and value; a pick-up sends the creature's
-// pick-up command; the hand is the player's. Stand-ins until the pointer's
-// CancelTool, PickUpThing, IsInHandOrPending and ActivateSpecialObject land.
-void EndTool(CDefaultPlayerInterface& face)
-{
-    if (face.ToolState == 0)
-        return;
-    if ((face.ToolState == 3 || face.ToolState == 4) && face.DragMode != 0) {
-        face.DragMode = 0;
-        face.ToolValue = 0;
-        return;
-    }
-    face.ToolState = 0;
-    face.ToolCursorState = 0;
-    face.ToolValue = 0;
-}
-
-int32_t IsInHandOrPending(CDefaultPlayerInterface& face, uint16_t tag)
-{
-    const CPlayer* player = LocalPlayer(face);
-    return player && player->IsThingInHand(tag) ? 1 : 0;
-}
-
-int32_t CanPickUpMore(CDefaultPlayerInterface& face)
-{
-    return face.World && face.World->CanPickUpMore(face.LocalPlayer) ? 1 : 0;
-}
-
-int32_t PickUpCreature(CDefaultPlayerInterface& face, CCreature& creature)
-{
-    if (!CanPickUpMore(face))
-        return 0;
-    return face.IssueCommand(57, creature.TagId) ? 1 : 0;
-}
-
-void ActivateSpecial(CDefaultPlayerInterface& face, uint8_t objectType, uint16_t objectTag)
-{
-    const int32_t type = objectType;
-    if (type == 8 || (type >= 117 && type <= 126) || type == 128 || type == 129) {
-        face.IssueCommand(kCommandUseObject, objectTag);
-    } else if (type == 127 || type == 140) {
-        face.ToolState = 5;
-        face.SpecialObjectType = objectType;
-        face.DragStartColumn = objectTag;
-    }
-}
-
 } // namespace panel
 
 
@@ -631,12 +583,12 @@ void OnRoomItemPress(int32_t param1, int32_t, void* owner)
         face.ToolState = 0;
         return;
     }
-    panel::EndTool(face);
+    face.CancelTool();
     face.ToolRoomType = type;
     face.ToolState = 3;
     face.DragMode = 0;
     face.IssueGuiEventCommand(1, type);
-    face.ToolCursorState = 1;
+    face.ToolCursor.SetState(1, 0);
     face.ClearTutorialEvent(1, type);
 }
 
@@ -661,10 +613,10 @@ void OnSpellItemPress(int32_t param1, int32_t, void* owner)
                                 ? TagCast<CRoom>(GetTaggedObject(object->RoomId)) : nullptr;
         if (!object || !room || room->Owner != face.LocalPlayer)
             return;
-        panel::ActivateSpecial(face, object->TypeId, object->TagId);
+        face.ActivateSpecialObject(object->TypeId, object->TagId);
         return;
     }
-    panel::EndTool(face);
+    face.CancelTool();
     face.ToolState = 8;
     face.DragStartColumn = type;
     if (const UmbrexSpellType* spell = face.World->GetUmbrexSpellType(type)) {
@@ -689,10 +641,10 @@ void OnWorkshopItemPress(int32_t param1, int32_t, void* owner)
     if (trap ? !face.FindTrapTypeAtPanelIndex(index - face.DoorsListed, type)
              : !face.FindDoorTypeAtPanelIndex(index, type))
         return;
-    panel::EndTool(face);
+    face.CancelTool();
     face.ToolState = trap ? 7 : 6;
     face.DragStartColumn = type;
-    face.ToolCursorState = 1;
+    face.ToolCursor.SetState(1, 0);
     face.IssueGuiEventCommand(trap ? 4 : 3, type);
     face.ClearTutorialEvent(trap ? 4 : 3, type);
 }
@@ -1056,7 +1008,7 @@ void OnGoldCounterPress(int32_t, int32_t, void* owner)
     const uint32_t modifiers = GetModifierKeys() & kKeyModifierMask;
     const int32_t amount = modifiers == 1 ? 1000 : modifiers == 2 ? 10000 : 100;
     face.IssueCommand(kCommandGoldToHand, amount, 0, 0);
-    face.ToolCursorState = 9;
+    face.HandCursor.SetState(9, 0);
     face.ClearTutorialEvent(0, 243);
 }
 

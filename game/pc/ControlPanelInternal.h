@@ -31,11 +31,4 @@ bool IsPaused(const CDefaultPlayerInterface& face);
 // outside the table or without a bank.
 void PlayRowSample(int32_t row, int32_t sample);
 
-// The pointer's tool and hand operations as the panel needs them.
-void EndTool(CDefaultPlayerInterface& face);
-int32_t IsInHandOrPending(CDefaultPlayerInterface& face, uint16_t tag);
-int32_t CanPickUpMore(CDefaultPlayerInterface& face);
-int32_t PickUpCreature(CDefaultPlayerInterface& face, CCreature& creature);
-void ActivateSpecial(CDefaultPlayerInterface& face, uint8_t objectType, uint16_t objectTag);
-
 } // namespace panel

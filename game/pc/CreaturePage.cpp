@@ -133,7 +133,7 @@ void CDefaultPlayerInterface::CountPanelCreatures()
     WalkCreatures(player->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
         int32_t* row = PanelCreatureRecords[rowOf[creature.TypeId]];
         if (creature.State.CurrentState == panel::kCreatureStateGone ||
-            panel::IsInHandOrPending(*this, creature.TagId)) {
+            IsInHandOrPending(creature.TagId)) {
             --row[0];
             return true;
         }
@@ -268,7 +268,7 @@ void OnCreatureCellPress(int32_t param1, int32_t param2, void* owner)
     CDefaultPlayerInterface& face = *owned;
     if (panel::IsPaused(face))
         return;
-    panel::EndTool(face);
+    face.CancelTool();
     const uint32_t modifiers = GetModifierKeys() & kKeyModifierMask;
     const bool lowest = CDefaultPlayerInterface::IsActionHeld(kBindingLowestLevel, modifiers, 0) != 0;
     const bool highest = !lowest && CDefaultPlayerInterface::IsActionHeld(kBindingHighestLevel, modifiers, 0) != 0;
@@ -278,21 +278,21 @@ void OnCreatureCellPress(int32_t param1, int32_t param2, void* owner)
         return;
     }
     CPlayer* player = panel::LocalPlayer(face);
-    if (!player || !panel::CanPickUpMore(face))
+    if (!player || !face.CanPickUpMore())
         return;
     const uint8_t type = face.PanelColumnType(column);
     CCreature* best = nullptr;
     WalkCreatures(player->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
         if (creature.TypeId != type ||
             !CDefaultPlayerInterface::IsCreatureInCategory(type, ActivityOf(creature), param2, creature) ||
-            panel::IsInHandOrPending(face, creature.TagId) || !creature.CanBePickedUpBy(face.LocalPlayer))
+            face.IsInHandOrPending(creature.TagId) || !creature.CanBePickedUpBy(face.LocalPlayer))
             return true;
         if (!best || (lowest ? creature.Level < best->Level : creature.Level > best->Level))
             best = &creature;
         return true;
     });
-    if (best && panel::PickUpCreature(face, *best))
-        face.ToolCursorState = kHandCursorHolding;
+    if (best && face.PickUpThing(best->TagId, 1))
+        face.HandCursor.SetState(kHandCursorHolding, 0);
 }
 
 void CDefaultPlayerInterface::PickUpNextCreatureOfType(int32_t column, int32_t category)
@@ -308,15 +308,15 @@ void CDefaultPlayerInterface::PickUpNextCreatureOfType(int32_t column, int32_t c
         return creature.TypeId == type &&
                (category == 0 || IsCreatureInCategory(type, ActivityOf(creature), category, creature)) &&
                !(skipGone && creature.State.CurrentState == panel::kCreatureStateGone) &&
-               !panel::IsInHandOrPending(*this, creature.TagId) && creature.CanBePickedUpBy(LocalPlayer);
+               !IsInHandOrPending(creature.TagId) && creature.CanBePickedUpBy(LocalPlayer);
     };
     CCreature* found = FirstFrom(StartAfter(LastPickedCreatureTags[type], LocalPlayer, head),
                                  [&](CCreature& c) { return test(c, true); });
     if (!found)
         found = FirstFrom(head, [&](CCreature& c) { return test(c, false); });
-    if (!found || !panel::PickUpCreature(*this, *found))
+    if (!found || !PickUpThing(found->TagId, 1))
         return;
-    ToolCursorState = kHandCursorHolding;
+    HandCursor.SetState(kHandCursorHolding, 0);
     LastPickedCreatureTags[type] = found->TagId;
 }
 
@@ -330,7 +330,7 @@ void ViewNextCreature(CDefaultPlayerInterface& face, Test&& test)
         return;
     const uint16_t head = player->ThingsOwnedList[kThingCreature];
     auto usable = [&](CCreature& creature) {
-        return test(creature) && !panel::IsInHandOrPending(face, creature.TagId);
+        return test(creature) && !face.IsInHandOrPending(creature.TagId);
     };
     CCreature* found = FirstFrom(StartAfter(face.LastViewedCreatureTag, face.LocalPlayer, head), usable);
     if (!found)

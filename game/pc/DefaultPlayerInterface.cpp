@@ -8,6 +8,8 @@
 #include "game/loop/NetworkSession.h"
 #include "game/pc/InGameWindowTable.h"
 #include "game/players/Player.h"
+#include "game/things/Object.h"
+#include "game/world/Tag.h"
 #include "game/world/World.h"
 #include "library/Console.h"
 #include "library/Display.h"
@@ -69,7 +71,14 @@ constexpr const char* kBankNames[3] = {"OPTIONS_MUSIC", "OPTIONS_SPEECH", "OBJEC
 
 }  // namespace
 
-CDefaultPlayerInterface::CDefaultPlayerInterface() = default;
+CDefaultPlayerInterface::CDefaultPlayerInterface()
+{
+    HandCursor.DefaultState = kCursorPoint;
+    HandCursor.State = kCursorPoint;
+    HandCursor.NextState = kCursorPoint;
+    for (CursorAnimator* animator : {&HandCursor, &ToolCursor, &OverrideCursor})
+        animator->Interface = this;
+}
 
 CDefaultPlayerInterface::~CDefaultPlayerInterface()
 {
@@ -91,8 +100,12 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
 {
     if (Attached)
         ReleaseAll();
-    // 1. World, player; the East-Asian entry has nothing attached here.
+    // 1. World, player; the input method starts detached.
     World = GameManager ? GameManager->World : nullptr;
+    if (InputMethodAttached)
+        DetachInputMethod();
+    InputMethodAttached = 0;
+    InputMethodTried = 0;
     LocalPlayer = localPlayerId;
     m_built = 0;
     // 2. Display notices.
@@ -113,11 +126,13 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     m_built |= kStepConsole;
     console.Print("Default Player Interface attached");
     console.NewLine();
-    // 5. The GUI (fonts, set-up and cursors come with their own parts).
+    // 5. The GUI (fonts and set-up come with their own parts), the cursors.
     Gui.CreateFromTable(GetInGameWindowTable(), this);
     CreateGuiObjects();
     GuiBuilt = 1;
     m_built |= kStepGui;
+    CursorImagesLoaded = 0;
+    SetUpCursors();
     // 6. Work buffer.
     WorkBuffer = AllocateBuffer(kWorkBufferBytes);
     if (!WorkBuffer)
@@ -137,6 +152,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!MinimapColours)
         return ReleaseAll(), 0;
     std::memset(MinimapColours, 0xFF, kMinimapColourBytes);
+    LoadMapColours();
     // 10. Subtitle buffer: the screen's width by an eighth of its height.
     const CVideoSettings& video = GetSettings().Video;
     const int32_t width = video.ScreenWidth > 0 ? video.ScreenWidth : 640;
@@ -172,6 +188,12 @@ void CDefaultPlayerInterface::ReleaseAll()
         GetDisplay().RemoveMessageHandler(&DisplayMessage, this);
     if (m_built & kStepConsole)
         Commands.RemoveByUser(this);
+    FreeCursorImages();
+    if (CEngineInterface* engine = Engine()) {
+        engine->SetHighlightBox(QvBox{}, 0);
+        engine->SetHighlightBox2(QvBox{}, 0);
+        engine->HighlightStyle = 0;
+    }
     if (m_built & kStepGui) {
         DestroyGuiObjects();
         Gui.DeleteGadgets();
@@ -190,7 +212,8 @@ void CDefaultPlayerInterface::ReleaseAll()
         NetworkSession::SetGuaranteedHandler(nullptr, nullptr);
     if (m_built & kStepBanks) {
         if (CSoundSystemInterface* sound = GetSoundSystem()) {
-            for (int32_t i = 2; i < 5; ++i) {
+            // The parchment's bank first, then the music's and the speech's.
+            for (const int32_t i : {4, 2, 3}) {
                 QvSysCommand::FlushCatagory flush(SoundBanks[i]);
                 int32_t result = 0;
                 sound->ExecuteCommand(&result, flush);
@@ -211,8 +234,7 @@ void CDefaultPlayerInterface::StartPlay()
     LevelEndLock = 0;
     PathEndFlag = 1;
     GuiEnabled = GetSettings().Video.EngineId == kEngineSoftware2D ? 0 : 1;
-    ShownRoomCount = 0;
-    ShownItemCount = 0;
+    CountListedPanelItems(ShownRoomCount, ShownItemCount);
     DragFlag = 0;
     KeyCaptureAction = 0;
     KeyCaptureFlag = 0;
@@ -223,7 +245,19 @@ void CDefaultPlayerInterface::StartPlay()
         line = ChatLine{};
     EscResume = 0;
     ToolState = 0;
+    DragMode = 0;
+    ToolValue = 0;
     PendingHandCount = 0;
+    TimedBarEnd = 0;
+    TimedBarStart = 0;
+    TimedBarKind = 0;
+    LoadRequested = 0;
+    HighlightRect = QvBox{};
+    HoverThing = 0;
+    HoverTime = 0;
+    HoverKind = 0;
+    for (CursorAnimator* animator : {&HandCursor, &ToolCursor, &OverrideCursor})
+        animator->SetState(animator->DefaultState, 0);
     const uint32_t now = GetTimerMilliseconds();
     LastActivityTime = now;
     LastPassTime = now;
@@ -295,7 +329,18 @@ int32_t CDefaultPlayerInterface::CreateGui()
         Gui.Update(this);
         GuiBuilt = 1;
     }
-    // The hand cursor's state follows what is held once the cursors exist.
+    // The hand cursor shows what is held.
+    if (World && World->HasThingsInHand(LocalPlayer)) {
+        const CObject* object = nullptr;
+        uint16_t thing = 0;
+        const int32_t count = World->GetNumberOfThingsInHand(LocalPlayer);
+        if (count > 0 && World->GetThingInHand(LocalPlayer, count - 1, &thing) && IsTagAlive(thing))
+            object = TagCast<CObject>(ThingTagTable[thing]);
+        // The default stays the pointer: a held default would show the
+        // hold cursor on after the hand empties.
+        const int32_t state = object && (object->TypeFlags() & objectflag::kGoldFlag) ? kCursorHoldGold : kCursorHoldThing;
+        HandCursor.SetState(state, 1);
+    }
     ToolState = 0;
     return 1;
 }

@@ -6,17 +6,23 @@
 // everything on detach. The world changes only through the commands it
 // issues, except the level-end Esc's continue-key word, which is the
 // interface's own here.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/gui/GuiManager.h"
+#include "game/pc/PlayerCursor.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/world/ResourceReference.h"
+#include "library/Box.h"
 #include "library/CommandList.h"
+#include "library/FilePath.h"
 #include "library/gfx/InputEvents.h"
 #include "library/gfx/TextRender.h"
 
 class CCamera;
+class CFileManager;
 class CCreature;
 class CObject;
 struct CFixedVector;
@@ -95,6 +101,55 @@ public:
     virtual uint8_t* AllocateBuffer(int32_t bytes);
 
     // --- Pointer: cursor and highlight, the hand's pending list, map tools ---
+    // Cursor set-up at attach (flags bit 3, images, freeze, colour key) and
+    // the release of images and icons at detach.
+    void SetUpCursors();
+    // Loads every state's image scaled to the screen, then the tool icons:
+    // 0, -1 when an image fails (the rest stay without images), 0 with a
+    // missing icon.
+    int32_t LoadCursorImages(int32_t screenWidth, int32_t screenHeight);
+    void FreeCursorImages();
+    // Animates the three cursors, hands the highlight to the bridge and
+    // the shown state's frame to the display's cursor.
+    void ShowCursor();
+    // The state shown: override, else tool, else hand cursor.
+    int32_t ShownCursorState() const;
+    // Each input pass: the pick under the pointer, the hover highlight and,
+    // with decide, the cursor decision.
+    void PickUnderPointer(int32_t decide);
+    // The pick record at a screen point (tiles included while the tool
+    // acts on tiles).
+    void PickAt(int32_t x, int32_t y);
+    void DecideCursor();
+    void DecideHandCursor();
+    void DecideSpellCursor();
+    void UpdateHoverHighlight(uint32_t now);
+    // The hand's pending list.
+    int32_t PickUpThing(uint16_t thing, int32_t send);
+    int32_t CanPickUpMore();
+    int32_t IsInHandOrPending(uint16_t thing);
+    int32_t HasThingToDrop();
+    uint16_t GetThingShownInHand();
+    int32_t CanDropThingAt(uint16_t thing, int32_t column, int32_t row);
+    int32_t SendDrop(uint16_t thing, const PickResult& pick);
+    void MaintainPendingHand();
+    // The right click's drop of the hand's first thing at the pick.
+    void DropFromHand(const PickResult& pick);
+    PendingHandEntry GetPendingEntry(int32_t index) const;
+    void SetPendingEntry(int32_t index, const PendingHandEntry& entry);
+    void RemovePendingEntry(int32_t index);
+    // Map tools.
+    void LeftClick(int32_t pressed, const PickResult& pick);
+    void RightClick(int32_t pressed, const PickResult& pick);
+    void CancelTool();
+    void AbortDrag();
+    void ActivateSpecialObject(uint8_t objectType, uint16_t objectTag);
+    // The far corner of a drag from (startColumn, startRow) toward (column,
+    // row), each axis limited to the maximum drag size.
+    static void LimitDragCorner(int32_t startColumn, int32_t startRow, int32_t column, int32_t row,
+                                int32_t maxSize, int32_t* outColumn, int32_t* outRow);
+    // The maximum drag size of the game's global values (tiles).
+    int32_t MaxDragSize() const;
 
     // --- Control panel: pages, drawing and the creature page ---
     // Queues player command 114 with (value1, value2, 0): level scripts
@@ -160,6 +215,29 @@ public:
     static int32_t FlashPhase(uint32_t ms) { return int32_t((ms / 500) % 2); }
 
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
+    // The possessed creature's two abilities, run when their hold ends
+    // (TimedBarEnd). The possession controls fill them; here they do
+    // nothing.
+    virtual void UseAbility() {}
+    virtual void UseSecondAbility() {}
+    // The window tables' per-frame step: the panel's listed rooms and items
+    // (the room and spell pages' counts) are counted again, and a change
+    // is stored and rebuilds the GUI, whose pages build their cells once
+    // per build.
+    void UpdateInGameWindows();
+    // The listed rooms and items as the room and spell pages count them
+    // now (0 while the GUI is not built).
+    void CountListedPanelItems(uint8_t& rooms, uint8_t& items);
+    // The input method around a GUI text entry. This platform has none:
+    // the attach answers 0 (and is not tried again while the same entry
+    // stays active), the detach does nothing, and there are no candidates.
+    virtual int32_t AttachInputMethod() { return 0; }
+    virtual void DetachInputMethod() {}
+    virtual int32_t CountInputMethodCandidates() { return 0; }
+    // Window 52, the candidate list: shown while the input method is
+    // attached and has candidates (moved 160 units below the running text
+    // entry when it is shown), hidden otherwise.
+    void UpdateImeCandidateWindow();
 
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
     static constexpr int32_t kObjectiveArrowCount = 6;
@@ -272,6 +350,51 @@ public:
     };
 
     // --- Minimap, message tabs and information windows ---
+    // The colour table from "GUI\map\MapColours.png" (once at attach).
+    void LoadMapColours();
+    // A colour code's colour as blue, green, red, 0 and a 0 byte (5 bytes)
+    // into out; answers out. The neutral player's codes flash by turn.
+    uint8_t* GetMapColourBytes(uint8_t* out, uint32_t code);
+    // A PNG into the surface (its old pixels freed), in format when given;
+    // 0, or -1 with the failure text in MinimapErrorText.
+    int32_t LoadPngToSurface(const char* name, QvSurface& surface, const QvPixelFormat* format);
+    // The GUI's frame pass calls this once a frame, inside the 2-D pass:
+    // rebuilds the picture when its turn is due and queues the disc.
+    void DrawMinimap();
+    void DrawWholeMapMinimap();
+    void DrawMinimapDisc();
+    // Creatures, traps, the call to arms and doors over the picture; the
+    // map's rectangle of the whole-map picture, or the zoom and focus.
+    void PaintMinimapSymbols(QvSurface& picture, int32_t zoom, int32_t focusX, int32_t focusY);
+    // The minimap gadget's presses.
+    void MinimapLeftPress();
+    void MinimapRightPress();
+    // Message tabs: the GUI's update calls UpdateMessageTabs once a frame
+    // (after the panel's options handling); the set-up hides them.
+    void UpdateMessageTabs();
+    void HideMessageTabs();
+    // The n-th message that shows a tab (wants one, not dismissed), or none.
+    PlayerMessage* FindTabMessage(int32_t n);
+    void MessageTabPress(int32_t n);
+    void MessageTabRightPress(int32_t n);
+    // The options menu, the ally window or the player information window
+    // covers the message window.
+    bool IsMessageWindowCovered();
+    // Information windows. A player-information cell's text: the row
+    // player's statistic k as "%d", or "%dK" of thousands above 999, or "-"
+    // when the row player shares nothing of kind k with the local player.
+    static void FormatPlayerInfoCell(char* out, size_t size, int32_t value, int32_t shared);
+    const char* PlayerInfoCellText(int32_t kind, CPlayer& row, uint16_t localPlayer, char* out, size_t size);
+    // The cell's text drawn with the default font into the bitmap at (x, y)
+    // (bitmap pixels).
+    void DrawPlayerInfoCell(int32_t kind, CPlayer& row, uint16_t localPlayer, int32_t x, int32_t y,
+                            TextBitmap& bitmap);
+    void PlayerInfoButtonPress();
+    void FightButtonPress();
+    // The frame pass's tooltip step, after the windows are drawn, with the
+    // information line's thing tag (0 when the pointer is over no thing or
+    // tile): picks the text the tooltip window shows next.
+    void SelectTooltipSource(uint16_t infoThingTag);
 
 
 
@@ -319,7 +442,6 @@ public:
     int32_t DragMode = 0;                // 0 none; 1 dragging (tag drag: 1 tag, 2 untag)
     uint8_t ToolRoomType = 0;            // the room tool's room type
     uint16_t QueriedCreature = 0;        // tag of the creature the query tool shows
-    int32_t ToolCursorState = 0;         // the cursor state a tool asks for (0 none)
     ChatLine ChatLines[kChatLineCount];
     int32_t ChatRedraw = 0;
     TextBitmap Subtitle;
@@ -352,6 +474,21 @@ public:
     int32_t Attached = 0;
 
     // Pointer state.
+    CursorAnimator HandCursor;           // default state 1
+    CursorAnimator ToolCursor;           // default state 0
+    CursorAnimator OverrideCursor;       // default state 0
+    CursorImage CursorImages[kCursorStateCount];
+    ToolIconSprite ToolIcons[kToolIconCount];
+    int32_t CursorImagesLoaded = 0;
+    QvBox HighlightRect;                 // tiles; right and bottom exclusive; all 0 for none
+    uint16_t HoverThing = 0;             // the last hovered thing
+    uint32_t HoverTime = 0;              // ms when it was hovered
+    int32_t HoverKind = 0;               // its pick kind
+    // The game turn and thing of the last hover sound (once a turn each).
+    uint32_t HoverSoundTurn = 0xFFFFFFFFu;
+    uint16_t HoverSoundThing = 0;
+    uint32_t HoverObjectSoundTurn = 0xFFFFFFFFu;
+    uint16_t HoverObjectSoundThing = 0;
 
     // Control panel state.
     uint8_t PanelOpen = 0;
@@ -394,6 +531,14 @@ public:
     int32_t LastFlashPhase = 0;
 
     // Further input state.
+    uint32_t TimedBarEnd = 0;            // ms when the running ability hold ends; 0 none
+    uint32_t TimedBarStart = 0;          // ms
+    int32_t TimedBarKind = 0;            // 0 none, 1 first ability, 2 second ability
+    uint32_t LastFollowTurn = 0;         // game turn of the last possession-follow command
+    int32_t LoadRequested = 0;           // the load page chose SaveGamePath
+    char SaveGamePath[kMaxPath] = {};
+    int32_t InputMethodAttached = 0;     // the input-method word
+    int32_t InputMethodTried = 0;        // an attach was tried for the running text entry
 
     // GUI set-up and head-up state.
     static constexpr int32_t kGuiTextCount = 17;
@@ -432,6 +577,47 @@ public:
     uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
+    int32_t ClickPending = 0;
+    int32_t ClickX = 0;                  // virtual units from the disc's centre, signed 16-bit
+    int32_t ClickY = 0;
+    int32_t FocusX = 0;                  // world units, the camera's focus at the last click
+    int32_t FocusY = 0;
+    int32_t MinimapSpareWord = 0;
+    // The background picture the GUI set-up loads (128 x 128, 24-bit);
+    // none, or one of another size or format, shows black.
+    const QvSurface* MinimapBackground = nullptr;
+    // The file manager LoadPngToSurface reads (none: the front end's files).
+    CFileManager* PngFiles = nullptr;
+    char MinimapErrorText[512] = {};     // failure texts nothing displays
+    // The game turn of the last rebuild of each scale (whole map, zoomed),
+    // shared by every interface object.
+    static uint32_t MinimapBuiltTurn[2];
+    // Message tabs by slot: 0 silent, 1 slide sound started, 2 sliding.
+    uint8_t TabSoundState[16] = {};
+    uint32_t TabSoundHandle[16] = {};
+    PlayerMessage CurrentMessage;        // the message window 40 shows
+    // 0 while window 40 shows a player message; else the event window's mode.
+    int32_t MessageWindowMode = 0;
+    int32_t EventKind = 0;
+    uint16_t EventThingTag = 0;
+    int32_t MessageTextScroll = -1;      // -1 renders at the next frame
+    int32_t PlayerInfoOpen = 0;          // 1 while window 38 is shown
+    int32_t ObjectiveScroll = 0;         // the text boxes' last scroll values
+    int32_t GeneralTextScroll = 0;
+    int32_t FirstFightScroll = 0;
+    int32_t PlayerInfoScroll = 0;
+    int32_t GeneralTextId = 0;           // whatever sets one sets its scroll to -1
+    int32_t FirstFightTextId = 0;
+    int16_t FirstFightTileX = 0;
+    int16_t FirstFightTileY = 0;
+    // The tooltip's source: 0 none, -1 the help of the thing or tile under
+    // the pointer, else a text id.
+    int32_t TooltipCurrentId = 0;
+    int32_t TooltipPendingId = 0;
+    CButton* TooltipSourceGadget = nullptr;
+    int32_t TooltipForced = 0;
+    int32_t TooltipForcedId = 0;
+    uint16_t TooltipThingTag = 0;
 
 
 

@@ -20,17 +20,9 @@ void OnListRowFrame(CButton*, void*) {}
 // Options menu switch.
 void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 
-// Minimap presses.
-void OnMinimapLeftPress(int32_t, int32_t, void*) {}
-void OnMinimapRightPress(int32_t, int32_t, void*) {}
 
 // Message tabs and the event message window.
 void DrawEventMessageText(CButton*, void*) {}
-void OnMessageTabPress(int32_t, int32_t, void*) {}
-void OnMessageTabRightPress(int32_t, int32_t, void*) {}
-void UpdateAcknowledgeButton(CButton*, void*) {}
-void UpdateCloseButton(CButton*, void*) {}
-void UpdateGotoButton(CButton*, void*) {}
 
 // Information windows: dialogs, objective and player information.
 void DrawFightButton(CButton*, void*) {}
@@ -38,8 +30,6 @@ void DrawFirstFightText(CButton*, void*) {}
 void DrawGeneralText(CButton*, void*) {}
 void DrawObjectiveText(CButton*, void*) {}
 void DrawPlayerInfo(CButton*, void*) {}
-void OnFightButtonPress(int32_t, int32_t, void*) {}
-void OnPlayerInfoButtonPress(int32_t, int32_t, void*) {}
 void ToggleAllyWindow(int32_t, int32_t, void*) {}
 
 // Options pages: graphics, sound, controls, key bindings and camera slots.

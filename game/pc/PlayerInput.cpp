@@ -13,6 +13,10 @@
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/players/Player.h"
 #include "game/world/World.h"
+#include "game/gui/GadgetSounds.h"
+#include "game/gui/TextGadgets.h"
+#include "game/pc/InGameCallbacks.h"
+#include "game/creatures/CreatureTypeData.h"
 #include "library/Display.h"
 #include "library/Random.h"
 #include "library/Settings.h"
@@ -36,6 +40,23 @@ constexpr uint32_t kGuiCharacterEvent = 258;
 // The chat record: recipient word, colour code, 128 wide characters.
 constexpr int32_t kChatRecordBytes = 262;
 constexpr uint32_t kChatEverybody = 0xFFFF;
+constexpr int32_t kCameraModeWalk = 2;
+constexpr int32_t kRoomPageWindow = 1;
+constexpr int32_t kSpellPageWindow = 2;
+constexpr int32_t kCandidateWindow = 52;
+// The candidate list's top below the running text entry's top (virtual units).
+constexpr int32_t kCandidateDrop = 160;
+// The load's sound: the options bank's row of the gadget sound table.
+constexpr int32_t kOptionsSoundRow = 25;
+constexpr int32_t kLoadSample = 833;
+
+const CCreature* PossessedCreature(const CPlayer& player)
+{
+    const uint16_t tag = player.CreaturePossessed;
+    if (tag == 0 || !IsTagAlive(tag))
+        return nullptr;
+    return TagCast<CCreature>(ThingTagTable[tag]);
+}
 
 bool IsMainView(int32_t mode)
 {
@@ -207,6 +228,17 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
         PathEndFlag = 1;
         IssueCommand(116, 2);
     }
+    // 6. Possession follow: once a turn, the possessed creature goes where
+    //    the camera is.
+    if (mode == kCameraModeWalk && GameManager && GameManager->GameTurn != LastFollowTurn) {
+        if (const CCreature* possessed = PossessedCreature(*player); possessed && camera) {
+            LastFollowTurn = GameManager->GameTurn;
+            const CFixedVector view = camera->GetViewPosition();
+            const uint32_t eye = possessed->TypeData ? possessed->TypeData->ViewHeight : 0;
+            const uint32_t yaw = uint32_t(camera->Angles[CCamera::kYaw]) & 0xFFFFu;
+            IssueCommand(25, view.x, view.y, int32_t((yaw << 16) | (eye & 0xFFFFu)));
+        }
+    }
     // 7. A moving camera ends the drags.
     if (camera && camera->IsBusy()) {
         if (ToolState == 1) {
@@ -216,10 +248,25 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
             DragFlag = 0;
         }
     }
+    // 8. The possession ability hold ends.
+    if (TimedBarEnd != 0 && int32_t(GetTimerMilliseconds() - TimedBarEnd) >= 0) {
+        const int32_t kind = TimedBarKind;
+        TimedBarEnd = 0;
+        TimedBarKind = 0;
+        if (kind == 1)
+            UseAbility();
+        else if (kind == 2)
+            UseSecondAbility();
+    }
+    // 9. The in-game windows' frame step, in the views where the panel is
+    //    offered.
+    const bool paused = GameManager && GameManager->Paused;
+    const bool panelView = IsMainView(mode) || (paused && (mode == 1 || mode == 2 || mode == 10 || mode == 11));
+    if (GuiBuilt && panelView && GuiEnabled && (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated)))
+        UpdateInGameWindows();
     InputPass = 0;
 
     // 10. Three passes.
-    const bool paused = GameManager && GameManager->Paused;
     for (int32_t pass = 0; pass < 3; ++pass) {
         InputPass = uint8_t(pass);
         const uint32_t now = GetTimerMilliseconds();
@@ -227,6 +274,7 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
             PointerOverGui = 1;
         else
             PointerOverGui = (GuiEnabled && GuiBuilt && Gui.UpdatePointerPosition()) ? 1 : 0;
+        PickUnderPointer(1);
         const bool textEntry = Gui.IsTextEntryActive() != 0;
         if (pass == 0 || GetPendingInputCount() > 0)
             PollInput(&Callbacks, textEntry ? 0 : 1, 0, 0);
@@ -248,9 +296,37 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
         }
         if (pass == 0 && CameraAcceptsInput() && !Gui.IsTextEntryActive())
             HeldKeys(now);
+        MaintainPendingHand();
+        ShowCursor();
         IdleCheck(now);
         LastPassTime = now;
     }
+
+    // 11. The load page chose a saved game: the world replaces the game.
+    if (LoadRequested) {
+        LoadRequested = 0;
+        if (World)
+            World->LoadSavedGame(SaveGamePath);
+        if (CSoundSystemInterface* sound = GetSoundSystem())
+            sound->PlaySound(0, GetGadgetSoundTable()[kOptionsSoundRow].BankHandle, kLoadSample);
+        // The load may have ended the local player.
+        if (!LocalPlayerRecord())
+            return 1;
+    }
+    // 12. The input method follows the GUI's text entry.
+    if (Gui.IsTextEntryActive()) {
+        if (!InputMethodAttached && !InputMethodTried) {
+            InputMethodTried = 1;
+            InputMethodAttached = AttachInputMethod() ? 1 : 0;
+        }
+    } else {
+        InputMethodTried = 0;
+        if (InputMethodAttached) {
+            DetachInputMethod();
+            InputMethodAttached = 0;
+        }
+    }
+    UpdateImeCandidateWindow();
 
     // 13. Where the hand is, for the sound system.
     if (camera) {
@@ -262,6 +338,55 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
         }
     }
     return 1;
+}
+
+// ---- The in-game windows' frame step -----------------------------------------
+
+void CDefaultPlayerInterface::CountListedPanelItems(uint8_t& rooms, uint8_t& items)
+{
+    rooms = 0;
+    items = 0;
+    if (!GuiBuilt)
+        return;
+    if (CWindow* page = Gui.FindWindow(kRoomPageWindow))
+        rooms = uint8_t(CountPanelItems(page, 1, this));
+    if (CWindow* page = Gui.FindWindow(kSpellPageWindow))
+        items = uint8_t(CountPanelItems(page, 1, this));
+}
+
+void CDefaultPlayerInterface::UpdateInGameWindows()
+{
+    uint8_t rooms = 0;
+    uint8_t items = 0;
+    CountListedPanelItems(rooms, items);
+    if (rooms == ShownRoomCount && items == ShownItemCount)
+        return;
+    ShownRoomCount = rooms;
+    ShownItemCount = items;
+    // The pages' cells are made when the GUI is built.
+    RebuildGui();
+}
+
+void CDefaultPlayerInterface::UpdateImeCandidateWindow()
+{
+    CWindow* list = GuiBuilt ? Gui.FindWindow(kCandidateWindow) : nullptr;
+    if (!list)
+        return;
+    if (!InputMethodAttached) {
+        list->Visible = 0;
+        return;
+    }
+    const int32_t candidates = CountInputMethodCandidates();
+    if (list->Visible && candidates == 0) {
+        list->Visible = 0;
+    } else if (!list->Visible && candidates > 0) {
+        list->Visible = 1;
+        if (Gui.IsTextEntryActive() && Gui.TextGadget) {
+            QvRect entry;
+            Gui.TextGadget->GetRect(entry);
+            list->Y = entry.top + kCandidateDrop;
+        }
+    }
 }
 
 // ---- Held keys --------------------------------------------------------------
@@ -728,11 +853,13 @@ void CDefaultPlayerInterface::OnMouseButton(uint32_t button, uint32_t pressed, i
         return;
     if (GameManager && GameManager->Paused)
         return;
-    Pick.ScreenX = x;
-    Pick.ScreenY = y;
-    // The left and right clicks act with the map tools; the middle button
-    // ends a drag.
-    if (button == uint32_t(kGuiMiddleButton))
+    // A fresh pick at the click point; the middle button ends a drag.
+    PickAt(x, y);
+    if (button == uint32_t(kGuiLeftButton))
+        LeftClick(pressed ? 1 : 0, Pick);
+    else if (button == uint32_t(kGuiRightButton))
+        RightClick(pressed ? 1 : 0, Pick);
+    else if (button == uint32_t(kGuiMiddleButton))
         DragFlag = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/EngineInterface.h"
+#include "engine/ScreenPrimitives.h"
 #include "library/TextSystem.h"
 #include "library/gfx/Draw.h"
 #include "library/gfx/Font.h"
@@ -188,4 +189,36 @@ void UploadTextBitmap(CEngineInterface* engine, TextBitmap& bitmap)
             engine->UpdateTexture(bitmap.Textures[row * bitmap.Columns + column], &tile, 1);
         }
     }
+}
+
+namespace {
+
+void DrawTileSprite(int32_t x, int32_t y, int32_t width, int32_t height, float depth, uint32_t texture)
+{
+    CreateEngine2DSprite(x, y, width, height, depth, int32_t(texture), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
+}
+
+TextBitmapTileDrawer g_tileDrawer = &DrawTileSprite;
+
+// A 2-D layer's depth: a tenth of the layer.
+constexpr float kLayerDepth = 0.1f;
+
+} // namespace
+
+TextBitmapTileDrawer SetTextBitmapTileDrawer(TextBitmapTileDrawer drawer)
+{
+    const TextBitmapTileDrawer previous = g_tileDrawer;
+    g_tileDrawer = drawer ? drawer : &DrawTileSprite;
+    return previous;
+}
+
+void DrawTextBitmap(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer)
+{
+    if (!bitmap.Valid || !bitmap.Textures)
+        return;
+    const float depth = float(layer) * kLayerDepth;
+    for (int32_t row = 0; row < bitmap.Rows; ++row)
+        for (int32_t column = 0; column < bitmap.Columns; ++column)
+            g_tileDrawer(x + kTextBitmapTileWidth * column, y + kTextBitmapTileHeight * row, kTextBitmapTileWidth,
+                         kTextBitmapTileHeight, depth, bitmap.Textures[row * bitmap.Columns + column]);
 }

@@ -62,3 +62,14 @@ void RenderWideTextToBitmap(CEngineInterface* engine, TextBitmap& bitmap, int32_
                             const QvFont& font, int32_t upload);
 // Copies each tile into its texture; nothing for an invalid bitmap.
 void UploadTextBitmap(CEngineInterface* engine, TextBitmap& bitmap);
+
+// Draws the bitmap over the view: one 2-D primitive per tile, 128 x 32
+// pixels at (x + 128 x column, y + 32 x row) screen pixels, in white, at the
+// layer's depth (layer 0 to 9, a tenth each; smaller is nearer). Nothing for
+// an invalid bitmap.
+void DrawTextBitmap(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer);
+// What each tile becomes: a textured 2-D sprite of the engine's frame. A
+// test may put a recorder in its place; answers the previous one.
+using TextBitmapTileDrawer = void (*)(int32_t x, int32_t y, int32_t width, int32_t height, float depth,
+                                      uint32_t texture);
+TextBitmapTileDrawer SetTextBitmapTileDrawer(TextBitmapTileDrawer drawer);

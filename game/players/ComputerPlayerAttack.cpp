@@ -116,7 +116,7 @@ int64_t CreatureThreat(const CCreature& creature)
 {
     if (!creature.TypeData)
         return 0;
-    return GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);
+    return creature.TypeData->GetThreatAtLevel(creature.Level);
 }
 
 // The player's creatures in list order. The next tag is read before the

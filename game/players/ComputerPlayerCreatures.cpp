@@ -142,9 +142,9 @@ int32_t ComputerPlayer::PickUpCreature(CCreature* creature)
 {
     if (!Player || !creature || !HandHasRoom())
         return 0;
-    if (!Player->PrepareCreatureForHand(creature))
+    if (!Player->TakeCreatureInHand(creature))
         return 0;
-    if (Player->PutThingInHand(1, creature->TagId) && Player->IsThingInHand(creature->TagId))
+    if (Player->AddThingToHand(1, creature->TagId) && Player->IsThingInHand(creature->TagId))
         return 1;
     // Prepared but refused: it would float in the taken-into-hand state.
     creature->SetState(kStateIdle);
@@ -285,7 +285,7 @@ int32_t ComputerPlayer::FeedCreature(CCreature& creature)
 {
     CRoom* hatchery = RandomRoom(*Player, kRoomHatchery);
     CObject* food = hatchery ? LiveObjectOfTag(hatchery->ObjectList) : nullptr;
-    if (!food || !HandHasRoom() || !Player->PutThingInHand(1, food->TagId))
+    if (!food || !HandHasRoom() || !Player->AddThingToHand(1, food->TagId))
         return 0;
     // Only food the hand took leaves the hatchery: refused, it stays
     // where it lies, still the hatchery's.
@@ -320,7 +320,7 @@ int32_t ComputerPlayer::PayCreature(CCreature& creature)
     }
     CObject::AddGoldHeld(gold, taken);
     gold->ObjectFlagWord |= kObjectInHand;
-    if (!Player->PutThingInHand(1, gold->TagId)) {
+    if (!Player->AddThingToHand(1, gold->TagId)) {
         gold->ObjectFlagWord &= ~kObjectInHand;
         CObject::AddGoldHeld(gold, -taken);
         gold->Kill();

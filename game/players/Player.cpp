@@ -5,6 +5,8 @@
 #include "game/creatures/Creature.h"
 #include "game/creatures/CreatureTypeData.h"
 #include "game/players/PlayerManager.h"
+#include "game/things/Door.h"
+#include "game/things/Trap.h"
 #include "game/world/World.h"
 
 #include <cstring>
@@ -146,7 +148,7 @@ void CPlayer::Release()
     Manager = nullptr;
 }
 
-int32_t CPlayer::GetCreatureStrength()
+int32_t CPlayer::GetTotalCreatureValue()
 {
     int32_t sum = 0;
     WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&sum](CThing* thing) {
@@ -242,6 +244,19 @@ void CPlayer::ExtendOwnedAreaOverMap()
                 ExtendOwnedArea(int32_t(column), int32_t(row));
 }
 
+void CPlayer::RefreshOwnedTiles()
+{
+    CWorld* world = Manager ? Manager->World : nullptr;
+    if (!world || !world->Map.Opened)
+        return;
+    for (uint32_t row = 0; row < world->Map.Height; ++row)
+        for (uint32_t column = 0; column < world->Map.Width; ++column) {
+            MapElement* element = world->Map.GetMapElement(column, row);
+            if (element->GetOwnerTag() == TagId)
+                element->MarkChanged();
+        }
+}
+
 void CPlayer::RebuildOwnedArea()
 {
     std::memcpy(OwnedArea, LevelOwnedArea, sizeof OwnedArea);
@@ -296,14 +311,24 @@ int32_t CPlayer::GetNumberOfCreaturesOfType(uint8_t type)
     return count;
 }
 
-int32_t CPlayer::CountDoorsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfDoorsOfType(uint8_t type)
 {
-    return 0;
+    int32_t count = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingDoor], &CThing::PlayerNode, [&](CThing* thing) {
+        if (CDoor* door = TagCast<CDoor>(thing))
+            count += door->TypeId == type ? 1 : 0;
+    });
+    return count;
 }
 
-int32_t CPlayer::CountTrapsOfType(uint8_t)
+int32_t CPlayer::GetNumberOfTrapsOfType(uint8_t type)
 {
-    return 0;
+    int32_t count = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingTrap], &CThing::PlayerNode, [&](CThing* thing) {
+        if (CTrap* trap = TagCast<CTrap>(thing))
+            count += trap->TypeId == type ? 1 : 0;
+    });
+    return count;
 }
 
 int32_t CPlayer::AddToValue(int32_t amount)

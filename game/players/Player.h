@@ -254,7 +254,7 @@ public:
     void StartWonSequence();
     void StartShortWonSequence();
     // The sum of the strength value of the player's creatures' types.
-    int32_t GetCreatureStrength();
+    int32_t GetTotalCreatureValue();   // the world interface calls it GetCreatureStrength
     // The player itself counts as allied.
     int32_t IsAlliedWith(uint16_t otherTag);
     int32_t IsEnemyOf(uint16_t otherTag);
@@ -297,6 +297,8 @@ public:
     // widened with the tiles owned now. Play only widens it, so a player
     // that lost tiles has it rebuilt at the turn's end (CWorld's turn).
     void RebuildOwnedArea();
+    // Every map tile the player owns is flagged changed, so it is drawn again.
+    void RefreshOwnedTiles();
     void DamageDungeonHeart(int32_t amount, uint16_t causePlayer);
     // Changes the heart object's health for a player (none while the heart
     // is invulnerable) and its look: the health after, 0 without a heart.
@@ -305,7 +307,11 @@ public:
     void ReleaseOwnedTiles(uint16_t newOwner);
     // Marks the types that have just become attractable (boosted 10.0 when
     // it happens during play and the type wants no lair).
-    void UpdatePortalAttraction();
+    void UpdateCreatureAttraction();   // the level load calls it UpdatePortalAttraction
+    // A creature of the type through the player's first portal, even while
+    // the portals are closed, raised a level at a time up to the level (the
+    // highest a type reaches ends it); none without a portal or a creature.
+    CCreature* CreateCreatureAtPortal(uint8_t creatureType, uint8_t level);
     // Level value 73 for one portal, 177 more for each further one; 0
     // without portals.
     int32_t GetPortalCreatureLimit() const;
@@ -354,6 +360,9 @@ public:
     int32_t GetDoorAvailability(uint8_t type) const { return DoorInfo[type].Availability; }
     int32_t GetTrapAvailability(uint8_t type) const { return TrapInfo[type].Availability; }
     int32_t GetUmbrexSpellAvailability(uint8_t type) const { return UmbrexSpellInfo[type].Availability; }
+    // The whole record of a type (every 8-bit type has one).
+    SPlayerCreatureInfo* GetPlayerCreatureInfo(uint8_t type) { return &CreatureInfo[type]; }
+    PlayerTypeInfo* GetUmbrexSpellInfo(uint8_t type) { return &UmbrexSpellInfo[type]; }
     void SetRoomUpgraded(uint8_t type, int32_t value) { RoomInfo[type].Upgraded = value; }
     void SetDoorUpgraded(uint8_t type, int32_t value) { DoorInfo[type].Upgraded = value; }
     void SetTrapUpgraded(uint8_t type, int32_t value) { TrapInfo[type].Upgraded = value; }
@@ -369,7 +378,7 @@ public:
         if (type < kEntranceRecordCount)
             CreatureEntranceInfo[type].Arrived = 1;
     }
-    int32_t GetCreatureTypeArrived(uint8_t type) const
+    int32_t HasCreatureTypeArrived(uint8_t type) const
     {
         return type < kEntranceRecordCount ? CreatureEntranceInfo[type].Arrived : 0;
     }
@@ -439,8 +448,8 @@ public:
     // The hints' round-up: every creature not in a state of priority 1 nor
     // in state 158 goes to state 1, then to state 158.
     void PutCreaturesInState158();
-    int32_t CountDoorsOfType(uint8_t type);
-    int32_t CountTrapsOfType(uint8_t type);
+    int32_t GetNumberOfDoorsOfType(uint8_t type);   // the trigger conditions call it CountDoorsOfType
+    int32_t GetNumberOfTrapsOfType(uint8_t type);   // the trigger conditions call it CountTrapsOfType
     // --- Umbrex spells (PlayerSpells.cpp) ---
     // Cast flags: bit 0 free (a cast at a point skips checks, payment and
     // recharge; a cast on a thing still checks and pays), bit 1 the point
@@ -519,8 +528,8 @@ public:
     int32_t StartSlapCreature();
     int32_t StartSlapObject();
     int32_t TakeIntoHand();
-    int32_t PrepareCreatureForHand(CCreature* creature);
-    int32_t PutThingInHand(int32_t preparation, uint16_t thing);
+    int32_t TakeCreatureInHand(CCreature* creature);   // the command table calls it PrepareCreatureForHand
+    int32_t AddThingToHand(int32_t preparation, uint16_t thing);   // the command table calls it PutThingInHand
     // Record the work in the first free of the three records (1), or
     // answer 0 when all are taken. The corners are packed tiles (signed
     // 16-bit column low, row high).
@@ -529,7 +538,7 @@ public:
     // more than Money (message 55 for areas larger than 2 x 3). A sale
     // stores its corners sorted; both walk from the end corner.
     int32_t StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t corner2);
-    int32_t StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2);
+    int32_t StartRoomRemoval(int32_t kind, int32_t corner1, int32_t corner2);   // the command table calls it StartRoomAreaSale
     // One diagonal of each placement (removal) record a turn
     // (PlayerRoomPlacement.cpp).
     void ProcessRoomPlacements();
@@ -617,6 +626,9 @@ public:
     int32_t GetCallToArmsManaCost();
     // The reaper's upkeep per second and the reaper (null when none pays).
     int32_t GetReaperManaCost(CCreature** reaper);
+    // The tag of the first of the player's creatures of a reaper type (type
+    // flag bit 14), 0 when none.
+    uint16_t FindReaper();
     // The possessed creature (0: none); the second value (first person)
     // is the presentation's. The creature possessed before puts down what
     // it carries and drags.
@@ -823,12 +835,14 @@ public:
     // count follows, never below 0.
     int32_t AddFreeRangeChicken(CObject* object);
     int32_t ReleaseFreeRangeChicken(CObject* object);
-    void SetKilledBy(uint16_t player, uint32_t turn);
+    // The map's count of owned tiles as tiles change owner.
+    void AddDungeonArea(int32_t amount) { DungeonArea += amount; }
+    void SetKilledByPlayer(uint16_t player, uint32_t turn);   // the heart object calls it SetKilledBy
     // Places or moves the call to arms (tile) with its object and calls
     // the player's fighting creatures to it; ends it with the creatures'
     // return to idle.
     void SetCallToArms(int32_t column, int32_t row, uint16_t object);
-    void EndCallToArms();
+    void EndCallToArms();   // the call-to-arms object calls it ClearCallToArms
     // On with a live object not in the hand; pulsing: in object state 13
     // or 14 as well.
     int32_t IsCallToArmsActive() const;
@@ -959,7 +973,8 @@ public:
 };
 
 // A level's party of creatures, named by its index (the PartyId its
-// members carry).
+// members carry). No party record is kept, so the world has no GetParty:
+// a party's members are found by their PartyId.
 struct Party {
     // 1 when a creature of the player named by the tag is a member.
     static int32_t HasMemberOfPlayer(int32_t party, uint16_t playerTag);

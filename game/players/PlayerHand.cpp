@@ -108,7 +108,7 @@ int32_t HandLimit(const CPlayer& player)
 // ---------------------------------------------------------------------------
 // The hand.
 
-int32_t CPlayer::PrepareCreatureForHand(CCreature* creature)
+int32_t CPlayer::TakeCreatureInHand(CCreature* creature)
 {
     // Commands 57 and 58 name any creature; only one this player may pick
     // up is taken, so a creature is never in two hands.
@@ -137,7 +137,7 @@ int32_t CPlayer::PrepareCreatureForHand(CCreature* creature)
     return 1;
 }
 
-int32_t CPlayer::PutThingInHand(int32_t, uint16_t tag)
+int32_t CPlayer::AddThingToHand(int32_t, uint16_t tag)
 {
     CThing* thing = LiveThing(tag);
     if (!thing || IsThingInHand(tag) || NumberOfThingsInHand >= HandLimit(*this) || thing->IsDead())
@@ -441,7 +441,7 @@ int32_t CPlayer::ReleaseFreeRangeChicken(CObject* object)
     return 1;
 }
 
-void CPlayer::SetKilledBy(uint16_t player, uint32_t turn)
+void CPlayer::SetKilledByPlayer(uint16_t player, uint32_t turn)
 {
     KilledByPlayerId = player;
     GameTickDied = int32_t(turn);

@@ -163,7 +163,7 @@ int32_t CPlayer::EndInstance()
 int32_t CPlayer::StartPickUpCreature()
 {
     CCreature* creature = LiveThingOfKind<CCreature>(Instance.Data1, kThingCreature);
-    if (!creature || !PrepareCreatureForHand(creature))
+    if (!creature || !TakeCreatureInHand(creature))
         return 0;
     if (CWorld* world = GetCurrentWorld()) {
         const CFixedVector at{creature->Position.x, creature->Position.y, kEffectHeight};
@@ -225,7 +225,7 @@ int32_t CPlayer::TakeIntoHand()
     CThing* thing = LiveThingOfTag(Instance.Data1);
     if (!thing || thing->Type != kind || thing->IsDead())
         return 0;
-    return PutThingInHand(1, thing->TagId);
+    return AddThingToHand(1, thing->TagId);
 }
 
 int32_t CPlayer::StartDrop()

@@ -350,17 +350,24 @@ int32_t CPlayer::GetCallToArmsManaCost()
     return cost;
 }
 
+uint16_t CPlayer::FindReaper()
+{
+    uint16_t found = 0;
+    WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+        CCreature* creature = found ? nullptr : TagCast<CCreature>(thing);
+        if (creature && creature->TypeData && (creature->TypeData->TypeFlags & kTypeReaper))
+            found = creature->TagId;
+    });
+    return found;
+}
+
 int32_t CPlayer::GetReaperManaCost(CCreature** reaper)
 {
     *reaper = nullptr;
     if (Status != kPlayerStatusPlaying)
         return 0;
-    CCreature* found = nullptr;
-    WalkTagList<CThing>(ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        CCreature* creature = found ? nullptr : TagCast<CCreature>(thing);
-        if (creature && creature->TypeData && (creature->TypeData->TypeFlags & kTypeReaper))
-            found = creature;
-    });
+    const uint16_t tag = FindReaper();
+    CCreature* found = tag != 0 ? TagCast<CCreature>(GetTaggedObject(tag)) : nullptr;
     if (!found || (found->Flags2 & kCreatureIsOneShotReaper))
         return 0;
     const int32_t state = found->State.CurrentState;

@@ -165,7 +165,7 @@ int32_t CPlayer::StartRoomPlacement(uint8_t roomType, int32_t corner1, int32_t c
     return 1;
 }
 
-int32_t CPlayer::StartRoomAreaSale(int32_t kind, int32_t corner1, int32_t corner2)
+int32_t CPlayer::StartRoomRemoval(int32_t kind, int32_t corner1, int32_t corner2)
 {
     CWorld* world = WorldOf(*this);
     if (kind == 0 || !world)

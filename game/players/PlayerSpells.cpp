@@ -65,16 +65,6 @@ uint8_t ShotKind(CWorld& world, uint8_t shotType)
     return shot ? shot->ProcessId : 0;
 }
 
-bool HasReaper(CPlayer& player)
-{
-    bool found = false;
-    WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
-        const CCreature* creature = static_cast<CCreature*>(thing);
-        found = found || (creature->TypeData && (creature->TypeData->TypeFlags & kCreatureTypeOneShotReaper));
-    });
-    return found;
-}
-
 void PlayCastSample(const UmbrexSpellType& spell, const CFixedVector& at)
 {
     if (CSoundSystemInterface* sound = GetSoundSystem()) {
@@ -162,7 +152,7 @@ int32_t CPlayer::CanCastUmbrexSpellAtPoint(uint8_t spell, const CFixedVector& po
     CWorld* world = WorldOf(*this);
     if (!world || !PassesCommonChecks(*this, *world, spell, flags))
         return 0;
-    if (spell == kSpellReaper && HasReaper(*this))
+    if (spell == kSpellReaper && FindReaper() != 0)
         return 0;
     if (spell == kSpellOncePerGame && (PlayerFlags & kFlagUnlimitedSpellUsed))
         return 0;

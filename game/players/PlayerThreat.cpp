@@ -24,7 +24,7 @@ int32_t CPlayer::GetThreatNear(const CFixedVector& position, int32_t radius, int
         if ((creature.Flags & kCreatureInHand) || creature.MapWhoType == kMapWhoOffMap || !creature.TypeData)
             return;
         if (within(creature.Position))
-            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);
+            sum += creature.TypeData->GetThreatAtLevel(creature.Level);
     });
     // A trap short of mana for its shot threatens nobody.
     if (withTraps) {

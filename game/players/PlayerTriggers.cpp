@@ -228,9 +228,9 @@ int32_t CPlayer::EvaluateTriggerWhen(const TriggerWhen& node)
         } else if (T == 0) {
             count = all;
         } else if (doors) {
-            count = CountDoorsOfType(T);
+            count = GetNumberOfDoorsOfType(T);
         } else {
-            count = CountTrapsOfType(T);
+            count = GetNumberOfTrapsOfType(T);
             const TrapTypeData* type = world->GetTrapType(T);
             if (type && type->Kind == kTrapKindBoulder) {
                 ForEachOwnedThing(*this, kThingObject, [&](CThing* thing) {
@@ -367,34 +367,9 @@ int32_t CPlayer::ExecuteTriggerAction(const TriggerAction& node)
         }
         return 1;
     }
-    case 28: {
-        // A creature of type b0 through the player's first portal, which
-        // lets it in even while the portals are closed.
-        CRoom* portal = nullptr;
-        ForEachRoom(*this, [&](CRoom* room) {
-            if (!portal && room->TypeId == kRoomPortal)
-                portal = room;
-        });
-        if (!portal)
-            return 0;
-        const uint32_t wasOpen = PlayerFlags & kPlayerFlagPortalsOpen;
-        PlayerFlags |= kPlayerFlagPortalsOpen;
-        CCreature* creature = nullptr;
-        const int32_t produced = portal->ProducePortalCreature(p.b0, &creature);
-        if (!wasOpen)
-            PlayerFlags &= ~kPlayerFlagPortalsOpen;
-        if (!produced || !creature)
-            return 0;
-        portal->AddCreatureProduced();
-        // Up to level b1; a level that stops rising (the highest) ends it.
-        while (creature->Level < p.b1) {
-            const uint8_t before = creature->Level;
-            creature->LevelUp();
-            if (creature->Level == before)
-                break;
-        }
-        return 1;
-    }
+    case 28:
+        // A creature of type b0 and level b1 through the player's first portal.
+        return CreateCreatureAtPortal(p.b0, p.b1) ? 1 : 0;
     case 31: {
         if (!local)
             return 1;
@@ -438,4 +413,33 @@ int32_t CPlayer::ExecuteTriggerAction(const TriggerAction& node)
     default:
         return world->ExecuteTriggerAction(node);
     }
+}
+
+CCreature* CPlayer::CreateCreatureAtPortal(uint8_t creatureType, uint8_t level)
+{
+    CRoom* portal = nullptr;
+    ForEachRoom(*this, [&](CRoom* room) {
+        if (!portal && room->TypeId == kRoomPortal)
+            portal = room;
+    });
+    if (!portal)
+        return nullptr;
+    // The portal lets the creature in even while the portals are closed.
+    const uint32_t wasOpen = PlayerFlags & kPlayerFlagPortalsOpen;
+    PlayerFlags |= kPlayerFlagPortalsOpen;
+    CCreature* creature = nullptr;
+    const int32_t produced = portal->CreateArrivingCreature(creatureType, &creature);
+    if (!wasOpen)
+        PlayerFlags &= ~kPlayerFlagPortalsOpen;
+    if (!produced || !creature)
+        return nullptr;
+    portal->AddCreatureProduced();
+    // A level that stops rising (the highest) ends the raising.
+    while (creature->Level < level) {
+        const uint8_t before = creature->Level;
+        creature->LevelUp();
+        if (creature->Level == before)
+            break;
+    }
+    return creature;
 }

@@ -432,7 +432,7 @@ void CPlayer::StartCasinoBigWin(CCreature* creature)
     world->CreateEffectAt(kEffectJackpot, TagId, creature->Position, 0, nullptr);
 }
 
-void CRoom::CasinoSlap(CCreature* creature)
+void CRoom::OnCasinoWinnerSlapped(CCreature* creature)
 {
     CWorld* world = CasinoWorld();
     if (!creature || !world)
@@ -473,7 +473,7 @@ void CRoom::CasinoSlap(CCreature* creature)
         ++creature->CasinoBigWinnerSlappedCount;
 }
 
-void CRoom::EndCasinoBigWin(CCreature* creature)
+void CRoom::OnCasinoWinnerExpired(CCreature* creature)
 {
     CWorld* world = CasinoWorld();
     CPlayer* owner = creature ? creature->GetOwner() : nullptr;

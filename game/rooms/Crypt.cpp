@@ -121,7 +121,7 @@ void CRoom::ResetCrypt()
     for (uint16_t tag : CreatureTags(*this))
         if (CCreature* creature = LiveCreatureOfTag(tag))
             creature->SetState(kStateTryCrypt);
-    ReleaseOccupant(0);
+    SetCryptCreature(0);
     ClearCryptDecorations();
 }
 
@@ -169,7 +169,7 @@ CObject* CRoom::GetCryptCentreObject() const
     return centre && !centre->IsDead() && centre->TypeId == kObjectCentre ? centre : nullptr;
 }
 
-void CRoom::ReleaseOccupant(int32_t newTag)
+void CRoom::SetCryptCreature(int32_t newTag)
 {
     if (TypeId != kRoomCrypt)
         return;
@@ -204,7 +204,7 @@ void CRoom::ClearDeadCryptCreature()
 {
     const uint16_t tag = GetOccupantTag();
     if (tag != 0 && !LivingCreature(tag))
-        ReleaseOccupant(0);
+        SetCryptCreature(0);
 }
 
 // --- Decorations ---

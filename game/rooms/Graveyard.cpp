@@ -179,7 +179,7 @@ void CRoom::AdoptGraveyardBodies()
     }
 }
 
-void CRoom::TakeDeadBodyContribution(CDeadBody* body)
+void CRoom::DecomposeBody(CDeadBody* body)
 {
     if (!body || TypeId != kRoomGraveyard)
         return;

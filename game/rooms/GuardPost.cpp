@@ -160,7 +160,7 @@ void CRoom::OnHeroGateChangeSize()
     });
 }
 
-void CRoom::GetHeroGateTile(int32_t* column, int32_t* row) const
+void CRoom::GetHeroGateEntrance(int32_t* column, int32_t* row) const
 {
     if (column)
         *column = GetData32(kRoomDataEntranceTileX);

@@ -290,15 +290,8 @@ int32_t CRoom::ProcessHeartTurn()
             static constexpr int32_t kRevealFraction[7] = {18, 37, 54, 73, 91, 110, 128};
             const int32_t v = Globals().GetU8(kVarRevealRadius);
             const int32_t radius = v * kRevealFraction[c - 56] / 128;
-            if (CObject* heart = FirstHeartObject(*this); heart && OpenMap && OpenMap->Opened) {
-                const int32_t column = heart->Position.x >> 12;
-                const int32_t row = heart->Position.y >> 12;
-                for (int32_t y = std::max(row - radius, 0); y <= std::min(row + radius, int32_t(OpenMap->Height) - 1); ++y)
-                    for (int32_t x = std::max(column - radius, 0);
-                         x <= std::min(column + radius, int32_t(OpenMap->Width) - 1); ++x)
-                        if ((x - column) * (x - column) + (y - row) * (y - row) <= radius * radius)
-                            OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->SetRevealed();
-            }
+            if (CObject* heart = FirstHeartObject(*this))
+                heart->RevealAround(radius);
         }
         // (b) The glow objects fade in from 7 seconds on.
         for (uint16_t tag : AutoPlacedTags(*this)) {

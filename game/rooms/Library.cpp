@@ -702,8 +702,9 @@ void CRoom::UpdateLibraryFurniture()
         const bool walking = state.CurrentState == kMoveWalk && (next == 53 || next == 54 || next == 56);
         if (!walking && state.CurrentState != 56)
             continue;
-        const int32_t column = state.Data.I32(kSpotX) / 4096;
-        const int32_t row = state.Data.I32(kSpotY) / 4096;
+        int32_t column = 0;
+        int32_t row = 0;
+        state.GetResearchSpotTile(&column, &row);
         CObject::MarkObjectsInUseOnTile(objecttype::kBookCase, column, row);
         CObject::MarkObjectsInUseOnTile(kObjectDesk, column, row);
     }

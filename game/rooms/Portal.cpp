@@ -237,7 +237,7 @@ int32_t CRoom::AttractCreature(int32_t create)
     if (!owner || !world)
         return 0;
     if (create)
-        owner->UpdatePortalAttraction();
+        owner->UpdateCreatureAttraction();
     if (owner->GetSpareLairCapacity() < 0)
         return 0;
     AttractionCandidate candidates[kCandidateCount];
@@ -298,7 +298,7 @@ int32_t CRoom::AttractCreature(int32_t create)
         while (chosen < j - 1 && candidates[chosen].Weight < r)
             ++chosen;
         CCreature* creature = nullptr;
-        if (ProducePortalCreature(candidates[chosen].TypeId, &creature))
+        if (CreateArrivingCreature(candidates[chosen].TypeId, &creature))
             AddCreatureProduced();
     }
     // The marks age by 1.0 a pass: boosts first, then penalties.
@@ -316,7 +316,7 @@ int32_t CRoom::AttractCreature(int32_t create)
 
 // The arrival of a creature of a type through this portal (the name the
 // trigger action uses): 1 and the creature, or 0.
-int32_t CRoom::ProducePortalCreature(uint8_t creatureType, CCreature** out)
+int32_t CRoom::CreateArrivingCreature(uint8_t creatureType, CCreature** out)
 {
     if (out)
         *out = nullptr;
@@ -335,7 +335,7 @@ int32_t CRoom::ProducePortalCreature(uint8_t creatureType, CCreature** out)
     creature->Flags |= kCreatureContributesToPortalLimit;
 
     const int32_t mode = GetSettings().Game.GameMode;
-    if (mode != kPetDungeonMode && owner->GetCreatureTypeArrived(creatureType) == 0) {
+    if (mode != kPetDungeonMode && owner->HasCreatureTypeArrived(creatureType) == 0) {
         owner->SetCreatureTypeArrived(creatureType);
         bool announced = false;
         if (mode != kMultiplayerMode)
@@ -427,7 +427,7 @@ int32_t CPlayer::MeetsAttractionRequirements(uint8_t creatureType)
     return 1;
 }
 
-void CPlayer::UpdatePortalAttraction()
+void CPlayer::UpdateCreatureAttraction()
 {
     CWorld* world = PortalWorld();
     if (!world || GetSpareLairCapacity() < 0)

@@ -11,12 +11,12 @@ int32_t CRoom::IsOutsideInnerSquare(int32_t column, int32_t row) const
 }
 
 
-void CRoom::RevealAllTiles()
+void CRoom::MarkAllTilesChanged()
 {
     ForEachRoomTile(*this, [](int32_t x, int32_t y) { OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->SetRevealed(); });
 }
 
-void CRoom::HideAllTiles()
+void CRoom::ClearAllTilesChanged()
 {
     ForEachRoomTile(*this, [](int32_t x, int32_t y) { OpenMap->GetMapElement(uint32_t(x), uint32_t(y))->ClearRevealed(); });
 }

@@ -142,7 +142,7 @@ public:
     int32_t RestoreDeadBodyLink(CDeadBody* body);
     // A graveyard (type 14) takes the body's decomposition when the body
     // goes, and raises a creature once its store reaches the threshold.
-    void TakeDeadBodyContribution(CDeadBody* body);
+    void DecomposeBody(CDeadBody* body);
     // A random tile of the room that is neither an interior tile nor a
     // wall tile (one draw over those tiles); 0 (no draw) when there is none.
     int32_t GetRandomFreeTilePosition(int32_t* column, int32_t* row) const;
@@ -197,13 +197,13 @@ public:
     void SetDestroyed(int32_t flag);
     // A creature of the type arrives through this portal (portals open, a
     // type the world defines, a free creature): 1 and the creature, else 0.
-    int32_t ProducePortalCreature(uint8_t creatureType, CCreature** out);
+    int32_t CreateArrivingCreature(uint8_t creatureType, CCreature** out);   // the trigger actions call it ProducePortalCreature
     // The tile at which a hero gate's heroes enter (EntranceTileX, Y).
-    void GetHeroGateTile(int32_t* column, int32_t* row) const;
+    void GetHeroGateEntrance(int32_t* column, int32_t* row) const;   // the invasions call it GetHeroGateTile
     // Walk the room's tile chain and reveal or hide every tile
     // (MapElement::SetRevealed, MapElement::ClearRevealed).
-    void RevealAllTiles();
-    void HideAllTiles();
+    void MarkAllTilesChanged();   // the map calls it RevealAllTiles
+    void ClearAllTilesChanged();   // the map calls it HideAllTiles
     // The map's notice that a tile beside the room changed terrain.
     void OnNeighbourTileChanged() { RestartWorkers(); }
 
@@ -273,14 +273,14 @@ public:
     // other room type) and its change to a new tag (0 none): the power the
     // old one raised is taken back, the new one's raised.
     uint16_t GetOccupantTag() const;
-    void ReleaseOccupant(int32_t newTag);
+    void SetCryptCreature(int32_t newTag);   // the room-group exit calls it ReleaseOccupant
     // The casino's mode (0 the gamblers win, 1 they lose); 0 for another
     // room type.
     int32_t GetCasinoModeSwitch() const;
     // The nearest creature on the room's tiles (from the creature's
     // position; the creature itself excluded) that works in no room, or in
     // another library without researching; 0 for none.
-    uint16_t FindNearestIdleCreature(CCreature* creature);
+    uint16_t FindNearestOutsideCreature(CCreature* creature);   // the idle states call it FindNearestIdleCreature
     void OnTortureVictimDied(CCreature*) {}
     // --- The torture room (TortureRoom.cpp) ---
     // The broken victim passes to the room's owner.
@@ -307,10 +307,10 @@ public:
     // casino's big-win end.
     void ProcessCreatureInRoom(CCreature* creature);
     void ProcessReaper(CCreature*) {}
-    void ReactToFight(CCreature* creature);
+    void ReactToFight(CCreature* creature);   // the fighting states call it OnFightInRoom
     // The casino's jackpot winner was not paid in time: its owner's
     // creatures grow angry.
-    void EndCasinoBigWin(CCreature* creature);
+    void OnCasinoWinnerExpired(CCreature* creature);
     // The room's centre tile.
     void GetCentreTile(int32_t* column, int32_t* row) const
     {
@@ -479,7 +479,7 @@ public:
     void ClearPrisonDoorMark();
     // The door opens or closes (DoorOpen); the lever switches Activation.
     void TogglePrisonDoor();
-    void TogglePrisonActivation();
+    void TogglePrisonActivation();   // the command table calls it TogglePrisonSwitch
     void PlayPrisonSample(const CObject& at, int32_t sample);
     // The carrying workers' door seams.
     void OpenPrisonDoorForWorker();
@@ -736,7 +736,7 @@ public:
     // The shared handlers of the behaviour table.
     void HandlerNone() {}
     int32_t HandlerContinue() { return 1; }
-    void HandlerSetFunctional() { Functional = 1; }
+    void SetFunctional() { Functional = 1; }
     void HandlerClearFunctional() { Functional = 0; }
 
     // --- Size, centre and capacity ---
@@ -775,6 +775,9 @@ public:
     int32_t RestoreObjectLink(CObject* object);
     void RemoveObject(CObject* object);
     void RemoveAutoPlacedObject(CObject* object);
+    // The room forgets the object: its auto-placed list for an auto-placed
+    // object, else its object list.
+    void RemoveThing(CObject* object);
     // A workshop stores a crate (sending creatures away for space if need
     // be): 1 stored, 0 no room (the crate stays neutral where it is).
     int32_t StoreObject(CObject* object);
@@ -786,7 +789,7 @@ public:
     int32_t GetRandomTilePosition(CFixedVector* point);
     // The position of the nearest fighter (state group 22) on the room's
     // tiles, looking at the first creature of each tile only.
-    int32_t GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point);
+    int32_t FindNearestFighter(const CFixedVector& from, CFixedVector* point);
     // The coop check of a new food object (type 47): 1 when this hatchery
     // has coops and one stands on the object's tile.
     int32_t KeepsEgg(CObject* egg);
@@ -804,7 +807,7 @@ public:
     }
     // The casino's step for a slapped big winner: part of its winnings falls
     // on its tile as loose gold.
-    void CasinoSlap(CCreature* creature);
+    void OnCasinoWinnerSlapped(CCreature* creature);
 };
 
 // The crypt power of a creature type (0..17), or -1 for none.

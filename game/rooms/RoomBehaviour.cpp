@@ -13,7 +13,7 @@ using Turn = RoomTypeBehaviour::Turn;
 
 constexpr Event kNo = nullptr;
 constexpr Event kNoOp = &CRoom::HandlerNone;
-constexpr Event kSetF = &CRoom::HandlerSetFunctional;
+constexpr Event kSetF = &CRoom::SetFunctional;
 constexpr Event kClearF = &CRoom::HandlerClearFunctional;
 constexpr Turn kNoTurn = nullptr;
 constexpr Turn kOne = &CRoom::HandlerContinue;

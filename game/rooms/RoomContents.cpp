@@ -510,6 +510,16 @@ void CRoom::RemoveObject(CObject* object)
         GiveUnits(UsedCapacity, UsedObjectCapacity, ObjectUnits(object));
 }
 
+void CRoom::RemoveThing(CObject* object)
+{
+    if (!object)
+        return;
+    if (object->AutoPlaced)
+        RemoveAutoPlacedObject(object);
+    else
+        RemoveObject(object);
+}
+
 void CRoom::RemoveAllObjects()
 {
     for (int32_t guard = 0; ObjectList != 0 && guard < kTagIdCount; ++guard) {

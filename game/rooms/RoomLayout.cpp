@@ -72,7 +72,7 @@ uint32_t Draw(uint32_t range, uint32_t* hash)
     return Random(range, hash, __FILE__, __LINE__);
 }
 
-bool IsPillarRoom(uint8_t type)
+bool HasPillars(uint8_t type)
 {
     switch (type) {
     case 0: case 1: case 4: case 12: case 14: case 15: case 16: case 24: case 25: case 26:
@@ -83,7 +83,7 @@ bool IsPillarRoom(uint8_t type)
 }
 
 // The pillar object type; 0 for a pillar room without one (24 and 25).
-uint8_t PillarObjectType(uint8_t type)
+uint8_t GetPillarObjectType(uint8_t type)
 {
     switch (type) {
     case 1: return 76;
@@ -460,9 +460,9 @@ void CRoomManager::FurnishRoom(CRoom* room)
 
 void CRoomManager::PlaceRoomPillars(CRoom* room)
 {
-    if (!room || !World || !IsPillarRoom(room->TypeId))
+    if (!room || !World || !HasPillars(room->TypeId))
         return;
-    const uint8_t pillarType = PillarObjectType(room->TypeId);
+    const uint8_t pillarType = GetPillarObjectType(room->TypeId);
     const auto inRoom = [this, room](int32_t x, int32_t y) { return TileRoomIsOf(x, y, room->TypeId, room->Owner) != 0; };
     std::vector<std::pair<int32_t, int32_t>> tiles;
     ForEachRoomTile(*room, [&tiles](int32_t x, int32_t y) { tiles.emplace_back(x, y); });
@@ -509,14 +509,14 @@ void CRoomManager::PlaceRoomPillars(CRoom* room)
 
 void CRoomManager::RemoveRoomPillars(CRoom* room)
 {
-    if (!room || !World || !IsPillarRoom(room->TypeId))
+    if (!room || !World || !HasPillars(room->TypeId))
         return;
     std::vector<std::pair<int32_t, int32_t>> tiles;
     ForEachRoomTile(*room, [&tiles](int32_t x, int32_t y) { tiles.emplace_back(x, y); });
     for (const auto& [x, y] : tiles) {
         MapElement* element = At(x, y);
         element->OwnerWord = uint16_t(element->OwnerWord & ~kOwnerObstructed);
-        const uint8_t pillarType = PillarObjectType(room->TypeId);
+        const uint8_t pillarType = GetPillarObjectType(room->TypeId);
         if (pillarType == 0)
             continue;
         CObject* pillar = nullptr;
@@ -531,9 +531,9 @@ void CRoomManager::RemoveRoomPillars(CRoom* room)
 
 void CRoomManager::MarkRoomPillars(CRoom* room, int32_t flag)
 {
-    if (!room || !IsPillarRoom(room->TypeId) || PillarObjectType(room->TypeId) == 0)
+    if (!room || !HasPillars(room->TypeId) || GetPillarObjectType(room->TypeId) == 0)
         return;
-    const uint8_t pillarType = PillarObjectType(room->TypeId);
+    const uint8_t pillarType = GetPillarObjectType(room->TypeId);
     ForEachRoomTile(*room, [&](int32_t x, int32_t y) {
         MapElement* element = At(x, y);
         CObject* pillar = nullptr;
@@ -563,7 +563,7 @@ void CRoomManager::UpdateRoomsAroundTile(int32_t column, int32_t row)
         if (type.LightValue != 0)
             RemoveRoomLights(room);
         UpdateWallAlignment(room);
-        if (IsPillarRoom(room->TypeId) || (type.Flags & kRoomFlagWallFurniture)) {
+        if (HasPillars(room->TypeId) || (type.Flags & kRoomFlagWallFurniture)) {
             room->RemoveAllAutoPlacedObjects();
             UpdateSpecialTileOffset(room);
             PlaceRoomPillars(room);

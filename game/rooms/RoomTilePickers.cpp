@@ -399,7 +399,7 @@ int32_t CRoom::FindExitPosition(CFixedVector& out, CCreature* creature)
     return 0;
 }
 
-int32_t CRoom::GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* point)
+int32_t CRoom::FindNearestFighter(const CFixedVector& from, CFixedVector* point)
 {
     bool found = false;
     uint32_t best = 0;
@@ -425,7 +425,7 @@ int32_t CRoom::GetNearestCreaturePoint(const CFixedVector& from, CFixedVector* p
     return found ? 1 : 0;
 }
 
-uint16_t CRoom::FindNearestIdleCreature(CCreature* creature)
+uint16_t CRoom::FindNearestOutsideCreature(CCreature* creature)
 {
     if (!creature)
         return 0;

@@ -102,7 +102,7 @@ uint16_t CDeadBody::Release()
         // A body let go while a saved game is read (the world it is read
         // into empties its level's things) is cleared away, not decayed.
         if (room->TypeId == kRoomGraveyard && !(world && (world->Status & kWorldReadingSavedGame)))
-            room->TakeDeadBodyContribution(this);
+            room->DecomposeBody(this);
         room->RemoveDeadBody(this);
     }
     RoomId = 0;

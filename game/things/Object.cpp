@@ -1,5 +1,6 @@
 #include "game/things/Object.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -112,6 +113,19 @@ uint16_t Neutral()
 } // namespace objectrules
 
 using namespace objectrules;
+
+void CObject::RevealAround(int32_t radius)
+{
+    CMap* map = objectrules::Map();
+    if (!map)
+        return;
+    const int32_t column = Position.x >> 12;
+    const int32_t row = Position.y >> 12;
+    for (int32_t y = std::max(row - radius, 0); y <= std::min(row + radius, int32_t(map->Height) - 1); ++y)
+        for (int32_t x = std::max(column - radius, 0); x <= std::min(column + radius, int32_t(map->Width) - 1); ++x)
+            if ((x - column) * (x - column) + (y - row) * (y - row) <= radius * radius)
+                map->GetMapElement(uint32_t(x), uint32_t(y))->SetRevealed();
+}
 
 namespace {
 
@@ -414,7 +428,7 @@ void CObject::ReleaseConsequences()
         return;
     if (TypeId == objecttype::kHeart) {
         if (owner)
-            owner->SetKilledBy(ModifyingPlayerId, world->GetGameTurn());
+            owner->SetKilledByPlayer(ModifyingPlayerId, world->GetGameTurn());
         if (CRoom* room = LiveRoomOfTag(RoomId)) {
             // The heart's furniture goes with it. The list is collected
             // first: destroying an object changes the list.
@@ -486,12 +500,8 @@ uint16_t CObject::Release()
 
 void CObject::ForgetRoom()
 {
-    if (CRoom* room = LiveRoomOfTag(RoomId)) {
-        if (AutoPlaced)
-            room->RemoveAutoPlacedObject(this);
-        else
-            room->RemoveObject(this);
-    }
+    if (CRoom* room = LiveRoomOfTag(RoomId))
+        room->RemoveThing(this);
     RoomId = 0;
 }
 

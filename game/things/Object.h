@@ -234,6 +234,9 @@ public:
 
     // --- Rules ---
     int32_t CanBePickedUpBy(uint16_t player);
+    // Reveals the tiles of the map within the radius (tiles, a circle
+    // round the object's tile): the local player's view.
+    void RevealAround(int32_t radius);
     int32_t IsOwnedOrOnTerritoryOf(uint16_t player);
     // Gold: GoldHeld += amount (signed), saturating and never below 0; a
     // pile of type 1 or 2 is drawn by its amount. The new amount.

@@ -282,7 +282,7 @@ int32_t objectfood::ThrownOutOfRoom(CObject& o)
     if (o.StateAge == 1) {
         CRoom* room = element ? element->GetRoom() : nullptr;
         CFixedVector point;
-        if (room && room->GetNearestCreaturePoint(o.Position, &point)) {
+        if (room && room->FindNearestFighter(o.Position, &point)) {
             const int32_t a = IntArcTan2(o.Position.x - point.x, o.Position.y - point.y) & 2047;
             o.AddForceVelocity(CFixedVector{int32_t((int64_t(32768) * SineOf(a)) >> 16),
                                             -int32_t((int64_t(32768) * CosineOf(a)) >> 16), 256});

@@ -113,7 +113,7 @@ int32_t Falling(CObject& o)
             return 1;
         }
         if (o.TypeId == kObjectTypeChicken) {
-            c->State.EatFood(&o);
+            c->State.EatLandedFood(&o);
             c->State.Anger.Clear(1);
             c->State.AddAnger(5, -property116, 2);
             o.ObjectFlagWord &= ~kObjectEnableDeathEffect;

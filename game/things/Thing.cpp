@@ -139,7 +139,7 @@ void CThing::SetPlayer(uint16_t playerTag)
     ++player->TotalNumberOfOwnedThings[Type];
     PlayerId = playerTag;
     if (Type == kThingCreature) {
-        int32_t& count = player->CreatureInfo[CountedCreatureType(this)].Count;
+        int32_t& count = player->GetPlayerCreatureInfo(CountedCreatureType(this))->Count;
         if (++count == 1)
             ++player->NumberOfCreatureTypes;
     } else if (IsFreeRangeChicken(this)) {
@@ -156,7 +156,7 @@ void CThing::RemoveFromPlayer()
         RemoveFromTagList(player->ThingsOwnedList[Type], this, &CThing::PlayerNode);
         --player->TotalNumberOfOwnedThings[Type];
         if (Type == kThingCreature) {
-            int32_t& count = player->CreatureInfo[CountedCreatureType(this)].Count;
+            int32_t& count = player->GetPlayerCreatureInfo(CountedCreatureType(this))->Count;
             if (count > 0 && --count == 0 && player->NumberOfCreatureTypes > 0)
                 --player->NumberOfCreatureTypes;
         } else if (IsFreeRangeChicken(this) && player->FreeRangeChickenCount > 0) {

@@ -294,7 +294,7 @@ public:
     int32_t Move();
     // 1 when the floor under the thing is at or above where this turn's
     // vertical velocity takes it.
-    int32_t WillReachFloor();
+    int32_t WillReachFloor();   // the drop states call it HasLanded
 
     // --- Fields, in order ---
     CFixedVector LastPosition;      // of the previous turn

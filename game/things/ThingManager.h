@@ -133,7 +133,7 @@ public:
     int32_t ProcessTurn();
     // Before a saved game is read: each thing's Remove, then the pool back
     // on FreeCreatureList; 0 as soon as a thing refuses.
-    int32_t RemoveAll();
+    int32_t RemoveAll();   // the saved-game reader calls it DestroyAllThings
     // After a saved game was read: each thing's RestoreLinks in save order,
     // then SortTileLists; 0 at the first failure.
     int32_t RestoreLinks();

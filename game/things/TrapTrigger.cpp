@@ -580,7 +580,7 @@ void CTrap::RunAlarm()
             return;
         creature.SetMovementMode(1, type->MovementSpeeds[1]);
         creature.State.DataTimerTick = 0;
-        need -= GetLevelScaled(type->ThreatValue, kLevelTableThreatValue, creature.Level);
+        need -= type->GetThreatAtLevel(creature.Level);
         if (need < 0)
             stop = true;
     });

@@ -4,6 +4,9 @@
 #include "game/world/DefinitionRecords.h"
 #include "game/world/DefinitionResources.h"
 #include "game/world/GlobalVariables.h"
+#include "library/StringTable.h"
+#include "library/TextFormat.h"
+#include "library/TextSystem.h"
 
 namespace {
 
@@ -98,4 +101,20 @@ int32_t TrapTypeData::GetSellValue() const
     const GlobalVariables* globals = GetGlobalVariables();
     const int32_t percent = globals ? globals->GetU8(kSellPercentage) : 0;
     return int32_t(GoldCost) * percent / 100;
+}
+
+int32_t TrapTypeData::FormatDescription(char16_t* buffer) const
+{
+    return FormatDescription(GetTextTable(), buffer);
+}
+
+int32_t TrapTypeData::FormatDescription(const QvStringTable* table, char16_t* buffer) const
+{
+    if (DescriptionTextId == 0) {
+        buffer[0] = u' ';
+        buffer[1] = 0;
+        return 0;
+    }
+    const QvIntegerVTag cost(25, ManaCost), upkeep(24, ManaUpkeep);
+    return QvStringTable::FormatWide(table, buffer, kDescriptionLength, DescriptionTextId, &cost, &upkeep);
 }

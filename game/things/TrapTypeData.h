@@ -7,12 +7,14 @@
 // into turns as value x turns per second / 4096 when the record is built);
 // Range in tiles; health in hit points; ShotOffset in world units in the
 // trap's own frame (x across, y along its facing, z up).
+#include <cstddef>
 #include <cstdint>
 
 #include "game/things/RenderInfo.h"
 #include "sound/SoundSystem.h"
 
 class CEngineInterface;
+class QvStringTable;
 
 // TrapTypeFlags: the bits of TrapTypeData::Flags the trap code reads.
 inline constexpr uint32_t kTrapFlagRevealOnFire = 0x2;
@@ -83,4 +85,13 @@ struct TrapTypeData {
     void Build(const uint8_t* callbackRecord, CEngineInterface* engine);
     // GoldCost x the level's sell percentage (value 104) / 100.
     int32_t GetSellValue() const;
+
+    // The description shown by the interface, in a buffer of
+    // kDescriptionLength wide characters: the main table's row
+    // DescriptionTextId with the mana per shot (variable 25) and the mana
+    // per second (variable 24), or " " for a type without one. The row's
+    // result (0, or -1 when it fails).
+    static constexpr size_t kDescriptionLength = 512;
+    int32_t FormatDescription(char16_t* buffer) const;
+    int32_t FormatDescription(const QvStringTable* table, char16_t* buffer) const;
 };

@@ -61,6 +61,11 @@ struct GlobalVariables {
     // three bytes.
     uint16_t LevelFlagWord = 0;
     uint8_t LevelInfoBytes[3] = {};
+    // Values the player interface reads that no level record sets: the
+    // largest drag rectangle, per axis (tiles), and the possession options
+    // (bit 0: a right click in first person leaves possession).
+    uint8_t MaxDragSize = 9;
+    uint8_t PossessionOptions = 1;
 
     // Every value 0 but the defaults of ids 243-262 below, every
     // percentage 100.

@@ -195,7 +195,7 @@ public:
     }
     const AreaScanCell& GetScanCell(int32_t entry) const { return m_cells[entry]; }
     int32_t ComputeTileColourCode(int32_t column, int32_t row) const;
-    int32_t UpdateTileColourCode(int32_t column, int32_t row);
+    int32_t UpdateTileColourCode(int32_t column, int32_t row);   // the rooms call it UpdateTileValue
     void UpdateColourCodesInRect(int32_t column, int32_t row, int32_t width, int32_t height);
     void RefreshTileColourCode(int32_t column, int32_t row, int32_t highlight);
     void RefreshColourCodesInRect(int32_t column, int32_t row, int32_t width, int32_t height, int32_t highlight);

@@ -291,7 +291,7 @@ void MapElement::SetOwner(uint16_t playerTag)
     const int32_t tileScore = scoring && globals ? globals->GetI32(kVariablePetDungeonTileScore) : 0;
     if (old != 0) {
         if (CPlayer* owner = LivePlayer(old)) {
-            --owner->DungeonArea;
+            owner->AddDungeonArea(-1);
             // A load rebuilds the rectangle from the tiles owned then; play
             // does the same at the turn's end.
             if (!reading && old != playerTag && owner->Number >= 3)
@@ -306,7 +306,7 @@ void MapElement::SetOwner(uint16_t playerTag)
     NoteWorkChange(this, true);
     if (playerTag != 0) {
         if (CPlayer* owner = LivePlayer(playerTag)) {
-            ++owner->DungeonArea;
+            owner->AddDungeonArea(1);
             owner->ManaGainPerSecond += terrain.ManaGainPerTile;
             owner->MaxManaGainPerSecond += terrain.MaxManaGainPerTile;
             // A tile claimed by an Umbrex player widens its domain as the
@@ -421,7 +421,7 @@ void MapElement::MarkChanged()
     if (CRoom* room = GetRoom()) {
         const uint8_t kind = room->TypeData ? room->TypeData->TileKind : 0;
         if (kind == 3 || kind == 4 || kind == 8) {
-            room->RevealAllTiles();
+            room->MarkAllTilesChanged();
             return;
         }
     }
@@ -446,7 +446,7 @@ void MapElement::Hide()
     if (CRoom* room = GetRoom()) {
         const uint8_t kind = room->TypeData ? room->TypeData->TileKind : 0;
         if (kind == 3 || kind == 4) {
-            room->HideAllTiles();
+            room->ClearAllTilesChanged();
             return;
         }
     }

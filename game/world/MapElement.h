@@ -134,6 +134,7 @@ struct MapElement {
     bool IsInterior() const { return NeighbourMask == kInteriorMask; }
     const TerrainDefinition& GetTerrain() const { return GetTerrainRecord(TerrainType); }
     // Flag-byte bits 1-4 = value & 15 (a counter kept by a room on lava).
+    // Also a wooden bridge tile's burn stage (SetBurnStage).
     void SetRoomCounter(int32_t value) { FlagByte = uint8_t((FlagByte & ~kTileRoomCounterMask) | ((value & 15) << 1)); }
 
     // The tile's column and row, from the element's place in the open map.
@@ -204,7 +205,7 @@ struct MapElement {
     bool CanStartReinforcing(uint16_t player) const;
     bool CanContinueReinforcing(uint16_t player) const;
     bool IsWeakenedWall(uint16_t player) const;
-    bool IsDamagedNeutralWall() const;
+    bool IsDamagedNeutralWall() const;   // the workers call it IsNeutralPlainWallBelowFull
     bool IsOwnedAndDamaged(uint16_t player) const;
     bool IsBesideOwnedFloor(uint16_t player) const;
     bool IsNeutralFloorSpecial() const;
@@ -228,7 +229,7 @@ struct MapElement {
     int32_t CountActiveThings(int32_t* count) const;
     // A square spiral of at most 12 rings round the tile (the tile itself
     // not included) for an object of the type standing on its floor.
-    int32_t FindObjectOfTypeNearby(uint8_t objectType, CObject** out, int32_t rings) const;
+    int32_t FindObjectOfTypeNearby(uint8_t objectType, CObject** out, int32_t rings) const;   // the reaper calls it FindObjectOfTypeNear
 
     // --- Geometry and drawing ---
     // The floor height (world units, 4096 the normal floor) under a point

@@ -15,6 +15,8 @@ struct TriggerNode {
     int16_t Next = 0;         // next node of the same chain, 0 ends it
     int16_t Child = 0;        // first node of the chain run when this one fires
     uint8_t Type = 0;         // condition or action type
+    // A When node's count is never lowered (no CountRepeat): a walk's result
+    // is always 0, and only a walk that reported a firing would count down.
     uint8_t RepeatCount = 0;  // When: 0 disabled, 1 once, else every time; Action: 0
     uint32_t Flags = 0;       // bit 0 enabled, bit 1 read from the level file
 

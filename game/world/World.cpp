@@ -231,6 +231,9 @@ int32_t CWorld::Attach()
     Status &= uint8_t(~(kWorldResourceHeadersLoaded | kWorldResourceTypesLoaded | kWorldResourceLevelLoaded |
                         kWorldResourceDataValidated | kWorldResourceDataValid));
     Detaching = 0;
+    // A world attached again without a detach keeps one handler: a second
+    // would outlive the detach and be called on a world that is gone.
+    GetDisplay().RemoveMessageHandler(&CWorld::WindowMessageHandler, this);
     GetDisplay().AddMessageHandler(&CWorld::WindowMessageHandler, this);
     // A table left by a game that was never detached is freed, not leaked.
     TerrainTypes.Free();

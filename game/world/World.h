@@ -271,7 +271,7 @@ public:
     int32_t GetNextBattleWithLocalMember(int32_t index) override;
     uint8_t GetWaterTerrainTypeId() override { return WaterTerrainTypeId; }
     uint8_t GetLavaTerrainTypeId() override { return LavaTerrainTypeId; }
-    CActionPoint* FindActionPointById(uint8_t id) override;
+    CActionPoint* FindActionPointById(uint8_t id) override;   // the patrols call it FindActionPoint
     CEffectGenerator* FindEffectGeneratorById(uint8_t id) override;
     int32_t GetLevelTextId(int32_t index) override;
     int32_t IsInTimedArea(int32_t x, int32_t y) override;
@@ -293,7 +293,7 @@ public:
     ViewStartTile GetViewStartTile() override { return ViewStart; }
     const char* GetLevelName() override { return LevelName; }
     void SetLevelName(const char* text) override;
-    int32_t IsLevelTimeUp() override { return (LevelOptionByte & kLevelOptionTimeUp) ? 1 : 0; }
+    int32_t IsLevelTimeUp() override { return (LevelOptionByte & kLevelOptionTimeUp) ? 1 : 0; }   // the end of game calls it IsOptionBit3Set
     int32_t GetLevelScore() override { return LevelScore; }
     int32_t AddToLevelScore(int32_t amount) override;
     int32_t IsLevelScoreSet() override { return LevelScoreSet; }
@@ -315,9 +315,9 @@ public:
     uint8_t GetPreviousTerrainTypeId(uint8_t id) override;
     uint8_t GetTerrainTypeIdAt(int32_t index) override;
     int32_t HasTerrainType(uint8_t id) override;
-    TerrainDefinition* GetTerrainTypeAtPoint(const CFixedVector& point) override;
-    TerrainDefinition* GetTerrainTypeAtTile(int32_t x, int32_t y) override;
-    TerrainDefinition* GetTerrainType(uint8_t id) override;
+    TerrainDefinition* GetTerrainTypeAtPoint(const CFixedVector& point) override;   // elsewhere called GetTerrainDefinitionAtPoint
+    TerrainDefinition* GetTerrainTypeAtTile(int32_t x, int32_t y) override;   // elsewhere called GetTerrainDefinitionAtTile
+    TerrainDefinition* GetTerrainType(uint8_t id) override;   // elsewhere called GetTerrainDefinition
     int32_t GetNumberOfTerrainTypes() override;
     int32_t GetTerrainTypeCapacity() override;
     uint32_t GetTerrainTypeChecksum() override;
@@ -327,7 +327,7 @@ public:
     uint8_t GetPreviousRoomTypeId(uint8_t id) override;
     uint8_t GetRoomTypeIdAt(int32_t index) override;
     int32_t HasRoomType(uint8_t id) override;
-    RoomDefinition* GetRoomType(uint8_t id) override;
+    RoomDefinition* GetRoomType(uint8_t id) override;   // elsewhere called GetRoomDefinition
     int32_t GetNumberOfRoomTypes() override;
     int32_t GetRoomTypeCapacity() override;
     uint32_t GetRoomTypeChecksum() override;
@@ -337,7 +337,7 @@ public:
     uint8_t GetPreviousCreatureTypeId(uint8_t id) override;
     uint8_t GetCreatureTypeIdAt(int32_t index) override;
     int32_t HasCreatureType(uint8_t id) override;
-    CreatureTypeData* GetCreatureType(uint8_t id) override;
+    CreatureTypeData* GetCreatureType(uint8_t id) override;   // the thing manager calls it LookUpCreatureType
     int32_t GetNumberOfCreatureTypes() override;
     int32_t GetCreatureTypeCapacity() override;
     uint32_t GetCreatureTypeChecksum() override;
@@ -357,7 +357,7 @@ public:
     uint8_t GetPreviousUmbrexSpellTypeId(uint8_t id) override;
     uint8_t GetUmbrexSpellTypeIdAt(int32_t index) override;
     int32_t HasUmbrexSpellType(uint8_t id) override;
-    UmbrexSpellType* GetUmbrexSpellType(uint8_t id) override;
+    UmbrexSpellType* GetUmbrexSpellType(uint8_t id) override;   // elsewhere called GetUmbrexSpellDefinition
     int32_t GetNumberOfUmbrexSpellTypes() override;
     int32_t GetUmbrexSpellTypeCapacity() override;
     uint32_t GetUmbrexSpellTypeChecksum() override;
@@ -367,7 +367,7 @@ public:
     uint8_t GetPreviousDoorTypeId(uint8_t id) override;
     uint8_t GetDoorTypeIdAt(int32_t index) override;
     int32_t HasDoorType(uint8_t id) override;
-    DoorTypeData* GetDoorType(uint8_t id) override;
+    DoorTypeData* GetDoorType(uint8_t id) override;   // elsewhere called GetDoorDefinition
     int32_t GetNumberOfDoorTypes() override;
     int32_t GetDoorTypeCapacity() override;
     uint32_t GetDoorTypeChecksum() override;
@@ -377,7 +377,7 @@ public:
     uint8_t GetPreviousTrapTypeId(uint8_t id) override;
     uint8_t GetTrapTypeIdAt(int32_t index) override;
     int32_t HasTrapType(uint8_t id) override;
-    TrapTypeData* GetTrapType(uint8_t id) override;
+    TrapTypeData* GetTrapType(uint8_t id) override;   // elsewhere called GetTrapDefinition
     int32_t GetNumberOfTrapTypes() override;
     int32_t GetTrapTypeCapacity() override;
     uint32_t GetTrapTypeChecksum() override;
@@ -387,7 +387,7 @@ public:
     uint8_t GetPreviousObjectTypeId(uint8_t id) override;
     uint8_t GetObjectTypeIdAt(int32_t index) override;
     int32_t HasObjectType(uint8_t id) override;
-    ObjectTypeData* GetObjectType(uint8_t id) override;
+    ObjectTypeData* GetObjectType(uint8_t id) override;   // elsewhere called GetObjectDefinition
     int32_t GetNumberOfObjectTypes() override;
     int32_t GetObjectTypeCapacity() override;
     uint32_t GetObjectTypeChecksum() override;
@@ -488,9 +488,9 @@ public:
     int32_t CmdPossessedGather(const PlayerCommand& command);        // 37
     int32_t CmdPossessedDismiss(const PlayerCommand& command);       // 38
     int32_t CmdPossessedSetSniperMode(const PlayerCommand& command); // 39
-    int32_t CmdSelectDigArea(const PlayerCommand& command);          // 40
-    int32_t CmdDeselectDigArea(const PlayerCommand& command);        // 41
-    int32_t CmdSelectConnectedArea(const PlayerCommand& command);    // 42
+    int32_t CmdSelectDigArea(const PlayerCommand& command);          // 40; TagAreaForDigging with flag 1
+    int32_t CmdDeselectDigArea(const PlayerCommand& command);        // 41; TagAreaForDigging with flag 0
+    int32_t CmdSelectConnectedArea(const PlayerCommand& command);    // 42; also called TagConnectedGold
     int32_t CmdChangeTerrain(const PlayerCommand& command);          // 43
     int32_t CmdAddGameSpeed(const PlayerCommand& command);           // 45
     int32_t CmdSetGameSpeed(const PlayerCommand& command);           // 46
@@ -564,7 +564,7 @@ public:
     // The per-tile step of the dig selection (40): a door-flag tile gets a
     // task of type 11, a diggable tile one of type 2 (valuable) or 1; with
     // 20 or fewer free tasks the tile's look is reset (notice 14) instead.
-    void SelectTileForDigging(CPlayer* player, int32_t x, int32_t y);
+    void SelectTileForDigging(CPlayer* player, int32_t x, int32_t y);   // also called TagTileForDigging
 
     // --- Possession helpers (WorldPossession.cpp) ---
     // The view cone: whether the direction from one point to another lies
@@ -578,8 +578,8 @@ public:
     // --- Umbrex spell target checks (WorldSpellChecks.cpp) ---
     // Dispatch by the spell's first (A) or second (B) target-handler byte;
     // 0 for an unknown spell, an index beyond the table or an empty entry.
-    int32_t CallUmbrexSpellHandlerA(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
-    int32_t CallUmbrexSpellHandlerB(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
+    int32_t CallUmbrexSpellHandlerA(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);   // the spells call it CheckUmbrexSpellTargetA
+    int32_t CallUmbrexSpellHandlerB(uint8_t spell, uint16_t player, int32_t flags, const UmbrexSpellTarget& target);   // the spells call it CheckUmbrexSpellTargetB
     int32_t CheckOwnOrAlliedPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
     int32_t CheckAlliedPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
     int32_t CheckEnemyPoint(uint16_t player, int32_t flags, const UmbrexSpellTarget& target);
@@ -611,7 +611,7 @@ public:
 
     // Level-state helpers.
     void ShowValueEffect(uint16_t player, const CFixedVector& position, int32_t value, int32_t flag);
-    int32_t FindStrongestPlayer(CPlayer** out);
+    int32_t FindStrongestPlayer(CPlayer** out);   // the heroes call it FindBestListEntry
     void AddCreatureOnLevel(uint8_t typeId);
     int32_t CountCreaturesOnLevel() const;
     int32_t AddSacrificeCombination(const WorldSacrifice& combination);
@@ -701,20 +701,20 @@ public:
     void FreeLoadingScreen();
     // Installs the loading callback of the game mode (multiplayer: the
     // players' bars, and the periodic progress messages).
-    void StartLoadingProgress();
+    void StartLoadingProgress();   // the game component calls it BeginLoading
     // Frees the players' list, clears the callback and the multiplayer flag
     // and stops the progress messages of a multiplayer game.
-    void EndLoadingProgress();
+    void EndLoadingProgress();   // the game component calls it EndLoading
     // Multiplayer: the players' bars again when the list can be built.
     void RedrawLoadingProgress();
     // Multiplayer: shows the loading screen and waits for every machine;
     // the turn source's answer (1 elsewhere).
-    int32_t WaitForPlayersToLoad();
+    int32_t WaitForPlayersToLoad();   // the game component calls it WaitForAllPlayers
     // The session's players and their bars' rectangles; 1, or 0 when a
     // buffer cannot be had.
     int32_t BuildLoadingPlayerList();
     // Draws every player's bar and name.
-    void DrawPlayersLoadingProgress();
+    void DrawPlayersLoadingProgress();   // the game component calls it ShowPlayersLoading
     // The two loading callbacks (stage, a second value that is 0 for
     // nothing to draw, a user value they do not use: the 32-bit value
     // cannot carry the world, so the world that started the progress
@@ -859,7 +859,7 @@ public:
     void ResetBattles();
     void ProcessBattles();
     void JoinNearestBattle(CCreature* creature);
-    void RemoveFromBattle(CCreature* creature);
+    void RemoveFromBattle(CCreature* creature);   // the creatures call it FindCreatureListOwner
 
     // Level events (WorldLevelEvents.cpp).
     int32_t SetTimedArea(uint8_t key, uint16_t turns);

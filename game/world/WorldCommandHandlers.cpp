@@ -190,7 +190,7 @@ int32_t CWorld::CmdSellRoomArea(const PlayerCommand& command)
     Tile second = UnpackCorner(command.Param2);
     if (!ClampRectangle(Map, first, second))
         return 0;
-    player->StartRoomAreaSale(5, PackCorner(first), PackCorner(second));
+    player->StartRoomRemoval(5, PackCorner(first), PackCorner(second));
     return 1;
 }
 
@@ -316,9 +316,9 @@ int32_t CWorld::CmdGrabCreatures(const PlayerCommand& command)
             CCreature* creature = tag ? LiveCreature(tag) : nullptr;
             if (!creature || creature->CreatureDying || (creature->Flags & kCreatureFlagDying))
                 continue;
-            const int32_t prepared = player->PrepareCreatureForHand(creature);
+            const int32_t prepared = player->TakeCreatureInHand(creature);
             if (prepared)
-                player->PutThingInHand(prepared, tag);
+                player->AddThingToHand(prepared, tag);
         }
     }
     return 1;
@@ -723,17 +723,13 @@ int32_t CWorld::CmdGiveMana(const PlayerCommand& command)
 
 int32_t CWorld::CmdRevealPlayerTiles(const PlayerCommand& command)
 {
-    if (!GetCommandPlayer(command))
+    CPlayer* player = GetCommandPlayer(command);
+    if (!player)
         return 0;
     // The reveal marks are this machine's own: only the machine whose local
     // player is the one shown acts.
     if (TagOf(command.Param1) != LocalPlayerId || LocalPlayerId == 0 || !Map.Opened)
         return 1;
-    for (uint32_t row = 0; row < Map.Height; ++row)
-        for (uint32_t column = 0; column < Map.Width; ++column) {
-            MapElement* element = Map.GetMapElement(column, row);
-            if (element->GetOwnerTag() == command.Player)
-                element->MarkChanged();
-        }
+    player->RefreshOwnedTiles();
     return 1;
 }

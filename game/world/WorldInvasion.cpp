@@ -70,7 +70,7 @@ int32_t CWorld::CreateTriggerCreature(uint16_t playerTag, uint8_t creatureType, 
         if (roomType == kRoomHeroGate) {
             int32_t column = 0;
             int32_t row = 0;
-            room->GetHeroGateTile(&column, &row);
+            room->GetHeroGateEntrance(&column, &row);
             creation = target = TileCentre(column, row, 0);
             CreateEffectAt(kArrivalEffect, GoodPlayerId, creation, 0, nullptr);
         } else if (roomType == kRoomHeroSideGate) {

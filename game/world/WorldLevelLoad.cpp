@@ -922,7 +922,7 @@ int32_t CWorld::FinishLevelLoad()
         // they stood; worked out again here, a type that became attractive
         // since the last portal pass would be marked at the load.
         if (!savedGame)
-            player->UpdatePortalAttraction();
+            player->UpdateCreatureAttraction();
     });
     // Level only: the starting gold that no furnished heart took goes into
     // the gold rooms, which stand only now (the players are read before the

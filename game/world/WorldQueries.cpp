@@ -226,7 +226,7 @@ int32_t CWorld::FindStrongestPlayer(CPlayer** out)
 {
     int32_t best = 0;
     WalkTagList<CPlayer>(Players.AllocatedList, &CPlayer::PlayerManagerNode, [&](CPlayer* player) {
-        int32_t strength = player->GetCreatureStrength();
+        int32_t strength = player->GetTotalCreatureValue();
         if (strength > best) {
             best = strength;
             if (out)

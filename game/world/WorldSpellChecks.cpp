@@ -25,7 +25,6 @@ constexpr uint8_t kRoomTypeSixteen = 16;
 // The neighbour mask of a portal's centre tile.
 constexpr uint8_t kPortalCentreMask = 4;
 constexpr uint32_t kCreatureTypeNotPlayable = 1u << 14;
-constexpr int32_t kStateHeldByHand = 193;
 constexpr uint8_t kObjectTypeSlappable = 9;
 
 struct CheckB {
@@ -250,12 +249,6 @@ int32_t CWorld::CheckSlappable(uint16_t player, int32_t, const UmbrexSpellTarget
 {
     if (CObject* object = LiveObject(target.Thing))
         return object->TypeId == kObjectTypeSlappable && object->PlayerId == player ? 1 : 0;
-    CCreature* creature = LiveCreature(target.Thing);
-    if (!creature)
-        return 0;
-    if (creature->IsKnockedDown() || creature->PrisonOwner != 0 || creature->State.CurrentState == kStateHeldByHand ||
-        (creature->Flags & kCreatureCombatPitFighter) || creature->ChickenTimer != 0 ||
-        HasCreatureTypeFlag(*creature, kCreatureTypeNotPlayable) || (creature->Flags & kCreatureRebelActive))
-        return 0;
-    return creature->PlayerId == player ? 1 : 0;
+    const CCreature* creature = LiveCreature(target.Thing);
+    return creature ? creature->CanBeSlappedBy(player) : 0;
 }

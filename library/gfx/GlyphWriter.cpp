@@ -567,7 +567,8 @@ int QvGlyphWriterBase::RenderGlyph(QvPoint position, uint16_t code, QvRect* outB
         return 0;
     }
 
-    // Place and clip, in 64 bits so that no far pen wraps.
+    // Place and clip (the glyph's ClipGlyph step), in 64 bits so that no far
+    // pen wraps.
     const int64_t px = int64_t(position.x) + record.xOffset;
     const int64_t py = int64_t(position.y) + record.yOffset;
     const QvRect& clip = state.clip;

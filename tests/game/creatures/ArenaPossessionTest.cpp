@@ -485,8 +485,8 @@ TEST(ArenaPossession, SixHundredTurnsWithAPossessedWorkerAreGolden)
     // and fight until their time runs out, and the creatures beside the
     // first react to them.
     EXPECT_EQ(plain.records.back().Seed, 3425938143u);
-    EXPECT_EQ(plain.records.back().Checksum, 1320522433u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14734180159068104151ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1320522721u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5426913692600270747ull);
 }
 
 TEST(ArenaPossession, SavedAndReadBackIntoAFreshWorldItDrawsAndSumsAsThePlainRun)

@@ -238,15 +238,15 @@ TEST(Arena, SixHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
     EXPECT_GT(saved.events.deaths, 0);
     EXPECT_EQ(saved.records.back().Seed, 1420313349u);
-    EXPECT_EQ(saved.records.back().Checksum, 3610139642u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5930230719883032200ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3610139914u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 15752506581886950630ull);
     // Golden values. The front ranks see each other and close in; blows
     // land with the angle bonus, the healers' mends and the necromancers' stuns
     // fly, fighters gain experience and levels, the stunned lie knocked
     // down and the beaten die.
     EXPECT_EQ(plain.records.back().Seed, 1420313349u);
-    EXPECT_EQ(plain.records.back().Checksum, 3610139642u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5930230719883032200ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3610139914u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15752506581886950630ull);
 }
 
 TEST(Arena, ReadIntoAFreshWorldEveryTurnTheRunEqualsThePlainRun)

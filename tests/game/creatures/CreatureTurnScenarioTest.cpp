@@ -130,8 +130,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 4098781963u);
-    EXPECT_EQ(plain.records.back().Checksum, 1962974921u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10741945475264514742ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1962975113u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6569499308450597540ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -234,3 +234,35 @@ TEST_F(FearTest, OutnumberedWhenTheEnemysThreatWithinFiveTilesIsAtLeastThreeQuar
             m->Destroy();
     }
 }
+
+TEST_F(FearTest, ATypesThreatIsScaledByTheLevelTableAndItsReachIsItsMeleeReach)
+{
+    GetGlobalVariables()->LevelPercentages[kLevelTableThreatValue][0] = 150;   // level 2
+    Type(kCategory1).ThreatValue = 101;
+    Type(kCategory1).Property105 = 1500;
+    const CreatureTypeData& type = Type(kCategory1);
+    EXPECT_EQ(type.GetThreatAtLevel(1), 101);
+    EXPECT_EQ(type.GetThreatAtLevel(2), 151) << "101 x 150 / 100, truncated";
+    EXPECT_EQ(type.GetReach(), 1500);
+
+    CCreature* c = At(local, 5, 5, kCategory1);
+    EXPECT_EQ(c->GetReach(), 1500);
+    EXPECT_EQ(player(local)->GetPlayerCreatureInfo(kCategory1)->Count, 1);
+    EXPECT_EQ(player(local)->GetPlayerCreatureInfo(kCategory1)->Count,
+              player(local)->GetNumberOfCreaturesOfType(kCategory1));
+    EXPECT_EQ(player(enemy)->GetPlayerCreatureInfo(kCategory1)->Count, 0);
+}
+
+TEST_F(FearTest, OnlyStateEightyThreeIsTheLairStateAndItKeepsTheCreatureOutOfFights)
+{
+    CCreature* c = At(local, 5, 5);
+    const int32_t before = c->State.CurrentState;
+    EXPECT_EQ(c->IsInLairState(), 0);
+    ASSERT_EQ(c->IsAvailableToFight(0), 1);
+    c->State.CurrentState = 83;
+    EXPECT_EQ(c->IsInLairState(), 1);
+    EXPECT_EQ(c->IsAvailableToFight(0), 0);
+    c->State.CurrentState = before;
+    EXPECT_EQ(c->IsInLairState(), 0);
+    EXPECT_EQ(c->IsAvailableToFight(0), 1);
+}

@@ -265,7 +265,7 @@ TEST_F(Needs, ANeutralCreatureIsClaimedByTheFirstOtherPlayersCreatureInSight)
     EXPECT_EQ(bat->State.CheckNeutralClaim(), 0);
     EXPECT_EQ(bat->PlayerId, enemy);
     EXPECT_EQ(bat->State.CurrentState, 1);
-    EXPECT_EQ(player(enemy)->GetCreatureTypeArrived(bat->TypeId), 1);
+    EXPECT_EQ(player(enemy)->HasCreatureTypeArrived(bat->TypeId), 1);
     (void)heroNear;
     // The new owner's list keeps the manager's order (newest first).
     std::vector<uint16_t> owned;

@@ -198,7 +198,7 @@ TEST_F(Sight, AConvertedCreatureJoinsItsNewPlayer)
     EXPECT_EQ(creature->Instance.Type, 0);
     EXPECT_EQ(creature->CasinoBigWinnerGameTickRemaining, 0);
     EXPECT_NE(creature->Flags2 & kCreatureHasBeenConverted, 0u);
-    EXPECT_EQ(player(enemy)->GetCreatureTypeArrived(kSoldier), 1);
+    EXPECT_EQ(player(enemy)->HasCreatureTypeArrived(kSoldier), 1);
 }
 
 TEST_F(Sight, AToolLeavingTheHeroPlayerLeavesTwoReplacements)

@@ -178,8 +178,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 4102407081u);
-    EXPECT_EQ(plain.records.back().Checksum, 1966428676u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17335801436022665830ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1966428868u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14033983209899424589ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

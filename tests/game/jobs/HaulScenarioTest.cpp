@@ -175,27 +175,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
 #endif
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    8130296112183850893ull, 14583046158052216179ull, 12794667568403551843ull,
-    6009268722707997356ull, 5943102886206897754ull, 4262881431070698608ull,
-    1871841427943775798ull, 6890370217495518673ull, 17809299845803943734ull,
-    7538496771386290444ull, 1260101596804846143ull, 6203321286423510499ull,
-    761867346866296204ull, 1164949479052807378ull, 12824726831402854826ull,
-    2227998825078236949ull, 14818793892654225107ull, 1286982682348925602ull,
-    15507687833817559241ull, 4728626018597450865ull,
+    15441703385279441715ull, 7019818639849454641ull, 826038434791469352ull,
+    2506762852375694810ull, 18094481660345587974ull, 13078735275419756142ull,
+    2316063374824737568ull, 14929390759430295487ull, 16090746481119511992ull,
+    15016533903987625583ull, 946794976353834613ull, 8370984727665124872ull,
+    15732980291855032131ull, 3067178716199211893ull, 10032326405810559991ull,
+    3539613496202218159ull, 15511481632054838056ull, 16810079001044691601ull,
+    17408043392323512660ull, 14804789197747498993ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190121u);
-    EXPECT_EQ(plain.records[299].Checksum, 1229729669u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190313u);
+    EXPECT_EQ(plain.records[299].Checksum, 1229729861u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 2636736915u);
+    EXPECT_EQ(plain.records[999].Checksum, 2636737107u);
     EXPECT_EQ(plain.records.back().Seed, 2454724204u);
-    EXPECT_EQ(plain.records.back().Checksum, 320008091u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15106429371390765895ull);
+    EXPECT_EQ(plain.records.back().Checksum, 320008283u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4720825191394897310ull);
 #endif
 }
 
@@ -213,7 +213,7 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 2454724204u);
-    EXPECT_EQ(saved.records.back().Checksum, 320008091u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16905244909854389577ull);
+    EXPECT_EQ(saved.records.back().Checksum, 320008283u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9706009509612626352ull);
 #endif
 }

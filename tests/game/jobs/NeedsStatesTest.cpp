@@ -146,11 +146,11 @@ TEST_F(NeedsStates, AChickenDroppedOnASatedCreatureOnlyEndsItsHungerAnger)
     sleeper->Health = 50;
     sleeper->State.HungerNeed = 0;
     sleeper->State.Anger.Add(1, 100);
-    sleeper->State.EatFood(nullptr);
+    sleeper->State.EatLandedFood(nullptr);
     EXPECT_EQ(sleeper->Health, 50);
     EXPECT_EQ(sleeper->State.Anger.Get(1), 0);
     sleeper->State.HungerNeed = 3;
-    sleeper->State.EatFood(nullptr);
+    sleeper->State.EatLandedFood(nullptr);
     EXPECT_EQ(sleeper->Health, 65);
     EXPECT_EQ(sleeper->State.HungerNeed, 2u);
 }

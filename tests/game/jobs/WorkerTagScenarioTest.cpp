@@ -195,19 +195,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    13229868717558156815ull, 11771695336468079079ull, 5136766463009251830ull,
-    13029749482140594297ull, 99291680206232370ull, 15225378436303609181ull,
-    13633203543563006622ull, 7652501722075952310ull, 9071304650719418404ull,
-    10079155833203379510ull, 7324447357874279917ull, 10265140697570240306ull,
-    5276458349636533888ull, 6138744851281631301ull, 10504419465164771654ull,
-    3056571130639064127ull, 4594302428704158468ull, 15084144095899437289ull,
-    14050579562586749064ull, 1264389002536608781ull,
+    2212580268080507058ull, 9392658806989692655ull, 4436599969791709672ull,
+    474664858716958256ull, 1005305969451835370ull, 12235153648592457890ull,
+    1970344794228696323ull, 12226748455432871222ull, 831927060448293615ull,
+    10667574725265534936ull, 512257944047761890ull, 177366775961236025ull,
+    11917914518057695017ull, 9283322485106480950ull, 12747575098971226716ull,
+    6944164262482513966ull, 1390237283553806619ull, 1740810932053242585ull,
+    14773030963282062005ull, 545375490189414752ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190121u);
-    EXPECT_EQ(plain.records[299].Checksum, 1774060196u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190313u);
+    EXPECT_EQ(plain.records[299].Checksum, 1774060388u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -216,10 +216,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 4077067824u);
+    EXPECT_EQ(plain.records[999].Checksum, 4077068016u);
     EXPECT_EQ(plain.records.back().Seed, 2798124164u);
-    EXPECT_EQ(plain.records.back().Checksum, 663191931u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10811362357670639896ull);
+    EXPECT_EQ(plain.records.back().Checksum, 663192123u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12182871348653590607ull);
 #endif
 }
 
@@ -236,7 +236,7 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2798124164u);
-    EXPECT_EQ(saved.records.back().Checksum, 663191931u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17411101514566065902ull);
+    EXPECT_EQ(saved.records.back().Checksum, 663192123u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17599435668374907243ull);
 #endif
 }

@@ -379,7 +379,7 @@ TEST_F(ControlPanelTest, CellPressesChooseToolsAndClearTheirTutorialEvent)
     OnRoomItemPress(1, 0, face.get());
     EXPECT_EQ(face->ToolState, 3);
     EXPECT_EQ(face->ToolRoomType, 2);
-    EXPECT_EQ(face->ToolCursorState, 1);
+    EXPECT_EQ(face->ToolCursor.NextState, 1);
     EXPECT_EQ(world.PendingEvent.Kind, kNoPendingWorldEvent);
     // Availability 4 (owned) only clears the tool.
     world.player.SetRoomAvailability(7, 4);
@@ -398,7 +398,8 @@ TEST_F(ControlPanelTest, CellPressesChooseToolsAndClearTheirTutorialEvent)
     EXPECT_EQ(face->ToolState, 8);
     EXPECT_EQ(face->DragStartColumn & 0xFF, 8);
     OnSpellItemPress(9, 0, face.get());
-    EXPECT_EQ(Issued(), (std::vector<std::string>{"114:1,2,0", "114:3,1,0", "114:4,2,0", "114:5,8,0"}));
+    // Ending the query tool the test began with tells the world (17).
+    EXPECT_EQ(Issued(), (std::vector<std::string>{"17:0,0,0", "114:1,2,0", "114:3,1,0", "114:4,2,0", "114:5,8,0"}));
     // Frames: researchable door state 2, the empty cell 0.
     OnWorkshopItemFrame(Gadget(3, 2 + 1), face.get());
     EXPECT_EQ(Gadget(3, 3)->Enabled, 2);
@@ -415,10 +416,10 @@ TEST_F(ControlPanelTest, GoldCounterTakesAmountsByModifier)
     const Case cases[] = {{{}, 100}, {{42}, 1000}, {{29}, 10000}, {{42, 29}, 100}};
     for (const Case& c : cases) {
         HoldKeys(c.keys, true);
-        face->ToolCursorState = 0;
+        face->HandCursor.SetState(1, 1);
         OnGoldCounterPress(0, 0, face.get());
         EXPECT_EQ(Issued(), (std::vector<std::string>{"105:" + std::to_string(c.amount) + ",0,0"}));
-        EXPECT_EQ(face->ToolCursorState, 9);
+        EXPECT_EQ(face->HandCursor.NextState, 9);
         HoldKeys(c.keys, false);
     }
 }

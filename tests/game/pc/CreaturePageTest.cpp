@@ -201,39 +201,46 @@ TEST_F(CreaturePageTest, PressesPickUpByLevelOrInTurn)
     world.player.NumberOfCreatureTypes = 1;
     face->CountPanelCreatures();
     auto pick = [](const CCreature& creature) { return "57:" + std::to_string(creature.TagId) + ",0,0"; };
+    // The world here never takes a creature into the hand, so each pick-up
+    // is forgotten before the next press, which would otherwise skip it as
+    // still pending.
+    auto press = [this](int32_t cell, int32_t mode) {
+        OnCreatureCellPress(cell, mode, face.get());
+        face->PendingHandCount = 0;
+    };
     // Ctrl+',' (binding 54): lowest level; Ctrl+'.' (53): highest, first of a tie.
     HoldKeys({29, 51}, true);
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     HoldKeys({51}, false);
     HoldKeys({52}, true);
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     // In a category: the fighting one only.
-    OnCreatureCellPress(2, 4, face.get());
+    press(2, 4);
     HoldKeys({29, 52}, false);
     EXPECT_EQ(Issued(), (std::vector<std::string>{pick(c), pick(b), pick(c)}));
-    EXPECT_EQ(face->ToolCursorState, 7);
+    EXPECT_EQ(face->HandCursor.NextState, 7);
     // Without a binding: in list order past the last one picked, wrapping.
-    OnCreatureCellPress(2, 0, face.get());
-    OnCreatureCellPress(2, 0, face.get());
-    OnCreatureCellPress(2, 5, face.get());
+    press(2, 0);
+    press(2, 0);
+    press(2, 5);
     EXPECT_EQ(Issued(), (std::vector<std::string>{pick(a), pick(b), pick(d)}));
     EXPECT_EQ(face->LastPickedCreatureTags[2], d.TagId);
     // A held creature is skipped; a full hand refuses.
     world.player.ThingInHand[0] = a.TagId;
     world.player.NumberOfThingsInHand = 1;
     face->LastPickedCreatureTags[2] = d.TagId;
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     EXPECT_EQ(Issued(), (std::vector<std::string>{pick(b)}));
     globals.HandCapacity = 1;
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     HoldKeys({29, 52}, true);
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     HoldKeys({29, 52}, false);
     EXPECT_TRUE(Issued().empty());
     // Nothing while paused.
     globals.HandCapacity = 8;
     manager.Paused = 1;
-    OnCreatureCellPress(2, 0, face.get());
+    press(2, 0);
     EXPECT_TRUE(Issued().empty());
     manager.Paused = 0;
 }

@@ -150,8 +150,8 @@ TEST_F(ComputerPlayerAttack, ThreatCountsCreaturesOnTheMapAndTrapsWithManaWhenAs
     Local().CurrentMana = 100;
     EXPECT_EQ(Local().GetThreatNear(point, 16384, 1), 270);
     // A creature in the hand is nowhere near.
-    ASSERT_TRUE(Local().PrepareCreatureForHand(near));
-    ASSERT_TRUE(Local().PutThingInHand(1, near->TagId));
+    ASSERT_TRUE(Local().TakeCreatureInHand(near));
+    ASSERT_TRUE(Local().AddThingToHand(1, near->TagId));
     EXPECT_EQ(Local().GetThreatNear(point, 16384, 0), 100);
     EXPECT_EQ(Enemy().GetThreatNear(point, 16384, 1), 0);
 }

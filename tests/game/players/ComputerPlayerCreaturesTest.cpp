@@ -579,7 +579,7 @@ TEST_F(ComputerPlayerCreatures, PutCreaturesToWorkEmptiesTheHandIntoJobRoomsFirs
     CObject* crate = nullptr;
     ASSERT_TRUE(world->Things.CreateObject(kCrate, local, CFixedVector{Centre(5), Centre(5), 0}, &crate));
     crate->Health = 100;
-    ASSERT_EQ(Local().PutThingInHand(1, crate->TagId), 1);
+    ASSERT_EQ(Local().AddThingToHand(1, crate->TagId), 1);
     EXPECT_EQ(Cp().PutCreaturesToWork(4), 0);
     EXPECT_EQ(Local().NumberOfThingsInHand, 1);
     Local().DropThingFromHand(CFixedVector{Centre(5), Centre(5), 0}, 0);

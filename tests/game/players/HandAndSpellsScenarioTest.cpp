@@ -298,26 +298,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    8053599729461123855ull, 10737489736412983498ull, 17003567475133532190ull,
-    17049318912687385074ull, 3732197675174524643ull, 15556143969550565910ull,
-    17183776144391162753ull, 7539343687267340485ull, 16599096185017119001ull,
-    17507218984158233520ull, 4091790476157758247ull, 13023643566865183993ull,
-    18308806416018570951ull, 16243351486471458109ull, 18410535395529945333ull,
-    10725867836815662234ull, 3580765300077135544ull, 15552878497815660165ull,
-    2027142662797227834ull, 16350809186964526044ull, 9978139904263530946ull,
-    575364825076817653ull, 8494864445053107507ull, 934627483310856630ull,
-    11262469941467186145ull, 1714016047929869309ull, 8358880359339078086ull,
-    2136970210630530470ull, 7931960305778629976ull, 10512810144826856766ull,
+    17539334378667928151ull, 8528142455603260681ull, 6725709787556198795ull,
+    13612326193854589113ull, 15274059628454063626ull, 15700705941258579113ull,
+    11577008015996414626ull, 1372490051192927319ull, 14728128402844030711ull,
+    11291483370056894487ull, 16853693105860823397ull, 11489952393117182651ull,
+    12097271905268722562ull, 8823864662546847783ull, 6227851668862556889ull,
+    6041461166696905938ull, 1520788822564352820ull, 1865643286759429780ull,
+    13219861167974380464ull, 6012723071411891669ull, 4633786911483700555ull,
+    9863406865061631722ull, 13950736287258471608ull, 17935641956574514211ull,
+    17939750050477959543ull, 6660596038464692217ull, 10350121482451929886ull,
+    8036877603452817181ull, 13617859675363185518ull, 14750295511107467862ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1435083504u);
-    EXPECT_EQ(plain.records[499].Checksum, 2973082119u);
-    EXPECT_EQ(plain.records[999].Checksum, 3322809061u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1658186981u);
+    EXPECT_EQ(plain.records[0].Checksum, 1435083696u);
+    EXPECT_EQ(plain.records[499].Checksum, 2973082311u);
+    EXPECT_EQ(plain.records[999].Checksum, 3322809253u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1658187173u);
     EXPECT_EQ(plain.records.back().Seed, 962413177u);
-    EXPECT_EQ(plain.records.back().Checksum, 3121841716u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 17243175915734838192ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3121841908u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1235036327400631421ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -333,8 +333,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_EQ(saved.records.back().Seed, 962413177u);
     // The spells' recharge clocks come back with the saved game: the last
     // checksum is the plain run's.
-    EXPECT_EQ(saved.records.back().Checksum, 3121841716u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 14921672825922448299ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3121841908u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7929971615278289590ull);
 #endif
 }
 

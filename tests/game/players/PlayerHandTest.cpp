@@ -68,7 +68,7 @@ protected:
     }
     CCreature* TakeUp(CCreature* c)
     {
-        if (!Local().PrepareCreatureForHand(c) || !Local().PutThingInHand(1, c->TagId))
+        if (!Local().TakeCreatureInHand(c) || !Local().AddThingToHand(1, c->TagId))
             return nullptr;
         return c;
     }
@@ -89,7 +89,7 @@ TEST_F(PlayerHand, TheHandHoldsAtMostItsMaximumAndNeverMoreThan64)
         for (int32_t i = 0; i < 70; ++i) {
             CObject* crate = Object(kPhCrate, local, 2 + i % 10, 2 + i / 10);
             ASSERT_NE(crate, nullptr);
-            taken += Local().PutThingInHand(1, crate->TagId);
+            taken += Local().AddThingToHand(1, crate->TagId);
         }
         EXPECT_EQ(taken, c.held) << c.maximum;
         EXPECT_EQ(Local().NumberOfThingsInHand, c.held) << c.maximum;
@@ -109,7 +109,7 @@ TEST_F(PlayerHand, ATakenCreatureIsHeldAndDroppedFromTheTop)
     EXPECT_TRUE(a->Flags & kCreatureInHand);
     EXPECT_EQ(a->PickupTick, 100);
     EXPECT_EQ(a->GetMapWhoList(), 0) << "off the map";
-    EXPECT_FALSE(Local().PutThingInHand(1, a->TagId)) << "not twice";
+    EXPECT_FALSE(Local().AddThingToHand(1, a->TagId)) << "not twice";
     uint16_t tag = 0;
     EXPECT_EQ(Local().GetThingInHand(1, &tag), b->TagId);
     // Off the map: refused, the hand unchanged.
@@ -126,16 +126,16 @@ TEST_F(PlayerHand, ATakenCreatureIsHeldAndDroppedFromTheTop)
 TEST_F(PlayerHand, AnotherPlayersCreatureIsRefusedUnlessThisPlayerMayPickItUp)
 {
     CCreature* theirs = Creature(kPhWarrior, enemy, 6, 6);
-    EXPECT_EQ(Local().PrepareCreatureForHand(theirs), 0) << "a command cannot take another's creature";
+    EXPECT_EQ(Local().TakeCreatureInHand(theirs), 0) << "a command cannot take another's creature";
     EXPECT_EQ(theirs->State.CurrentState, 1);
     // Disguised as ours by the enemy: refused by the hand itself as well.
     theirs->SneakingAs = local;
-    EXPECT_EQ(Local().PutThingInHand(1, theirs->TagId), 0);
+    EXPECT_EQ(Local().AddThingToHand(1, theirs->TagId), 0);
     EXPECT_EQ(Local().NumberOfThingsInHand, 0);
     // A creature already in a hand cannot be prepared again.
     CCreature* ours = Creature(kPhWarrior, local, 5, 5);
     ASSERT_NE(TakeUp(ours), nullptr);
-    EXPECT_EQ(world->GetPlayer(enemy)->PrepareCreatureForHand(ours), 0);
+    EXPECT_EQ(world->GetPlayer(enemy)->TakeCreatureInHand(ours), 0);
 }
 
 TEST_F(PlayerHand, GoldDroppedOnNothingGoesNeutralWithItsEffectOnAWagedCreatureIsItsPay)
@@ -143,7 +143,7 @@ TEST_F(PlayerHand, GoldDroppedOnNothingGoesNeutralWithItsEffectOnAWagedCreatureI
     CObject* pile = Object(kPhGoldPile, local, 4, 4);
     ASSERT_NE(pile, nullptr);
     pile->AddGoldHeld(300);
-    ASSERT_EQ(Local().PutThingInHand(1, pile->TagId), 1);
+    ASSERT_EQ(Local().AddThingToHand(1, pile->TagId), 1);
     EXPECT_EQ(pile->TypeId, kPhGold) << "a pile in the hand is gold of type 1";
     EXPECT_EQ(int32_t(pile->GoldHeld), 300);
     engine.effects.clear();
@@ -154,7 +154,7 @@ TEST_F(PlayerHand, GoldDroppedOnNothingGoesNeutralWithItsEffectOnAWagedCreatureI
 
     CCreature* paid = Creature(kPhWarrior, local, 8, 8);
     CObject* gold = Object(kPhGold, local, 4, 5);
-    ASSERT_EQ(Local().PutThingInHand(1, gold->TagId), 1);
+    ASSERT_EQ(Local().AddThingToHand(1, gold->TagId), 1);
     Local().Instance.Data3 = paid->TagId;
     ASSERT_EQ(Local().DropThingFromHand(paid->Position, 0), 1);
     EXPECT_EQ(gold->WhoGetsThisFromADrop, paid->TagId);
@@ -179,7 +179,7 @@ TEST_F(PlayerHand, MovingTheCallWhileItsBannerIsInTheHandDestroysTheNewBanner)
     Local().GetCallToArmsTile(&column, &row);
     EXPECT_EQ(column, 4);
     EXPECT_EQ(row, 4);
-    ASSERT_EQ(Local().PutThingInHand(1, banner->TagId), 1);
+    ASSERT_EQ(Local().AddThingToHand(1, banner->TagId), 1);
     CObject* second = Object(kPhBanner, local, 9, 9);
     Local().SetCallToArms(9, 9, second->TagId);
     EXPECT_EQ(Local().CallToArmsTag, banner->TagId);
@@ -262,7 +262,7 @@ TEST_F(PlayerHand, PossessionSwapsAndInfluencesTheCreaturesInSight)
 
 TEST_F(PlayerHand, KilledByAndFreeRangeChickens)
 {
-    Local().SetKilledBy(enemy, 321);
+    Local().SetKilledByPlayer(enemy, 321);
     EXPECT_EQ(Local().KilledByPlayerId, enemy);
     EXPECT_EQ(Local().GameTickDied, 321);
     EXPECT_EQ(Local().ReleaseFreeRangeChicken(nullptr), 0);

@@ -89,7 +89,7 @@ TEST_F(PlayerInstances, ACreaturePickedUpInTurnTIsInTheHandAfterTurnTPlusOne)
 TEST_F(PlayerInstances, APickUpDuringADropEndsTheDropAndStartsInTheSameTurn)
 {
     CCreature* held = Creature(kPiWarrior, local, 4, 4);
-    ASSERT_TRUE(Local().PrepareCreatureForHand(held) && Local().PutThingInHand(1, held->TagId));
+    ASSERT_TRUE(Local().TakeCreatureInHand(held) && Local().AddThingToHand(1, held->TagId));
     CCreature* next = Creature(kPiWarrior, local, 6, 6);
     ASSERT_EQ(Local().StartInstance(4, Centre(8), Centre(8), 0), 1);
     EXPECT_EQ(Local().NumberOfThingsInHand, 0) << "the drop acts when it starts";
@@ -137,7 +137,7 @@ TEST_F(PlayerInstances, TheDropPointComesFromALiveThingOnlyAndAPointOffTheMapRef
     };
     for (const Case& c : cases) {
         CObject* crate = Crate(local, 3, 3);
-        ASSERT_TRUE(Local().PutThingInHand(1, crate->TagId)) << c.name;
+        ASSERT_TRUE(Local().AddThingToHand(1, crate->TagId)) << c.name;
         const int32_t data3 = int32_t((uint32_t(640) << 16) | c.under);
         EXPECT_EQ(Local().StartInstance(4, c.x, c.y, data3), c.started) << c.name;
         if (c.started) {

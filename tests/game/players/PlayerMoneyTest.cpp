@@ -705,3 +705,19 @@ TEST_F(PlayerMoney, MoneyIsTheGoldInTheRoomsAfterEveryTurnOfRandomScenarios)
 }
 
 } // namespace
+
+TEST_F(PlayerMoney, TheReaperIsThePlayersFirstCreatureOfAReaperType)
+{
+    CPlayer& p = Local();
+    DefineCreatureType(3).TypeFlags = 1u << 14;
+    DefineCreatureType(4).TypeFlags = 0;
+    EXPECT_EQ(p.FindReaper(), 0) << "no creature";
+    AddCreature(4, local, 5 * 4096, 5 * 4096);
+    EXPECT_EQ(p.FindReaper(), 0) << "no reaper type";
+    CCreature* theirs = AddCreature(3, enemy, 7 * 4096, 7 * 4096);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(p.FindReaper(), 0) << "another player's reaper";
+    CCreature* first = AddCreature(3, local, 6 * 4096, 6 * 4096);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(p.FindReaper(), first->TagId);
+}

@@ -162,8 +162,8 @@ TEST_F(PlayerRecordTest, InitGivesTheStartValues)
     // reads 0 and is not kept.
     three.SetCreatureTypeArrived(45);
     three.SetCreatureTypeArrived(46);
-    EXPECT_EQ(three.GetCreatureTypeArrived(45), 1);
-    EXPECT_EQ(three.GetCreatureTypeArrived(46), 0);
+    EXPECT_EQ(three.HasCreatureTypeArrived(45), 1);
+    EXPECT_EQ(three.HasCreatureTypeArrived(46), 0);
     // A 40-character name keeps 31 characters and a terminating 0.
     const std::u16string forty(40, u'x');
     three.SetName(forty.c_str());

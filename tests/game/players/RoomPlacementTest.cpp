@@ -204,8 +204,8 @@ TEST_F(RoomPlacement, AFourthPlacementOrRemovalIsIgnored)
         EXPECT_EQ(Place(kPlaceTreasury, 1 + 3 * i, 1, 2 + 3 * i, 2), 1);
     EXPECT_EQ(Place(kPlaceTreasury, 1, 6, 2, 7), 0);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Local().StartRoomAreaSale(5, TileWord(i, 8), TileWord(i, 9)), 1);
-    EXPECT_EQ(Local().StartRoomAreaSale(5, TileWord(5, 8), TileWord(5, 9)), 0);
+        EXPECT_EQ(Local().StartRoomRemoval(5, TileWord(i, 8), TileWord(i, 9)), 1);
+    EXPECT_EQ(Local().StartRoomRemoval(5, TileWord(5, 8), TileWord(5, 9)), 0);
     EXPECT_TRUE(Local().IsPlacingRoom());
     EXPECT_TRUE(Local().IsRemovingRoom());
 }
@@ -327,7 +327,7 @@ TEST_F(RoomPlacement, SellingPaysTheSellPercentageAndAnAreaSaleWalksFromItsLarge
     EXPECT_EQ(TreasuryGold(), 1000 - 6 * kPlaceCost + kPlaceCost / 2) << "the refund is stored gold";
     EXPECT_EQ(world->GetPlayer(enemy)->SellRoomTile(3, 2, 1), 0) << "not its room";
     // The sale's corners are stored sorted and the walk starts at (4, 3).
-    ASSERT_EQ(Local().StartRoomAreaSale(5, TileWord(2, 3), TileWord(4, 2)), 1);
+    ASSERT_EQ(Local().StartRoomRemoval(5, TileWord(2, 3), TileWord(4, 2)), 1);
     EXPECT_EQ(Local().RoomRemovalInfo[0].StartX, 2);
     EXPECT_EQ(Local().RoomRemovalInfo[0].StartY, 2);
     EXPECT_EQ(Local().RoomRemovalInfo[0].EndX, 4);

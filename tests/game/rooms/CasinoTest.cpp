@@ -227,7 +227,7 @@ TEST_F(Casino, ASlappedWinnerDropsAQuarterOfItsWinningsOrWhatItHolds)
         winner->GoldHeld = c.held;
         winner->CasinoBigWinnerGameTickRemaining = 50;
         winner->CasinoBigWinnerWinnings = c.winnings;
-        casino->CasinoSlap(winner);
+        casino->OnCasinoWinnerSlapped(winner);
         EXPECT_EQ(winner->GoldHeld, c.left) << c.held << "/" << c.winnings;
         const std::vector<CObject*> piles = Loose();
         EXPECT_EQ(piles.size(), c.piles);
@@ -248,10 +248,10 @@ TEST_F(Casino, FromTheSecondSlapOnTheOwnersCreaturesGrowAngry)
     CCreature* winner = Gambler(casino, 2, 3);
     CCreature* other = Creature(kSoldier, local, 8, 8);
     winner->CasinoBigWinnerWinnings = 400;
-    casino->CasinoSlap(winner);
+    casino->OnCasinoWinnerSlapped(winner);
     EXPECT_EQ(Messages(76), 0u);
     EXPECT_EQ(other->State.Anger.Get(5), 0);
-    casino->CasinoSlap(winner);
+    casino->OnCasinoWinnerSlapped(winner);
     EXPECT_EQ(Messages(76), 1u);
     EXPECT_GT(other->State.Anger.Get(5), 0);
 }
@@ -262,7 +262,7 @@ TEST_F(Casino, AnUnpaidWinnerAngersItsOwnersCreatures)
     CCreature* winner = Gambler(casino, 2, 3);
     CCreature* other = Creature(kSoldier, local, 8, 8);
     other->State.Anger.Add(5, 1000);
-    casino->EndCasinoBigWin(winner);
+    casino->OnCasinoWinnerExpired(winner);
     EXPECT_GT(other->State.Anger.Get(5), 1000);
     EXPECT_EQ(Messages(91), 1u);
 }

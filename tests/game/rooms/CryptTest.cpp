@@ -103,11 +103,11 @@ TEST_F(Crypt, TwoCryptsOfOnePowerCountTwoAndReleasingOneLeavesOne)
     CRoom* b = Crypt3(6, 1);
     CCreature* first = Creature(kPowerType, local, 3, 2);
     CCreature* second = Creature(kSamePower, local, 8, 2);
-    a->ReleaseOccupant(first->TagId);
-    b->ReleaseOccupant(second->TagId);
+    a->SetCryptCreature(first->TagId);
+    b->SetCryptCreature(second->TagId);
     EXPECT_EQ(Power(local, 9), 2);
     EXPECT_EQ(a->GetOccupantTag(), first->TagId);
-    b->ReleaseOccupant(0);
+    b->SetCryptCreature(0);
     EXPECT_EQ(Power(local, 9), 1);
     EXPECT_EQ(b->GetOccupantTag(), 0);
 }
@@ -116,13 +116,13 @@ TEST_F(Crypt, ALaidCreatureThatDiedWithoutLeavingGivesItsPowerBackAndFreesTheCry
 {
     CRoom* crypt = Crypt3(1, 1);
     CCreature* laid = Creature(kPowerType, local, 3, 2);
-    crypt->ReleaseOccupant(laid->TagId);
+    crypt->SetCryptCreature(laid->TagId);
     ASSERT_EQ(Power(local, 9), 1);
     laid->Health = 0;
     crypt->ClearDeadCryptCreature();
     EXPECT_EQ(Power(local, 9), 0) << "lowered although the tag names no live creature";
     EXPECT_EQ(crypt->GetOccupantTag(), 0);
-    crypt->ReleaseOccupant(0);
+    crypt->SetCryptCreature(0);
     EXPECT_EQ(Power(local, 9), 0) << "nothing is lowered twice";
 }
 
@@ -130,7 +130,7 @@ TEST_F(Crypt, AResetLowersThePowerItRaised)
 {
     CRoom* crypt = Crypt3(1, 1);
     CCreature* laid = Creature(kPowerType, local, 3, 2);
-    crypt->ReleaseOccupant(laid->TagId);
+    crypt->SetCryptCreature(laid->TagId);
     crypt->AddCryptDecorations(3);
     crypt->ResetCrypt();
     EXPECT_EQ(Power(local, 9), 0);
@@ -223,7 +223,7 @@ TEST_F(Crypt, TheGroupExitReleasesOnlyTheLaidCreature)
     CCreature* waiting = Creature(kSamePower, local, 1, 1);
     laid->State.SetState(275);
     waiting->State.SetState(276);
-    crypt->ReleaseOccupant(laid->TagId);
+    crypt->SetCryptCreature(laid->TagId);
     ASSERT_EQ(Power(local, 9), 1);
     waiting->State.SetState(1);
     EXPECT_EQ(crypt->GetOccupantTag(), laid->TagId);

@@ -296,11 +296,11 @@ TEST_F(FrontEndGateRooms, TheHeroGateTileEntersAtItsFirstTile)
         CRoom* room = Rect(kGateTile, c.x0, c.y0, c.x1, c.y1);
         room->OnCreate();
         int32_t column = -1, row = -1;
-        room->GetHeroGateTile(&column, &row);
+        room->GetHeroGateEntrance(&column, &row);
         EXPECT_EQ(column, 0);
         EXPECT_EQ(row, 0);
         room->OnChangeSize();
-        room->GetHeroGateTile(&column, &row);
+        room->GetHeroGateEntrance(&column, &row);
         EXPECT_EQ(column, c.x0);
         EXPECT_EQ(row, c.y0);
         EXPECT_EQ(GetNavigationTileShape(c.x0, c.y0) == 3, c.shaped) << room->Size;

@@ -67,7 +67,7 @@ protected:
         CDeadBody* body = Body(type, Centre(2), Centre(2));
         body->Level = level;
         body->RoomId = yard->TagId;
-        yard->TakeDeadBodyContribution(body);
+        yard->DecomposeBody(body);
         body->RoomId = 0;
         world->Things.DestroyDeadBody(body->TagId);
     }

@@ -170,11 +170,11 @@ TEST_F(GuardPostRooms, AHeroGateOfTwoTilesEntersAtItsSecondTileAndOtherSizesKeep
     gate->OnHeroGateChangeSize();
     int32_t column = 0;
     int32_t row = 0;
-    gate->GetHeroGateTile(&column, &row);
+    gate->GetHeroGateEntrance(&column, &row);
     EXPECT_EQ(std::make_pair(column, row), std::make_pair(6, 5));
     CRoom* big = AddRoom(kHeroGate, local, Square(8, 2, 11, 5));
     big->InitHeroGate();
     big->OnHeroGateChangeSize();
-    big->GetHeroGateTile(&column, &row);
+    big->GetHeroGateEntrance(&column, &row);
     EXPECT_EQ(std::make_pair(column, row), std::make_pair(0, 0));
 }

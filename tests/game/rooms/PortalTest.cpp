@@ -81,19 +81,19 @@ TEST_F(Portal, ACreatureArrivesFromThePoolOnlyWhileThePortalsAreOpen)
     Local().CreaturePool.AddCreatures(kSoldier, 2);
     Local().PlayerFlags &= ~kPlayerFlagPortalsOpen;
     CCreature* creature = nullptr;
-    EXPECT_EQ(portal->ProducePortalCreature(kSoldier, &creature), 0);
+    EXPECT_EQ(portal->CreateArrivingCreature(kSoldier, &creature), 0);
     EXPECT_EQ(creature, nullptr);
     Local().PlayerFlags |= kPlayerFlagPortalsOpen;
-    ASSERT_EQ(portal->ProducePortalCreature(kSoldier, &creature), 1);
+    ASSERT_EQ(portal->CreateArrivingCreature(kSoldier, &creature), 1);
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(Local().CreaturePool.GetCount(kSoldier), 1);
     EXPECT_NE(creature->Flags & kCreatureContributesToPortalLimit, 0u);
     EXPECT_EQ(creature->PortalGeneratedFromId, portal->TagId);
     EXPECT_EQ(creature->Position.x, 2 * 4096 + 6144);
     EXPECT_EQ(creature->Angle, 1024);
-    EXPECT_EQ(Local().GetCreatureTypeArrived(kSoldier), 1);
+    EXPECT_EQ(Local().HasCreatureTypeArrived(kSoldier), 1);
     // A type the world does not define makes nothing.
-    EXPECT_EQ(portal->ProducePortalCreature(99, &creature), 0);
+    EXPECT_EQ(portal->CreateArrivingCreature(99, &creature), 0);
 }
 
 TEST_F(Portal, AnAttemptWithACandidateBringsACreatureAndCountsIt)

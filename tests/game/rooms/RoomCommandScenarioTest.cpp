@@ -207,8 +207,8 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 1664850709u);
-    EXPECT_EQ(plain.records.back().Checksum, 3824375401u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1867737426044179649ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3824375593u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10653935687122884298ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

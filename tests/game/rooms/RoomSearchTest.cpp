@@ -43,8 +43,8 @@ TEST_F(RoomSearch, EachSearchMakesItsDrawsAndNoneWithoutCandidates)
         {"first border tile", [&] { return lair->FindFirstBorderTile(point); }, 1, 0},
         {"neighbour of 8", [&] { return lair->FindNeighbourTile(CFixedVector{Centre(2), Centre(2), 0}, point, 8, 1, 0); }, 1, 1},
         {"free body tile", [&] { return lair->FindFreeBodyTile(point); }, 1, 1},
-        {"nearest idle creature", [&] { return int32_t(lair->FindNearestIdleCreature(soldier)); }, 0, 0},
-        {"nearest fighter", [&] { return lair->GetNearestCreaturePoint(point, &point); }, 0, 0},
+        {"nearest idle creature", [&] { return int32_t(lair->FindNearestOutsideCreature(soldier)); }, 0, 0},
+        {"nearest fighter", [&] { return lair->FindNearestFighter(point, &point); }, 0, 0},
         {"one-tile room, no interior tile", [&] { return single->FindRandomTilePosition(1, 0, point, &side); }, 0, 0},
     };
     for (const Case& c : cases) {
@@ -245,16 +245,16 @@ TEST_F(RoomSearch, NearestCreaturesTieToTheFirstFoundAndSkipWorkers)
     CCreature* west = Creature(kSoldier, local, 3, 2);
     CCreature* east = Creature(kSoldier, local, 5, 2);
     ASSERT_TRUE(self && west && east);
-    EXPECT_EQ(room->FindNearestIdleCreature(self), west->TagId) << "the same distance: the first on the chain";
+    EXPECT_EQ(room->FindNearestOutsideCreature(self), west->TagId) << "the same distance: the first on the chain";
     // A creature that works in this room is passed over; one assigned to
     // another library without researching is not.
     west->RoomId = room->TagId;
-    EXPECT_EQ(room->FindNearestIdleCreature(self), east->TagId);
+    EXPECT_EQ(room->FindNearestOutsideCreature(self), east->TagId);
     west->RoomId = library->TagId;
-    EXPECT_EQ(room->FindNearestIdleCreature(self), west->TagId);
+    EXPECT_EQ(room->FindNearestOutsideCreature(self), west->TagId);
     west->RoomId = 0;
-    EXPECT_EQ(room->FindNearestIdleCreature(self), west->TagId);
-    EXPECT_NE(room->FindNearestIdleCreature(west), west->TagId) << "never the creature itself";
+    EXPECT_EQ(room->FindNearestOutsideCreature(self), west->TagId);
+    EXPECT_NE(room->FindNearestOutsideCreature(west), west->TagId) << "never the creature itself";
 }
 
 TEST_F(RoomSearch, FreePlacementTileCountsCreaturesOnInteriorTiles)

@@ -105,6 +105,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 1861406818u);
-    EXPECT_EQ(plain.records.back().Checksum, 4020580270u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1001562055400351901ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4020580462u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1890534380573555522ull);
 }

@@ -183,6 +183,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 2044073180u);
-    EXPECT_EQ(plain.records.back().Checksum, 4203798602u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4946721756478154577ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4203798794u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3932682747667841653ull);
 }

@@ -218,7 +218,7 @@ TEST_F(CommandHandlers, DroppingNeedsAThingInTheHandAndAPlaceOnTheMapOrALiveThin
     EXPECT_EQ(Execute(61, local, -1, -1, 0), 1);
     Local().MaxNumberOfThingsInHand = 4;
     object->Health = 10;   // a thing with no health left is dead: no hand takes it
-    ASSERT_TRUE(Local().PutThingInHand(1, object->TagId));
+    ASSERT_TRUE(Local().AddThingToHand(1, object->TagId));
     EXPECT_EQ(Execute(61, local, -1, -1, 0), 0) << "off the map and onto no thing";
     EXPECT_EQ(Execute(61, local, -1, -1, 4093), 0) << "a dead tag is no thing";
     EXPECT_EQ(Execute(61, local, -1, -1, object->TagId), 1) << "onto a live thing";

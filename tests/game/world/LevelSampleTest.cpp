@@ -63,7 +63,7 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003c460u;
 // creatures, the portal and graveyard types and floors, the ten rooms, and
 // the two furnished hearts: their objects, their health and the starting
 // money stored as their gold.
-constexpr uint32_t kSampleWorldChecksum = 0xc0dae4abu;
+constexpr uint32_t kSampleWorldChecksum = 0xc0dae56bu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -354,11 +354,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b043u, 0xf51063123662b26eull, 1};
-    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d48eu, 0xfbcd2afb63c29824ull, 1};
+    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b103u, 0x567c2e9076dfacfbull, 1};
+    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d54eu, 0xa59856ca54b98ea3ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x435115721e8126f2ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x65875b07c5c8ae78ull);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

@@ -448,8 +448,8 @@ TEST(RuleReachScenario, Arena1FightersBackOffForAFearTimeAndComeBack)
     EXPECT_EQ(plain.seen.at("turns backing off with a time"), 5625);
     // Golden values: they move when a fear, fight or back-off rule moves.
     EXPECT_EQ(plain.records.back().Seed, 1592701731u);
-    EXPECT_EQ(plain.records.back().Checksum, 3784600955u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12522620992585286489ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3784601227u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14700282036890603783ull);
 }
 
 TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
@@ -472,8 +472,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 4241000641u);
-    EXPECT_EQ(plain.records.back().Checksum, 2104848320u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11667050010765252475ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2104848512u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13674553318690407153ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -491,8 +491,8 @@ TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
     // Golden values: they move when the trigger walk, its place in the
     // turn or a creature it makes moves.
     EXPECT_EQ(plain.records.back().Seed, 3335051135u);
-    EXPECT_EQ(plain.records.back().Checksum, 1312265982u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16607163994491782856ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1312266254u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11345695079756750928ull);
 }
 
 TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
@@ -520,6 +520,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 4022729606u);
-    EXPECT_EQ(plain.records.back().Checksum, 1887535685u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6435941917862314361ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1887535877u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 309770718907580994ull);
 }

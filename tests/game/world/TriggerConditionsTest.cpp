@@ -317,10 +317,16 @@ TEST_F(TriggerConditions, Types27And28DoorsAndTrapsAndBlueprints)
     EXPECT_TRUE(Local(28, D(3, 0), 2));
     EXPECT_TRUE(Local(28, D(3, 0, 8), 1));
     EXPECT_TRUE(Local(28, D(3, 0, 24), 1));    // bit 3 first
+    // The counts by type walk the player's door and trap lists.
+    EXPECT_EQ(Player(local).GetNumberOfDoorsOfType(2), 3);
+    EXPECT_EQ(Player(local).GetNumberOfDoorsOfType(3), 0);
+    EXPECT_EQ(Player(local).GetNumberOfTrapsOfType(3), 2);
+    EXPECT_EQ(Player(local).GetNumberOfTrapsOfType(2), 0);
+    EXPECT_EQ(Player(enemy).GetNumberOfTrapsOfType(3), 0);
     // By type: a boulder trap type also counts the player's boulders.
-    EXPECT_TRUE(Local(28, D(3, 3), Player(local).CountTrapsOfType(3) + 2));
+    EXPECT_TRUE(Local(28, D(3, 3), Player(local).GetNumberOfTrapsOfType(3) + 2));
     world->TrapTypes.Records[0].Kind = 0;
-    EXPECT_TRUE(Local(28, D(3, 3), Player(local).CountTrapsOfType(3)));
+    EXPECT_TRUE(Local(28, D(3, 3), Player(local).GetNumberOfTrapsOfType(3)));
     for (CThing* thing : owned)
         RemoveFromTagList(Player(local).ThingsOwnedList[thing->Type], thing, &CThing::PlayerNode);
 }

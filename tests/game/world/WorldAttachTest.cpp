@@ -195,3 +195,20 @@ TEST(WorldAttach, WindowHandlerPausesAndRestartsSoundsUntilDetach)
     GetDisplay().CallMessageHandlers(1);
     EXPECT_EQ(sound.commands.size(), 3u) << "the handler is gone";
 }
+
+TEST(WorldAttach, AWorldAttachedAgainWithoutADetachKeepsOneWindowHandler)
+{
+    RecordingSound sound;
+    SoundSystemGuard guard(&sound);
+    {
+        ScenarioDriver driver;
+        ASSERT_TRUE(driver.Attach());
+        ASSERT_TRUE(driver.Attach());
+        GetDisplay().CallMessageHandlers(1);
+        EXPECT_EQ(sound.commands, (std::vector<int32_t>{int32_t(QvSysCommand::Kind::PauseAll)}));
+    }
+    // After the detach no handler is left to be called on the world that is gone.
+    sound.commands.clear();
+    GetDisplay().CallMessageHandlers(1);
+    EXPECT_EQ(std::count(sound.commands.begin(), sound.commands.end(), int32_t(QvSysCommand::Kind::PauseAll)), 0);
+}
