@@ -19,6 +19,7 @@
 #include "library/CommandList.h"
 #include "library/FilePath.h"
 #include "library/gfx/InputEvents.h"
+#include "library/gfx/Surface.h"
 #include "library/gfx/TextRender.h"
 
 class CCamera;
@@ -557,11 +558,6 @@ public:
     int32_t MinimapClicked = 0;
     char16_t GuiTextBuffer[kTextBitmapWideLimit] = {};
     uint16_t InfoThingTag = 0;           // 4096 unrevealed tile; row + column + 1 a plain tile
-    uint16_t TooltipThingTag = 0;        // InfoThingTag when the tooltip source was chosen
-    int32_t TooltipPendingId = 0;        // text ids; -1 the pointed thing's help
-    int32_t TooltipCurrentId = 0;
-    CButton* TooltipSourceGadget = nullptr;
-    int32_t TooltipForced = 0;
     uint32_t TooltipShowTime = 0;        // ms
     int32_t TooltipFollowsGadget = 0;
     int32_t InfoLineScroll = 0;          // pixels
@@ -572,8 +568,6 @@ public:
     QvPoint ViewEdgePolygon[kViewEdgeCorners + 1] = {};   // screen pixels, closed
     int32_t LastHeartHealth = 0;
     uint8_t PossessionSelection = 0;     // bit 0 melee; else bits 3-7 the slot (3 the group action)
-    uint32_t TimedBarStart = 0;          // ms of the timer
-    uint32_t TimedBarEnd = 0;            // 0 none
     uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
@@ -586,6 +580,7 @@ public:
     // The background picture the GUI set-up loads (128 x 128, 24-bit);
     // none, or one of another size or format, shows black.
     const QvSurface* MinimapBackground = nullptr;
+    QvSurface MinimapBackgroundSurface;     // "Gui\Map\Map-bg.png", 24-bit, owned by the GUI set-up
     // The file manager LoadPngToSurface reads (none: the front end's files).
     CFileManager* PngFiles = nullptr;
     char MinimapErrorText[512] = {};     // failure texts nothing displays

@@ -166,6 +166,10 @@ void CDefaultPlayerInterface::CreateGuiObjects()
     CreaturePanelMode = 0;
     // 3. Sprite sets (the icon sets are the panel's own loads).
     LoadGuiSpriteSet();
+    // 4. The minimap's background; a missing one leaves the disc black.
+    MinimapBackgroundSurface.Free();
+    LoadPngToSurface("Gui\\Map\\Map-bg.png", MinimapBackgroundSurface, &PixelFormatRGB888);
+    MinimapBackground = MinimapBackgroundSurface.data ? &MinimapBackgroundSurface : nullptr;
     // 5. Minimap reset: display state only (neither saved nor checksummed).
     MinimapClicked = 0;
     MinimapZoom = -1;
@@ -235,6 +239,8 @@ void CDefaultPlayerInterface::DestroyGuiObjects()
         FreeGuiSprites(GuiSprites);
         GuiSprites = nullptr;
     }
+    MinimapBackground = nullptr;
+    MinimapBackgroundSurface.Free();
     for (TextBitmap& bitmap : GuiTexts)
         FreeTextBitmap(bitmap);
     PanelBandVisible = 0;
@@ -324,7 +330,10 @@ void CDefaultPlayerInterface::DrawGuiWindows()
     Gui.Draw(this);
 }
 
-void CDefaultPlayerInterface::DrawMinimapPass() {}
+void CDefaultPlayerInterface::DrawMinimapPass()
+{
+    DrawMinimap();
+}
 
 void CDefaultPlayerInterface::DrawGuiText(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer)
 {

@@ -566,7 +566,7 @@ void DrawInfoLine(CButton* gadget, void* owner)
 
 void CDefaultPlayerInterface::DrawTooltipPass()
 {
-    // The tooltip source is chosen by the information windows' part.
+    SelectTooltipSource(InfoThingTag);
     DrawTooltip();
 }
 
