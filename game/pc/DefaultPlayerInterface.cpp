@@ -128,6 +128,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     console.NewLine();
     // 5. The GUI (fonts and set-up come with their own parts), the cursors.
     Gui.CreateFromTable(GetInGameWindowTable(), this);
+    CreateGuiObjects();
     GuiBuilt = 1;
     m_built |= kStepGui;
     CursorImagesLoaded = 0;
@@ -194,6 +195,7 @@ void CDefaultPlayerInterface::ReleaseAll()
         engine->HighlightStyle = 0;
     }
     if (m_built & kStepGui) {
+        DestroyGuiObjects();
         Gui.DeleteGadgets();
         GuiBuilt = 0;
     }
@@ -312,6 +314,7 @@ int32_t CDefaultPlayerInterface::RebuildGui()
 int32_t CDefaultPlayerInterface::DestroyGui()
 {
     if (GuiBuilt) {
+        DestroyGuiObjects();
         Gui.DeleteGadgets();
         GuiBuilt = 0;
     }
@@ -322,6 +325,7 @@ int32_t CDefaultPlayerInterface::CreateGui()
 {
     if (!GuiBuilt) {
         Gui.CreateFromTable(GetInGameWindowTable(), this);
+        CreateGuiObjects();
         Gui.Update(this);
         GuiBuilt = 1;
     }

@@ -19,10 +19,13 @@
 #include "library/CommandList.h"
 #include "library/FilePath.h"
 #include "library/gfx/InputEvents.h"
+#include "library/gfx/Surface.h"
+#include "library/gfx/TextRender.h"
 
 class CCamera;
 class CFileManager;
 class CCreature;
+class CObject;
 struct CFixedVector;
 struct GuiSpriteSet;
 class CPlayer;
@@ -238,6 +241,114 @@ public:
     void UpdateImeCandidateWindow();
 
     // --- GUI set-up and frame pass, information line, head-up indicators, possession display ---
+    static constexpr int32_t kObjectiveArrowCount = 6;
+    static constexpr int32_t kViewEdgeCorners = 6;
+    // An arrow at the edge of the view toward an off-screen objective.
+    struct ObjectiveArrow {
+        int32_t TargetX = 0;        // world units
+        int32_t TargetY = 0;
+        int32_t TargetZ = 4096;
+        int32_t ScreenX = 0;        // the arrow's corner, pixels
+        int32_t ScreenY = 0;
+        uint16_t Angle = 0;         // 2048 a turn
+        int32_t Sprite = 165;
+    };
+    // The possession display's layout in screen pixels.
+    struct PossessionLayout {
+        QvPoint B, T, A;
+        int32_t X1 = 0, X2 = 0, L = 0;
+        int32_t g = 0, iw = 0, ih = 0, d = 0;
+        int32_t gy = 0, hy = 0;
+        int32_t ms = 0, kw = 0, kh = 0;
+        int32_t pw = 0, ph = 0, qx = 0, qy = 0;
+        int32_t gh = 0;
+    };
+    // What the GUI needs besides its windows: sprite sets, the seventeen
+    // text bitmaps and their first texts, panel state. Runs after the GUI
+    // manager is built; DestroyGuiObjects frees what it made (each part only
+    // when present), so both may run any number of times.
+    void CreateGuiObjects();
+    void DestroyGuiObjects();
+    // The frame's GUI pass over the 3-D view (inside the engine's 2-D pass).
+    void DrawGui();
+    // The GUI pass, skipped while the full-screen map shows.
+    void Draw() override;
+    void DrawPanelBand();
+    void DrawCameraNoGoIcon();
+    // Advances the four panel sparkles one frame (the interface's own seed).
+    void AdvanceSparkles();
+    // The creature type heading the creature page: the first type, in the
+    // world's order, with type flag bits 0 and 7; the id reached after
+    // stepping past every type when none has both.
+    uint8_t FindLeadCreatureTypeId();
+    // The named text bitmap, or none for a name that is not one of them.
+    TextBitmap* FindGuiText(const char* name);
+    // Queues a text bitmap's tiles at a screen point, layer given.
+    void DrawGuiText(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer);
+    // The parts of the frame pass; a test records their order through
+    // these. The information line is window 53's, drawn with the windows.
+    virtual void DrawGuiWindows();
+    virtual void DrawTooltipPass();
+    // Ends by drawing the heart indicator at (0, 3).
+    virtual void DrawManaPanel();
+    virtual void DrawHeartIndicator(int32_t x, int32_t y);
+    virtual void DrawObjectiveArrows();
+    virtual void DrawMinimapPass();
+    virtual void DrawNorthPointer();
+    virtual void DrawPossessionDisplay();
+    // Objective arrows: rebuilt once an update from the level objectives
+    // that lie outside the view; a click on one (event 241) moves the view.
+    void UpdateObjectiveArrows();
+    int32_t ClickObjectiveArrow(int32_t x, int32_t y, int32_t event, int32_t enabled);
+    int32_t IsOverObjectiveArrow(int32_t x, int32_t y) const;
+    // Places an arrow for a target projected at (tx, ty) (pixels); 0 when
+    // the segment from the view's centre meets no edge of the polygon.
+    int32_t PlaceObjectiveArrow(ObjectiveArrow& arrow, int32_t tx, int32_t ty) const;
+    void BuildViewEdgePolygon();
+    // 1 when segment a0-a1 and segment b0-b1 cross strictly, with the
+    // crossing in 1/256 pixel.
+    static int32_t IntersectSegments(const QvPoint& a0, const QvPoint& a1, const QvPoint& b0, const QvPoint& b1,
+                                     QvPoint& crossing);
+    // The possession display's layout for the current screen size.
+    PossessionLayout ComputePossessionLayout() const;
+    // The health fill's width: the bar length L less d, by the health's
+    // share of the maximum; 0 for a maximum of 0 or no health.
+    static int32_t PossessionHealthFill(int32_t health, int32_t maximum, int32_t length, int32_t d);
+    // The timed bar's fill width at now, or -1 when no bar shows (no end,
+    // the end reached, or a span of 0 or less).
+    static int32_t TimedBarFill(uint32_t now, uint32_t start, uint32_t end, int32_t iw, int32_t ih);
+    // Sprite set allocation (a test may refuse it).
+    virtual int32_t LoadGuiSpriteSet();
+    // Information line and tooltips. The builders write GuiTextBuffer
+    // (at most 511 characters and a NUL) and answer 1 when there is text.
+    int32_t BuildPointedThingName();
+    int32_t BuildPointedThingHelp();
+    int32_t BuildPanelItemInfo();
+    int32_t BuildGadgetHelp(const CButton* gadget);
+    int32_t BuildPanelItemHelp(int32_t kind, int32_t index, int32_t tooltipId);
+    uint32_t GetTooltipColour();
+    // The last heart object (type 13) in the local player's heart rooms
+    // (type 5), or none.
+    CObject* FindHeartObject() const;
+    void DrawTooltip();
+    // The information line's scroll for a text of textWidth pixels in a
+    // line of lineWidth pixels: one pixel a frame, turning at both ends.
+    static void StepInfoLineScroll(int32_t textWidth, int32_t lineWidth, int32_t& scroll, int32_t& direction);
+    // The tooltip's top-left for a text of (width, height) pixels next to
+    // the pointer on a screen of (screenWidth, screenHeight).
+    static QvPoint PlaceTooltip(const QvPoint& pointer, int32_t width, int32_t height, int32_t overGui,
+                                int32_t screenWidth, int32_t screenHeight);
+    // Draws the inline icon of rendered texts at the text position plus the
+    // screen point of the bitmap being rendered (InlineOrigin).
+    class CTextIconDraw : public QvFontRenderCallback {
+    public:
+        ~CTextIconDraw() override = default;
+        int DrawInlineItem(uint8_t itemId, QvSurface* target, const QvRect& position, QvRect& advanceBox,
+                           QvRect& inkBox) override;
+        int MeasureInlineItem(uint8_t itemId, QvSurface* target, const QvRect& position, QvRect& advanceBox) override;
+        CDefaultPlayerInterface* Owner = nullptr;
+        QvPoint InlineOrigin;
+    };
 
     // --- Minimap, message tabs and information windows ---
     // The colour table from "GUI\map\MapColours.png" (once at attach).
@@ -431,6 +542,33 @@ public:
     int32_t InputMethodTried = 0;        // an attach was tried for the running text entry
 
     // GUI set-up and head-up state.
+    static constexpr int32_t kGuiTextCount = 17;
+    TextBitmap GuiTexts[kGuiTextCount];  // in creation order (see GuiSetup.cpp)
+    uint8_t PanelBandVisible = 0;
+    int32_t GuiObjectsBuilt = 0;
+    int32_t LastFightParty = -1;         // last-shown fighting party
+    int32_t OptionsPageWord = 0;         // the second options-menu word (OptionsOpen the first)
+    uint8_t OptionsByte = 0;
+    int32_t AllyWindowOpen = 0;
+    int32_t AllyPending = 0;
+    int32_t ReaperWords[2] = {};         // read by the reaper-talisman window
+    uint8_t ReaperByte = 0;
+    int32_t GuiSpareWord = 0;
+    int32_t PossessionWords[6] = {};
+    int32_t MinimapClicked = 0;
+    char16_t GuiTextBuffer[kTextBitmapWideLimit] = {};
+    uint16_t InfoThingTag = 0;           // 4096 unrevealed tile; row + column + 1 a plain tile
+    uint32_t TooltipShowTime = 0;        // ms
+    int32_t TooltipFollowsGadget = 0;
+    int32_t InfoLineScroll = 0;          // pixels
+    int32_t InfoLineScrollDirection = 1;
+    CTextIconDraw TextIconDraw;
+    ObjectiveArrow ObjectiveArrows[kObjectiveArrowCount] = {};
+    int32_t ObjectiveArrowCount = 0;
+    QvPoint ViewEdgePolygon[kViewEdgeCorners + 1] = {};   // screen pixels, closed
+    int32_t LastHeartHealth = 0;
+    uint8_t PossessionSelection = 0;     // bit 0 melee; else bits 3-7 the slot (3 the group action)
+    uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
     int32_t ClickPending = 0;
@@ -442,6 +580,7 @@ public:
     // The background picture the GUI set-up loads (128 x 128, 24-bit);
     // none, or one of another size or format, shows black.
     const QvSurface* MinimapBackground = nullptr;
+    QvSurface MinimapBackgroundSurface;     // "Gui\Map\Map-bg.png", 24-bit, owned by the GUI set-up
     // The file manager LoadPngToSurface reads (none: the front end's files).
     CFileManager* PngFiles = nullptr;
     char MinimapErrorText[512] = {};     // failure texts nothing displays

@@ -17,15 +17,7 @@ namespace {
 // Panel and interface drawing: sprite buttons, tabs, frames, sliders, scroll bars and list rows.
 void OnListRowFrame(CButton*, void*) {}
 
-// Pointer information line.
-void DrawInfoLine(CButton*, void*) {}
-
-// GUI set-up: creature portraits, query button, options menu switch and confirmation page.
-void DrawCreaturePortraitWindow(CWindow*, void*) {}
-void OnConfirmNo(int32_t, int32_t, void*) {}
-void OnConfirmPageOpen(int32_t, int32_t, void*) {}
-void OnConfirmYes(int32_t, int32_t, void*) {}
-void OnQueryButtonPress(int32_t, int32_t, void*) {}
+// Options menu switch.
 void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 
 

@@ -8,12 +8,14 @@
 #include <cstdio>
 
 #include "engine/EngineInterface.h"
+#include "engine/EngineResources.h"
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/GuiSprites.h"
 #include "game/gui/Sliders.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/ControlPanelInternal.h"
 #include "game/pc/DefaultPlayerInterface.h"
+#include "game/pc/PieSector.h"
 #include "game/pc/InGameCallbacks.h"
 #include "game/players/ManufactureList.h"
 #include "game/players/Player.h"
@@ -103,6 +105,20 @@ void DrawSparkles(CDefaultPlayerInterface& face, const QvRect& rect, bool large)
         const int32_t y = rect.top + sparkle[2] % boxHeight;
         face.DrawPanelSprite(*sprite, VirtualRect(x, y, 32, 32), kWhite, 0, 1);
     }
+}
+
+// A pie of an icon's own texture over a virtual rectangle, from 3 pi less
+// the share of percent of a turn to 3 pi, at a depth (0..1).
+void ChargePie(CDefaultPlayerInterface& face, const ResourceReference& icon, const QvRect& rect, int32_t percent,
+               float depth)
+{
+    constexpr float kPi = 3.14159265f;
+    QvRect screen;
+    face.Gui.VirtualToScreenRect(screen, rect);
+    const float share = 2.0f * kPi * float(percent) / 100.0f;
+    static const float kWhiteTint[3] = {1.0f, 1.0f, 1.0f};
+    DrawPieSector(float(screen.left), float(screen.top), float(screen.right - screen.left), 3.0f * kPi - share,
+                  3.0f * kPi, depth, GetEngineTextureIndex(icon.Handle), kWhiteTint, 0);
 }
 
 // The flash of cells and tabs: the phase of the timer, sample 826 on the
@@ -448,7 +464,9 @@ void DrawPanelItem(CButton* gadget, void* owner)
                            EventNames(*face, index > face->DoorsListed ? 4 : 3, type));
     if (gadget->Enabled == 1) {
         if (charge < 100) {
-            // Charging: the icon grey; its pie is the head-up pie routine's.
+            // Charging: the charged share as a pie of the icon, over the
+            // icon in grey.
+            ChargePie(*face, *sprite, rect, charge, 0.7f);
             face->DrawPanelSprite(*sprite, rect, kChargingGrey, 0, 8);
         } else {
             const uint8_t* colour = !affordable && !special ? kInactiveGrey : kWhite;
@@ -458,6 +476,7 @@ void DrawPanelItem(CButton* gadget, void* owner)
             if (pressed) {
                 drawn.Set(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
             } else if (manufactured && player->GetManufactureProgressPercent() > 0) {
+                ChargePie(*face, *sprite, rect, player->GetManufactureProgressPercent(), 0.6f);
                 colour = kManufacturePurple;
             } else if (noWorkshop) {
                 colour = kNoWorkshopGrey;

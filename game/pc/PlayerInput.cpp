@@ -287,6 +287,8 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
             (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated))) {
             if (GuiBuilt)
                 Gui.Update(this);
+            if (pass == 0)
+                UpdateObjectiveArrows();
             if (ChatOpenDeferred && !IsKeyDown(0)) {
                 ChatOpenDeferred = 0;
                 ChatEntryOpen = 1;
@@ -846,6 +848,8 @@ void CDefaultPlayerInterface::OnMouseButton(uint32_t button, uint32_t pressed, i
     const int32_t mode = CameraMode();
     if (mode != kCameraModeMap && GuiEnabled && (mode != 2 || OptionsOpen) && !DragFlag && GuiBuilt &&
         Gui.MouseButtonEvent(x, y, int32_t(button), pressed ? 1 : 0))
+        return;
+    if (pressed && ClickObjectiveArrow(x, y, int32_t(button), GuiEnabled))
         return;
     if (GameManager && GameManager->Paused)
         return;

@@ -16,6 +16,7 @@
 
 #include "fixtures/InjectedPointer.h"
 #include "game/bridge/Camera.h"
+#include "game/gui/GuiSprites.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/NetworkSession.h"
 #include "game/players/Player.h"
@@ -233,12 +234,23 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
     EXPECT_EQ(ui.MinimapColours[0], 0xFF);
     EXPECT_EQ(ui.MinimapColours[kMinimapColourBytes - 1], 0xFF);
     EXPECT_EQ(ui.MapTexture, 77u);
-    EXPECT_EQ(engine.resources, std::vector<std::string>{"map_texture#9"});
-    // 640 x 60: five tiles across, two down.
-    ASSERT_EQ(engine.textures.size(), 10u);
-    EXPECT_EQ(engine.textures[0], "FollowPathSubtitleTextBuffer Page0_0");
-    EXPECT_EQ(engine.textures[9], "FollowPathSubtitleTextBuffer Page4_1");
-    EXPECT_EQ(engine.sizes[0], "128x32/257");
+    // The GUI set-up's sprite rows in table order, then the map texture.
+    std::vector<std::string> loaded;
+    for (int32_t i = 0; i < kGuiSpriteCount; ++i)
+        if (GetGuiSpriteRows()[i].Kind != 0)
+            loaded.push_back(std::string(GetGuiSpriteRows()[i].Name) + "#" +
+                             std::to_string(GetGuiSpriteRows()[i].Kind));
+    loaded.push_back("map_texture#9");
+    EXPECT_EQ(engine.resources, loaded);
+    // The GUI's seventeen text bitmaps first, then the subtitle's 640 x 60:
+    // five tiles across, two down.
+    ASSERT_GE(engine.textures.size(), 10u);
+    EXPECT_EQ(engine.textures[0], "KingOfTheHill Page0_0");
+    const size_t subtitle = engine.textures.size() - 10;
+    EXPECT_EQ(engine.textures[subtitle], "FollowPathSubtitleTextBuffer Page0_0");
+    EXPECT_EQ(engine.textures[subtitle + 9], "FollowPathSubtitleTextBuffer Page4_1");
+    EXPECT_EQ(engine.sizes[subtitle], "128x32/257");
+    EXPECT_EQ(ui.GuiObjectsBuilt, 1);
     // The GUI's gadget banks come first; the interface's three last.
     ASSERT_GE(sound.banks.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(sound.banks.end() - 3, sound.banks.end()),
@@ -255,6 +267,8 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
     EXPECT_EQ(ui.MinimapColours, nullptr);
     EXPECT_EQ(ui.Subtitle.Valid, 0);
     EXPECT_EQ(ui.GuiBuilt, 0);
+    EXPECT_EQ(ui.GuiObjectsBuilt, 0);
+    EXPECT_EQ(ui.GuiSprites, nullptr);
     // The parchment, music and speech banks are flushed, one command each.
     const int32_t flush = int32_t(QvSysCommand::Kind::FlushCatagory);
     EXPECT_EQ(std::count(sound.commands.begin(), sound.commands.end(), flush), 3);
@@ -422,6 +436,8 @@ TEST_F(PcInterfaceTest, GuiKeyTogglesTheGuiAndTheViewport)
 {
     AttachUi();
     ASSERT_EQ(ui.GuiEnabled, 1);
+    // The GUI set-up placed the panel's view first.
+    engine.viewports.clear();
     Press(34);  // G
     Drain();
     EXPECT_EQ(ui.GuiEnabled, 0);
@@ -521,6 +537,8 @@ TEST_F(PcInterfaceTest, HeldKeysScrollZoomAndTurnTheCameraByStepsAndTime)
 TEST_F(PcInterfaceTest, MouseLookArmsOnTheFirstFrameAndThenTurnsByTheMovement)
 {
     AttachUi();
+    // Opening the panel at set-up brought the pointer to its button.
+    MoveTo(320, 240);
     Keys({{45, true}});  // X
     Drain();
     ui.ProcessInput(1);

@@ -168,6 +168,9 @@ protected:
         local = world->GetLocalPlayerId();
         player = world->GetPlayer(local);
         ASSERT_NE(player, nullptr);
+        // The GUI's set-up opened the panel, which brings the pointer to
+        // its button; the tests point at the map.
+        ASSERT_TRUE(fixtures::MovePointerTo(320, 200));
         // The first frame moves no clock; from here each frame is a turn.
         driver->RunFrame();
         Ring();
