@@ -363,8 +363,11 @@ void CDefaultPlayerInterface::UpdateInGameWindows()
         return;
     ShownRoomCount = rooms;
     ShownItemCount = items;
-    // The pages' cells are made when the GUI is built.
-    RebuildGui();
+    // The pages' cells cover every type (they are made once per GUI build);
+    // a changed count only lays the open pages out again. A whole GUI
+    // rebuild here would end the player's tool and move the pointer to the
+    // panel's button each time something became available.
+    LayoutPanel();
 }
 
 void CDefaultPlayerInterface::UpdateImeCandidateWindow()

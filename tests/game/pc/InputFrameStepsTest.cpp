@@ -177,7 +177,7 @@ TEST_F(InputFrameStepsTest, TheAbilityHoldRunsItsAbilityOnceWhenItEnds)
     }
 }
 
-TEST_F(InputFrameStepsTest, AChangedPanelCountIsStoredAndRebuildsTheGui)
+TEST_F(InputFrameStepsTest, AChangedPanelCountIsStoredAndLaysThePanelOutAgain)
 {
     commandtest::GameModeGuard mode(1);
     OpenGrid(4, 4);
@@ -192,17 +192,19 @@ TEST_F(InputFrameStepsTest, AChangedPanelCountIsStoredAndRebuildsTheGui)
     ui.ProcessInput(1);
     EXPECT_EQ(ui.ToolState, 3) << "equal counts leave the GUI alone";
 
-    // A count that differs: stored, and the rebuilt GUI starts with the hand.
+    // A count that differs: stored, and the panel laid out again; the GUI
+    // and the player's tool stay.
+    const uint32_t textures = engine.made;   // a GUI build makes its text bitmaps' textures
     ui.ShownRoomCount = uint8_t(rooms + 1);
     ui.ProcessInput(1);
     EXPECT_EQ(ui.ShownRoomCount, rooms);
-    EXPECT_EQ(ui.ToolState, 0);
+    EXPECT_EQ(ui.ToolState, 3);
     EXPECT_EQ(ui.GuiBuilt, 1);
-    ui.ToolState = 3;
+    EXPECT_EQ(engine.made, textures);
     ui.ShownItemCount = uint8_t(items + 2);
     ui.ProcessInput(1);
     EXPECT_EQ(ui.ShownItemCount, items);
-    EXPECT_EQ(ui.ToolState, 0);
+    EXPECT_EQ(ui.ToolState, 3);
     // Outside the main views the panel is not counted.
     ui.ShownItemCount = uint8_t(items + 2);
     engine.camera.Mode = 7;
