@@ -118,6 +118,12 @@ TEST(PlayerInputXvfbTest, KeysAndButtonsInTheRealWindowReachTheInterface)
     manager.World = &world;
     CDefaultPlayerInterface ui;
     ASSERT_EQ(manager.AttachPlayerInterface(&ui, world.player.TagId), 1);
+    // Opening the panel at the GUI's set-up brought the input's pointer to
+    // the panel's button; the real pointer stayed where it was, so the two
+    // are put together again before the real pointer moves.
+    SetMousePosition(&centre);
+    for (int i = 0; i < 10; ++i)
+        PumpMessages();
 
     std::vector<PlayerCommand> ring;
     // Frames until condition holds (20 s at most); the ring's commands kept.
