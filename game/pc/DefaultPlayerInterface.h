@@ -397,6 +397,20 @@ public:
     // tile): picks the text the tooltip window shows next.
     void SelectTooltipSource(uint16_t infoThingTag);
 
+    // --- Options menu and pages: settings, key bindings, camera slots ---
+
+    // --- Load and save pages ---
+
+    // --- Ally window, chat line, event dialog, talisman, alerts, script buttons, status boxes, won-level dialog ---
+
+    // --- Interface drawing over the view: chat lines, player list, level-end texts, tool icon, hand ---
+
+    // --- Full-screen map ---
+
+    // --- Possession controls and attack overlays ---
+
+    // --- Reward tablets, alert tablets and the input method ---
+
 
 
     // --- State (presentation only: never saved or checksummed) ---
@@ -613,6 +627,20 @@ public:
     int32_t TooltipForced = 0;
     int32_t TooltipForcedId = 0;
     uint16_t TooltipThingTag = 0;
+
+    // Options menu and pages state.
+
+    // Load and save pages state.
+
+    // Ally window, chat line, event dialog, talisman, alert and status box state.
+
+    // Interface drawing state.
+
+    // Full-screen map state.
+
+    // Possession controls and attack overlay state.
+
+    // Reward tablet and input method state.
 
 
 
