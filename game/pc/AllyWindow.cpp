@@ -50,6 +50,8 @@ constexpr int32_t kRowStateWidth = 200;        // the row state's hit box, virtu
 constexpr int32_t kRowStateHeight = 80;
 constexpr int32_t kChatTextLeft = 80;          // virtual units
 constexpr int32_t kCompositionRoom = 64;       // characters of text and composition together
+constexpr int32_t kChatLineRoom = 192;         // the composed line, its terminator included
+static_assert(kGuiTextCapacity - 1 + kCompositionRoom < kChatLineRoom);
 constexpr uint32_t kLabelColour = 0xFFFFFFu;
 constexpr uint32_t kLabelLayout = 0x11;        // left, top
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
@@ -421,6 +423,19 @@ void CDefaultPlayerInterface::SetChatEntryOpen(int32_t open)
     ChatEntryOpen = 0;
 }
 
+int32_t CDefaultPlayerInterface::ComposeChatLine(char16_t* out, const char16_t* typed, const char16_t* composition)
+{
+    int32_t length = 0;
+    for (; typed && typed[length] && length < kGuiTextCapacity - 1; ++length)
+        out[length] = typed[length];
+    // The room left of 64 characters; a longer text leaves none.
+    int32_t room = kCompositionRoom - length;
+    for (int32_t i = 0; composition && room > 0 && composition[i]; ++i, --room)
+        out[length++] = composition[i];
+    out[length] = 0;
+    return length;
+}
+
 void CDefaultPlayerInterface::DrawChatLineGadget(CButton* gadget)
 {
     // Enter and Esc end the entry, which clears the manager's any-character
@@ -437,19 +452,8 @@ void CDefaultPlayerInterface::DrawChatLineGadget(CButton* gadget)
     if (gadget->Arg3)
         DrawBar(rect.left, rect.top, rect.right, rect.bottom, 0);
     const char16_t* typed = (Gui.TextEntryActive && Gui.TextGadget == input) ? Gui.EditBuffer : input->Text;
-    char16_t line[kGuiTextCapacity + kCompositionRoom + 1] = {};
-    int32_t length = 0;
-    for (; typed[length] && length < kGuiTextCapacity; ++length)
-        line[length] = typed[length];
-    if (InputMethodAttached) {
-        // The composition fills what the text leaves of 64 characters, and
-        // nothing once the text is longer.
-        const char16_t* composition = InputMethodComposition();
-        int32_t room = kCompositionRoom - length;
-        for (int32_t i = 0; composition && room > 0 && composition[i]; ++i, --room)
-            line[length++] = composition[i];
-    }
-    line[length] = 0;
+    char16_t line[kChatLineRoom] = {};
+    ComposeChatLine(line, typed, InputMethodAttached ? InputMethodComposition() : nullptr);
     const QvFont* font = GetGlobalFont(0);
     CEngineInterface* engine = GameManager ? GameManager->Engine : nullptr;
     QvPoint left;

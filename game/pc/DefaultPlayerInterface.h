@@ -429,6 +429,11 @@ public:
     // Opens (non-zero) or closes the chat entry line of window 21.
     void SetChatEntryOpen(int32_t open);
     void DrawChatLineGadget(CButton* gadget);
+    // The chat line as shown: the typed text (at most 127 characters), then
+    // as much of the composition as fits within 64 characters of the two
+    // together (none once the text is longer). out holds 192 characters;
+    // answers the length.
+    static int32_t ComposeChatLine(char16_t* out, const char16_t* typed, const char16_t* composition);
     void ChatLineCommit();
     // Window 40 for a hand or query event: its mode (value; 0 hides it),
     // the event's kind and thing tag.
