@@ -396,13 +396,15 @@ void DrawAllyRowGem(CButton* gadget, void* owner)
 
 void CDefaultPlayerInterface::SetChatEntryOpen(int32_t open)
 {
-    CTextInput* input = GuiBuilt || Gui.FirstWindow() ? ChatInput(Gui) : nullptr;
+    CTextInput* input = ChatInput(Gui);
     if (open) {
-        Gui.SetText(u"");
-        Gui.TextEntryActive = 1;
-        Gui.ModalTextEntry = 1;
-        Gui.AllowAnyCharacter = 1;
+        // Without the GUI there is no line to type into: the manager's
+        // entry is left alone, or it would run with no field to end it.
         if (input) {
+            Gui.SetText(u"");
+            Gui.TextEntryActive = 1;
+            Gui.ModalTextEntry = 1;
+            Gui.AllowAnyCharacter = 1;
             Gui.TextGadget = input;
             Gui.ActiveGadget = input;
             input->Enabled = 1;
@@ -412,12 +414,15 @@ void CDefaultPlayerInterface::SetChatEntryOpen(int32_t open)
         ChatEntryOpen = 1;
         return;
     }
-    // A chat entry still running (closed by the key step's Esc) ends with
-    // it; another field's entry is left alone.
-    if (input && Gui.TextGadget == input && Gui.TextEntryActive)
-        Gui.EndEntry();
-    Gui.ModalTextEntry = 0;
-    Gui.AllowAnyCharacter = 0;
+    // Only the chat's own entry is ended (the key step's Esc release may
+    // come first): another field's modal entry, a saved game's name, keeps
+    // its file-name filter.
+    if (input && Gui.TextGadget == input) {
+        if (Gui.TextEntryActive)
+            Gui.EndEntry();
+        Gui.ModalTextEntry = 0;
+        Gui.AllowAnyCharacter = 0;
+    }
     if (input)
         input->Enabled = 0;
     ChatEntryOpen = 0;
@@ -438,6 +443,10 @@ int32_t CDefaultPlayerInterface::ComposeChatLine(char16_t* out, const char16_t* 
 
 void CDefaultPlayerInterface::DrawChatLineGadget(CButton* gadget)
 {
+    // The line shows only while a chat is typed; the window's drawing
+    // calls it every frame.
+    if (!ChatEntryOpen)
+        return;
     // Enter and Esc end the entry, which clears the manager's any-character
     // word.
     if (!Gui.AllowAnyCharacter) {

@@ -444,6 +444,32 @@ TEST_F(MultiplayerWindowsTest, EscapeEndsTheEntryAndTheLinesDrawingClosesIt)
     EXPECT_EQ(face->Gui.ModalTextEntry, 0);
 }
 
+TEST_F(MultiplayerWindowsTest, AClosedChatLineLeavesAnotherFieldsModalEntryAlone)
+{
+    // A saved game's name being typed: a modal entry with the file-name
+    // filter, in a field of its own.
+    CTextInput other;
+    CGuiManager& gui = face->Gui;
+    gui.TextEntryActive = 1;
+    gui.ModalTextEntry = 1;
+    gui.AllowAnyCharacter = 0;
+    gui.TextGadget = &other;
+    DrawChatLine(Gadget(21, 0), face.get());
+    face->SetChatEntryOpen(0);
+    EXPECT_EQ(gui.TextEntryActive, 1);
+    EXPECT_EQ(gui.ModalTextEntry, 1);
+    EXPECT_EQ(gui.TextGadget, &other);
+    gui.EndEntry();
+    gui.TextGadget = nullptr;
+    // Without the GUI, opening the chat starts no entry of the manager's.
+    CDefaultPlayerInterface bare;
+    bare.SetChatEntryOpen(1);
+    EXPECT_EQ(bare.ChatEntryOpen, 1);
+    EXPECT_EQ(bare.Gui.IsTextEntryActive(), 0);
+    bare.SetChatEntryOpen(0);
+    EXPECT_EQ(bare.ChatEntryOpen, 0);
+}
+
 TEST_F(MultiplayerWindowsTest, TheCompositionFillsWhatTheTextLeavesOfSixtyFourCharacters)
 {
     struct Case {
