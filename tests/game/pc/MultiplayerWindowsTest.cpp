@@ -608,6 +608,36 @@ TEST_F(MultiplayerWindowsTest, TheTalismanIsReadyByTheLevelOrTheSpentSpellWhileN
     }
 }
 
+TEST_F(MultiplayerWindowsTest, TheReapersTimeShowsInWholeSecondsUpToNinetyNine)
+{
+    AddCreatureTypeForReaper();
+    ASSERT_EQ(face->LoadDigitSprites(), 1);
+    world.player.ThingsOwnedList[kThingCreature] = reaper->TagId;
+    CButton* talisman = Gadget(41, 0);
+    struct Case {
+        uint16_t turns;
+        uint32_t flags;
+        std::vector<uint32_t> digits;
+    };
+    const Case cases[] = {
+        {4 * 7 + 3, 0x20000, {7}}, {4 * 47, 0x20000, {4, 7}}, {65535, 0x20000, {9, 9}}, {400, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turns);
+        reaper->ReaperTimer = c.turns;
+        reaper->Flags2 = c.flags;
+        engine.primitives.clear();
+        DrawReaperTalisman(talisman, face.get());
+        std::vector<uint32_t> digits;
+        for (const auto& p : engine.primitives)
+            for (uint32_t d = 0; d < 10; ++d)
+                if (p.layer == 2 && face->DigitSprites[0][d].Handle == p.handle)
+                    digits.push_back(d);
+        EXPECT_EQ(digits, c.digits);
+    }
+    world.player.ThingsOwnedList[kThingCreature] = 0;
+}
+
 TEST_F(MultiplayerWindowsTest, TheTalismansTooltipFollowsItsWords)
 {
     CButton* talisman = Gadget(41, 0);
