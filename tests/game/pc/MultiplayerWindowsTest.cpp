@@ -703,6 +703,42 @@ TEST_F(MultiplayerWindowsTest, AlertButtonsFollowTheCallToArmsAndTheAlarmTraps)
     EXPECT_TRUE(Issued().empty());
 }
 
+TEST_F(MultiplayerWindowsTest, TheFightAlertGoesFromOneFightOfOursToTheNext)
+{
+    world.LocalPlayerId = world.player.TagId;
+    CCreature ours;
+    ours.Type = kThingCreature;
+    ours.PlayerId = world.player.TagId;
+    CCreature theirs;
+    theirs.Type = kThingCreature;
+    theirs.PlayerId = uint16_t(world.player.TagId + 100);
+    // Fights 2 and 5 hold a creature of ours, fight 3 only another's.
+    const struct {
+        int32_t index;
+        CCreature* member;
+        int32_t column, row;
+    } fights[] = {{2, &ours, 5, 6}, {3, &theirs, 7, 8}, {5, &ours, 9, 10}};
+    for (const auto& f : fights) {
+        world.Battles[f.index].MemberList = f.member->TagId;
+        world.Battles[f.index].MemberCount = 1;
+        world.Battles[f.index].Centre = CFixedVector{f.column * 4096 + 7, f.row * 4096 + 9, 0};
+    }
+    // Both fights share the one creature of ours here: its list link is
+    // its own, so each battle's list holds just it.
+    ours.BattleNode.Next = 0;
+    CButton* fight = Gadget(43, 0);
+    OnFightAlertFrame(fight, face.get());
+    EXPECT_EQ(fight->Enabled, 1);
+    for (int32_t press = 0; press < 3; ++press)
+        OnFightAlertRightPress(0, 0, face.get());
+    EXPECT_EQ(Issued(), (std::vector<std::string>{Command(4, (6 << 16) | 5), Command(4, (10 << 16) | 9),
+                                                  Command(4, (6 << 16) | 5)}));
+    for (const auto& f : fights) {
+        world.Battles[f.index].MemberList = 0;
+        world.Battles[f.index].MemberCount = 0;
+    }
+}
+
 TEST_F(MultiplayerWindowsTest, ScriptButtonsTellTheLevelTheirKeyAndTheViewButtonGoesToTheFlaggedPoint)
 {
     Press(&OnScriptButtonPress, Gadget(44, 2));
