@@ -206,8 +206,10 @@ protected:
         for (const CEngine2DMeshSurface* mesh : Meshes()) {
             out << "mesh z " << std::lround(mesh->Z * 100) << " colour " << std::lround(mesh->Colour.x) << ','
                 << std::lround(mesh->Colour.y) << ',' << std::lround(mesh->Colour.z) << " vertices";
+            // Quarter pixels: the trigonometry's last bits stay out of it.
             for (int32_t i = 0; i < mesh->VertexCount; ++i)
-                out << ' ' << std::lround(mesh->Vertices[i].X * 4) / 4.0 << ',' << std::lround(mesh->Vertices[i].Y * 4) / 4.0;
+                out << ' ' << std::lround(mesh->Vertices[i].X * 4) / 4.0 << ','
+                    << std::lround(mesh->Vertices[i].Y * 4) / 4.0;
             out << '\n';
         }
         return out.str();
