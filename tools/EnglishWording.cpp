@@ -310,6 +310,36 @@ const std::vector<WordingEntry> kRoomAndEndTexts = {
     {2790, "Portal: {36}% health\nPortals: {43}  Creatures it draws: {42}"},
 };
 
+// The multiplayer, alert and status windows: the ally window's headings
+// and share buttons, the talisman, the alert and level buttons, the status
+// boxes and the won-level dialog.
+const std::vector<WordingEntry> kMultiplayerWindowTexts = {
+    {58, "Alliances"},
+    {82, "Level score"},
+    {142, "The level is won. Leave it now, or stay a while in the dungeon you rule?"},
+    {262, "Allies"},
+    {1567, "Talk"},
+    {1568, "Share with the chosen keeper"},
+    {1569, "Send mana"},
+    {1570, "Send gold"},
+    {1571, "Show your map"},
+    {1613, "How much"},
+    {1644, "Look at what the level points out"},
+    {1645, "Level button"},
+    {1671, "Time left"},
+    {1672, "Kills"},
+    {1673, "King of the hill"},
+    {1681, "Slaps left"},
+    {2127, "The room to build next"},
+    {2130, "Level button"},
+    {2165, "Your creatures are fighting: right-click to look"},
+    {2235, "Reaper talisman"},
+    {2238, "Call the Reaper"},
+    {2239, "The talisman is charged: call the Reaper"},
+    {2244, "The talisman is not charged"},
+    {2907, "Standing"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -319,8 +349,8 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
     return merged;
 }
 
-const std::vector<WordingEntry> kMainTexts =
-    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts);
+const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(
+    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts), kMultiplayerWindowTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

@@ -402,6 +402,79 @@ public:
     // --- Load and save pages ---
 
     // --- Ally window, chat line, event dialog, talisman, alerts, script buttons, status boxes, won-level dialog ---
+    // The ally window's toggle (also the ally tab's press and the window's
+    // close button): closes an open player information window, then, in a
+    // multiplayer game, shows or hides the ally window.
+    void ToggleAllyWindowPress();
+    // The nth other player (n 1 to 4): the live players in the player
+    // manager's list order that are neither the hero, the neutral nor the
+    // local player. None when there are fewer.
+    CPlayer* NthOtherPlayer(int32_t n);
+    void AllyRowFrame(CButton* row);
+    void AllyRowSelect(int32_t n);
+    void AllyButtonPress(int32_t n);
+    void AllyChatPress(int32_t n);
+    // What a share would give: percent (the slider, 1 to 100) of the local
+    // player's mana (kind 1) or gold (kind 2), as 64-bit products; a
+    // negative gold balance gives nothing.
+    int32_t ShareAmount(int32_t kind, int32_t percent);
+    // The share gadget's slider (two gadgets further on), or none.
+    static int32_t ShareSliderValue(CButton* gadget);
+    void SharePress(int32_t kind, CButton* gadget);
+    void DrawAllyLabelGadget(CButton* gadget);
+    void DrawAllyRowStateGadget(CButton* gadget);
+    // The input method's composition text while it is attached; this
+    // platform has none.
+    virtual const char16_t* InputMethodComposition() { return nullptr; }
+    // Opens (non-zero) or closes the chat entry line of window 21.
+    void SetChatEntryOpen(int32_t open);
+    void DrawChatLineGadget(CButton* gadget);
+    // The chat line as shown: the typed text (at most 127 characters), then
+    // as much of the composition as fits within 64 characters of the two
+    // together (none once the text is longer). out holds 192 characters;
+    // answers the length.
+    static int32_t ComposeChatLine(char16_t* out, const char16_t* typed, const char16_t* composition);
+    void ChatLineCommit();
+    // Window 40 for a hand or query event: its mode (value; 0 hides it),
+    // the event's kind and thing tag.
+    void ShowEventWindow(int32_t value, int32_t kind, uint16_t tag);
+    void EventClosePress();
+    void EventGotoPress();
+    // Clears the pending tutorial event when it names what the current
+    // tool holds.
+    void ClearMatchingWorldEvent();
+    // The talisman may be used: no reaper of the player's is in play, and
+    // either the level grants it (mode 1, player flag bit 12 clear) or the
+    // spell has been used up.
+    int32_t IsReaperTalismanReady();
+    void ReaperTalismanPress();
+    void ReaperTalismanFrame(CButton* gadget);
+    void DrawReaperTalismanGadget(CButton* gadget);
+    // The local player's first creature of a reaper type (type flag
+    // 0x4000), or none.
+    CCreature* FirstReaperCreature();
+    void FightAlertFrame(CButton* gadget);
+    void FightAlertRightPress();
+    void CallToArmsFrame(CButton* gadget);
+    void CallToArmsPress();
+    void CallToArmsRightPress();
+    void AlarmAlertFrame(CButton* gadget);
+    void AlarmAlertRightPress();
+    void ScriptButtonViewPress(int32_t keyId);
+    // Windows 45-50: shown by their conditions and laid out in a row above
+    // the panel, or in a column in first person; once a frame.
+    void UpdateStatusBoxes();
+    // Each visible box's drawing (the possession display calls it last).
+    void DrawStatusBoxes();
+    // The whole seconds a time limit in turns shows: rounded up; -1 without
+    // turns per second.
+    static int32_t StatusTimerSeconds(int32_t turns, int32_t turnsPerSecond);
+    void DrawStatusBoxFrame(CButton* gadget);
+    void DrawTimerBoxGadget(CButton* gadget);
+    void DrawCountBox(CButton* gadget, int64_t value, int32_t fieldDigits);
+    void DrawKingOfTheHillBoxGadget(CButton* gadget);
+    void DrawNextRoomBoxGadget(CButton* gadget);
+    void DrawWonLevelTextGadget(CButton* gadget);
 
     // --- Interface drawing over the view: chat lines, player list, level-end texts, tool icon, hand ---
 
@@ -633,6 +706,11 @@ public:
     // Load and save pages state.
 
     // Ally window, chat line, event dialog, talisman, alert and status box state.
+    int32_t SelectedAllyPlayer = 0;      // player tag chosen in the ally window, 0 none
+    int32_t ObserverChat = 0;            // an eliminated player's chat was sent
+    int32_t StatusBoxesShown = 0;        // 1 while at least one status box shows
+    int32_t KingOfTheHillScroll = 0;     // pixels
+    int32_t KingOfTheHillScrollDirection = 1;
 
     // Interface drawing state.
 

@@ -220,7 +220,7 @@ void CDefaultPlayerInterface::CreateGuiObjects()
     }
     // 11. The chat entry closed; the message tabs enable their own gadgets.
     GuiSpareWord = 0;
-    ChatEntryOpen = 0;
+    SetChatEntryOpen(0);
     if (CWindow* tabs = Gui.FindWindow(kMessageTabWindow)) {
         for (CButton* gadget = tabs->FirstGadget ? tabs->FirstGadget->Next : nullptr; gadget; gadget = gadget->Next)
             gadget->Enabled = 0;

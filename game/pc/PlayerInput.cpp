@@ -264,6 +264,11 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
     const bool panelView = IsMainView(mode) || (paused && (mode == 1 || mode == 2 || mode == 10 || mode == 11));
     if (GuiBuilt && panelView && GuiEnabled && (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated)))
         UpdateInGameWindows();
+    // The status boxes follow the level's values and the view (a column in
+    // first person); a tutorial event met by the tool in hand is done.
+    if (GuiBuilt)
+        UpdateStatusBoxes();
+    ClearMatchingWorldEvent();
     InputPass = 0;
 
     // 10. Three passes.
@@ -291,7 +296,7 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
                 UpdateObjectiveArrows();
             if (ChatOpenDeferred && !IsKeyDown(0)) {
                 ChatOpenDeferred = 0;
-                ChatEntryOpen = 1;
+                SetChatEntryOpen(1);
             }
         }
         if (pass == 0 && CameraAcceptsInput() && !Gui.IsTextEntryActive())
@@ -640,7 +645,7 @@ void CDefaultPlayerInterface::OpenChat(int32_t recipients, uint16_t colour)
 {
     ChatRecipients = recipients;
     ChatColour = colour;
-    ChatEntryOpen = 1;
+    SetChatEntryOpen(1);
 }
 
 int32_t CDefaultPlayerInterface::ToggleGui()
@@ -678,7 +683,7 @@ void CDefaultPlayerInterface::OnKey(uint32_t key, uint32_t pressed, uint32_t mod
     // 1. The chat entry takes everything; its Esc release closes it.
     if (ChatEntryOpen) {
         if (key == kScanEscape && !pressed)
-            ChatEntryOpen = 0;
+            SetChatEntryOpen(0);
         return;
     }
     // 2. An eliminated multiplayer player watches.

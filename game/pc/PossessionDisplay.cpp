@@ -246,5 +246,6 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
     Gui.VirtualToScreenPoint(topY, QvPoint{0, 20});
     for (int32_t x = 0; piece.x > 0 && x < Gui.ScreenWidth; x += piece.x)
         Sprite(engine, GuiSprite(kBarSprite), x, topY.y, piece.x, piece.y, 9);
-    // 11. The status boxes are the status windows' own.
+    // 11.
+    DrawStatusBoxes();
 }

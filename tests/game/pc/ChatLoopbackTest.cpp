@@ -151,7 +151,7 @@ TEST_F(ChatLoopbackTest, EverybodyAlliesAndOnePlayerReachEveryMachineWithTheirRe
     size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ui.ChatEntryOpen = 0;
+        ui.SetChatEntryOpen(0);   // the previous case's entry closes
         ui.OnKey(c.key, 1, c.modifiers);
         ASSERT_EQ(ui.ChatEntryOpen, 1);
         // The entry's commit sends what was typed to the chosen recipients.

@@ -147,7 +147,7 @@ TEST_F(IdleLookFixture, ChatKeysChooseEverybodyAlliesOrOnePlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        ui.ChatEntryOpen = 0;
+        ui.SetChatEntryOpen(0);   // the previous case's entry closes
         ui.OnKey(c.key, 1, c.modifiers);
         EXPECT_EQ(ui.ChatEntryOpen, 1);
         EXPECT_EQ(ui.ChatRecipients, c.recipients);
@@ -155,7 +155,7 @@ TEST_F(IdleLookFixture, ChatKeysChooseEverybodyAlliesOrOnePlayer)
     }
     // Outside multiplayer the chat keys do nothing.
     GetSettings().Game.GameMode = 1;
-    ui.ChatEntryOpen = 0;
+    ui.SetChatEntryOpen(0);
     ui.OnKey(15, 1, 0);
     EXPECT_EQ(ui.ChatEntryOpen, 0);
 }
