@@ -20,6 +20,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/Tag.h"
 #include "game/world/World.h"
+#include "library/CodePage.h"
 #include "library/Console.h"
 #include "library/DataPaths.h"
 #include "library/Display.h"
@@ -386,7 +387,11 @@ void CDefaultPlayerInterface::DrawFullScreenMap()
                 char16_t name[kPlayerNameLength + 1] = {};
                 for (int32_t i = 0; i < kPlayerNameLength && player->Name[i]; ++i)
                     name[i] = player->Name[i];
-                TextToNarrow(name, text, sizeof text);
+                // The language's encoding; the plain code page while no
+                // language's character map is open.
+                if (!TextToNarrow(name, text, sizeof text))
+                    for (int32_t i = 0; i < kPlayerNameLength && name[i]; ++i)
+                        text[i] = WideToCodePageOrDefault(name[i]);
             } else {
                 std::snprintf(text, sizeof text, "%s %d", GetText(fsmap::kNamesText), number - 2);
             }
