@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/EngineResources.h"
 #include "game/creatures/Creature.h"
@@ -116,6 +117,55 @@ QvRect WholeSurface(QvScreenSurface& surface)
     return rect;
 }
 
+// A code's colour within one frame: the table's codes are looked up once
+// (a colour depends on the code and the game turn only).
+class FrameColours {
+public:
+    explicit FrameColours(CDefaultPlayerInterface& face) : m_face(face) {}
+    uint32_t operator()(uint32_t code)
+    {
+        if (code >= kEntries)
+            return ArgbOfCode(m_face, code);
+        if (!m_known[code]) {
+            m_colour[code] = ArgbOfCode(m_face, code);
+            m_known[code] = 1;
+        }
+        return m_colour[code];
+    }
+
+private:
+    static constexpr uint32_t kEntries = uint32_t(kMinimapColourBytes / 4);
+    CDefaultPlayerInterface& m_face;
+    uint32_t m_colour[kEntries] = {};
+    uint8_t m_known[kEntries] = {};
+};
+
+// "MapBack" over the whole screen: from the copy already scaled to this
+// screen, made when the size changed; stretched at once when no copy can
+// be made.
+void DrawBackground(fsmap::Surfaces& s, QvScreenSurface& screen, int32_t width, int32_t height)
+{
+    QvRect whole;
+    whole.Set(0, 0, width, height);
+    QvRect back = WholeSurface(s.Back);
+    if (!s.ScaledBack.surface || s.ScaledBackWidth != width || s.ScaledBackHeight != height) {
+        ReleaseIfHeld(s.ScaledBack);
+        s.ScaledBackWidth = 0;
+        s.ScaledBackHeight = 0;
+        if (CreateOffscreenSurface(width, height, 0, s.ScaledBack) == 0 && s.ScaledBack.surface &&
+            BlitScreenSurfaceScaled(s.ScaledBack, &whole, s.Back, &back, 0) == 0) {
+            s.ScaledBackWidth = width;
+            s.ScaledBackHeight = height;
+        } else {
+            ReleaseIfHeld(s.ScaledBack);
+        }
+    }
+    if (s.ScaledBack.surface)
+        BlitScreenSurface(screen, 0, 0, s.ScaledBack, &whole, 0);
+    else
+        BlitScreenSurfaceScaled(screen, &whole, s.Back, &back, 0);
+}
+
 } // namespace
 
 // ---- Surfaces and their life cycle ---------------------------------------------------
@@ -170,6 +220,11 @@ void CDefaultPlayerInterface::ReleaseFullScreenMapSurfaces()
     ReleaseIfHeld(s.Back);
     ReleaseIfHeld(s.Rock);
     ReleaseIfHeld(s.Picture);
+    ReleaseIfHeld(s.ScaledBack);
+    s.ScaledBackWidth = 0;
+    s.ScaledBackHeight = 0;
+    ReleaseIfHeld(s.ScaledPicture);
+    s.ScaledPictureValid = 0;
 }
 
 void CDefaultPlayerInterface::OnDisplayMessage(int32_t kind)
@@ -257,7 +312,20 @@ void CDefaultPlayerInterface::DrawFullScreenMap()
     const int32_t pictureY = (fsmap::kPictureSide - fh) / 2;
     QvRect picture;
     picture.Set(0, 0, fsmap::kPictureSide, fsmap::kPictureSide);
-    if (s.Picture.surface) {
+    const fsmap::Frame frame = fsmap::ComputeFrame(MapPanelWidth, MapPanelHeight, w, h);
+    const int32_t frameWidth = frame.Right - frame.Left;
+    const int32_t frameHeight = frame.Bottom - frame.Top;
+    const uint16_t* codes = World->GetMapColourCodes();
+    const uint32_t turn = GameManager ? GameManager->GameTurn : 0;
+    const size_t tiles = size_t(w) * size_t(h);
+    // The same codes, turn, colours and sizes as the scaled copy: the
+    // picture would come out the same.
+    const bool unchanged = s.ScaledPictureValid && s.ScaledPicture.surface && codes &&
+                           s.ScaledPictureWidth == frameWidth && s.ScaledPictureHeight == frameHeight &&
+                           s.ScaledMapWidth == w && s.ScaledMapHeight == h && s.ScaledTurn == turn &&
+                           s.ScaledColours == MinimapColours && s.ScaledCodes.size() == tiles &&
+                           std::memcmp(s.ScaledCodes.data(), codes, tiles * sizeof(uint16_t)) == 0;
+    if (s.Picture.surface && !unchanged) {
         // 3.
         if (s.Rock.surface) {
             QvRect rock = WholeSurface(s.Rock);
@@ -265,8 +333,10 @@ void CDefaultPlayerInterface::DrawFullScreenMap()
         }
         // 4.
         uint8_t* pixels = nullptr;
-        const uint16_t* codes = World->GetMapColourCodes();
+        FrameColours colourOf(*this);
+        bool drawn = false;
         if (codes && LockScreenSurface(s.Picture, &pixels) == 0) {
+            drawn = true;
             QvSurface* previous = GetDrawState().surface;
             SetDrawScreenSurface(&s.Picture);
             for (int32_t row = h - 1; row >= 0; --row) {
@@ -277,28 +347,52 @@ void CDefaultPlayerInterface::DrawFullScreenMap()
                     QvRect cell;
                     cell.Set(column * fw / w + pictureX, row * fh / h + pictureY,
                              (column + 1) * fw / w + pictureX, (row + 1) * fh / h + pictureY);
-                    FillRect(&cell, ArgbOfCode(*this, code), 0);
+                    FillRect(&cell, colourOf(code), 0);
                 }
             }
             UnlockScreenSurface(s.Picture);
             SetDrawSurface(previous);
+        }
+        // The scaled copy for the frames that follow (a picture whose lock
+        // failed is not kept).
+        s.ScaledPictureValid = 0;
+        if (drawn && frameWidth > 0 && frameHeight > 0) {
+            if (!s.ScaledPicture.surface || s.ScaledPictureWidth != frameWidth ||
+                s.ScaledPictureHeight != frameHeight) {
+                ReleaseIfHeld(s.ScaledPicture);
+                if (CreateOffscreenSurface(frameWidth, frameHeight, 0, s.ScaledPicture) != 0)
+                    s.ScaledPicture = QvScreenSurface{};
+                s.ScaledPictureWidth = frameWidth;
+                s.ScaledPictureHeight = frameHeight;
+            }
+            QvRect whole;
+            whole.Set(0, 0, frameWidth, frameHeight);
+            if (s.ScaledPicture.surface && BlitScreenSurfaceScaled(s.ScaledPicture, &whole, s.Picture, &picture, 0) == 0) {
+                s.ScaledCodes.assign(codes, codes + tiles);
+                s.ScaledMapWidth = w;
+                s.ScaledMapHeight = h;
+                s.ScaledTurn = turn;
+                s.ScaledColours = MinimapColours;
+                s.ScaledPictureValid = 1;
+            }
         }
     }
     // 6.
     QvScreenSurface* screen = display.GetDrawSurface();
     if (!screen)
         return;
-    const fsmap::Frame frame = fsmap::ComputeFrame(MapPanelWidth, MapPanelHeight, w, h);
-    if (s.Back.surface) {
-        QvRect whole;
-        whole.Set(0, 0, MapPanelWidth, MapPanelHeight);
-        QvRect back = WholeSurface(s.Back);
-        BlitScreenSurfaceScaled(*screen, &whole, s.Back, &back, 0);
-    }
+    if (s.Back.surface)
+        DrawBackground(s, *screen, MapPanelWidth, MapPanelHeight);
     if (s.Picture.surface) {
-        QvRect into;
-        into.Set(frame.Left, frame.Top, frame.Right, frame.Bottom);
-        BlitScreenSurfaceScaled(*screen, &into, s.Picture, &picture, 0);
+        if (s.ScaledPictureValid) {
+            QvRect whole;
+            whole.Set(0, 0, frameWidth, frameHeight);
+            BlitScreenSurface(*screen, frame.Left, frame.Top, s.ScaledPicture, &whole, 0);
+        } else {
+            QvRect into;
+            into.Set(frame.Left, frame.Top, frame.Right, frame.Bottom);
+            BlitScreenSurfaceScaled(*screen, &into, s.Picture, &picture, 0);
+        }
     }
     if (frame.FittedWidth <= 0 || frame.FittedHeight <= 0)
         return;

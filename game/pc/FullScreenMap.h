@@ -4,6 +4,7 @@
 // files. The drawing and the life cycle are the interface's
 // (FullScreenMap.cpp).
 #include <cstdint>
+#include <vector>
 
 #include "library/gfx/ScreenSurface.h"
 
@@ -42,6 +43,23 @@ struct Surfaces {
     QvScreenSurface Rock;
     QvScreenSurface RoomIcons[kRoomIconCount];
     int32_t RoomIconLoaded[kRoomIconCount] = {};
+    // "MapBack" already scaled to the screen it was last drawn on, so that
+    // a frame copies it instead of stretching it again.
+    QvScreenSurface ScaledBack;
+    int32_t ScaledBackWidth = 0;
+    int32_t ScaledBackHeight = 0;
+    // The picture already scaled into the frame, and what it was made
+    // from: while the codes, the game turn (the flashing colours), the
+    // colour table and the sizes stay the same it is copied again.
+    QvScreenSurface ScaledPicture;
+    int32_t ScaledPictureWidth = 0;
+    int32_t ScaledPictureHeight = 0;
+    std::vector<uint16_t> ScaledCodes;
+    int32_t ScaledMapWidth = 0;
+    int32_t ScaledMapHeight = 0;
+    uint32_t ScaledTurn = 0;
+    const uint8_t* ScaledColours = nullptr;
+    int32_t ScaledPictureValid = 0;
 };
 Surfaces& GetSurfaces();
 
