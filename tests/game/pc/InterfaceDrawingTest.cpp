@@ -5,24 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ControlPanelTestSupport.h"
+#include "engine/GoldenPicture.h"
+#include "fixtures/BuildPaths.h"
 #include "fixtures/F4pmWriter.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/TempDir.h"
 #include "game/bridge/Camera.h"
 #include "game/gui/GuiSprites.h"
 #include "game/pc/TextBitmap.h"
+#include "game/players/PlayerManager.h"
 #include "game/things/RenderInfo.h"
 #include "library/GameSettings.h"
 #include "library/Settings.h"
+#include "library/TextSystem.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/FontTestFont.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "platform/net/ZKRPlay.h"
+#include "tools/LanguageFolder.h"
 
 namespace {
 
@@ -98,12 +106,13 @@ public:
 struct TileSeen {
     int32_t x, y;
     uint32_t texture;
+    float depth;
 };
 std::vector<TileSeen>* g_overlayTiles = nullptr;
-void RecordOverlayTile(int32_t x, int32_t y, int32_t, int32_t, float, uint32_t texture)
+void RecordOverlayTile(int32_t x, int32_t y, int32_t, int32_t, float depth, uint32_t texture)
 {
     if (g_overlayTiles)
-        g_overlayTiles->push_back({x, y, texture});
+        g_overlayTiles->push_back({x, y, texture, depth});
 }
 
 // A delivered chat record of the library's shape.
@@ -574,6 +583,135 @@ TEST_F(InterfaceDrawingTest, DrawQueuesTheNoGoIconWhileTheCameraIsLockedAndSkips
     EXPECT_TRUE(overlay.WithHandle(1000 + 71).empty());
     EXPECT_EQ(face->MapPanelWidth, 640);
     EXPECT_EQ(face->MapPanelHeight, 480);
+}
+
+
+// ---- The overlays as pictures -----------------------------------------------------------
+
+// The queued sprites as rectangles in a colour of their handle, the text
+// bitmaps' tiles with their own pixels, filled from the farthest layer to
+// the nearest on a black screen.
+goldentest::Picture RenderOverlays(int32_t width, int32_t height, const std::vector<OverlayEngine::Sprite>& sprites,
+                                   const std::vector<TileSeen>& tiles, const std::vector<const TextBitmap*>& bitmaps)
+{
+    goldentest::Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+    struct Item {
+        int32_t layer;
+        const OverlayEngine::Sprite* sprite;
+        const TileSeen* tile;
+    };
+    std::vector<Item> items;
+    for (const auto& sprite : sprites)
+        items.push_back({sprite.layer, &sprite, nullptr});
+    for (const auto& tile : tiles)
+        items.push_back({int32_t(tile.depth * 10.0f + 0.5f), nullptr, &tile});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.layer > b.layer; });
+    for (const Item& item : items) {
+        if (item.sprite) {
+            const auto& s = *item.sprite;
+            const uint32_t hash = s.handle * 2654435761u;
+            const uint32_t colour = 0xFF000000u | ((64 + ((hash >> 24) & 191)) << 16) |
+                                    ((64 + ((hash >> 16) & 191)) << 8) | (64 + ((hash >> 8) & 191));
+            for (int32_t y = std::max(0, s.y); y < std::min(height, s.y + s.height); ++y)
+                for (int32_t x = std::max(0, s.x); x < std::min(width, s.x + s.width); ++x)
+                    picture.pixels[size_t(y) * size_t(width) + size_t(x)] = colour;
+            continue;
+        }
+        const TileSeen& t = *item.tile;
+        for (const TextBitmap* bitmap : bitmaps) {
+            for (int32_t k = 0; bitmap && bitmap->Valid && k < bitmap->Columns * bitmap->Rows; ++k) {
+                if (bitmap->Textures[k] != t.texture)
+                    continue;
+                const int32_t left = (k % bitmap->Columns) * kTextBitmapTileWidth;
+                const int32_t top = (k / bitmap->Columns) * kTextBitmapTileHeight;
+                for (int32_t y = 0; y < kTextBitmapTileHeight; ++y)
+                    for (int32_t x = 0; x < kTextBitmapTileWidth; ++x) {
+                        const int32_t sx = left + x, sy = top + y, dx = t.x + x, dy = t.y + y;
+                        if (sx >= bitmap->Surface.width || sy >= bitmap->Surface.height || dx < 0 || dy < 0 ||
+                            dx >= width || dy >= height)
+                            continue;
+                        uint32_t value = 0;
+                        std::memcpy(&value, bitmap->Surface.data + size_t(sy) * size_t(bitmap->Surface.pitch) + size_t(sx) * 4, 4);
+                        if (value & 0xFFFFFFu)
+                            picture.pixels[size_t(dy) * size_t(width) + size_t(dx)] = 0xFF000000u | value;
+                    }
+            }
+        }
+    }
+    return picture;
+}
+
+TEST_F(InterfaceDrawingTest, OverlayPicturesAtTwoScreenSizes)
+{
+    struct Size {
+        int32_t width, height;
+    };
+    fixtures::TempDir failures;
+    // The sample English language: its fonts and its character map.
+    fixtures::TempDir language;
+    std::string why;
+    ASSERT_EQ(tools::MakeEnglishLanguageFolder(std::filesystem::path(language.Path()) / "English",
+                                               tools::kDefaultFontFolder, &why),
+              0)
+        << why;
+    SetTextFolder(language.Path().c_str());
+    SetTextLanguageNameSource([] { return "English"; });
+    ASSERT_EQ(OpenTextSystem(), 1);
+    struct CloseLanguage {
+        ~CloseLanguage()
+        {
+            CloseTextSystem();
+            SetTextLanguageNameSource(nullptr);
+            SetTextFolder(nullptr);
+        }
+    } closeLanguage;
+    ASSERT_EQ(handWorld.Players.Init(&handWorld), 1);
+    const char16_t* names[] = {u"hero", u"neutral", u"keeper", u"rival", u"third"};
+    for (int32_t number = 1; number <= 5; ++number) {
+        uint16_t tag = 0;
+        ASSERT_EQ(handWorld.Players.CreatePlayer(number, &tag), 1);
+        const std::u16string name = names[number - 1];
+        std::copy(name.begin(), name.end(), handWorld.Players.GetPlayerByNumber(number)->Name);
+    }
+    for (const Size size : {Size{640, 480}, Size{1024, 768}}) {
+        SCOPED_TRACE(size.width);
+        ASSERT_EQ(GetDisplay().SetScreenMode({size.width, size.height, 32, 0, 0, 0}), 1);
+        face->Gui.RefreshScreenSize();
+        face->GuiSprites = nullptr;
+        face->DestroyGuiObjects();
+        face->Gui.DeleteGadgets();
+        BuildAll();
+        GetSettings().Game.GameMode = 3;
+        handWorld.hand.clear();
+        for (int32_t i = 0; i < 9; ++i)
+            handWorld.hand.push_back(HandCreature(uint8_t(1 + i)).TagId);
+        for (const char16_t* text : {u"keeper hello", u"rival good luck", u"third abc"})
+            face->ShowMessageText(0x8181, text);
+        face->Flags = 0x20 | 0x08;
+        face->ToolState = 0;
+        face->PointerOverGui = 0;
+        ASSERT_TRUE(fixtures::MovePointerTo(size.width / 2, size.height / 3));
+        tiles.clear();
+        overlay.sprites.clear();
+        overlay.camera.Mode = 3;
+        face->GuiEnabled = 0;   // the GUI pass has pictures of its own
+        face->Draw();
+        // The room tool over the GUI with its cost, the no-go overlay.
+        face->ToolState = 3;
+        face->PointerOverGui = 1;
+        face->ToolValue = -250;
+        handWorld.player.Money = 1000;
+        ASSERT_EQ(face->LoadDigitSprites(), 1);
+        face->DrawToolIcon(size.width / 4, size.height * 2 / 3);
+        const std::vector<const TextBitmap*> bitmaps = {face->FindGuiText("Chat message history window Text"),
+                                                       face->FindGuiText("Player Name Text")};
+        const std::string name = "overlays_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        goldentest::ExpectGoldenPicture(fixtures::SourcePath("tests/game/pc/InterfaceDrawingGolden"), failures.Path(),
+                                        name, RenderOverlays(size.width, size.height, overlay.sprites, tiles, bitmaps));
+    }
 }
 
 } // namespace
