@@ -42,6 +42,7 @@
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "tools/FullScreenMapArt.h"
+#include "tools/SampleImages.h"
 #include "tools/SampleLevel.h"
 
 namespace {
@@ -471,6 +472,24 @@ TEST_F(FullScreenMapTest, AMissingIconIsReportedOnceAndAMissingPictureLoadsNoIco
     EXPECT_NE(s.Back.surface, nullptr);
     for (int32_t i = 0; i < fsmap::kRoomIconCount; ++i)
         EXPECT_EQ(s.RoomIconLoaded[i], 0);
+}
+
+TEST_F(FullScreenMapTest, TheSampleSpriteArchiveHoldsEveryPictureTheMapLoads)
+{
+    fixtures::TempDir install;
+    std::string why;
+    ASSERT_EQ(tools::WriteSampleImages(install.Path(), &why), 0) << why;
+    CFileManager& files = GetSettings().Paths.SpriteFiles;
+    files.UnmountAll();
+    int32_t result = 0;
+    MountWadArchive(&result, files, "%sdata\\Sprite.Wad", install.Path().c_str());
+    ASSERT_EQ(result, 0);
+    SetScreen(640, 480);
+    fsmap::Surfaces& s = fsmap::GetSurfaces();
+    ASSERT_NE(s.Back.surface, nullptr);
+    ASSERT_NE(s.Rock.surface, nullptr);
+    for (int32_t type = 1; type <= fsmap::kRoomIconCount; ++type)
+        EXPECT_EQ(s.RoomIconLoaded[type - 1], fsmap::kRoomIconNames[type - 1] ? 1 : 0) << type;
 }
 
 TEST_F(FullScreenMapTest, ALeftClickMovesTheViewToTheTileClampedAndLeavesTheMap)
