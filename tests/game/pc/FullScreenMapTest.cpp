@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/GoldenPicture.h"
+#include "engine/RootWindowPicture.h"
 #include "fixtures/BuildPaths.h"
 #include "fixtures/F4pmWriter.h"
 #include "fixtures/InjectedPointer.h"
@@ -33,6 +35,7 @@
 #include "library/Console.h"
 #include "library/DataPaths.h"
 #include "library/Display.h"
+#include "library/LibraryCore.h"
 #include "library/DisplayDevice.h"
 #include "library/GameSettings.h"
 #include "library/Settings.h"
@@ -41,6 +44,7 @@
 #include "library/gfx/InputSystem.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "platform/Window.h"
 #include "tools/FullScreenMapArt.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleLevel.h"
@@ -515,6 +519,51 @@ TEST_F(FullScreenMapTest, ALeftClickMovesTheViewToTheTileClampedAndLeavesTheMap)
         EXPECT_EQ(world.WorldFlag2, 0);
     }
     EXPECT_EQ(world.recomputes, 3);
+}
+
+// Runs only with DEEPS_TEST_DISPLAY=1 and a DISPLAY at least 1024 x 768,
+// e.g.: DEEPS_TEST_DISPLAY=1 xvfb-run -a -s '-screen 0 1280x1024x24'
+//   build/tests/deeps_tests_game --gtest_filter='FullScreenMapXvfbTest.*'
+// With DEEPS_SCREENSHOT=file the X screen is also written there as a PNG.
+class FullScreenMapXvfbTest : public FullScreenMapTest {};
+
+TEST_F(FullScreenMapXvfbTest, TheMapInARealWindowEqualsThePicture)
+{
+    const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (!wanted || std::strcmp(wanted, "1") != 0 || !x11 || !*x11)
+        GTEST_SKIP() << "set DEEPS_TEST_DISPLAY=1 with a DISPLAY to run";
+    goldentest::Picture golden;
+    ASSERT_TRUE(goldentest::ReadArgb(fixtures::SourcePath("tests/game/pc/FullScreenMapGolden") +
+                                         "/map_square_1024x768.png",
+                                     golden));
+    face->ReleaseFullScreenMapSurfaces();
+    GetDisplay().Close();
+    ASSERT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Sdl));
+    GetSettings().Video.ScreenWindowed = 1;
+    GetSettings().Video.ScreenWidth = 1024;
+    GetSettings().Video.ScreenHeight = 768;
+    ASSERT_EQ(GetDisplay().Open(), 1);
+    Populate(64, 64);
+    face->Gui.RefreshScreenSize();
+    face->CreateFullScreenMapSurfaces();
+    PointAtTile(centreX, centreY + 1);
+    const goldentest::Picture drawn = Frame();
+    GetDisplay().SwapScreen();
+    for (int32_t pump = 0; pump < 10; ++pump)
+        PumpMessages();
+    goldentest::Picture root;
+    const bool read = goldentest::ReadRootWindow(root);
+    face->ReleaseFullScreenMapSurfaces();
+    GetDisplay().Close();
+    EXPECT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Headless));
+    ASSERT_TRUE(read) << "xwd could not read the root window";
+    if (const char* shot = std::getenv("DEEPS_SCREENSHOT"); shot && *shot)
+        goldentest::WritePng(shot, root);
+    EXPECT_EQ(drawn.pixels, golden.pixels);
+    if (root.width < golden.width || root.height < golden.height)
+        GTEST_SKIP() << "the X screen is smaller than the window";
+    EXPECT_TRUE(goldentest::RootShowsPicture(root, golden)) << "the window's picture differs from the committed one";
 }
 
 // ---- On a real level -------------------------------------------------------------
