@@ -5,6 +5,7 @@
 #include "fixtures/TempDir.h"
 #include "fixtures/WadWriter.h"
 #include "tools/CursorArt.h"
+#include "tools/FullScreenMapArt.h"
 
 namespace tools {
 
@@ -193,6 +194,8 @@ int WriteSampleImages(const std::filesystem::path& root, std::string* why)
     sprites.AddPlain("SampleSprites.spr", fixtures::EncodeSpriteBank(SampleSpriteBank()));
     std::string cursorWhy;
     if (!AddCursorPictures(sprites, &cursorWhy))
+        return Fail(why, cursorWhy);
+    if (!AddFullScreenMapPictures(sprites, &cursorWhy))
         return Fail(why, cursorWhy);
     const std::filesystem::path spritesPath = root / "data" / "Sprite.Wad";
     if (!sprites.WriteTo(spritesPath.string()))

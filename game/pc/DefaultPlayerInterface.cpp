@@ -43,11 +43,21 @@ void GuiKeyCallback(uint32_t event, uint32_t value, uint32_t, uint32_t)
         g_attachedInterface->OnGuiKey(event, value);
 }
 
-// The full-screen map's surfaces come back with the display's; nothing to
-// reload until the full-screen map is built.
-void DisplayMessage(int32_t, int32_t, int32_t, void*) {}
+// The full-screen map's surfaces and the cursors go and come back with the
+// display's.
+void DisplayMessage(int32_t event, int32_t, int32_t, void* user)
+{
+    if (user)
+        static_cast<CDefaultPlayerInterface*>(user)->OnDisplayMessage(event);
+}
 
-void ReceiveChatMessage(const ZKRPlayGuaranteedResult*, uint32_t, uint32_t, void*) {}
+// The network thread's chat records (the slot's clearing waits for a call
+// that runs).
+void ChatRecordHandler(const ZKRPlayGuaranteedResult* record, uint32_t size, uint32_t, void* user)
+{
+    if (user)
+        static_cast<CDefaultPlayerInterface*>(user)->ReceiveChatMessage(record, size);
+}
 
 int32_t GuiCommand(int32_t, const CommandArgument*, void* user)
 {
@@ -137,8 +147,9 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     WorkBuffer = AllocateBuffer(kWorkBufferBytes);
     if (!WorkBuffer)
         return ReleaseAll(), 0;
-    // 7. The full-screen map's surface is not required; it comes with the
-    //    full-screen map.
+    // 7. The full-screen map's picture (not required), its overlay texture
+    //    and sprites.
+    CreateFullScreenMapSurfaces();
     // 8. The map texture.
     CEngineInterface* engine = Engine();
     uint32_t handle = 0;
@@ -162,7 +173,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     LastSubtitleId = 0xFFFF;
     // 11. Attack overlays and reward resources come with their own parts.
     // 12. Chat from the other machines.
-    NetworkSession::SetGuaranteedHandler(&ReceiveChatMessage, this);
+    NetworkSession::SetGuaranteedHandler(&ChatRecordHandler, this);
     m_built |= kStepSession;
     // 13. Sound banks.
     if (CSoundSystemInterface* sound = GetSoundSystem()) {
@@ -184,6 +195,7 @@ void CDefaultPlayerInterface::Detach()
 void CDefaultPlayerInterface::ReleaseAll()
 {
     // Detach's order; each step only when Attach got that far.
+    ReleaseFullScreenMapSurfaces();
     if (m_built & kStepDisplayHandler)
         GetDisplay().RemoveMessageHandler(&DisplayMessage, this);
     if (m_built & kStepConsole)

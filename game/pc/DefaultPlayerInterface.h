@@ -8,6 +8,7 @@
 // interface's own here.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "game/gui/GuiManager.h"
 #include "game/pc/PlayerCursor.h"
@@ -30,6 +31,7 @@ struct CFixedVector;
 struct GuiSpriteSet;
 class CPlayer;
 class CWorld;
+struct ZKRPlayGuaranteedResult;
 
 inline constexpr int32_t kWorkBufferBytes = 49152;
 inline constexpr int32_t kMinimapColourBytes = 2196;     // 549 words
@@ -271,7 +273,7 @@ public:
     void DestroyGuiObjects();
     // The frame's GUI pass over the 3-D view (inside the engine's 2-D pass).
     void DrawGui();
-    // The GUI pass, skipped while the full-screen map shows.
+    // Everything drawn over the view each frame (InterfaceDrawing.cpp).
     void Draw() override;
     void DrawPanelBand();
     void DrawCameraNoGoIcon();
@@ -477,8 +479,70 @@ public:
     void DrawWonLevelTextGadget(CButton* gadget);
 
     // --- Interface drawing over the view: chat lines, player list, level-end texts, tool icon, hand ---
+    // A chat record's recipient word for a mask of player numbers (bit n =
+    // player n), and the mask back: bits 15 and 31 of a word are always
+    // set, so a mask keeps bits 0 to 29.
+    static uint32_t EncodeChatRecipients(uint32_t mask);
+    static uint32_t DecodeChatRecipients(uint32_t word);
+    // The session layer's guaranteed-send handler (network thread): a
+    // delivered record of exactly 262 bytes is queued for the next Draw,
+    // its last character forced to 0; anything else is dropped with one
+    // log line. 1 when queued.
+    int32_t ReceiveChatMessage(const ZKRPlayGuaranteedResult* record, uint32_t size);
+    // Main thread: the queued records addressed to the local player's
+    // number become chat lines (their 30 s counted from now).
+    void TakeQueuedChatMessages();
+    void DrawChatLines();
+    void DrawPlayerList();
+    // The level-end text id for this frame (1643 or 2901), 0 for none.
+    int32_t LevelEndTextId() const;
+    void DrawPathSubtitle(uint32_t textId);
+    // The same with the subtitle's text given (GetAuxText's).
+    void DrawPathSubtitleText(uint32_t textId, const char* text);
+    // Tool icon and the hand's contents beside the pointer (screen pixels).
+    void DrawToolIcon(int32_t x, int32_t y);
+    // 1 with the no-go overlay's place in out, 0 when nothing was drawn.
+    int32_t DrawHandContents(int32_t x, int32_t y, QvPoint* out);
+    void DrawHandThing(uint16_t thing, int32_t x, int32_t y, int32_t slot);
+    int32_t DrawSpellToolIcon(int32_t x, int32_t y, QvPoint* out);
+    void DrawHeldThingAnimation(int32_t x, int32_t y);
+    // The first-person filter of a creature type (0 keeps the stored one),
+    // drawn when there is one; a GUI sprite over the whole screen.
+    void SetFirstPersonFilter(uint8_t creatureType);
+    void DrawFullScreenSprite(int32_t sprite);
+    // The tool icon array's entry as a sprite record of 32 x 32 pixels.
+    void QueueToolIcon(int32_t icon, int32_t x, int32_t y, int32_t layer);
+
+private:
+    // Steps of Draw that other parts of the interface fill.
+    void DrawAttackOverlayStep();
+    void UpdateRewardShowStep();
+
+public:
 
     // --- Full-screen map ---
+    // Attach's step: the 256 x 256 picture, then the overlay texture and
+    // the sprites (a failed picture is not fatal: nothing more is loaded).
+    void CreateFullScreenMapSurfaces();
+    // "MapBack", "MapRock", then the room icons from type 22 down; 0 when
+    // either picture fails (no icon is loaded then), else 1.
+    int32_t LoadFullScreenMapSprites();
+    void ReleaseFullScreenMapSurfaces();
+    // Display messages: 2 the surfaces are about to go, 3 they are back.
+    void OnDisplayMessage(int32_t kind);
+    // A screen point to a map point in tiles (floating point), through the
+    // map frame of the map's screen size.
+    void ScreenToMapPoint(float* x, float* y, int32_t mapWidth, int32_t mapHeight) const;
+    // Entering (key action 41, the minimap's right press) and leaving the
+    // map: the camera command, then the world's display flag and colour
+    // codes (this machine's own).
+    void EnterFullScreenMap();
+    void LeaveFullScreenMap();
+    // A left button event on the map: the view moves to the tile (clamped
+    // to the map) and the map is left.
+    void FullScreenMapClick(int32_t x, int32_t y);
+    // Draw's step 5 in camera mode 7.
+    void DrawFullScreenMap();
 
     // --- Possession controls and attack overlays ---
 
@@ -713,8 +777,25 @@ public:
     int32_t KingOfTheHillScrollDirection = 1;
 
     // Interface drawing state.
+    // Chat records from the network thread, waiting for the next Draw.
+    static constexpr int32_t kChatQueueLength = 8;
+    struct ChatQueue {
+        std::mutex Lock;
+        ChatLine Records[kChatQueueLength];   // Expiry unused
+        int32_t Count = 0;
+        uint32_t Recipients[kChatQueueLength] = {};   // decoded masks
+    };
+    ChatQueue QueuedChat;
+    // The subtitle scroller.
+    int32_t SubtitleScrolling = 0;
+    uint32_t SubtitleScrollStart = 0;    // ms
+    int32_t SubtitleOverflow = 0;        // pixels
+    int32_t SubtitleOffset = 0;          // pixels scrolled up
+    // The first-person filter's GUI sprite (0 none), kept for the whole run.
+    static int32_t FirstPersonFilterSprite;
 
     // Full-screen map state.
+    uint32_t MapOverlayTexture = 0;      // the "MapOverlay" texture's handle, 0 none
 
     // Possession controls and attack overlay state.
 

@@ -62,7 +62,6 @@ constexpr int32_t kCameraNoGoSprite = 236;
 constexpr int32_t kSparkleRangeX = 2943;
 constexpr int32_t kSparkleRangeY = 2851;
 constexpr int32_t kQueryTool = 10;
-constexpr int32_t kCameraModeMap = 7;
 constexpr int32_t kCameraModeFilterOnly = 11;
 constexpr int32_t kCameraModePath = 18;
 constexpr uint32_t kPlayerFlagChatOnly = 1u << 19;
@@ -249,13 +248,6 @@ void CDefaultPlayerInterface::DestroyGuiObjects()
 
 // --- The frame pass -----------------------------------------------------------
 
-void CDefaultPlayerInterface::Draw()
-{
-    // The full-screen map replaces the GUI pass.
-    if (CameraMode() != kCameraModeMap)
-        DrawGui();
-}
-
 void CDefaultPlayerInterface::AdvanceSparkles()
 {
     for (int32_t i = 0; i < 4; ++i) {
@@ -275,9 +267,11 @@ void CDefaultPlayerInterface::DrawGui()
     if (!GuiObjectsBuilt || !Camera())
         return;
     const int32_t mode = CameraMode();
-    // 2. The stored first-person filter stays; nothing else.
-    if (mode == kCameraModeFilterOnly)
+    // 2. The stored first-person filter stays drawn; nothing else.
+    if (mode == kCameraModeFilterOnly) {
+        SetFirstPersonFilter(0);
         return;
+    }
     CPlayer* player = LocalPlayerRecord();
     // 3. Only the chat entry line.
     if (player && (player->PlayerFlags & kPlayerFlagChatOnly)) {

@@ -12,6 +12,7 @@
 #include "game/world/MapElement.h"
 #include "game/world/World.h"
 #include "game/world/WorldCommandSupport.h"
+#include "library/Display.h"
 
 using worldcommand::LiveCreature;
 using worldcommand::LiveDoor;
@@ -132,8 +133,13 @@ void CDefaultPlayerInterface::LeftClick(int32_t pressed, const PickResult& pick)
         }
         return;
     }
-    if (mode == kCameraModeMap)
-        return;  // the full-screen map's own clicks
+    if (mode == kCameraModeMap) {
+        int32_t x = 0;
+        int32_t y = 0;
+        GetDisplay().GetMousePosition(x, y);
+        FullScreenMapClick(x, y);
+        return;
+    }
     const int32_t column = pick.TileX;
     const int32_t row = pick.TileY;
     const bool taggable = pick.HitKind == kPickMapTile && (pick.Tag & 1);
@@ -346,12 +352,15 @@ void CDefaultPlayerInterface::RightClick(int32_t pressed, const PickResult& pick
         return;
     const int32_t mode = CameraMode();
     if (mode == kCameraModeMap) {
-        if (pressed)
-            IssueCommand(15, 3);
         // The map's colour codes stop recording the view and are refreshed
         // whole; the map view is this machine's own.
-        World->SetWorldFlag2(0);
-        World->UpdateColourCodesInRect(0, 0, int32_t(World->GetMapWidth()), int32_t(World->GetMapHeight()));
+        if (pressed) {
+            Gui.ActiveGadget = nullptr;
+            LeaveFullScreenMap();
+        } else {
+            World->SetWorldFlag2(0);
+            World->UpdateColourCodesInRect(0, 0, int32_t(World->GetMapWidth()), int32_t(World->GetMapHeight()));
+        }
         DragFlag = 0;
         return;
     }

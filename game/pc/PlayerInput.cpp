@@ -725,7 +725,7 @@ void CDefaultPlayerInterface::OnKey(uint32_t key, uint32_t pressed, uint32_t mod
     }
     if (mode == kCameraModeMap) {
         if (pressed && IsActionKey(key, 41, modifiers, 0))
-            IssueCommand(15, 3);
+            LeaveFullScreenMap();
         return;
     }
     if (player->Status != kPlayerStatusPlaying) {
@@ -772,13 +772,17 @@ void CDefaultPlayerInterface::ViewKey(uint32_t key, uint32_t modifiers)
     };
     static constexpr Simple kSimple[] = {
         {28, 87, 512},  {29, 87, -512}, {30, 15, 3},      {31, 15, 5},  {32, 15, 4},  {33, 15, 13},
-        {34, 15, 14},   {35, 15, 15},   {41, 15, 7},      {45, 104, 1024}, {46, 104, -1024},
+        {34, 15, 14},   {35, 15, 15},   {45, 104, 1024}, {46, 104, -1024},
     };
     for (const Simple& entry : kSimple) {
         if (IsActionKey(key, entry.action, modifiers, 0)) {
             IssueCommand(entry.type, entry.p1);
             return;
         }
+    }
+    if (IsActionKey(key, 41, modifiers, 0)) {
+        EnterFullScreenMap();
+        return;
     }
     if (PanelViewKey(key, modifiers))
         return;
@@ -918,6 +922,6 @@ int32_t CDefaultPlayerInterface::SendChatMessage(int32_t recipientMask, uint16_t
     char16_t line[kChatTextCharacters];
     FormatChatLine(line, player ? player->Name : nullptr, text);
     uint8_t record[kChatRecordBytes];
-    EncodeChatRecord(record, uint32_t(recipientMask), colour, line);
+    EncodeChatRecord(record, EncodeChatRecipients(uint32_t(recipientMask)), colour, line);
     return NetworkSession::SendGuaranteedData(record, kChatRecordBytes, kChatEverybody);
 }

@@ -25,6 +25,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kLargePortrait = 48;
 constexpr int32_t kSmallPortrait = 49;
+constexpr int32_t kFrozenFilter = 112;
 constexpr int32_t kMeleeIcon = 52;
 constexpr int32_t kSelectedCreature = 173;
 constexpr int32_t kSelectedSpell = 175;
@@ -212,7 +213,9 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
         }
         if (creature->Flags & kCreatureSniperMode)
             Sprite(engine, GuiSprite(111), 0, 0, Gui.ScreenWidth, Gui.ScreenHeight, 9);
-        // The first-person filters are the interface's draw step's.
+        SetFirstPersonFilter(creature->TypeId);
+        if (creature->FreezeTimer != 0)
+            DrawFullScreenSprite(kFrozenFilter);
     }
     // 8.
     engine->Set2DViewport(QvRect{l.B.x, l.B.y, l.B.x + l.kw, l.B.y + l.kh});

@@ -161,7 +161,7 @@ TEST_F(ChatLoopbackTest, EverybodyAlliesAndOnePlayerReachEveryMachineWithTheirRe
             ASSERT_TRUE(peer->WaitCount(ZKRPLAY_EVENT_GUARANTEED, sent));
             const std::vector<ChatRecordSeen> seen = Received(*peer);
             ASSERT_EQ(seen.size(), sent);
-            EXPECT_EQ(seen.back().recipients, c.recipients);
+            EXPECT_EQ(seen.back().recipients, CDefaultPlayerInterface::EncodeChatRecipients(c.recipients));
             EXPECT_EQ(seen.back().colour, c.colour);
             EXPECT_EQ(seen.back().text, std::u16string(u"Keeper: ") + c.text);
         }
