@@ -87,6 +87,16 @@ void BM_PossessionMoveStep(benchmark::State& state)
             input.Right = 1;
             input.Now = 1000;
             ui.PossessionStep(input);
+            // The measured step must be a walk: a camera move among its
+            // commands.
+            input.Now += 33;
+            ui.PossessionStep(input);
+            bool moved = false;
+            PlayerCommand first;
+            while (manager.CommandRing.Pop(&first))
+                moved = moved || first.Type == 2;
+            if (!moved)
+                state.SkipWithError("the step did not walk");
             for (auto _ : state) {
                 input.Now += 33;
                 ui.PossessionStep(input);
