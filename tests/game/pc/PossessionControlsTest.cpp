@@ -19,6 +19,7 @@
 #include "library/Settings.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
+#include "tools/AttackOverlayMeshes.h"
 
 namespace {
 
@@ -556,6 +557,10 @@ TEST_F(PossessionControlsTest, AttachLoadsTheOverlaysOnceAndFailsOnAMissingOne)
     ASSERT_EQ(overlays.size(), 22u);
     EXPECT_EQ(overlays.front(), "Bite#5");
     EXPECT_EQ(overlays.back(), "R-King-FGBS_Slash#5");
+    // The sample set has a picture under each name.
+    ASSERT_EQ(tools::AttackOverlayNames().size(), 22u);
+    for (int32_t i = 1; i < CDefaultPlayerInterface::kAttackOverlayCount; ++i)
+        EXPECT_STREQ(tools::AttackOverlayNames()[size_t(i - 1)], CDefaultPlayerInterface::kAttackOverlayNames[i]);
     // Loaded once: a second attach asks for none of them again.
     manager.DetachPlayerInterface();
     possessionEngine.loads.clear();
