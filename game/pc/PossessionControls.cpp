@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int32_t kCameraModeWalk = 2;
 constexpr int32_t kWorldUnitsPerTile = 4096;
 constexpr int32_t kMaxStepAmount = 4096;       // world units a step, each axis
 constexpr int32_t kPointerRest = 100;          // where the pointer is put back (pixels)
@@ -257,7 +256,8 @@ int32_t CDefaultPlayerInterface::IsTilePassableForPossessed(CCreature& creature,
     if (target & kNavShapeNeverPassable)
         return 0;
     const uint8_t own = GetNavigationTileShape(creature.Position.x >> 12, creature.Position.y >> 12);
-    if (own != target && !(target & 0xF0) && !IsNavigationCellPassable(own, target))
+    // Leaving a door's tile (an owner in the high bits) is not tested.
+    if (own != target && !(own & 0xF0) && !IsNavigationCellPassable(own, target))
         return 0;
     if (World->IsTileBlocked(column, row))
         return 0;

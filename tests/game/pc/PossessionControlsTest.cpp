@@ -233,6 +233,17 @@ TEST_F(PossessionControlsTest, TilesOffTheMapOrInClosedRoomsDoNotPass)
     EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 8, 3), 0);   // past the edge
     EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, -1, 3), 0);
     EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 3, 8), 0);
+    // Lava needs the type's crossing permission (or flight); a room of
+    // type 19 is closed to the walk.
+    SetTile(3, 4, maptest::kLava);
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 3, 4), 0);
+    Type().TypeFlags |= 0x20u;
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 3, 4), 1);
+    ASSERT_NE(AddRoom(19, local, {{4, 4}}), nullptr);
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 4, 4), 0);
+    ASSERT_NE(AddRoom(18, local, {{5, 4}}), nullptr);
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 5, 4), 1);
+    SetTile(3, 4, maptest::kFloor, neutral);
     // Walking to the map's far edge: the target is clamped to the map and
     // the step ends inside it.
     FillRect(1, 1, 7, 6, maptest::kFloor, neutral);
