@@ -55,9 +55,8 @@ constexpr uint32_t kTypeViewTurnsCreature = 0x10000000u;
 constexpr uint32_t kTypeEntersClass3 = 0x20u;
 constexpr uint32_t kTypeEntersClass1 = 0x10u;
 constexpr uint32_t kCreatureChecksAllDoors = 1u << 19;
-constexpr uint32_t kTerrainEchoingFloor = 0x80u;
 constexpr int32_t kSampleLeftFoot = 818, kSampleRightFoot = 819;
-constexpr int32_t kSampleLeftFootEcho = 823, kSampleRightFootEcho = 824;
+constexpr int32_t kSampleLeftFootSplash = 823, kSampleRightFootSplash = 824;
 constexpr uint8_t kRoomPortal = 3;
 constexpr uint8_t kRoomPrison = 11;
 constexpr uint8_t kRoomTemple = 13;
@@ -411,8 +410,9 @@ void CDefaultPlayerInterface::PossessionStep(const PossessionInput& input)
                 IssueCommand(128, int32_t(Sin(((rate * counter) & 63) * 32) * values.SwingAmplitude / 0x1000000));
                 // Footsteps, left then right.
                 const int64_t f = rate * (counter + 20) * 128 / 4;
+                // In water the feet splash.
                 const TerrainDefinition* terrain = World->GetTerrainTypeAtPoint(eye);
-                const bool echo = terrain && (terrain->Flags & kTerrainEchoingFloor);
+                const bool splash = terrain && (terrain->Flags & kTerrainWater);
                 const auto footstep = [&](int64_t& threshold, int32_t sample, int32_t turn, int64_t mark) {
                     if (f - threshold <= 2048)
                         return;
@@ -423,8 +423,8 @@ void CDefaultPlayerInterface::PossessionStep(const PossessionInput& input)
                         sound->PlaySoundAt(0, type ? type->SoundBank : 0, sample, at);
                     threshold = (f & ~int64_t(0x7FF)) | mark;
                 };
-                footstep(g_walk.LeftFootThreshold, echo ? kSampleLeftFootEcho : kSampleLeftFoot, -512, 0x600);
-                footstep(g_walk.RightFootThreshold, echo ? kSampleRightFootEcho : kSampleRightFoot, 512, 0x200);
+                footstep(g_walk.LeftFootThreshold, splash ? kSampleLeftFootSplash : kSampleLeftFoot, -512, 0x600);
+                footstep(g_walk.RightFootThreshold, splash ? kSampleRightFootSplash : kSampleRightFoot, 512, 0x200);
             }
         }
     }

@@ -226,6 +226,35 @@ TEST_F(PossessionControlsTest, AWallStopsTheEyeACollisionRadiusShortAndItSlides)
     EXPECT_EQ(moves[0].Param2, Centre(3) + 4096);
 }
 
+TEST_F(PossessionControlsTest, FootstepsFallBesideTheEyeAndSplashInWater)
+{
+    Type().Property141 = 4;   // step rate
+    Type().SoundBank = 77;
+    for (const bool water : {false, true}) {
+        if (water)
+            SetTile(3, 3, maptest::kWater);
+        CDefaultPlayerInterface::ResetPossessionWalk();
+        sound.played.clear();
+        Step(Keys(0, 0, 0, 0), 0);
+        // 500 ms of walking: bob counter 10, phase 4 x 30 x 32 = 3840, past
+        // both feet's thresholds by more than 2048.
+        Step(Keys(1, 0, 0, 0), 500);
+        ASSERT_EQ(sound.played.size(), 2u) << water;
+        const auto& left = sound.played[0];
+        const auto& right = sound.played[1];
+        EXPECT_EQ(left.sample, water ? 823 : 818);
+        EXPECT_EQ(right.sample, water ? 824 : 819);
+        EXPECT_EQ(left.bank, 77u);
+        // Facing 0: the left foot a quarter turn to the left of the eye.
+        EXPECT_EQ(left.x, Centre(3) - 0x30000 / 16);
+        EXPECT_EQ(right.x, Centre(3) + 0x30000 / 16);
+        EXPECT_EQ(left.y, Centre(3));
+        // The next step is not past the new thresholds.
+        Step(Keys(1, 0, 0, 0), 50);
+        EXPECT_EQ(sound.played.size(), 2u) << water;
+    }
+}
+
 TEST_F(PossessionControlsTest, TilesOffTheMapOrInClosedRoomsDoNotPass)
 {
     EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 3, 4), 1);
