@@ -532,6 +532,30 @@ TEST_F(PossessionControlsTest, UseReleasesPrisonersOnlyInAPrisonAndDropAndZoomSe
     EXPECT_EQ(sent[1].Param1, 1);
 }
 
+TEST_F(PossessionControlsTest, UseInAPrisonReleasesItsCaptivesWhenTheCreatureStandsInIt)
+{
+    CRoom* prison = AddRoom(11, local, {{3, 3}, {4, 3}});
+    ASSERT_NE(prison, nullptr);
+    PressAction(2);
+    std::vector<PlayerCommand> sent = Ring();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Type, 136);
+    EXPECT_EQ(sent[0].Param1, prison->TagId);
+    // The eye over the prison, the creature outside it: nothing.
+    creature->MoveToWithoutFloorCheck(CFixedVector{Centre(2), Centre(3), 0});
+    PressAction(2);
+    EXPECT_TRUE(Ring().empty());
+    // A portal's centre and a temple's pool are closed to the walk.
+    AddRoom(3, local, {{1, 5}});
+    At(1, 5)->NeighbourMask = 4;
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 1, 5), 0);
+    At(1, 5)->NeighbourMask = 0;
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 1, 5), 1);
+    AddRoom(13, local, {{2, 5}});
+    At(2, 5)->NeighbourMask = 255;
+    EXPECT_EQ(ui.IsTilePassableForPossessed(*creature, 2, 5), 0);
+}
+
 TEST_F(PossessionControlsTest, AnOverlayOfSpeed22LastsASecondAndFadesOverHalfOne)
 {
     ui.ShowAttackOverlay(3, 22);
