@@ -8,6 +8,7 @@
 
 #include "fixtures/MeshWriter.h"
 #include "fixtures/WadWriter.h"
+#include "tools/AttackOverlayMeshes.h"
 #include "tools/SampleLevel.h"
 
 namespace tools {
@@ -357,6 +358,8 @@ std::vector<SampleMesh> MakeSampleMeshes()
     AddPoolPieces(meshes, "SampleWaterShore", "Water");
     AddPoolPieces(meshes, "SampleLavaShore", "Lava");
     AddRoomPieces(meshes);
+    for (SampleMesh& overlay : MakeAttackOverlayMeshes())
+        meshes.push_back(std::move(overlay));
     return meshes;
 }
 

@@ -8,8 +8,9 @@
 // and the tile pieces the sample terrain and room definitions name: tops
 // and side faces of the solid terrains, the open floors,
 // a door frame, the eight shore pieces of the water and lava pools and the
-// room types' floor pieces. Their materials name pictures of the sample
-// texture cache. The same bytes on every run.
+// room types' floor pieces, and the attack overlays' strokes. Their
+// materials name pictures of the sample texture cache. The same bytes on
+// every run.
 #include <cstdint>
 #include <filesystem>
 #include <string>

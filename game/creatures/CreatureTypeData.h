@@ -239,6 +239,11 @@ struct CreatureTypeData {
     // record carries no field for it, so it is 0 unless a level sets it.
     int32_t WorkBonusPerLevel = 0;
     int32_t GetWorkBonusPerLevel() const { return WorkBonusPerLevel; }
+    // The possession view's zoom (4096 = 1.0). The definition record
+    // carries no field for it, so it is 0 (no zoom) unless a level sets it.
+    int32_t ZoomFactor = 0;
+    // The hold of ability 0 or 1 in possession, ms: the ability's value.
+    int32_t GetAbilityDelay(int32_t index) const { return GetAbilityValue(index); }
 
     // The description shown by the interface, in a buffer of
     // kDescriptionLength wide characters: the main table's row

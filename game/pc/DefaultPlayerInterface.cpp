@@ -171,7 +171,9 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!CreateTextBitmap(engine, width, height / 8, "FollowPathSubtitleTextBuffer", Subtitle))
         return ReleaseAll(), 0;
     LastSubtitleId = 0xFFFF;
-    // 11. Attack overlays and reward resources come with their own parts.
+    // 11. Attack overlays (reward resources come with their own part).
+    if (!LoadAttackOverlays(engine))
+        return ReleaseAll(), 0;
     // 12. Chat from the other machines.
     NetworkSession::SetGuaranteedHandler(&ChatRecordHandler, this);
     m_built |= kStepSession;
@@ -216,6 +218,7 @@ void CDefaultPlayerInterface::ReleaseAll()
     delete[] MinimapColours;
     MinimapColours = nullptr;
     FreeTextBitmap(Subtitle);
+    ReleaseAttackOverlays();
     if (m_built & kStepConsole) {
         GetConsole().SetCommandList(PreviousCommandList);
         PreviousCommandList = nullptr;

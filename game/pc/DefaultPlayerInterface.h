@@ -14,6 +14,7 @@
 #include "game/pc/PlayerCursor.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
+#include "game/things/RenderInfo.h"
 #include "game/players/PlayerMessageQueue.h"
 #include "game/world/ResourceReference.h"
 #include "library/Box.h"
@@ -26,6 +27,7 @@
 class CCamera;
 class CFileManager;
 class CCreature;
+struct CreatureTypeData;
 class CObject;
 struct CFixedVector;
 struct GuiSpriteSet;
@@ -218,11 +220,6 @@ public:
     static int32_t FlashPhase(uint32_t ms) { return int32_t((ms / 500) % 2); }
 
     // --- Input: the remaining frame steps and drawing of text bitmaps ---
-    // The possessed creature's two abilities, run when their hold ends
-    // (TimedBarEnd). The possession controls fill them; here they do
-    // nothing.
-    virtual void UseAbility() {}
-    virtual void UseSecondAbility() {}
     // The window tables' per-frame step: the panel's listed rooms and items
     // (the room and spell pages' counts) are counted again, and a change
     // is stored and rebuilds the GUI, whose pages build their cells once
@@ -545,6 +542,87 @@ public:
     void DrawFullScreenMap();
 
     // --- Possession controls and attack overlays ---
+    // The possessed creature's two abilities: at the key when the type's
+    // delay is 0, else when their hold ends (TimedBarEnd).
+    virtual void UseAbility();
+    virtual void UseSecondAbility();
+    // What one walking or free-camera step reads of the input: the time
+    // (ms), the held actions and the mouse's movement (pixels).
+    struct PossessionInput {
+        uint32_t Now = 0;
+        int32_t Up = 0, Down = 0, Left = 0, Right = 0;   // actions 16, 17, 18, 19
+        int32_t Run = 0;                                 // action 5
+        int32_t Creep = 0;                               // action 4
+        int32_t Fast = 0;                                // action 21
+        int32_t MouseX = 0, MouseY = 0;
+    };
+    // Reads the held actions and takes the mouse's movement; relaxed
+    // allows any modifiers for the arrows.
+    PossessionInput ReadPossessionInput(int32_t relaxed);
+    // Camera mode 2, once a frame: the walking step with this frame's input.
+    void PossessionMove();
+    void PossessionStep(const PossessionInput& input);
+    // Camera mode 10, once a frame.
+    void FreeCameraControl();
+    void FreeCameraStep(const PossessionInput& input);
+    // Forgets the walking state (first step, bob and footsteps).
+    static void ResetPossessionWalk();
+    // Whether the possessed creature may enter a tile (sets the
+    // navigation mover for it); a tile off the map never passes.
+    int32_t IsTilePassableForPossessed(CCreature& creature, int32_t column, int32_t row);
+    // A pressed key in camera modes 1 and 2.
+    void PossessionKey(uint32_t key, uint32_t modifiers);
+    void SelectAbilitySlot(int32_t slot);
+    // Action 2: release the prison's captives, or use what is in front.
+    void PossessionUse();
+    void ReleasePrisoners();
+    // Actions 10 (which 0) and 11 (which 1): at once or after the delay.
+    void StartAbility(int32_t which);
+    void ToggleZoom();
+    void DropCarried();
+    void PossessionAttack();
+    // The packed position and view of types 26, 27, 30, 31 and 36: eye x
+    // and y clamped to 20 bits, z to 14, the three angles to 11 bits; the
+    // ability byte rides in Param3's bits 25 to 31 (type 26; 0 for the
+    // others). Type 28's: x, y, z's low 16 bits and the yaw above them.
+    static PlayerCommand PackPositionAndView(int32_t type, const CFixedVector& eye, const int16_t angles[3],
+                                             uint8_t abilityByte);
+    static PlayerCommand PackThrow(const CFixedVector& eye, int16_t yaw);
+    // The possession values of the creature type (see PossessionControls.cpp).
+    struct PossessionValues {
+        int32_t EyeHeight = 0;          // world units
+        int32_t CollisionRadius = 0;    // world units
+        int32_t SwingAmplitude = 0;
+        int32_t BobAmplitude = 0;
+        int32_t StepRate = 0;
+        int32_t ZoomFactor = 0;         // 4096 = 1
+        int32_t OverlayMelee1 = 0, OverlayMelee2 = 0, OverlayFirst = 0, OverlaySecond = 0, OverlaySpell = 0;
+        int32_t OverlaySpeed = 0;
+        int32_t AbilityDelay[2] = {};   // ms
+    };
+    static PossessionValues GetPossessionValues(const CreatureTypeData& type);
+    // Attack overlays.
+    static constexpr int32_t kAttackOverlayCount = 23;   // index 0 always empty
+    static const char* const kAttackOverlayNames[kAttackOverlayCount];
+    struct AttackOverlaySet {
+        int32_t Loaded = 0;
+        uint32_t Handles[kAttackOverlayCount] = {};
+        int32_t Shown = 0;              // index, 0 none
+        int32_t Fading = 0;
+        uint32_t Start = 0, End = 0, FadeStart = 0;   // ms
+        AnimationRecord Record;
+        CRenderInfo Info;
+    };
+    // Once: every named overlay through the bridge (kind 5); 0 and the
+    // console line "Unable to Allocate Resource <name>" when one fails.
+    int32_t LoadAttackOverlays(CEngineInterface* bridge);
+    // Index 0 stops the overlay; speed 0 or an index above 22 shows none.
+    // Lasts 22000 / speed ms (at least 1).
+    void ShowAttackOverlay(int32_t index, int32_t speed);
+    // The frame's overlay at the screen centre, layer 9; fades over 500 ms
+    // after its end.
+    void DrawAttackOverlay(CEngineInterface* engine);
+    void ReleaseAttackOverlays();
 
     // --- Reward tablets, alert tablets and the input method ---
 
@@ -581,6 +659,9 @@ public:
     int32_t MapTextureWidth = 0;         // texture units
     int32_t MapTextureHeight = 0;
     uint8_t* MinimapColours = nullptr;
+    // The possession ability byte: bit 0 melee selected; bits 1-2 the
+    // ability mode (0 none, 1 first, 2 second); bits 3-7 the slot (0-2 a
+    // spell slot, 3 the group action).
     uint8_t AbilityByte = 0;
     uint8_t EscResume = 0;
     // The map tool (shared by the pointer, the panel and the input step).
@@ -718,7 +799,6 @@ public:
     int32_t ObjectiveArrowCount = 0;
     QvPoint ViewEdgePolygon[kViewEdgeCorners + 1] = {};   // screen pixels, closed
     int32_t LastHeartHealth = 0;
-    uint8_t PossessionSelection = 0;     // bit 0 melee; else bits 3-7 the slot (3 the group action)
     uint32_t HeartAlarmUntil = 0;        // game turn
 
     // Minimap and message tab state.
@@ -798,6 +878,8 @@ public:
     uint32_t MapOverlayTexture = 0;      // the "MapOverlay" texture's handle, 0 none
 
     // Possession controls and attack overlay state.
+    AttackOverlaySet AttackOverlays;
+    int32_t MeleeOverlayAlternate = 0;   // 0/1
 
     // Reward tablet and input method state.
 

@@ -123,8 +123,11 @@ void CDefaultPlayerInterface::LeftClick(int32_t pressed, const PickResult& pick)
     const int32_t mode = CameraMode();
     if (mode == 10 || mode == 11)
         return;
-    if (mode == 2 && !OptionsOpen)
-        return;  // the possession attack comes with possession
+    if (mode == 2 && !OptionsOpen) {
+        if (!pressed)
+            PossessionAttack();
+        return;
+    }
     if (mode == 1) {
         if (!pressed) {
             const CCreature* creature = LiveCreature(player->CreaturePossessed);

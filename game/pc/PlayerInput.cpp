@@ -417,9 +417,22 @@ void CDefaultPlayerInterface::Scroll(int32_t dx, int32_t dy, int32_t fast)
 void CDefaultPlayerInterface::HeldKeys(uint32_t now)
 {
     const int32_t mode = CameraMode();
-    // 1. Free camera and possession keys come with possession.
-    if (mode == kCameraModeFree || mode == 1 || mode == 2)
+    // 1. The free camera, and the possessed creature's walk (mode 2) or
+    //    the pointer held still (mode 1).
+    if (mode == kCameraModeFree) {
+        FreeCameraControl();
         return;
+    }
+    if (mode == 1 || mode == 2) {
+        const CPlayer* player = LocalPlayerRecord();
+        if (!(GameManager && GameManager->Paused) && player && PossessedCreature(*player)) {
+            if (mode == kCameraModeWalk)
+                PossessionMove();
+            else
+                GetDisplay().SetMousePosition(100, 100);
+        }
+        return;
+    }
     // 2. The accumulators decay one step toward 0.
     if (ScrollX > 0)
         --ScrollX;
@@ -752,8 +765,13 @@ void CDefaultPlayerInterface::OnKey(uint32_t key, uint32_t pressed, uint32_t mod
     }
     if (GameManager && GameManager->Paused)
         return;
-    if (mode == 1 || mode == 2 || mode == 11)
-        return;  // possession keys come with possession
+    if (mode == 1 || mode == 2) {
+        if (pressed && !OptionsOpen)
+            PossessionKey(key, modifiers);
+        return;
+    }
+    if (mode == 11)
+        return;
     if (IsActionKey(key, 26, modifiers, 0)) {
         if (CEngineInterface* engine = Engine())
             engine->SetPickFilter(pressed ? 1 : 0);

@@ -159,7 +159,7 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
             Sprite(engine, &treasury->MainGraphic, cx, cy, l.iw, l.iw, 1);
         cx += l.gy - l.hy;
         // 4.
-        const bool meleeSelected = (PossessionSelection & 1) != 0;
+        const bool meleeSelected = (AbilityByte & 1) != 0;
         if (meleeSelected)
             Sprite(engine, GuiSprite(kSelectedCreature), cx, cy, l.iw, l.iw, 1);
         RechargeIcon(engine, &type->Animations[kMeleeIcon], cx, cy, l.iw, creature->GetMeleeRechargePercent());
@@ -171,7 +171,7 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
                 spell.SpellId != 0 && spell.LevelNeeded <= creature->Level ? World->GetCreatureSpellType(spell.SpellId)
                                                                            : nullptr;
             if (spellType) {
-                if (!meleeSelected && (PossessionSelection >> 3) == slot)
+                if (!meleeSelected && (AbilityByte >> 3) == slot)
                     Sprite(engine, GuiSprite(kSelectedSpell), cx, cy, l.iw, l.iw, 1);
                 RechargeIcon(engine, &spellType->Resource, cx, cy, l.iw, creature->GetSpellRechargePercent(slot));
             }
@@ -203,7 +203,7 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
             action(230, creature->HypnotisedCreature != 0, l.iw);
         ay += l.iw;
         Sprite(engine, GuiSprite(91), ax, ay, l.iw, l.gh, 2);
-        if (!meleeSelected && (PossessionSelection >> 3) == 3)
+        if (!meleeSelected && (AbilityByte >> 3) == 3)
             Sprite(engine, GuiSprite(kSelectedGroup), ax, ay, l.iw, l.gh, 1);
         // 7.
         const int32_t barFill = TimedBarFill(GetTimerMilliseconds(), TimedBarStart, TimedBarEnd, l.iw, l.ih);

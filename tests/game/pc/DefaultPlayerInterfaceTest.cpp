@@ -241,6 +241,9 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
             loaded.push_back(std::string(GetGuiSpriteRows()[i].Name) + "#" +
                              std::to_string(GetGuiSpriteRows()[i].Kind));
     loaded.push_back("map_texture#9");
+    // The attack overlays, once, in their order.
+    for (int32_t i = 1; i < CDefaultPlayerInterface::kAttackOverlayCount; ++i)
+        loaded.push_back(std::string(CDefaultPlayerInterface::kAttackOverlayNames[i]) + "#5");
     EXPECT_EQ(engine.resources, loaded);
     // The GUI's seventeen text bitmaps first, then the subtitle's 640 x 60:
     // five tiles across, two down.
