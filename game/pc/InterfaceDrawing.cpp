@@ -179,7 +179,7 @@ void CDefaultPlayerInterface::TakeQueuedChatMessages()
 
 void CDefaultPlayerInterface::DrawAttackOverlayStep()
 {
-    // The attack overlay is drawn by the possession controls.
+    DrawAttackOverlay(Engine());
 }
 
 void CDefaultPlayerInterface::UpdateRewardShowStep()
