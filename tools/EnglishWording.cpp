@@ -310,6 +310,65 @@ const std::vector<WordingEntry> kRoomAndEndTexts = {
     {2790, "Portal: {36}% health\nPortals: {43}  Creatures it draws: {42}"},
 };
 
+// The in-game options menu's pages: titles, lines, switch and value words,
+// and the load and save pages.
+const std::vector<WordingEntry> kOptionsPageTexts = {
+    {11, "Carry on"},
+    {12, "Leave for the main menu"},
+    {13, "Leave the game altogether"},
+    {20, "Up a page"},
+    {94, "Options"},
+    {95, "Sound"},
+    {96, "Graphics"},
+    {97, "Game options"},
+    {98, "Controls"},
+    {109, "On"},
+    {110, "Off"},
+    {111, "Speakers"},
+    {115, "Mouse speed"},
+    {117, "Keys"},
+    {135, "Brightness"},
+    {142, "Back to the dungeon"},
+    {143, "Load a game"},
+    {201, "Save this game"},
+    {281, "Medium"},
+    {537, "Level goals"},
+    {1265, "Game options"},
+    {1266, "Quit"},
+    {1269, "Start the level again"},
+    {1442, "High"},
+    {1443, "Low"},
+    {1444, "See-through water"},
+    {1445, "Shadows"},
+    {1450, "Shiny surfaces"},
+    {1457, "Speech volume"},
+    {1458, "Effects volume"},
+    {1459, "Music volume"},
+    {1460, "Overall volume"},
+    {1464, "Sound quality"},
+    {1465, "Headphones"},
+    {1468, "Scrolling speed"},
+    {1469, "Game speed"},
+    {1470, "Other scrolling"},
+    {1472, "Room echoes"},
+    {1485, "Cameras"},
+    {1486, "First camera"},
+    {1487, "Second camera"},
+    {1488, "Third camera"},
+    {1489, "Keep this view"},
+    {1490, "Set up a camera"},
+    {1500, "Sound set-up"},
+    {1670, "Message tabs"},
+    {1674, "Listening through"},
+    {1679, "3-D sound mixing"},
+    {1680, "Tooltips over the world"},
+    {1686, "Turn the view as you like it, then keep it."},
+    {2840, "Mouse upside down"},
+    {2913, "Leave for the campaign map"},
+    {2914, "Leave for the skirmish menu"},
+    {2915, "Leave for the multiplayer menu"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -319,8 +378,8 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
     return merged;
 }
 
-const std::vector<WordingEntry> kMainTexts =
-    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts);
+const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(
+    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts), kOptionsPageTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
