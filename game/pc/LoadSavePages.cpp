@@ -23,12 +23,14 @@
 #include "library/Settings.h"
 #include "library/TextConvert.h"
 #include "library/gfx/Font.h"
+#include "library/gfx/FontFace.h"
 #include "library/gfx/SystemServices.h"
 #include "sound/SoundSystem.h"
 #include "sound/SpeechSystem.h"
 
 namespace {
 
+constexpr int32_t kLoadPageWindow = 23;
 constexpr int32_t kSavePageWindow = 24;
 constexpr int32_t kNameFieldKeyId = 3;
 constexpr int32_t kMultiplayerMode = 3;
@@ -78,11 +80,32 @@ CTextInput* FindNameField(CWindow* window)
     return nullptr;
 }
 
+// Rows one line of the GUI text font apart, so that the list's scroll bar
+// spans the whole list (it is sized from the row height and the count).
+void FitListRows(CListBox& list)
+{
+    const QvFont* font = GetGlobalFont(0);
+    const QvFontFace* face = font ? font->GetFace() : nullptr;
+    if (face && face->GetLineHeight() > 0)
+        list.SetRowHeight(face->GetLineHeight());
+}
+
+CListBox* FirstList(CWindow* window)
+{
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next)
+        if (CListBox* list = dynamic_cast<CListBox*>(gadget))
+            return list;
+    return nullptr;
+}
+
 } // namespace
 
 void CDefaultPlayerInterface::LoadSaveList()
 {
     SharedSaveGameList().Load(SaveFolder(), kSavePattern, 1);
+    for (int32_t id : {kLoadPageWindow, kSavePageWindow})
+        if (CListBox* list = FirstList(Gui.FindWindow(id)))
+            FitListRows(*list);
 }
 
 void CDefaultPlayerInterface::LoadListPress(int32_t selected)
@@ -177,6 +200,8 @@ void CDefaultPlayerInterface::DrawSaveList(CListBox& list)
     if (engine)
         engine->Set2DViewport(screen);
     const QvFont* font = GetGlobalFont(0);
+    if (list.RowHeight == 0)
+        FitListRows(list);
     if (list.Enabled == 1 && font) {
         TextBitmap& bitmap = GuiTexts[kListBitmap];
         ClearTextBitmap(bitmap, 0);

@@ -21,6 +21,7 @@
 #include "library/Settings.h"
 #include "library/TextSystem.h"
 #include "library/gfx/Font.h"
+#include "library/gfx/FontFace.h"
 #include "sound/SoundSystem.h"
 #include "sound/SpeechSystem.h"
 #include "sound/SysCommand.h"
@@ -130,7 +131,7 @@ int32_t SliderUnits(const CVerticalSlider& slider, int32_t value)
 // the interface's scaled fonts where they are loaded, else the GUI font.
 const QvFont* LineFont(bool title)
 {
-    const QvFont* scaled = GetScaledFont(title ? 0 : 1);
+    const QvFont* scaled = GetScaledFont(title ? 2 : 1);
     if (scaled && scaled->GetFace())
         return scaled;
     return GetGlobalFont(0);
@@ -772,6 +773,9 @@ void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
         engine->Set2DViewport(screen);
     TextBitmap& bitmap = GuiTexts[kKeyListBitmap];
     const QvFont* font = LineFont(false);
+    // Rows one line apart, so that the scroll bar spans the 63 actions.
+    if (list.RowHeight == 0 && font && font->GetFace() && font->GetFace()->GetLineHeight() > 0)
+        list.SetRowHeight(font->GetFace()->GetLineHeight());
     if (list.Enabled == 1 && font) {
         ClearTextBitmap(bitmap, 0);
         const int32_t rowHeight = list.GetEffectiveRowHeight();
