@@ -92,6 +92,7 @@ void SaveGameList::FreeData()
     Offsets.clear();
     Offsets.shrink_to_fit();
     Count = 0;
+    ++Generation;
 }
 
 bool SaveGameList::ReadFolderList()
@@ -100,6 +101,7 @@ bool SaveGameList::ReadFolderList()
     Offsets.clear();
     Count = 0;
     Success = 0;
+    ++Generation;
 
     char absolute[kMaxPath];
     int32_t made;

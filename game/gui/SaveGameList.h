@@ -60,6 +60,9 @@ public:
     int32_t IsDated() const { return Dated; }
     // The packed bytes (empty after FreeData).
     const std::vector<char>& GetPacked() const { return Packed; }
+    // Changes at every reading and every free, so that a drawing of the
+    // list knows when to draw it again.
+    uint32_t GetGeneration() const { return Generation; }
 
 private:
     std::string Folder;
@@ -69,6 +72,7 @@ private:
     std::vector<uint32_t> Offsets;  // where each entry starts in Packed
     int32_t Count = 0;
     int32_t Success = 0;
+    uint32_t Generation = 0;
 };
 
 // The program's one saved-game list.

@@ -424,6 +424,13 @@ public:
     static int32_t QuitLineText(int32_t textId, uint32_t playerFlags, int32_t gameMode);
     // The key list's rows into its own bitmap, then the bitmap.
     void DrawKeyList(CListBox& list);
+    void RenderKeyListTexts(CListBox& list, TextBitmap& bitmap, const QvFont& font, int32_t rowHeight, int32_t scroll,
+                            int32_t height);
+    // The options bitmap's texts of a page: a page's first line starts the
+    // frame's texts (clear), its last line ends them (upload); the bitmap is
+    // written again only when they differ from those it shows.
+    void QueueOptionsText(int32_t x, int32_t y, const char* text, uint32_t colour, const QvFont& font, int32_t clear,
+                          int32_t upload);
     // The user camera pages.
     void CameraSlotPress(int32_t slot);
     void CameraStorePress();
@@ -683,10 +690,38 @@ public:
     // (both cleared when the GUI is built); the key capture is
     // KeyCaptureFlag with its list row in KeyCaptureAction.
     uint32_t VolumePreviewHandles[kVolumePreviewCount] = {};
+    // The options bitmap's texts (bitmap pixels, colour ARGB).
+    struct OptionsTextLine {
+        int32_t X = 0;
+        int32_t Y = 0;
+        uint32_t Colour = 0;
+        const QvFont* Font = nullptr;
+        char Text[256] = {};
+    };
+    static constexpr int32_t kOptionsTextLines = 40;
+    OptionsTextLine OptionsLines[kOptionsTextLines];       // this frame's, so far
+    int32_t OptionsLineCount = 0;
+    OptionsTextLine OptionsShownLines[kOptionsTextLines];  // what the bitmap shows
+    int32_t OptionsShownLineCount = -1;                    // -1: nothing known
+    const uint8_t* OptionsShownPixels = nullptr;           // the bitmap they were written into
+    // What the key list's and the saved-game list's bitmaps show, so that an
+    // unchanged list is not rendered again: scroll, row height, highlighted
+    // row, the capture, and the bindings or the list's reading.
+    struct ListBitmapState {
+        int32_t Scroll = -1;
+        int32_t RowHeight = 0;
+        int32_t Highlight = -1;
+        int32_t Capture = -1;
+        uint32_t Contents = 0;
+        const uint8_t* Pixels = nullptr;
+    };
+    ListBitmapState KeyListShown;
+    uint8_t KeyListBindings[512] = {};
     int32_t SavedCameraMode = 0;         // the camera mode before a user camera was chosen
     uint8_t CameraSlot = 0;              // 0..2
 
     // Load and save pages state.
+    ListBitmapState SaveListShown;
 
     // Ally window, chat line, event dialog, talisman, alert and status box state.
 

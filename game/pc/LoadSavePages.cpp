@@ -22,6 +22,7 @@
 #include "library/Log.h"
 #include "library/Settings.h"
 #include "library/TextConvert.h"
+#include "library/TextSystem.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/FontFace.h"
 #include "library/gfx/SystemServices.h"
@@ -204,7 +205,6 @@ void CDefaultPlayerInterface::DrawSaveList(CListBox& list)
         FitListRows(list);
     if (list.Enabled == 1 && font) {
         TextBitmap& bitmap = GuiTexts[kListBitmap];
-        ClearTextBitmap(bitmap, 0);
         // Rows as the list box lays them out, so a press selects the row
         // drawn under the pointer.
         const int32_t rowHeight = list.GetEffectiveRowHeight();
@@ -212,14 +212,13 @@ void CDefaultPlayerInterface::DrawSaveList(CListBox& list)
         const int32_t scroll = bar && bar->Enabled ? bar->GetValue() : 0;
         const int32_t height = screen.bottom - screen.top;
         const int32_t count = CountSaveListRows(&list, this);
-        char narrow[512];
-        int32_t y = -scroll;
-        for (int32_t row = 0; row < count && rowHeight > 0; ++row, y += rowHeight) {
+        const int32_t highlight = list.Hover ? list.Selected : -1;
+        for (int32_t row = 0, y = -scroll; row < count && rowHeight > 0; ++row, y += rowHeight) {
             if (y + rowHeight <= 0)
                 continue;
             if (y >= height)
                 break;
-            const int32_t sprite = (row == list.Selected && list.Hover) ? kListSelectedSprite : kListRowSprite;
+            const int32_t sprite = row == highlight ? kListSelectedSprite : kListRowSprite;
             if (const ResourceReference* background = GuiSprite(sprite)) {
                 QvPoint topLeft, bottomRight;
                 Gui.ScreenToVirtualPoint(topLeft, {screen.left, screen.top + y});
@@ -228,13 +227,30 @@ void CDefaultPlayerInterface::DrawSaveList(CListBox& list)
                 DrawPanelSprite(*background, QvRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kWhite, 0,
                                 7);
             }
-            WideToNarrow(GetSaveListRowText(&list, row, this), narrow, int(sizeof narrow));
-            RenderTextToBitmap(engine, bitmap, 0, y, narrow, kRowColour, kTopLeft, 0, *font, 0);
         }
-        if (count > 0) {
+        // The names are written again only when the list's reading, its
+        // scroll or its rows changed.
+        const uint32_t contents = SharedSaveGameList().GetGeneration();
+        if (SaveListShown.Scroll != scroll || SaveListShown.RowHeight != rowHeight ||
+            SaveListShown.Contents != contents || SaveListShown.Pixels != bitmap.Surface.data) {
+            SaveListShown.Scroll = scroll;
+            SaveListShown.RowHeight = rowHeight;
+            SaveListShown.Contents = contents;
+            SaveListShown.Pixels = bitmap.Surface.data;
+            ClearTextBitmap(bitmap, 0);
+            char narrow[512];
+            for (int32_t row = 0, y = -scroll; row < count && rowHeight > 0; ++row, y += rowHeight) {
+                if (y + rowHeight <= 0)
+                    continue;
+                if (y >= height)
+                    break;
+                WideToNarrow(GetSaveListRowText(&list, row, this), narrow, int(sizeof narrow));
+                RenderTextToBitmap(engine, bitmap, 0, y, narrow, kRowColour, kTopLeft, 0, *font, 0);
+            }
             UploadTextBitmap(engine, bitmap);
-            DrawGuiText(bitmap, screen.left, screen.top, 6);
         }
+        if (count > 0)
+            DrawGuiText(bitmap, screen.left, screen.top, 6);
     }
     if (engine)
         engine->Set2DViewport(QvRect{0, 0, Gui.ScreenWidth, Gui.ScreenHeight});
@@ -266,8 +282,9 @@ void CDefaultPlayerInterface::DrawSaveName(CTextInput& field)
     if (field.Window)
         field.Window->GetRect(window);
     Gui.VirtualToScreenPoint(origin, QvPoint{window.left, window.top});
-    RenderWideTextToBitmap(Engine(), GuiTexts[kOptionsBitmap], at.x + indent.x - origin.x, at.y - origin.y, text,
-                           kNameColour, kTopLeft, 0, *font, 0);
+    char narrow[kGuiTextCapacity * 2 + 1];
+    if (TextToNarrow(text, narrow, sizeof narrow))
+        QueueOptionsText(at.x + indent.x - origin.x, at.y - origin.y, narrow, kNameColour, *font, 0, 0);
 }
 
 // ---- Callbacks ----------------------------------------------------------------------------

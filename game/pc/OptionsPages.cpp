@@ -6,6 +6,7 @@
 // out as player commands for the next turn.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/EngineInterface.h"
 #include "game/bridge/Camera.h"
@@ -337,11 +338,47 @@ void CDefaultPlayerInterface::DrawOptionsLine(CButton& gadget, int32_t textId)
         gadget.Window->GetRect(window);
     Gui.VirtualToScreenPoint(origin, QvPoint{window.left, window.top});
     const char* text = textId > 0 ? GetText(uint32_t(textId)) : nullptr;
-    TextBitmap& bitmap = GuiTexts[kOptionsBitmap];
-    CEngineInterface* engine = Engine();
     if (font)
-        RenderTextToBitmap(engine, bitmap, at.x - origin.x, at.y - origin.y, text ? text : "", colour, kTopLeft,
-                           gadget.Arg1 & 1, *font, (gadget.Arg1 >> 1) & 1);
+        QueueOptionsText(at.x - origin.x, at.y - origin.y, text ? text : "", colour, *font, gadget.Arg1 & 1,
+                         (gadget.Arg1 >> 1) & 1);
+}
+
+void CDefaultPlayerInterface::QueueOptionsText(int32_t x, int32_t y, const char* text, uint32_t colour,
+                                               const QvFont& font, int32_t clear, int32_t upload)
+{
+    if (clear)
+        OptionsLineCount = 0;
+    if (OptionsLineCount < kOptionsTextLines) {
+        OptionsTextLine& line = OptionsLines[OptionsLineCount++];
+        line.X = x;
+        line.Y = y;
+        line.Colour = colour;
+        line.Font = &font;
+        std::snprintf(line.Text, sizeof line.Text, "%s", text ? text : "");
+    }
+    if (!upload)
+        return;
+    TextBitmap& bitmap = GuiTexts[kOptionsBitmap];
+    bool same = OptionsShownLineCount == OptionsLineCount && OptionsShownPixels == bitmap.Surface.data;
+    for (int32_t i = 0; same && i < OptionsLineCount; ++i) {
+        const OptionsTextLine& a = OptionsLines[i];
+        const OptionsTextLine& b = OptionsShownLines[i];
+        same = a.X == b.X && a.Y == b.Y && a.Colour == b.Colour && a.Font == b.Font && std::strcmp(a.Text, b.Text) == 0;
+    }
+    if (same)
+        return;
+    // The page's texts as they stand: the bitmap is cleared (transparent),
+    // written and handed to the engine once.
+    CEngineInterface* engine = Engine();
+    ClearTextBitmap(bitmap, 1);
+    for (int32_t i = 0; i < OptionsLineCount; ++i) {
+        const OptionsTextLine& line = OptionsLines[i];
+        RenderTextToBitmap(engine, bitmap, line.X, line.Y, line.Text, line.Colour, kTopLeft, 0, *line.Font, 0);
+        OptionsShownLines[i] = line;
+    }
+    UploadTextBitmap(engine, bitmap);
+    OptionsShownLineCount = OptionsLineCount;
+    OptionsShownPixels = bitmap.Surface.data;
 }
 
 void DrawOptionsButton(CButton* gadget, void* owner)
@@ -777,20 +814,16 @@ void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
     if (list.RowHeight == 0 && font && font->GetFace() && font->GetFace()->GetLineHeight() > 0)
         list.SetRowHeight(font->GetFace()->GetLineHeight());
     if (list.Enabled == 1 && font) {
-        ClearTextBitmap(bitmap, 0);
         const int32_t rowHeight = list.GetEffectiveRowHeight();
         const int32_t scroll = list.ScrollBar() && list.ScrollBar()->Enabled ? list.ScrollBar()->GetValue() : 0;
         const int32_t height = screen.bottom - screen.top;
-        const int32_t keyColumn = (screen.right - screen.left) * 3 / 5;
-        char narrow[512];
-        char16_t keyText[kKeyTextBufferSize];
-        int32_t y = -scroll;
-        for (int32_t row = 0; row < kKeyActionCount && rowHeight > 0; ++row, y += rowHeight) {
+        const int32_t highlight = list.Hover ? list.Selected : -1;
+        for (int32_t row = 0, y = -scroll; row < kKeyActionCount && rowHeight > 0; ++row, y += rowHeight) {
             if (y + rowHeight <= 0)
                 continue;
             if (y >= height)
                 break;
-            const int32_t sprite = (row == list.Selected && list.Hover) ? kListSelectedSprite : kListRowSprite;
+            const int32_t sprite = row == highlight ? kListSelectedSprite : kListRowSprite;
             if (const ResourceReference* background = GuiSprite(sprite)) {
                 QvPoint topLeft, bottomRight;
                 Gui.ScreenToVirtualPoint(topLeft, {screen.left, screen.top + y});
@@ -799,29 +832,60 @@ void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
                 DrawPanelSprite(*background, QvRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kWhite, 0,
                                 7);
             }
-            const uint32_t colour = row == KeyCaptureAction && KeyCaptureFlag ? kHoverColour : kLineColour;
-            TextToNarrow(GetKeyActionText(&list, row, this), narrow, sizeof narrow);
-            RenderTextToBitmap(engine, bitmap, 0, y, narrow, colour, kTopLeft, 0, *font, 0);
-            // The bound keys: the modifiers first ("Ctrl+"), then the key.
-            size_t length = 0;
-            CPlayerSettings& player = GetSettings().Player;
-            if (player.GetKeyModifierText(row)) {
-                for (const char16_t* p = GetKeyTextBuffer(); *p && length + 2 < kKeyTextBufferSize; ++p)
-                    keyText[length++] = *p;
-                keyText[length++] = u'+';
-            }
-            player.GetKeyName(row);
-            for (const char16_t* p = GetKeyTextBuffer(); *p && length + 1 < kKeyTextBufferSize; ++p)
-                keyText[length++] = *p;
-            keyText[length] = 0;
-            TextToNarrow(keyText, narrow, sizeof narrow);
-            RenderTextToBitmap(engine, bitmap, keyColumn, y, narrow, colour, kTopLeft, 0, *font, 0);
         }
-        UploadTextBitmap(engine, bitmap);
+        // The texts are written again only when what they show changed.
+        const KeyBinding* bindings = GetSettings().Player.KeyTable;
+        static_assert(sizeof KeyListBindings >= sizeof GetSettings().Player.KeyTable);
+        const int32_t capture = KeyCaptureFlag ? KeyCaptureAction : -1;
+        const bool same = KeyListShown.Scroll == scroll && KeyListShown.RowHeight == rowHeight &&
+                          KeyListShown.Capture == capture && KeyListShown.Pixels == bitmap.Surface.data &&
+                          std::memcmp(KeyListBindings, bindings, sizeof GetSettings().Player.KeyTable) == 0;
+        if (!same) {
+            KeyListShown.Scroll = scroll;
+            KeyListShown.RowHeight = rowHeight;
+            KeyListShown.Capture = capture;
+            KeyListShown.Pixels = bitmap.Surface.data;
+            std::memcpy(KeyListBindings, bindings, sizeof GetSettings().Player.KeyTable);
+            RenderKeyListTexts(list, bitmap, *font, rowHeight, scroll, height);
+        }
         DrawGuiText(bitmap, screen.left, screen.top, 6);
     }
     if (engine)
         engine->Set2DViewport(QvRect{0, 0, Gui.ScreenWidth, Gui.ScreenHeight});
+}
+
+void CDefaultPlayerInterface::RenderKeyListTexts(CListBox& list, TextBitmap& bitmap, const QvFont& font,
+                                                 int32_t rowHeight, int32_t scroll, int32_t height)
+{
+    CEngineInterface* engine = Engine();
+    ClearTextBitmap(bitmap, 0);
+    const int32_t keyColumn = bitmap.Width * 3 / 5;
+    char narrow[512];
+    char16_t keyText[kKeyTextBufferSize];
+    for (int32_t row = 0, y = -scroll; row < kKeyActionCount && rowHeight > 0; ++row, y += rowHeight) {
+        if (y + rowHeight <= 0)
+            continue;
+        if (y >= height)
+            break;
+        const uint32_t colour = row == KeyCaptureAction && KeyCaptureFlag ? kHoverColour : kLineColour;
+        TextToNarrow(GetKeyActionText(&list, row, this), narrow, sizeof narrow);
+        RenderTextToBitmap(engine, bitmap, 0, y, narrow, colour, kTopLeft, 0, font, 0);
+        // The bound keys: the modifiers first ("Ctrl+"), then the key.
+        size_t length = 0;
+        CPlayerSettings& player = GetSettings().Player;
+        if (player.GetKeyModifierText(row)) {
+            for (const char16_t* p = GetKeyTextBuffer(); *p && length + 2 < kKeyTextBufferSize; ++p)
+                keyText[length++] = *p;
+            keyText[length++] = u'+';
+        }
+        player.GetKeyName(row);
+        for (const char16_t* p = GetKeyTextBuffer(); *p && length + 1 < kKeyTextBufferSize; ++p)
+            keyText[length++] = *p;
+        keyText[length] = 0;
+        TextToNarrow(keyText, narrow, sizeof narrow);
+        RenderTextToBitmap(engine, bitmap, keyColumn, y, narrow, colour, kTopLeft, 0, font, 0);
+    }
+    UploadTextBitmap(engine, bitmap);
 }
 
 void DrawInGameKeyList(CButton* gadget, void* owner)

@@ -104,7 +104,12 @@ public:
             *index = nextTexture++;
         return 1;
     }
-    int32_t UpdateTexture(uint32_t, const QvSurface*, int32_t) override { return 1; }
+    int32_t UpdateTexture(uint32_t, const QvSurface*, int32_t) override
+    {
+        ++uploads;
+        return 1;
+    }
+    int32_t uploads = 0;
     void Set2DViewport(const QvRect& rect) override { g_optionsPictureClip = rect; }
     std::vector<OptionsPicturePrimitive> primitives;
     uint32_t loads = 0;
@@ -428,6 +433,29 @@ TEST_F(OptionsPagesPictureTest, SavePageWithAListAndANameBeingTyped)
         clock->AdvanceMilliseconds(100);
     DrawPage(24);
     Compare("save_page");
+}
+
+TEST_F(OptionsPagesPictureTest, AnUnchangedPageIsNotWrittenAgain)
+{
+    GetSettings().Sound.SoundQuality = 1;
+    DrawPage(27);
+    const std::string first = PrimitiveList();
+    const int32_t uploads = engine.uploads;
+    EXPECT_GT(uploads, 0);
+    DrawPage(27);
+    EXPECT_EQ(engine.uploads, uploads);
+    EXPECT_EQ(PrimitiveList(), first);
+    // A changed value writes the page again, with the new word.
+    OnSoundQualityPress(0, 0, face.get());
+    DrawPage(27);
+    EXPECT_GT(engine.uploads, uploads);
+    const int32_t again = engine.uploads;
+    DrawPage(27);
+    EXPECT_EQ(engine.uploads, again);
+    // So does a hovered line (its colour changes).
+    face->Gui.FindWindow(27)->FirstGadget->Next->Next->Next->Hover = 1;
+    DrawPage(27);
+    EXPECT_GT(engine.uploads, again);
 }
 
 } // namespace
