@@ -431,6 +431,9 @@ public:
     // written again only when they differ from those it shows.
     void QueueOptionsText(int32_t x, int32_t y, const char* text, uint32_t colour, const QvFont& font, int32_t clear,
                           int32_t upload);
+    // The next frame writes the options, key list and saved-game list
+    // bitmaps whatever they show (they may be new or hold other texts).
+    void ForgetShownOptionsTexts();
     // The user camera pages.
     void CameraSlotPress(int32_t slot);
     void CameraStorePress();

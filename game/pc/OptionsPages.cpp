@@ -208,6 +208,15 @@ void CDefaultPlayerInterface::SuppressEventWindow(int32_t flag)
     }
 }
 
+void CDefaultPlayerInterface::ForgetShownOptionsTexts()
+{
+    // The bitmaps may have been made again (a rebuilt GUI) or written by
+    // their set-up: the next frame writes every text.
+    OptionsShownLineCount = -1;
+    KeyListShown = ListBitmapState{};
+    SaveListShown = ListBitmapState{};
+}
+
 void CDefaultPlayerInterface::ToggleOptions()
 {
     // A player whose play has ended (killed: the turn of it is kept) gets no
@@ -231,6 +240,7 @@ void CDefaultPlayerInterface::ToggleOptions()
     if (open) {
         SetVisible(Gui, kMainPageWindow, 1);
         OptionsOpen = 1;
+        ForgetShownOptionsTexts();
         // The objective line answers only where it is drawn.
         if (CButton* objective = NthGadget(Gui.FindWindow(kMainPageWindow), 1))
             objective->Enabled = (GameMode() == 1 || GameMode() == 4) ? 1 : 0;
@@ -263,6 +273,7 @@ void CDefaultPlayerInterface::ToggleObjective()
         } else {
             SetVisible(Gui, kObjectiveWindow, 1);
             OptionsPageWord = 1;
+            ForgetShownOptionsTexts();
             SuppressEventWindow(1);
         }
     }

@@ -456,6 +456,18 @@ TEST_F(OptionsPagesPictureTest, AnUnchangedPageIsNotWrittenAgain)
     face->Gui.FindWindow(27)->FirstGadget->Next->Next->Next->Hover = 1;
     DrawPage(27);
     EXPECT_GT(engine.uploads, again);
+
+    // Opening the menu writes its page whatever the bitmap held before (a
+    // rebuilt GUI's bitmap starts with a text of its own).
+    ToggleOptionsMenu(0, 0, face.get());
+    DrawPage(22);
+    const int32_t opened = engine.uploads;
+    DrawPage(22);
+    EXPECT_EQ(engine.uploads, opened);
+    ToggleOptionsMenu(0, 0, face.get());
+    ToggleOptionsMenu(0, 0, face.get());
+    DrawPage(22);
+    EXPECT_GT(engine.uploads, opened);
 }
 
 } // namespace
