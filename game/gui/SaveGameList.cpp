@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "library/CodePage.h"
 #include "library/DiscFile.h"
@@ -130,13 +129,8 @@ bool SaveGameList::ReadFolderList()
                        PathForDisplay((systemFolder + entry.name).c_str()).c_str());
             continue;
         }
-        // Nanoseconds where the system keeps them, so that two saves within a
-        // second still sort by age.
-        struct stat st;
-        if (::stat((systemFolder + entry.name).c_str(), &st) == 0)
-            file.Ticks = FileTimeTicks(int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec));
-        else
-            file.Ticks = FileTimeTicks(int64_t(entry.lastWriteTime), 0);
+        // The file layer gives whole seconds since 1970.
+        file.Ticks = FileTimeTicks(int64_t(entry.lastWriteTime), 0);
         files.push_back(std::move(file));
     }
 

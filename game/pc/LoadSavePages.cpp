@@ -35,7 +35,6 @@ constexpr int32_t kLoadPageWindow = 23;
 constexpr int32_t kSavePageWindow = 24;
 constexpr int32_t kNameFieldKeyId = 3;
 constexpr int32_t kMultiplayerMode = 3;
-constexpr int32_t kOptionsBitmap = 3;        // "Options"
 constexpr int32_t kListBitmap = 5;           // "OptionsLoadSaveBox"
 constexpr int32_t kListRowSprite = 260;
 constexpr int32_t kListSelectedSprite = 259;
@@ -86,9 +85,13 @@ CTextInput* FindNameField(CWindow* window)
 void FitListRows(CListBox& list)
 {
     const QvFont* font = GetGlobalFont(0);
-    const QvFontFace* face = font ? font->GetFace() : nullptr;
-    if (face && face->GetLineHeight() > 0)
-        list.SetRowHeight(face->GetLineHeight());
+    // GetFace hands out a reference of its own.
+    QvFontFace* face = font ? font->GetFace() : nullptr;
+    const int32_t height = face ? face->GetLineHeight() : 0;
+    if (face)
+        face->Release();
+    if (height > 0)
+        list.SetRowHeight(height);
 }
 
 CListBox* FirstList(CWindow* window)

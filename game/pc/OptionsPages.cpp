@@ -133,7 +133,7 @@ int32_t SliderUnits(const CVerticalSlider& slider, int32_t value)
 const QvFont* LineFont(bool title)
 {
     const QvFont* scaled = GetScaledFont(title ? 2 : 1);
-    if (scaled && scaled->GetFace())
+    if (scaled && scaled->GetFaceKind() != kFontFaceKindNone)
         return scaled;
     return GetGlobalFont(0);
 }
@@ -821,9 +821,16 @@ void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
         engine->Set2DViewport(screen);
     TextBitmap& bitmap = GuiTexts[kKeyListBitmap];
     const QvFont* font = LineFont(false);
-    // Rows one line apart, so that the scroll bar spans the 63 actions.
-    if (list.RowHeight == 0 && font && font->GetFace() && font->GetFace()->GetLineHeight() > 0)
-        list.SetRowHeight(font->GetFace()->GetLineHeight());
+    // Rows one line apart, so that the scroll bar spans the 63 actions
+    // (GetFace hands out a reference of its own).
+    if (list.RowHeight == 0 && font) {
+        QvFontFace* face = font->GetFace();
+        const int32_t height = face ? face->GetLineHeight() : 0;
+        if (face)
+            face->Release();
+        if (height > 0)
+            list.SetRowHeight(height);
+    }
     if (list.Enabled == 1 && font) {
         const int32_t rowHeight = list.GetEffectiveRowHeight();
         const int32_t scroll = list.ScrollBar() && list.ScrollBar()->Enabled ? list.ScrollBar()->GetValue() : 0;

@@ -115,7 +115,6 @@ protected:
         speech.Initialised = 1;
         speech.SpeechBank = 7;
         SetSpeechSystem(&speech);
-        GetGadgetSoundTable()[26].BankHandle = 26;
         manager.World = &world;
         manager.Engine = &engine;
         face = std::make_unique<CDefaultPlayerInterface>();
@@ -123,13 +122,16 @@ protected:
         face->World = &world;
         face->LocalPlayer = world.player.TagId;
         ASSERT_EQ(face->Gui.CreateFromTable(GetInGameWindowTable(), face.get()), 1);
+        // After the GUI's build, which loads the rows' banks.
+        savedBank = GetGadgetSoundTable()[26].BankHandle;
+        GetGadgetSoundTable()[26].BankHandle = 26;
     }
     void TearDown() override
     {
         SharedSaveGameList().FreeData();
         face->Gui.DeleteGadgets();
         face.reset();
-        GetGadgetSoundTable()[26].BankHandle = 0;
+        GetGadgetSoundTable()[26].BankHandle = savedBank;
         SetSpeechSystem(nullptr);
         SetSoundSystem(nullptr);
         GetSettings().Game.GameMode = savedMode;
@@ -174,6 +176,7 @@ protected:
     std::unique_ptr<CDefaultPlayerInterface> face;
     int32_t savedVideo[5] = {};
     int32_t savedMode = 0;
+    uint32_t savedBank = 0;
     char savedPath[sizeof GetSettings().Paths.SavePath] = {};
 };
 
