@@ -316,7 +316,6 @@ const std::vector<WordingEntry> kRoomAndEndTexts = {
 const std::vector<WordingEntry> kMultiplayerWindowTexts = {
     {58, "Alliances"},
     {82, "Level score"},
-    {142, "The level is won. Leave it now, or stay a while in the dungeon you rule?"},
     {262, "Allies"},
     {1567, "Talk"},
     {1568, "Share with the chosen keeper"},
@@ -340,6 +339,65 @@ const std::vector<WordingEntry> kMultiplayerWindowTexts = {
     {2907, "Standing"},
 };
 
+// The in-game options menu's pages: titles, lines, switch and value words,
+// and the load and save pages.
+const std::vector<WordingEntry> kOptionsPageTexts = {
+    {11, "Carry on"},
+    {12, "Leave for the main menu"},
+    {13, "Leave the game altogether"},
+    {20, "Up a page"},
+    {94, "Options"},
+    {95, "Sound"},
+    {96, "Graphics"},
+    {97, "Game options"},
+    {98, "Controls"},
+    {109, "On"},
+    {110, "Off"},
+    {111, "Speakers"},
+    {115, "Mouse speed"},
+    {117, "Keys"},
+    {135, "Brightness"},
+    {142, "Back to the dungeon"},
+    {143, "Load a game"},
+    {201, "Save this game"},
+    {281, "Medium"},
+    {537, "Level goals"},
+    {1265, "Game options"},
+    {1266, "Quit"},
+    {1269, "Start the level again"},
+    {1442, "High"},
+    {1443, "Low"},
+    {1444, "See-through water"},
+    {1445, "Shadows"},
+    {1450, "Shiny surfaces"},
+    {1457, "Speech volume"},
+    {1458, "Effects volume"},
+    {1459, "Music volume"},
+    {1460, "Overall volume"},
+    {1464, "Sound quality"},
+    {1465, "Headphones"},
+    {1468, "Scrolling speed"},
+    {1469, "Game speed"},
+    {1470, "Other scrolling"},
+    {1472, "Room echoes"},
+    {1485, "Cameras"},
+    {1486, "First camera"},
+    {1487, "Second camera"},
+    {1488, "Third camera"},
+    {1489, "Keep this view"},
+    {1490, "Set up a camera"},
+    {1500, "Sound set-up"},
+    {1670, "Message tabs"},
+    {1674, "Listening through"},
+    {1679, "3-D sound mixing"},
+    {1680, "Tooltips over the world"},
+    {1686, "Turn the view as you like it, then keep it."},
+    {2840, "Mouse upside down"},
+    {2913, "Leave for the campaign map"},
+    {2914, "Leave for the skirmish menu"},
+    {2915, "Leave for the multiplayer menu"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -350,7 +408,9 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
 }
 
 const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(
-    MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts), kMultiplayerWindowTexts);
+    MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
+                    kMultiplayerWindowTexts),
+    kOptionsPageTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

@@ -397,8 +397,68 @@ public:
     void SelectTooltipSource(uint16_t infoThingTag);
 
     // --- Options menu and pages: settings, key bindings, camera slots ---
+    static constexpr int32_t kVolumePreviewCount = 3;   // speech, music, effects
+    // Opens the menu on its main page (window 22) or closes every page; the
+    // single-player game is paused while it is open (commands 92).
+    void ToggleOptions();
+    // Shows or hides the objective page outside the menu.
+    void ToggleObjective();
+    // 1: keeps the event window's Visible and hides it; 0: gives it back.
+    void SuppressEventWindow(int32_t flag);
+    // The volume preview of a slider (0 speech, 1 music, 2 effects): one
+    // sample while its thumb is held, stopped when it is let go.
+    void PreviewVolume(class CVerticalSlider& slider, int32_t which);
+    // Ends every running preview (the menu closes under a held thumb).
+    void StopVolumePreviews();
+    // Binds the key to the captured row of the key list; 1 when accepted
+    // (the capture ends), 0 when refused (the capture stays).
+    int32_t BindCapturedKey(uint32_t key, uint32_t modifiers);
+    // Writes text row textId at the line's place in the options bitmap, with
+    // the line's icon when it has one.
+    void DrawOptionsLine(CButton& gadget, int32_t textId);
+    void DrawOptionsIcon(CButton& gadget);
+    // The quit line's text: 2913 for a player of the own campaign (flag bit
+    // 22), whatever the flag 2914 in game mode 2 and 2915 in game mode 3,
+    // else the line's own.
+    static int32_t QuitLineText(int32_t textId, uint32_t playerFlags, int32_t gameMode);
+    // The key list's rows into its own bitmap, then the bitmap.
+    void DrawKeyList(CListBox& list);
+    void RenderKeyListTexts(CListBox& list, TextBitmap& bitmap, const QvFont& font, int32_t rowHeight, int32_t scroll,
+                            int32_t height);
+    // The options bitmap's texts of a page: a page's first line starts the
+    // frame's texts (clear), its last line ends them (upload); the bitmap is
+    // written again only when they differ from those it shows.
+    void QueueOptionsText(int32_t x, int32_t y, const char* text, uint32_t colour, const QvFont& font, int32_t clear,
+                          int32_t upload);
+    // The next frame writes the options, key list and saved-game list
+    // bitmaps whatever they show (they may be new or hold other texts).
+    void ForgetShownOptionsTexts();
+    // The user camera pages.
+    void CameraSlotPress(int32_t slot);
+    void CameraStorePress();
+    void CameraBackPress();
+    // The camera is in a first-person mode (mode class 1).
+    bool IsFirstPersonCamera() const;
+    // The value lines' presses and availability lines.
+    void ToggleMusicSwitch();
+    void ToggleSpeechSwitch();
+    void ToggleEnvironmentMapping();
+    void ToggleMessageTabs();
+    void UpdateSoundAvailability(CButton& label);
+    void UpdateGammaAvailability(CButton& label);
+    void SyncGammaSlider(class CVerticalSlider& slider);
+    void SyncGameSpeedSlider(class CVerticalSlider& slider);
+    // The slider of a page (nth gadget of window), or none.
+    class CVerticalSlider* PageSlider(int32_t window, int32_t n);
 
     // --- Load and save pages ---
+    // Reads the saved-game folder into the shared list.
+    void LoadSaveList();
+    void LoadListPress(int32_t selected);
+    void SaveListPress(int32_t selected);
+    void SaveNameCommit();
+    void DrawSaveList(CListBox& list);
+    void DrawSaveName(class CTextInput& field);
 
     // --- Ally window, chat line, event dialog, talisman, alerts, script buttons, status boxes, won-level dialog ---
     // The ally window's toggle (also the ally tab's press and the window's
@@ -845,9 +905,43 @@ public:
     int32_t TooltipForcedId = 0;
     uint16_t TooltipThingTag = 0;
 
-    // Options menu and pages state.
+    // Options menu and pages state. The objective page's open word is
+    // OptionsPageWord and the event window's saved Visible is OptionsByte
+    // (both cleared when the GUI is built); the key capture is
+    // KeyCaptureFlag with its list row in KeyCaptureAction.
+    uint32_t VolumePreviewHandles[kVolumePreviewCount] = {};
+    // The options bitmap's texts (bitmap pixels, colour ARGB).
+    struct OptionsTextLine {
+        int32_t X = 0;
+        int32_t Y = 0;
+        uint32_t Colour = 0;
+        const QvFont* Font = nullptr;
+        char Text[256] = {};
+    };
+    static constexpr int32_t kOptionsTextLines = 40;
+    OptionsTextLine OptionsLines[kOptionsTextLines];       // this frame's, so far
+    int32_t OptionsLineCount = 0;
+    OptionsTextLine OptionsShownLines[kOptionsTextLines];  // what the bitmap shows
+    int32_t OptionsShownLineCount = -1;                    // -1: nothing known
+    const uint8_t* OptionsShownPixels = nullptr;           // the bitmap they were written into
+    // What the key list's and the saved-game list's bitmaps show, so that an
+    // unchanged list is not rendered again: scroll, row height, highlighted
+    // row, the capture, and the bindings or the list's reading.
+    struct ListBitmapState {
+        int32_t Scroll = -1;
+        int32_t RowHeight = 0;
+        int32_t Highlight = -1;
+        int32_t Capture = -1;
+        uint32_t Contents = 0;
+        const uint8_t* Pixels = nullptr;
+    };
+    ListBitmapState KeyListShown;
+    uint8_t KeyListBindings[512] = {};
+    int32_t SavedCameraMode = 0;         // the camera mode before a user camera was chosen
+    uint8_t CameraSlot = 0;              // 0..2
 
     // Load and save pages state.
+    ListBitmapState SaveListShown;
 
     // Ally window, chat line, event dialog, talisman, alert and status box state.
     int32_t SelectedAllyPlayer = 0;      // player tag chosen in the ally window, 0 none

@@ -17,9 +17,6 @@ namespace {
 // Panel and interface drawing: sprite buttons, tabs, frames, sliders, scroll bars and list rows.
 void OnListRowFrame(CButton*, void*) {}
 
-// Options menu switch.
-void ToggleOptionsMenu(int32_t, int32_t, void*) {}
-
 
 // Message tabs and the event message window.
 void DrawEventMessageText(CButton*, void*) {}
@@ -30,74 +27,6 @@ void DrawFirstFightText(CButton*, void*) {}
 void DrawGeneralText(CButton*, void*) {}
 void DrawObjectiveText(CButton*, void*) {}
 void DrawPlayerInfo(CButton*, void*) {}
-
-// Options pages: graphics, sound, controls, key bindings and camera slots.
-int32_t CountKeyActions(CListBox*, void*) { return 0; }
-void DrawAlternativeScrollValue(CButton*, void*) {}
-void DrawEnvironmentMappingValue(CButton*, void*) {}
-void DrawEnvironmentalEffectsValue(CButton*, void*) {}
-void DrawHeadphonesValue(CButton*, void*) {}
-void DrawInGameKeyList(CButton*, void*) {}
-void DrawInvertMouseValue(CButton*, void*) {}
-void DrawMessageTabsValue(CButton*, void*) {}
-void DrawMusicSwitchValue(CButton*, void*) {}
-void DrawOptionsButton(CButton*, void*) {}
-void DrawOptionsButtonCampaign(CButton*, void*) {}
-void DrawQSoundValue(CButton*, void*) {}
-void DrawQuitButton(CButton*, void*) {}
-void DrawSavedGameList(CButton*, void*) {}
-void DrawSfxSwitchValue(CButton*, void*) {}
-void DrawSoundQualityValue(CButton*, void*) {}
-void DrawSpeechSwitchValue(CButton*, void*) {}
-void DrawTextureQualityValue(CButton*, void*) {}
-void DrawTranslucentWaterValue(CButton*, void*) {}
-void DrawWorldTooltipsValue(CButton*, void*) {}
-const char16_t* GetKeyActionText(CListBox*, int32_t, void*) { return nullptr; }
-void OnAlternativeScrollPress(int32_t, int32_t, void*) {}
-void OnCameraBackPress(int32_t, int32_t, void*) {}
-void OnCameraButtonFrame(CButton*, void*) {}
-void OnCameraSlotPress(int32_t, int32_t, void*) {}
-void OnCameraStorePress(int32_t, int32_t, void*) {}
-void OnControlsPageOpen(int32_t, int32_t, void*) {}
-void OnEffectsVolumeFrame(CButton*, void*) {}
-void OnEnvironmentMappingPress(int32_t, int32_t, void*) {}
-void OnEnvironmentalEffectsFrame(CButton*, void*) {}
-void OnEnvironmentalEffectsPress(int32_t, int32_t, void*) {}
-void OnGameSpeedFrame(CButton*, void*) {}
-void OnGammaLabelFrame(CButton*, void*) {}
-void OnGammaSliderFrame(CButton*, void*) {}
-void OnGraphicsPageOpen(int32_t, int32_t, void*) {}
-void OnHeadphonesPress(int32_t, int32_t, void*) {}
-void OnInvertMousePress(int32_t, int32_t, void*) {}
-void OnKeyListPress(int32_t, int32_t, void*) {}
-void OnMasterVolumeFrame(CButton*, void*) {}
-void OnMessageTabsPress(int32_t, int32_t, void*) {}
-void OnMouseSensitivityFrame(CButton*, void*) {}
-void OnMusicSwitchPress(int32_t, int32_t, void*) {}
-void OnMusicVolumeFrame(CButton*, void*) {}
-void OnObjectiveButtonPress(int32_t, int32_t, void*) {}
-void OnObjectivePageButtonFrame(CButton*, void*) {}
-void OnQSoundPress(int32_t, int32_t, void*) {}
-void OnScrollSpeedFrame(CButton*, void*) {}
-void OnSfxSwitchPress(int32_t, int32_t, void*) {}
-void OnShadowSliderFrame(CButton*, void*) {}
-void OnSoundPageOpen(int32_t, int32_t, void*) {}
-void OnSoundQualityPress(int32_t, int32_t, void*) {}
-void OnSpeechSwitchPress(int32_t, int32_t, void*) {}
-void OnSpeechVolumeFrame(CButton*, void*) {}
-void OnTextureQualityPress(int32_t, int32_t, void*) {}
-void OnTranslucentWaterPress(int32_t, int32_t, void*) {}
-void OnWorldTooltipsPress(int32_t, int32_t, void*) {}
-
-// Load and save pages.
-int32_t CountSaveListRows(CListBox*, void*) { return 0; }
-void DrawSaveNameField(CButton*, void*) {}
-const char16_t* GetSaveListRowText(CListBox*, int32_t, void*) { return nullptr; }
-void OnLoadListPress(int32_t, int32_t, void*) {}
-void OnLoadSaveButtonFrame(CButton*, void*) {}
-void OnLoadSavePageOpen(int32_t, int32_t, void*) {}
-void OnSaveListPress(int32_t, int32_t, void*) {}
-void OnSaveNameCommit(int32_t, int32_t, void*) {}
 
 // Multiplayer, alert and status windows: chat line, ally window, talisman, alerts, status boxes, won-level dialog and candidate list.
 int32_t CountImeCandidates(CListBox*, void*) { return 0; }

@@ -760,7 +760,7 @@ void CDefaultPlayerInterface::OnKey(uint32_t key, uint32_t pressed, uint32_t mod
     if (InputSuspended)
         return;
     if (pressed && key == kScanEscape && mode != kCameraModeFree) {
-        OptionsOpen = 1;
+        ToggleOptionsMenu(0, 0, this);
         EnableGui();
     }
     if (GameManager && GameManager->Paused)

@@ -101,7 +101,7 @@ TEST_F(LanguageFolderTest, TextSystemReadsTheProgramsTexts)
     // Rows without wording are empty.
     EXPECT_EQ(GetText(0), nullptr);
     EXPECT_EQ(GetText(43), nullptr);
-    EXPECT_EQ(GetText(2913), nullptr);
+    EXPECT_EQ(GetText(2916), nullptr);
     EXPECT_STREQ(GetAuxText(507), "");
     // The second table's first rows name the creatures, then their blood.
     EXPECT_STREQ(GetAuxText(0), "Grub");

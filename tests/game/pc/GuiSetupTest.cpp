@@ -326,8 +326,11 @@ TEST_F(GuiSetupTest, TheConfirmationPageCarriesTheActionAndAnswersYesOrNo)
     }
     OnConfirmYes(3, 0, face.get());
     EXPECT_EQ(Issued(), std::vector<std::string>{"125:0,0,0"});
+    // Restarting is confirmed from the open menu, which closes and resumes.
+    face->OptionsOpen = 1;
     OnConfirmYes(2, 0, face.get());
-    EXPECT_EQ(Issued(), std::vector<std::string>{"102:0,0,0"});
+    EXPECT_EQ(Issued(), (std::vector<std::string>{"102:0,0,0", "92:0,0,0"}));
+    EXPECT_EQ(face->OptionsOpen, 0);
     OnConfirmYes(9, 0, face.get());
     EXPECT_TRUE(Issued().empty());
     world.player.PlayerFlags = 0;
