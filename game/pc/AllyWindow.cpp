@@ -113,6 +113,7 @@ void CDefaultPlayerInterface::ToggleAllyWindowPress()
     if (IsMultiplayer() && ally) {
         ally->Visible = ally->Visible ? 0 : 1;
         AllyWindowOpen = ally->Visible;
+        SuppressEventWindow(AllyWindowOpen);
     }
 }
 

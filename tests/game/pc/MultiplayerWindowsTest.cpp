@@ -266,6 +266,13 @@ TEST_F(MultiplayerWindowsTest, MultiplayerToggleOpensOverTheInformationWindowAnd
     ToggleAllyWindow(0, 0, face.get());
     EXPECT_EQ(Window(42)->Visible, 0);
     EXPECT_EQ(face->AllyWindowOpen, 0);
+    // The event window hides while the ally window covers it and comes back.
+    Window(40)->Visible = 1;
+    ToggleAllyWindow(0, 0, face.get());
+    EXPECT_EQ(Window(40)->Visible, 0);
+    ToggleAllyWindow(0, 0, face.get());
+    EXPECT_EQ(Window(40)->Visible, 1);
+    Window(40)->Visible = 0;
     // With the options menu or the objective page open it does not open.
     face->OptionsOpen = 1;
     ToggleAllyWindow(0, 0, face.get());
