@@ -584,6 +584,12 @@ int32_t CBridge::IsTextWindowAllowed()
     return playerInterface ? playerInterface->IsTextWindowAllowed() : 0;
 }
 
+int32_t CBridge::GetMapPanelTexture()
+{
+    CPlayerInterface* playerInterface = GameManager ? GameManager->PlayerInterface : nullptr;
+    return playerInterface ? playerInterface->GetMapPanelTexture() : -1;
+}
+
 void CBridge::GetMapPanelSize(int32_t& width, int32_t& height)
 {
     CPlayerInterface* playerInterface = GameManager ? GameManager->PlayerInterface : nullptr;

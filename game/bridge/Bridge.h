@@ -320,6 +320,7 @@ public:
     uint16_t GetWorldLocalPlayerId() override;
     int32_t IsTextWindowAllowed() override;
     void GetMapPanelSize(int32_t& width, int32_t& height) override;
+    int32_t GetMapPanelTexture() override;
     // What the generated tile meshes read (game/bridge/BridgeTileView.cpp).
     uint32_t GetResourceHandle(const ResourceReference* resource) override;
     bool GetTileRoomWord(int32_t column, int32_t row, uint16_t& roomWord) override;

@@ -578,6 +578,9 @@ private:
 public:
 
     // --- Full-screen map ---
+    // The "MapOverlay" texture's engine index, which the engine's frame
+    // draws framing the inset view in the map; -1 before it is made.
+    int32_t GetMapPanelTexture() override;
     // Attach's step: the 256 x 256 picture, then the overlay texture and
     // the sprites (a failed picture is not fatal: nothing more is loaded).
     void CreateFullScreenMapSurfaces();

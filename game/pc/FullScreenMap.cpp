@@ -184,6 +184,11 @@ void CDefaultPlayerInterface::CreateFullScreenMapSurfaces()
     LoadFullScreenMapSprites();
 }
 
+int32_t CDefaultPlayerInterface::GetMapPanelTexture()
+{
+    return MapOverlayTexture ? GetEngineTextureIndex(MapOverlayTexture) : -1;
+}
+
 int32_t CDefaultPlayerInterface::LoadFullScreenMapSprites()
 {
     fsmap::Surfaces& s = fsmap::GetSurfaces();

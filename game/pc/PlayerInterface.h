@@ -75,8 +75,12 @@ public:
     // while the input is not locked.
     virtual int32_t CanPlayerAct() { return IsInputLocked() ? 0 : 1; }
 
+    // The engine texture index of the map view's panel picture, drawn by
+    // the engine's frame in camera mode 7; -1 when there is none.
+    virtual int32_t GetMapPanelTexture() { return -1; }
+
     // The map panel's size in screen pixels, recorded while the camera is
-    // in the map view (mode 7); 0 x 0 until the panel is built.
+    // in the map view (mode 7); 0 x 0 before the map is first entered.
     int32_t MapPanelWidth = 0;
     int32_t MapPanelHeight = 0;
 
