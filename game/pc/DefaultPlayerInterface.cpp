@@ -160,7 +160,10 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!CreateTextBitmap(engine, width, height / 8, "FollowPathSubtitleTextBuffer", Subtitle))
         return ReleaseAll(), 0;
     LastSubtitleId = 0xFFFF;
-    // 11. Attack overlays and reward resources come with their own parts.
+    // 11. Attack overlays come with their own part; the tablets' resources
+    //     (only the alarm's mesh is required).
+    if (!LoadRewardResources())
+        return ReleaseAll(), 0;
     // 12. Chat from the other machines.
     NetworkSession::SetGuaranteedHandler(&ReceiveChatMessage, this);
     m_built |= kStepSession;
@@ -184,6 +187,7 @@ void CDefaultPlayerInterface::Detach()
 void CDefaultPlayerInterface::ReleaseAll()
 {
     // Detach's order; each step only when Attach got that far.
+    FreeRewardResources();
     if (m_built & kStepDisplayHandler)
         GetDisplay().RemoveMessageHandler(&DisplayMessage, this);
     if (m_built & kStepConsole)

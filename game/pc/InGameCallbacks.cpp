@@ -101,13 +101,11 @@ void OnSaveListPress(int32_t, int32_t, void*) {}
 void OnSaveNameCommit(int32_t, int32_t, void*) {}
 
 // Multiplayer, alert and status windows: chat line, ally window, talisman, alerts, status boxes, won-level dialog and candidate list.
-int32_t CountImeCandidates(CListBox*, void*) { return 0; }
 void DrawAllyChatButton(CButton*, void*) {}
 void DrawAllyLabel(CButton*, void*) {}
 void DrawAllyRowGem(CButton*, void*) {}
 void DrawAllyRowState(CButton*, void*) {}
 void DrawChatLine(CButton*, void*) {}
-void DrawImeCandidateList(CButton*, void*) {}
 void DrawKillsBox(CButton*, void*) {}
 void DrawKingOfTheHillBox(CButton*, void*) {}
 void DrawNextRoomBox(CButton*, void*) {}
@@ -116,7 +114,6 @@ void DrawScoreBox(CButton*, void*) {}
 void DrawSlapsBox(CButton*, void*) {}
 void DrawTimerBox(CButton*, void*) {}
 void DrawWonLevelText(CButton*, void*) {}
-const char16_t* GetImeCandidateText(CListBox*, int32_t, void*) { return nullptr; }
 void OnAlarmAlertFrame(CButton*, void*) {}
 void OnAlarmAlertRightPress(int32_t, int32_t, void*) {}
 void OnAllyButtonPress(int32_t, int32_t, void*) {}
