@@ -9,6 +9,7 @@
 #include "fixtures/MeshWriter.h"
 #include "fixtures/WadWriter.h"
 #include "tools/SampleLevel.h"
+#include "tools/TabletMeshes.h"
 
 namespace tools {
 
@@ -357,6 +358,9 @@ std::vector<SampleMesh> MakeSampleMeshes()
     AddPoolPieces(meshes, "SampleWaterShore", "Water");
     AddPoolPieces(meshes, "SampleLavaShore", "Lava");
     AddRoomPieces(meshes);
+    // The reward and alert tablets.
+    for (SampleMesh& tablet : MakeTabletMeshes())
+        meshes.push_back(std::move(tablet));
     return meshes;
 }
 
