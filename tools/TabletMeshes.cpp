@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "fixtures/MeshWriter.h"
 
@@ -96,6 +97,11 @@ fixtures::AnimMeshSpec Tablet()
     AddStillQuad(m, {{{l, b, f}, {r, b, f}, {r, b, k}, {l, b, k}}}, 0, 0.0f);
     AddStillQuad(m, {{{l, t, k}, {l, t, f}, {l, b, f}, {l, b, k}}}, 0, 0.0f);
     AddStillQuad(m, {{{r, t, f}, {r, t, k}, {r, b, k}, {r, b, f}}}, 0, 0.0f);
+    // The sparkles start at the slab's eight corners.
+    m.WriteControls = true;
+    for (uint16_t sprite = 0; sprite < 2; ++sprite)
+        for (uint16_t vertex = 0; vertex < 4; ++vertex)
+            m.Controls.push_back({sprite, vertex, uint32_t(1 + sprite * 4 + vertex)});
     // Two digits on each face: a bar lit in frame n stands at its place,
     // an unlit one shrinks to its centre.
     const float gap = 0.002f;
@@ -162,7 +168,15 @@ fixtures::AnimMeshSpec AlarmRing()
             m.PointKeys.push_back(keys);
         }
         m.Sprites.push_back(Quad(first, 0, -1.0f));
+        // The same quad seen from behind.
+        MeshSpriteSpec back = Quad(first, 0, 1.0f);
+        std::swap(back.Vertices[1], back.Vertices[3]);
+        m.Sprites.push_back(back);
     }
+    // The sparkles start at the outer corners.
+    m.WriteControls = true;
+    for (uint16_t segment = 0; segment < kSegments; ++segment)
+        m.Controls.push_back({uint16_t(segment * 2), 0, uint32_t(1 + segment)});
     m.Centre = {0.0f, 0.0f, 0.0f};
     m.Radius = 0.035f;
     return m;
