@@ -29,7 +29,7 @@ namespace {
 using gametest::ScenarioDriver;
 using gametest::TurnRecord;
 
-constexpr int32_t kShowFrames = 240;
+constexpr int32_t kRewardShowFrames = 240;
 
 class RewardRunEngine : public CEngineInterface {
 public:
@@ -118,7 +118,7 @@ protected:
             world.PreviousRewardId[i] = previous[i];
         for (int32_t i = 0; i < 3; ++i)
             world.CurrentRewardId[i] = current[i];
-        for (int32_t frame = 1; frame <= kShowFrames; ++frame) {
+        for (int32_t frame = 1; frame <= kRewardShowFrames; ++frame) {
             if (tablets && frame == 2) {
                 ui.ShowPreviousRewards();
                 ui.ShowFightAlert(0, 0);
@@ -149,7 +149,7 @@ TEST_F(RewardShowSampleRunTest, TabletsAndAlertsLeaveEveryTurnAsItWas)
     const std::vector<TurnRecord> without = Run(false, &none);
     EXPECT_GT(shown, 0) << "the tablets flew";
     EXPECT_EQ(none, 0);
-    ASSERT_EQ(with.size(), size_t(kShowFrames));
+    ASSERT_EQ(with.size(), size_t(kRewardShowFrames));
     EXPECT_EQ(ScenarioDriver::FirstDivergence(with, without), "");
 }
 

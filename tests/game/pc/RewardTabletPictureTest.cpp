@@ -5,14 +5,23 @@
 // (tests/game/pc/RewardTabletGolden; DEEPS_WRITE_GOLDEN=folder rewrites).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "engine/EnginePrimitive.h"
 #include "engine/ScreenPrimitives.h"
 #include "fixtures/BuildPaths.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/things/RenderInfo.h"
+#include "library/Display.h"
+#include "library/LibraryCore.h"
 #include "library/Settings.h"
+#include "platform/Display.h"
+#include "platform/Window.h"
 #include "platform/Clock.h"
+#include "tests/engine/RootWindowPicture.h"
 #include "tests/engine/WorldPrimitiveHarness.h"
 
 namespace rewardtabletpicture {
@@ -40,7 +49,7 @@ public:
 };
 
 class RewardTabletPictureTest : public WorldPrimitiveWorld {
-protected:
+public:
     void SetUp() override
     {
         WorldPrimitiveWorld::SetUp();
@@ -70,10 +79,16 @@ protected:
     CGameManager manager;
     CDefaultPlayerInterface ui;
     int32_t savedDetail = 0;
+
+    static std::string GoldenFolder() { return fixtures::SourcePath("tests/game/pc/RewardTabletGolden"); }
+    friend void DrawTabletsInFlight(RewardTabletPictureTest& test, raster_test::GuardedTarget& target);
 };
 
-TEST_F(RewardTabletPictureTest, TabletsInFlight)
+// Twelve frames of the three tablets in flight, then the thirteenth drawn
+// into target.
+void DrawTabletsInFlight(RewardTabletPictureTest& test, raster_test::GuardedTarget& target)
 {
+    CDefaultPlayerInterface& ui = test.ui;
     ASSERT_EQ(ui.LoadRewardResources(), 1);
     ASSERT_NE(ui.RewardTablet.Mesh.Handle, 0u);
     ASSERT_NE(ui.AlarmTablet.Mesh.Handle, 0u);
@@ -98,18 +113,81 @@ TEST_F(RewardTabletPictureTest, TabletsInFlight)
             ui.DrawTablet(*t);
             ui.StepTablet(*t);
         }
-        Present(scratch);
+        WorldPrimitiveWorld::Present(scratch);
         Begin2D();
-        clock.AdvanceMilliseconds(16);
+        test.clock.AdvanceMilliseconds(16);
     }
-    raster_test::GuardedTarget target(640, 480);
     for (auto* t : {&reward, &ui.FightTablet, &ui.AlarmTablet})
         ui.DrawTablet(*t);
     EXPECT_FALSE(reward.Particles.empty());
-    Present(target);
+    WorldPrimitiveWorld::Present(target);
     ASSERT_EQ(target.GuardDamage(), 0);
-    goldentest::ExpectGoldenPicture(fixtures::SourcePath("tests/game/pc/RewardTabletGolden"),
-                                    "RewardTabletGolden-failures", "tablets_640x480", Snapshot(target));
+}
+
+TEST_F(RewardTabletPictureTest, TabletsInFlight)
+{
+    raster_test::GuardedTarget target(640, 480);
+    DrawTabletsInFlight(*this, target);
+    goldentest::ExpectGoldenPicture(GoldenFolder(), "RewardTabletGolden-failures", "tablets_640x480",
+                                    Snapshot(target));
+}
+
+// The same picture shown in a real SDL2 window under a virtual X display
+// and read back from the X server. Runs only with DEEPS_TEST_DISPLAY=1 and
+// a DISPLAY, e.g.: DEEPS_TEST_DISPLAY=1 xvfb-run -a -s '-screen 0 800x600x24'
+//   build/tests/deeps_tests_game --gtest_filter='RewardTabletPicture*'
+TEST_F(RewardTabletPictureTest, TabletsInFlightInARealWindow)
+{
+    const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (!wanted || std::strcmp(wanted, "1") != 0 || !x11 || !*x11)
+        GTEST_SKIP() << "set DEEPS_TEST_DISPLAY=1 with a DISPLAY to run";
+    raster_test::GuardedTarget target(640, 480);
+    DrawTabletsInFlight(*this, target);
+    const goldentest::Picture drawn = Snapshot(target);
+    goldentest::Picture golden;
+    ASSERT_TRUE(goldentest::ReadArgb(GoldenFolder() + "/tablets_640x480.png", golden));
+    EXPECT_EQ(drawn.pixels, golden.pixels);
+
+    CVideoSettings& video = GetSettings().Video;
+    const int32_t saved[] = {video.ScreenWidth, video.ScreenHeight, video.ScreenDepth, video.ScreenWindowed};
+    platform::SetDesktopDisplayModeOverride(1280, 1024, 32);
+    ASSERT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Sdl));
+    video.ScreenWidth = 640;
+    video.ScreenHeight = 480;
+    video.ScreenDepth = 32;
+    video.ScreenWindowed = 1;
+    CDisplay& display = GetDisplay();
+    bool opened = display.Open() == 1;
+    bool read = false;
+    goldentest::Picture root;
+    if (opened && display.LockScreen() == 1) {
+        const QvSurface& surface = display.DrawSurfaceDesc();
+        EXPECT_EQ(surface.BytesPerPixel(), 4u);
+        if (surface.BytesPerPixel() == 4)
+        for (int32_t y = 0; y < surface.height && y < drawn.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(surface.data + int64_t(y) * surface.pitch);
+            for (int32_t x = 0; x < surface.width && x < drawn.width; ++x)
+                row[x] = drawn.pixels[size_t(y) * size_t(drawn.width) + size_t(x)] & 0xFFFFFFu;
+        }
+        display.UnlockScreen();
+        display.SwapScreen();
+        for (int32_t pump = 0; pump < 10; ++pump)
+            PumpMessages();
+        read = goldentest::ReadRootWindow(root);
+    }
+    display.Close();
+    EXPECT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Headless));
+    platform::SetDesktopDisplayModeOverride(0, 0, 0);
+    video.ScreenWidth = saved[0];
+    video.ScreenHeight = saved[1];
+    video.ScreenDepth = saved[2];
+    video.ScreenWindowed = saved[3];
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(read) << "xwd could not read the root window";
+    if (const char* folder = std::getenv("DEEPS_WRITE_SCREENSHOT"); folder && *folder)
+        goldentest::WritePng(std::string(folder) + "/tablets_xvfb.png", root);
+    EXPECT_TRUE(goldentest::RootShowsPicture(root, golden)) << "the window's picture differs from the committed one";
 }
 
 } // namespace rewardtabletpicture
