@@ -52,10 +52,11 @@ struct FakeState {
     std::map<WindowHandle, InputContext> associations;
 };
 
+// Kept to the program's end: objects destroyed at exit may still ask.
 FakeState& State()
 {
-    static FakeState state;
-    return state;
+    static FakeState* state = new FakeState();
+    return *state;
 }
 
 FakeContext* Find(InputContext context)
