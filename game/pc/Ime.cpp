@@ -334,6 +334,9 @@ void CIME::RefreshCandidatePage()
     if (OpenList < 0 || size_t(OpenList) >= CandidateLists.size()) {
         CandidatePage.clear();
         PageSelection = 0;
+        // Slots made afresh count from 0 again: the next open list builds
+        // its page whatever its count.
+        LastChangeCount = kNoChangeCount;
         return;
     }
     const CandidateListSlot& list = CandidateLists[size_t(OpenList)];

@@ -34,6 +34,8 @@ inline constexpr uint32_t kCompositionReadBytes = 64;
 // An input method whose description starts so keeps its composition when
 // the composition is cut (16 characters compared).
 inline constexpr const char* kKeepCompositionDescription = "Microsoft IME 98";
+// A change count no list reaches (they count up from 0).
+inline constexpr uint32_t kNoChangeCount = 0xfefefee;
 
 // One candidate list as the input method last reported it.
 struct CandidateListSlot {
@@ -97,7 +99,7 @@ public:
     // The page as displayed.
     int32_t PageSelection = 0;
     std::vector<std::u16string> CandidatePage;
-    uint32_t LastChangeCount = 0xfefefee;  // no list's count starts there: the first query builds the page
+    uint32_t LastChangeCount = kNoChangeCount;  // the first query builds the page
 
 private:
     intptr_t PassOn(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

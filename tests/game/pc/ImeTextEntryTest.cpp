@@ -276,6 +276,24 @@ TEST_F(ImeTextEntryTest, OpenChangeAndCloseOfSeveralLists)
     EXPECT_EQ(fakeime::LastCompositionWindow(Context()).style, CFS_POINT);
 }
 
+TEST_F(ImeTextEntryTest, AListOpenedAfterTheInputMethodClosedShowsItsPage)
+{
+    Attach();
+    fakeime::SetCandidateList(Context(), 0, {"a", "b", "c"}, 0, 0, 9);
+    Notify(IMN_OPENCANDIDATE, 1);
+    ASSERT_EQ(ime->GetCandidateCount(), 3);
+    // The slots go with the input method's closing; new ones count from 0
+    // again, so the reopened list reaches the count the page was built at.
+    ImmSetOpenStatus(Context(), false);
+    Notify(IMN_SETOPENSTATUS, 0);
+    EXPECT_EQ(ime->GetCandidateCount(), 0);
+    fakeime::SetCandidateList(Context(), 0, {"d", "e"}, 1, 0, 9);
+    Notify(IMN_OPENCANDIDATE, 1);
+    ASSERT_EQ(ime->CandidateLists[0].ChangeCount, 1u);
+    EXPECT_EQ(ime->GetCandidateCount(), 2);
+    EXPECT_EQ(ime->GetCandidate(1), u"2:e");
+}
+
 TEST_F(ImeTextEntryTest, MalformedCandidateListsAreNotRead)
 {
     Attach();
