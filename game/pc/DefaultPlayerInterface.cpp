@@ -160,7 +160,7 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!CreateTextBitmap(engine, width, height / 8, "FollowPathSubtitleTextBuffer", Subtitle))
         return ReleaseAll(), 0;
     LastSubtitleId = 0xFFFF;
-    // 11. Attack overlays come with their own part; the tablets' resources
+    // 11. Attack overlays come later; the tablets' resources
     //     (only the alarm's mesh is required).
     if (!LoadRewardResources())
         return ReleaseAll(), 0;

@@ -316,7 +316,7 @@ TEST_F(RewardTabletsTest, TheShowIsActiveOnlyOutsideTheBlockingModes)
     rwEngine.camera = nullptr;
 }
 
-TEST_F(RewardTabletsTest, AlertsFlyOnceRefusedBelowDetailThreeAndStartWhereThePartSays)
+TEST_F(RewardTabletsTest, AlertsFlyOnceAreRefusedBelowDetailThreeAndStartAtTheirPoints)
 {
     // Below detail 3 nothing starts.
     GetSettings().Video.MachineSpecLevel = 2;
