@@ -297,39 +297,28 @@ TEST_F(ImeTextEntryTest, AListOpenedAfterTheInputMethodClosedShowsItsPage)
 TEST_F(ImeTextEntryTest, MalformedCandidateListsAreNotRead)
 {
     Attach();
-    auto header = [](uint32_t size, uint32_t count) {
+    // A packed list of size bytes naming count candidates, with the words
+    // given at their offsets.
+    auto packed = [](uint32_t size, uint32_t count, std::vector<std::pair<size_t, uint32_t>> words) {
         std::vector<uint8_t> bytes(size, 0);
-        auto put = [&](size_t at, uint32_t v) {
+        words.push_back({0, size});
+        words.push_back({8, count});
+        words.push_back({20, 9});
+        for (const auto& [at, v] : words)
             for (int i = 0; i < 4; ++i)
                 bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-        };
-        put(0, size);
-        put(8, count);
-        put(20, 9);
-        return std::pair{bytes, put};
+        return bytes;
     };
     std::vector<std::vector<uint8_t>> lists;
+    lists.push_back(packed(28, 1000000, {}));            // count past the size
+    lists.push_back(packed(40, 1, {{24, 4000}}));        // offset outside
     {
-        auto [bytes, put] = header(28, 1000000);          // count past the size
-        lists.push_back(bytes);
-    }
-    {
-        auto [bytes, put] = header(40, 1);
-        put(24, 4000);                                    // offset outside
-        lists.push_back(bytes);
-    }
-    {
-        auto [bytes, put] = header(32, 1);
-        put(24, 28);
+        std::vector<uint8_t> bytes = packed(32, 1, {{24, 28}});
         for (size_t i = 28; i < 32; ++i)
             bytes[i] = 'a';                               // no terminator
         lists.push_back(bytes);
     }
-    {
-        auto [bytes, put] = header(32, 1);
-        put(24, 4);                                       // offset into the header
-        lists.push_back(bytes);
-    }
+    lists.push_back(packed(32, 1, {{24, 4}}));           // offset into the header
     lists.push_back(std::vector<uint8_t>(10, 0));          // shorter than a header
     for (const std::vector<uint8_t>& bytes : lists) {
         fakeime::SetRawCandidateList(Context(), 0, bytes);

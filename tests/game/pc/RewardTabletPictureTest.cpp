@@ -81,6 +81,7 @@ public:
     int32_t savedDetail = 0;
 
     static std::string GoldenFolder() { return fixtures::SourcePath("tests/game/pc/RewardTabletGolden"); }
+    static void PresentFrame(raster_test::GuardedTarget& target) { Present(target); }
     friend void DrawTabletsInFlight(RewardTabletPictureTest& test, raster_test::GuardedTarget& target);
 };
 
@@ -113,14 +114,14 @@ void DrawTabletsInFlight(RewardTabletPictureTest& test, raster_test::GuardedTarg
             ui.DrawTablet(*t);
             ui.StepTablet(*t);
         }
-        WorldPrimitiveWorld::Present(scratch);
+        RewardTabletPictureTest::PresentFrame(scratch);
         Begin2D();
         test.clock.AdvanceMilliseconds(16);
     }
     for (auto* t : {&reward, &ui.FightTablet, &ui.AlarmTablet})
         ui.DrawTablet(*t);
     EXPECT_FALSE(reward.Particles.empty());
-    WorldPrimitiveWorld::Present(target);
+    RewardTabletPictureTest::PresentFrame(target);
     ASSERT_EQ(target.GuardDamage(), 0);
 }
 
