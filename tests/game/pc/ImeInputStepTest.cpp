@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <vector>
 #include <string>
 
 #include "fixtures/TempDir.h"
@@ -16,6 +17,7 @@
 #include "game/loop/GameManager.h"
 #include "game/pc/DefaultPlayerInterface.h"
 #include "game/pc/InGameCallbacks.h"
+#include "game/pc/TextBitmap.h"
 #include "game/world/CommandTestSupport.h"
 #include "library/Display.h"
 #include "library/DisplayDevice.h"
@@ -49,9 +51,14 @@ public:
     }
     CCamera* GetCamera() override { return &camera; }
     int32_t GetCameraMode() override { return camera.Mode; }
+    void Set2DViewport(const QvRect& rect) override { viewports.push_back(rect); }
+    int32_t CreatePrimitive2D(int32_t, int32_t, float, CRenderInfo*) override { return ++sprites, 1; }
+    int32_t sprites = 0;
     CCamera camera;
     uint32_t made = 100;
+    std::vector<QvRect> viewports;
 };
+
 
 class ImeInputStepTest : public commandtest::CommandFixture {
 protected:
@@ -128,6 +135,22 @@ TEST_F(ImeInputStepTest, TheFakeInputMethodAttachesShowsItsCandidatesAndDetaches
     EXPECT_EQ(CountImeCandidates(box, &ui), 3);
     EXPECT_EQ(std::u16string(GetImeCandidateText(box, 1, &ui)), u"2:ki");
     EXPECT_EQ(ui.InputMethod.GetSelectedCandidate(), 1);
+    // The list draws into its text bitmap inside its own rectangle (the
+    // bitmap made here: without a display the GUI's screen has no size).
+    TextBitmap* text = ui.FindGuiText("IME Text");
+    ASSERT_NE(text, nullptr);
+    FreeTextBitmap(*text);
+    ASSERT_EQ(CreateTextBitmap(&engine, 100, 150, "IME Text", *text), 1);
+    engine.viewports.clear();
+    engine.sprites = 0;
+    DrawImeCandidateList(box, &ui);
+    QvRect rect;
+    box->GetScreenRect(rect);
+    ASSERT_EQ(engine.viewports.size(), 2u);
+    EXPECT_EQ(engine.viewports[0].left, rect.left);
+    EXPECT_EQ(engine.viewports[0].bottom, rect.bottom);
+    EXPECT_EQ(engine.viewports[1].right, ui.Gui.ScreenWidth);
+    EXPECT_EQ(engine.sprites, 5 * 1);   // 100 x 150 pixels: one tile across, five down
 
     ui.Gui.TextEntryActive = 0;
     ui.Gui.TextGadget = nullptr;
