@@ -190,6 +190,17 @@ WindowProc GetAppWindowProc(WindowHandle window)
     return IsWindowAlive(window) ? window->proc : nullptr;
 }
 
+bool ReplaceAppWindowProc(WindowHandle window, WindowProc proc, WindowProc* previous)
+{
+    Guard guard(detail::DisplayMutex());
+    if (!IsWindowAlive(window))
+        return false;
+    if (previous)
+        *previous = window->proc;
+    window->proc = proc;
+    return true;
+}
+
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (!IsWindowAlive(window))

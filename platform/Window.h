@@ -84,6 +84,10 @@ bool GetAppWindowClientRect(WindowHandle window, int32_t& width, int32_t& height
 // The client area's top-left corner in desktop coordinates.
 bool AppWindowClientToScreen(WindowHandle window, int32_t& x, int32_t& y);
 WindowProc GetAppWindowProc(WindowHandle window);
+// Replaces the window's procedure (null: DefaultWindowProc) and gives the
+// one it had through previous (SetWindowLong with GWL_WNDPROC). False, and
+// nothing changed, for a dead window.
+bool ReplaceAppWindowProc(WindowHandle window, WindowProc proc, WindowProc* previous);
 
 // Queues a message for the window (any thread). False for a dead window.
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

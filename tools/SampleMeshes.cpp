@@ -10,6 +10,7 @@
 #include "fixtures/WadWriter.h"
 #include "tools/AttackOverlayMeshes.h"
 #include "tools/SampleLevel.h"
+#include "tools/TabletMeshes.h"
 
 namespace tools {
 
@@ -360,6 +361,9 @@ std::vector<SampleMesh> MakeSampleMeshes()
     AddRoomPieces(meshes);
     for (SampleMesh& overlay : MakeAttackOverlayMeshes())
         meshes.push_back(std::move(overlay));
+    // The reward and alert tablets.
+    for (SampleMesh& tablet : MakeTabletMeshes())
+        meshes.push_back(std::move(tablet));
     return meshes;
 }
 

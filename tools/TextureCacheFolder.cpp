@@ -32,6 +32,8 @@ const std::vector<SampleTexture>& SampleTextures()
         // The opaque forms of the water and lava surfaces.
         for (const char* name : {"WaterSOLID", "LavaSOLID"})
             t.push_back({name, 64, 64});
+        // The reward tablets' sparkle.
+        t.push_back({"TabletSparkle", 16, 16});
         return t;
     }();
     return textures;

@@ -171,8 +171,9 @@ int32_t CDefaultPlayerInterface::Attach(uint16_t localPlayerId)
     if (!CreateTextBitmap(engine, width, height / 8, "FollowPathSubtitleTextBuffer", Subtitle))
         return ReleaseAll(), 0;
     LastSubtitleId = 0xFFFF;
-    // 11. Attack overlays (reward resources come with their own part).
-    if (!LoadAttackOverlays(engine))
+    // 11. Attack overlays, then the tablets' resources (of those only the
+    //     alarm's mesh is required).
+    if (!LoadAttackOverlays(engine) || !LoadRewardResources())
         return ReleaseAll(), 0;
     // 12. Chat from the other machines.
     NetworkSession::SetGuaranteedHandler(&ChatRecordHandler, this);
@@ -198,6 +199,7 @@ void CDefaultPlayerInterface::ReleaseAll()
 {
     // Detach's order; each step only when Attach got that far.
     ReleaseFullScreenMapSurfaces();
+    FreeRewardResources();
     if (m_built & kStepDisplayHandler)
         GetDisplay().RemoveMessageHandler(&DisplayMessage, this);
     if (m_built & kStepConsole)

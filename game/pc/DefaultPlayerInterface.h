@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "game/gui/GuiManager.h"
+#include "game/pc/Ime.h"
 #include "game/pc/PlayerCursor.h"
 #include "game/pc/PlayerInterface.h"
 #include "game/pc/TextBitmap.h"
@@ -34,6 +36,7 @@ struct GuiSpriteSet;
 class CPlayer;
 class CWorld;
 struct ZKRPlayGuaranteedResult;
+struct Matrix3;
 
 inline constexpr int32_t kWorkBufferBytes = 49152;
 inline constexpr int32_t kMinimapColourBytes = 2196;     // 549 words
@@ -228,12 +231,12 @@ public:
     // The listed rooms and items as the room and spell pages count them
     // now (0 while the GUI is not built).
     void CountListedPanelItems(uint8_t& rooms, uint8_t& items);
-    // The input method around a GUI text entry. This platform has none:
-    // the attach answers 0 (and is not tried again while the same entry
-    // stays active), the detach does nothing, and there are no candidates.
-    virtual int32_t AttachInputMethod() { return 0; }
-    virtual void DetachInputMethod() {}
-    virtual int32_t CountInputMethodCandidates() { return 0; }
+    // The input method around a GUI text entry, on the main window: the
+    // attach answers 1 when it attached (a failure is not tried again while
+    // the same entry stays active), and the candidates of its open page.
+    virtual int32_t AttachInputMethod();
+    virtual void DetachInputMethod();
+    virtual int32_t CountInputMethodCandidates();
     // Window 52, the candidate list: shown while the input method is
     // attached and has candidates (moved 160 units below the running text
     // entry when it is shown), hidden otherwise.
@@ -688,6 +691,85 @@ public:
     void ReleaseAttackOverlays();
 
     // --- Reward tablets, alert tablets and the input method ---
+    // One sparkle of a flying tablet (screen pixels, steps).
+    struct TabletParticle {
+        float X = 0.0f;
+        float Y = 0.0f;
+        float VelocityX = 0.0f;     // pixels a step
+        float VelocityY = 0.0f;
+        int32_t Life = 0;           // steps left; also its size in pixels
+    };
+    // A spinning tablet flying from its start to its target in 32 steps.
+    struct FlyingTablet {
+        float X = 0.0f, Y = 0.0f, Z = 0.0f;                    // screen pixels
+        float TargetX = 0.0f, TargetY = 0.0f, TargetZ = 0.0f;
+        float Scale = 0.0f;
+        float TargetScale = 0.0f;
+        int32_t Angles[3] = {};     // 2048 a turn
+        int32_t Step = 0;
+        std::vector<TabletParticle> Particles;
+        ResourceReference Mesh;     // handle: the mesh cache index + 1
+        uint16_t FramePosition = 0; // 1/4096 of the animation
+        uint16_t FramesPerSecond = 0;
+        uint16_t FrameCount = 0;
+        uint8_t Timed = 0;          // animated by time (the alarm)
+        uint8_t FrameSelected = 0;  // showing one frame (a reward's face)
+        uint32_t StartTime = 0;     // ms
+        uint32_t NextStepTime = 0;  // ms; 0 steps at once
+        uint32_t HoldSeconds = 0;
+        uint32_t EndTime = 0;       // ms; 0 not yet set
+        int32_t Finished = 0;
+    };
+    // A row of the reward table: the line spoken for a previous and for a
+    // current reward (text ids, 0 none) and the panel page (0 the creature
+    // tab, 1 rooms, 2 spells, 3 workshop).
+    struct RewardRow {
+        int32_t Id;
+        const char16_t* Name;
+        uint16_t PreviousTextId;
+        uint16_t CurrentTextId;
+        uint32_t Flag;
+    };
+    static constexpr int32_t kRewardRowCount = 52;
+    // The 52 rows, ended by a row of id -1.
+    static const RewardRow* RewardTable();
+    static const uint8_t* RewardPages();
+    // The reward and alert operations.
+    virtual int32_t ShowPreviousRewards();
+    virtual int32_t ShowCurrentRewards();
+    virtual int32_t IsRewardShowActive();
+    virtual void ShowAlarmAlert(int32_t worldX, int32_t worldY);
+    virtual void ShowFightAlert(int32_t worldX, int32_t worldY);
+    virtual void ShowCallToArmsAlert(int32_t worldX, int32_t worldY);
+    // A battle began for the local player: the fight alert.
+    void ShowBattleAlert() override { ShowFightAlert(0, 0); }
+    // The tablets' resources (attach; 0 when the alarm's mesh fails) and
+    // their release (detach).
+    int32_t LoadRewardResources();
+    void FreeRewardResources();
+    // The frame's reward show and alert tablets (from the interface's draw).
+    void UpdateRewardShow();
+    // Presents reward n (0 to 4) of the running list: 0 when the list has
+    // ended; ids without a row are passed over.
+    int32_t PresentReward(int32_t n);
+    // One frame of a tablet: drawn, then stepped.
+    void DrawTablet(FlyingTablet& tablet);
+    void StepTablet(FlyingTablet& tablet);
+    // Hands the tablet's mesh to the engine and answers its vertices' screen
+    // points (the sparkles start there).
+    virtual void QueueTabletMesh(const FlyingTablet& tablet, const Matrix3& rotation,
+                                 std::vector<QvPoint>& vertices);
+    // Queues one sparkle (size its life in pixels).
+    virtual void QueueTabletSparkle(const TabletParticle& particle);
+    // The flight targets: the screen centre of window 18's tab whose Param2
+    // is value (else its first gadget), of window 43's gadget with the key
+    // (else its first), of window 41's first gadget. 0 when there is none.
+    int32_t GetPanelTabCentre(QvPoint& out, int32_t value);
+    int32_t GetAlertButtonCentre(QvPoint& out, int32_t key);
+    int32_t GetTalismanCentre(QvPoint& out);
+    // Whether no scripted camera movement holds the view (modes 2, 10 and
+    // 11 count as free; the path mode 18 never does).
+    bool IsCameraFreeForRewards() const;
 
 
 
@@ -979,6 +1061,26 @@ public:
     int32_t MeleeOverlayAlternate = 0;   // 0/1
 
     // Reward tablet and input method state.
+    int32_t RewardPrevious = 0;          // the previous level's list is shown
+    int32_t RewardCurrent = 0;           // this level's list is shown
+    int32_t RewardIndex = 0;             // 0..4
+    int32_t RewardsDone = 0;
+    int32_t RewardShowActive = 0;
+    uint8_t RewardShownId = 0;
+    int32_t PendingSpeechFlag = 0;
+    int32_t PendingSpeechSample = 0;     // the line's text id + 1; 0 none
+    uint32_t RewardEndTime = 0;          // ms when the current list ended
+    uint8_t RewardShowEnded = 0;         // the end of the current show was handled
+    int32_t FightAlertActive = 0;
+    int32_t CallToArmsAlertActive = 0;
+    int32_t AlarmAlertActive = 0;
+    FlyingTablet RewardTablet;
+    FlyingTablet FightTablet;
+    FlyingTablet CallToArmsTablet;
+    FlyingTablet AlarmTablet;
+    ResourceReference TabletSparkle;
+    uint32_t TabletSeed = 0;             // the sparkles' own random seed
+    IME::CIME InputMethod;
 
 
 

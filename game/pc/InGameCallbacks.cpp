@@ -28,7 +28,3 @@ void DrawGeneralText(CButton*, void*) {}
 void DrawObjectiveText(CButton*, void*) {}
 void DrawPlayerInfo(CButton*, void*) {}
 
-// Multiplayer, alert and status windows: chat line, ally window, talisman, alerts, status boxes, won-level dialog and candidate list.
-int32_t CountImeCandidates(CListBox*, void*) { return 0; }
-void DrawImeCandidateList(CButton*, void*) {}
-const char16_t* GetImeCandidateText(CListBox*, int32_t, void*) { return nullptr; }

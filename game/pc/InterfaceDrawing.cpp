@@ -184,7 +184,7 @@ void CDefaultPlayerInterface::DrawAttackOverlayStep()
 
 void CDefaultPlayerInterface::UpdateRewardShowStep()
 {
-    // The reward presentation runs with the reward tablets.
+    UpdateRewardShow();
 }
 
 void CDefaultPlayerInterface::Draw()

@@ -849,8 +849,9 @@ void CDefaultPlayerInterface::LevelEndKey(uint32_t key, uint32_t, CPlayer& playe
     }
     if (player.Status != kPlayerStatusWon)
         return;
-    // The reward presentation is not built: it is never on and finished.
-    if (GetSettings().Game.GameMode == 1 && ContinueKey == 0) {
+    // Once the current-reward show has run to its end, the keys leave.
+    const bool rewardsShown = RewardCurrent && RewardsDone;
+    if (GetSettings().Game.GameMode == 1 && !rewardsShown && ContinueKey == 0) {
         if (key == kScanSpace) {
             IssueCommand(1);
         } else if (escAllowed) {

@@ -777,6 +777,9 @@ public:
 
     // --- After the raw block ---
     uint32_t DefeatSoundHandle = 0;                       // presentation
+    // Set in the turn once the current-reward show has ended; neither
+    // saved nor summed (nothing reads it).
+    uint32_t CurrentRewardsShown = 0;
     uint32_t ClaimedFloorMeshes[5] = {};                  // presentation
     uint32_t ClaimedTopMeshes[5] = {};                    // presentation
     int32_t MaintainImpManaPerSecond = 0;

@@ -513,6 +513,7 @@ public:
     int32_t CmdSlapObject(const PlayerCommand& command);             // 63
     int32_t CmdFireTrap(const PlayerCommand& command);               // 64
     int32_t CmdIdleHint(const PlayerCommand& command);               // 65
+    int32_t CmdRewardShowEnded(const PlayerCommand& command);        // 86
     int32_t CmdCheatAll(const PlayerCommand& command);               // 66
     int32_t CmdCheatAddGold(const PlayerCommand& command);           // 67
     int32_t CmdCheatAddMana(const PlayerCommand& command);           // 68

@@ -70,6 +70,7 @@ const WorldCommandEntry WorldCommandList[] = {
     {83, &CWorld::CmdCheatDestroyHearts},
     {84, &CWorld::CmdCheatWinLevel},
     {85, &CWorld::CmdCheatLoseLevel},
+    {86, &CWorld::CmdRewardShowEnded},
     {88, &CWorld::CmdActivateSpecial},
     {92, &CWorld::CmdPause},
     {93, &CWorld::CmdToggleDoorLock},

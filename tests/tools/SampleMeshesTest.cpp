@@ -110,6 +110,15 @@ TEST(SampleMeshes, EveryMemberOfTheArchiveLoadsWithItsTexturesFromTheSampleCache
     EXPECT_EQ(creatures, 30);
     EXPECT_GE(RegisterMeshResource("Torch1", 1, 1, 0), 0);
     EXPECT_TRUE(IsMeshLoaded(RegisterMeshResource("Torch1", 1, 1, 0)));
+    // The reward tablet's 52 faces and the alarm's looping ring.
+    auto* tablet = dynamic_cast<CAnimMeshResource*>(GetMeshResource(RegisterMeshResource("Tablet", 1, 1, 0)));
+    ASSERT_NE(tablet, nullptr);
+    EXPECT_EQ(tablet->FrameCount, 52);
+    auto* alarm =
+        dynamic_cast<CAnimMeshResource*>(GetMeshResource(RegisterMeshResource("Trap_Alarm(Rings)", 1, 1, 0)));
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->FrameCount, 16);
+    EXPECT_EQ(alarm->Flags & 1u, 1u);
     auto* loop = dynamic_cast<CAnimMeshResource*>(GetMeshResource(RegisterMeshResource("SampleLoop", 1, 1, 0)));
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->FrameCount, 300);

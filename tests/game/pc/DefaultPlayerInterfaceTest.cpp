@@ -44,7 +44,7 @@ public:
         resources.push_back(std::string(name) + "#" + std::to_string(kind));
         if (handle)
             *handle = 77;
-        return loadResult;
+        return name == failingName ? 0 : loadResult;
     }
     int32_t CreateTexture(const char* name, int32_t width, int32_t height, uint32_t flags, uint32_t* index) override
     {
@@ -65,6 +65,7 @@ public:
     void SetAlternateViewport(const QvRect& rect) override { viewports.push_back(rect); }
 
     int32_t loadResult = 1;
+    std::string failingName;   // this resource alone fails
     int32_t textureResult = 1;
     std::vector<std::string> resources;
     std::vector<std::string> textures;
@@ -244,6 +245,8 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
     // The attack overlays, once, in their order.
     for (int32_t i = 1; i < CDefaultPlayerInterface::kAttackOverlayCount; ++i)
         loaded.push_back(std::string(CDefaultPlayerInterface::kAttackOverlayNames[i]) + "#5");
+    for (const char* tablet : {"TabletSparkle#3", "Tablet#5", "Trap_Alarm(Rings)#6"})
+        loaded.push_back(tablet);
     EXPECT_EQ(engine.resources, loaded);
     // The GUI's seventeen text bitmaps first, then the subtitle's 640 x 60:
     // five tiles across, two down.
@@ -279,13 +282,14 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
 
 TEST_F(PcInterfaceTest, EachFailingAttachStepUndoesWhatWasDoneAndAnswersZero)
 {
-    enum Fail { kWork, kMinimap, kMapTexture, kSubtitle };
-    for (Fail fail : {kWork, kMinimap, kMapTexture, kSubtitle}) {
+    enum Fail { kWork, kMinimap, kMapTexture, kSubtitle, kAlarmMesh };
+    for (Fail fail : {kWork, kMinimap, kMapTexture, kSubtitle, kAlarmMesh}) {
         SCOPED_TRACE(int(fail));
         CCommandList* before = GetConsole().GetCommandList();
         ui.refuse = fail == kWork ? kWorkBufferBytes : fail == kMinimap ? kMinimapColourBytes : 0;
         engine.loadResult = fail == kMapTexture ? 0 : 1;
         engine.textureResult = fail == kSubtitle ? 0 : 1;
+        engine.failingName = fail == kAlarmMesh ? "Trap_Alarm(Rings)" : "";
         sound.banks.clear();
         EXPECT_EQ(manager.AttachPlayerInterface(&ui, pcLocal), 0);
         EXPECT_EQ(manager.PlayerInterface, nullptr);
@@ -304,6 +308,7 @@ TEST_F(PcInterfaceTest, EachFailingAttachStepUndoesWhatWasDoneAndAnswersZero)
     ui.refuse = 0;
     engine.loadResult = 1;
     engine.textureResult = 1;
+    engine.failingName.clear();
     AttachUi();
     EXPECT_EQ(ui.Attached, 1);
 }

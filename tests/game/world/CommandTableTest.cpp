@@ -14,13 +14,13 @@ using namespace commandtest;
 const std::set<int32_t> kListedTypes = {
     1,  20, 21, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36,  37,  38,  39,  40,  41,  42,  43,  44,
     45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,  59,  60,  61,  62,  63,  64,  65,  66,  67,
-    68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,  82,  83,  84,  85,  88,  92,  93,  100,
+    68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,  82,  83,  84,  85,  86,  88,  92,  93,  100,
     101, 102, 105, 106, 113, 114, 118, 119, 120, 121, 122, 123, 124, 125, 129, 130, 134, 135, 136, 137,
 };
 
 class CommandTable : public CommandFixture {};
 
-TEST_F(CommandTable, TheListHoldsEightySevenTypesOnceEndedByTypeZero)
+TEST_F(CommandTable, TheListHoldsEightyEightTypesOnceEndedByTypeZero)
 {
     std::set<int32_t> seen;
     int32_t count = 0;
@@ -31,7 +31,7 @@ TEST_F(CommandTable, TheListHoldsEightySevenTypesOnceEndedByTypeZero)
         ++count;
     }
     EXPECT_EQ(entry->Handler, nullptr);
-    EXPECT_EQ(count, 87);
+    EXPECT_EQ(count, 88);
     EXPECT_EQ(seen, kListedTypes);
     // Types 32 and 44 share one handler.
     EXPECT_EQ(world->CommandTable[32], world->CommandTable[44]);
@@ -39,7 +39,7 @@ TEST_F(CommandTable, TheListHoldsEightySevenTypesOnceEndedByTypeZero)
 
 TEST_F(CommandTable, HandlesCommandAnswersOneForExactlyTheListAndTheOutOfSyncMarker)
 {
-    ASSERT_EQ(kListedTypes.size(), 87u);
+    ASSERT_EQ(kListedTypes.size(), 88u);
     for (int32_t type = -3; type <= 300; ++type) {
         const int32_t expected = (kListedTypes.count(type) || type == kOutOfSyncCommandType) ? 1 : 0;
         EXPECT_EQ(world->HandlesCommand(type), expected) << type;
