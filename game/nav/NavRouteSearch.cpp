@@ -99,7 +99,8 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
             path.Count = RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, path, length);
         }
     } else {
-        BuildGateRoute(m_gateRoute, sx, sy, gx, gy, 4096);
+        // The end triangles found above: finding them again gives the same.
+        BuildGateRouteBetween(m_gateRoute, sx, sy, gx, gy, startTriangle, goalTriangle, 4096);
         GateRouteToPath(m_gateRoute, path, mode);
     }
     return path.Count > 0 ? 1 : 0;
