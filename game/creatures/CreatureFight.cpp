@@ -327,8 +327,14 @@ void NoteCreatureMoved(const CCreature& c)
     CreatureGrid& grid = Grid();
     if (!grid.Valid || c.TagId > kTagIdCount)
         return;
+    // An array made again since the grid was made (its indices are no
+    // longer the grid's): the grid is made again at the next search.
+    if (grid.Generation != g_censusGeneration) {
+        grid.Valid = false;
+        return;
+    }
     const int32_t index = grid.IndexOfTag[c.TagId];
-    if (index < 0 || (*grid.Creatures)[size_t(index)] != &c)
+    if (index < 0 || size_t(index) >= grid.Creatures->size() || (*grid.Creatures)[size_t(index)] != &c)
         return;
     const int32_t cell = GridCell(grid, c.Position.x, c.Position.y);
     const int32_t old = grid.CellOf[size_t(index)];
@@ -346,7 +352,8 @@ const uint64_t* CreaturesPossiblyWithin(const CFixedVector& at, int64_t below)
     if (!world || !Grid().InUse)
         return nullptr;
     // A plain distance below `below` has (dx^2 >> 12) below it, so |dx|
-    // below the root of below x 4096: the box reaches that far each way. Larger limits than a map holds go without the grid.
+    // below the root of below x 4096: the box reaches that far each way.
+    // Larger limits than a map holds go without the grid.
     constexpr int64_t kLargestBelow = int64_t{1} << 40;
     if (below > kLargestBelow)
         return nullptr;
