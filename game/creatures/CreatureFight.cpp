@@ -9,6 +9,7 @@
 // tag is tested alive and of its kind before use, so a list place naming a
 // released creature is skipped (and cleared where the rules clear places).
 #include <algorithm>
+#include <cmath>
 
 #include "game/creatures/CreatureTypeData.h"
 #include "game/creatures/FightSupport.h"
@@ -102,6 +103,14 @@ int32_t IsThingTagOfType(uint16_t tag, int32_t kind)
     return fight::LiveThingOfKind(tag, kind) ? 1 : 0;
 }
 
+namespace {
+
+// Counts the census array's remakes, so that what was made from an earlier
+// array is known stale.
+uint32_t g_censusGeneration = 0;
+
+} // namespace
+
 namespace fight {
 
 CThing* LiveThing(uint16_t tag)
@@ -191,6 +200,7 @@ const std::vector<CCreature*>& CreaturesOfEveryPlayer()
         std::vector<CCreature*> Creatures;
     };
     static Census census;   // the turn runs on one thread
+    static_assert(sizeof(census.Edits) == sizeof(PlayerCreatureListEdits));
     CWorld* world = World();
     bool same = world && world == census.World && PlayerCreatureListEdits == census.Edits;
     if (same) {
@@ -206,6 +216,7 @@ const std::vector<CCreature*>& CreaturesOfEveryPlayer()
         return census.Creatures;
     census.World = world;
     census.Edits = PlayerCreatureListEdits;
+    ++g_censusGeneration;
     census.Players.clear();
     census.Creatures.clear();
     if (world) {
@@ -215,6 +226,162 @@ const std::vector<CCreature*>& CreaturesOfEveryPlayer()
     }
     ForEachCreatureOfEveryPlayer([&](CCreature& c) { census.Creatures.push_back(&c); });
     return census.Creatures;
+}
+
+// --- The creature grid ---
+//
+// Cells of 8 x 8 tiles over the map; each holds a bit for every index of
+// the census array whose creature stands in it (a position off the map
+// counts in the nearest cell). A search from a point through a box of
+// cells gets every creature within the box's reach, and the creeping ones
+// (whose weighed distance may be below their plain one), as the bits of
+// their indices: ascending, so in the order the array visits them.
+//
+// The grid is made from the census array and the creatures' positions
+// when a search first asks after the array was made again, after the turn
+// began (ForgetCreatureGrid) or after a creature's creeping flag was set;
+// in between, every move of a creature to another cell comes through
+// NoteCreatureMoved (CThing::SetPosition and MoveToWithoutFloorCheck, the
+// only ways a creature's position changes during a turn).
+
+namespace {
+
+constexpr int32_t kGridCellShift = 15;   // 8 tiles of 4096
+
+struct CreatureGrid {
+    bool InUse = true;
+    bool Valid = false;
+    uint32_t Generation = 0;   // of the census array it was made from
+    const std::vector<CCreature*>* Creatures = nullptr;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    size_t Words = 0;                    // 64-bit words of one cell's bits
+    std::vector<uint64_t> Bits;          // Columns x Rows x Words
+    std::vector<uint64_t> Creeping;      // Words
+    std::vector<uint64_t> Gathered;      // Words: a search's scratch
+    std::vector<int32_t> CellOf;         // per array index
+    std::vector<int32_t> IndexOfTag;     // per tag id, -1 when none
+    std::vector<uint16_t> TagsSet;       // the tags IndexOfTag holds
+};
+
+CreatureGrid& Grid()
+{
+    static CreatureGrid grid;   // the turn runs on one thread
+    return grid;
+}
+
+int32_t GridCell(const CreatureGrid& grid, int32_t x, int32_t y)
+{
+    const int32_t cx = std::clamp(x >> kGridCellShift, 0, grid.Columns - 1);
+    const int32_t cy = std::clamp(y >> kGridCellShift, 0, grid.Rows - 1);
+    return cx + cy * grid.Columns;
+}
+
+void MakeGrid(CreatureGrid& grid, const CWorld& world, const std::vector<CCreature*>& creatures)
+{
+    grid.Valid = true;
+    grid.Generation = g_censusGeneration;
+    grid.Creatures = &creatures;
+    const int32_t tilesPerCell = 1 << (kGridCellShift - 12);
+    grid.Columns = std::max(1, int32_t((world.Map.Width + tilesPerCell - 1) / tilesPerCell));
+    grid.Rows = std::max(1, int32_t((world.Map.Height + tilesPerCell - 1) / tilesPerCell));
+    grid.Words = (creatures.size() + 63) / 64;
+    grid.Bits.assign(size_t(grid.Columns) * size_t(grid.Rows) * grid.Words, 0);
+    grid.Creeping.assign(grid.Words, 0);
+    grid.Gathered.assign(grid.Words, 0);
+    grid.CellOf.resize(creatures.size());
+    if (grid.IndexOfTag.empty())
+        grid.IndexOfTag.assign(size_t(kTagIdCount) + 1, -1);
+    for (uint16_t tag : grid.TagsSet)
+        grid.IndexOfTag[tag] = -1;
+    grid.TagsSet.clear();
+    for (size_t i = 0; i < creatures.size(); ++i) {
+        const CCreature& c = *creatures[i];
+        const int32_t cell = GridCell(grid, c.Position.x, c.Position.y);
+        grid.CellOf[i] = cell;
+        grid.Bits[size_t(cell) * grid.Words + i / 64] |= uint64_t{1} << (i % 64);
+        if (c.Flags & kCreatureCreeping)
+            grid.Creeping[i / 64] |= uint64_t{1} << (i % 64);
+        if (c.TagId <= kTagIdCount) {
+            grid.IndexOfTag[c.TagId] = int32_t(i);
+            grid.TagsSet.push_back(c.TagId);
+        }
+    }
+}
+
+} // namespace
+
+void ForgetCreatureGrid()
+{
+    Grid().Valid = false;
+}
+
+void SetCreatureGridInUse(bool inUse)
+{
+    Grid().InUse = inUse;
+    Grid().Valid = false;
+}
+
+void NoteCreatureMoved(const CCreature& c)
+{
+    CreatureGrid& grid = Grid();
+    if (!grid.Valid || c.TagId > kTagIdCount)
+        return;
+    // An array made again since the grid was made (its indices are no
+    // longer the grid's): the grid is made again at the next search.
+    if (grid.Generation != g_censusGeneration) {
+        grid.Valid = false;
+        return;
+    }
+    const int32_t index = grid.IndexOfTag[c.TagId];
+    if (index < 0 || size_t(index) >= grid.Creatures->size() || (*grid.Creatures)[size_t(index)] != &c)
+        return;
+    const int32_t cell = GridCell(grid, c.Position.x, c.Position.y);
+    const int32_t old = grid.CellOf[size_t(index)];
+    if (cell == old)
+        return;
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    grid.Bits[size_t(old) * grid.Words + size_t(index / 64)] &= ~bit;
+    grid.Bits[size_t(cell) * grid.Words + size_t(index / 64)] |= bit;
+    grid.CellOf[size_t(index)] = cell;
+}
+
+const uint64_t* CreaturesPossiblyWithin(const CFixedVector& at, int64_t below)
+{
+    CWorld* world = World();
+    if (!world || !Grid().InUse)
+        return nullptr;
+    // A plain distance below `below` has (dx^2 >> 12) below it, so |dx|
+    // below the root of below x 4096: the box reaches that far each way.
+    // Larger limits than a map holds go without the grid.
+    constexpr int64_t kLargestBelow = int64_t{1} << 40;
+    if (below > kLargestBelow)
+        return nullptr;
+    const std::vector<CCreature*>& creatures = CreaturesOfEveryPlayer();
+    CreatureGrid& grid = Grid();
+    if (!grid.Valid || grid.Generation != g_censusGeneration || grid.Creatures != &creatures)
+        MakeGrid(grid, *world, creatures);
+    // (A root by doubles, two units wider: only whether a box holds every
+    // such creature matters, not its exact edge.)
+    const int64_t reach = int64_t(std::sqrt(double(std::max<int64_t>(below, 0)) * 4096.0)) + 2;
+    const int64_t x0 = std::clamp<int64_t>((int64_t(at.x) - reach) >> kGridCellShift, 0, grid.Columns - 1);
+    const int64_t x1 = std::clamp<int64_t>((int64_t(at.x) + reach) >> kGridCellShift, 0, grid.Columns - 1);
+    const int64_t y0 = std::clamp<int64_t>((int64_t(at.y) - reach) >> kGridCellShift, 0, grid.Rows - 1);
+    const int64_t y1 = std::clamp<int64_t>((int64_t(at.y) + reach) >> kGridCellShift, 0, grid.Rows - 1);
+    // A box over half the cells or more saves too little.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) * 2 >= int64_t(grid.Columns) * grid.Rows)
+        return nullptr;
+    const size_t words = grid.Words;
+    uint64_t* gathered = grid.Gathered.data();
+    std::copy(grid.Creeping.begin(), grid.Creeping.end(), gathered);
+    for (int64_t cy = y0; cy <= y1; ++cy) {
+        for (int64_t cx = x0; cx <= x1; ++cx) {
+            const uint64_t* bits = grid.Bits.data() + size_t(cx + cy * grid.Columns) * words;
+            for (size_t w = 0; w < words; ++w)
+                gathered[w] |= bits[w];
+        }
+    }
+    return gathered;
 }
 
 uint32_t* Seed()

@@ -81,6 +81,23 @@ void ForEachCreatureOfEveryPlayer(Visit&& visit);
 // change no list while they visit; the array is valid until the next call.
 const std::vector<CCreature*>& CreaturesOfEveryPlayer();
 
+// The indices into CreaturesOfEveryPlayer() that a search from `at` must
+// visit to see every creature whose plain squared distance from it (as
+// DistanceSquared) may be below `below`, and every creeping creature: a
+// bit per index (bit i % 64 of word i / 64), a superset of those, valid
+// until the next call. Null when the grid would not narrow the search (a
+// limit reaching over half the map): every index is visited then. Nothing
+// may move a creature between this call and the end of the visit.
+const uint64_t* CreaturesPossiblyWithin(const CFixedVector& at, int64_t below);
+// A creature's position changed (kept by the grid above).
+void NoteCreatureMoved(const CCreature& c);
+// The grid is made again before the next search: at the start of a turn,
+// and after a creature's creeping flag was set.
+void ForgetCreatureGrid();
+// false: CreaturesPossiblyWithin answers null, every search walks every
+// creature (for comparing the two).
+void SetCreatureGridInUse(bool inUse);
+
 } // namespace fight
 
 #include "game/creatures/FightSupport.inl"

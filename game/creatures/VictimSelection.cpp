@@ -8,6 +8,7 @@
 // fight code ((dx^2 >> 12) + (dy^2 >> 12), 64-bit): one tile is 4096, a
 // sight of n tiles is n x n x 4096.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cstdlib>
@@ -152,6 +153,8 @@ public:
     {
         return distance >= m_from && !(c.Flags & kCreatureCreeping);
     }
+    // The smallest plain distance surely beyond the limit.
+    int64_t From() const { return m_from; }
 
 private:
     int64_t m_from = 0;
@@ -168,6 +171,38 @@ void FetchAhead(const std::vector<CCreature*>& candidates, size_t i)
         const CCreature* c = candidates[i + kFetchAhead];
         __builtin_prefetch(&c->Position);
         __builtin_prefetch(&c->Flags);
+    }
+}
+
+// Calls visit(i) for the indices i of `candidates` (the census array) in
+// ascending order, until it answers false: every index, or, when the
+// creature grid narrows the search, those of every creature a search from
+// `at` could not skip as surely beyond `beyond` (a superset; each visit
+// still makes its own tests). Nothing a visit does moves a creature.
+template <class Visit>
+void ForEachCandidate(const std::vector<CCreature*>& candidates, const CFixedVector& at, const BeyondTest& beyond,
+                      Visit&& visit)
+{
+    const uint64_t* near = fight::CreaturesPossiblyWithin(at, beyond.From());
+    if (!near) {
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            FetchAhead(candidates, i);
+            if (!visit(i))
+                return;
+        }
+        return;
+    }
+#ifndef NDEBUG
+    for (size_t i = 0; i < candidates.size(); ++i)
+        assert((near[i / 64] >> (i % 64) & 1) || beyond.Surely(fight::DistanceSquared(at, candidates[i]->Position),
+                                                                 *candidates[i]));
+#endif
+    const size_t words = (candidates.size() + 63) / 64;
+    for (size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = near[w]; bits != 0; bits &= bits - 1) {
+            if (!visit(w * 64 + size_t(std::countr_zero(bits))))
+                return;
+        }
     }
 }
 
@@ -370,23 +405,26 @@ uint16_t SearchEnemies(CCreature& searcher, int64_t best, bool skipRetreaters, S
     // exactly what walking the lists would.
     [[maybe_unused]] const uint32_t edits = PlayerCreatureListEdits;
     const std::vector<CCreature*>& candidates = fight::CreaturesOfEveryPlayer();
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        FetchAhead(candidates, i);
+    ForEachCandidate(candidates, searcher.Position, beyond, [&](size_t i) {
         const CCreature& c = *candidates[i];
         const int64_t raw = fight::DistanceSquared(searcher.Position, c.Position);
         if (beyond.Surely(raw, c))
-            continue;
+            return true;
+        // Every test here only reads: the cheap ones that most candidates
+        // fail (the searcher itself, a friend) come before the weighing.
+        if (&c == &searcher || !enemies.IsEnemy(SideOf(c)))
+            return true;
         const int64_t d = AdjustedDistanceFrom(raw, searcher, c);
-        if (d >= best || d >= reach || &c == &searcher || !enemies.IsEnemy(SideOf(c)) ||
-            (ignoreRetreating && c.IsRetreating()))
-            continue;
+        if (d >= best || d >= reach || (ignoreRetreating && c.IsRetreating()))
+            return true;
         const int64_t s = score(c, d, l.H);
         if (s < best && PassesCandidateTests(searcher, l, c, d)) {
             best = s;
             found = c.TagId;
             beyond.Set(std::min(best, reach));
         }
-    }
+        return true;
+    });
     assert(PlayerCreatureListEdits == edits);
     return found;
 }

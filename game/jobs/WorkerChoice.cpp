@@ -214,6 +214,10 @@ public:
         Build();
     }
     bool IsRingLive(int32_t d) const { return d > kMaxRing || m_rings[d] != 0; }
+    // Whether side `side` of ring d (the search's sides: 0 north to east, 1
+    // east to south, 2 south to west, 3 west to north) may cross a live
+    // block: a side crossing none has no tile the search would test.
+    bool IsSideLive(int32_t side, int32_t d) const { return d > kMaxRing || m_sideRings[side][d] != 0; }
     bool IsBlockLive(int32_t column, int32_t row) const
     {
         return m_live[(column >> kShift) + (row >> kShift) * m_summary->BlocksAcross()] != 0;
@@ -249,6 +253,21 @@ private:
             std::max(std::abs(m_x - x0), std::abs(m_x - x1)) + std::max(std::abs(m_y - y0), std::abs(m_y - y1));
         for (int32_t d = std::max(nearD, 1); d <= std::min(farD, m_farD); ++d)
             m_rings[d] = 1;
+        // Side s holds the tiles at column x + ax u, row y + ay v with u, v
+        // >= 0 and u + v = d (its signs below): the rings the block's part
+        // in that quarter reaches, if it reaches into it.
+        static constexpr int32_t kSigns[4][2] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+        for (int32_t side = 0; side < 4; ++side) {
+            const int32_t ax = kSigns[side][0], ay = kSigns[side][1];
+            const int32_t u0 = std::max(0, std::min(ax * (x0 - m_x), ax * (x1 - m_x)));
+            const int32_t u1 = std::max(ax * (x0 - m_x), ax * (x1 - m_x));
+            const int32_t v0 = std::max(0, std::min(ay * (y0 - m_y), ay * (y1 - m_y)));
+            const int32_t v1 = std::max(ay * (y0 - m_y), ay * (y1 - m_y));
+            if (u1 < 0 || v1 < 0)
+                continue;
+            for (int32_t d = std::max(u0 + v0, 1); d <= std::min(u1 + v1, m_farD); ++d)
+                m_sideRings[side][d] = 1;
+        }
     }
 
     void Build()
@@ -257,6 +276,8 @@ private:
         m_version = m_summary->Version();
         std::fill(m_live, m_live + across * down, uint8_t(0));
         std::fill(m_rings, m_rings + m_farD + 1, uint8_t(0));
+        for (auto& rings : m_sideRings)
+            std::fill(rings, rings + m_farD + 1, uint8_t(0));
         for (int32_t blockRow = 0; blockRow < down; ++blockRow)
             for (int32_t blockColumn = 0; blockColumn < across; ++blockColumn)
                 if (m_summary->BlockMask(blockColumn, blockRow) & m_query)
@@ -286,6 +307,7 @@ private:
     int16_t m_doorStamp = 0;
     uint8_t m_live[kMaxBlocks];
     uint8_t m_rings[kMaxRing + 1];
+    uint8_t m_sideRings[4][kMaxRing + 1];
 };
 
 } // namespace
@@ -556,6 +578,8 @@ int32_t CState::ImpSearchAround(ImpTileTest test, bool chooseSide, const CFixedV
         if (d >= nearX + nearY && d <= farD && (!skipping || blocks.IsRingLive(d))) {
             for (int32_t k = 0; k < 4; ++k) {
                 const int32_t side = (start + k) & 3;
+                if (skipping && !blocks.IsSideLive(side, d))
+                    continue;
                 const int32_t stepX = kStep[side][0], stepY = kStep[side][1];
                 const int32_t baseX = x + kStart[side][0] * d, baseY = y + kStart[side][1] * d;
                 // The steps i of this side whose tile lies in the inner map

@@ -112,6 +112,12 @@ bool NavigationSystemMap::FindGateCrossing(const RouteGate& gate, int32_t px, in
 void NavigationSystemMap::BuildGateRoute(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
                                          int32_t width)
 {
+    BuildGateRouteBetween(gates, sx, sy, gx, gy, FindTriangleAt(sx, sy), FindTriangleAt(gx, gy), width);
+}
+
+void NavigationSystemMap::BuildGateRouteBetween(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy,
+                                                int32_t startTriangle, int32_t goalTriangle, int32_t width)
+{
     gates.Count = 0;
     gates.StartX = sx;
     gates.StartY = sy;
@@ -119,8 +125,6 @@ void NavigationSystemMap::BuildGateRoute(GateRoute& gates, int32_t sx, int32_t s
     gates.GoalY = gy;
     m_cachedRouteLength = -1;
     SetSearchPositions(sx, sy, gx, gy);
-    const int32_t startTriangle = FindTriangleAt(sx, sy);
-    const int32_t goalTriangle = FindTriangleAt(gx, gy);
     if (startTriangle < 0 || goalTriangle < 0) return;
     m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
     if (m_cachedRouteLength < 0) return;

@@ -4,6 +4,7 @@
 #include "game/nav/NavigationSystemMap.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "game/nav/NavMath.h"
@@ -99,7 +100,8 @@ int NavigationSystemMap::FindNavigationPath(NavigationPath& path, int32_t sx, in
             path.Count = RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, path, length);
         }
     } else {
-        BuildGateRoute(m_gateRoute, sx, sy, gx, gy, 4096);
+        // The end triangles found above: finding them again gives the same.
+        BuildGateRouteBetween(m_gateRoute, sx, sy, gx, gy, startTriangle, goalTriangle, 4096);
         GateRouteToPath(m_gateRoute, path, mode);
     }
     return path.Count > 0 ? 1 : 0;
@@ -384,14 +386,18 @@ int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_
 bool NavigationSystemMap::GateEnds(int32_t t, int32_t next, int32_t& lx, int32_t& ly, int32_t& rx, int32_t& ry) const
 {
     const NavTriangle& tri = m_triangles[t];
+    // The corners kept beside the triangle are its vertices' points (set
+    // together, in tiles): read from there, one load instead of two.
+    const NavCorners& corners = m_corners[t];
     for (int j = 0; j < 3; ++j) {
         if (tri.Neighbour[j] != next) continue;
-        const NavPoint& first = m_points[tri.Vertex[j == 2 ? 0 : j + 1]];
-        const NavPoint& second = m_points[tri.Vertex[j]];
-        lx = first.x * 256;
-        ly = first.y * 256;
-        rx = second.x * 256;
-        ry = second.y * 256;
+        const int first = j == 2 ? 0 : j + 1;
+        assert(corners.X[first] == m_points[tri.Vertex[first]].x && corners.Y[first] == m_points[tri.Vertex[first]].y);
+        assert(corners.X[j] == m_points[tri.Vertex[j]].x && corners.Y[j] == m_points[tri.Vertex[j]].y);
+        lx = corners.X[first] * 256;
+        ly = corners.Y[first] * 256;
+        rx = corners.X[j] * 256;
+        ry = corners.Y[j] * 256;
         return true;
     }
     return false;

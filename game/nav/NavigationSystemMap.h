@@ -243,6 +243,10 @@ public:
     int32_t RouteToPath(int32_t sx, int32_t sy, int32_t gx, int32_t gy, const int32_t* route, int32_t last,
                         NavigationPath& path, int64_t& length);
     void BuildGateRoute(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t width);
+    // The same with the end triangles already found (FindTriangleAt of
+    // the start and of the goal).
+    void BuildGateRouteBetween(GateRoute& gates, int32_t sx, int32_t sy, int32_t gx, int32_t gy, int32_t startTriangle,
+                               int32_t goalTriangle, int32_t width);
     static void GateRouteToPath(const GateRoute& gates, NavigationPath& path, int32_t fraction);
     static void NarrowGateFromEnd(RouteGate& gate, int32_t width);
     static void NarrowGateAroundCrossing(RouteGate& gate, int32_t width);

@@ -1,6 +1,11 @@
 #include "game/players/TaskStack.h"
 
+#include <cstddef>
 #include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "library/ByteStream.h"
 #include "library/DiscFile.h"
@@ -275,15 +280,69 @@ int32_t TaskStack::SetTaskWorker(uint16_t id, int32_t slot, int32_t field, uint1
     return 1;
 }
 
+#if defined(__SSE2__)
+// A task is nineteen 16-bit words: X, Y, the type byte (and a padding byte
+// above it), the twelve worker tags, Data, Next, Id, the allocated byte
+// (and a padding byte). The task sum is every word's with the padding
+// bytes masked off.
+static_assert(sizeof(WorkerTask) == 38 && alignof(WorkerTask) == 2);
+constexpr int32_t kWordsPerTask = 19;
+constexpr int32_t kTasksPerBlock = 8;   // 152 words: nineteen steps of eight
+static_assert(offsetof(WorkerTask, X) == 0 && offsetof(WorkerTask, Y) == 2 && offsetof(WorkerTask, Type) == 4 &&
+              offsetof(WorkerTask, Worker) == 6 && offsetof(WorkerTask, Data) == 30 &&
+              offsetof(WorkerTask, Next) == 32 && offsetof(WorkerTask, Id) == 34 &&
+              offsetof(WorkerTask, Allocated) == 36);
+#endif
+
 uint32_t TaskStack::GetChecksum() const
 {
     uint32_t sum = uint32_t(Opened) + uint16_t(NextUniqueId) + uint16_t(NumberOfFreeTasks) + FreeListHead;
+#if defined(__SSE2__)
+    // Summed every turn for every player: eight words a step. Eight tasks
+    // are nineteen steps of 16 bytes; each step's mask keeps every word but
+    // the padding bytes' halves. The 32-bit lane sums wrap as the plain sum
+    // does.
+    struct Masks {
+        uint16_t Words[kTasksPerBlock * kWordsPerTask] = {};
+        constexpr Masks()
+        {
+            for (int32_t w = 0; w < kTasksPerBlock * kWordsPerTask; ++w)
+                Words[w] = (w % kWordsPerTask == 2 || w % kWordsPerTask == 18) ? 0x00FF : 0xFFFF;
+        }
+    };
+    static constexpr Masks kMasks;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(Tasks);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = _mm_setzero_si128();
+    constexpr int32_t kBlocks = kTaskSlotCount / kTasksPerBlock;
+    constexpr int32_t kSteps = kTasksPerBlock * kWordsPerTask / 8;
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        const unsigned char* from = bytes + size_t(block) * kTasksPerBlock * sizeof(WorkerTask);
+        for (int32_t step = 0; step < kSteps; ++step) {
+            const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.Words + 8 * step));
+            const __m128i v =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * step)), mask);
+            lanes = _mm_add_epi32(lanes, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+        }
+    }
+    alignas(16) uint32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), lanes);
+    sum += parts[0] + parts[1] + parts[2] + parts[3];
+    for (int32_t t = kBlocks * kTasksPerBlock; t < kTaskSlotCount; ++t) {
+        const WorkerTask& task = Tasks[t];
+        sum += uint32_t(task.X) + task.Y + task.Type + task.Id + task.Allocated + task.Data + task.Next;
+        for (const auto& side : task.Worker)
+            for (uint16_t worker : side)
+                sum += worker;
+    }
+#else
     for (const WorkerTask& task : Tasks) {
         sum += uint32_t(task.X) + task.Y + task.Type + task.Id + task.Allocated + task.Data + task.Next;
         for (const auto& side : task.Worker)
             for (uint16_t worker : side)
                 sum += worker;
     }
+#endif
     for (int32_t type = 0; type < kTaskTypeCount; ++type)
         sum += uint32_t(TaskListHead[type]) + NumberInTaskList[type];
     return sum;

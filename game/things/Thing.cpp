@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/creatures/Creature.h"
+#include "game/creatures/FightSupport.h"
 #include "game/players/Player.h"
 #include "game/things/Door.h"
 #include "game/things/Object.h"
@@ -21,6 +22,14 @@
 #include "library/Log.h"
 
 namespace {
+
+// A creature's move is told to the fight code's grid of creatures (which
+// keeps each one's cell for the victim searches).
+void NoteMoved(const CThing& thing)
+{
+    if (thing.Type == kThingCreature)
+        fight::NoteCreatureMoved(static_cast<const CCreature&>(thing));
+}
 
 CMap* OpenThingMap()
 {
@@ -99,6 +108,7 @@ void CThing::Init(int32_t kind)
     MapWhoNode = TagLink{};
     PlayerNode = TagLink{};
     Position = CFixedVector{};
+    NoteMoved(*this);
     FloorHeight = 0;
     PlayerId = 0;
     if (kind >= 0 && kind < kThingKindCount) {
@@ -237,6 +247,7 @@ int32_t CThing::SetPosition(const CFixedVector& point)
     CMap* map = OpenThingMap();
     if (MapWhoType == kMapWhoOffMap || !map) {
         Position = point;
+        NoteMoved(*this);
         return 1;
     }
     CFixedVector p = point;
@@ -251,6 +262,7 @@ int32_t CThing::SetPosition(const CFixedVector& point)
         Position = p;
         LinkToTile();
     }
+    NoteMoved(*this);
     CWorld* world = GetCurrentWorld();
     FloorHeight = int16_t(world ? world->GetFloorHeightAtPoint(Position) : 0);
     if (Position.z < FloorHeight) {
@@ -271,6 +283,7 @@ int32_t CThing::MoveToWithoutFloorCheck(const CFixedVector& point)
     if (MapWhoType == kMapWhoOffMap || !map) {
         // Off the map a position is only copied, as SetPosition does.
         Position = point;
+        NoteMoved(*this);
         return 1;
     }
     {
@@ -287,6 +300,7 @@ int32_t CThing::MoveToWithoutFloorCheck(const CFixedVector& point)
             Position = p;
             LinkToTile();
         }
+        NoteMoved(*this);
     }
     if (Position.z > kHighestPosition)
         Position.z = kFallBackHeight;

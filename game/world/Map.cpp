@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DEEPS_MAP_AVX2 1
+#endif
 
 #include "game/bridge/EngineInterface.h"
 #include "game/bridge/GameMessage.h"
@@ -929,6 +933,52 @@ inline __m128i ElementTerms(__m128i v)
 }
 #endif
 
+#if defined(DEEPS_MAP_AVX2)
+// ElementTerms for two tiles at once (one in each 128-bit half), where the
+// processor has AVX2: the same lanes, masks and shifts.
+__attribute__((target("avx2"))) inline __m256i ElementTermsAvx2(__m256i v)
+{
+    const __m256i plain = _mm256_setr_epi16(-1, 0x0FFF, 0x00FF, -1, 0x0FFF, 0x00FF, 0x00FF, 0, -1, 0x0FFF, 0x00FF, -1,
+                                            0x0FFF, 0x00FF, 0x00FF, 0);
+    const __m256i shiftA = _mm256_setr_epi16(0, 1 << 4, 1 << 8, 0, 1 << 4, 1 << 8, 0, 0, 0, 1 << 4, 1 << 8, 0, 1 << 4,
+                                             1 << 8, 0, 0);
+    const __m256i maskA = _mm256_setr_epi16(0, 0x0F, 0xFF, 0, 1, 1, 0, 0, 0, 0x0F, 0xFF, 0, 1, 1, 0, 0);
+    const __m256i shiftB = _mm256_setr_epi16(0, 0, 0, 0, 1 << 2, 1 << 7, 0, 0, 0, 0, 0, 0, 1 << 2, 1 << 7, 0, 0);
+    const __m256i maskB = _mm256_setr_epi16(0, 0, 0, 0, 1, 0x0F, 0, 0, 0, 0, 0, 0, 1, 0x0F, 0, 0);
+    const __m256i shiftC = _mm256_setr_epi16(0, 0, 0, 0, 1 << 1, 1 << 3, 0, 0, 0, 0, 0, 0, 1 << 1, 1 << 3, 0, 0);
+    const __m256i maskC = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+    __m256i terms = _mm256_and_si256(v, plain);
+    terms = _mm256_add_epi16(terms, _mm256_and_si256(_mm256_mulhi_epu16(v, shiftA), maskA));
+    terms = _mm256_add_epi16(terms, _mm256_and_si256(_mm256_mulhi_epu16(v, shiftB), maskB));
+    terms = _mm256_add_epi16(terms, _mm256_and_si256(_mm256_mulhi_epu16(v, shiftC), maskC));
+    return terms;
+}
+
+// The sum of the first tiles, four at a time; *done is how many it took.
+// Every lane sum wraps at 32 bits as the whole sum does.
+__attribute__((target("avx2"))) uint32_t ElementsSumAvx2(const MapElement* elements, size_t count, size_t* done)
+{
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    __m256i lanes0 = _mm256_setzero_si256();
+    __m256i lanes1 = _mm256_setzero_si256();
+    const __m256i* tiles = reinterpret_cast<const __m256i*>(elements);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256i a = ElementTermsAvx2(_mm256_loadu_si256(tiles + i / 2));
+        const __m256i b = ElementTermsAvx2(_mm256_loadu_si256(tiles + i / 2 + 1));
+        lanes0 = _mm256_add_epi32(lanes0, _mm256_add_epi32(_mm256_and_si256(a, low16), _mm256_srli_epi32(a, 16)));
+        lanes1 = _mm256_add_epi32(lanes1, _mm256_add_epi32(_mm256_and_si256(b, low16), _mm256_srli_epi32(b, 16)));
+    }
+    alignas(32) uint32_t parts[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), _mm256_add_epi32(lanes0, lanes1));
+    *done = i;
+    uint32_t sum = 0;
+    for (uint32_t part : parts)
+        sum += part;
+    return sum;
+}
+#endif
+
 } // namespace
 
 uint32_t CMap::GetElementsChecksum() const
@@ -937,6 +987,13 @@ uint32_t CMap::GetElementsChecksum() const
     const size_t count = size_t(Width) * Height;
     size_t i = 0;
     uint32_t sum = 0;
+#if defined(DEEPS_MAP_AVX2)
+    // The checksum is summed every turn (twice by a scenario's driver):
+    // twice as many tiles a step where the processor allows.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        sum = ElementsSumAvx2(MapElements, count, &i);
+#endif
 #if defined(__SSE2__)
     // Four 32-bit lane sums, each taking two 16-bit lanes' terms a tile.
     const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -951,7 +1008,7 @@ uint32_t CMap::GetElementsChecksum() const
     }
     alignas(16) uint32_t parts[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(parts), _mm_add_epi32(lanes0, lanes1));
-    sum = parts[0] + parts[1] + parts[2] + parts[3];
+    sum += parts[0] + parts[1] + parts[2] + parts[3];
 #endif
     for (; i < count; ++i)
         sum += ElementChecksum(MapElements[i]);

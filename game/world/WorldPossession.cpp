@@ -21,6 +21,7 @@
 
 #include "game/bridge/Effect.h"
 #include "game/creatures/CreatureTypeData.h"
+#include "game/creatures/FightSupport.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
 #include "game/things/ObjectTypeData.h"
@@ -1027,8 +1028,11 @@ int32_t CWorld::CmdPossessedSetCreeping(const PlayerCommand& command)
     CPlayer* player = GetCommandPlayer(command);
     if (!player)
         return 0;
-    if (CCreature* creature = GetPossessedCreature(player))
+    if (CCreature* creature = GetPossessedCreature(player)) {
         SetFlag(creature->Flags, kCreatureCreeping, command.Param1 & 1);
+        // The victim searches' grid lists the creeping creatures.
+        fight::ForgetCreatureGrid();
+    }
     return 1;
 }
 

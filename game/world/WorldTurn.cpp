@@ -1,6 +1,7 @@
 #include "game/world/World.h"
 
 #include "game/bridge/GameMessage.h"
+#include "game/creatures/FightSupport.h"
 #include "game/loop/GameManager.h"
 #include "game/loop/TurnPacket.h"
 #include "game/nav/NavigationSystem.h"
@@ -114,6 +115,10 @@ int32_t CWorld::LocalPlayerStillInGame()
 int32_t CWorld::ProcessGameTurn(const TurnPacket& packet)
 {
     SetFpuPrecision();
+    // The victim searches' grid of creatures is made again from the
+    // creatures' positions at the first search of every turn, whatever
+    // moved them between turns.
+    fight::ForgetCreatureGrid();
     const uint32_t turn = GetGameTurn();
     SetCurrentGameTurn(int32_t(turn));
     CSettings& settings = GetSettings();
