@@ -8,8 +8,8 @@
 // and the portals); an action point over its floor holds a tree of the
 // area conditions; three creatures of player 3 hold event trees, which
 // the hand (picked up, dropped, slapped) and packets set off, one of them
-// being possessed by its tree, two of them dying by theirs. 300 turns. The
-// run's last record and fingerprint are golden: they move when a rule of
+// being possessed by its tree (and played by the possession packets while
+// it is), two of them dying by theirs. 300 turns. The run's last record and fingerprint are golden: they move when a rule of
 // trigger conditions, actions or events moves.
 #include <gtest/gtest.h>
 
@@ -443,6 +443,33 @@ TriggersRun PlayTriggers()
     driver.AddCommand(60, MakeCommand(kPickUp, p3, held));
     driver.AddCommand(70, MakeCommand(kDrop, p3, 10 * 4096 + 2048, 10 * 4096 + 2048, 0));
     driver.AddCommand(80, MakeCommand(kSlap, p3, held));
+    // While the held creature is possessed (its slap's tree possessed it),
+    // it is moved into the chamber by player 4's scout, casts, calls a
+    // follower, strikes, hypnotises, uses, sneaks, changes form, prays,
+    // runs, creeps, aims, disarms, gathers and dismisses.
+    {
+        enum : int32_t {
+            kMove = 25, kAction = 26, kHypnotise = 27, kUse = 28, kSneakCheck = 29, kBatForm = 30, kPray = 31,
+            kMovement = 33, kCreep = 34, kDisarm = 36, kGather = 37, kDismiss = 38, kSniper = 39,
+        };
+        constexpr int32_t kX = 21 * 4096 + 2048, kY = 12 * 4096 + 2048;
+        auto view = [&](uint32_t turn, int32_t type, int32_t x, int32_t y, uint32_t extra) {
+            driver.AddCommand(turn, MakeCommand(type, p3, x | (512 << 20), y, int32_t(extra)));
+        };
+        driver.AddCommand(82, MakeCommand(kMove, p3, kX, kY, 0));
+        view(83, kAction, kX + 4096, kY, 0u << 28);
+        view(83, kAction, kX + 4096, kY, 3u << 28);
+        view(84, kAction, kX + 4096, kY, 1u << 27);
+        view(84, kHypnotise, kX + 4096, kY, 0);
+        view(85, kUse, kX, kY + 4096, 0);
+        driver.AddCommand(85, MakeCommand(kSneakCheck, p3, 22, 12));
+        for (const int32_t type : {kBatForm, kPray, kMovement, kCreep, kSniper})
+            driver.AddCommand(86, MakeCommand(type, p3, 1));
+        driver.AddCommand(87, MakeCommand(kPray, p3, 0));
+        view(87, kDisarm, kX, kY, 0);
+        driver.AddCommand(87, MakeCommand(kGather, p3, held));
+        driver.AddCommand(88, MakeCommand(kDismiss, p3));
+    }
     driver.AddCommand(90, MakeCommand(kEndPossession, p3));
     driver.AddCommand(95, MakeCommand(kPlayerEvent, p3, 1, 2));
     driver.AddCommand(96, MakeCommand(kPlayerEvent, p3, 0, 241));
@@ -504,6 +531,6 @@ TEST(CoverageScenario, Sample1TriggerTreesOfAPlayerAnActionPointAndCreaturesPlay
     EXPECT_TRUE(run.heldAlive);
     EXPECT_TRUE(run.dyingAlive);
     EXPECT_FALSE(run.killedAlive);
-    EXPECT_EQ(run.records.back().Checksum, 1328101775u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 12718211792349685261ull);
+    EXPECT_EQ(run.records.back().Checksum, 2458199140u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 6465849613052527051ull);
 }
