@@ -9,8 +9,10 @@
 // area conditions; three creatures of player 3 hold event trees, which
 // the hand (picked up, dropped, slapped) and packets set off, one of them
 // being possessed by its tree (and played by the possession packets while
-// it is), two of them dying by theirs. 300 turns. The run's last record and fingerprint are golden: they move when a rule of
-// trigger conditions, actions or events moves.
+// it is), two of them dying by theirs; the hand also takes a body to the
+// graveyard and gold to the treasury. 300 turns. The run's last record and
+// fingerprint are golden: they move when a rule of trigger conditions,
+// actions or events moves.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -116,6 +118,7 @@ constexpr uint8_t kPointId = 1;
 constexpr int32_t kHeldTile[2] = {11, 10};
 constexpr int32_t kDyingTile[2] = {12, 11};
 constexpr int32_t kKilledTile[2] = {11, 12};
+constexpr int32_t kBodyTile[2] = {12, 9};
 
 // Player 3's tree: every condition counted; then rounds of actions at
 // turns 20, 40 and 150.
@@ -376,6 +379,8 @@ fixtures::LevelFileSet TriggerLevel()
     creature(kHeldTile, tools::kSampleBrawler, roots.held);
     creature(kDyingTile, tools::kSampleHusk, roots.dying);
     creature(kKilledTile, tools::kSampleScout, roots.killed);
+    // A body on player 3's floor for the hand to take to the graveyard.
+    addThing(wd::kThingDeadBody, fixtures::DeadBodyThing(kBodyTile[0], kBodyTile[1], tools::kSampleHusk, 2));
     fixtures::LevelFileSet files = tools::MakeSampleLevelFiles(content);
     files.Add(std::string("data/editor/Maps/") + tools::kSampleLevelName + "Triggers.vld",
               fixtures::WorldDataWriter().AddTriggers(roots.chunk).Build());
@@ -391,7 +396,8 @@ struct TriggersRun {
     bool alliedAt100 = false;
     bool alliedAtEnd = true;
     bool portalsOpenAtEnd = true;
-    int32_t possessedTurns = 0;   // turns the held creature was possessed by its tree
+    int32_t possessedTurns = 0;
+    int32_t bodyOrGoldInHandTurns = 0;   // turns 130 to 149 with something in player 3's hand   // turns the held creature was possessed by its tree
     bool heldAlive = false, dyingAlive = false, killedAlive = true;
 };
 
@@ -436,7 +442,8 @@ TriggersRun PlayTriggers()
     EXPECT_NE(killed, 0);
     using commandtest::MakeCommand;
     enum : int32_t {
-        kSelectDig = 40, kPickUp = 57, kDrop = 61, kSlap = 62, kEndPossession = 21, kPlayerEvent = 114,
+        kSelectDig = 40, kPickUp = 57, kPickUpObject = 59, kPickUpBody = 60, kDrop = 61, kSlap = 62,
+        kEndPossession = 21, kPlayerEvent = 114,
     };
     // A dig east of the ring, inside the action point.
     driver.AddCommand(5, MakeCommand(kSelectDig, p3, Tile(14, 10), Tile(14, 12)));
@@ -473,6 +480,23 @@ TriggersRun PlayTriggers()
     driver.AddCommand(90, MakeCommand(kEndPossession, p3));
     driver.AddCommand(95, MakeCommand(kPlayerEvent, p3, 1, 2));
     driver.AddCommand(96, MakeCommand(kPlayerEvent, p3, 0, 241));
+    // The body into the graveyard, a gold pile into the treasury.
+    uint16_t body = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingDeadBody], &CThing::TypeNode, [&](CThing* thing) {
+        if (!body)
+            body = thing->TagId;
+    });
+    uint16_t gold = 0;
+    WalkTagList<CThing>(world.Things.ThingsList[kThingObject], &CThing::TypeNode, [&](CThing* thing) {
+        if (!gold && int32_t(thing->Position.x >> 12) == 7 && int32_t(thing->Position.y >> 12) == 7)
+            gold = thing->TagId;
+    });
+    EXPECT_NE(body, 0);
+    EXPECT_NE(gold, 0);
+    driver.AddCommand(130, MakeCommand(kPickUpBody, p3, body));
+    driver.AddCommand(136, MakeCommand(kDrop, p3, 12 * 4096 + 2048, 2 * 4096 + 2048, 0));
+    driver.AddCommand(140, MakeCommand(kPickUpObject, p3, gold));
+    driver.AddCommand(146, MakeCommand(kDrop, p3, 9 * 4096 + 2048, 7 * 4096 + 2048, 0));
     driver.AddCommand(110, MakeCommand(kSlap, p3, dying));
     driver.AddCommand(120, MakeCommand(kSlap, p3, killed));
     driver.SetAfterTurn([&](ScenarioDriver& d) {
@@ -483,6 +507,8 @@ TriggersRun PlayTriggers()
         // Ten turns after its slap; later arrivals may take its tag again.
         if (d.World().GetGameTurn() == 130)
             run.killedAlive = IsLiveCreature(killed);
+        if (d.World().GetGameTurn() >= 130 && d.World().GetGameTurn() < 150 && local->NumberOfThingsInHand > 0)
+            ++run.bodyOrGoldInHandTurns;
         if (local->CreaturePossessed == held)
             ++run.possessedTurns;
     });
@@ -531,6 +557,8 @@ TEST(CoverageScenario, Sample1TriggerTreesOfAPlayerAnActionPointAndCreaturesPlay
     EXPECT_TRUE(run.heldAlive);
     EXPECT_TRUE(run.dyingAlive);
     EXPECT_FALSE(run.killedAlive);
-    EXPECT_EQ(run.records.back().Checksum, 2458199140u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 6465849613052527051ull);
+    // The body and the gold pile were each held for a few turns.
+    EXPECT_GT(run.bodyOrGoldInHandTurns, 4);
+    EXPECT_EQ(run.records.back().Checksum, 2056798197u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 4591877010890329363ull);
 }
