@@ -26,6 +26,7 @@ import argparse
 import gzip
 import json
 import os
+import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -108,6 +109,14 @@ def is_test_instance(name):
     return "_Test::" in name or "_Test_" in name or "Fixture" in name or "gametest::" in name
 
 
+def is_replaced_default(rel, name):
+    """The generic job-state handler (it gives up) as the state table's
+    expansion instantiates it for every state id: every job row then gets
+    its own handler in its place, so no game path can call these. They are
+    counted apart from the rules never entered."""
+    return rel.endswith(os.path.join("jobs", "JobStates.h")) and re.match(r"^int CState::spJobState<\d+>\(\)$", name)
+
+
 def folder_of(rel):
     parts = rel.split(os.sep)
     return parts[1] if len(parts) > 2 else "."
@@ -161,7 +170,10 @@ def main():
     table = "\n".join(rows)
 
     never = sorted((rel, line, name) for (rel, name), (entered, line) in functions.items()
-                   if not entered and folder_of(rel) in RULE_FOLDERS and not is_test_instance(name))
+                   if not entered and folder_of(rel) in RULE_FOLDERS and not is_test_instance(name)
+                   and not is_replaced_default(rel, name))
+    replaced = sum(1 for (rel, name), (entered, _) in functions.items()
+                   if not entered and is_replaced_default(rel, name))
     if args.out:
         os.makedirs(args.out, exist_ok=True)
         with open(os.path.join(args.out, "files.txt"), "w") as f:
@@ -181,6 +193,7 @@ def main():
             f.write(table + "\n")
     print(table)
     print()
+    print("Default job-state handlers the state table replaces (never callable, not counted below): %d" % replaced)
     print("Rule functions never entered (%s): %d" % (", ".join(RULE_FOLDERS), len(never)))
     for rel, line, name in never:
         print("  %s:%d %s" % (rel, line, name))
