@@ -20,16 +20,7 @@ void OnListRowFrame(CButton*, void*) {}
 // Options menu switch.
 void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 
-
-// Message tabs and the event message window.
-void DrawEventMessageText(CButton*, void*) {}
-
 // Information windows: dialogs, objective and player information.
-void DrawFightButton(CButton*, void*) {}
-void DrawFirstFightText(CButton*, void*) {}
-void DrawGeneralText(CButton*, void*) {}
-void DrawObjectiveText(CButton*, void*) {}
-void DrawPlayerInfo(CButton*, void*) {}
 void ToggleAllyWindow(int32_t, int32_t, void*) {}
 
 // Options pages: graphics, sound, controls, key bindings and camera slots.

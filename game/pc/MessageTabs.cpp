@@ -5,6 +5,7 @@
 // dismissed bits are the message's interface flags, written on this machine
 // only and kept out of the queue's checksum.
 #include <algorithm>
+#include <cstdio>
 
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/TextGadgets.h"
@@ -182,7 +183,11 @@ void CDefaultPlayerInterface::MessageTabPress(int32_t n)
     CButton* box = window->FirstGadget;
     for (int32_t i = 0; i < 4 && box; ++i)
         box = box->Next;
-    const char* text = World ? World->MessageQueue.GetMessageText(message) : "";
+    // The text box keeps a pointer: it gets the interface's copy, since the
+    // queue's buffer is rewritten by its next text.
+    std::snprintf(MessageBoxText, sizeof MessageBoxText, "%s",
+                  World ? World->MessageQueue.GetMessageText(message) : "");
+    const char* text = MessageBoxText;
     if (CTextBox* textBox = dynamic_cast<CTextBox*>(box))
         textBox->SetText(text);
     MessageTextScroll = -1;

@@ -7,7 +7,11 @@
 // them). InterfaceScreenXvfbTest shows one of them in a real window.
 #include "InterfaceScreen.h"
 
+#include <functional>
 #include <string>
+
+#include "game/pc/InGameCallbacks.h"
+#include "game/players/PlayerMessageQueue.h"
 
 namespace {
 
@@ -44,6 +48,78 @@ TEST_P(InterfaceScreenTest, Sample1WithTheGuiEqualsThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Shots, InterfaceScreenTest, ::testing::ValuesIn(kInterfaceShots),
                          [](const ::testing::TestParamInfo<InterfaceShot>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The information windows over Sample1: the message window opened from a
+// tab (the tab row with it) and the player information table, at 640 x 480
+// and 1024 x 768. Their texts are checked in their text bitmaps too.
+struct InterfaceWindowShot {
+    const char* name;
+    int32_t width, height;
+    int32_t window;  // the window that must be shown
+};
+
+const InterfaceWindowShot kInterfaceWindowShots[] = {
+    {"message_640x480", 640, 480, 40},       {"message_1024x768", 1024, 768, 40},
+    {"player_info_640x480", 640, 480, 38},   {"player_info_1024x768", 1024, 768, 38},
+};
+
+// The pixels of a text bitmap that hold something.
+int32_t LitTextPixels(const TextBitmap* bitmap)
+{
+    int32_t lit = 0;
+    if (!bitmap || !bitmap->Surface.data)
+        return 0;
+    for (int32_t y = 0; y < bitmap->Surface.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(bitmap->Surface.data + int64_t(y) * bitmap->Surface.pitch);
+        for (int32_t x = 0; x < bitmap->Surface.width; ++x)
+            lit += row[x] != 0 ? 1 : 0;
+    }
+    return lit;
+}
+
+class InterfaceWindowScreenTest : public InterfaceScreenFixture,
+                                  public ::testing::WithParamInterface<InterfaceWindowShot> {};
+
+TEST_P(InterfaceWindowScreenTest, TheWindowOverSample1EqualsThePicture)
+{
+    const InterfaceWindowShot& shot = GetParam();
+    ASSERT_TRUE(StartSample1(shot.width, shot.height));
+    // The pointer at the top of the view, away from every window.
+    PointTo(shot.width / 2, shot.height / 5);
+    switch (shot.window) {
+    case 40:
+        // A message that wants a tab; once its tab is in place it is opened.
+        ASSERT_NE(world.MessageQueue.AddMessage(14, ui.LocalPlayer, 0, 0, 1), nullptr);
+        Frames(uiscreen::kInterfaceScreenFrames);
+        ASSERT_NE(ui.FindTabMessage(0), nullptr);
+        OnMessageTabPress(0, 0, &ui);
+        break;
+    default:
+        Frames(uiscreen::kInterfaceScreenFrames);
+        OnPlayerInfoButtonPress(0, 0, &ui);
+        break;
+    }
+    // The set-up's first texts cleared, so that what shows is this frame's.
+    for (const char* name : {"Event Message Text", "Player Info Text"})
+        ClearTextBitmap(*ui.FindGuiText(name), 0);
+    ui.MessageTextScroll = -1;
+    Frames(2);
+    ASSERT_TRUE(ui.Gui.FindWindow(shot.window)->Visible);
+    if (shot.window == 40) {
+        EXPECT_STREQ(ui.MessageBoxText, world.MessageQueue.GetMessageText(&ui.CurrentMessage));
+        EXPECT_EQ(LitTextPixels(ui.FindGuiText("Event Message Text")) > 0, ui.MessageBoxText[0] != 0);
+    } else {
+        EXPECT_GT(LitTextPixels(ui.FindGuiText("Player Info Text")), 0) << "the header and the players' rows";
+    }
+    const goldentest::Picture shown = Presented();
+    ASSERT_EQ(shown.width, shot.width);
+    goldentest::ExpectGoldenPicture(uiscreen::InterfaceScreenGoldenFolder(), "failures", shot.name, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, InterfaceWindowScreenTest, ::testing::ValuesIn(kInterfaceWindowShots),
+                         [](const ::testing::TestParamInfo<InterfaceWindowShot>& info) {
                              return std::string(info.param.name);
                          });
 
