@@ -27,8 +27,10 @@
 #include "fixtures/TempDir.h"
 #include "game/bridge/Bridge.h"
 #include "game/loop/GameComponent.h"
+#include "game/loop/GameManager.h"
 #include "game/loop/LocalCommunication.h"
 #include "game/pc/DefaultPlayerInterface.h"
+#include "game/support/ScenarioDriver.h"
 #include "game/support/WorldDoubles.h"
 #include "game/support/WorldTestSupport.h"
 #include "game/world/World.h"
@@ -95,14 +97,28 @@ public:
     int32_t ProcessInput(int32_t active) override
     {
         ++frames;
-        return CDefaultPlayerInterface::ProcessInput(active);
+        const int32_t result = CDefaultPlayerInterface::ProcessInput(active);
+        // The commands of the frame noted (and left queued for the turn).
+        if (GameManager) {
+            std::vector<PlayerCommand> queued;
+            PlayerCommand command;
+            while (GameManager->CommandRing.Pop(&command))
+                queued.push_back(command);
+            for (const PlayerCommand& c : queued) {
+                GameManager->CommandRing.Push(c);
+                issued.push_back(c);
+            }
+        }
+        return result;
     }
     int32_t frames = 0;
+    std::vector<PlayerCommand> issued;
 };
 
 class InterfaceScreenFixture : public ::testing::Test {
 protected:
-    static constexpr int32_t kFrameMs = 40;
+    // The frame's length on the manual clock (ms); set before the start.
+    int32_t frameMs = 40;
 
     // Opens the display at width x height in a window (of SDL2 when
     // realWindow is set, of the headless backend otherwise) and starts
@@ -120,6 +136,10 @@ protected:
             return false;
         clock.emplace(uint64_t(7000) * 1000);
         InitTimer();
+        // A fixed weekday afternoon: what the level shows must not depend on
+        // the day the test runs (clock notices, the moon).
+        platform::SetLocalTimeOverride([] { return gametest::FixedWeekdayAfternoon(); });
+        timeFixed = true;
         CSettings& settings = GetSettings();
         CGameSettings& game = settings.Game;
         saved = {game.GameMode, game.FrontEndActive, game.FrontEnd2D, game.LocalPlayerNumber,
@@ -173,7 +193,7 @@ protected:
         }
         ReleaseEngineResources();
         SetCloseRequested(0);
-        SetSoundSystem(&sound);
+        SetSoundSystem(useSoundDouble ? &sound : nullptr);
         component.Parts.Bridge = &bridge;
         component.Parts.Engine3D = &engine3D;
         component.Parts.LocalTurnSource = &source;
@@ -192,11 +212,11 @@ protected:
         return true;
     }
 
-    // Frames of kFrameMs on the manual clock.
+    // Frames of frameMs on the manual clock.
     void Frames(int32_t count)
     {
         for (int32_t i = 0; i < count; ++i) {
-            clock->AdvanceMilliseconds(kFrameMs);
+            clock->AdvanceMilliseconds(uint32_t(frameMs));
             component.RunFrameStep();
         }
     }
@@ -278,12 +298,17 @@ protected:
             std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%s",
                           savedCache.c_str());
         }
+        if (timeFixed)
+            platform::SetLocalTimeOverride({});
         clock.reset();
         InitTimer();
     }
 
     // The real SDL2 window instead of the headless one; set before the start.
     bool realWindow = false;
+    // The recording sound double instead of the program's (silent) sound
+    // system; set before the start.
+    bool useSoundDouble = true;
     gametest::WorldEnvironment environment;
     std::optional<platform::ManualClock> clock;
     CBridge bridge;
@@ -300,7 +325,7 @@ private:
     std::u16string savedLevel;
     std::string savedCache;
     std::string textFolder;
-    bool restore = false, mounted = false, textOpen = false, displayOpen = false, entered = false, started = false;
+    bool timeFixed = false, restore = false, mounted = false, textOpen = false, displayOpen = false, entered = false, started = false;
 };
 
 } // namespace uiscreen
