@@ -14,9 +14,6 @@ namespace {
 
 } // namespace
 
-// Panel and interface drawing: sprite buttons, tabs, frames, sliders, scroll bars and list rows.
-void OnListRowFrame(CButton*, void*) {}
-
 // Options menu switch.
 void ToggleOptionsMenu(int32_t, int32_t, void*) {}
 

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "game/creatures/Creature.h"
+#include "game/gui/ListBox.h"
+#include "game/gui/Sliders.h"
 #include "game/gui/TextGadgets.h"
 #include "game/things/Object.h"
 #include "game/world/Tag.h"
@@ -132,6 +134,53 @@ TEST_F(InfoTextsScreenTest, ThePlayerInformationTableHasARowForEachPlayer)
     EXPECT_GT(litRows(h, 2 * h), 0) << "the first player's row";
     OnPlayerInfoButtonPress(0, 0, &ui);
     EXPECT_EQ(ui.PlayerInfoOpen, 0);
+}
+
+int32_t TenListRows(CListBox*, void*) { return 10; }
+
+TEST_F(InfoTextsScreenTest, TheListRowUnderThePointerBecomesTheHoveredRow)
+{
+    ASSERT_TRUE(StartSample1(640, 480));
+    Frames(1);
+    // The first in-game list box that keeps its hovered row.
+    CListBox* list = nullptr;
+    for (CWindow* window = ui.Gui.FirstWindow(); window && !list; window = window->Next)
+        for (CButton* gadget = window->FirstGadget; gadget && !list; gadget = gadget->Next)
+            if (gadget->OnFrame == &OnListRowFrame)
+                list = dynamic_cast<CListBox*>(gadget);
+    ASSERT_NE(list, nullptr);
+    list->CountCallback = &TenListRows;
+    QvTextRenderer renderer;
+    QvRect line;
+    renderer.MeasureTextInRect({0, 0, 0x3FFFFFFF, 0x3FFFFFFF}, "Ag", *GetGlobalFont(0), &line);
+    const int32_t h = line.bottom - line.top;
+    ASSERT_GT(h, 0);
+    QvRect screen;
+    list->GetScreenRect(screen);
+    struct Case {
+        int32_t x, y;     // from the list's top-left corner, pixels
+        int32_t scroll;   // the bar's value, when it is enabled
+        int32_t hovered;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 0},             {2, h - 1, 0, 0},      {2, h, 0, 1},
+        {2, 3 * h + 1, 0, 3},     {2, 1, h * 2, 2},      {2, 9 * h, h * 2, -1},   // row 11 does not exist
+        {-1, 1, 0, -1},           {2, -1, 0, -1},
+    };
+    CVerticalSlider* bar = list->ScrollBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " scroll " << c.scroll);
+        if (bar) {
+            bar->Enabled = c.scroll != 0 ? 1 : 0;
+            bar->SetRange(0, 100 * h, c.scroll);
+        } else if (c.scroll != 0) {
+            continue;
+        }
+        ui.Gui.Pointer = QvPoint{screen.left + c.x, screen.top + c.y};
+        list->HoveredRow = 7;
+        OnListRowFrame(list, &ui);
+        EXPECT_EQ(list->HoveredRow, c.hovered);
+    }
 }
 
 } // namespace
