@@ -695,6 +695,12 @@ void DrawMinimapFrame(CButton* gadget, void* owner)
 
 void DrawAllyWindowButton(CButton* gadget, void* owner)
 {
+    // While the button is active the ally window's text goes to its
+    // textures before the button is drawn.
+    CDefaultPlayerInterface* face = Face(owner);
+    if (face && gadget && gadget->Enabled == 1)
+        if (TextBitmap* text = face->FindGuiText("Ally window Text"))
+            UploadTextBitmap(face->GameManager ? face->GameManager->Engine : nullptr, *text);
     DrawSpriteButton(gadget, owner);
 }
 
