@@ -40,10 +40,12 @@
 #include "library/LibraryCore.h"
 #include "library/Settings.h"
 #include "library/TextSystem.h"
+#include "library/gfx/InputSystem.h"
 #include "library/gfx/Screen.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/Input.h"
 #include "platform/Window.h"
 #include "sound/SoundSystem.h"
 #include "tools/LanguageFolder.h"
@@ -268,6 +270,10 @@ protected:
         if (realWindow)
             platform::SelectDisplayBackend(platform::DisplayBackend::Headless);
         ResetDisplayDeviceTable();
+        // The pointer's injected moves and the input's state go with the
+        // window, so that the next test's pointer starts afresh.
+        ResetInputSystem();
+        platform::ResetInputState();
         if (textOpen) {
             CloseTextSystem();
             SetTextLanguageNameSource(nullptr);

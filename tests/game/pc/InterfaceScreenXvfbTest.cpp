@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/RootWindowPicture.h"
@@ -40,7 +41,13 @@ TEST_F(InterfaceScreenXvfbTest, Sample1WithTheGuiInARealWindowEqualsThePicture)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     goldentest::Picture root;
-    ASSERT_TRUE(goldentest::ReadRootWindow(root)) << "xwd could not read the root window";
+    const bool read = goldentest::ReadRootWindow(root);
+    // The X pointer back to the middle of the screen, where a fresh server
+    // has it and the next real-window test expects it.
+    const std::string centre = "xdotool mousemove --sync " + std::to_string(read ? root.width / 2 : 512) + " " +
+                               std::to_string(read ? root.height / 2 : 384) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(centre.c_str()), 0);
+    ASSERT_TRUE(read) << "xwd could not read the root window";
     if (root.width < golden.width || root.height < golden.height)
         GTEST_SKIP() << "the X screen is smaller than the window";
     EXPECT_TRUE(goldentest::RootShowsPicture(root, golden)) << "the window's picture differs from the committed one";
