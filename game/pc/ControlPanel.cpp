@@ -50,7 +50,6 @@ constexpr uint8_t kHiddenSpellB = 14;
 constexpr int32_t kCommandMoveView = 4;
 constexpr int32_t kCommandGoldToHand = 105;
 constexpr int32_t kCommandGuiEvent = 114;
-constexpr int32_t kCommandUseObject = 88;
 
 // Availability codes: 2 researchable, 3 available, 4 listed on conditions;
 // 1 and every code a level may hold beyond these is not listed.
