@@ -7,6 +7,7 @@
 #include "InterfaceScreen.h"
 
 #include <cstring>
+#include <string>
 
 #include "game/creatures/Creature.h"
 #include "game/gui/ListBox.h"
@@ -134,6 +135,32 @@ TEST_F(InfoTextsScreenTest, ThePlayerInformationTableHasARowForEachPlayer)
     EXPECT_GT(litRows(h, 2 * h), 0) << "the first player's row";
     OnPlayerInfoButtonPress(0, 0, &ui);
     EXPECT_EQ(ui.PlayerInfoOpen, 0);
+}
+
+TEST_F(InfoTextsScreenTest, AHoveredMessageTabPutsItsTextOnTheInformationLine)
+{
+    ASSERT_TRUE(StartSample1(640, 480));
+    ASSERT_NE(world.MessageQueue.AddMessage(48, ui.LocalPlayer, 0, 0, 1), nullptr);
+    Frames(3);
+    PlayerMessage* message = ui.FindTabMessage(0);
+    ASSERT_NE(message, nullptr);
+    const std::string text = world.MessageQueue.GetMessageText(message);
+    ASSERT_FALSE(text.empty()) << "message 48 names a player in the sample texts";
+    CButton tab;
+    ui.Gui.HoveredGadget = &tab;
+    ui.HoveredItemKind = 5;
+    ui.TooltipPendingId = 77;
+    ui.HoveredItemIndex = 0;
+    EXPECT_EQ(ui.BuildPanelItemInfo(), 1);
+    char narrow[600] = {};
+    WideToNarrow(ui.GuiTextBuffer, narrow, int(sizeof narrow));
+    EXPECT_EQ(std::string(narrow), text);
+    EXPECT_EQ(ui.TooltipPendingId, 0);
+    // A tab past the messages: nothing.
+    ui.HoveredItemKind = 5;
+    ui.HoveredItemIndex = 3;
+    EXPECT_EQ(ui.BuildPanelItemInfo(), 0);
+    ui.Gui.HoveredGadget = nullptr;
 }
 
 int32_t TenListRows(CListBox*, void*) { return 10; }
