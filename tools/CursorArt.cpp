@@ -141,4 +141,51 @@ bool AddCursorPictures(fixtures::WadWriter& sprites, std::string* why)
     return true;
 }
 
+std::vector<ToolIconPicture> ToolIconPictures()
+{
+    static const char* const kNames[] = {
+        "I-Dig",        "I-Dismiss",    "I-Kill",       "I-Lv_up",  "I-Max_Lv",    "I-No_Go",  "I-Place_Door",
+        "I-Place_Room", "I-Place_Trap", "I-Query",      "I-Resurrect", "I-Sell",   "I-Transfer",
+    };
+    std::vector<ToolIconPicture> out;
+    int index = 0;
+    for (const char* name : kNames) {
+        ++index;
+        ToolIconPicture icon;
+        icon.name = std::string("gui\\cursors\\") + name + ".png";
+        icon.image.width = kToolIconSize;
+        icon.image.height = kToolIconSize;
+        icon.image.colourType = 6;
+        // A colour of its own: the index's bits spread over the channels.
+        const uint16_t red = uint16_t(60 + (index * 53) % 196);
+        const uint16_t green = uint16_t(60 + (index * 97) % 196);
+        const uint16_t blue = uint16_t(60 + (index * 151) % 196);
+        for (int y = 0; y < kToolIconSize; ++y)
+            for (int x = 0; x < kToolIconSize; ++x) {
+                const bool frame = x < 3 || y < 3 || x >= kToolIconSize - 3 || y >= kToolIconSize - 3;
+                // The index as dots in the middle row: one 2 x 2 dot a unit.
+                const int dot = (x - 3) / 2;
+                const bool mark = y >= 14 && y < 18 && x >= 3 && (x - 3) % 2 == 0 && dot < index * 2 && dot % 2 == 0;
+                const bool lit = frame || mark;
+                icon.image.samples.push_back(lit ? red : 0);
+                icon.image.samples.push_back(lit ? green : 0);
+                icon.image.samples.push_back(lit ? blue : 0);
+                icon.image.samples.push_back(lit ? 255 : 0);
+            }
+        out.push_back(std::move(icon));
+    }
+    return out;
+}
+
+bool AddToolIconPictures(fixtures::WadWriter& textures)
+{
+    for (const ToolIconPicture& icon : ToolIconPictures()) {
+        const std::vector<uint8_t> png = fixtures::EncodePng(icon.image);
+        if (png.empty())
+            return false;
+        textures.AddPlain(icon.name, png);
+    }
+    return true;
+}
+
 } // namespace tools

@@ -40,4 +40,18 @@ int WriteCursorPictures(const std::string& folder, std::string* why);
 // cannot be encoded.
 bool AddCursorPictures(fixtures::WadWriter& sprites, std::string* why);
 
+// The pointer's 13 tool icons, engine sprites it loads by name
+// ("gui\cursors\I-Dig" to "gui\cursors\I-Transfer"): 32 x 32 RGBA
+// pictures on a clear ground, each a frame in a colour of its own with its
+// index (1 to 13) written in it as a row of dots, so that a wrong icon shows.
+struct ToolIconPicture {
+    std::string name;   // "gui\cursors\I-Dig.png"
+    fixtures::PngImage image;
+};
+inline constexpr int kToolIconSize = 32;
+std::vector<ToolIconPicture> ToolIconPictures();
+// Adds them to the engine textures archive; false when one cannot be
+// encoded.
+bool AddToolIconPictures(fixtures::WadWriter& textures);
+
 } // namespace tools

@@ -179,6 +179,8 @@ int WriteSampleImages(const std::filesystem::path& root, std::string* why)
         return Fail(why, "cannot encode the overhead icons");
     if (!AddSampleEffectSprites(textures))
         return Fail(why, "cannot encode the effect sprites");
+    if (!AddToolIconPictures(textures))
+        return Fail(why, "cannot encode the pointer's tool icons");
     const std::filesystem::path texturesPath = root / "data" / "EngineTextures.wad";
     if (!textures.WriteTo(texturesPath.string()))
         return Fail(why, "cannot write " + texturesPath.string());

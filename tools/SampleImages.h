@@ -5,8 +5,9 @@
 //     "InGameDigit0.png" to "InGameDigit9.png" (white seven-segment figures
 //     on a clear ground, 16 x 16), the stand-in "NoTexture.png" (a 32 x 32
 //     magenta and black checker), a TQI picture "SampleStone.444" and the
-//     overhead icons under "Gui\Moods\" (tools/SampleIcons.h) and the effect
-//     elements' sprites under "Effects\" (tools/SampleEffects.h);
+//     overhead icons under "Gui\Moods\" (tools/SampleIcons.h), the effect
+//     elements' sprites under "Effects\" (tools/SampleEffects.h) and the
+//     pointer's tool icons under "gui\cursors\" (tools/CursorArt.h);
 //   - "data/Texture/": BMP samples of 24 bits, 8 bits run-length coded and
 //     4 bits;
 //   - "data/Sprite.Wad": a sprite bank "SampleSprites.spr" of three

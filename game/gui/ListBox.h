@@ -24,6 +24,9 @@ public:
     ListItemTextCallback ItemTextCallback = nullptr;
     int32_t Selected = 0;
     int32_t RowHeight = 0;           // pixels; 0: the height of a space
+    // The row under the pointer, -1 for none; kept by the owner's frame
+    // callback for its row drawing.
+    int32_t HoveredRow = -1;
 
 private:
     CVerticalSlider* m_bar = nullptr;

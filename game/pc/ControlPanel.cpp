@@ -855,12 +855,8 @@ void CDefaultPlayerInterface::PlacePanel()
     for (int32_t id : {43, 18, 39})
         if (CWindow* window = Gui.FindWindow(id))
             window->Y = PanelTop;
-    if (CWindow* window = Gui.FindWindow(40)) {
-        bool statusBoxes = false;
-        for (int32_t id = 45; id <= 50; ++id)
-            statusBoxes = statusBoxes || IsVisible(*this, id);
-        window->Y = PanelTop - window->Height - (statusBoxes ? 168 : 40);
-    }
+    if (CWindow* window = Gui.FindWindow(40))
+        window->Y = PanelTop - window->Height - (StatusBoxesShown() ? 168 : 40);
 }
 
 void CDefaultPlayerInterface::LayoutPanel()

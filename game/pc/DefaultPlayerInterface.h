@@ -383,6 +383,9 @@ public:
     // The options menu, the ally window or the player information window
     // covers the message window.
     bool IsMessageWindowCovered();
+    // A status box (windows 45 to 50) is shown above the panel: window 40
+    // then stands 128 virtual units higher.
+    bool StatusBoxesShown();
     // Information windows. A player-information cell's text: the row
     // player's statistic k as "%d", or "%dK" of thousands above 999, or "-"
     // when the row player shares nothing of kind k with the local player.
@@ -394,6 +397,18 @@ public:
                             TextBitmap& bitmap);
     void PlayerInfoButtonPress();
     void FightButtonPress();
+    // The text boxes' draw callbacks: window 40's message or event text, the
+    // objective page (window 33), the general and first-fight texts
+    // (windows 36 and 37, one rule: the text of textId re-rendered when the
+    // scroll value differs from scroll) and the player information table
+    // (window 38).
+    void DrawEventMessageBox(CButton& box);
+    void DrawObjectivePage(CButton& box);
+    void DrawDialogText(CButton& box, const char* bitmapName, int32_t textId, int32_t& scroll);
+    void DrawPlayerInfoTable(CButton& box);
+    // The fight button: the arrow stretched over it, the fight sign at its
+    // corner.
+    void DrawFightSign(CButton& button);
     // The frame pass's tooltip step, after the windows are drawn, with the
     // information line's thing tag (0 when the pointer is over no thing or
     // tile): picks the text the tooltip window shows next.
@@ -981,6 +996,9 @@ public:
     int32_t FirstFightTextId = 0;
     int16_t FirstFightTileX = 0;
     int16_t FirstFightTileY = 0;
+    // The text window 40's text box shows: a copy, since the message
+    // queue's own buffer is rewritten by its next text.
+    char MessageBoxText[kPlayerMessageTextBytes] = {};
     // The tooltip's source: 0 none, -1 the help of the thing or tile under
     // the pointer, else a text id.
     int32_t TooltipCurrentId = 0;

@@ -163,8 +163,11 @@ void CDefaultPlayerInterface::CreateGuiObjects()
     // 2. The lead type; the creature page starts on its totals.
     LeadCreatureTypeId = FindLeadCreatureTypeId();
     CreaturePanelMode = 0;
-    // 3. Sprite sets (the icon sets are the panel's own loads).
+    // 3. Sprite sets: the GUI's, then the panel's icon-named digit sets
+    //    (a failed one leaves its digits undrawn); the third set loads
+    //    nothing.
     LoadGuiSpriteSet();
+    LoadDigitSprites();
     // 4. The minimap's background; a missing one leaves the disc black.
     MinimapBackgroundSurface.Free();
     LoadPngToSurface("Gui\\Map\\Map-bg.png", MinimapBackgroundSurface, &PixelFormatRGB888);

@@ -2,10 +2,8 @@
 // The callbacks the in-game window table puts on its windows and gadgets,
 // under the names the table gives them. Each takes the GUI's opaque owner,
 // the in-game interface object; the control panel's (ControlPanel.cpp,
-// CreaturePage.cpp, PanelDrawing.cpp) do nothing with none. Until the
-// set-up, minimap, message, information and options code fills the others,
-// their bodies do nothing, the list counts answer 0 and the row texts
-// answer none.
+// CreaturePage.cpp, PanelDrawing.cpp) do nothing with none. Each area's
+// bodies live beside the rest of that area's code.
 #include <cstdint>
 
 #include "game/gui/GuiDescriptions.h"

@@ -2,6 +2,7 @@
 // pointer is over, scrolling when it is long), the tooltip box that follows
 // the pointer after a delay, and the inline icon of rendered texts.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/EngineInterface.h"
@@ -431,11 +432,20 @@ int32_t CDefaultPlayerInterface::BuildPanelItemInfo()
                 description = creature->DescriptionTextId;
             }
         break;
-    case 5:
-        // The message tabs write their own text.
+    case 5: {
+        // The hovered tab's message text (the n-th shown tab).
         TooltipPendingId = 0;
         TooltipSourceGadget = nullptr;
-        return 0;
+        const PlayerMessage* message = FindTabMessage(index);
+        const char* text = message ? World->MessageQueue.GetMessageText(message) : nullptr;
+        if (!text || !*text)
+            return 0;
+        char bounded[kBufferCharacters] = {};
+        std::snprintf(bounded, sizeof bounded, "%s", text);
+        if (!TextToWide(bounded, GuiTextBuffer, size_t(kBufferCharacters)))
+            GuiTextBuffer[0] = 0;
+        return GuiTextBuffer[0] != 0 ? 1 : 0;
+    }
     default:
         return BuildGadgetHelp(gadget);
     }

@@ -5,6 +5,7 @@
 // dismissed bits are the message's interface flags, written on this machine
 // only and kept out of the queue's checksum.
 #include <algorithm>
+#include <cstdio>
 
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/TextGadgets.h"
@@ -165,6 +166,14 @@ void CDefaultPlayerInterface::UpdateMessageTabs()
             gadget->Enabled = 0;
 }
 
+bool CDefaultPlayerInterface::StatusBoxesShown()
+{
+    for (int32_t id = 45; id <= 50; ++id)
+        if (const CWindow* window = Gui.FindWindow(id); window && window->Visible)
+            return true;
+    return false;
+}
+
 void CDefaultPlayerInterface::MessageTabPress(int32_t n)
 {
     if (IsMessageWindowCovered())
@@ -182,7 +191,11 @@ void CDefaultPlayerInterface::MessageTabPress(int32_t n)
     CButton* box = window->FirstGadget;
     for (int32_t i = 0; i < 4 && box; ++i)
         box = box->Next;
-    const char* text = World ? World->MessageQueue.GetMessageText(message) : "";
+    // The text box keeps a pointer: it gets the interface's copy, since the
+    // queue's buffer is rewritten by its next text.
+    std::snprintf(MessageBoxText, sizeof MessageBoxText, "%s",
+                  World ? World->MessageQueue.GetMessageText(message) : "");
+    const char* text = MessageBoxText;
     if (CTextBox* textBox = dynamic_cast<CTextBox*>(box))
         textBox->SetText(text);
     MessageTextScroll = -1;
@@ -204,7 +217,7 @@ void CDefaultPlayerInterface::MessageTabPress(int32_t n)
         Gui.ScreenToVirtualPoint(virtualHeight, {0, textHeight});
         height = virtualHeight.y + kMessageFrame;
     }
-    window->Y = PanelTop - height - 40;
+    window->Y = PanelTop - (StatusBoxesShown() ? 128 : 0) - height - 40;
     window->Height = height;
     window->HitX = 0;
     window->HitY = 0;

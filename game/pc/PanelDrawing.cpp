@@ -11,6 +11,7 @@
 #include "engine/EngineResources.h"
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/GuiSprites.h"
+#include "game/gui/ListBox.h"
 #include "game/gui/Sliders.h"
 #include "game/loop/GameManager.h"
 #include "game/pc/ControlPanelInternal.h"
@@ -29,7 +30,9 @@
 #include "game/world/LevelEvents.h"
 #include "game/world/UmbrexSpellType.h"
 #include "game/world/World.h"
+#include "library/gfx/Font.h"
 #include "library/gfx/SystemServices.h"
+#include "library/gfx/TextRender.h"
 
 namespace {
 
@@ -692,6 +695,12 @@ void DrawMinimapFrame(CButton* gadget, void* owner)
 
 void DrawAllyWindowButton(CButton* gadget, void* owner)
 {
+    // While the button is active the ally window's text goes to its
+    // textures before the button is drawn.
+    CDefaultPlayerInterface* face = Face(owner);
+    if (face && gadget && gadget->Enabled == 1)
+        if (TextBitmap* text = face->FindGuiText("Ally window Text"))
+            UploadTextBitmap(face->GameManager ? face->GameManager->Engine : nullptr, *text);
     DrawSpriteButton(gadget, owner);
 }
 
@@ -755,4 +764,33 @@ void DrawCreaturePanelModeIcon(CButton* gadget, void* owner)
     const int32_t mode = face->CreaturePanelMode >= 0 && face->CreaturePanelMode <= 3 ? face->CreaturePanelMode : 0;
     gadget->Arg1 = 158 + mode;
     DrawSpriteButton(gadget, owner);
+}
+
+void OnListRowFrame(CButton* gadget, void*)
+{
+    CListBox* list = dynamic_cast<CListBox*>(gadget);
+    if (!list)
+        return;
+    list->HoveredRow = -1;
+    CGuiManager* manager = list->Manager();
+    const QvFont* font = GetGlobalFont(0);
+    if (!manager || !font)
+        return;
+    // The interface font's line height, in pixels.
+    static QvTextRenderer renderer;
+    QvRect line;
+    renderer.MeasureTextInRect({0, 0, 0x3FFFFFFF, 0x3FFFFFFF}, "Ag", *font, &line);
+    const int32_t rowHeight = line.bottom - line.top;
+    if (rowHeight <= 0)
+        return;
+    QvRect screen;
+    list->GetScreenRect(screen);
+    const QvPoint pointer = manager->Pointer;
+    if (pointer.x < screen.left || pointer.x >= screen.right || pointer.y < screen.top || pointer.y >= screen.bottom)
+        return;
+    const CVerticalSlider* bar = list->ScrollBar();
+    const int64_t scroll = bar && bar->Enabled ? bar->GetValue() : 0;
+    const int64_t row = (scroll + pointer.y - screen.top) / rowHeight;
+    if (row >= 0 && row < list->GetCount())
+        list->HoveredRow = int32_t(row);
 }

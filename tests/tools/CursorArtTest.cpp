@@ -64,3 +64,34 @@ TEST(CursorArt, TheSpriteArchiveHoldsEveryCursorPictureBesideTheSpriteBank)
 }
 
 } // namespace cursorarttest
+
+namespace cursorarttest {
+
+TEST(CursorArt, TheEngineTexturesHoldThirteenDistinctToolIcons)
+{
+    fixtures::TempDir dir;
+    std::string why;
+    ASSERT_EQ(tools::WriteSampleImages(dir.Path(), &why), 0) << why;
+    CDataPaths paths;
+    paths.FindCdDrive = [](const char*) -> char { return 0; };
+    paths.BuildDataPaths(dir.Path().c_str());
+    const std::vector<tools::ToolIconPicture> icons = tools::ToolIconPictures();
+    ASSERT_EQ(icons.size(), 13u);
+    std::vector<uint32_t> frames;
+    for (const tools::ToolIconPicture& icon : icons) {
+        SCOPED_TRACE(icon.name);
+        QvSurface surface;
+        int32_t result = -1;
+        LoadArtToBuffer(&result, surface, &PixelFormatARGB8888, paths.EngineTextureFiles, icon.name.c_str(), 3);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(surface.width, tools::kToolIconSize);
+        EXPECT_EQ(surface.height, tools::kToolIconSize);
+        EXPECT_EQ(CursorArtPixel(surface, 16, 8), 0u) << "clear inside the frame";
+        frames.push_back(CursorArtPixel(surface, 0, 0));
+        surface.Free();
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(std::unique(frames.begin(), frames.end()), frames.end()) << "each icon in a colour of its own";
+}
+
+} // namespace cursorarttest

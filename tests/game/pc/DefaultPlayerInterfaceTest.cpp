@@ -235,12 +235,16 @@ TEST_F(PcInterfaceTest, AttachBuildsEverythingAndDetachReleasesItInOrder)
     EXPECT_EQ(ui.MinimapColours[0], 0xFF);
     EXPECT_EQ(ui.MinimapColours[kMinimapColourBytes - 1], 0xFF);
     EXPECT_EQ(ui.MapTexture, 77u);
-    // The GUI set-up's sprite rows in table order, then the map texture.
+    // The GUI set-up's sprite rows in table order, the panel's four digit
+    // sets, then the map texture.
     std::vector<std::string> loaded;
     for (int32_t i = 0; i < kGuiSpriteCount; ++i)
         if (GetGuiSpriteRows()[i].Kind != 0)
             loaded.push_back(std::string(GetGuiSpriteRows()[i].Name) + "#" +
                              std::to_string(GetGuiSpriteRows()[i].Kind));
+    for (const char* set : {"Gui\\icons\\i-", "Gui\\icons\\mana\\s-", "Gui\\icons\\lo-", "Gui\\spells\\rt-"})
+        for (int32_t digit = 0; digit < 10; ++digit)
+            loaded.push_back(set + std::to_string(digit) + "#2");
     loaded.push_back("map_texture#9");
     // The attack overlays, once, in their order.
     for (int32_t i = 1; i < CDefaultPlayerInterface::kAttackOverlayCount; ++i)

@@ -220,6 +220,9 @@ TEST_F(MessageTabsTest, PressOpensTheWindowAndRightPressDismisses)
     EXPECT_FALSE(window->Visible);
     face->PlayerInfoOpen = 0;
 
+    // No status box above the panel (the table shows some at first).
+    for (int32_t id = 45; id <= 50; ++id)
+        face->Gui.FindWindow(id)->Visible = 0;
     OnMessageTabPress(1, 0, face.get());
     EXPECT_TRUE(window->Visible);
     EXPECT_EQ(face->CurrentMessage.UniqueId, 42);
@@ -229,6 +232,14 @@ TEST_F(MessageTabsTest, PressOpensTheWindowAndRightPressDismisses)
     EXPECT_EQ(window->HitHeight, window->Height);
     EXPECT_GE(window->Height, 172);
     EXPECT_LE(window->Height, 440);
+
+    // With a status box above the panel the window stands 128 units higher.
+    face->Gui.FindWindow(45)->Visible = 1;
+    OnMessageTabPress(1, 0, face.get());
+    EXPECT_EQ(window->Y + window->Height + 128 + 40, face->PanelTop);
+    face->Gui.FindWindow(45)->Visible = 0;
+    OnMessageTabPress(1, 0, face.get());
+    EXPECT_EQ(window->Y + window->Height + 40, face->PanelTop);
 
     // A tab whose message has gone does nothing.
     OnMessageTabPress(5, 0, face.get());

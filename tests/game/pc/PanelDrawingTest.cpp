@@ -53,6 +53,19 @@ public:
         return 1;
     }
     void SetAlternateViewport(const QvRect&) override {}
+    int32_t CreateTexture(const char*, int32_t, int32_t, uint32_t, uint32_t* index) override
+    {
+        if (index)
+            *index = 9000 + textures++;
+        return 1;
+    }
+    int32_t UpdateTexture(uint32_t texture, const QvSurface*, int32_t) override
+    {
+        updated.push_back(texture);
+        return 1;
+    }
+    uint32_t textures = 0;
+    std::vector<uint32_t> updated;
     std::vector<std::string> names;
     std::vector<Primitive> queued;
     int32_t failAt = 0;
@@ -132,6 +145,26 @@ TEST_F(PanelDrawingTest, NumbersUseLowResolutionDigitsBelow640Pixels)
     face->DrawNumber(7, 0, 0, white, 0, 0, 0);
     ASSERT_EQ(drawEngine.queued.size(), 1u);
     EXPECT_EQ(drawEngine.queued[0].handle, face->DigitSprites[2][7].Handle);
+}
+
+TEST_F(PanelDrawingTest, TheAllyButtonUploadsTheAllyTextWhileActive)
+{
+    BuildGui();
+    TextBitmap* text = face->FindGuiText("Ally window Text");
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(CreateTextBitmap(&drawEngine, 256, 64, "Ally window Text", *text), 1);
+    CButton button;
+    button.Arg1 = 142;
+    for (const int32_t enabled : {1, 0, 2}) {
+        SCOPED_TRACE(enabled);
+        drawEngine.updated.clear();
+        drawEngine.queued.clear();
+        button.Enabled = enabled;
+        DrawAllyWindowButton(&button, face.get());
+        // Two by two tiles of 128 x 32 pixels, uploaded before the button.
+        EXPECT_EQ(drawEngine.updated.size(), enabled == 1 ? 4u : 0u);
+    }
+    FreeTextBitmap(*text);
 }
 
 TEST_F(PanelDrawingTest, SpriteButtonsTakeTheirStateColours)

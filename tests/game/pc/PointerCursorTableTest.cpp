@@ -19,6 +19,7 @@
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
 #include "sound/SoundSystem.h"
+#include "tools/CursorArt.h"
 
 namespace {
 
@@ -299,6 +300,18 @@ TEST(CursorTable, TheDragCornerIsLimitedPerAxisInTheDragsDirection)
         EXPECT_EQ(column, c.outC);
         EXPECT_EQ(row, c.outR);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CursorTableToolIcons, TheSampleSetDrawsEveryToolIconThePointerLoads)
+{
+    const std::vector<tools::ToolIconPicture> icons = tools::ToolIconPictures();
+    ASSERT_EQ(icons.size(), size_t(kToolIconCount));
+    for (int32_t i = 0; i < kToolIconCount; ++i)
+        EXPECT_EQ(icons[size_t(i)].name, std::string(kToolIconNames[i]) + ".png");
 }
 
 } // namespace
