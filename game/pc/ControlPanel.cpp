@@ -856,7 +856,7 @@ void CDefaultPlayerInterface::PlacePanel()
         if (CWindow* window = Gui.FindWindow(id))
             window->Y = PanelTop;
     if (CWindow* window = Gui.FindWindow(40))
-        window->Y = PanelTop - window->Height - (StatusBoxesShown() ? 168 : 40);
+        window->Y = PanelTop - window->Height - (StatusBoxesShown ? 168 : 40);
 }
 
 void CDefaultPlayerInterface::LayoutPanel()

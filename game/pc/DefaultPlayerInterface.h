@@ -383,9 +383,6 @@ public:
     // The options menu, the ally window or the player information window
     // covers the message window.
     bool IsMessageWindowCovered();
-    // A status box (windows 45 to 50) is shown above the panel: window 40
-    // then stands 128 virtual units higher.
-    bool StatusBoxesShown();
     // Information windows. A player-information cell's text: the row
     // player's statistic k as "%d", or "%dK" of thousands above 999, or "-"
     // when the row player shares nothing of kind k with the local player.

@@ -93,6 +93,8 @@ void CDefaultPlayerInterface::PlayerInfoButtonPress()
     }
     if (WindowShown(Gui, kAllyWindow))
         ToggleAllyWindow(0, 0, this);
+    // After the ally window's close, which restores the event window.
+    SuppressEventWindow(PlayerInfoOpen);
 }
 
 void CDefaultPlayerInterface::FightButtonPress()

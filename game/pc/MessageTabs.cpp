@@ -166,13 +166,6 @@ void CDefaultPlayerInterface::UpdateMessageTabs()
             gadget->Enabled = 0;
 }
 
-bool CDefaultPlayerInterface::StatusBoxesShown()
-{
-    for (int32_t id = 45; id <= 50; ++id)
-        if (const CWindow* window = Gui.FindWindow(id); window && window->Visible)
-            return true;
-    return false;
-}
 
 void CDefaultPlayerInterface::MessageTabPress(int32_t n)
 {
@@ -217,7 +210,7 @@ void CDefaultPlayerInterface::MessageTabPress(int32_t n)
         Gui.ScreenToVirtualPoint(virtualHeight, {0, textHeight});
         height = virtualHeight.y + kMessageFrame;
     }
-    window->Y = PanelTop - (StatusBoxesShown() ? 128 : 0) - height - 40;
+    window->Y = PanelTop - (StatusBoxesShown ? 128 : 0) - height - 40;
     window->Height = height;
     window->HitX = 0;
     window->HitY = 0;

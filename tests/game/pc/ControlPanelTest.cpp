@@ -120,6 +120,7 @@ TEST_F(ControlPanelTest, SpecialsFollowTheSpellsFromRoomsOfType6)
 TEST_F(ControlPanelTest, PlaceAndToggleMoveThePanelViewportAndPointer)
 {
     BuildGui();
+    face->StatusBoxesShown = 1;
     face->PlacePanel();
     EXPECT_EQ(face->PanelTop, 1772);
     ASSERT_EQ(engine.viewports.size(), 1u);

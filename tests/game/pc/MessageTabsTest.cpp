@@ -234,10 +234,10 @@ TEST_F(MessageTabsTest, PressOpensTheWindowAndRightPressDismisses)
     EXPECT_LE(window->Height, 440);
 
     // With a status box above the panel the window stands 128 units higher.
-    face->Gui.FindWindow(45)->Visible = 1;
+    face->StatusBoxesShown = 1;
     OnMessageTabPress(1, 0, face.get());
     EXPECT_EQ(window->Y + window->Height + 128 + 40, face->PanelTop);
-    face->Gui.FindWindow(45)->Visible = 0;
+    face->StatusBoxesShown = 0;
     OnMessageTabPress(1, 0, face.get());
     EXPECT_EQ(window->Y + window->Height + 40, face->PanelTop);
 

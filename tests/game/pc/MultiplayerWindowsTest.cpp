@@ -272,6 +272,14 @@ TEST_F(MultiplayerWindowsTest, MultiplayerToggleOpensOverTheInformationWindowAnd
     EXPECT_EQ(Window(40)->Visible, 0);
     ToggleAllyWindow(0, 0, face.get());
     EXPECT_EQ(Window(40)->Visible, 1);
+    // The information window hides it too, also when it closes the ally
+    // window on its way.
+    ToggleAllyWindow(0, 0, face.get());
+    face->PlayerInfoButtonPress();
+    EXPECT_EQ(Window(42)->Visible, 0);
+    EXPECT_EQ(Window(40)->Visible, 0);
+    face->PlayerInfoButtonPress();
+    EXPECT_EQ(Window(40)->Visible, 1);
     Window(40)->Visible = 0;
     // With the options menu or the objective page open it does not open.
     face->OptionsOpen = 1;
