@@ -91,9 +91,13 @@ void CDefaultPlayerInterface::PlayerInfoButtonPress()
         if (CTextBox* textBox = dynamic_cast<CTextBox*>(box))
             textBox->SetContentHeight(DefaultLineHeight(), rows + 1);   // the header's line, then the rows
     }
-    if (WindowShown(Gui, kAllyWindow))
-        ToggleAllyWindow(0, 0, this);
-    // After the ally window's close, which restores the event window.
+    // The ally window closes here directly: its own toggle closes an open
+    // information window first, which would undo this press.
+    if (CWindow* ally = Gui.FindWindow(kAllyWindow); ally && ally->Visible) {
+        ally->Visible = 0;
+        AllyWindowOpen = 0;
+        SuppressEventWindow(0);
+    }
     SuppressEventWindow(PlayerInfoOpen);
 }
 
