@@ -127,30 +127,47 @@ int32_t GlowAnswer(int32_t* result, int32_t value)
 
 // Blurs the alpha of work (pixels of one colour) into destination with the
 // kernel centred on each pixel; taps outside the image are left out, so the
-// halo fades towards the edges.
-void GlowBlur(QvSurface& destination, const QvSurface& work, const GlowKernel& kernel, uint32_t rgb)
+// halo fades towards the edges. A row is summed one kernel tap at a time
+// across the whole row, into one 64-bit sum per pixel (the same sums as
+// pixel by pixel, in an order the compiler can run several pixels at once).
+// spans[2 y], spans[2 y + 1]: the first column of work row y with non-zero
+// alpha and one past its last (equal when the row is clear); only those
+// columns can add to a sum, and a label strip is mostly clear margin.
+void GlowBlur(QvSurface& destination, const QvSurface& work, const GlowKernel& kernel, uint32_t rgb, uint64_t* sums,
+              const int32_t* spans)
 {
     const int32_t width = work.width;
     const int32_t height = work.height;
     const int32_t size = kernel.size;
     const int32_t centre = kernel.centre;
     for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x)
+            sums[x] = 0;
         const int32_t rowFirst = y - centre < 0 ? centre - y : 0; // first kernel row inside the image
         const int32_t rowEnd = y - centre + size > height ? height - (y - centre) : size;
+        for (int32_t ky = rowFirst; ky < rowEnd; ++ky) {
+            const int32_t spanFirst = spans[2 * (y - centre + ky)];
+            const int32_t spanEnd = spans[2 * (y - centre + ky) + 1];
+            if (spanFirst >= spanEnd)
+                continue;
+            // The work surface is our own aligned block of whole pixels.
+            const auto* in = reinterpret_cast<const uint32_t*>(work.data + static_cast<ptrdiff_t>(y - centre + ky) *
+                                                                                   work.pitch);
+            for (int32_t kx = 0; kx < size; ++kx) {
+                const auto weight = static_cast<uint64_t>(kernel.weights[ky * size + kx]);
+                // Pixel x takes tap kx from column x - centre + kx, when that
+                // column is inside the image.
+                const int32_t shift = kx - centre;
+                const int32_t first = spanFirst - shift > 0 ? spanFirst - shift : 0;
+                const int32_t end = spanEnd - shift < width ? spanEnd - shift : width;
+                const uint32_t* column = in + shift;
+                for (int32_t x = first; x < end; ++x)
+                    sums[x] += static_cast<uint64_t>(column[x] >> 24) * weight;
+            }
+        }
         uint8_t* out = destination.data + static_cast<ptrdiff_t>(y) * destination.pitch;
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t columnFirst = x - centre < 0 ? centre - x : 0;
-            const int32_t columnEnd = x - centre + size > width ? width - (x - centre) : size;
-            uint64_t sum = 0;
-            for (int32_t ky = rowFirst; ky < rowEnd; ++ky) {
-                // Alpha is the top byte of a little-endian ARGB pixel.
-                const uint8_t* alpha = work.data + static_cast<ptrdiff_t>(y - centre + ky) * work.pitch +
-                                       static_cast<ptrdiff_t>(x - centre) * 4 + 3;
-                const int32_t* weight = kernel.weights + ky * size;
-                for (int32_t kx = columnFirst; kx < columnEnd; ++kx)
-                    sum += static_cast<uint64_t>(alpha[kx * 4]) * static_cast<uint64_t>(weight[kx]);
-            }
-            uint64_t value = sum >> 16;
+            uint64_t value = sums[x] >> 16;
             if (value > 255)
                 value = 255;
             GlowWritePixel(out + static_cast<ptrdiff_t>(x) * 4, static_cast<uint32_t>(value) << 24 | rgb);
@@ -181,15 +198,22 @@ int32_t CGlow::Apply(int32_t* result, QvSurface* destination, const QvSurface* s
     const int32_t height = source->height;
     QvSurface work;
     work.Init(QvSize{width, height}, PixelFormatARGB8888, nullptr, 0);
-    // The tallest column of alphas around each pixel of one row, before the
-    // row's own maximum is taken across it.
-    auto* columnMax = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(width > 0 ? width : 1)));
-    if (work.Allocate() != 0 || columnMax == nullptr) {
+    // One row of blur sums, each grown row's span of non-zero alpha, and one
+    // row of the largest alphas down each column (before the row's own
+    // maximum is taken across it).
+    const size_t rowCount = static_cast<size_t>(width > 0 ? width : 1);
+    const size_t spanCount = static_cast<size_t>(height > 0 ? height : 1) * 2;
+    auto* scratch =
+        static_cast<uint8_t*>(MemAlloc(rowCount * sizeof(uint64_t) + spanCount * sizeof(int32_t) + rowCount));
+    if (work.Allocate() != 0 || scratch == nullptr) {
         LogMessage("Glow: Apply could not allocate its %d x %d working surface\n", width, height);
         work.Free();
-        MemFree(columnMax);
+        MemFree(scratch);
         return GlowAnswer(result, -1);
     }
+    auto* sums = reinterpret_cast<uint64_t*>(scratch);
+    auto* spans = reinterpret_cast<int32_t*>(scratch + rowCount * sizeof(uint64_t));
+    uint8_t* columnMax = scratch + rowCount * sizeof(uint64_t) + spanCount * sizeof(int32_t);
 
     // Grow: the largest alpha in the (2r + 1)-pixel square clipped to the
     // image, taken down the columns and then along the row.
@@ -208,6 +232,8 @@ int32_t CGlow::Apply(int32_t* result, QvSurface* destination, const QvSurface* s
             columnMax[x] = largest;
         }
         uint8_t* out = work.data + static_cast<ptrdiff_t>(y) * work.pitch;
+        int32_t spanFirst = width;
+        int32_t spanEnd = 0;
         for (int32_t x = 0; x < width; ++x) {
             const int32_t left = x - radius < 0 ? 0 : x - radius;
             const int32_t right = x + radius > width - 1 ? width - 1 : x + radius;
@@ -217,18 +243,24 @@ int32_t CGlow::Apply(int32_t* result, QvSurface* destination, const QvSurface* s
                     largest = columnMax[column];
             }
             GlowWritePixel(out + static_cast<ptrdiff_t>(x) * 4, static_cast<uint32_t>(largest) << 24 | rgb);
+            if (largest != 0) {
+                if (spanFirst == width)
+                    spanFirst = x;
+                spanEnd = x + 1;
+            }
         }
+        spans[2 * y] = spanFirst;
+        spans[2 * y + 1] = spanEnd;
     }
-    MemFree(columnMax);
-
     if (radius == 0) {
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(destination->data + static_cast<ptrdiff_t>(y) * destination->pitch,
                         work.data + static_cast<ptrdiff_t>(y) * work.pitch, static_cast<size_t>(width) * 4);
     } else {
-        GlowBlur(*destination, work, kGlowKernels[radius - 1], rgb);
+        GlowBlur(*destination, work, kGlowKernels[radius - 1], rgb, sums, spans);
     }
     work.Free();
+    MemFree(scratch);
     return GlowAnswer(result, 0);
 }
 
