@@ -154,7 +154,9 @@ void GlowBlur(QvSurface& destination, const QvSurface& work, const GlowKernel& k
             const auto* in = reinterpret_cast<const uint32_t*>(work.data + static_cast<ptrdiff_t>(y - centre + ky) *
                                                                                    work.pitch);
             for (int32_t kx = 0; kx < size; ++kx) {
-                const auto weight = static_cast<uint64_t>(kernel.weights[ky * size + kx]);
+                // A product is at most 255 x 65536, so it is formed in 32
+                // bits; the sums are kept in 64.
+                const auto weight = static_cast<uint32_t>(kernel.weights[ky * size + kx]);
                 // Pixel x takes tap kx from column x - centre + kx, when that
                 // column is inside the image.
                 const int32_t shift = kx - centre;
@@ -162,7 +164,7 @@ void GlowBlur(QvSurface& destination, const QvSurface& work, const GlowKernel& k
                 const int32_t end = spanEnd - shift < width ? spanEnd - shift : width;
                 const uint32_t* column = in + shift;
                 for (int32_t x = first; x < end; ++x)
-                    sums[x] += static_cast<uint64_t>(column[x] >> 24) * weight;
+                    sums[x] += (column[x] >> 24) * weight;
             }
         }
         uint8_t* out = destination.data + static_cast<ptrdiff_t>(y) * destination.pitch;
