@@ -162,9 +162,8 @@ void GlowBlur(QvSurface& destination, const QvSurface& work, const GlowKernel& k
                 const int32_t shift = kx - centre;
                 const int32_t first = spanFirst - shift > 0 ? spanFirst - shift : 0;
                 const int32_t end = spanEnd - shift < width ? spanEnd - shift : width;
-                const uint32_t* column = in + shift;
                 for (int32_t x = first; x < end; ++x)
-                    sums[x] += (column[x] >> 24) * weight;
+                    sums[x] += (in[x + shift] >> 24) * weight;
             }
         }
         uint8_t* out = destination.data + static_cast<ptrdiff_t>(y) * destination.pitch;

@@ -241,7 +241,9 @@ TEST(GlowApplyTest, RefusalsLeaveTheDestinationUntouched)
         {"a taller destination", &taller.surface, &source.surface, SIZE_MAX},
         {"a 16-bit destination", &surface565, &source.surface, SIZE_MAX},
         {"a 16-bit pair", &surface565, &surface565, SIZE_MAX},
-        {"no working surface", &sameSize.surface, &source.surface, 100},
+        // Room for the row buffers (under 400 bytes) but not the 1152-byte
+        // working surface.
+        {"no working surface", &sameSize.surface, &source.surface, 1000},
     };
     CGlow glow;
     for (const Case& c : cases) {
