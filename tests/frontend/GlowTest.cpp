@@ -15,11 +15,11 @@ namespace {
 
 // A 32-bit ARGB image in a vector, with a surface looking at it. The pitch
 // may exceed the row so that padding shows whether a call writes past rows.
-struct GlowImage {
+struct GlowFilterImage {
     std::vector<uint32_t> pixels;
     QvSurface surface;
 
-    GlowImage(int32_t width, int32_t height, uint32_t fill = 0, int32_t padding = 0)
+    GlowFilterImage(int32_t width, int32_t height, uint32_t fill = 0, int32_t padding = 0)
         : pixels(static_cast<size_t>((width + padding) * height), fill)
     {
         surface.Init(QvSize{width, height}, PixelFormatARGB8888, reinterpret_cast<uint8_t*>(pixels.data()),
@@ -30,19 +30,19 @@ struct GlowImage {
 };
 
 // Collects the message-log lines of the test's thread.
-struct GlowLogLines {
+struct GlowFilterLogLines {
     std::vector<std::string> lines;
     LogMessageSinkSlot previous;
-    GlowLogLines() { previous = SetThreadLogMessageSink(&GlowLogLines::Take, this); }
-    ~GlowLogLines() { RestoreThreadLogMessageSink(previous); }
-    static void Take(const char* text, void* user) { static_cast<GlowLogLines*>(user)->lines.emplace_back(text); }
+    GlowFilterLogLines() { previous = SetThreadLogMessageSink(&GlowFilterLogLines::Take, this); }
+    ~GlowFilterLogLines() { RestoreThreadLogMessageSink(previous); }
+    static void Take(const char* text, void* user) { static_cast<GlowFilterLogLines*>(user)->lines.emplace_back(text); }
 };
 
 // A small glyph-like fixture: two strokes of full alpha with soft edges,
 // over colour bits the glow must not keep.
-GlowImage GlowLetterFixture()
+GlowFilterImage GlowFilterLetters()
 {
-    GlowImage image(24, 12, 0x00123456u);
+    GlowFilterImage image(24, 12, 0x00123456u);
     for (int32_t y = 3; y < 9; ++y) {
         image.At(5, y) = 0xFF808080u;
         image.At(6, y) = 0x80808080u;
@@ -55,7 +55,7 @@ GlowImage GlowLetterFixture()
 }
 
 // FNV-1a over the pixels' little-endian bytes.
-uint64_t GlowPixelHash(const GlowImage& image)
+uint64_t GlowFilterPixelHash(const GlowFilterImage& image)
 {
     uint64_t hash = 1469598103934665603ull;
     for (uint32_t pixel : image.pixels) {
@@ -67,7 +67,7 @@ uint64_t GlowPixelHash(const GlowImage& image)
     return hash;
 }
 
-const QvColour kGlowTestColour{0xFF20A0F0u, 7};
+const QvColour kGlowFilterColour{0xFF20A0F0u, 7};
 
 TEST(GlowKernelTest, EverySumIsOneAndTheCentreWeightsMatchWithinOnePercent)
 {
@@ -103,12 +103,12 @@ TEST(GlowKernelTest, EverySumIsOneAndTheCentreWeightsMatchWithinOnePercent)
 // taps 3 and 4: (0.24420 + 0.05449)^2 = 0.08922 of 255 = 22.8.
 TEST(GlowApplyTest, OnePixelGrownAndBlurredByHand)
 {
-    GlowImage source(5, 5, 0x00FFFFFFu);
+    GlowFilterImage source(5, 5, 0x00FFFFFFu);
     source.At(2, 2) = 0xFF000000u;
-    GlowImage destination(5, 5);
+    GlowFilterImage destination(5, 5);
     CGlow glow;
     int32_t result = 99;
-    EXPECT_EQ(glow.Apply(&result, &destination.surface, &source.surface, 1, kGlowTestColour), 0);
+    EXPECT_EQ(glow.Apply(&result, &destination.surface, &source.surface, 1, kGlowFilterColour), 0);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(destination.Alpha(2, 2), 202u);
     EXPECT_EQ(destination.Alpha(0, 0), 22u);
@@ -122,12 +122,12 @@ TEST(GlowApplyTest, OnePixelGrownAndBlurredByHand)
 // colour. A negative radius is radius 0.
 TEST(GlowApplyTest, RadiusZeroAndBelowCopyTheShapeInTheColour)
 {
-    GlowImage source = GlowLetterFixture();
+    GlowFilterImage source = GlowFilterLetters();
     for (int32_t radius : {0, -1, -100}) {
         SCOPED_TRACE(radius);
-        GlowImage destination(24, 12, 0xDEADBEEFu);
+        GlowFilterImage destination(24, 12, 0xDEADBEEFu);
         CGlow glow;
-        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowTestColour), 0);
+        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowFilterColour), 0);
         for (size_t i = 0; i < source.pixels.size(); ++i)
             EXPECT_EQ(destination.pixels[i], (source.pixels[i] & 0xFF000000u) | 0x20A0F0u);
     }
@@ -135,24 +135,24 @@ TEST(GlowApplyTest, RadiusZeroAndBelowCopyTheShapeInTheColour)
 
 TEST(GlowApplyTest, RadiiAboveFourAreFour)
 {
-    GlowImage source = GlowLetterFixture();
-    GlowImage four(24, 12), seven(24, 12), large(24, 12);
+    GlowFilterImage source = GlowFilterLetters();
+    GlowFilterImage four(24, 12), seven(24, 12), large(24, 12);
     CGlow glow;
-    ASSERT_EQ(glow.Apply(nullptr, &four.surface, &source.surface, 4, kGlowTestColour), 0);
-    ASSERT_EQ(glow.Apply(nullptr, &seven.surface, &source.surface, 7, kGlowTestColour), 0);
-    ASSERT_EQ(glow.Apply(nullptr, &large.surface, &source.surface, 1000000, kGlowTestColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &four.surface, &source.surface, 4, kGlowFilterColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &seven.surface, &source.surface, 7, kGlowFilterColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &large.surface, &source.surface, 1000000, kGlowFilterColour), 0);
     EXPECT_EQ(seven.pixels, four.pixels);
     EXPECT_EQ(large.pixels, four.pixels);
 }
 
 TEST(GlowApplyTest, ATransparentSourceGivesATransparentGlowInTheColour)
 {
-    GlowImage source(9, 7, 0x00FFFFFFu);
+    GlowFilterImage source(9, 7, 0x00FFFFFFu);
     CGlow glow;
     for (int32_t radius = 0; radius <= 4; ++radius) {
         SCOPED_TRACE(radius);
-        GlowImage destination(9, 7, 0xFFFFFFFFu);
-        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowTestColour), 0);
+        GlowFilterImage destination(9, 7, 0xFFFFFFFFu);
+        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowFilterColour), 0);
         for (uint32_t pixel : destination.pixels)
             EXPECT_EQ(pixel, 0x0020A0F0u);
     }
@@ -162,11 +162,11 @@ TEST(GlowApplyTest, ATransparentSourceGivesATransparentGlowInTheColour)
 // of its own.
 TEST(GlowApplyTest, InPlaceEqualsASeparateDestination)
 {
-    GlowImage source = GlowLetterFixture();
-    GlowImage separate(24, 12);
+    GlowFilterImage source = GlowFilterLetters();
+    GlowFilterImage separate(24, 12);
     CGlow glow;
-    ASSERT_EQ(glow.Apply(nullptr, &separate.surface, &source.surface, 3, kGlowTestColour), 0);
-    ASSERT_EQ(glow.Apply(nullptr, &source.surface, &source.surface, 3, kGlowTestColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &separate.surface, &source.surface, 3, kGlowFilterColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &source.surface, &source.surface, 3, kGlowFilterColour), 0);
     EXPECT_EQ(source.pixels, separate.pixels);
 }
 
@@ -174,19 +174,19 @@ TEST(GlowApplyTest, InPlaceEqualsASeparateDestination)
 // written.
 TEST(GlowApplyTest, PaddedRowsKeepTheirPadding)
 {
-    GlowImage source = GlowLetterFixture();
-    GlowImage plain(24, 12);
-    GlowImage padded(24, 12, 0xA5A5A5A5u, 3);
+    GlowFilterImage source = GlowFilterLetters();
+    GlowFilterImage plain(24, 12);
+    GlowFilterImage padded(24, 12, 0xA5A5A5A5u, 3);
     CGlow glow;
-    ASSERT_EQ(glow.Apply(nullptr, &plain.surface, &source.surface, 2, kGlowTestColour), 0);
-    ASSERT_EQ(glow.Apply(nullptr, &padded.surface, &source.surface, 2, kGlowTestColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &plain.surface, &source.surface, 2, kGlowFilterColour), 0);
+    ASSERT_EQ(glow.Apply(nullptr, &padded.surface, &source.surface, 2, kGlowFilterColour), 0);
     for (int32_t y = 0; y < 12; ++y) {
         for (int32_t x = 0; x < 24; ++x)
             EXPECT_EQ(padded.At(x, y), plain.At(x, y));
         for (int32_t x = 24; x < 27; ++x)
             EXPECT_EQ(padded.At(x, y), 0xA5A5A5A5u);
     }
-    GlowImage scaled(24, 12, 0xA5A5A5A5u, 3);
+    GlowFilterImage scaled(24, 12, 0xA5A5A5A5u, 3);
     ASSERT_EQ(glow.ScaleAlpha(nullptr, &scaled.surface, &plain.surface, 1.0f), 0);
     for (int32_t y = 0; y < 12; ++y) {
         for (int32_t x = 0; x < 24; ++x)
@@ -203,13 +203,13 @@ TEST(GlowApplyTest, GoldensForRadiiZeroToFour)
 {
     const uint64_t goldens[5] = {0xdaa380b122fd733aull, 0x17c527bf08c9e959ull, 0x0389d03de7ed19a0ull,
                                  0x06d3b6499b4a9ee4ull, 0xb499c4b26f900e90ull};
-    GlowImage source = GlowLetterFixture();
+    GlowFilterImage source = GlowFilterLetters();
     CGlow glow;
     for (int32_t radius = 0; radius <= 4; ++radius) {
         SCOPED_TRACE(radius);
-        GlowImage destination(24, 12);
-        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowTestColour), 0);
-        EXPECT_EQ(GlowPixelHash(destination), goldens[radius]);
+        GlowFilterImage destination(24, 12);
+        ASSERT_EQ(glow.Apply(nullptr, &destination.surface, &source.surface, radius, kGlowFilterColour), 0);
+        EXPECT_EQ(GlowFilterPixelHash(destination), goldens[radius]);
     }
 }
 
@@ -217,10 +217,10 @@ TEST(GlowApplyTest, GoldensForRadiiZeroToFour)
 // one line and leaves the destination as it was.
 TEST(GlowApplyTest, RefusalsLeaveTheDestinationUntouched)
 {
-    GlowImage source = GlowLetterFixture();
-    GlowImage wider(25, 12, 0x11223344u);
-    GlowImage taller(24, 13, 0x11223344u);
-    GlowImage sameSize(24, 12, 0x11223344u);
+    GlowFilterImage source = GlowFilterLetters();
+    GlowFilterImage wider(25, 12, 0x11223344u);
+    GlowFilterImage taller(24, 13, 0x11223344u);
+    GlowFilterImage sameSize(24, 12, 0x11223344u);
     std::vector<uint16_t> pixels565(24 * 12, 0x1234);
     QvSurface surface565;
     surface565.Init(QvSize{24, 12}, PixelFormatRGB565, reinterpret_cast<uint8_t*>(pixels565.data()), 0);
@@ -254,10 +254,10 @@ TEST(GlowApplyTest, RefusalsLeaveTheDestinationUntouched)
             const std::vector<uint32_t> before = sameSize.pixels;
             const std::vector<uint32_t> widerBefore = wider.pixels;
             const std::vector<uint16_t> before565 = pixels565;
-            GlowLogLines log;
+            GlowFilterLogLines log;
             int32_t result = 99;
             SetMemAllocLimit(c.limit);
-            const int32_t answer = call == 0 ? glow.Apply(&result, c.destination, c.source, 3, kGlowTestColour)
+            const int32_t answer = call == 0 ? glow.Apply(&result, c.destination, c.source, 3, kGlowFilterColour)
                                              : glow.ScaleAlpha(&result, c.destination, c.source, 0.5f);
             SetMemAllocLimit(SIZE_MAX);
             EXPECT_EQ(answer, -1);
@@ -282,7 +282,7 @@ TEST(GlowScaleAlphaTest, FactorsScaleAlphaAndKeepTheColour)
         {1.0f, {0, 1, 3, 128, 255}},  {2.0f, {0, 2, 6, 255, 255}},   {1000.0f, {0, 255, 255, 255, 255}},
         {0.0f, {0, 0, 0, 0, 0}},      {-0.5f, {0, 0, 0, 0, 0}},
     };
-    GlowImage source(5, 2);
+    GlowFilterImage source(5, 2);
     for (int32_t x = 0; x < 5; ++x) {
         source.At(x, 0) = alphas[x] << 24 | 0x123456u;
         source.At(x, 1) = alphas[x] << 24 | 0xFEDCBAu;
@@ -290,7 +290,7 @@ TEST(GlowScaleAlphaTest, FactorsScaleAlphaAndKeepTheColour)
     CGlow glow;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        GlowImage destination(5, 2, 0xFFFFFFFFu);
+        GlowFilterImage destination(5, 2, 0xFFFFFFFFu);
         int32_t result = 99;
         ASSERT_EQ(glow.ScaleAlpha(&result, &destination.surface, &source.surface, c.factor), 0);
         EXPECT_EQ(result, 0);
