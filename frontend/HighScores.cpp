@@ -10,6 +10,7 @@
 #include "library/DiscFile.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
 #include "library/TextSystem.h"
 
 namespace {
@@ -283,12 +284,14 @@ int32_t StartHighScoreEntry(CFrontEndComponent& frontEnd, int32_t level)
         return 0;
     std::u16string label;
     if (level >= kFirstSecretLevel) {
+        // A secret level is labelled by its information text 1, cut to the
+        // field; without the language's conversion the code page converts it.
         char16_t wide[kHighScoreTextUnits] = {};
         const char* info = LoadLevelInfoTextTable(level) ? GetLevelInfoText(1) : "";
-        if (TextToWide(info, wide, kHighScoreTextUnits))
-            label.assign(wide, std::char_traits<char16_t>::length(wide));
-        else
-            label = Widen(info ? info : "");
+        if (!info || !TextToWide(info, wide, kHighScoreTextUnits))
+            NarrowToWide(info ? info : "", wide, kHighScoreTextUnits);
+        wide[kHighScoreTextUnits - 1] = 0;
+        label = wide;
     } else {
         label = HighScoreLevelLabel(level);
     }
