@@ -19,7 +19,6 @@ constexpr int32_t kCampaignGameMode = 1;
 constexpr int32_t kLastCampaignMap = 24;
 constexpr int32_t kFirstSecretLevel = 26;   // secret level n is n + 25
 constexpr int32_t kLastSecretLevel = 40;
-constexpr int32_t kHeaderArg3 = 10;
 constexpr int32_t kNewRowMark = 1;
 constexpr int32_t kHideWindowOnEntry = 26;
 
