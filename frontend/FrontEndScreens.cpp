@@ -1,6 +1,7 @@
 #include "frontend/FrontEndScreens.h"
 
 #include "frontend/FrontEndComponent.h"
+#include "frontend/HighScores.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/TextGadgets.h"
 
@@ -79,11 +80,21 @@ void FillMovieList(CFrontEndComponent&) {}
 void FreeMovieThumbnails(CFrontEndComponent&) {}
 void PlayMovie(CFrontEndComponent&, const char*) {}
 void RestartCredits(CFrontEndComponent&) {}
-void LoadHighScores(CFrontEndComponent&) {}
-void EndHighScoreEntry(CFrontEndComponent&) {}
-int32_t StartHighScoreEntry(CFrontEndComponent&, int32_t)
+void LoadHighScores(CFrontEndComponent& frontEnd)
 {
-    return 0;
+    ::LoadHighScores(frontEnd);
+}
+// Command 104: the typed name goes into the entry of the level whose result
+// started it, and the table is saved once more.
+void EndHighScoreEntry(CFrontEndComponent& frontEnd)
+{
+    DisableHighScoreInputs(frontEnd);
+    StoreHighScoreName(frontEnd, frontEnd.ResultLevel);
+    SaveHighScores(HighScores(), HighScoreFilePath().c_str());
+}
+int32_t StartHighScoreEntry(CFrontEndComponent& frontEnd, int32_t level)
+{
+    return ::StartHighScoreEntry(frontEnd, level);
 }
 void PrepareSoundOptions(CFrontEndComponent&) {}
 void RestoreSoundOptions(CFrontEndComponent&) {}

@@ -51,7 +51,9 @@ void FillMovieList(CFrontEndComponent& frontEnd);
 void FreeMovieThumbnails(CFrontEndComponent& frontEnd);
 void PlayMovie(CFrontEndComponent& frontEnd, const char* name);
 void RestartCredits(CFrontEndComponent& frontEnd);
+// The high-score table and its screen are in HighScores.h; these hand on.
 void LoadHighScores(CFrontEndComponent& frontEnd);
+// Command 104: stores the typed name and saves the table.
 void EndHighScoreEntry(CFrontEndComponent& frontEnd);
 // 1 when the level's rating enters the high-score table (name entry starts).
 int32_t StartHighScoreEntry(CFrontEndComponent& frontEnd, int32_t level);
