@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndScreens.h"
@@ -21,7 +22,7 @@ bool g_defaultTextOverridden = false;
 std::u16string g_defaultTextForTest;
 
 template <size_t N>
-void CopyField(char16_t (&field)[N], const char16_t* text)
+void CopyBookField(char16_t (&field)[N], const char16_t* text)
 {
     size_t i = 0;
     for (; text && text[i] && i + 1 < N; ++i)
@@ -31,13 +32,13 @@ void CopyField(char16_t (&field)[N], const char16_t* text)
 }
 
 template <size_t N>
-void CopyField(char16_t (&field)[N], const std::u16string& text)
+void CopyBookField(char16_t (&field)[N], const std::u16string& text)
 {
-    CopyField(field, text.c_str());
+    CopyBookField(field, text.c_str());
 }
 
 template <size_t N>
-void ReadField(ByteReader& reader, size_t offset, char16_t (&field)[N])
+void ReadBookField(ByteReader& reader, size_t offset, char16_t (&field)[N])
 {
     reader.Seek(offset);
     for (char16_t& unit : field)
@@ -46,7 +47,7 @@ void ReadField(ByteReader& reader, size_t offset, char16_t (&field)[N])
 }
 
 template <size_t N>
-void WriteField(ByteWriter& writer, const char16_t (&field)[N])
+void WriteBookField(ByteWriter& writer, const char16_t (&field)[N])
 {
     // Units after the terminator go as zeros, so equal books give equal files.
     bool ended = false;
@@ -57,7 +58,7 @@ void WriteField(ByteWriter& writer, const char16_t (&field)[N])
 }
 
 // Upper case of the Windows-1252 letters (the code page of every text).
-char16_t UpperCase(char16_t c)
+char16_t BookUpperCase(char16_t c)
 {
     if (c >= u'a' && c <= u'z')
         return char16_t(c - 32);
@@ -67,7 +68,7 @@ char16_t UpperCase(char16_t c)
 }
 
 // The window's text inputs in gadget order, at most count.
-int32_t CollectInputs(CFrontEndComponent& frontEnd, CTextInput** out, int32_t count)
+int32_t CollectBookInputs(CFrontEndComponent& frontEnd, CTextInput** out, int32_t count)
 {
     CWindow* window = frontEnd.Gui.FindWindow(kAddressBookWindow);
     int32_t found = 0;
@@ -78,8 +79,8 @@ int32_t CollectInputs(CFrontEndComponent& frontEnd, CTextInput** out, int32_t co
     return found;
 }
 
-constexpr int32_t kInputsPerEntry = 3;
-constexpr int32_t kAddressBookInputs = kAddressBookEntries * kInputsPerEntry;
+constexpr int32_t kBookInputsPerEntry = 3;
+constexpr int32_t kAddressBookInputs = kAddressBookEntries * kBookInputsPerEntry;
 
 } // namespace
 
@@ -97,9 +98,9 @@ bool ParseAddressBook(const uint8_t* bytes, size_t size, AddressBook& out)
         ByteReader reader(bytes + size_t(i) * kAddressBookRecordSize, kAddressBookRecordSize);
         AddressBookEntry& entry = book.Entries[i];
         entry.InUse = reader.U8();
-        ReadField(reader, AddressBookOffset::Name, entry.Name);
-        ReadField(reader, AddressBookOffset::Address, entry.Address);
-        ReadField(reader, AddressBookOffset::Port, entry.Port);
+        ReadBookField(reader, AddressBookOffset::Name, entry.Name);
+        ReadBookField(reader, AddressBookOffset::Address, entry.Address);
+        ReadBookField(reader, AddressBookOffset::Port, entry.Port);
         if (!reader.Ok())
             return false;
     }
@@ -112,9 +113,9 @@ void WriteAddressBookBytes(const AddressBook& book, uint8_t (&out)[kAddressBookF
     ByteWriter writer;
     for (const AddressBookEntry& entry : book.Entries) {
         writer.U8(entry.InUse);
-        WriteField(writer, entry.Name);
-        WriteField(writer, entry.Address);
-        WriteField(writer, entry.Port);
+        WriteBookField(writer, entry.Name);
+        WriteBookField(writer, entry.Address);
+        WriteBookField(writer, entry.Port);
     }
     const std::vector<uint8_t>& bytes = writer.Data();
     std::memset(out, 0, sizeof out);
@@ -138,7 +139,7 @@ bool AddressBookDefaultText(std::u16string& out)
 {
     char16_t field[kAddressBookAddressChars] = {};
     if (g_defaultTextOverridden) {
-        CopyField(field, g_defaultTextForTest);
+        CopyBookField(field, g_defaultTextForTest);
     } else {
         const char* text = GetText(kAddressBookDefaultTextId);
         if (text)
@@ -186,9 +187,9 @@ int32_t WriteDefaultAddressBook()
     AddressBook book;
     for (AddressBookEntry& entry : book.Entries) {
         entry.InUse = 0;
-        CopyField(entry.Name, text);
-        CopyField(entry.Address, text);
-        CopyField(entry.Port, u"7575");
+        CopyBookField(entry.Name, text);
+        CopyBookField(entry.Address, text);
+        CopyBookField(entry.Port, u"7575");
     }
     g_addressBook = book;
     return SaveAddressBookFile(book);
@@ -217,10 +218,10 @@ int32_t ReadAddressBook(CFrontEndComponent& frontEnd)
 void ShowAddressBook(CFrontEndComponent& frontEnd)
 {
     CTextInput* inputs[kAddressBookInputs] = {};
-    const int32_t count = CollectInputs(frontEnd, inputs, kAddressBookInputs);
+    const int32_t count = CollectBookInputs(frontEnd, inputs, kAddressBookInputs);
     for (int32_t i = 0; i < count; ++i) {
-        const AddressBookEntry& entry = g_addressBook.Entries[i / kInputsPerEntry];
-        const int32_t field = i % kInputsPerEntry;
+        const AddressBookEntry& entry = g_addressBook.Entries[i / kBookInputsPerEntry];
+        const int32_t field = i % kBookInputsPerEntry;
         inputs[i]->SetText(field == 0 ? entry.Name : field == 1 ? entry.Address : entry.Port);
     }
 }
@@ -233,20 +234,20 @@ int32_t StoreAddressBook(CFrontEndComponent& frontEnd)
         return -1;
     }
     CTextInput* inputs[kAddressBookInputs] = {};
-    const int32_t count = CollectInputs(frontEnd, inputs, kAddressBookInputs);
+    const int32_t count = CollectBookInputs(frontEnd, inputs, kAddressBookInputs);
     for (int32_t i = 0; i < count; ++i) {
-        AddressBookEntry& entry = g_addressBook.Entries[i / kInputsPerEntry];
+        AddressBookEntry& entry = g_addressBook.Entries[i / kBookInputsPerEntry];
         // The inputs' limits keep typed texts within the fields; a longer
         // text is cut at the field so that it still ends within it.
         const char16_t* text = inputs[i]->GetText();
-        switch (i % kInputsPerEntry) {
-        case 0: CopyField(entry.Name, text); break;
+        switch (i % kBookInputsPerEntry) {
+        case 0: CopyBookField(entry.Name, text); break;
         case 1:
-            CopyField(entry.Address, text);
-            entry.Address[0] = UpperCase(entry.Address[0]);
+            CopyBookField(entry.Address, text);
+            entry.Address[0] = BookUpperCase(entry.Address[0]);
             entry.InUse = defaultText != entry.Address ? 1 : 0;
             break;
-        default: CopyField(entry.Port, text); break;
+        default: CopyBookField(entry.Port, text); break;
         }
     }
     return SaveAddressBookFile(g_addressBook);
