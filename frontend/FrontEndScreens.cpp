@@ -108,9 +108,6 @@ void FreeSessionTexts(CFrontEndComponent&) {}
 void PrepareSkirmishSetup(CFrontEndComponent&) {}
 void ResetLobby(CFrontEndComponent&) {}
 void AnnounceLevel(CFrontEndComponent&) {}
-void ReadAddressBook(CFrontEndComponent&) {}
-void SaveAddressBook(CFrontEndComponent&) {}
-void FillAddressBookInputs(CFrontEndComponent&) {}
 int32_t OpenNetworkService(CFrontEndComponent&)
 {
     return 0;

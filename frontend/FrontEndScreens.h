@@ -65,7 +65,7 @@ void ApplyGraphicsOptions(CFrontEndComponent& frontEnd);
 void PrepareControlOptions(CFrontEndComponent& frontEnd);
 void RestoreControlOptions(CFrontEndComponent& frontEnd);
 void ApplyControlOptions(CFrontEndComponent& frontEnd);
-// Lobby, connection screens, address book.
+// Lobby, connection screens, address book (its three in AddressBook.cpp).
 void ResetSessionList(CFrontEndComponent& frontEnd);
 void FreeSessionTexts(CFrontEndComponent& frontEnd);
 void PrepareSkirmishSetup(CFrontEndComponent& frontEnd);
