@@ -339,6 +339,14 @@ const std::vector<WordingEntry> kMultiplayerWindowTexts = {
     {2907, "Standing"},
 };
 
+// Headings shared by the briefing and the objective page, and the address
+// book's empty field (an address equal to it marks the entry unused).
+const std::vector<WordingEntry> kSharedHeadingTexts = {
+    {1408, "Your task"},
+    {1409, "Good to know"},
+    {1497, "(empty)"},
+};
+
 // The in-game options menu's pages: titles, lines, switch and value words,
 // and the load and save pages.
 const std::vector<WordingEntry> kOptionsPageTexts = {
@@ -410,7 +418,7 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
 const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
-    kOptionsPageTexts);
+    MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
