@@ -79,6 +79,24 @@ struct KeyLanesOf<uint16_t> {
     using Type = KeyLanes16;
 };
 
+// One stretched row: each destination pixel copies the source pixel whose
+// byte offset the column table gives, unless it matches the key.
+template <typename T>
+void CopyStretchedRow(uint8_t* d, const uint8_t* srcRow, const int32_t* columns, int32_t count, bool keyed,
+                      uint32_t keyMask, uint32_t keyLow, uint32_t keyHigh)
+{
+    for (int32_t i = 0; i < count; ++i, d += sizeof(T)) {
+        T v;
+        std::memcpy(&v, srcRow + columns[i], sizeof(T));
+        if (keyed) {
+            const uint32_t masked = uint32_t(v) & keyMask;
+            if (masked >= keyLow && masked <= keyHigh)
+                continue;
+        }
+        std::memcpy(d, &v, sizeof(T));
+    }
+}
+
 template <typename T>
 void CopyKeyedRow(uint8_t* d, const uint8_t* s, int32_t count, uint32_t keyMask, uint32_t keyLow, uint32_t keyHigh)
 {
@@ -967,6 +985,40 @@ HRESULT DisplaySurface::Blt(const DisplayRect* destRect, DisplaySurface* source,
     }
     const int32_t srcPitch = source->m_desc.pitch;
     const bool stretched = srcW != dstW || srcH != dstH;
+    if (stretched && (bytes == 1 || bytes == 2 || bytes == 4)) {
+        // Nearest source column of each visible destination column, as a
+        // byte offset in the row, worked out once for the whole blit; rows
+        // that map to the same source row as the one before copy it when no
+        // key leaves holes in it.
+        const int32_t count = visible.right - visible.left;
+        thread_local std::vector<int32_t> columns;
+        columns.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const int64_t sx = src.left + ((int64_t(visible.left + i - dst.left) * 2 + 1) * srcW) / (dstW * 2);
+            columns[size_t(i)] = int32_t(sx * bytes);
+        }
+        const uint8_t* previousSource = nullptr;
+        const uint8_t* previousRow = nullptr;
+        for (int32_t row = visible.top; row < visible.bottom; ++row) {
+            const int64_t sy = src.top + ((int64_t(row - dst.top) * 2 + 1) * srcH) / (dstH * 2);
+            const uint8_t* srcRow = srcPixels + size_t(sy) * srcPitch;
+            uint8_t* d = m_pixels.data() + size_t(row) * m_desc.pitch + size_t(visible.left) * bytes;
+            if (!keyed && srcRow == previousSource) {
+                std::memcpy(d, previousRow, size_t(count) * bytes);
+                continue;
+            }
+            if (bytes == 1)
+                CopyStretchedRow<uint8_t>(d, srcRow, columns.data(), count, keyed, keyMask, keyLow, keyHigh);
+            else if (bytes == 2)
+                CopyStretchedRow<uint16_t>(d, srcRow, columns.data(), count, keyed, keyMask, keyLow, keyHigh);
+            else
+                CopyStretchedRow<uint32_t>(d, srcRow, columns.data(), count, keyed, keyMask, keyLow, keyHigh);
+            previousSource = srcRow;
+            previousRow = d;
+        }
+        PresentIfPrimary();
+        return DD_OK;
+    }
     for (int32_t row = visible.top; row < visible.bottom; ++row) {
         // Nearest source row and column: the centre of each destination
         // pixel mapped back into the source rectangle.

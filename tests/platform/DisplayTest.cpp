@@ -223,6 +223,74 @@ TEST_F(DisplayTest, KeyedBlitsAtEveryDepthSkipExactlyThePixelsInTheKeyRange)
     }
 }
 
+// Stretched blits, growing and shrinking, plain and keyed, at every depth
+// against the nearest-pixel rule: destination pixel (x, y) of a w x h
+// rectangle shows source pixel ((2x + 1) sw / 2w, (2y + 1) sh / 2h).
+TEST_F(DisplayTest, StretchedBlitsAtEveryDepthTakeTheNearestSourcePixel)
+{
+    struct StretchCase {
+        uint32_t sourceWidth, sourceHeight;
+        DisplayRect target;
+        bool keyed;
+    };
+    const StretchCase cases[] = {
+        {7, 5, DisplayRect{2, 1, 33, 24}, false},   // grown: repeated rows and columns
+        {7, 5, DisplayRect{2, 1, 33, 24}, true},
+        {40, 30, DisplayRect{0, 0, 13, 9}, false},  // shrunk: skipped rows and columns
+        {40, 30, DisplayRect{5, 3, 18, 12}, true},
+    };
+    for (const uint32_t bits : {8u, 16u, 24u, 32u})
+        for (const StretchCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << c.sourceWidth << "x" << c.sourceHeight
+                                            << (c.keyed ? " keyed" : ""));
+            const uint32_t bytes = bits / 8;
+            DisplaySurface* source = Offscreen(c.sourceWidth, c.sourceHeight, bits);
+            DisplaySurface* target = Offscreen(40, 30, bits);
+            ASSERT_TRUE(source && target);
+            DisplaySurfaceDesc desc;
+            ASSERT_EQ(source->Lock(nullptr, desc, 0), DD_OK);
+            uint32_t seed = 7 + bits;
+            for (uint32_t y = 0; y < c.sourceHeight; ++y)
+                for (uint32_t x = 0; x < c.sourceWidth; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    uint8_t* at = static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * bytes;
+                    for (uint32_t i = 0; i < bytes; ++i)
+                        at[i] = (seed >> 9) % 5 == 0 ? uint8_t(i == 0 ? 0x41 : 0) : uint8_t(seed >> (8 + 3 * i));
+                }
+            source->Unlock(nullptr);
+            ASSERT_EQ(source->SetColorKey(DDCKEY_SRCBLT, 0x41, 0x41), DD_OK);
+            DisplayBltFx fill;
+            fill.fillColour = 0x00A5C3E1u & (bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1);
+            ASSERT_EQ(target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fill), DD_OK);
+            DisplayRect to = c.target;
+            ASSERT_EQ(target->Blt(&to, source, nullptr, c.keyed ? DDBLT_KEYSRC : 0, nullptr), DD_OK);
+            DisplaySurfaceDesc targetDesc;
+            ASSERT_EQ(target->GetSurfaceDesc(targetDesc), DD_OK);
+            const int32_t w = to.right - to.left, h = to.bottom - to.top;
+            for (int32_t y = 0; y < 30; ++y)
+                for (int32_t x = 0; x < 40; ++x) {
+                    const uint8_t* d = target->Pixels() + size_t(y) * targetDesc.pitch + size_t(x) * bytes;
+                    const bool inside = x >= to.left && x < to.right && y >= to.top && y < to.bottom;
+                    uint32_t expected = fill.fillColour;
+                    if (inside) {
+                        const int64_t sx = ((int64_t(x - to.left) * 2 + 1) * c.sourceWidth) / (int64_t(w) * 2);
+                        const int64_t sy = ((int64_t(y - to.top) * 2 + 1) * c.sourceHeight) / (int64_t(h) * 2);
+                        const uint8_t* s = source->Pixels() + size_t(sy) * desc.pitch + size_t(sx) * bytes;
+                        uint32_t v = 0;
+                        for (uint32_t i = 0; i < bytes; ++i)
+                            v |= uint32_t(s[i]) << (8 * i);
+                        const uint32_t channels = bits == 32 ? 0xFFFFFFu : bits == 24 ? 0xFFFFFFu : (1u << bits) - 1;
+                        if (!(c.keyed && (v & channels) == 0x41))
+                            expected = v;
+                    }
+                    for (uint32_t i = 0; i < bytes; ++i)
+                        ASSERT_EQ(d[i], uint8_t(expected >> (8 * i))) << x << "," << y;
+                }
+            source->Release();
+            target->Release();
+        }
+}
+
 TEST(DisplayExpandTest, EveryDepthExpandsToXrgb)
 {
     DisplayPaletteEntry palette[256] = {};
