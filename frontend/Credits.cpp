@@ -271,8 +271,6 @@ void DrawCreditsFrame(CreditsRoller& roller, const CreditEntry* entries, const Q
 
     // Every entry counts one line height here, whatever height it is drawn
     // with. A face without height scrolls nothing off.
-    if (roller.FirstEntry < 0 || roller.FirstEntry > kCreditEntryCount)
-        roller.FirstEntry = 0;
     while (lineHeight > 0 && roller.Offset >= lineHeight) {
         roller.Offset -= lineHeight;
         ++roller.FirstEntry;
