@@ -1,5 +1,6 @@
 #include "frontend/FrontEndScreens.h"
 
+#include "frontend/Credits.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/HighScores.h"
 #include "game/gui/ListBox.h"
@@ -79,7 +80,10 @@ void RefreshSavedGameList(CFrontEndComponent&) {}
 void FillMovieList(CFrontEndComponent&) {}
 void FreeMovieThumbnails(CFrontEndComponent&) {}
 void PlayMovie(CFrontEndComponent&, const char*) {}
-void RestartCredits(CFrontEndComponent&) {}
+void RestartCredits(CFrontEndComponent&)
+{
+    ::RestartCredits();
+}
 void LoadHighScores(CFrontEndComponent& frontEnd)
 {
     ::LoadHighScores(frontEnd);

@@ -406,6 +406,58 @@ const std::vector<WordingEntry> kOptionsPageTexts = {
     {2915, "Leave for the multiplayer menu"},
 };
 
+// The roles of the credits roll, and its closing heading (429).
+const std::vector<WordingEntry> kCreditRoleTexts = {
+    {374, "Level building"},
+    {377, "Producer"},
+    {379, "Programming"},
+    {380, "Game programming"},
+    {381, "Lead programmer"},
+    {385, "Tools"},
+    {388, "Artwork"},
+    {398, "Manual"},
+    {399, "Localisation"},
+    {401, "Quality assurance"},
+    {402, "3-D engine"},
+    {405, "Play testing"},
+    {406, "Marketing"},
+    {407, "Support"},
+    {410, "Additional testing"},
+    {415, "Sound programming"},
+    {416, "Network programming"},
+    {423, "Special thanks"},
+    {427, "Public relations"},
+    {429, "And with thanks to"},
+    {2733, "Game design"},
+    {2734, "Executive producer"},
+    {2735, "Lead designer"},
+    {2737, "Story"},
+    {2738, "Lead artist"},
+    {2739, "Art direction"},
+    {2740, "Animation"},
+    {2742, "Lead level designer"},
+    {2743, "Music"},
+    {2744, "Sound design"},
+    {2745, "Voice direction"},
+    {2746, "Cinematics"},
+    {2748, "Voices"},
+    {2749, "Additional voices"},
+    {2750, "Casting"},
+    {2751, "Test manager"},
+    {2753, "Translation"},
+    {2754, "Product manager"},
+    {2755, "Brand manager"},
+    {2756, "Packaging"},
+    {2757, "Beta testing"},
+    {2758, "Technical support"},
+    {2759, "Compatibility testing"},
+    {2762, "Legal"},
+    {2763, "Licensing"},
+    {2766, "Studio manager"},
+    {2767, "Office manager"},
+    {2768, "Administration"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -415,10 +467,11 @@ std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, co
     return merged;
 }
 
-const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(
+const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
-    MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts));
+    MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
+    kCreditRoleTexts);
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
