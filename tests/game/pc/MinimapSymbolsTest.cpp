@@ -45,10 +45,23 @@ public:
     std::vector<uint16_t> codes = std::vector<uint16_t>(kSymbolsMapSize * kSymbolsMapSize, 4);
 };
 
+// Every screen point meets the ground at the map's centre tile.
 class SymbolsEngine : public CEngineInterface {
 public:
     CCamera* GetCamera() override { return &camera; }
+    int32_t PickScreenPoint(int32_t x, int32_t y, int32_t, PickResult& result) override
+    {
+        ++picks;
+        result = PickResult{};
+        result.ScreenX = x;
+        result.ScreenY = y;
+        result.WorldX = 32 * 4096;
+        result.WorldY = 32 * 4096;
+        result.Valid = 1;
+        return 1;
+    }
     CCamera camera;
+    int32_t picks = 0;
 };
 
 // Entry k: red k, green 255 - k, blue k / 2.
@@ -286,4 +299,113 @@ TEST_F(MinimapSymbolsTest, WhiteRingsOnObjectives)
     Draw(-1, 16);
     EXPECT_EQ(At(48 + 6, 65), kSymbolsWhite);
     world.LevelObjectives[5] = LevelObjective{};
+}
+
+// ---- The view box ----------------------------------------------------------------------------
+
+namespace {
+
+// A 64 x 64 map on a disc centred on (100, 200) of radius 100: 0.703125 x
+// 200 / (64 x cos 0.4266275) = 2.4136056 pixels a tile.
+constexpr float kViewBoxTile = 2.4136056f;
+
+// The ground box 8 tiles either side of the map's centre across, 4 along.
+void ViewBoxGround(float ground[4][2])
+{
+    const float corners[4][2] = {{24, 28}, {40, 28}, {24, 36}, {40, 36}};
+    for (int32_t i = 0; i < 4; ++i) {
+        ground[i][0] = corners[i][0];
+        ground[i][1] = corners[i][1];
+    }
+}
+
+} // namespace
+
+TEST(MinimapViewBox, CornersTurnBackByTheYawAndScaleToTheDisc)
+{
+    float ground[4][2];
+    ViewBoxGround(ground);
+    struct Case {
+        int32_t yaw;
+        float x0, y0;   // inner corner 0 (the screen's top-left) relative to the disc's centre, tiles
+    };
+    // A quarter turn of the camera shows east upward: ground (-8, -4)
+    // lands at (-4, 8), the inverse of the click's turn.
+    const Case cases[] = {{0, -8, -4}, {512, -4, 8}, {1024, 8, 4}, {-512, 4, -8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        minimap::ViewBoxFrame frame;
+        ASSERT_TRUE(minimap::ComputeViewBox(frame, ground, c.yaw, 64, 64, 100, 200, 100, 0, 0, 1000, 1000));
+        EXPECT_NEAR(frame.x[0], 100 + c.x0 * kViewBoxTile, 1e-3);
+        EXPECT_NEAR(frame.y[0], 200 + c.y0 * kViewBoxTile, 1e-3);
+        // The opposite corner mirrors it through the disc's centre.
+        EXPECT_NEAR(frame.x[3], 100 - c.x0 * kViewBoxTile, 1e-3);
+        EXPECT_NEAR(frame.y[3], 200 - c.y0 * kViewBoxTile, 1e-3);
+    }
+    // The longer side sets the scale: a 64 x 32 map keeps 64's.
+    minimap::ViewBoxFrame wide;
+    ASSERT_TRUE(minimap::ComputeViewBox(wide, ground, 0, 64, 32, 100, 200, 100, 0, 0, 1000, 1000));
+    EXPECT_NEAR(wide.x[0], 100 - 8 * kViewBoxTile, 1e-3);
+    EXPECT_NEAR(wide.y[0], 200 + 12 * kViewBoxTile, 1e-3);   // row 28 is 12 below the centre row 16
+}
+
+TEST(MinimapViewBox, OuterCornersTwoPixelsOutAndTheDiscClamps)
+{
+    float ground[4][2];
+    ViewBoxGround(ground);
+    minimap::ViewBoxFrame frame;
+    ASSERT_TRUE(minimap::ComputeViewBox(frame, ground, 0, 64, 64, 100, 200, 100, 0, 0, 1000, 1000));
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const float dx = frame.x[i + 4] - frame.x[i], dy = frame.y[i + 4] - frame.y[i];
+        EXPECT_NEAR(dx * dx + dy * dy, 4.0f, 1e-3);
+        // Away from the centre (100, 200).
+        EXPECT_GT((frame.x[i] - 100) * dx, 0.0f);
+        EXPECT_GT((frame.y[i] - 200) * dy, 0.0f);
+        EXPECT_EQ(frame.v[i], 0.0f);
+        EXPECT_EQ(frame.v[i + 4], 1.0f);
+        EXPECT_EQ(frame.u[i], frame.u[i + 4]);
+    }
+    // Round the ring 0, 1, 3, 2 the sprite runs 0, 1, 0, 1 along the sides.
+    EXPECT_EQ(frame.u[0], 0.0f);
+    EXPECT_EQ(frame.u[1], 1.0f);
+    EXPECT_EQ(frame.u[3], 0.0f);
+    EXPECT_EQ(frame.u[2], 1.0f);
+
+    // A far corner stays inside the disc's square.
+    ground[3][0] = 500;
+    ground[3][1] = -500;
+    ASSERT_TRUE(minimap::ComputeViewBox(frame, ground, 0, 64, 64, 100, 200, 100, 10, 110, 190, 290));
+    EXPECT_EQ(frame.x[3], 190.0f);
+    EXPECT_EQ(frame.y[3], 110.0f);
+
+    // All four corners on one point: the outer ones stay on it, no NaN.
+    for (int32_t i = 0; i < 4; ++i)
+        ground[i][0] = ground[i][1] = 32;
+    ASSERT_TRUE(minimap::ComputeViewBox(frame, ground, 300, 64, 64, 100, 200, 100, 0, 0, 1000, 1000));
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(frame.x[i], 100.0f, 1e-3);
+        EXPECT_NEAR(frame.y[i], 200.0f, 1e-3);
+    }
+    // A map of no size has no box.
+    EXPECT_FALSE(minimap::ComputeViewBox(frame, ground, 0, 0, 64, 100, 200, 100, 0, 0, 1000, 1000));
+}
+
+// The box is projected from the screen's four corners on the whole map,
+// never from a creature's eyes nor on the zoomed picture.
+TEST_F(MinimapSymbolsTest, ViewBoxOnlyOnTheWholeMapOutsideFirstPerson)
+{
+    struct Case {
+        int32_t zoom;
+        int32_t mode;
+        int32_t picks;
+    };
+    const Case cases[] = {{-1, 7, 4}, {-1, 3, 4}, {-1, 1, 0}, {-1, 11, 0}, {2, 7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.mode));
+        engine.camera.Mode = c.mode;
+        engine.picks = 0;
+        Draw(c.zoom, 3);
+        EXPECT_EQ(engine.picks, c.picks);
+    }
 }
