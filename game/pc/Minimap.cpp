@@ -588,6 +588,9 @@ void CDefaultPlayerInterface::PaintMinimapSymbols(QvSurface& picture, int32_t zo
     };
     QvSurface* previous = GetDrawState().surface;
     SetDrawSurface(&picture);
+    // Not painted yet: the ring round the heart, the outlines of type-9
+    // rooms and the alarm traps' range rings. Their radius, margin and range
+    // are bytes of the level information that the world keeps only unnamed.
     // Zoomed only: the local player's armed alarm traps, each tied by a
     // white line to the centre tile of the room it guards (a dot when it
     // guards none).
