@@ -1,8 +1,8 @@
 // The minimap's picture of a 256 x 256 map with a colour code on every tile
 // (owned, unowned and uncoloured mixed): the whole-map rebuild and the
 // zoom-2 rebuild with its heart pointer (goal: each under 400 us), and the
-// disc's texture coordinates (goal: under 5 us). None of them may
-// allocate.
+// disc's texture coordinates and the view box's frame (goal: each under
+// 5 us). None of them may allocate.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -90,6 +90,23 @@ void BM_MinimapDiscCoordinates(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MinimapDiscCoordinates);
+
+void BM_MinimapViewBox(benchmark::State& state)
+{
+    const float ground[4][2] = {{100.5f, 90.25f}, {140.0f, 90.25f}, {92.0f, 120.0f}, {150.0f, 120.0f}};
+    minimap::ViewBoxFrame frame;
+    int32_t yaw = 0;
+    benchalloc::g_allocations = 0;
+    benchalloc::g_counting = true;
+    for (auto _ : state) {
+        minimap::ComputeViewBox(frame, ground, (yaw += 7) & 2047, kMapSide, kMapSide, 119.0f, 420.0f, 103.0f,
+                                16.0f, 368.0f, 222.0f, 472.0f);
+        benchmark::DoNotOptimize(frame);
+    }
+    benchalloc::g_counting = false;
+    state.counters["allocations"] = double(benchalloc::g_allocations.load());
+}
+BENCHMARK(BM_MinimapViewBox);
 
 } // namespace
 

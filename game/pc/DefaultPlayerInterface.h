@@ -366,6 +366,8 @@ public:
     void DrawMinimap();
     void DrawWholeMapMinimap();
     void DrawMinimapDisc();
+    // The camera's view as a frame over the whole-map disc.
+    void DrawMinimapViewBox();
     // Creatures, traps, the call to arms and doors over the picture; the
     // map's rectangle of the whole-map picture, or the zoom and focus.
     void PaintMinimapSymbols(QvSurface& picture, int32_t zoom, int32_t focusX, int32_t focusY);

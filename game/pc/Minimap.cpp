@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "engine/EngineInterface.h"
+#include "engine/EngineResources.h"
+#include "engine/Matrix3.h"
 #include "engine/ScreenPrimitives.h"
 #include "game/bridge/Camera.h"
 #include "game/creatures/Creature.h"
@@ -19,6 +21,11 @@
 #include "game/pc/InGameCallbacks.h"
 #include "game/players/Player.h"
 #include "game/players/PlayerManager.h"
+#include "game/rooms/Room.h"
+#include "game/things/Object.h"
+#include "game/things/TrapTypeData.h"
+#include "game/world/Battle.h"
+#include "game/world/MapElement.h"
 #include "game/things/Door.h"
 #include "game/things/Trap.h"
 #include "game/world/Tag.h"
@@ -330,6 +337,76 @@ void DiscTextureCoordinates(float uv[kDiscVertices][2], int32_t yaw)
     }
 }
 
+namespace {
+// This vector divided by its length (computed in extended precision); a
+// vector of no length stays 0 rather than turning into NaNs.
+void NormaliseVector(const CFloatVector& in, CFloatVector& out)
+{
+    const long double length = std::sqrt((long double)in.x * in.x + (long double)in.y * in.y +
+                                         (long double)in.z * in.z);
+    if (length == 0.0L) {
+        out = CFloatVector{};
+        return;
+    }
+    const float reciprocal = float(1.0L / length);
+    out.x = in.x * reciprocal;
+    out.y = in.y * reciprocal;
+    out.z = in.z * reciprocal;
+}
+} // namespace
+
+// Each side of the box (inner corners a, b; outer a + 4, b + 4) is a quad
+// of two triangles, walking the corners round: 0, 1, 3, 2.
+const uint16_t kViewBoxTriangleList[kViewBoxTriangles][3] = {{0, 1, 5}, {0, 5, 4}, {1, 3, 7}, {1, 7, 5},
+                                                             {3, 2, 6}, {3, 6, 7}, {2, 0, 4}, {2, 4, 6}};
+
+bool ComputeViewBox(ViewBoxFrame& frame, const float ground[4][2], int32_t yaw, int32_t width, int32_t height,
+                    float discX, float discY, float radius, float left, float top, float right, float bottom)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    constexpr double kPi = 3.14159265358979323846;
+    // The disc shows the circle inscribed in the picture, whose square of
+    // 90 pixels holds the longer side: pixels per tile on the screen.
+    const float longer = float(std::max(width, height));
+    const float scale = float(0.703125 * 2.0 * double(radius) / (double(longer) * std::cos(0.4266275)));
+    CFloatMatrix turn;
+    turn.SetAxisRotation(2, float(double(yaw) * kPi / 1024.0));
+    const CFloatVector mapCentre{float(width) / 2.0f, float(height) / 2.0f, 0.0f};
+    CFloatVector centre{};
+    for (int32_t i = 0; i < 4; ++i) {
+        CFloatVector offset;
+        CFloatVector{ground[i][0], ground[i][1], 0.0f}.Subtract(offset, mapCentre);
+        // The transpose turns the map back by the yaw: the inverse of the
+        // click's turn, so a ground point lands where a click on it would
+        // be.
+        CFloatVector turned;
+        turn.TransformTransposed(offset, turned);
+        CFloatVector scaled;
+        turned.Scale(scaled, scale);
+        frame.x[i] = std::clamp(scaled.x + discX, left, right);
+        frame.y[i] = std::clamp(scaled.y + discY, top, bottom);
+        centre.x += frame.x[i] / 4.0f;
+        centre.y += frame.y[i] / 4.0f;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        CFloatVector out;
+        CFloatVector{frame.x[i], frame.y[i], 0.0f}.Subtract(out, centre);
+        CFloatVector direction;
+        NormaliseVector(out, direction);
+        frame.x[i + 4] = frame.x[i] + 2.0f * direction.x;
+        frame.y[i + 4] = frame.y[i] + 2.0f * direction.y;
+        // The frame sprite runs across the frame's width (inner edge v 0,
+        // outer edge v 1) and along each side from one corner to the next,
+        // u alternating 0 and 1 round the ring 0, 1, 3, 2, so the shared
+        // corners serve both of their sides.
+        frame.u[i] = frame.u[i + 4] = (i == 1 || i == 2) ? 1.0f : 0.0f;
+        frame.v[i] = 0.0f;
+        frame.v[i + 4] = 1.0f;
+    }
+    return true;
+}
+
 } // namespace minimap
 
 // ---- The interface's minimap ----------------------------------------------------------------
@@ -343,6 +420,8 @@ constexpr int32_t kMapCameraMode = 7;
 constexpr int32_t kDiscCentreX = 244;     // virtual units the clicks are measured from
 constexpr int32_t kDiscCentreY = 1680;
 constexpr float kDiscDepth = 0.8f;
+constexpr float kViewBoxDepth = 0.75f;
+constexpr int32_t kViewBoxSprite = 242;   // "gui\map\mapcamerabox"
 
 int32_t NeutralPlayerNumber(CWorld* world)
 {
@@ -463,6 +542,11 @@ constexpr uint32_t kSymbolWhite = 0xFFFFFFFFu;
 constexpr uint32_t kSymbolBlack = 0xFF000000u;
 constexpr uint32_t kSymbolLightBlue = 0xFF9696FFu;
 constexpr uint32_t kSymbolRecharge = 0xFFDC32FFu;
+constexpr uint32_t kSymbolGreen = 0xFF00FF00u;
+// Creature flag (second word): the creature is a level objective.
+constexpr uint32_t kCreatureMarkedObjective = 1u << 16;
+// A battle's ring grows a pixel a turn and stops showing at this age.
+constexpr uint32_t kBattleRingAgeLimit = 128;
 
 template <class T, class Visit>
 void VisitOwned(uint16_t head, Visit visit)
@@ -504,6 +588,29 @@ void CDefaultPlayerInterface::PaintMinimapSymbols(QvSurface& picture, int32_t zo
     };
     QvSurface* previous = GetDrawState().surface;
     SetDrawSurface(&picture);
+    // Not painted yet: the ring round the heart, the outlines of type-9
+    // rooms and the alarm traps' range rings. Their radius, margin and range
+    // are bytes of the level information that the world keeps only unnamed.
+    // Zoomed only: the local player's armed alarm traps, each tied by a
+    // white line to the centre tile of the room it guards (a dot when it
+    // guards none).
+    if (zoom >= 0) {
+        VisitOwned<CTrap>(local->ThingsOwnedList[kThingTrap], [&](CTrap& trap) {
+            if (trap.Blueprint || !trap.TypeData || !(trap.TypeData->Flags & kTrapFlagAlarm))
+                return;
+            const int32_t x = place.X(trap.Position.x), y = place.Y(trap.Position.y);
+            CRoom* room = trap.NearestRoom && IsTagAlive(trap.NearestRoom)
+                              ? TagCast<CRoom>(GetTaggedObject(trap.NearestRoom))
+                              : nullptr;
+            if (!room) {
+                FillCircle(x, y, 1, kSymbolWhite, 0);
+                return;
+            }
+            int32_t column = 0, row = 0;
+            room->GetCentreTile(&column, &row);
+            DrawLine(x, y, place.X(column * 4096 + 2048), place.Y(row * 4096 + 2048), kSymbolWhite, 0);
+        });
+    }
     // Creatures: the local player's all, blinking in its colour; the
     // possessed one ringed.
     VisitOwned<CCreature>(local->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
@@ -512,6 +619,33 @@ void CDefaultPlayerInterface::PaintMinimapSymbols(QvSurface& picture, int32_t zo
         if (creature.Flags & kCreaturePossessed)
             DrawCircleOutline(x, y, int32_t(turn % 8), kSymbolWhite, 0);
     });
+    // Other players' creatures, only where they stand on a tile that may
+    // show its colour to the local player.
+    for (int32_t number = 1; number <= 7; ++number) {
+        CPlayer* owner = players->FindLivePlayer(number);
+        if (!owner || owner->TagId == LocalPlayer)
+            continue;
+        const uint32_t colour = blink(*owner, false);
+        VisitOwned<CCreature>(owner->ThingsOwnedList[kThingCreature], [&](CCreature& creature) {
+            const int32_t column = creature.Position.x >> 12, row = creature.Position.y >> 12;
+            if (column < 0 || row < 0 || column >= place.width || row >= place.height)
+                return;
+            const MapElement* tile = World->GetMapElement(column, row);
+            if (!tile || !(tile->FlagByte & kTileSettled))
+                return;
+            FillCircle(place.X(creature.Position.x), place.Y(creature.Position.y), 1, colour, 0);
+        });
+    }
+    // Battles the local player takes part in: a green ring growing with the
+    // battle's age (turns), restarting every 32.
+    for (int32_t index = 0; index < kBattleCount; ++index) {
+        const Battle* battle = World->GetBattle(index);
+        if (!battle || battle->MemberCount == 0 || battle->Age >= kBattleRingAgeLimit ||
+            !battle->HasMemberOwnedBy(LocalPlayer))
+            continue;
+        DrawCircleOutline(place.X(battle->Centre.x), place.Y(battle->Centre.y), int32_t(battle->Age % 32),
+                          kSymbolGreen, 0);
+    }
     // Traps of every player the local player may see.
     for (int32_t number = 1; number <= 7; ++number) {
         CPlayer* owner = players->FindLivePlayer(number);
@@ -556,6 +690,33 @@ void CDefaultPlayerInterface::PaintMinimapSymbols(QvSurface& picture, int32_t zo
             else
                 DrawVerticalLine(x, y, length, blink(*owner, true), 0);
         });
+    }
+    // Level objectives: a white ring pulsing over ten turns. A flag byte of
+    // 0 names a player, whose heart tile is marked while the player plays
+    // and the tile is revealed; otherwise the objective names a creature
+    // marked as an objective.
+    for (int32_t index = 0; index < 6; ++index) {
+        const LevelObjective* objective = World->GetLevelObjective(index);
+        if (!objective || objective->Objective == 0)
+            continue;
+        int32_t targetX = 0, targetY = 0;
+        if (objective->Value == 0) {
+            CPlayer* named = World->GetPlayer(objective->Objective);
+            if (!named || named->Status != kPlayerStatusPlaying)
+                continue;
+            const int32_t column = named->DungeonHeartPosition[0], row = named->DungeonHeartPosition[1];
+            if (!World->IsTileMarked(column, row))
+                continue;
+            targetX = column * 4096 + 2048;
+            targetY = row * 4096 + 2048;
+        } else {
+            const CCreature* creature = LiveCreatureOfTag(objective->Objective);
+            if (!creature || !(creature->Flags2 & kCreatureMarkedObjective))
+                continue;
+            targetX = creature->Position.x;
+            targetY = creature->Position.y;
+        }
+        DrawCircleOutline(place.X(targetX), place.Y(targetY), int32_t(turn % 10), kSymbolWhite, 0);
     }
     SetDrawSurface(previous);
 }
@@ -618,6 +779,50 @@ void CDefaultPlayerInterface::DrawWholeMapMinimap()
             engine->UpdateTexture(MapTexture, &picture, 1);
     }
     DrawMinimapDisc();
+    // No view box from a creature's eyes.
+    CCamera* camera = Camera();
+    if (camera && CCamera::GetModeClass(camera->Mode) != 1)
+        DrawMinimapViewBox();
+}
+
+void CDefaultPlayerInterface::DrawMinimapViewBox()
+{
+    CEngineInterface* engine = Engine();
+    CCamera* camera = Camera();
+    if (!engine || !camera || !World)
+        return;
+    Gui.RefreshScreenSize();
+    const int32_t corners[4][2] = {
+        {0, 0}, {Gui.ScreenWidth, 0}, {0, Gui.ScreenHeight}, {Gui.ScreenWidth, Gui.ScreenHeight}};
+    float ground[4][2];
+    for (int32_t i = 0; i < 4; ++i) {
+        PickResult pick;
+        engine->PickScreenPoint(corners[i][0], corners[i][1], 0, pick);
+        if (!pick.Valid)
+            return;   // a corner that meets no ground: no box to show
+        ground[i][0] = float(pick.WorldX) / 4096.0f;
+        ground[i][1] = float(pick.WorldY) / 4096.0f;
+    }
+    QvPoint discLeft, discCentre, topLeft, bottomRight;
+    Gui.VirtualToScreenPoint(discLeft, {32, 1680});
+    Gui.VirtualToScreenPoint(discCentre, {238, 1680});
+    Gui.VirtualToScreenPoint(topLeft, {32, 1472});
+    Gui.VirtualToScreenPoint(bottomRight, {444, 1888});
+    minimap::ViewBoxFrame frame;
+    if (!minimap::ComputeViewBox(frame, ground, camera->Angles[CCamera::kYaw], int32_t(World->GetMapWidth()),
+                                 int32_t(World->GetMapHeight()), float(discCentre.x), float(discCentre.y),
+                                 float(discCentre.x - discLeft.x), float(topLeft.x), float(topLeft.y),
+                                 float(bottomRight.x), float(bottomRight.y)))
+        return;
+    const ResourceReference* sprite = GuiSprite(kViewBoxSprite);
+    const int32_t texture =
+        sprite && sprite->Kind >= 1 && sprite->Kind <= 3 ? GetEngineTextureIndex(sprite->Handle) : -1;
+    Screen2DVertex vertices[minimap::kViewBoxPoints];
+    for (int32_t i = 0; i < minimap::kViewBoxPoints; ++i)
+        vertices[i] = {frame.x[i], frame.y[i], frame.u[i], frame.v[i]};
+    CreateEngine2DMeshSurface(minimap::kViewBoxPoints, minimap::kViewBoxTriangles, vertices,
+                              minimap::kViewBoxTriangleList, kViewBoxDepth, texture, Vector3{1.0f, 1.0f, 1.0f}, 0.0f,
+                              0);
 }
 
 void CDefaultPlayerInterface::DrawMinimapDisc()

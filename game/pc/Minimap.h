@@ -88,4 +88,27 @@ void DiscTextureCoordinates(float uv[kDiscVertices][2], int32_t yaw);
 // The disc's triangles, vertex indices.
 extern const uint16_t kDiscTriangleList[kDiscTriangles][3];
 
+// The view box: the camera's view drawn over the whole-map disc as a frame
+// of 8 points, the four inner corners (the screen's top-left, top-right,
+// bottom-left and bottom-right corners as seen on the ground) and the four
+// outer ones 2 pixels further out from the box's centre.
+inline constexpr int32_t kViewBoxPoints = 8;
+inline constexpr int32_t kViewBoxTriangles = 8;
+extern const uint16_t kViewBoxTriangleList[kViewBoxTriangles][3];
+
+struct ViewBoxFrame {
+    float x[kViewBoxPoints] = {};   // screen pixels
+    float y[kViewBoxPoints] = {};
+    float u[kViewBoxPoints] = {};   // the frame sprite's texture coordinates
+    float v[kViewBoxPoints] = {};
+};
+
+// Where the box's corners land on the disc. ground: the four screen
+// corners' ground points in tiles; yaw: the camera's (2048 a turn);
+// discX, discY: the disc's centre and radius the distance from its left
+// edge to that centre (screen pixels); the corners are kept inside
+// [left, right] x [top, bottom]. False for a map of no size.
+bool ComputeViewBox(ViewBoxFrame& frame, const float ground[4][2], int32_t yaw, int32_t width, int32_t height,
+                    float discX, float discY, float radius, float left, float top, float right, float bottom);
+
 } // namespace minimap
