@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/EngineInterface.h"
+#include "engine/EngineResources.h"
 #include "engine/ScreenPrimitives.h"
 #include "library/TextSystem.h"
 #include "library/gfx/Draw.h"
@@ -193,9 +194,14 @@ void UploadTextBitmap(CEngineInterface* engine, TextBitmap& bitmap)
 
 namespace {
 
+// The tile's texture is the engine interface's handle; the sprite factory
+// takes the engine's own texture index, which the handle maps to.
 void DrawTileSprite(int32_t x, int32_t y, int32_t width, int32_t height, float depth, uint32_t texture)
 {
-    CreateEngine2DSprite(x, y, width, height, depth, int32_t(texture), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
+    const int32_t index = GetEngineTextureIndex(texture);
+    if (index < 0)
+        return;
+    CreateEngine2DSprite(x, y, width, height, depth, index, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0);
 }
 
 TextBitmapTileDrawer g_tileDrawer = &DrawTileSprite;

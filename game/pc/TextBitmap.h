@@ -30,7 +30,7 @@ struct TextBitmap {
     int32_t RoundedHeight = 0;      // Rows x 32
     int32_t BitsPerPixel = 0;
     uint32_t BufferSize = 0;        // bytes
-    uint32_t* Textures = nullptr;   // Columns x Rows engine texture indexes, row by row
+    uint32_t* Textures = nullptr;   // Columns x Rows engine interface texture handles, row by row
     int32_t Valid = 0;
     char Name[64] = {};
 };
@@ -68,8 +68,9 @@ void UploadTextBitmap(CEngineInterface* engine, TextBitmap& bitmap);
 // layer's depth (layer 0 to 9, a tenth each; smaller is nearer). Nothing for
 // an invalid bitmap.
 void DrawTextBitmap(const TextBitmap& bitmap, int32_t x, int32_t y, int32_t layer);
-// What each tile becomes: a textured 2-D sprite of the engine's frame. A
-// test may put a recorder in its place; answers the previous one.
+// What each tile becomes: a textured 2-D sprite of the engine's frame, its
+// texture the tile's handle (mapped to the engine's texture index). A test
+// may put a recorder in its place; answers the previous one.
 using TextBitmapTileDrawer = void (*)(int32_t x, int32_t y, int32_t width, int32_t height, float depth,
                                       uint32_t texture);
 TextBitmapTileDrawer SetTextBitmapTileDrawer(TextBitmapTileDrawer drawer);
