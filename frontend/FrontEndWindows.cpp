@@ -2,6 +2,7 @@
 // covering the 2560 x 1920 virtual space (window 47 excepted), all hidden at
 // start. Extra2 selects a window's flat background: 0 none, 1 main, 2 arch,
 // 3 map, 4 the pet-dungeon backdrop.
+#include "frontend/Credits.h"
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
@@ -52,6 +53,15 @@ GadgetDescription Text(int32_t key, int16_t x, int16_t y, uint16_t width, uint16
     record.Arg2 = textId;
     record.HitWidth = 0;
     record.HitHeight = 0;
+    return record;
+}
+
+// The credits' roller: 450 x 294 pixels at 640 x 480, the box whose height
+// the roll starts below.
+GadgetDescription CreditsRoller(int32_t key, int16_t x, int16_t y)
+{
+    GadgetDescription record = Text(key, x, y, 1800, 1176);
+    record.OnDraw = &DrawCredits;
     return record;
 }
 
@@ -305,7 +315,7 @@ const GadgetDescription g_window39[] = {
     Command(576, 23, 1, 3, 1),
     End(),
 };
-const GadgetDescription g_window40[] = {Title(372), Text(588, 200, 300, 2160, 1300), Command(587, 98, 0), End()};
+const GadgetDescription g_window40[] = {Title(372), CreditsRoller(588, 380, 300), Command(587, 98, 0), End()};
 const GadgetDescription g_window42[] = {Title(1478), Command(181, 101, 0, 38, 1), End()};
 
 GadgetDescription MessageButton(int32_t key, int16_t x)
