@@ -1,5 +1,6 @@
 #include "game/pc/TextBitmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -152,8 +153,34 @@ void RenderTextToBitmap(CEngineInterface* engine, TextBitmap& bitmap, int32_t x,
     }
     renderer.DrawTextInRect(rect, text, coloured, nullptr);
     SetDrawSurface(previous);
+    SetGlyphCoverageAlpha(bitmap, y, colour);
     if (upload)
         UploadTextBitmap(engine, bitmap);
+}
+
+void SetGlyphCoverageAlpha(TextBitmap& bitmap, int32_t firstRow, uint32_t colour)
+{
+    if (!bitmap.Valid || !bitmap.Surface.data || bitmap.BitsPerPixel != 32)
+        return;
+    const uint32_t colourMax = std::max({(colour >> 16) & 0xFFu, (colour >> 8) & 0xFFu, colour & 0xFFu});
+    const uint32_t k = colourMax ? colourMax : 255u;
+    const int32_t height = bitmap.Surface.height;
+    const int32_t width = bitmap.Surface.width;
+    for (int32_t row = std::max(firstRow, 0); row < height; ++row) {
+        uint8_t* line = bitmap.Surface.data + size_t(row) * size_t(bitmap.Surface.pitch);
+        for (int32_t column = 0; column < width; ++column) {
+            uint32_t pixel;
+            std::memcpy(&pixel, line + size_t(column) * 4, 4);
+            if ((pixel & 0xFF000000u) != 0 || (pixel & 0x00FFFFFFu) == 0)
+                continue;
+            const uint32_t r = (pixel >> 16) & 0xFFu, g = (pixel >> 8) & 0xFFu, b = pixel & 0xFFu;
+            const uint32_t m = std::max({r, g, b});
+            const uint32_t alpha = std::min(255u, (m * 255u + k / 2) / k);
+            const auto unblend = [alpha](uint32_t c) { return std::min(255u, (c * 255u + alpha / 2) / alpha); };
+            pixel = (alpha << 24) | (unblend(r) << 16) | (unblend(g) << 8) | unblend(b);
+            std::memcpy(line + size_t(column) * 4, &pixel, 4);
+        }
+    }
 }
 
 void RenderWideTextToBitmap(CEngineInterface* engine, TextBitmap& bitmap, int32_t x, int32_t y,

@@ -60,6 +60,15 @@ void RenderTextToBitmap(CEngineInterface* engine, TextBitmap& bitmap, int32_t x,
 void RenderWideTextToBitmap(CEngineInterface* engine, TextBitmap& bitmap, int32_t x, int32_t y,
                             const char16_t* text, uint32_t colour, uint32_t layoutFlags, int32_t clear,
                             const QvFont& font, int32_t upload);
+// The glyph writer blends text into the pixels' colour and keeps their
+// alpha, so text drawn over a cleared (transparent black) 32-bit bitmap
+// would stay fully transparent in the alpha-blended tile textures. This
+// turns every pixel from row firstRow down that is still transparent but
+// not black into the text colour, its alpha the coverage the blend from
+// black gave: m x 255 / k for m the pixel's and k the colour's largest
+// channel (255 for a black colour); the colour channels are the pixel's
+// own scaled back by that alpha. Pixels already carrying alpha are left.
+void SetGlyphCoverageAlpha(TextBitmap& bitmap, int32_t firstRow, uint32_t colour);
 // Copies each tile into its texture; nothing for an invalid bitmap.
 void UploadTextBitmap(CEngineInterface* engine, TextBitmap& bitmap);
 

@@ -2,6 +2,7 @@
 // with the layout test font: the box of the drawn pixels per flag value.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "game/pc/TextBitmap.h"
@@ -80,6 +81,62 @@ TEST(TextBitmapRender, EachAlignmentPlacesTheTextInTheBitmap)
     EXPECT_EQ(engine.uploads, 6);
     font.SetFace(nullptr);
     face->Release();
+}
+
+// The tiles are alpha-blended, so the drawn text must carry its coverage
+// in alpha: anti-aliased orange text over a cleared bitmap gives every inked
+// pixel the text's colour with alpha from its coverage, leaves the rest
+// transparent black, and leaves a pixel that already had alpha alone.
+TEST(TextBitmapRender, DrawnTextCarriesItsCoverageInAlpha)
+{
+    QvFontFace* face = fonttest::LoadFace(fixtures::WriteF4pm(fonttest::LayoutFontDescription()));
+    ASSERT_NE(face, nullptr);
+    const uint32_t orange = 0xFF8000;
+    QvFont font = fonttest::MakeFont(face, orange, true);
+    TextBitmapEngine engine;
+    TextBitmap bitmap;
+    ASSERT_EQ(CreateTextBitmap(&engine, 300, 40, "PointerInfo", bitmap), 1);
+    ClearTextBitmap(bitmap, 0);
+    const uint32_t opaque = 0xFF123456u;
+    std::memcpy(bitmap.Surface.data + 4 * 6 + 4 * size_t(bitmap.Surface.width) * 0, &opaque, 4);
+    RenderTextToBitmap(&engine, bitmap, 4, 2, "abc", orange, 0, 0, font, 0);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < bitmap.Surface.height; ++y)
+        for (int32_t x = 0; x < bitmap.Surface.width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, bitmap.Surface.data + size_t(y) * size_t(bitmap.Surface.pitch) + 4 * size_t(x), 4);
+            if (x == 6 && y == 0) {
+                EXPECT_EQ(pixel, opaque);
+                continue;
+            }
+            const uint32_t alpha = pixel >> 24;
+            if (alpha == 0) {
+                EXPECT_EQ(pixel, 0u) << x << "," << y;
+                continue;
+            }
+            ++inked;
+            // Red full, green half of the alpha-scaled blend, blue none,
+            // within the rounding of a 4-bit coverage.
+            EXPECT_EQ((pixel >> 16) & 0xFF, 0xFFu) << x << "," << y;
+            EXPECT_NEAR(double((pixel >> 8) & 0xFF), 128.0, 10.0) << x << "," << y;
+            EXPECT_EQ(pixel & 0xFF, 0u) << x << "," << y;
+        }
+    EXPECT_GT(inked, 20);
+    font.SetFace(nullptr);
+    face->Release();
+
+    // A pixel the glyph writer blended from black at a coverage of 7 of 15
+    // gets alpha 7/15 of 255 and the text's own colour back.
+    ClearTextBitmap(bitmap, 0);
+    const uint32_t blended = ((0xFFu * 7 / 15) << 16) | ((0x80u * 7 / 15) << 8);
+    std::memcpy(bitmap.Surface.data, &blended, 4);
+    SetGlyphCoverageAlpha(bitmap, 0, orange);
+    uint32_t pixel;
+    std::memcpy(&pixel, bitmap.Surface.data, 4);
+    EXPECT_EQ(pixel >> 24, 119u);
+    EXPECT_NEAR(double((pixel >> 16) & 0xFF), 255.0, 2.0);
+    EXPECT_NEAR(double((pixel >> 8) & 0xFF), 128.0, 3.0);
+    EXPECT_EQ(pixel & 0xFF, 0u);
 }
 
 }  // namespace
