@@ -33,7 +33,8 @@
 // 100 turns of warm-up, then 2,000 timed turns. Counters: thread CPU time
 // of one turn (median, p99, max, in ms), fights per turn (creatures in a
 // fighting state after the turn), route searches per turn, triangles the
-// searches expanded per route and creatures replaced per turn. The final
+// searches expanded per route, gate routes copied from the kept ones per
+// turn and creatures replaced per turn. The final
 // checksum after the run is compared with the one this level and scenario
 // gave when the benchmark was last recorded: any change to the work (or to
 // a rule) is an error, not a figure.
@@ -479,12 +480,14 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
     int32_t liveMin = kCreaturePoolSize;
     uint64_t searches = 0;
     uint64_t expanded = 0;
+    uint64_t gatesReused = 0;
     for (auto _ : state) {
         for (int32_t turn = 0; turn < kWarmUpTurns + timedTurns; ++turn) {
             const int32_t made = replacer.Replace();
             const int32_t live = world.Things.GetCount(kThingCreature);
             const uint64_t searchesBefore = nav ? nav->Stats().RouteSearches : 0;
             const uint64_t expandedBefore = nav ? nav->Stats().TrianglesExpanded : 0;
+            const uint64_t gatesBefore = nav ? nav->Stats().GateRoutesReused : 0;
             orders.List();
             const double t0 = ThreadMs();
             orders.Give();
@@ -504,6 +507,7 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
             liveMin = std::min(liveMin, live);
             searches += (nav ? nav->Stats().RouteSearches : 0) - searchesBefore;
             expanded += (nav ? nav->Stats().TrianglesExpanded : 0) - expandedBefore;
+            gatesReused += (nav ? nav->Stats().GateRoutesReused : 0) - gatesBefore;
             fights += CountFighting(world);
             dying += CountDying(world);
         }
@@ -516,6 +520,7 @@ void WorldTurn(benchmark::State& state, Scenario scenario, int32_t size, int32_t
     state.counters["fights_per_turn"] = double(fights) / double(ms.size());
     state.counters["routes_per_turn"] = double(searches) / double(ms.size());
     state.counters["expanded_per_route"] = searches ? double(expanded) / double(searches) : 0.0;
+    state.counters["gates_kept_per_turn"] = double(gatesReused) / double(ms.size());
     state.counters["creatures"] = double(creatures);
     state.counters["live_min"] = double(liveMin);
     state.counters["dying_mean"] = double(dying) / double(ms.size());

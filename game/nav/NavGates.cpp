@@ -126,12 +126,102 @@ void NavigationSystemMap::BuildGateRouteBetween(GateRoute& gates, int32_t sx, in
     m_cachedRouteLength = -1;
     SetSearchPositions(sx, sy, gx, gy);
     if (startTriangle < 0 || goalTriangle < 0) return;
+    // As the kept triangle routes: only searches of size class 0 read
+    // nothing that region fills change.
+    const bool keeping = m_keepingRoutes && m_cachedSizeClass == 0 && !m_keptGates.empty();
+    if (!keeping) {
+        m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
+        // The forward route's taut path and gate ends were made while
+        // choosing (the last funnel pass run); the backward one's are made
+        // again, reading from the start.
+        if (m_cachedRouteLength >= 0)
+            BuildRouteGates(gates, sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, width,
+                            m_routeIsForward);
+        return;
+    }
+    if (m_keptGatesVersion != m_meshVersion) {
+        DropKeptGates();
+        m_keptGatesVersion = m_meshVersion;
+    }
+    const NavigationMover& mover = g_NavigationMover;
+    uint32_t hash = uint32_t(sx) * 0x9E3779B1u;
+    hash = (hash ^ uint32_t(sy)) * 0x85EBCA77u;
+    hash = (hash ^ uint32_t(gx)) * 0xC2B2AE3Du;
+    hash = (hash ^ uint32_t(gy)) * 0x27D4EB2Fu;
+    hash = (hash ^ uint32_t(width) ^ (uint32_t(mover.Player) << 24) ^ (uint32_t(mover.IgnoringDoors) << 27) ^
+            (uint32_t(mover.IgnoringLockedRegion) << 28) ^ (uint32_t(mover.MayEnterClass3) << 29) ^
+            (uint32_t(mover.CheckingAllDoors) << 30) ^ (uint32_t(mover.MayEnterClass1) << 31)) *
+           0x9E3779B1u;
+    const uint32_t mask = uint32_t(m_keptGates.size()) - 1;
+    uint32_t slot = (hash ^ (hash >> 16)) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const KeptGates& kept = m_keptGates[slot];
+        if (kept.Generation != m_keptGatesGeneration) break;
+        if (kept.StartX == sx && kept.StartY == sy && kept.GoalX == gx && kept.GoalY == gy &&
+            kept.StartTriangle == startTriangle && kept.GoalTriangle == goalTriangle && kept.Width == width &&
+            kept.Mover == mover) {
+            ++m_stats.GateRoutesReused;
+            // The triangle searches the first answer made are answered too.
+            m_stats.TriangleRoutesReused += uint64_t(kept.Searches);
+            m_cachedRouteLength = kept.Last;
+            if (kept.Last >= 0) {
+                const auto route = m_keptGateRouteStore.begin() + kept.RouteOffset;
+                std::copy(route, route + kept.Last + 1, m_forwardRoute.begin());
+            }
+            const auto from = m_keptGateStore.begin() + kept.GateOffset;
+            std::copy(from, from + kept.GateCount, gates.Gates);
+            gates.Count = kept.GateCount;
+            return;
+        }
+    }
+    const uint64_t searchesBefore = m_stats.TriangleSearches + m_stats.TriangleRoutesReused;
     m_cachedRouteLength = FindBestTriangleRoute(startTriangle, goalTriangle);
-    if (m_cachedRouteLength < 0) return;
-    // The forward route's taut path and gate ends were made while choosing
-    // (the last funnel pass run); the backward one's are made again, reading
-    // from the start.
-    BuildRouteGates(gates, sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, width, m_routeIsForward);
+    if (m_cachedRouteLength >= 0)
+        BuildRouteGates(gates, sx, sy, gx, gy, m_forwardRoute.data(), m_cachedRouteLength, width, m_routeIsForward);
+    const int32_t routeEntries = m_cachedRouteLength + 1;
+    const int32_t gateStoreSize = int32_t(m_keptGateStore.size());
+    const int32_t routeStoreSize = int32_t(m_keptGateRouteStore.size());
+    if (routeEntries > routeStoreSize || gates.Count > gateStoreSize) return;
+    // A table at most half full keeps its probes short.
+    if (m_keptGatesCount >= int32_t(m_keptGates.size() / 2) ||
+        m_keptGateRouteStoreUsed + routeEntries > routeStoreSize || m_keptGateStoreUsed + gates.Count > gateStoreSize) {
+        DropKeptGates();
+        slot = (hash ^ (hash >> 16)) & mask;
+    }
+    KeptGates& kept = m_keptGates[slot];
+    kept.StartX = sx;
+    kept.StartY = sy;
+    kept.GoalX = gx;
+    kept.GoalY = gy;
+    kept.StartTriangle = startTriangle;
+    kept.GoalTriangle = goalTriangle;
+    kept.Width = width;
+    kept.Mover = mover;
+    kept.Generation = m_keptGatesGeneration;
+    kept.Last = m_cachedRouteLength;
+    kept.Searches = int32_t(m_stats.TriangleSearches + m_stats.TriangleRoutesReused - searchesBefore);
+    kept.RouteOffset = m_keptGateRouteStoreUsed;
+    kept.GateOffset = m_keptGateStoreUsed;
+    kept.GateCount = gates.Count;
+    if (routeEntries > 0)
+        std::copy(m_forwardRoute.begin(), m_forwardRoute.begin() + routeEntries,
+                  m_keptGateRouteStore.begin() + m_keptGateRouteStoreUsed);
+    std::copy(gates.Gates, gates.Gates + gates.Count, m_keptGateStore.begin() + m_keptGateStoreUsed);
+    m_keptGateRouteStoreUsed += routeEntries;
+    m_keptGateStoreUsed += gates.Count;
+    ++m_keptGatesCount;
+}
+
+void NavigationSystemMap::DropKeptGates()
+{
+    m_keptGatesCount = 0;
+    m_keptGateStoreUsed = 0;
+    m_keptGateRouteStoreUsed = 0;
+    if (++m_keptGatesGeneration == 0) {
+        // Every generation number has been used: empty the slots for real.
+        std::fill(m_keptGates.begin(), m_keptGates.end(), KeptGates{});
+        m_keptGatesGeneration = 1;
+    }
 }
 
 // The gates of the route t[0..last], guided by the taut path P0, P1, ...

@@ -127,6 +127,9 @@ bool NavigationSystemMap::Open(int32_t width, int32_t height)
         m_keptRoutes.assign(static_cast<size_t>(slots), KeptRoute{});
         const int64_t store = std::clamp(int64_t{triangles} * 8, int64_t{kKeptRouteStoreMin}, int64_t{kKeptRouteStoreMax});
         m_keptRouteStore.assign(static_cast<size_t>(store), 0);
+        m_keptGates.assign(kKeptGateSlots, KeptGates{});
+        m_keptGateStore.assign(kKeptGateStore, RouteGate{});
+        m_keptGateRouteStore.assign(kKeptGateRouteStore, 0);
     } catch (const std::bad_alloc&) {
         LogMessage("NavigationSystemMap: out of memory for a map of %d x %d tiles\n", width, height);
         Close();
@@ -187,6 +190,9 @@ void NavigationSystemMap::Close()
     release(m_hullRing);
     release(m_keptRoutes);
     release(m_keptRouteStore);
+    release(m_keptGates);
+    release(m_keptGateStore);
+    release(m_keptGateRouteStore);
     NoteMeshChange();
     m_width = 0;
     m_height = 0;

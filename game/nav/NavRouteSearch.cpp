@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <iterator>
 
 #include "game/nav/NavMath.h"
 
@@ -369,6 +370,18 @@ int32_t NavigationSystemMap::FindBestTriangleRoute(int32_t startTriangle, int32_
     const int32_t backward = SearchTriangleRoute(startTriangle, goalTriangle, true, m_backwardRoute);
     SetSearchPositions(sx, sy, gx, gy);
     if (backward < 0) return -1;
+    // Both searches often find the same triangles, one list the reverse of
+    // the other. The route chosen then has these triangles whichever taut
+    // path measures shorter, and its path and gate ends are the forward
+    // pass's: the backward pass is not needed.
+    if (backward == forward &&
+        std::equal(m_forwardRoute.begin(), m_forwardRoute.begin() + forward + 1,
+                   std::make_reverse_iterator(m_backwardRoute.begin() + backward + 1))) {
+        int64_t forwardLength = 0;
+        RouteToPath(sx, sy, gx, gy, m_forwardRoute.data(), forward, m_scratchForward, forwardLength);
+        m_routeIsForward = true;
+        return forward;
+    }
     // The forward route's taut path last, so that its gate ends stay in
     // m_gateEnds for the gates built on it.
     int64_t backwardLength = 0;

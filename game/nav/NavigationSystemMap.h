@@ -94,6 +94,13 @@ inline constexpr int32_t kKeptRouteStoreMin = 16384;
 inline constexpr int32_t kKeptRouteStoreMax = 262144;
 inline constexpr int32_t kKeptRouteSlotsMin = 1024;
 inline constexpr int32_t kKeptRouteSlotsMax = 8192;
+// The kept gate routes: table slots (a power of two; at most half are used
+// before everything is dropped), the gates they share and the triangle
+// routes they share (each route's forward route, which the route cache of
+// a following route-mode question reads). About 1.6 MB a map.
+inline constexpr int32_t kKeptGateSlots = 4096;
+inline constexpr int32_t kKeptGateStore = 32768;
+inline constexpr int32_t kKeptGateRouteStore = 131072;
 
 // Counters of the rare paths, for tests and diagnostics. None of them is
 // part of the game state.
@@ -103,6 +110,7 @@ struct NavigationStats {
     uint64_t TriangleSearches = 0;   // best-first searches run (two per route)
     uint64_t TrianglesExpanded = 0;  // triangles those searches expanded
     uint64_t TriangleRoutesReused = 0; // searches answered from the kept routes instead
+    uint64_t GateRoutesReused = 0;   // gate routes copied from the kept gate routes instead of built
     uint64_t RegionFills = 0;
     uint64_t Retriangulations = 0;
     uint64_t WalkScans = 0;          // location walks that passed their bound and scanned
@@ -492,6 +500,40 @@ private:
     bool m_keepingRoutes = true;
     std::vector<KeptRoute> m_keptRoutes;
     std::vector<int32_t> m_keptRouteStore;
+
+    // Kept gate routes. A gate route reads, besides the two triangle
+    // searches (the kept routes above tell what they read), only the
+    // corners of the route's triangles and its exact end positions and
+    // width; so while none of the mesh changes, the same question has the
+    // same gates and the same chosen triangle route, and both are copied
+    // instead of searched, pulled taut and narrowed again. Region labels
+    // and the widths their fills add are not read (searches of size class
+    // 0 only), so forgetting the queries at a turn's end keeps them.
+    struct KeptGates {
+        int32_t StartX = 0;
+        int32_t StartY = 0;
+        int32_t GoalX = 0;
+        int32_t GoalY = 0;
+        int32_t StartTriangle = 0;
+        int32_t GoalTriangle = 0;
+        int32_t Width = 0;
+        NavigationMover Mover;
+        uint32_t Generation = 0;  // an entry of another generation is empty
+        int32_t Last = -1;        // the chosen route's last index, or -1
+        int32_t Searches = 0;     // triangle searches the first answer ran or reused
+        int32_t RouteOffset = 0;  // its forward route in m_keptGateRouteStore
+        int32_t GateOffset = 0;   // its gates in m_keptGateStore
+        int32_t GateCount = 0;
+    };
+    void DropKeptGates();
+    uint64_t m_keptGatesVersion = 0;
+    uint32_t m_keptGatesGeneration = 1;
+    int32_t m_keptGatesCount = 0;
+    int32_t m_keptGateStoreUsed = 0;
+    int32_t m_keptGateRouteStoreUsed = 0;
+    std::vector<KeptGates> m_keptGates;
+    std::vector<RouteGate> m_keptGateStore;
+    std::vector<int32_t> m_keptGateRouteStore;
 
     NavigationStats m_stats;
 };
