@@ -266,8 +266,10 @@ void SetHandlers()
         {{67, 120}, &CState::spJobSharedState},
         {{95, 211, 252, 260, 264, 268}, &CState::WaitForInstance},
         {{59, 109}, &CState::spSpurRoomMate},
-        // The manufacture group's slapped state runs the hand's slapped state.
-        {{67}, &CState::spJobState<77>},
+        // The manufacture and prison groups' slapped states run the hand's
+        // slapped state, which puts the creature back to its room's work
+        // (a prisoner back to its idle in the cell) when the slap is over.
+        {{67, 120}, &CState::spJobState<77>},
         // The disturbed trainee goes back to training after the disturbance.
         {{109}, &CState::spJobState<109>},
         // The disturbed researcher walks on after the room mate is spurred.

@@ -164,16 +164,17 @@ TEST(StateTable, HandlersAreSetAndSharedWhereTheRulesShareThem)
     for (int32_t id = 1; id < kCreatureStateCount; ++id)
         EXPECT_NE(StateTable[id].Handler, nullptr) << "state " << id;
     const std::vector<std::vector<int32_t>> shared = {
-        {55, 58, 132, 178, 201, 221, 253}, {50, 227, 241, 270}, {77, 67}, {95, 211, 252, 260, 264, 268},
+        {55, 58, 132, 178, 201, 221, 253}, {50, 227, 241, 270}, {77, 67, 120}, {95, 211, 252, 260, 264, 268},
         {3, 4}};
     for (const auto& set : shared)
         for (int32_t id : set)
             EXPECT_EQ(StateTable[id].Handler, StateTable[set[0]].Handler) << "state " << id;
     EXPECT_NE(StateTable[55].Handler, StateTable[50].Handler);
-    // The manufacture group's slapped state runs the hand's; the disturbed
+    // The manufacture and prison groups' slapped states run the hand's; the disturbed
     // trainee's state goes on to training after the disturbance, and the
     // disturbed researcher walks on once the room mate is spurred.
-    EXPECT_EQ(StateTable[120].Handler, &CState::spJobSharedState);
+    EXPECT_EQ(StateTable[67].Handler, &CState::spJobState<77>);
+    EXPECT_EQ(StateTable[120].Handler, &CState::spJobState<77>);
     EXPECT_EQ(StateTable[59].Handler, &CState::spJobState<59>);
     EXPECT_EQ(StateTable[109].Handler, &CState::spJobState<109>);
     EXPECT_NE(StateTable[10].Handler, StateTable[11].Handler) << "each job row has its own handler";
