@@ -1,9 +1,10 @@
 #pragma once
 // The handlers of the job states (the state table's job rows) that have no
 // name of their own, and the group handlers that belong to the creature jobs
-// (the named job-state handlers are members of CState). Each job state's own
-// handler comes with its job's issue; until then a job row gives up (0),
-// which sends the creature back to the idle state on its next processed turn.
+// (the named job-state handlers are members of CState). The general body
+// gives up (0), which sends the creature back to the idle state on its next
+// processed turn; every job row of the state table names a specialised
+// handler, so no game path runs the general one.
 #include "game/creatures/State.h"
 
 template <int32_t Id>

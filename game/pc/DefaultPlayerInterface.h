@@ -440,6 +440,11 @@ public:
     static int32_t QuitLineText(int32_t textId, uint32_t playerFlags, int32_t gameMode);
     // The key list's rows into its own bitmap, then the bitmap.
     void DrawKeyList(CListBox& list);
+    // The rows' backgrounds of an options list (the key list, the saved
+    // games) as the list box lays the rows out, the row under the pointer
+    // in the selected sprite, at layer 7.
+    void DrawListRowBackgrounds(const CListBox& list, const QvRect& screen, int32_t rows, int32_t rowHeight,
+                                int32_t scroll);
     void RenderKeyListTexts(CListBox& list, TextBitmap& bitmap, const QvFont& font, int32_t rowHeight, int32_t scroll,
                             int32_t height);
     // The options bitmap's texts of a page: a page's first line starts the

@@ -36,8 +36,6 @@ constexpr int32_t kSavePageWindow = 24;
 constexpr int32_t kNameFieldKeyId = 3;
 constexpr int32_t kMultiplayerMode = 3;
 constexpr int32_t kListBitmap = 5;           // "OptionsLoadSaveBox"
-constexpr int32_t kListRowSprite = 260;
-constexpr int32_t kListSelectedSprite = 259;
 constexpr int32_t kExtensionLength = 4;      // ".SAV" of a listed name
 constexpr int32_t kNameCharacters = 11;      // what the name field holds
 constexpr int32_t kSavedSpeech = 60;
@@ -215,22 +213,7 @@ void CDefaultPlayerInterface::DrawSaveList(CListBox& list)
         const int32_t scroll = bar && bar->Enabled ? bar->GetValue() : 0;
         const int32_t height = screen.bottom - screen.top;
         const int32_t count = CountSaveListRows(&list, this);
-        const int32_t highlight = list.Hover ? list.Selected : -1;
-        for (int32_t row = 0, y = -scroll; row < count && rowHeight > 0; ++row, y += rowHeight) {
-            if (y + rowHeight <= 0)
-                continue;
-            if (y >= height)
-                break;
-            const int32_t sprite = row == highlight ? kListSelectedSprite : kListRowSprite;
-            if (const ResourceReference* background = GuiSprite(sprite)) {
-                QvPoint topLeft, bottomRight;
-                Gui.ScreenToVirtualPoint(topLeft, {screen.left, screen.top + y});
-                Gui.ScreenToVirtualPoint(bottomRight, {screen.right, screen.top + y + rowHeight});
-                static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-                DrawPanelSprite(*background, QvRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kWhite, 0,
-                                7);
-            }
-        }
+        DrawListRowBackgrounds(list, screen, count, rowHeight, scroll);
         // The names are written again only when the list's reading, its
         // scroll or its rows changed.
         const uint32_t contents = SharedSaveGameList().GetGeneration();

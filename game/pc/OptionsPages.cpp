@@ -812,6 +812,27 @@ int32_t CDefaultPlayerInterface::BindCapturedKey(uint32_t key, uint32_t modifier
     return 1;
 }
 
+void CDefaultPlayerInterface::DrawListRowBackgrounds(const CListBox& list, const QvRect& screen, int32_t rows,
+                                                     int32_t rowHeight, int32_t scroll)
+{
+    const int32_t height = screen.bottom - screen.top;
+    const int32_t highlight = list.Hover ? list.Selected : -1;
+    for (int32_t row = 0, y = -scroll; row < rows && rowHeight > 0; ++row, y += rowHeight) {
+        if (y + rowHeight <= 0)
+            continue;
+        if (y >= height)
+            break;
+        const int32_t sprite = row == highlight ? kListSelectedSprite : kListRowSprite;
+        if (const ResourceReference* background = GuiSprite(sprite)) {
+            QvPoint topLeft, bottomRight;
+            Gui.ScreenToVirtualPoint(topLeft, {screen.left, screen.top + y});
+            Gui.ScreenToVirtualPoint(bottomRight, {screen.right, screen.top + y + rowHeight});
+            static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+            DrawPanelSprite(*background, QvRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kWhite, 0, 7);
+        }
+    }
+}
+
 void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
 {
     CEngineInterface* engine = Engine();
@@ -835,22 +856,7 @@ void CDefaultPlayerInterface::DrawKeyList(CListBox& list)
         const int32_t rowHeight = list.GetEffectiveRowHeight();
         const int32_t scroll = list.ScrollBar() && list.ScrollBar()->Enabled ? list.ScrollBar()->GetValue() : 0;
         const int32_t height = screen.bottom - screen.top;
-        const int32_t highlight = list.Hover ? list.Selected : -1;
-        for (int32_t row = 0, y = -scroll; row < kKeyActionCount && rowHeight > 0; ++row, y += rowHeight) {
-            if (y + rowHeight <= 0)
-                continue;
-            if (y >= height)
-                break;
-            const int32_t sprite = row == highlight ? kListSelectedSprite : kListRowSprite;
-            if (const ResourceReference* background = GuiSprite(sprite)) {
-                QvPoint topLeft, bottomRight;
-                Gui.ScreenToVirtualPoint(topLeft, {screen.left, screen.top + y});
-                Gui.ScreenToVirtualPoint(bottomRight, {screen.right, screen.top + y + rowHeight});
-                static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-                DrawPanelSprite(*background, QvRect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, kWhite, 0,
-                                7);
-            }
-        }
+        DrawListRowBackgrounds(list, screen, kKeyActionCount, rowHeight, scroll);
         // The texts are written again only when what they show changed.
         const KeyBinding* bindings = GetSettings().Player.KeyTable;
         static_assert(sizeof KeyListBindings >= sizeof GetSettings().Player.KeyTable);

@@ -384,6 +384,29 @@ int32_t CDefaultPlayerInterface::IsRewardShowActive()
     return (FightAlertActive || AlarmAlertActive || CallToArmsAlertActive) ? 1 : 0;
 }
 
+// An alert tablet set flying from start (screen pixels) to its alert
+// button, shrinking from the alert scale to nothing, with no particles and
+// no turn; its first step at firstStep (ms of the timer, 0 at once).
+static void LaunchAlertTablet(CDefaultPlayerInterface::FlyingTablet& t, QvPoint start, QvPoint target, uint32_t now, uint32_t firstStep)
+{
+    t.X = float(start.x);
+    t.Y = float(start.y);
+    t.Z = 0.0f;
+    t.TargetX = float(target.x);
+    t.TargetY = float(target.y);
+    t.TargetZ = 0.0f;
+    t.Scale = kAlertScale;
+    t.TargetScale = 0.0f;
+    t.Angles[0] = t.Angles[1] = t.Angles[2] = 0;
+    t.Step = 0;
+    t.Particles.clear();
+    t.StartTime = now;
+    t.NextStepTime = firstStep;
+    t.HoldSeconds = 0;
+    t.EndTime = 0;
+    t.Finished = 0;
+}
+
 void CDefaultPlayerInterface::ShowFightAlert(int32_t, int32_t)
 {
     if (GlobalDetailLevel() < kAlertDetail || FightAlertActive)
@@ -396,23 +419,8 @@ void CDefaultPlayerInterface::ShowFightAlert(int32_t, int32_t)
     QvPoint target = start;
     GetAlertButtonCentre(target, kFightKey);
     const uint32_t now = GetTimerMilliseconds();
-    t.X = float(start.x);
-    t.Y = float(start.y);
-    t.Z = 0.0f;
-    t.TargetX = float(target.x);
-    t.TargetY = float(target.y);
-    t.TargetZ = 0.0f;
-    t.Scale = kAlertScale;
-    t.TargetScale = 0.0f;
+    LaunchAlertTablet(t, start, target, now, now + kAlertDelayMs);
     t.FramePosition = kFightFace;
-    t.Angles[0] = t.Angles[1] = t.Angles[2] = 0;
-    t.Step = 0;
-    t.Particles.clear();
-    t.StartTime = now;
-    t.NextStepTime = now + kAlertDelayMs;
-    t.HoldSeconds = 0;
-    t.EndTime = 0;
-    t.Finished = 0;
     FightAlertActive = 1;
 }
 
@@ -426,23 +434,8 @@ void CDefaultPlayerInterface::ShowAlarmAlert(int32_t, int32_t)
     QvPoint target = start;
     GetAlertButtonCentre(target, kAlarmKey);
     const uint32_t now = GetTimerMilliseconds();
-    t.X = float(start.x);
-    t.Y = float(start.y);
-    t.Z = 0.0f;
-    t.TargetX = float(target.x);
-    t.TargetY = float(target.y);
-    t.TargetZ = 0.0f;
-    t.Scale = kAlertScale;
-    t.TargetScale = 0.0f;
+    LaunchAlertTablet(t, start, target, now, now + kAlertDelayMs);
     t.Angles[0] = kAlarmStartAngle;
-    t.Angles[1] = t.Angles[2] = 0;
-    t.Step = 0;
-    t.Particles.clear();
-    t.StartTime = now;
-    t.NextStepTime = now + kAlertDelayMs;
-    t.HoldSeconds = 0;
-    t.EndTime = 0;
-    t.Finished = 0;
     AlarmAlertActive = 1;
 }
 
@@ -463,23 +456,8 @@ void CDefaultPlayerInterface::ShowCallToArmsAlert(int32_t worldX, int32_t worldY
     }
     QvPoint target = start;
     GetAlertButtonCentre(target, kCallToArmsKey);
-    t.X = float(start.x);
-    t.Y = float(start.y);
-    t.Z = 0.0f;
-    t.TargetX = float(target.x);
-    t.TargetY = float(target.y);
-    t.TargetZ = 0.0f;
-    t.Scale = kAlertScale;
-    t.TargetScale = 0.0f;
+    LaunchAlertTablet(t, start, target, GetTimerMilliseconds(), 0);
     t.FramePosition = kCallToArmsFace;
-    t.Angles[0] = t.Angles[1] = t.Angles[2] = 0;
-    t.Step = 0;
-    t.Particles.clear();
-    t.StartTime = GetTimerMilliseconds();
-    t.NextStepTime = 0;
-    t.HoldSeconds = 0;
-    t.EndTime = 0;
-    t.Finished = 0;
     CallToArmsAlertActive = 1;
 }
 

@@ -115,7 +115,7 @@ TEST(TextBitmapEngine, TheRenderedGlyphsShowWhereTheBitmapIsDrawn)
 
     QvFontFace* face = fonttest::LoadFace(fixtures::WriteF4pm(fonttest::LayoutFontDescription()));
     ASSERT_NE(face, nullptr);
-    const QvFont font = fonttest::MakeFont(face, 0xFFFFFF, false);
+    QvFont font = fonttest::MakeFont(face, 0xFFFFFF, false);
     // Two tiles across, so that each tile's own texture must be drawn.
     TextBitmap bitmap;
     ASSERT_EQ(CreateTextBitmap(&engine, 200, 32, "General Text", bitmap), 1);
@@ -158,6 +158,8 @@ TEST(TextBitmapEngine, TheRenderedGlyphsShowWhereTheBitmapIsDrawn)
     EXPECT_EQ(engine.Shown(gx, gy) & 0xFF, 0u);
     EXPECT_EQ(engine.Shown(kLeft - 1, kTop), 0u);
     engine.Detach();
+    font.SetFace(nullptr);
+    face->Release();
 }
 
 } // namespace
