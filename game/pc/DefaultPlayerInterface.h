@@ -771,6 +771,9 @@ public:
     // Presents reward n (0 to 4) of the running list: 0 when the list has
     // ended; ids without a row are passed over.
     int32_t PresentReward(int32_t n);
+    // Starts the previous level's (1) or the current level's (0) rewards
+    // from the first; 1 when one is shown, else the show ends at once.
+    int32_t StartRewardShow(int32_t previous);
     // One frame of a tablet: drawn, then stepped.
     void DrawTablet(FlyingTablet& tablet);
     void StepTablet(FlyingTablet& tablet);

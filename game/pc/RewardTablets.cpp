@@ -324,10 +324,10 @@ int32_t CDefaultPlayerInterface::PresentReward(int32_t n)
     return 0;
 }
 
-int32_t CDefaultPlayerInterface::ShowPreviousRewards()
+int32_t CDefaultPlayerInterface::StartRewardShow(int32_t previous)
 {
-    RewardPrevious = 1;
-    RewardCurrent = 0;
+    RewardPrevious = previous ? 1 : 0;
+    RewardCurrent = previous ? 0 : 1;
     RewardShowActive = 1;
     RewardIndex = 0;
     RewardsDone = 0;
@@ -341,22 +341,15 @@ int32_t CDefaultPlayerInterface::ShowPreviousRewards()
     return shown;
 }
 
+int32_t CDefaultPlayerInterface::ShowPreviousRewards()
+{
+    return StartRewardShow(1);
+}
+
 int32_t CDefaultPlayerInterface::ShowCurrentRewards()
 {
     GetSpeechSystem().Stop(kSpeechFade);
-    RewardPrevious = 0;
-    RewardCurrent = 1;
-    RewardShowActive = 1;
-    RewardIndex = 0;
-    RewardsDone = 0;
-    RewardShowEnded = 0;
-    const int32_t shown = PresentReward(0);
-    if (!shown) {
-        RewardsDone = 1;
-        RewardShowActive = 0;
-        RewardEndTime = GetTimerMilliseconds();
-    }
-    return shown;
+    return StartRewardShow(0);
 }
 
 bool CDefaultPlayerInterface::IsCameraFreeForRewards() const
