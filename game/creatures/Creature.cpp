@@ -44,16 +44,6 @@ int32_t CCreature::IsBelowMinimumHealth() const
     return Health < GetMinimumHealth() ? 1 : 0;
 }
 
-int32_t CCreature::IsBadlyHurt() const
-{
-    const int32_t maximum = GetMaxHealth();
-    if (maximum <= 0)
-        return 0;
-    const GlobalVariables* globals = GetGlobalVariables();
-    const int32_t injuryPercent = globals ? globals->GetU8(kVariableInjuryPercent) : 0;
-    return uint32_t(Health) * 100u / uint32_t(maximum) < uint32_t(injuryPercent) ? 1 : 0;
-}
-
 int32_t CCreature::GetWidth()
 {
     return TypeData ? TypeData->Width : 0;

@@ -251,9 +251,6 @@ public:
     // One sixth of the maximum health at the creature's level.
     int32_t GetMinimumHealth() const;
     int32_t IsBelowMinimumHealth() const;
-    // Health below the world's injury percentage of the maximum; false for
-    // a maximum of 0 or less.
-    int32_t IsBadlyHurt() const;
     bool IsDying() const { return CreatureDying != 0 || (Flags & kCreatureFlagDying) != 0; }
     // True while dying (the flag word's bit or the dying field) or dead.
     bool IsDyingOrDead() { return IsDying() || IsDead(); }

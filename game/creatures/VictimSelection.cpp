@@ -242,18 +242,6 @@ const CreatureSpellType* SlotSpell(const CCreature& c, int32_t slot)
     return id != 0 && world ? world->GetCreatureSpellType(id) : nullptr;
 }
 
-// Whether a spell can affect a creature, by the spell's condition kind:
-// 0 never; 1 no speed change running; 2 below half its health; 3 to 5
-// fighting without armour, invulnerability, invisibility running.
-bool SpellCanAffect(const CreatureSpellType& spell, const CCreature& c)
-{
-    // The creature spell conditions' table, as the cast itself tests them.
-    const int32_t kind = combatrules::SpellConditionKind(spell);
-    if (kind <= 0 || kind >= kSpellConditionCount || !SpellConditionTable[kind].Routine)
-        return false;
-    return (const_cast<CCreature&>(c).*SpellConditionTable[kind].Routine)() != 0;
-}
-
 // The turn a slot's spell is ready again: last cast + its recharge for
 // this caster. The soonest ready ranged spell is preferred.
 int64_t ReadyAt(const CCreature& c, int32_t slot, const CreatureSpellType& spell)
@@ -780,9 +768,10 @@ int32_t CCreature::SelectAVictim()
     // 8. A support spell: itself, or the nearest badly hurt fighting friend.
     if (t >= 0) {
         const CreatureSpellType* spell = SlotSpell(*this, t);
+        const int32_t spellId = spell ? TypeData->SpellSlots[t].SpellId : 0;
         CCreature* c = nullptr;
         if (supportOnSelf) {
-            if (State.GetGroup() == kStateGroupFighting && spell && SpellCanAffect(*spell, *this))
+            if (State.GetGroup() == kStateGroupFighting && spell && IsCreatureSpellUsable(this, spellId))
                 c = this;
         } else if (TurncoatTimer == 0 && spell) {
             int64_t best = kNoDistance;
@@ -791,7 +780,7 @@ int32_t CCreature::SelectAVictim()
                     CCreature& f = *static_cast<CCreature*>(thing);
                     const int64_t d = GetDistanceSquaredTo(f.Position);
                     if (d >= best || (f.Flags & kCreatureCombatPitFighter) || f.IsImprisoned() ||
-                        f.IsBeingTortured() || !SpellCanAffect(*spell, f) ||
+                        f.IsBeingTortured() || !IsCreatureSpellUsable(&f, spellId) ||
                         f.State.GetGroup() != kStateGroupFighting || f.Health >= (f.GetMaxHealth() >> 2) ||
                         !SightOrPath(*this, l, f.Position, d))
                         return;

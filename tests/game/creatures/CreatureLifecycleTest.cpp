@@ -169,9 +169,6 @@ TEST_F(Lifecycle, SmallAccessors)
     EXPECT_EQ(c->GetMinimumHealth(), 16);
     c->Health = 15;
     EXPECT_EQ(c->IsBelowMinimumHealth(), 1);
-    world->creatureTypes[kSoldier].MaxHealth = 0;
-    EXPECT_EQ(c->IsBadlyHurt(), 0) << "a maximum of 0 is never badly hurt";
-    world->creatureTypes[kSoldier].MaxHealth = 100;
     const struct {
         int32_t state;
         int32_t knocked, prison, tortured, arms;
