@@ -93,8 +93,8 @@ MUTANTS = [
     # of the outnumbered comparison (exactly three quarters, one short,
     # level scaling, the radius) puts one there.
     ("player-threat", "rule", "game/players/PlayerThreat.cpp",
-     "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level);",
-     "            sum += GetLevelScaled(creature.TypeData->ThreatValue, kLevelTableThreatValue, creature.Level) + 1;",
+     "            sum += creature.TypeData->GetThreatAtLevel(creature.Level);",
+     "            sum += creature.TypeData->GetThreatAtLevel(creature.Level) + 1;",
      "a player's threat sum"),
     # The wait for a creature's instance in the states 95, 211, 252, 260,
     # 264 and 268. Instance 21 counts as none, but nothing starts it (only
