@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
+#include "frontend/HighScores.h"
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/Sliders.h"

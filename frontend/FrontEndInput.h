@@ -21,9 +21,9 @@ inline constexpr uint32_t kDemoKey = 32;
 inline constexpr uint32_t kScreenModeKey = 28;
 // The recording the demo key plays back.
 inline constexpr const char* kDemoRecordingName = "DemoLoad";
-// The lobby's chat line, the high-score window and the candidate window.
+// The lobby's chat line and the candidate window (the high-score window's
+// id is in HighScores.h).
 inline constexpr int32_t kLobbyChatInput = 460;
-inline constexpr int32_t kHighScoreWindow = 18;
 inline constexpr int32_t kCandidateWindowId = 47;
 // Characters the input method may compose into an input, the typed text
 // included: the lobby's chat line, the high-score names, any other input.
