@@ -2,6 +2,7 @@
 
 #include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndNavigation.h"
+#include "frontend/MenuRenderers.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/gui/ListBox.h"
 #include "game/loop/NetworkSession.h"
@@ -155,6 +156,7 @@ int CFrontEndComponent::Enter()
             }
         }
     }
+    AttachListRenderers(*this);
     BuildLevelLists(*this);
 
     EntryStepDone = 0;
