@@ -294,6 +294,37 @@ TEST_F(FrontEndInputTest, APressGoesToTheWaitingControlsScreenThenToTheLobbyChat
     }
 }
 
+TEST_F(FrontEndInputTest, APressGoesToTheCampaignMapAndOnTheLobbyScreenToItsPlayerList)
+{
+    ShowMainMenu();
+    FrontEndInputHooks& hooks = GetFrontEndInputHooks();
+    hooks.CampaignMapClick = [](CFrontEndComponent&, int32_t x, int32_t y) {
+        g_inputHookLog.calls.push_back("map " + std::to_string(x) + " " + std::to_string(y));
+    };
+    hooks.LobbyPlayerListClick = [](CFrontEndComponent&, int32_t x, int32_t y) {
+        g_inputHookLog.calls.push_back("players " + std::to_string(x) + " " + std::to_string(y));
+    };
+    struct Case {
+        uint8_t screen;
+        uint32_t pressed;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {0, 8, {"map 630 470"}},
+        {16, 8, {"map 630 470", "players 630 470"}},
+        {16, 0, {}},
+    };
+    for (const Case& c : cases) {
+        g_inputHookLog.calls.clear();
+        frontEnd().FrontEndScreen = c.screen;
+        OnFrontEndMouse(kGuiLeftButton, c.pressed, 630, 470, 0);
+        EXPECT_EQ(g_inputHookLog.calls, c.calls) << int(c.screen) << " " << c.pressed;
+        EXPECT_EQ(frontEnd().Gui.LeftButton, c.pressed ? 1 : 0);
+        frontEnd().Gui.Update(&frontEnd());
+    }
+    frontEnd().FrontEndScreen = 0;
+}
+
 // ---- Text focus -----------------------------------------------------------------------------
 
 TEST_F(FrontEndInputTest, APressOutsideAFocusedInputEndsItsEntryAndRestoresOnlyWhenAskedTo)
