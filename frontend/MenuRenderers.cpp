@@ -12,6 +12,7 @@
 #include "game/gui/SaveGameList.h"
 #include "game/gui/Sliders.h"
 #include "game/gui/TextGadgets.h"
+#include "library/CodePage.h"
 #include "library/Display.h"
 #include "library/TextSystem.h"
 #include "library/gfx/AlphaBlit.h"
@@ -421,7 +422,7 @@ void DrawLoadScreenSavedGames(CButton* gadget, void* owner)
             // through wide text.
             size_t n = 0;
             for (; n < fields[column].size() && n + 1 < kSaveListTextCharacters; ++n)
-                wide[n] = char16_t(uint8_t(fields[column][n]));
+                wide[n] = CodePageToWide(uint8_t(fields[column][n]));
             wide[n] = 0;
             if (!TextToNarrow(wide, narrow, sizeof narrow))
                 continue;
