@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/GoldenPicture.h"
+#include "fixtures/BuildPaths.h"
 #include "fixtures/RecordingWriter.h"
 #include "fixtures/TempDir.h"
 #include "frontend/FrontEndInput.h"
@@ -19,6 +21,7 @@
 #include "game/gui/TextGadgets.h"
 #include "game/loop/PacketRecorder.h"
 #include "library/FilePath.h"
+#include "library/gfx/ScreenSurface.h"
 #include "library/TextSystem.h"
 #include "library/gfx/SystemServices.h"
 #include "tools/LanguageFolder.h"
@@ -391,6 +394,48 @@ TEST_F(FrontEndInputTest, EscapeEndsTheFocusSoALaterPressLeavesTheTextAlone)
     ClickAt(630, 470);
     EXPECT_EQ(std::u16string(input->Text), u"Keep");
     EXPECT_EQ(g_inputPresses, 0);
+}
+
+TEST_F(FrontEndInputTest, TextInputsDrawTheirLineCaretCompositionAndAlignmentExactly)
+{
+    ShowMainMenu();
+    CFrontEndComponent& fe = frontEnd();
+    // At 640 x 480: each input 150 x 20 pixels, from (100, 350) down.
+    CTextInput* edited = AddInput(1, 910, 400, 1400, 0);
+    CTextInput* centred = AddInput(1, 911, 400, 1480, 2);
+    CTextInput* shown = AddInput(1, 912, 400, 1560, 0);
+    CTextInput* bottom = AddInput(1, 913, 1200, 1400, 0);
+    ASSERT_TRUE(edited && centred && shown && bottom);
+    centred->SetText(u"Centred");
+    shown->SetText(u"A name far too long for its box");
+    bottom->SetText(u"Low");
+    bottom->Enabled = 3;
+    bottom->Height = 160;
+    edited->SetText(u"Play");
+    ClickOn(edited);
+    Type(u"er");
+    fe.ImeAttached = 1;
+    ime.typed = u"XYZ";
+    CDisplay& display = GetDisplay();
+    const QvStandardColour& black = display.Colour(kColourBlack);
+    FillScreenSurface(*display.GetDrawSurface(), nullptr, black.Value(), black.index, 0);
+    ASSERT_EQ(fe.DrawFrame(), 1);
+    ASSERT_EQ(display.LockScreen(), 1);
+    const QvSurface& surface = display.DrawSurfaceDesc();
+    goldentest::Picture picture;
+    const QvRect crop{90, 340, 500, 420};
+    picture.width = crop.right - crop.left;
+    picture.height = crop.bottom - crop.top;
+    for (int32_t y = crop.top; y < crop.bottom; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(surface.data + int64_t(y) * surface.pitch);
+        for (int32_t x = crop.left; x < crop.right; ++x)
+            picture.pixels.push_back(row[x] | 0xFF000000u);
+    }
+    display.UnlockScreen();
+    fixtures::TempDir failures;
+    goldentest::ExpectGoldenPicture(fixtures::SourcePath("tests/frontend/FrontEndInputGolden"), failures.Path(),
+                                    "text_inputs", picture);
+    fe.ImeAttached = 0;
 }
 
 // ---- Input method ------------------------------------------------------------------------------
