@@ -5,6 +5,7 @@
 #include "frontend/MenuRenderers.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/SaveGameList.h"
 #include "game/loop/NetworkSession.h"
 #include "game/world/World.h"
 #include "library/Display.h"
@@ -178,6 +179,7 @@ void CFrontEndComponent::Leave()
     FreeLevelLists(*this);
     FreeMovieThumbnails(*this);
     SavedGames.clear();
+    SharedSaveGameList().FreeData();
     Gui.DeleteGadgets();
     TextFocus = 0;
     FocusedInput = nullptr;

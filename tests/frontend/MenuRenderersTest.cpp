@@ -416,6 +416,9 @@ TEST_F(MenuRenderersTest, TheLoadScreenListsTheNewestSaveFirstAndDrawsItsRowsExa
     PressAndRelease();
     EXPECT_EQ(fe.SelectedSavedGame, 2);
     EXPECT_EQ(fe.SelectedRow, 2);
+    // Leave frees the packed list.
+    fe.Leave();
+    EXPECT_EQ(SharedSaveGameList().GetCount(), 0);
     std::snprintf(paths.SavePath, sizeof paths.SavePath, "%s", savedPath.c_str());
 }
 
