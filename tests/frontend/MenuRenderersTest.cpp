@@ -422,6 +422,49 @@ TEST_F(MenuRenderersTest, TheLoadScreenListsTheNewestSaveFirstAndDrawsItsRowsExa
     std::snprintf(paths.SavePath, sizeof paths.SavePath, "%s", savedPath.c_str());
 }
 
+TEST_F(MenuRenderersTest, AScrolledListSelectsTheRowUnderTheClickCountedFromItsFirstShownRow)
+{
+    fixtures::TempDir folder;
+    CPathsSettings& paths = GetSettings().Paths;
+    const std::string savedPath = paths.SavePath;
+    std::snprintf(paths.SavePath, sizeof paths.SavePath, "%s/", folder.Path().c_str());
+    // Twelve saves, Save00 the newest: ten rows of 30 pixels fit the box.
+    for (int32_t n = 0; n < 12; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Save%02d.sav", int(n));
+        ASSERT_TRUE(fixtures::WriteFileBytes(folder.File(name), "x", 1));
+        timeval times[2];
+        times[0].tv_sec = time_t(1736172000 - 60 * n);
+        times[0].tv_usec = 0;
+        times[1] = times[0];
+        ASSERT_EQ(utimes(folder.File(name).c_str(), times), 0);
+    }
+    ShowMainMenu();
+    CFrontEndComponent& fe = frontEnd();
+    FrontEndCommand(0, 20, &fe);
+    ASSERT_EQ(fe.SavedGames.size(), 12u);
+    ShowFrontEndWindow(fe, 0, 1);
+    ShowFrontEndWindow(fe, 1, 8);
+    CListBox* list = nullptr;
+    for (CButton* g = fe.Gui.FindWindow(8)->FirstGadget; g; g = g->Next)
+        if (g->KeyId == 72 && g->Type == kGadgetListBox)
+            list = static_cast<CListBox*>(g);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->ScrollBar(), nullptr);
+    ASSERT_EQ(list->ScrollBar()->Enabled, 1);
+    EXPECT_EQ(list->ScrollBar()->GetMaximum(), 2);
+    list->ScrollBar()->SetValue(2);
+    QvRect rect;
+    list->GetScreenRect(rect);
+    MoveTo(rect.left + 40, rect.top + 30 + 10);   // the second row shown
+    Frame();
+    EXPECT_EQ(list->HoveredRow, 3);
+    PressAndRelease();
+    EXPECT_EQ(fe.SelectedSavedGame, 3);
+    EXPECT_EQ(fe.SavedGames[size_t(fe.SelectedSavedGame)], u"Save03.sav");
+    std::snprintf(paths.SavePath, sizeof paths.SavePath, "%s", savedPath.c_str());
+}
+
 // ---- Candidates --------------------------------------------------------------------------------
 
 TEST_F(MenuRenderersTest, TheCandidateListDrawsTheSelectedCandidateInRedOnBlack)
