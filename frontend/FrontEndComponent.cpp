@@ -1,8 +1,11 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndNavigation.h"
+#include "frontend/MenuRenderers.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/SaveGameList.h"
 #include "game/loop/NetworkSession.h"
 #include "game/world/World.h"
 #include "library/Display.h"
@@ -22,8 +25,6 @@ using namespace frontend_screens;
 
 namespace {
 
-// The window message of a typed character.
-constexpr uint32_t kCharacterMessage = 258;
 constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
 // Campaign levels that Enter may open (level 25 never is).
 constexpr int32_t kLastOpenedLevel = 24;
@@ -37,30 +38,6 @@ constexpr RowHeight kRowHeights[] = {
     {72, 8, 30},   {150, 17, 19}, {12, 3, 36},  {469, 33, 19}, {477, 34, 19}, {696, 48, 19},
     {86, 9, 19},   {462, 32, 19}, {220, 11, 19}, {203, 10, 19}, {580, 39, 19},
 };
-
-// The key, mouse and character hooks; their other work (shortcuts, the
-// demo key, sounds) belongs to the front end's input screens.
-void OnFrontEndKey(uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    GetFrontEndComponent().LastInputTime = GetTimerMilliseconds();
-}
-
-void OnFrontEndMouseButton(uint32_t code, uint32_t down, int32_t x, int32_t y, uint32_t)
-{
-    CFrontEndComponent& frontEnd = GetFrontEndComponent();
-    frontEnd.LastInputTime = GetTimerMilliseconds();
-    frontEnd.Gui.MouseButtonEvent(x, y, int32_t(code), down ? 1 : 0);
-}
-
-void OnFrontEndMessage(uint32_t id, uint32_t value, uint32_t, uint32_t)
-{
-    if (id != kCharacterMessage)
-        return;
-    CFrontEndComponent& frontEnd = GetFrontEndComponent();
-    frontEnd.LastInputTime = GetTimerMilliseconds();
-    if (frontEnd.Gui.IsTextEntryActive())
-        frontEnd.Gui.KeyInput(char16_t(value), &frontEnd);
-}
 
 bool DisplayIsMinimised()
 {
@@ -88,14 +65,16 @@ int CFrontEndComponent::Init()
     FrameSkip = 0;
     Hooks = InputCallbacks{};
     Hooks.OnKeyEx = OnFrontEndKey;
-    Hooks.OnMouseButton = OnFrontEndMouseButton;
-    Hooks.OnMessage = OnFrontEndMessage;
+    Hooks.OnMouseButton = OnFrontEndMouse;
+    Hooks.OnMessage = OnFrontEndCharacter;
+    InstallFrontEndInputMethod(*this);
     CGameSettings& game = GetSettings().Game;
     if (game.GetNewCampaign() == 1) {
         ResetCampaignProgress();
         game.SetNewCampaign(0);
     }
     FrontEndEntryWindow() = 1;
+    LoadFrontEndBanks(*this);
     IntroShown = 0;
     LastInputTime = GetTimerMilliseconds();
     return 1;
@@ -161,6 +140,8 @@ int CFrontEndComponent::Enter()
     FillBlack(display.GetPrimarySurface(), &corner);
 
     SetTextStyles(*this);
+    TextFocus = 0;
+    FocusedInput = nullptr;
     FrontEndFlags = 0;
     MessageBoxLatch = 0;
     LoadArt(*this);
@@ -176,6 +157,7 @@ int CFrontEndComponent::Enter()
             }
         }
     }
+    AttachListRenderers(*this);
     BuildLevelLists(*this);
 
     EntryStepDone = 0;
@@ -193,10 +175,14 @@ int CFrontEndComponent::Enter()
 void CFrontEndComponent::Leave()
 {
     NetworkSessionActive = 0;
+    FlushFrontEndBanks(*this);
     FreeLevelLists(*this);
     FreeMovieThumbnails(*this);
     SavedGames.clear();
+    SharedSaveGameList().FreeData();
     Gui.DeleteGadgets();
+    TextFocus = 0;
+    FocusedInput = nullptr;
     // The lobby's callbacks run on the library's threads: none may be
     // running when what they fill goes.
     NetworkSession::ClearHandlers();
@@ -325,7 +311,10 @@ CWindow* CFrontEndComponent::FindVisibleWindow() const
 }
 
 void CFrontEndComponent::SetCursorMode(int32_t) {}
-void CFrontEndComponent::StartFrontEndLoops() {}
+void CFrontEndComponent::StartFrontEndLoops()
+{
+    ::StartFrontEndLoops(*this);
+}
 void CFrontEndComponent::RefreshCampaignLights() {}
 
 void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)

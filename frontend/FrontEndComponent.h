@@ -18,6 +18,7 @@
 
 class CWorld;
 class CEngineInterface;
+class CTextInput;
 
 // Hover slots of the menu windows and buttons per slot.
 inline constexpr int32_t kHoverSlots = 16;
@@ -72,8 +73,10 @@ public:
     void InputMethodStep();
     // The first visible window of the GUI list, none when all are hidden.
     CWindow* FindVisibleWindow() const;
-    // Cursor, loops and campaign lights of the 3-D front end: operations
-    // of the front end's art and campaign map, doing nothing visible yet.
+    // Cursor and campaign lights of the 3-D front end: operations of the
+    // front end's art and campaign map, doing nothing visible yet. The
+    // loops: the atmosphere and music loops, each started once, over the
+    // game component only.
     void SetCursorMode(int32_t mode);
     void StartFrontEndLoops();
     void RefreshCampaignLights();
@@ -141,8 +144,9 @@ public:
     // active).
     bool (*IsMinimised)() = nullptr;
     // The main window's input method: attach answers 0 once attached, -1
-    // when it cannot be. This platform has none (null: attach answers -1
-    // and detach has nothing to do); tests put a fake in.
+    // when it cannot be (null: attach answers -1 and detach has nothing to
+    // do). Init installs the front end's input method (FrontEndInput.h);
+    // tests put a fake in.
     int32_t (*AttachInputMethod)() = nullptr;
     void (*DetachInputMethod)() = nullptr;
     // The candidates the input method offers now (null: none).
@@ -150,6 +154,22 @@ public:
     // Tests: called at the end of every frame's update, over the game
     // component or by itself.
     void (*AfterFrameForTest)(CFrontEndComponent&) = nullptr;
+
+    // ---- Input, text focus, sounds and menu item renderers ----
+    // The text input that has the focus (TextFocus 1) and its screen
+    // rectangle (pixels).
+    int32_t TextFocus = 0;
+    CTextInput* FocusedInput = nullptr;
+    QvRect FocusRect;
+    // The nine front-end sound banks (FrontEndBank order) and the atmosphere
+    // and music loops (0 none).
+    uint32_t SoundBanks[9] = {};
+    uint32_t LoopHandles[2] = {};
+    // The slider sample while a slider is dragged (0 none).
+    uint32_t SliderSoundHandle = 0;
+    // Slider animation counters: per renderer family, per slot (a slider's
+    // second draw word), first arrow, second arrow, knob; frames left, -1 idle.
+    int8_t SliderCounters[7][16][3] = {};
 
 private:
     CEngineInterface* m_engine = nullptr;

@@ -1,32 +1,87 @@
 #include "frontend/FrontEndScreens.h"
 
 #include "frontend/Credits.h"
+#include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/HighScores.h"
+#include "frontend/MenuRenderers.h"
+#include "game/gui/SaveGameList.h"
+#include "game/gui/Sliders.h"
+#include "library/Settings.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/TextGadgets.h"
 
-int32_t FrontEndListCount(CListBox*, void*)
+namespace {
+
+// The load screen's list and the candidate window's.
+constexpr int32_t kSavedGameList = 72;
+constexpr int32_t kCandidateWindow = 47;
+// Where the saved games are, and their files.
+constexpr const char* kSavedGamePattern = "*.sav";
+
+bool IsSavedGameList(const CListBox* list)
 {
+    return list && list->KeyId == kSavedGameList;
+}
+
+bool IsCandidateList(const CListBox* list)
+{
+    return list && list->Window && list->Window->Id == kCandidateWindow;
+}
+
+} // namespace
+
+int32_t FrontEndListCount(CListBox* list, void* owner)
+{
+    if (IsSavedGameList(list))
+        return CountSavedGames();
+    if (IsCandidateList(list))
+        return CountCandidates(list, owner);
     return 0;
 }
 
-const char16_t* FrontEndListItemText(CListBox*, int32_t, void*)
+const char16_t* FrontEndListItemText(CListBox* list, int32_t row, void* owner)
 {
+    if (IsSavedGameList(list)) {
+        const SaveGameList& saved = SharedSaveGameList();
+        const char16_t* entry = row >= 0 && row < saved.GetCount() ? saved.GetEntryName(row) : nullptr;
+        return entry ? SaveGameList::GetNameField(entry) : nullptr;
+    }
+    if (IsCandidateList(list))
+        return GetCandidate(list, row, owner);
     return nullptr;
 }
 
 void FrontEndListSelect(int32_t row, int32_t, void* owner)
 {
-    if (owner)
-        static_cast<CFrontEndComponent*>(owner)->SelectedRow = row;
+    if (!owner)
+        return;
+    auto& frontEnd = *static_cast<CFrontEndComponent*>(owner);
+    // The list being released holds the pointer. The front end's bars count
+    // rows (FitListScrollBar), so the row under the click is counted again
+    // from the first row shown.
+    CButton* active = frontEnd.Gui.ActiveGadget;
+    CListBox* list = active && active->Type == kGadgetListBox ? static_cast<CListBox*>(active) : nullptr;
+    if (list && list->RowHeight > 0 && list->ScrollBar() && list->ScrollBar()->Enabled) {
+        QvRect screen;
+        list->GetScreenRect(screen);
+        QvPoint click;
+        frontEnd.Gui.VirtualToScreenPoint(click, frontEnd.Gui.ClickPoint);
+        const int32_t shown = (click.y - screen.top) / list->RowHeight;
+        const int32_t candidate = FirstVisibleRow(list) + shown;
+        if (click.y >= screen.top && candidate < list->GetCount()) {
+            row = candidate;
+            list->Selected = row;
+        }
+    }
+    frontEnd.SelectedRow = row;
+    if (IsSavedGameList(list))
+        frontEnd.SelectedSavedGame = row;
 }
 
 void FrontEndPlayMovieButton(int32_t, int32_t, void*) {}
 
 namespace frontend_screens {
-
-void DrawCandidateList(CFrontEndComponent&) {}
 
 void PlaceCandidateWindow(CFrontEndComponent& frontEnd)
 {
@@ -59,7 +114,29 @@ void PlaceCandidateWindow(CFrontEndComponent& frontEnd)
     window->Visible = 1;
 }
 
-void RefreshSavedGameList(CFrontEndComponent&) {}
+// Reads the saved-games folder again (dated, the newest first) and keeps the
+// files' names for the start command.
+void RefreshSavedGameList(CFrontEndComponent& frontEnd)
+{
+    SaveGameList& saved = SharedSaveGameList();
+    saved.Load(GetSettings().Paths.SavePath, kSavedGamePattern, 1);
+    frontEnd.SavedGames.clear();
+    for (int32_t n = 0; n < saved.GetCount(); ++n) {
+        const char16_t* entry = saved.GetEntryName(n);
+        frontEnd.SavedGames.emplace_back(entry ? SaveGameList::GetNameField(entry) : u"");
+    }
+    frontEnd.SelectedSavedGame = 0;
+    CWindow* window = frontEnd.Gui.FindWindow(8);
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next) {
+        if (gadget->KeyId == kSavedGameList && gadget->Type == kGadgetListBox) {
+            auto* list = static_cast<CListBox*>(gadget);
+            if (CVerticalSlider* bar = list->ScrollBar())
+                bar->SetValue(0);
+            FitListScrollBar(list, list->RowHeight);
+            break;
+        }
+    }
+}
 void RestartCredits(CFrontEndComponent&)
 {
     ::RestartCredits();

@@ -12,10 +12,13 @@ class CFrontEndComponent;
 class CListBox;
 class CWindow;
 
-// List boxes of the table: no rows yet.
+// List boxes of the table: the load screen's saved games (72) and the
+// input method's candidates (window 47); no rows yet for the others.
 int32_t FrontEndListCount(CListBox* list, void* owner);
 const char16_t* FrontEndListItemText(CListBox* list, int32_t row, void* owner);
-// A list's release: its row becomes the front end's selected row.
+// A list's release: its row (counted from the first row its bar shows)
+// becomes the front end's selected row, and the selected saved game on the
+// load screen.
 void FrontEndListSelect(int32_t row, int32_t zero, void* owner);
 // The movie list's buttons (Value1 0-4).
 void FrontEndPlayMovieButton(int32_t index, int32_t zero, void* owner);
@@ -39,8 +42,8 @@ void SetResultScrollRange(CFrontEndComponent& frontEnd);
 // active text input (above it from virtual y 800) while the input method
 // offers candidates, hidden when it offers none or no entry runs.
 void PlaceCandidateWindow(CFrontEndComponent& frontEnd);
-// Draws the candidate rows over window 47 (a renderer of the front end's
-// menu items, not built yet: draws nothing).
+// Draws the candidate rows over window 47 on black, the selected one red
+// (MenuRenderers.cpp).
 void DrawCandidateList(CFrontEndComponent& frontEnd);
 // Lists and levels.
 void BuildLevelLists(CFrontEndComponent& frontEnd);

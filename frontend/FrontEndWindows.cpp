@@ -5,7 +5,9 @@
 #include "frontend/Credits.h"
 #include "frontend/FrontEndNavigation.h"
 
+#include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/MenuRenderers.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -126,12 +128,18 @@ GadgetDescription List(int32_t key, int16_t x, int16_t y, uint16_t width, uint16
     record.CountCallback = FrontEndListCount;
     record.ItemTextCallback = FrontEndListItemText;
     record.OnLeftPress = FrontEndListSelect;
+    record.OnFrame = TrackListHover;
+    record.ScrollBarOnDraw = SliderRendererFor(key);
+    if (key == 72)
+        record.OnDraw = DrawLoadScreenSavedGames;
     return record;
 }
 
 GadgetDescription Slider(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height)
 {
     GadgetDescription record = Box(kGadgetVerticalSlider, key, x, y, width, height);
+    record.OnDraw = SliderRendererFor(key);
+    record.OnFrame = PlayVerticalSliderSound;
     return record;
 }
 
