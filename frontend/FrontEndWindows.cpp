@@ -6,6 +6,8 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
+#include "frontend/OptionScreens.h"
+#include "frontend/SetupGadgets.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -279,14 +281,65 @@ const GadgetDescription g_window11[] = {
     End(),
 };
 
+// The option screens: graphics, sound, controls.
 const GadgetDescription g_window15[] = {
-    Title(96), Command(129, 30, 0, 4, 1), Command(130, 31, 1, 4, 1), End(),
+    Title(96),
+    setup_gadgets::CheckBox(116, 300, 400),
+    setup_gadgets::CheckBox(118, 300, 540),
+    setup_gadgets::Caption(119, 420, 680, 600, 96),
+    setup_gadgets::CheckBox(120, 300, 680),
+    setup_gadgets::Caption(121, 420, 680, 600, 96),
+    setup_gadgets::TwoWay(122, 1400, 400, OptionsDeviceButton, OptionsDeviceButtonDown),
+    setup_gadgets::TwoWay(124, 1400, 560, OptionsModeButton, OptionsModeButtonDown),
+    setup_gadgets::Caption(125, 300, 860, 600, 96),
+    setup_gadgets::RangeSlider(126, 1000, 860, kGammaSliderMin, kGammaSliderMax, OptionsGammaFrame),
+    setup_gadgets::RangeSlider(128, 1000, 1020, 0, 3),
+    setup_gadgets::TwoWay(680, 1400, 1180, OptionsTextureButton, OptionsTextureButtonDown),
+    Command(129, 30, 0, 4, 1),
+    Command(130, 31, 1, 4, 1),
+    End(),
 };
 const GadgetDescription g_window16[] = {
-    Title(95), Command(146, 27, 0, 4, 1), Command(147, 28, 1, 4, 1), End(),
+    Title(95),
+    setup_gadgets::RangeSlider(139, 1000, 400, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(141, 1000, 540, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(143, 1000, 680, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(144, 1000, 820, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::CheckBox(137, 300, 980, OptionsSoundCheckBox),
+    setup_gadgets::Caption(675, 420, 1120, 600, 96),
+    setup_gadgets::CheckBox(674, 300, 1120, OptionsSoundCheckBox),
+    setup_gadgets::TwoWay(133, 1400, 980, OptionsSoundButton, OptionsSoundButtonDown),
+    setup_gadgets::TwoWay(135, 1400, 1120, OptionsSoundButton, OptionsSoundButtonDown),
+    setup_gadgets::TwoWay(676, 300, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    setup_gadgets::TwoWay(677, 980, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    setup_gadgets::TwoWay(678, 1660, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    Command(146, 27, 0, 4, 1),
+    Command(147, 28, 1, 4, 1),
+    End(),
 };
+GadgetDescription KeyList()
+{
+    GadgetDescription record = List(150, 300, 360, 1960, 480);
+    record.CountCallback = OptionsKeyListCount;
+    record.ItemTextCallback = OptionsKeyListText;
+    record.OnLeftPress = OptionsKeyRowPress;
+    record.OnRightPress = OptionsKeyRowPress;
+    record.OnDraw = DrawKeyList;
+    return record;
+}
 const GadgetDescription g_window17[] = {
-    Title(98), Command(159, 57, 0, 4, 1), Command(160, 56, 1, 4, 1), End(),
+    Title(98),
+    KeyList(),
+    setup_gadgets::CheckBox(152, 300, 900),
+    setup_gadgets::ValueBox(153, 2000, 1040, 300, 80),
+    setup_gadgets::RangeSlider(154, 1000, 1040, 1, 16, OptionsPercentFrame),
+    setup_gadgets::ValueBox(155, 2000, 1180, 300, 80),
+    setup_gadgets::RangeSlider(156, 1000, 1180, 5, 20, OptionsMouseSensitivityFrame),
+    setup_gadgets::ValueBox(157, 2000, 1320, 300, 80),
+    setup_gadgets::RangeSlider(158, 1000, 1320, 5, 20, OptionsPercentFrame),
+    Command(159, 57, 0, 4, 1),
+    Command(160, 56, 1, 4, 1),
+    End(),
 };
 const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), End()};
 const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
