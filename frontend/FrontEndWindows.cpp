@@ -6,6 +6,7 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
+#include "frontend/ConnectionScreens.h"
 #include "frontend/OptionScreens.h"
 #include "frontend/SetupGadgets.h"
 #include "game/gui/GuiTableLint.h"
@@ -178,9 +179,46 @@ const GadgetDescription g_window2[] = {
     End(),
 };
 
+GadgetDescription ServiceList()
+{
+    GadgetDescription record = List(12, 400, 400, 1760, 1080);
+    record.CountCallback = ServiceListCount;
+    record.ItemTextCallback = ServiceListRow;
+    return record;
+}
+// A session list of the connection screens, drawn by its own renderer.
+GadgetDescription SessionList(int32_t key, int16_t height)
+{
+    GadgetDescription record = List(key, 300, 400, 1960, uint16_t(height));
+    record.CountCallback = SessionListCount;
+    record.ItemTextCallback = SessionListRow;
+    record.OnLeftPress = SessionListPress;
+    record.OnDraw = DrawSessionList;
+    return record;
+}
+GadgetDescription StatusLine(int32_t key, int16_t y)
+{
+    GadgetDescription record = setup_gadgets::Caption(key, 300, y, 1960, 80);
+    record.OnDraw = DrawConnectionStatus;
+    record.Arg3 = 2;
+    return record;
+}
+GadgetDescription SearchButton(int32_t key)
+{
+    GadgetDescription record = Box(kGadgetClickButton, key, 1500, 1660, 700, 120);
+    record.OnLeftPress = ConnectionSearchButton;
+    record.Arg3 = 1;
+    return record;
+}
+GadgetDescription NameField(int32_t key, int16_t x, int16_t y, bool game)
+{
+    return setup_gadgets::Input(key, x, y, 700, kNameFieldLimit,
+                                game ? ConnectionGameNameEntered : ConnectionPlayerNameEntered);
+}
+
 const GadgetDescription g_window3[] = {
     Title(13),
-    List(12, 400, 400, 1760, 1080),
+    ServiceList(),
     Command(18, 22, 1, 0, 1),
     Command(11, 13, 0),
     End(),
@@ -264,7 +302,10 @@ const GadgetDescription g_window9[] = {
 
 const GadgetDescription g_window10[] = {
     Title(162),
-    List(203, 300, 400, 1960, 1000),
+    SessionList(203, 880),
+    NameField(204, 300, 1300, false),
+    NameField(230, 1300, 1300, true),
+    StatusLine(210, 1400),
     Command(207, 33, 2, 0, 0, 200, 1480, 159),
     Command(208, 32, 2, 0, 0, 1500, 1480, 158),
     Command(209, 23, 1, 3, 1),
@@ -273,7 +314,13 @@ const GadgetDescription g_window10[] = {
 
 const GadgetDescription g_window11[] = {
     Title(168),
-    List(220, 300, 400, 1960, 1000),
+    SessionList(220, 760),
+    NameField(221, 300, 1180, false),
+    NameField(227, 1020, 1180, true),
+    setup_gadgets::Input(530, 1740, 1180, 400, kPortFieldLimit),
+    StatusLine(532, 1300),
+    SearchButton(223),
+    setup_gadgets::Caption(670, 1500, 1660, 700, 120, 2056),
     Command(224, 84, 2, 0, 0, 200, 1480),
     Command(225, 83, 2, 0, 0, 1500, 1480),
     Command(213, 86, 2, 30, 1, 200, 1660, 1403),
@@ -363,7 +410,11 @@ const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 
 const GadgetDescription g_window38[] = {Title(1675), Command(538, 93, 0), End()};
 const GadgetDescription g_window39[] = {
     Title(2729),
-    List(580, 300, 400, 1960, 1000),
+    SessionList(580, 760),
+    NameField(584, 300, 1180, false),
+    StatusLine(579, 1300),
+    SearchButton(578),
+    setup_gadgets::Caption(670, 1500, 1660, 700, 120, 2056),
     Command(577, 97, 2, 0, 0, 200, 1480),
     Command(576, 23, 1, 3, 1),
     End(),
@@ -400,6 +451,15 @@ WindowDescription LobbyFrameWindow(int32_t id, uint16_t background, const Gadget
     return window;
 }
 
+// The connection screens: their search and status update, then the
+// lobby's.
+WindowDescription ConnectionWindow(int32_t id, uint16_t background, const GadgetDescription* gadgets)
+{
+    WindowDescription window = LobbyFrameWindow(id, background, gadgets);
+    window.OnCount = FrontEndConnectionFrame;
+    return window;
+}
+
 WindowDescription CandidateWindow()
 {
     WindowDescription window = Window(47, 0, g_window47);
@@ -428,8 +488,8 @@ const WindowDescription g_windows[] = {
     Window(7, 2, g_window7),
     Window(8, 2, g_window8),
     Window(9, 2, g_window9),
-    LobbyFrameWindow(10, 2, g_window10),
-    LobbyFrameWindow(11, 2, g_window11),
+    ConnectionWindow(10, 2, g_window10),
+    ConnectionWindow(11, 2, g_window11),
     Window(15, 2, g_window15),
     Window(16, 2, g_window16),
     Window(17, 2, g_window17),
@@ -442,7 +502,7 @@ const WindowDescription g_windows[] = {
     Window(35, 2, g_window35),
     Window(37, 3, g_window37),
     Window(38, 4, g_window38),
-    LobbyFrameWindow(39, 0, g_window39),
+    ConnectionWindow(39, 0, g_window39),
     Window(40, 2, g_window40),
     Window(42, 2, g_window42),
     Window(27, 2, g_window27),
