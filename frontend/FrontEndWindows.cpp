@@ -391,7 +391,29 @@ const GadgetDescription g_window17[] = {
 const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), End()};
 const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
 const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), End()};
-const GadgetDescription g_window30[] = {Title(1403), Command(434, 70, 0, 11, 1), End()};
+// The address book: captions, then name, address and port of each of the
+// eight records in list order (the third record's name and address take at
+// most 19 characters).
+GadgetDescription BookInput(int32_t index)
+{
+    const int32_t record = index / 3, field = index % 3;
+    const int16_t x = field == 0 ? 200 : field == 1 ? 1040 : 1980;
+    const uint16_t width = field == 2 ? 380 : 800;
+    const int32_t limit = field == 2 ? 10 : record == 2 ? 20 : 35;
+    return setup_gadgets::Input(1000 + index, x, int16_t(460 + 150 * record), width, limit);
+}
+const GadgetDescription g_window30[] = {
+    Title(1403),
+    setup_gadgets::Caption(429, 200, 340, 800, 100, 83),
+    setup_gadgets::Caption(430, 1040, 340, 800, 100, 1559),
+    setup_gadgets::Caption(431, 1980, 340, 380, 100, 236),
+    BookInput(0), BookInput(1), BookInput(2), BookInput(3), BookInput(4), BookInput(5),
+    BookInput(6), BookInput(7), BookInput(8), BookInput(9), BookInput(10), BookInput(11),
+    BookInput(12), BookInput(13), BookInput(14), BookInput(15), BookInput(16), BookInput(17),
+    BookInput(18), BookInput(19), BookInput(20), BookInput(21), BookInput(22), BookInput(23),
+    Command(434, 70, 0, 11, 1),
+    End(),
+};
 const GadgetDescription g_window32[] = {
     List(462, 300, 300, 1960, 800),
     Command(454, 77, 2, 33, 0, 200, 1300),
