@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/AddressBook.h"
+#include "frontend/Availability.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndNetwork.h"
@@ -723,6 +724,7 @@ void FreeSessionTexts(CFrontEndComponent&)
 
 int32_t OpenNetworkService(CFrontEndComponent& frontEnd)
 {
+    LoadDefinitionLists(frontEnd);
     return ConnectToService(frontEnd);
 }
 

@@ -6,6 +6,7 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
+#include "frontend/Availability.h"
 #include "frontend/ConnectionScreens.h"
 #include "frontend/OptionScreens.h"
 #include "frontend/SetupGadgets.h"
@@ -427,7 +428,88 @@ const GadgetDescription g_window33[] = {
 const GadgetDescription g_window34[] = {
     Title(2800), List(477, 300, 400, 1960, 1100), Command(529, 78, 0, 0, 1), Command(467, 79, 1, 0, 1), End(),
 };
-const GadgetDescription g_window35[] = {Title(2803), Command(623, 80, 0), Command(622, 81, 1), End()};
+// The game-settings screen: the availability tabs and eight rows, then
+// the game options.
+GadgetDescription AvailabilityTab(int32_t key, int32_t list, int16_t x)
+{
+    GadgetDescription record = setup_gadgets::TwoWay(key, x, 300, AvailabilityTabPress, nullptr, 0, 400);
+    record.Value1 = list;
+    return record;
+}
+GadgetDescription AvailabilityName(int32_t row)
+{
+    GadgetDescription record = setup_gadgets::Caption(628 + row, 200, int16_t(560 + 110 * row), 700, 100);
+    record.Arg2 = row;
+    record.OnDraw = DrawAvailabilityName;
+    return record;
+}
+GadgetDescription AvailabilitySlider(int32_t row)
+{
+    return setup_gadgets::RangeSlider(638 + row, 920, int16_t(570 + 110 * row), 0, 32, AvailabilitySliderFrame);
+}
+GadgetDescription OptionText(int32_t key, int16_t x, int16_t y, int32_t font)
+{
+    GadgetDescription record = setup_gadgets::Caption(key, x, y, 200, 100);
+    record.OnDraw = DrawGameOptionText;
+    record.Arg3 = font;
+    return record;
+}
+GadgetDescription AvailabilityState(int32_t row)
+{
+    GadgetDescription record = setup_gadgets::TwoWay(654 + row, 920, int16_t(560 + 110 * row), AvailabilityRowLeft,
+                                                     AvailabilityRowRight, 22, 500);
+    record.Value1 = row;
+    return record;
+}
+GadgetDescription AvailabilityScroll()
+{
+    GadgetDescription record = Slider(662, 1460, 560, 64, 880);
+    record.OnFrame = AvailabilityScrollFrame;
+    return record;
+}
+GadgetDescription OptionSlider(int32_t key, int16_t y, int32_t minimum, int32_t maximum)
+{
+    return setup_gadgets::RangeSlider(key, 1640, y, minimum, maximum, GameOptionSliderFrame);
+}
+const GadgetDescription g_window35[] = {
+    Title(2803),
+    AvailabilityTab(593, 0, 200),
+    AvailabilityTab(594, 2, 620),
+    AvailabilityTab(595, 3, 1040),
+    AvailabilityTab(596, 1, 1460),
+    AvailabilityTab(597, 4, 1880),
+    setup_gadgets::Caption(599, 920, 440, 500, 100),
+    OptionText(600, 1200, 440, 2),
+    setup_gadgets::Caption(601, 920, 440, 500, 100),
+    AvailabilityName(0), AvailabilityName(1), AvailabilityName(2), AvailabilityName(3),
+    AvailabilityName(4), AvailabilityName(5), AvailabilityName(6), AvailabilityName(7),
+    AvailabilitySlider(0), AvailabilitySlider(1), AvailabilitySlider(2), AvailabilitySlider(3),
+    AvailabilitySlider(4), AvailabilitySlider(5), AvailabilitySlider(6), AvailabilitySlider(7),
+    OptionText(646, 1240, 560, 2), OptionText(647, 1240, 670, 2), OptionText(648, 1240, 780, 2),
+    OptionText(649, 1240, 890, 2), OptionText(650, 1240, 1000, 2), OptionText(651, 1240, 1110, 2),
+    OptionText(652, 1240, 1220, 2), OptionText(653, 1240, 1330, 2),
+    AvailabilityState(0), AvailabilityState(1), AvailabilityState(2), AvailabilityState(3),
+    AvailabilityState(4), AvailabilityState(5), AvailabilityState(6), AvailabilityState(7),
+    AvailabilityScroll(),
+    setup_gadgets::Caption(663, 1560, 440, 64, 64),
+    setup_gadgets::Caption(664, 1560, 520, 64, 64),
+    setup_gadgets::Caption(665, 1560, 600, 64, 64),
+    OptionSlider(606, 560, 1, 16),
+    OptionText(620, 2300, 560, 3),
+    OptionSlider(607, 700, 0, 32),
+    OptionText(624, 2300, 700, 3),
+    OptionSlider(608, 840, 0, 2),
+    OptionText(625, 2300, 840, 3),
+    OptionSlider(609, 980, 0, 2),
+    OptionText(626, 2300, 980, 3),
+    setup_gadgets::CheckBox(602, 1640, 1120, GameOptionCheckBox),
+    setup_gadgets::CheckBox(603, 1640, 1260, GameOptionCheckBox),
+    setup_gadgets::Input(616, 1640, 1400, 400, 5, GameOptionDurationEntered),
+    setup_gadgets::TwoWay(637, 1640, 1540, GameOptionLoseHeart, GameOptionLoseHeart, 1537, 700),
+    Command(623, 80, 0),
+    Command(622, 81, 1),
+    End(),
+};
 const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
 const GadgetDescription g_window38[] = {Title(1675), Command(538, 93, 0), End()};
 const GadgetDescription g_window39[] = {
