@@ -3,6 +3,7 @@
 // (options, connection, address book, game options): check boxes, sliders
 // with their range, two-way buttons, text boxes and inputs. Positions and
 // sizes in the 2560 x 1920 virtual space.
+#include "frontend/SetupText.h"
 #include "game/gui/GuiDescriptions.h"
 
 namespace setup_gadgets {
@@ -51,6 +52,7 @@ inline GadgetDescription TwoWay(int32_t key, int16_t x, int16_t y, GadgetPressCa
     record.OnRightPress = right;
     record.Value2 = key;
     record.Arg2 = label;
+    record.OnDraw = DrawSetupButton;
     return record;
 }
 

@@ -14,3 +14,9 @@ inline constexpr int32_t kSetupAlignCentre = 2;
 // Nothing when the font slot holds no font. colour: 0 keeps the font's.
 void DrawSetupText(const QvRect& rect, const char* text, int fontSlot, int32_t alignment, uint32_t colour = 0);
 void DrawSetupHighlight(const QvRect& rect);
+
+class CButton;
+// The set-up screens' two-way buttons until the front end's own button
+// art draws them: a frame (red while the pointer is over it) and the label
+// of text id Arg2, centred in font 2.
+void DrawSetupButton(CButton* gadget, void* owner);
