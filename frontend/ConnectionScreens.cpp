@@ -455,6 +455,7 @@ int32_t ConnectToService(CFrontEndComponent& frontEnd)
             return 0;
         SwitchFrontEndWindow(frontEnd, kServerWindow, kServiceWindow);
         SetDefaultNames(frontEnd, kServerWindow);
+        frontEnd.SelectedRow = -1;
         return 1;
     }
     NetworkServiceRef service;
@@ -469,6 +470,8 @@ int32_t ConnectToService(CFrontEndComponent& frontEnd)
     }
     SwitchFrontEndWindow(frontEnd, kind == kAddressKindNone ? kPlainWindow : kAddressWindow, kServiceWindow);
     SetDefaultNames(frontEnd, kind == kAddressKindNone ? kPlainWindow : kAddressWindow);
+    // The service's row is no session's.
+    frontEnd.SelectedRow = -1;
     return 1;
 }
 

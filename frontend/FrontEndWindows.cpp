@@ -204,11 +204,14 @@ GadgetDescription StatusLine(int32_t key, int16_t y)
     record.Arg3 = 2;
     return record;
 }
+// The search buttons open as the front end's entry leaves them: state 1,
+// the search stopped, label 2.
 GadgetDescription SearchButton(int32_t key)
 {
     GadgetDescription record = Box(kGadgetClickButton, key, 1500, 1660, 700, 120);
     record.OnLeftPress = ConnectionSearchButton;
-    record.Arg3 = 1;
+    record.Value1 = 1;
+    record.Arg3 = 2;
     return record;
 }
 GadgetDescription NameField(int32_t key, int16_t x, int16_t y, bool game)

@@ -32,7 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        NetworkSession::Instance().Library.store(nullptr);
+        if (m_storedLibrary)
+            NetworkSession::Instance().Library.store(nullptr);
+        NetworkSession::Close();
         m_frontEnd.Gui.DeleteGadgets();
         CPlayerSettings& player = GetSettings().Player;
         player.SetMultiplayerName(m_name.c_str());
@@ -50,6 +52,15 @@ protected:
         return nullptr;
     }
 
+    // A test machine's library as the session layer's (not the layer's own:
+    // it is only let go, never closed, at the end).
+    void UseLibrary(nettest::Machine& machine)
+    {
+        m_storedLibrary = true;
+        NetworkSession::Instance().Library.store(&machine.Play());
+    }
+
+    bool m_storedLibrary = false;
     CFrontEndComponent m_frontEnd;
     std::u16string m_name, m_game;
     uint16_t m_port = 0;
@@ -59,7 +70,7 @@ protected:
 TEST_F(ConnectionLoopbackTest, HostIsFoundAndJoined)
 {
     nettest::Machine host;
-    NetworkSession::Instance().Library.store(&host.Play());
+    UseLibrary(host);
     ASSERT_NE(Field(10, 204), nullptr);
     Field(10, 204)->SetText(u"old tOWER guard");
     Field(10, 230)->SetText(u"dEN");
@@ -82,7 +93,7 @@ TEST_F(ConnectionLoopbackTest, HostIsFoundAndJoined)
     ASSERT_EQ(GetConnectionScreenState().Rows.size(), 1u);
     EXPECT_EQ(GetConnectionScreenState().Rows[0].substr(0, 4), u"Den#");
 
-    NetworkSession::Instance().Library.store(&joiner.Play());
+    UseLibrary(joiner);
     Field(10, 204)->SetText(u"second");
     m_frontEnd.SelectedRow = 0;
     ASSERT_EQ(frontend_screens::JoinSession(m_frontEnd, 10), 1);
@@ -90,7 +101,7 @@ TEST_F(ConnectionLoopbackTest, HostIsFoundAndJoined)
     EXPECT_EQ(std::u16string(GetSettings().Player.GetMultiplayerName()), u"Second");
     EXPECT_TRUE(nettest::WaitFor([&] {
         FrontEndPlayerEntry entries[8];
-        NetworkSession::Instance().Library.store(&host.Play());
+        UseLibrary(host);
         int32_t present = 0;
         if (FrontEndGetPlayerInfo(entries))
             for (const FrontEndPlayerEntry& entry : entries)
@@ -102,7 +113,7 @@ TEST_F(ConnectionLoopbackTest, HostIsFoundAndJoined)
 TEST_F(ConnectionLoopbackTest, AddressScreenHostsOnlyWithAPortFrom1To65535)
 {
     nettest::Machine host;
-    NetworkSession::Instance().Library.store(&host.Play());
+    UseLibrary(host);
     ASSERT_NE(Field(11, 530), nullptr);
     Field(11, 221)->SetText(u"keeper");
     Field(11, 227)->SetText(u"pit");
@@ -115,6 +126,46 @@ TEST_F(ConnectionLoopbackTest, AddressScreenHostsOnlyWithAPortFrom1To65535)
     Field(11, 530)->SetText(u"7575");
     EXPECT_EQ(frontend_screens::HostSession(m_frontEnd, 11), 1);
     EXPECT_EQ(m_frontEnd.FrontEndScreen, 16);
+}
+
+TEST_F(ConnectionLoopbackTest, ChoosingTheInternetServiceOpensTheAddressScreen)
+{
+    ASSERT_EQ(NetworkSession::Open(), 1);
+    GetSettings().Player.SetMultiplayerName(u"Keeper");
+    GetSettings().Player.SetMultiplayerGameName(u"Pit");
+    FrontEndCommand(0, 8, &m_frontEnd);
+    const ConnectionScreenState& state = GetConnectionScreenState();
+    ASSERT_GE(state.Services.size(), 2u) << "the services, then the direct server row";
+    int32_t row = -1;
+    const int32_t preferred = NetworkSession::Instance().PreferredService;
+    ASSERT_NE(preferred, 255);
+    row = preferred;
+    m_frontEnd.SelectedRow = row;
+    ShowFrontEndWindow(m_frontEnd, 1, 3);
+    FrontEndCommand(0, 13, &m_frontEnd);
+    EXPECT_EQ(state.AddressKinds[0], kAddressKindText);
+    EXPECT_EQ(state.AddressKinds[1], kAddressKindPort);
+    EXPECT_EQ(state.AddressKinds[2], kAddressKindEnd);
+    ASSERT_NE(m_frontEnd.Gui.FindWindow(11), nullptr);
+    EXPECT_EQ(m_frontEnd.Gui.FindWindow(11)->Visible, 1);
+    EXPECT_EQ(m_frontEnd.Gui.FindWindow(3)->Visible, 0);
+    EXPECT_EQ(m_frontEnd.SelectedRow, -1);
+    EXPECT_EQ(std::u16string(Field(11, 221)->GetText()), u"Keeper");
+    EXPECT_EQ(std::u16string(Field(11, 227)->GetText()), u"Pit");
+    EXPECT_EQ(std::u16string(Field(11, 530)->GetText()), u"7575");
+
+    // The search button opens stopped: its first press asks for a search.
+    CWindow* window = m_frontEnd.Gui.FindWindow(11);
+    CButton* search = nullptr;
+    for (CButton* g = window->FirstGadget; g; g = g->Next)
+        if (g->KeyId == 223)
+            search = g;
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->Param1, 1);
+    ConnectionSearchButton(search->Param1, search->Param2, &m_frontEnd);
+    EXPECT_EQ(state.StartPending, 1);
+    EXPECT_EQ(search->Arg3, 1);
+    NetworkSession::Close();
 }
 
 } // namespace

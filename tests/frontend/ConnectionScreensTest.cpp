@@ -1,8 +1,7 @@
 // The connection screens: session rows (version column, joinable rule),
 // held sessions replaced by instance, title-cased names, the search
-// buttons' requests, the address-book search's and the server search's
-// statuses on a manual clock, and the port rule of a host on the TCP/IP
-// screen.
+// buttons' requests, and the address-book search's and the server search's
+// statuses on a manual clock.
 #include "frontend/ConnectionScreens.h"
 
 #include <gtest/gtest.h>
@@ -295,12 +294,6 @@ TEST_F(ConnectionScreensTest, StatusDotsCycleEveryThirdTick)
     const char* expected[] = {"", ".", "..", "...", "....", ""};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(lines[i], expected[i] + text + expected[i]) << i;
-}
-
-TEST_F(ConnectionScreensTest, HostOnTheAddressScreenNeedsAPortFrom1To65535)
-{
-    // Without the screen's port field nothing is hosted.
-    EXPECT_EQ(frontend_screens::HostSession(m_frontEnd, 11), 0);
 }
 
 } // namespace
