@@ -29,8 +29,6 @@ constexpr int32_t kDurationInput = 616, kSpeedBox = 620, kCreaturesBox = 624, kG
 constexpr int32_t kNameBoxFirst = 628, kRowSliderFirst = 638, kRowValueFirst = 646, kRowButtonFirst = 654;
 constexpr int32_t kLoseHeartButton = 637;
 constexpr int32_t kCountTitle = 599, kEqualsTitle = 600, kStateTitle = 601, kScrollBar = 662;
-// Tab buttons and their lists.
-constexpr int32_t kTabKeys[kAvailabilityListCount] = {593, 596, 594, 595, 597};
 // The three-state texts: 2 researchable, 3 available, otherwise not.
 constexpr uint32_t kResearchableText = 319, kAvailableText = 1493, kUnavailableText = 22;
 constexpr uint32_t kLevelTexts[3] = {1443, 281, 1442};

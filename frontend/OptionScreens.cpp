@@ -17,6 +17,7 @@
 #include "library/Settings.h"
 #include "library/SystemInfo.h"
 #include "library/TextSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr int32_t kMasterSlider = 139, kSpeechSlider = 141, kMusicSlider = 143, 
 constexpr int32_t kQSoundBox = 137, kEnvironmentalBox = 674, kEnvironmentalLabel = 675;
 constexpr int32_t kQualityButton = 133, kHeadphonesButton = 135;
 constexpr int32_t kMusicSwitchButton = 676, kSfxSwitchButton = 677, kSpeechSwitchButton = 678;
-constexpr int32_t kKeyList = 150, kInvertBox = 152, kSpeedSlider = 154, kSensitivitySlider = 156;
+constexpr int32_t kInvertBox = 152, kSpeedSlider = 154, kSensitivitySlider = 156;
 constexpr int32_t kScrollSlider = 158;
 // The value boxes beside the controls screen's sliders.
 constexpr int32_t kSpeedValue = 153, kSensitivityValue = 155, kScrollValue = 157;
@@ -611,7 +612,16 @@ void PrepareSoundOptions(CFrontEndComponent& frontEnd)
     SetLabel(frontEnd, kSoundOptionsWindow, kMusicSwitchButton, SwitchLabelText(sound.MusicSwitch));
     SetLabel(frontEnd, kSoundOptionsWindow, kSfxSwitchButton, SwitchLabelText(sound.SfxSwitch));
     SetLabel(frontEnd, kSoundOptionsWindow, kSpeechSwitchButton, SwitchLabelText(sound.SpeechSwitch));
-    (void)kEnvironmentalLabel;
+    // Environmental effects are offered only when the sound system takes
+    // the command (its answer 0) with the current value.
+    CSoundSystemInterface* system = GetSoundSystem();
+    const int32_t environmental =
+        system && system->IsInitialised() &&
+                system->ApplySetting(kSoundSettingEnvironmentalEffects, sound.EnvironmentalEffects) == 0
+            ? 1
+            : 0;
+    SetEnabled(frontEnd, kSoundOptionsWindow, kEnvironmentalBox, environmental);
+    SetEnabled(frontEnd, kSoundOptionsWindow, kEnvironmentalLabel, environmental);
 }
 
 void RestoreSoundOptions(CFrontEndComponent&)
