@@ -40,7 +40,7 @@ SessionDescBytes ConnectionDesc(uint32_t version, uint8_t instance, uint32_t cur
     return desc;
 }
 
-std::vector<std::u16string> RowColumns(const std::u16string& row)
+std::vector<std::u16string> SessionRowColumns(const std::u16string& row)
 {
     std::vector<std::u16string> columns(1);
     for (char16_t c : row) {
@@ -108,7 +108,7 @@ TEST_F(ConnectionScreensTest, SessionRowsShowVersionAndJoinableRule)
     for (const Case& c : cases) {
         bool joinable = !c.joinable;
         const std::u16string row = SessionRowText(ConnectionDesc(c.version, 1, c.current, c.w1, c.w3, u"Den"), joinable);
-        const auto columns = RowColumns(row);
+        const auto columns = SessionRowColumns(row);
         ASSERT_EQ(columns.size(), 5u) << c.why;
         EXPECT_EQ(columns[0], u"Den") << c.why;
         EXPECT_EQ(columns[1], c.players) << c.why;
@@ -116,14 +116,14 @@ TEST_F(ConnectionScreensTest, SessionRowsShowVersionAndJoinableRule)
     }
 
     bool joinable = false;
-    auto columns = RowColumns(SessionRowText(ConnectionDesc(65536, 1, 0, 0x40000, 0x1234, u"A"), joinable));
+    auto columns = SessionRowColumns(SessionRowText(ConnectionDesc(65536, 1, 0, 0x40000, 0x1234, u"A"), joinable));
     EXPECT_EQ(columns[3], u"1.0");
-    columns = RowColumns(SessionRowText(ConnectionDesc(0x20003, 1, 0, 0x40000, 0x1234, u"A"), joinable));
+    columns = SessionRowColumns(SessionRowText(ConnectionDesc(0x20003, 1, 0, 0x40000, 0x1234, u"A"), joinable));
     EXPECT_EQ(columns[3], u"2.3");
-    columns = RowColumns(SessionRowText(ConnectionDesc(7, 1, 0, 0x40000, 0x1234, u"A"), joinable));
+    columns = SessionRowColumns(SessionRowText(ConnectionDesc(7, 1, 0, 0x40000, 0x1234, u"A"), joinable));
     EXPECT_EQ(columns[3], ConnectionText(3020));
     // A '#' in a session's name cannot split its row.
-    columns = RowColumns(SessionRowText(ConnectionDesc(7, 1, 0, 0x40000, 0x1234, u"a#b"), joinable));
+    columns = SessionRowColumns(SessionRowText(ConnectionDesc(7, 1, 0, 0x40000, 0x1234, u"a#b"), joinable));
     EXPECT_EQ(columns[0], u"a b");
 }
 
@@ -134,7 +134,7 @@ TEST_F(ConnectionScreensTest, HeldSessionsAreReplacedByInstanceAndCapped)
     EXPECT_TRUE(HoldSession(ConnectionDesc(1, 7, 0, 0, 0, u"Uno")));
     BuildSessionRows();
     ASSERT_EQ(GetConnectionScreenState().Rows.size(), 2u);
-    EXPECT_EQ(RowColumns(GetConnectionScreenState().Rows[0])[0], u"Uno");
+    EXPECT_EQ(SessionRowColumns(GetConnectionScreenState().Rows[0])[0], u"Uno");
     for (int32_t i = 2; i < kMaxHeldSessions; ++i) {
         SessionDescBytes desc = ConnectionDesc(1, 0, 0, 0, 0, u"x");
         desc[SessionDescOffset::Instance + 1] = uint8_t(i);
