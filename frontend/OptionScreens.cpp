@@ -18,6 +18,7 @@
 #include "library/SystemInfo.h"
 #include "library/TextSystem.h"
 #include "sound/SoundSystem.h"
+#include "sound/SysCommand.h"
 
 namespace {
 
@@ -371,6 +372,36 @@ void OptionsGammaFrame(CButton* gadget, void* owner)
         engine->SetGamma(float(value) / 30.0f);
 }
 
+namespace {
+
+// The preview banks of the speech and music sliders, loaded at the first
+// drag (0 until then, or when the sound system cannot load them).
+constexpr const char* kPreviewBankFolder = "GLOBAL\\";
+uint32_t g_previewBanks[2] = {};
+
+// While the thumb is held one preview plays; it stops when the thumb is let
+// go.
+void UpdatePreview(CVerticalSlider& slider, int32_t which)
+{
+    uint32_t& handle = which == 0 ? g_options.SpeechPreview : g_options.MusicPreview;
+    CSoundSystemInterface* sound = GetSoundSystem();
+    if (slider.Dragging && handle == 0 && sound && sound->IsInitialised()) {
+        uint32_t& bank = g_previewBanks[which];
+        if (bank == 0)
+            bank = sound->LoadSoundBank(kPreviewBankFolder, which == 0 ? "OPTIONS_SPEECH" : "OPTIONS_MUSIC");
+        if (bank != 0)
+            handle = sound->PlaySound(0, bank, which == 0 ? kSpeechPreviewSample : kMusicPreviewSample);
+    } else if (!slider.Dragging && handle != 0) {
+        if (sound) {
+            int32_t result = 0;
+            sound->ExecuteCommand(&result, QvSysCommand::StopHandle(handle));
+        }
+        handle = 0;
+    }
+}
+
+} // namespace
+
 // The four volume sliders: a setter runs only for a changed value; the
 // speech and music sliders play their preview while dragged.
 void OptionsSoundSliderFrame(CButton* gadget, void* owner)
@@ -379,6 +410,8 @@ void OptionsSoundSliderFrame(CButton* gadget, void* owner)
     if (!gadget || !gadget->IsSlider())
         return;
     CVerticalSlider* slider = static_cast<CVerticalSlider*>(gadget);
+    if (gadget->KeyId == kSpeechSlider || gadget->KeyId == kMusicSlider)
+        UpdatePreview(*slider, gadget->KeyId == kSpeechSlider ? 0 : 1);
     CSoundSettings& sound = GetSettings().Sound;
     const int32_t value = slider->Value;
     switch (gadget->KeyId) {

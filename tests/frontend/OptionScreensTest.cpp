@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "FrontEndSupport.h"
 #include "frontend/FrontEndComponent.h"
@@ -17,6 +20,8 @@
 #include "game/gui/TextGadgets.h"
 #include "library/KeyBinding.h"
 #include "library/Settings.h"
+#include "sound/SoundSystem.h"
+#include "sound/SysCommand.h"
 
 namespace {
 
@@ -247,6 +252,91 @@ TEST_F(OptionScreensTest, RefusedKeyKeepsTheRowWaitingAndBackRestoresTheTable)
     FrontEndCommand(0, 56, &m_frontEnd);
     EXPECT_EQ(player.KeyTable[slot].Key, before.Key);
     EXPECT_EQ(player.KeyTable[slot].Modifiers, before.Modifiers);
+}
+
+} // namespace
+
+// ---- The sliders' previews -------------------------------------------------
+
+namespace {
+
+// Records the bank loads, plays and stopped handles of the previews.
+class PreviewSound : public CSoundSystemInterface {
+public:
+    int32_t IsInitialised() override { return 1; }
+    int32_t Init(int32_t) override { return 1; }
+    int32_t ResetDriver() override { return 1; }
+    void Shutdown() override {}
+    void ReleaseDriver() override {}
+    void Update() override {}
+    SoundBankHandle LoadSoundBank(const char*, const char* name) override
+    {
+        banks.emplace_back(name);
+        return SoundBankHandle(banks.size());
+    }
+    SoundHandle PlaySoundAt(SoundHandle, SoundBankHandle, int32_t, const int32_t*) override { return 0; }
+    SoundHandle PlaySound(SoundHandle, SoundBankHandle bank, int32_t sample) override
+    {
+        played.push_back({bank, sample});
+        return SoundHandle(500 + played.size());
+    }
+    SoundHandle PlaySoundData(SoundHandle, const void*) override { return 0; }
+    SoundHandle CentreSound(SoundHandle handle) override { return handle; }
+    SoundHandle MoveSound(SoundHandle handle, const int32_t*) override { return handle; }
+    SoundHandle SetSoundParameter(SoundHandle handle, int32_t, int32_t) override { return handle; }
+    int32_t* ExecuteCommand(int32_t* result, const QvSysCommand& command) override
+    {
+        if (command.CommandKind == QvSysCommand::Kind::StopHandle)
+            stopped.push_back(command.Value);
+        *result = 0;
+        return result;
+    }
+    void SetPlayer(CWorld*) override {}
+    void ClearPlayer() override {}
+    void SetListenerDirection(const int16_t*) override {}
+    SoundBankHandle GetHandBank() override { return 0; }
+    void FlushBanks() override {}
+    void StopAll() override {}
+    SoundHandle GetMusicHandle() override { return 0; }
+    SoundHandle GetAmbienceHandle() override { return 0; }
+    void SetMusicSwitch(int32_t) override {}
+    int32_t IsSFXEnabled() override { return 1; }
+    void EnableSFX(int32_t) override {}
+    void SetListenerPosition(const int32_t*) override {}
+
+    std::vector<std::string> banks;
+    std::vector<std::pair<uint32_t, int32_t>> played;
+    std::vector<uint32_t> stopped;
+};
+
+TEST_F(OptionScreensTest, DraggedSpeechAndMusicSlidersPreviewTheirSamples)
+{
+    PreviewSound sound;
+    SetSoundSystem(&sound);
+    BuildScreens();
+    frontend_screens::PrepareSoundOptions(m_frontEnd);
+    auto* speech = static_cast<CVerticalSlider*>(OptionsGadget(m_frontEnd, kSoundOptionsWindow, 141));
+    auto* music = static_cast<CVerticalSlider*>(OptionsGadget(m_frontEnd, kSoundOptionsWindow, 143));
+    ASSERT_NE(speech, nullptr);
+    ASSERT_NE(music, nullptr);
+    speech->Dragging = 1;
+    OptionsSoundSliderFrame(speech, &m_frontEnd);
+    OptionsSoundSliderFrame(speech, &m_frontEnd);
+    ASSERT_EQ(sound.played.size(), 1u) << "one preview while the thumb is held";
+    EXPECT_EQ(sound.played[0].second, kSpeechPreviewSample);
+    speech->Dragging = 0;
+    OptionsSoundSliderFrame(speech, &m_frontEnd);
+    EXPECT_EQ(sound.stopped, (std::vector<uint32_t>{501}));
+    EXPECT_EQ(GetOptionScreenState().SpeechPreview, 0u);
+
+    music->Dragging = 1;
+    OptionsSoundSliderFrame(music, &m_frontEnd);
+    music->Dragging = 0;
+    OptionsSoundSliderFrame(music, &m_frontEnd);
+    ASSERT_EQ(sound.played.size(), 2u);
+    EXPECT_EQ(sound.played[1].second, kMusicPreviewSample);
+    EXPECT_EQ(sound.stopped.size(), 2u);
+    SetSoundSystem(nullptr);
 }
 
 } // namespace
