@@ -1,5 +1,7 @@
 #include "frontend/FrontEndInput.h"
 
+#include "frontend/OptionScreens.h"
+
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
@@ -177,7 +179,15 @@ void FillCaret(const CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 
 FrontEndInputHooks& GetFrontEndInputHooks()
 {
-    static FrontEndInputHooks hooks;
+    // The controls screen takes the presses while one of its rows waits.
+    static FrontEndInputHooks hooks = [] {
+        FrontEndInputHooks made;
+        made.IsWaitingForKey = [](CFrontEndComponent&) { return IsWaitingForKey(); };
+        made.BindPressedKey = [](CFrontEndComponent&, uint32_t key, uint32_t modifiers) {
+            BindPressedKey(key, modifiers);
+        };
+        return made;
+    }();
     return hooks;
 }
 

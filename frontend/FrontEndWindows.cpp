@@ -8,6 +8,10 @@
 #include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/MenuRenderers.h"
+#include "frontend/Availability.h"
+#include "frontend/ConnectionScreens.h"
+#include "frontend/OptionScreens.h"
+#include "frontend/SetupGadgets.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -184,9 +188,49 @@ const GadgetDescription g_window2[] = {
     End(),
 };
 
+GadgetDescription ServiceList()
+{
+    GadgetDescription record = List(12, 400, 400, 1760, 1080);
+    record.CountCallback = ServiceListCount;
+    record.ItemTextCallback = ServiceListRow;
+    return record;
+}
+// A session list of the connection screens, drawn by its own renderer.
+GadgetDescription SessionList(int32_t key, int16_t height)
+{
+    GadgetDescription record = List(key, 300, 400, 1960, uint16_t(height));
+    record.CountCallback = SessionListCount;
+    record.ItemTextCallback = SessionListRow;
+    record.OnLeftPress = SessionListPress;
+    record.OnDraw = DrawSessionList;
+    return record;
+}
+GadgetDescription StatusLine(int32_t key, int16_t y)
+{
+    GadgetDescription record = setup_gadgets::Caption(key, 300, y, 1960, 80);
+    record.OnDraw = DrawConnectionStatus;
+    record.Arg3 = 2;
+    return record;
+}
+// The search buttons open as the front end's entry leaves them: state 1,
+// the search stopped, label 2.
+GadgetDescription SearchButton(int32_t key)
+{
+    GadgetDescription record = Box(kGadgetClickButton, key, 1500, 1660, 700, 120);
+    record.OnLeftPress = ConnectionSearchButton;
+    record.Value1 = 1;
+    record.Arg3 = 2;
+    return record;
+}
+GadgetDescription NameField(int32_t key, int16_t x, int16_t y, bool game)
+{
+    return setup_gadgets::Input(key, x, y, 700, kNameFieldLimit,
+                                game ? ConnectionGameNameEntered : ConnectionPlayerNameEntered);
+}
+
 const GadgetDescription g_window3[] = {
     Title(13),
-    List(12, 400, 400, 1760, 1080),
+    ServiceList(),
     Command(18, 22, 1, 0, 1),
     Command(11, 13, 0),
     End(),
@@ -270,7 +314,10 @@ const GadgetDescription g_window9[] = {
 
 const GadgetDescription g_window10[] = {
     Title(162),
-    List(203, 300, 400, 1960, 1000),
+    SessionList(203, 880),
+    NameField(204, 300, 1300, false),
+    NameField(230, 1300, 1300, true),
+    StatusLine(210, 1400),
     Command(207, 33, 2, 0, 0, 200, 1480, 159),
     Command(208, 32, 2, 0, 0, 1500, 1480, 158),
     Command(209, 23, 1, 3, 1),
@@ -279,7 +326,13 @@ const GadgetDescription g_window10[] = {
 
 const GadgetDescription g_window11[] = {
     Title(168),
-    List(220, 300, 400, 1960, 1000),
+    SessionList(220, 760),
+    NameField(221, 300, 1180, false),
+    NameField(227, 1020, 1180, true),
+    setup_gadgets::Input(530, 1740, 1180, 400, kPortFieldLimit),
+    StatusLine(532, 1300),
+    SearchButton(223),
+    setup_gadgets::Caption(670, 1500, 1660, 700, 120, 2056),
     Command(224, 84, 2, 0, 0, 200, 1480),
     Command(225, 83, 2, 0, 0, 1500, 1480),
     Command(213, 86, 2, 30, 1, 200, 1660, 1403),
@@ -287,19 +340,92 @@ const GadgetDescription g_window11[] = {
     End(),
 };
 
+// The option screens: graphics, sound, controls.
 const GadgetDescription g_window15[] = {
-    Title(96), Command(129, 30, 0, 4, 1), Command(130, 31, 1, 4, 1), End(),
+    Title(96),
+    setup_gadgets::CheckBox(116, 300, 400),
+    setup_gadgets::CheckBox(118, 300, 540),
+    setup_gadgets::Caption(119, 420, 680, 600, 96),
+    setup_gadgets::CheckBox(120, 300, 680),
+    setup_gadgets::Caption(121, 420, 680, 600, 96),
+    setup_gadgets::TwoWay(122, 1400, 400, OptionsDeviceButton, OptionsDeviceButtonDown),
+    setup_gadgets::TwoWay(124, 1400, 560, OptionsModeButton, OptionsModeButtonDown),
+    setup_gadgets::Caption(125, 300, 860, 600, 96),
+    setup_gadgets::RangeSlider(126, 1000, 860, kGammaSliderMin, kGammaSliderMax, OptionsGammaFrame),
+    setup_gadgets::RangeSlider(128, 1000, 1020, 0, 3),
+    setup_gadgets::TwoWay(680, 1400, 1180, OptionsTextureButton, OptionsTextureButtonDown),
+    Command(129, 30, 0, 4, 1),
+    Command(130, 31, 1, 4, 1),
+    End(),
 };
 const GadgetDescription g_window16[] = {
-    Title(95), Command(146, 27, 0, 4, 1), Command(147, 28, 1, 4, 1), End(),
+    Title(95),
+    setup_gadgets::RangeSlider(139, 1000, 400, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(141, 1000, 540, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(143, 1000, 680, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::RangeSlider(144, 1000, 820, 0, 100, OptionsSoundSliderFrame),
+    setup_gadgets::CheckBox(137, 300, 980, OptionsSoundCheckBox),
+    setup_gadgets::Caption(675, 420, 1120, 600, 96),
+    setup_gadgets::CheckBox(674, 300, 1120, OptionsSoundCheckBox),
+    setup_gadgets::TwoWay(133, 1400, 980, OptionsSoundButton, OptionsSoundButtonDown),
+    setup_gadgets::TwoWay(135, 1400, 1120, OptionsSoundButton, OptionsSoundButtonDown),
+    setup_gadgets::TwoWay(676, 300, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    setup_gadgets::TwoWay(677, 980, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    setup_gadgets::TwoWay(678, 1660, 1300, OptionsSoundButton, OptionsSoundButton, 0, 600),
+    Command(146, 27, 0, 4, 1),
+    Command(147, 28, 1, 4, 1),
+    End(),
 };
+GadgetDescription KeyList()
+{
+    GadgetDescription record = List(150, 300, 360, 1960, 480);
+    record.CountCallback = OptionsKeyListCount;
+    record.ItemTextCallback = OptionsKeyListText;
+    record.OnLeftPress = OptionsKeyRowPress;
+    record.OnRightPress = OptionsKeyRowPress;
+    record.OnDraw = DrawKeyList;
+    return record;
+}
 const GadgetDescription g_window17[] = {
-    Title(98), Command(159, 57, 0, 4, 1), Command(160, 56, 1, 4, 1), End(),
+    Title(98),
+    KeyList(),
+    setup_gadgets::CheckBox(152, 300, 900),
+    setup_gadgets::ValueBox(153, 2000, 1040, 300, 80),
+    setup_gadgets::RangeSlider(154, 1000, 1040, 1, 16, OptionsPercentFrame),
+    setup_gadgets::ValueBox(155, 2000, 1180, 300, 80),
+    setup_gadgets::RangeSlider(156, 1000, 1180, 5, 20, OptionsMouseSensitivityFrame),
+    setup_gadgets::ValueBox(157, 2000, 1320, 300, 80),
+    setup_gadgets::RangeSlider(158, 1000, 1320, 5, 20, OptionsPercentFrame),
+    Command(159, 57, 0, 4, 1),
+    Command(160, 56, 1, 4, 1),
+    End(),
 };
 const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), End()};
 const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
 const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), End()};
-const GadgetDescription g_window30[] = {Title(1403), Command(434, 70, 0, 11, 1), End()};
+// The address book: captions, then name, address and port of each of the
+// eight records in list order (the third record's name and address take at
+// most 19 characters).
+GadgetDescription BookInput(int32_t index)
+{
+    const int32_t record = index / 3, field = index % 3;
+    const int16_t x = field == 0 ? 200 : field == 1 ? 1040 : 1980;
+    const uint16_t width = field == 2 ? 380 : 800;
+    const int32_t limit = field == 2 ? 10 : record == 2 ? 20 : 35;
+    return setup_gadgets::Input(1000 + index, x, int16_t(460 + 150 * record), width, limit);
+}
+const GadgetDescription g_window30[] = {
+    Title(1403),
+    setup_gadgets::Caption(429, 200, 340, 800, 100, 83),
+    setup_gadgets::Caption(430, 1040, 340, 800, 100, 1559),
+    setup_gadgets::Caption(431, 1980, 340, 380, 100, 236),
+    BookInput(0), BookInput(1), BookInput(2), BookInput(3), BookInput(4), BookInput(5),
+    BookInput(6), BookInput(7), BookInput(8), BookInput(9), BookInput(10), BookInput(11),
+    BookInput(12), BookInput(13), BookInput(14), BookInput(15), BookInput(16), BookInput(17),
+    BookInput(18), BookInput(19), BookInput(20), BookInput(21), BookInput(22), BookInput(23),
+    Command(434, 70, 0, 11, 1),
+    End(),
+};
 const GadgetDescription g_window32[] = {
     List(462, 300, 300, 1960, 800),
     Command(454, 77, 2, 33, 0, 200, 1300),
@@ -313,12 +439,97 @@ const GadgetDescription g_window33[] = {
 const GadgetDescription g_window34[] = {
     Title(2800), List(477, 300, 400, 1960, 1100), Command(529, 78, 0, 0, 1), Command(467, 79, 1, 0, 1), End(),
 };
-const GadgetDescription g_window35[] = {Title(2803), Command(623, 80, 0), Command(622, 81, 1), End()};
+// The game-settings screen: the availability tabs and eight rows, then
+// the game options.
+GadgetDescription AvailabilityTab(int32_t key, int32_t list, int16_t x)
+{
+    GadgetDescription record = setup_gadgets::TwoWay(key, x, 300, AvailabilityTabPress, nullptr, 0, 400);
+    record.Value1 = list;
+    return record;
+}
+GadgetDescription AvailabilityName(int32_t row)
+{
+    GadgetDescription record = setup_gadgets::Caption(628 + row, 200, int16_t(560 + 110 * row), 700, 100);
+    record.Arg2 = row;
+    record.OnDraw = DrawAvailabilityName;
+    return record;
+}
+GadgetDescription AvailabilitySlider(int32_t row)
+{
+    return setup_gadgets::RangeSlider(638 + row, 920, int16_t(570 + 110 * row), 0, 32, AvailabilitySliderFrame);
+}
+GadgetDescription OptionText(int32_t key, int16_t x, int16_t y, int32_t font)
+{
+    GadgetDescription record = setup_gadgets::Caption(key, x, y, 200, 100);
+    record.OnDraw = DrawGameOptionText;
+    record.Arg3 = font;
+    return record;
+}
+GadgetDescription AvailabilityState(int32_t row)
+{
+    GadgetDescription record = setup_gadgets::TwoWay(654 + row, 920, int16_t(560 + 110 * row), AvailabilityRowLeft,
+                                                     AvailabilityRowRight, 22, 500);
+    record.Value1 = row;
+    return record;
+}
+GadgetDescription AvailabilityScroll()
+{
+    GadgetDescription record = Slider(662, 1460, 560, 64, 880);
+    record.OnFrame = AvailabilityScrollFrame;
+    return record;
+}
+GadgetDescription OptionSlider(int32_t key, int16_t y, int32_t minimum, int32_t maximum)
+{
+    return setup_gadgets::RangeSlider(key, 1640, y, minimum, maximum, GameOptionSliderFrame);
+}
+const GadgetDescription g_window35[] = {
+    Title(2803),
+    AvailabilityTab(593, 0, 200),
+    AvailabilityTab(594, 2, 620),
+    AvailabilityTab(595, 3, 1040),
+    AvailabilityTab(596, 1, 1460),
+    AvailabilityTab(597, 4, 1880),
+    setup_gadgets::Caption(599, 920, 440, 500, 100),
+    OptionText(600, 1200, 440, 2),
+    setup_gadgets::Caption(601, 920, 440, 500, 100),
+    AvailabilityName(0), AvailabilityName(1), AvailabilityName(2), AvailabilityName(3),
+    AvailabilityName(4), AvailabilityName(5), AvailabilityName(6), AvailabilityName(7),
+    AvailabilitySlider(0), AvailabilitySlider(1), AvailabilitySlider(2), AvailabilitySlider(3),
+    AvailabilitySlider(4), AvailabilitySlider(5), AvailabilitySlider(6), AvailabilitySlider(7),
+    OptionText(646, 1240, 560, 2), OptionText(647, 1240, 670, 2), OptionText(648, 1240, 780, 2),
+    OptionText(649, 1240, 890, 2), OptionText(650, 1240, 1000, 2), OptionText(651, 1240, 1110, 2),
+    OptionText(652, 1240, 1220, 2), OptionText(653, 1240, 1330, 2),
+    AvailabilityState(0), AvailabilityState(1), AvailabilityState(2), AvailabilityState(3),
+    AvailabilityState(4), AvailabilityState(5), AvailabilityState(6), AvailabilityState(7),
+    AvailabilityScroll(),
+    setup_gadgets::Caption(663, 1560, 440, 64, 64),
+    setup_gadgets::Caption(664, 1560, 520, 64, 64),
+    setup_gadgets::Caption(665, 1560, 600, 64, 64),
+    OptionSlider(606, 560, 1, 16),
+    OptionText(620, 2300, 560, 3),
+    OptionSlider(607, 700, 0, 32),
+    OptionText(624, 2300, 700, 3),
+    OptionSlider(608, 840, 0, 2),
+    OptionText(625, 2300, 840, 3),
+    OptionSlider(609, 980, 0, 2),
+    OptionText(626, 2300, 980, 3),
+    setup_gadgets::CheckBox(602, 1640, 1120, GameOptionCheckBox),
+    setup_gadgets::CheckBox(603, 1640, 1260, GameOptionCheckBox),
+    setup_gadgets::Input(616, 1640, 1400, 400, 5, GameOptionDurationEntered),
+    setup_gadgets::TwoWay(637, 1640, 1540, GameOptionLoseHeart, GameOptionLoseHeart, 1537, 700),
+    Command(623, 80, 0),
+    Command(622, 81, 1),
+    End(),
+};
 const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
 const GadgetDescription g_window38[] = {Title(1675), Command(538, 93, 0), End()};
 const GadgetDescription g_window39[] = {
     Title(2729),
-    List(580, 300, 400, 1960, 1000),
+    SessionList(580, 760),
+    NameField(584, 300, 1180, false),
+    StatusLine(579, 1300),
+    SearchButton(578),
+    setup_gadgets::Caption(670, 1500, 1660, 700, 120, 2056),
     Command(577, 97, 2, 0, 0, 200, 1480),
     Command(576, 23, 1, 3, 1),
     End(),
@@ -355,6 +566,15 @@ WindowDescription LobbyFrameWindow(int32_t id, uint16_t background, const Gadget
     return window;
 }
 
+// The connection screens: their search and status update, then the
+// lobby's.
+WindowDescription ConnectionWindow(int32_t id, uint16_t background, const GadgetDescription* gadgets)
+{
+    WindowDescription window = LobbyFrameWindow(id, background, gadgets);
+    window.OnCount = FrontEndConnectionFrame;
+    return window;
+}
+
 WindowDescription CandidateWindow()
 {
     WindowDescription window = Window(47, 0, g_window47);
@@ -383,8 +603,8 @@ const WindowDescription g_windows[] = {
     Window(7, 2, g_window7),
     Window(8, 2, g_window8),
     Window(9, 2, g_window9),
-    LobbyFrameWindow(10, 2, g_window10),
-    LobbyFrameWindow(11, 2, g_window11),
+    ConnectionWindow(10, 2, g_window10),
+    ConnectionWindow(11, 2, g_window11),
     Window(15, 2, g_window15),
     Window(16, 2, g_window16),
     Window(17, 2, g_window17),
@@ -397,7 +617,7 @@ const WindowDescription g_windows[] = {
     Window(35, 2, g_window35),
     Window(37, 3, g_window37),
     Window(38, 4, g_window38),
-    LobbyFrameWindow(39, 0, g_window39),
+    ConnectionWindow(39, 0, g_window39),
     Window(40, 2, g_window40),
     Window(42, 2, g_window42),
     Window(27, 2, g_window27),

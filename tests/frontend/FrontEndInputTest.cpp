@@ -119,6 +119,9 @@ protected:
     static void TearDownTestSuite() { s_language.reset(); }
     static const char* InputEnglish() { return "English"; }
 
+    // The hooks as the program sets them, put back after each test.
+    FrontEndInputHooks savedHooks;
+
     void SetUp() override
     {
         FrontEndFixture::SetUp();
@@ -130,10 +133,11 @@ protected:
         SetFrontEndInputMethod(&ime);
         g_inputPresses = 0;
         g_inputHookLog = InputHookLog{};
+        savedHooks = GetFrontEndInputHooks();
     }
     void TearDown() override
     {
-        GetFrontEndInputHooks() = FrontEndInputHooks{};
+        GetFrontEndInputHooks() = savedHooks;
         FrontEndFixture::TearDown();
         CloseTextSystem();
         SetTextLanguageNameSource(nullptr);
