@@ -42,4 +42,14 @@ TEST_F(FrontEndPictureTest, TheFlatMenusAndTheQuitBoxAt640x480)
     goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), "message_box_640x480", DrawFrontEnd());
 }
 
+TEST_F(FrontEndPictureTest, TheMainMenuWithItsFirstLabelGlowingAt640x480)
+{
+    UseSampleData();
+    ShowMainMenu();
+    PointAtLabel(1, 2);
+    Frame();
+    goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), "main_menu_play_glowing_640x480",
+                                    DrawFrontEnd());
+}
+
 } // namespace
