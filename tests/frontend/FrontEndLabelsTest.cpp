@@ -5,6 +5,7 @@
 // place that glows and clicks, labels past the thirtieth, and the toggles.
 #include "FrontEndPicture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,101 @@ TEST_F(FrontEndLabelsTest, LabelsPastTheThirtiethAreNotBuilt)
     FreeLabelStrips(15);
     EXPECT_EQ(GetFrontEndArt().Labels[15][0].Built, 0);
     fe.Gui.DeleteGadgets();
+}
+
+TEST_F(FrontEndLabelsTest, ListLabelStripsTakeTextBoxesThenTheCallersEntries)
+{
+    UseSampleData();
+    ShowMainMenu();
+    GadgetDescription gadgets[4];
+    for (int32_t i = 0; i < 3; ++i) {
+        gadgets[i].Type = i == 2 ? kGadgetClickButton : kGadgetTextBox;
+        gadgets[i].KeyId = 200 + i;
+        gadgets[i].X = 200;
+        gadgets[i].Y = int16_t(200 + 300 * i);
+        gadgets[i].Width = 1600;
+        gadgets[i].Height = 200;
+        gadgets[i].OnDraw = i == 0 ? DrawMenuButton : nullptr;
+        gadgets[i].Arg2 = 2802;
+        gadgets[i].Options = 2;
+    }
+    gadgets[3].KeyId = -1;
+    WindowDescription windows[2];
+    windows[0].Id = 16;
+    windows[0].Width = 2560;
+    windows[0].Height = 1920;
+    windows[0].Gadgets = gadgets;
+    windows[1].Id = -1;
+    const WindowDescription* table[2] = {&windows[0], &windows[1]};
+    CFrontEndComponent& fe = frontEnd();
+    fe.Gui.DeleteGadgets();
+    ASSERT_EQ(fe.Gui.CreateFromTable(table, &fe), 1);
+    const ListLabelEntry entries[] = {{0, "Inline words", 202}, {372, nullptr, 201}, {73, nullptr, 999}};
+    ASSERT_EQ(BuildListLabelStrips(fe, 16, 1, entries, 3, 5), 1);
+    const FrontEndArtSet& art = GetFrontEndArt();
+    // The text box drawn as a menu button, then the two entries whose
+    // gadget exists.
+    for (int32_t i = 0; i < kHoverButtons; ++i)
+        EXPECT_EQ(art.Labels[1][i].Built, i < 3 ? 1 : 0) << i;
+    // Centred in its gadget's box: the hit box's middle is the box's.
+    QvRect box;
+    Gadget(16, 200)->GetScreenRect(box);
+    const QvRect& hit = art.Labels[1][0].Hit;
+    EXPECT_LE(std::abs((hit.left + hit.right) / 2 - (box.left + box.right) / 2), 1);
+    // The inline text is wider than "Credits".
+    EXPECT_GT(art.Labels[1][1].Hit.Width(), art.Labels[1][2].Hit.Width());
+    FreeLabelStrips(1);
+    fe.Gui.DeleteGadgets();
+}
+
+TEST_F(FrontEndLabelsTest, LiveTextDrawersTheirColoursAndStatusLine)
+{
+    UseSampleData();
+    ShowMainMenu();
+    CFrontEndComponent& fe = frontEnd();
+    constexpr int32_t kWide = 640, kHigh = 60;
+    std::vector<uint32_t> pixels(size_t(kWide) * kHigh);
+    QvSurface canvas;
+    canvas.Init(QvSize{kWide, kHigh}, PixelFormatXRGB8888, reinterpret_cast<uint8_t*>(pixels.data()), 0);
+    CButton text;
+    text.Window = fe.Gui.FindWindow(1);
+    text.Width = 2560;
+    text.Height = 200;
+    QvSurface* previous = GetDrawState().surface;
+    // Draws with the callback; whether a pixel of that colour shows.
+    auto shows = [&](GadgetDrawCallback draw, uint32_t colour) {
+        std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+        SetDrawSurface(&canvas);
+        draw(&text, &fe);
+        SetDrawSurface(previous);
+        bool any = false, found = false;
+        for (uint32_t p : pixels) {
+            any = any || (p & 0xFFFFFF) != 0;
+            found = found || (p & 0xFFFFFF) == (colour & 0xFFFFFF);
+        }
+        return colour ? found : any;
+    };
+    const FrontEndArtSet& art = GetFrontEndArt();
+    text.Arg2 = 0;
+    EXPECT_FALSE(shows(DrawTextLabel<3>, 0)) << "no text id, nothing";
+    text.Arg2 = 2802;
+    text.Options = 1 << 16;
+    EXPECT_TRUE(shows(DrawTextLabel<3>, art.TextColourPale.colour));
+    text.Options = 3 << 16 | 1;
+    EXPECT_TRUE(shows(DrawTextLabel<6>, art.TextColourGrey.colour));
+    text.Options = 2 << 16 | 5;
+    EXPECT_TRUE(shows(DrawTextLabel<7>, 0xFFFFB033u));
+    GetFrontEndArt().StartupStatus = 0;
+    EXPECT_FALSE(shows(DrawStatusLine, 0));
+    GetFrontEndArt().StartupStatus = 1;
+    EXPECT_TRUE(shows(DrawStatusLine, 0xFFFFFF00u));
+    GetFrontEndArt().StartupStatus = 2;
+    EXPECT_TRUE(shows(DrawStatusLine, 0xFFFF0000u));
+    GetFrontEndArt().StartupStatus = 0;
+    EXPECT_TRUE(shows(DrawFooterLine, 0));
+    fe.MessageCustomText = u"Our own words";
+    EXPECT_TRUE(shows(DrawCustomMessage, art.TextColourHighlight.colour));
+    fe.MessageCustomText.clear();
 }
 
 TEST_F(FrontEndLabelsTest, TogglesDrawTheirSixStatesOnlyOverTheGameOrWithFlagsZeroAndTwo)
