@@ -15,6 +15,7 @@
 #include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndScreens.h"
 #include "library/gfx/Font.h"
+#include "library/gfx/Screen.h"
 #include "library/image/GraphicFileLoader.h"
 #include "tools/FrontEndPictures.h"
 
@@ -101,6 +102,37 @@ TEST_F(FrontEndArtTest, TitleScreenAndLogoNamesByLanguage)
     }
     EXPECT_STREQ(LogoName(17), "Logo-Japanese");
     EXPECT_STREQ(LogoName(9), "Logo");
+}
+
+TEST_F(FrontEndArtTest, TheTitleScreenOfTheLanguageIsPresented)
+{
+    UseSampleData();
+    for (int32_t language : {17, 9}) {
+        GetSettings().Player.Language = uint16_t(language);
+        GetDisplay().ClearScreen();
+        frontend_screens::ShowTitleScreen(frontEnd());
+        platform::PresentedFrame frame;
+        ASSERT_TRUE(platform::GetPresentedFrame(GetScreenWindow(), frame));
+        char name[96];
+        TitleScreenName(language, "English", name, sizeof name);
+        QvSurface expected;
+        int32_t result = -1;
+        ASSERT_EQ(LoadArtToBuffer(&result, expected, &PixelFormatXRGB8888, GetSettings().Paths.FrontEndFiles, name, 3),
+                  0);
+        ASSERT_EQ(frame.width, expected.width);
+        ASSERT_EQ(frame.height, expected.height);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < expected.height; ++y)
+            for (int32_t x = 0; x < expected.width; ++x) {
+                const uint32_t want = reinterpret_cast<const uint32_t*>(expected.data + y * expected.pitch)[x];
+                differing += (frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] & 0xFFFFFF) !=
+                                     (want & 0xFFFFFF)
+                                 ? 1
+                                 : 0;
+            }
+        EXPECT_EQ(differing, 0) << name;
+        expected.Free();
+    }
 }
 
 TEST_F(FrontEndArtTest, LanguageSeventeenLoadsTheJapaneseLogo)
