@@ -5,6 +5,7 @@
 // drawers with missing art drawing nothing.
 #include "FrontEndPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "fixtures/WadWriter.h"
 #include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndScreens.h"
+#include "library/Log.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/Screen.h"
 #include "library/image/GraphicFileLoader.h"
@@ -161,7 +163,16 @@ TEST_F(FrontEndArtTest, AMissingAllyIconStopsTheIconsButTheEightCopiesAreMade)
 {
     UseSampleData();
     MountArtWithout("Ally-01a.png");
+    std::vector<std::string> lines;
+    const LogMessageSinkSlot saved = SetThreadLogMessageSink(
+        [](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); }, &lines);
     ShowMainMenu();
+    RestoreThreadLogMessageSink(saved);
+    int32_t reported = 0;
+    for (const std::string& line : lines)
+        reported += line.find("Unable to load FrontEnd") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reported, 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Unable to load FrontEnd 'Ally-01a'\n"), lines.end());
     const FrontEndArtSet& art = GetFrontEndArt();
     for (int32_t i = 0; i < kAllyIconCount; ++i)
         EXPECT_EQ(art.Ally[i].data != nullptr, i < 3) << i;
