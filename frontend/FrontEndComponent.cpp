@@ -1,5 +1,6 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/MenuRenderers.h"
@@ -144,9 +145,8 @@ int CFrontEndComponent::Enter()
     FocusedInput = nullptr;
     FrontEndFlags = 0;
     MessageBoxLatch = 0;
+    // The art's loading builds the GUI and its labels.
     LoadArt(*this);
-    Gui.DeleteGadgets();
-    Gui.CreateFromTable(GetFrontEndWindowTable(), this);
     LoadHighScores(*this);
     for (const RowHeight& row : kRowHeights) {
         CWindow* window = Gui.FindWindow(row.window);
@@ -245,15 +245,15 @@ CComponent* CFrontEndComponent::Run()
 int32_t CFrontEndComponent::DrawFrame()
 {
     CDisplay& display = GetDisplay();
-    if (!Gui.FirstWindow() || !display.LockScreen())
+    if (!Gui.FirstWindow())
         return 0;
+    // The background is a surface blit, done while the screen is unlocked.
     if (FlatFrontEnd && BackgroundPending) {
-        QvRect screen;
-        screen.Set(0, 0, display.CurrentMode().width, display.CurrentMode().height);
-        const QvStandardColour& black = display.Colour(kColourBlack);
-        FillRect(&screen, black.Value(), black.index);
+        DrawFlatBackground(*this);
         BackgroundPending = 0;
     }
+    if (!display.LockScreen())
+        return 0;
     Gui.Draw(this);
     if (ImeAttached) {
         constexpr int32_t kCandidateWindow = 47;
@@ -310,7 +310,11 @@ CWindow* CFrontEndComponent::FindVisibleWindow() const
     return nullptr;
 }
 
-void CFrontEndComponent::SetCursorMode(int32_t) {}
+void CFrontEndComponent::SetCursorMode(int32_t mode)
+{
+    SetFrontEndCursorMode(*this, 1, mode);
+}
+
 void CFrontEndComponent::StartFrontEndLoops()
 {
     ::StartFrontEndLoops(*this);

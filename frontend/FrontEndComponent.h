@@ -73,10 +73,10 @@ public:
     void InputMethodStep();
     // The first visible window of the GUI list, none when all are hidden.
     CWindow* FindVisibleWindow() const;
-    // Cursor and campaign lights of the 3-D front end: operations of the
-    // front end's art and campaign map, doing nothing visible yet. The
-    // loops: the atmosphere and music loops, each started once, over the
-    // game component only.
+    // The pointer image (mode 0 the plain pointer, 1 the busy one;
+    // FrontEndArt.h); the atmosphere and music loops, each started once,
+    // over the game component only; the campaign lights of the 3-D front
+    // end.
     void SetCursorMode(int32_t mode);
     void StartFrontEndLoops();
     void RefreshCampaignLights();
@@ -108,7 +108,7 @@ public:
     int32_t EntryStepDone = 0;       // the state machine's entry step ran in this entry
     int32_t IntroShown = 0;          // title and intro movies shown in this run
     uint32_t NextDrawTime = 0;       // ms
-    int32_t CurrentBackground = 0;   // flat background kind, 0-4
+    int32_t CurrentBackground = 0;   // flat background, 0 (none) to 10
     int32_t BackgroundPending = 0;   // the flat background is drawn before the next GUI draw
     int32_t MessageBoxLatch = 0;
     int32_t OnceOnlyMessageShown = 0;    // text 2115 shown in this run

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "engine/EngineInterface.h"
+#include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndComponent.h"
+#include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/bridge/Camera.h"
@@ -62,9 +64,7 @@ void HideWindow(CFrontEndComponent& frontEnd, int32_t id)
         window->Visible = 0;
 }
 
-// The flat background: the art is not built yet, so the background is
-// black. It is filled at the next draw, on the locked surface (a fill there
-// costs a fraction of a surface blit's).
+// The flat background is drawn again before the next GUI draw.
 void BlitBackground(CFrontEndComponent& frontEnd)
 {
     if (frontEnd.FlatFrontEnd)
@@ -315,8 +315,7 @@ void ShowFrontEndWindow(CFrontEndComponent& frontEnd, int32_t show, int32_t id)
     window->Visible = show;
     DropTextFocus(frontEnd);
     if (show && frontEnd.FlatFrontEnd) {
-        frontEnd.CurrentBackground = window->Extra2;
-        BlitBackground(frontEnd);
+        SelectFlatBackground(frontEnd, window->Extra2);
     }
 }
 
@@ -364,8 +363,10 @@ void ShowMessageBox(CFrontEndComponent& frontEnd, int32_t title, int32_t message
     frontEnd.MessageSecond = second;
     if (CButton* text = FindGadget(frontEnd, kMessageBoxWindow, 684))
         text->Arg2 = title;
-    if (CButton* text = FindGadget(frontEnd, kMessageBoxWindow, 686))
+    if (CButton* text = FindGadget(frontEnd, kMessageBoxWindow, 686)) {
         text->Arg2 = frontEnd.MessageText;
+        text->OnDraw = customText ? DrawCustomMessage : DrawTextLabel<6>;
+    }
     if (CButton* text = FindGadget(frontEnd, kMessageBoxWindow, 666))
         text->Arg2 = second;
     auto setButton = [&](int32_t key, int32_t on, int32_t label, int32_t value1) {
@@ -827,23 +828,4 @@ void FrontEndCommand(int32_t value1, int32_t value2, void* owner)
     }
     StoreNetworkState(frontEnd);
     frontEnd.SelectedRow = -1;
-}
-
-// ---- Drawing ----------------------------------------------------------------
-
-void DrawMenuButton(CButton* gadget, void* owner)
-{
-    if (!gadget)
-        return;
-    CFrontEndComponent& frontEnd = Owner(owner);
-    const int32_t slot = (gadget->Options >> 16) & 0xFFFF;
-    const int32_t index = gadget->Arg3;
-    if (slot >= 0 && slot < kHoverSlots && index >= 0 && index < kHoverButtons)
-        frontEnd.HoverFlags[slot][index] = gadget->Hover ? 1 : 0;
-    // The button's label art is not built yet: its box stands for it.
-    QvRect screen;
-    gadget->GetScreenRect(screen);
-    const CDisplay& display = GetDisplay();
-    const QvStandardColour& colour = display.Colour(gadget->Hover ? kColourRed : kColourWhite);
-    DrawRectOutline(&screen, colour.Value(), colour.index);
 }

@@ -61,7 +61,3 @@ int32_t NextCampaignLevelNumber(int32_t level);
 int32_t PrepareGame(int32_t mode, const char16_t* levelName);
 int32_t StartPreparedGame(CFrontEndComponent& frontEnd);
 int32_t StartSavedGame(CFrontEndComponent& frontEnd, const char16_t* fileName);
-
-// Menu button drawing: records the hover flag of (slot, index) from the
-// gadget's hover and draws the button's box.
-void DrawMenuButton(CButton* gadget, void* owner);

@@ -6,6 +6,7 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndInput.h"
+#include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/MenuRenderers.h"
 #include "frontend/Availability.h"
@@ -52,13 +53,38 @@ GadgetDescription Box(int8_t type, int32_t key, int16_t x, int16_t y, uint16_t w
     return record;
 }
 
-// A text or title: a click button without a handler, drawn by its owner.
+// A text: a click button without a handler that draws text Arg2 (none
+// while it is 0) in font 3, centred; a screen may give it a drawer of its
+// own.
 GadgetDescription Text(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height, int32_t textId = 0)
 {
     GadgetDescription record = Box(kGadgetClickButton, key, x, y, width, height);
     record.Arg2 = textId;
     record.HitWidth = 0;
     record.HitHeight = 0;
+    record.OnDraw = DrawTextLabel<3>;
+    return record;
+}
+
+// The main menu's logo, its start-up status line and its footer line.
+GadgetDescription Logo(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height)
+{
+    GadgetDescription record = Text(key, x, y, width, height);
+    record.OnDraw = DrawLogo;
+    return record;
+}
+
+GadgetDescription StatusLine(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height)
+{
+    GadgetDescription record = Text(key, x, y, width, height);
+    record.OnDraw = DrawStatusLine;
+    return record;
+}
+
+GadgetDescription FooterLine(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height)
+{
+    GadgetDescription record = Text(key, x, y, width, height);
+    record.OnDraw = DrawFooterLine;
     return record;
 }
 
@@ -71,14 +97,21 @@ GadgetDescription CreditsRoller(int32_t key, int16_t x, int16_t y)
     return record;
 }
 
+// A window title: the pre-rendered title label of the gadget's window.
 GadgetDescription Title(int32_t key)
 {
-    return Text(key, 0, 40, 2560, 232);
+    GadgetDescription record = Text(key, 0, 40, 2560, 232);
+    record.OnDraw = DrawTitleLabel;
+    record.Arg2 = kWindowTitleLabel;
+    return record;
 }
 
 GadgetDescription MenuTitle(int32_t key)
 {
-    return Text(key, 464, 24, 1600, 232);
+    GadgetDescription record = Text(key, 464, 24, 1600, 232);
+    record.OnDraw = DrawTitleLabel;
+    record.Arg2 = kWindowTitleLabel;
+    return record;
 }
 
 // A menu button of window (hover slot) at (x, y), button index, label.
@@ -109,8 +142,9 @@ GadgetDescription Swap(int32_t key, int32_t window, int16_t x, int16_t y, int32_
     return Menu(key, window, x, y, index, label, FrontEndSwapWindows, Halves(hide, show), Halves(index, command));
 }
 
-// A command button; corner: 0 the confirming corner, 1 the cancelling one,
-// 2 a free place (x, y).
+// A command button; corner: 0 the confirming corner, 1 the cancelling one
+// (drawn with the confirm and cancel art), 2 a free place (x, y) with its
+// label in font 6.
 GadgetDescription Command(int32_t key, int32_t command, int32_t corner, int32_t show = 0, int32_t hides = 0,
                           int16_t x = 0, int16_t y = 0, int32_t label = 0)
 {
@@ -123,6 +157,7 @@ GadgetDescription Command(int32_t key, int32_t command, int32_t corner, int32_t 
     record.ShowWindowId = show;
     record.HidesWindow = hides;
     record.Arg2 = label;
+    record.OnDraw = corner == 0 ? DrawConfirmButton : corner == 1 ? DrawCancelButton : DrawTextLabel<6>;
     return record;
 }
 
@@ -163,9 +198,9 @@ WindowDescription Window(int32_t id, uint16_t background, const GadgetDescriptio
 // ---- The gadget lists -------------------------------------------------------
 
 const GadgetDescription g_window1[] = {
-    Text(590, 880, 120, 800, 400),
-    Text(688, 0, 1760, 2560, 64),
-    Text(689, 0, 1824, 2560, 64),
+    Logo(590, 880, 120, 800, 400),
+    StatusLine(688, 0, 1760, 2560, 64),
+    FooterLine(689, 0, 1824, 2560, 64),
     Nav(2, 1, 628, 672, 0, 72, 2),
     Nav(3, 1, 628, 932, 1, 94, 5),
     Nav(5, 1, 628, 1192, 2, 28, 8),
@@ -541,6 +576,7 @@ GadgetDescription MessageButton(int32_t key, int16_t x)
 {
     GadgetDescription record = Box(kGadgetClickButton, key, x, 1200, 700, 172);
     record.OnLeftPress = FrontEndCommand;
+    record.OnDraw = DrawTextLabel<6>;
     return record;
 }
 

@@ -458,6 +458,38 @@ const std::vector<WordingEntry> kCreditRoleTexts = {
     {2768, "Administration"},
 };
 
+// The front end's menu labels, window titles, the main menu's footer and
+// status lines and the quit question.
+const std::vector<WordingEntry> kFrontEndLabelTexts = {
+    {15, "Leave the game?"},
+    {28, "Quit"},
+    {71, "Single player"},
+    {72, "Play"},
+    {73, "Extras"},
+    {86, "Trailer"},
+    {93, "Movies"},
+    {140, "New campaign"},
+    {141, "Skirmish"},
+    {145, "Load game"},
+    {149, "Multiplayer"},
+    {162, "Network game"},
+    {168, "TCP/IP"},
+    {372, "Credits"},
+    {1403, "Address book"},
+    {1476, "Briefing"},
+    {1478, "Results"},
+    {1675, "My pet dungeon"},
+    {2059, "Continue campaign"},
+    {2729, "Join by address"},
+    {2800, "Choose a level"},
+    {2801, "Levels"},
+    {2802, "High scores"},
+    {2803, "Availability"},
+    {2903, "A newer version is available"},
+    {2904, "This copy could not be checked"},
+    {3020, "Sample data: the project's own pictures and words"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -471,7 +503,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    kCreditRoleTexts);
+    MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fixtures/WadWriter.h"
+#include "tools/FrontEndPicturesArt.h"
 
 namespace tools {
 
@@ -76,17 +77,24 @@ void Splash(fixtures::PngImage& image, int variant)
 
 const std::vector<std::string>& FrontEndPictureNames()
 {
-    static const std::vector<std::string> names = {
-        "LoadingScreen\\LoadingScreen640x480.png",
-        "LoadingScreen\\LoadingScreen1024x768.png",
-        "2d-BG\\Splash1.png",
-        "2d-BG\\Splash2.png",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = {
+            "LoadingScreen\\LoadingScreen640x480.png",
+            "LoadingScreen\\LoadingScreen1024x768.png",
+            "2d-BG\\Splash1.png",
+            "2d-BG\\Splash2.png",
+        };
+        const std::vector<std::string>& art = FrontEndArtNames();
+        list.insert(list.end(), art.begin(), art.end());
+        return list;
+    }();
     return names;
 }
 
 fixtures::PngImage FrontEndPicture(const std::string& member)
 {
+    if (fixtures::PngImage art = FrontEndArtPicture(member); art.width > 0)
+        return art;
     fixtures::PngImage image;
     image.colourType = 2;
     image.bitDepth = 8;

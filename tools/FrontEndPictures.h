@@ -1,8 +1,8 @@
 #pragma once
 // The sample set's front-end archive "data/FrontEnd.wad": our own loading
-// screens (640 x 480 and 1024 x 768) and the two closing splash pictures,
-// generated patterns written with libpng's writer, the same bytes on every
-// run.
+// screens (640 x 480 and 1024 x 768), the two closing splash pictures and
+// the front end's art (FrontEndPicturesArt.h), generated patterns written
+// with libpng's writer, the same bytes on every run.
 #include <filesystem>
 #include <string>
 #include <vector>

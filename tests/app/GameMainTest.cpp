@@ -320,7 +320,9 @@ TEST_F(GameMainTest, FeKeepsItsOwnChoiceOfStart)
     GetFrontEndComponent().AfterFrameForTest = nullptr;
     EXPECT_TRUE(g_mainMenuShown) << g_frontEndFrames << " frames\n" << log.Messages();
     const CGameSettings& game = GetSettings().Game;
-    EXPECT_EQ(game.GameMode, 1);
+    // Start-up's mode 1 became the front end's own mode 5 when its art
+    // loaded at entry.
+    EXPECT_EQ(game.GameMode, 5);
     EXPECT_EQ(GetStartupState().FrontEndChosen, 1);
     EXPECT_EQ(game.FrontEndActive, 0);
     ExpectNothingOpen("-FE");

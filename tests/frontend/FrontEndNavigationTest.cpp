@@ -34,10 +34,11 @@ TEST_F(FrontEndNavigationTest, TheEntryShowsTheMainMenuOnTheSecondFrame)
 
 TEST_F(FrontEndNavigationTest, AMenuButtonNotDrawnHighlightedDoesNothing)
 {
+    UseSampleData();
     ShowMainMenu();
-    // The pointer reaches the quit button after the last draw: no draw has
-    // highlighted it yet.
-    PointAt(1, 5);
+    // The pointer reaches the quit button's label after the last draw: no
+    // draw has highlighted it yet.
+    PointAtLabel(1, 5);
     PressAndRelease();
     EXPECT_TRUE(Visible(1));
     EXPECT_FALSE(Visible(44));
@@ -51,8 +52,9 @@ TEST_F(FrontEndNavigationTest, AMenuButtonNotDrawnHighlightedDoesNothing)
 
 TEST_F(FrontEndNavigationTest, QuitsBoxCancelsToTheMainMenuWithoutAMoveAndConfirmExits)
 {
+    UseSampleData();
     ShowMainMenu();
-    PointAt(1, 5);
+    PointAtLabel(1, 5);
     Frame();
     PressAndRelease();
     ASSERT_TRUE(Visible(44));
@@ -69,7 +71,7 @@ TEST_F(FrontEndNavigationTest, QuitsBoxCancelsToTheMainMenuWithoutAMoveAndConfir
     EXPECT_EQ(frontEnd().FrontEndState, 0);
     EXPECT_FALSE(frontEnd().GetExitFlag());
 
-    PointAt(1, 5);
+    PointAtLabel(1, 5);
     Frame();
     PressAndRelease();
     PointAt(44, 667);

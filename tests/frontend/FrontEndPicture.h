@@ -18,6 +18,8 @@ protected:
         CDisplay& display = GetDisplay();
         const QvStandardColour& black = display.Colour(kColourBlack);
         FillScreenSurface(*display.GetDrawSurface(), nullptr, black.Value(), black.index, 0);
+        // The state machine draws the flat background again every frame.
+        frontEnd().BackgroundPending = frontEnd().FlatFrontEnd;
         goldentest::Picture picture;
         EXPECT_EQ(frontEnd().DrawFrame(), 1);
         if (display.LockScreen() != 1)

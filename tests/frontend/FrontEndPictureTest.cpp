@@ -1,8 +1,9 @@
 // Pictures of the flat front end at 640 x 480 drawn into the headless
-// display's memory surface, compared exactly with the committed ones
-// (DEEPS_WRITE_GOLDEN=folder rewrites them): the main menu, the
-// single-player menu and the quit box over a black background, the pointer
-// away from every button.
+// display's memory surface with the sample texts and art, compared exactly
+// with the committed ones (DEEPS_WRITE_GOLDEN=folder rewrites them): the
+// main menu with its logo and glowing labels over its background, the
+// single-player menu and the quit box over it, the pointer away from every
+// button.
 #include "FrontEndPicture.h"
 
 #include <string>
@@ -23,6 +24,7 @@ protected:
 
 TEST_F(FrontEndPictureTest, TheFlatMenusAndTheQuitBoxAt640x480)
 {
+    UseSampleData();
     ShowMainMenu();
     MoveTo(2, 2);
     Frame();
@@ -38,6 +40,16 @@ TEST_F(FrontEndPictureTest, TheFlatMenusAndTheQuitBoxAt640x480)
     ASSERT_TRUE(Visible(44));
     Frame();
     goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), "message_box_640x480", DrawFrontEnd());
+}
+
+TEST_F(FrontEndPictureTest, TheMainMenuWithItsFirstLabelGlowingAt640x480)
+{
+    UseSampleData();
+    ShowMainMenu();
+    PointAtLabel(1, 2);
+    Frame();
+    goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), "main_menu_play_glowing_640x480",
+                                    DrawFrontEnd());
 }
 
 } // namespace

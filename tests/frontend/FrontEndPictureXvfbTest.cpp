@@ -43,6 +43,7 @@ TEST_F(FrontEndPictureXvfbTest, PlainStartShowsTheMainMenuInARealWindow)
     ASSERT_EQ(GetDisplay().Open(), 1);
     // A plain start: the front end over the game component, flat.
     GetSettings().Game.FrontEndActive = 1;
+    UseSampleData();
     ShowMainMenu();
     MoveTo(2, 2);
     Frame();

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "fixtures/InjectedPointer.h"
+#include "fixtures/TempDir.h"
+#include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include <chrono>
@@ -24,9 +28,39 @@
 #include "library/RegistryKey.h"
 #include "library/SettingsKeys.h"
 #include "library/Settings.h"
+#include "library/TextSystem.h"
+#include "library/WadFileStorage.h"
 #include "platform/Clock.h"
+#include "tools/FrontEndPictures.h"
+#include "tools/LanguageFolder.h"
 
 namespace fetest {
+
+// The sample English texts and the sample front-end archive as the tools
+// make them, made once per run.
+struct FrontEndSampleData {
+    fixtures::TempDir folder;
+    bool made = false;
+    std::string why;
+    FrontEndSampleData()
+    {
+        made = tools::MakeEnglishLanguageFolder(std::filesystem::path(folder.Path()) / "English",
+                                                tools::kDefaultFontFolder, &why) == 0 &&
+               tools::WriteFrontEndWad(folder.Path(), &why) == 0;
+    }
+    std::string Wad() const { return folder.Path() + "/data/FrontEnd.wad"; }
+};
+
+inline FrontEndSampleData& SampleData()
+{
+    static FrontEndSampleData data;
+    return data;
+}
+
+inline const char* SampleLanguageName()
+{
+    return "English";
+}
 
 inline bool NeverMinimised()
 {
@@ -124,6 +158,13 @@ protected:
         CFrontEndComponent& fe = frontEnd();
         if (fe.Entered)
             fe.Leave();
+        if (m_sampleOpen) {
+            CloseTextSystem();
+            SetTextLanguageNameSource(nullptr);
+            SetTextFolder(nullptr);
+            GetSettings().Paths.FrontEndFiles.UnmountAll();
+            m_sampleOpen = false;
+        }
         fe.ClearExit();
         fe.IsMinimised = nullptr;
         fe.FrontEndState = 0;
@@ -149,6 +190,36 @@ protected:
     }
 
     static CFrontEndComponent& frontEnd() { return GetFrontEndComponent(); }
+
+    // The sample English texts open and the sample front-end archive
+    // mounted as the front end's art, until TearDown.
+    void UseSampleData()
+    {
+        FrontEndSampleData& data = SampleData();
+        ASSERT_TRUE(data.made) << data.why;
+        SetTextFolder(data.folder.Path().c_str());
+        SetTextLanguageNameSource(SampleLanguageName);
+        ASSERT_EQ(OpenTextSystem(), 1);
+        CFileManager& files = GetSettings().Paths.FrontEndFiles;
+        files.UnmountAll();
+        QvWadFileStorage storage;
+        int32_t result = -1;
+        ASSERT_EQ(storage.Open(&result, data.Wad().c_str(), 0), 0);
+        files.Mount(&result, storage);
+        m_sampleOpen = true;
+    }
+
+    // The pointer over the middle of a menu button's label (its hit box as
+    // last built).
+    void PointAtLabel(int32_t window, int32_t key)
+    {
+        CButton* gadget = Gadget(window, key);
+        ASSERT_NE(gadget, nullptr);
+        const int32_t slot = (gadget->Options >> 16) & 0xFFFF;
+        const MenuLabel& label = GetFrontEndArt().Labels[slot][gadget->Arg3 & 0xFFFF];
+        ASSERT_EQ(label.Built, 1);
+        MoveTo((label.Hit.left + label.Hit.right) / 2, (label.Hit.top + label.Hit.bottom) / 2);
+    }
 
     // Init and Enter with the given entry window; the intro is taken as
     // shown unless asked for.
@@ -227,6 +298,7 @@ private:
     uint8_t m_levelNumber = 1;
     int32_t m_secret = 0;
     int32_t m_game[8] = {};
+    bool m_sampleOpen = false;
 };
 
 } // namespace fetest

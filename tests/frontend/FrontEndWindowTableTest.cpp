@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/FrontEndLabels.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
