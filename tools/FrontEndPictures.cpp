@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fixtures/WadWriter.h"
+#include "tools/CatalogueLevels.h"
 
 namespace tools {
 
@@ -82,11 +83,19 @@ const std::vector<std::string>& FrontEndPictureNames()
         "2d-BG\\Splash1.png",
         "2d-BG\\Splash2.png",
     };
-    return names;
+    // The level catalogue's thumbnails and briefing pictures follow.
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> list = names;
+        list.insert(list.end(), CataloguePictureNames().begin(), CataloguePictureNames().end());
+        return list;
+    }();
+    return all;
 }
 
 fixtures::PngImage FrontEndPicture(const std::string& member)
 {
+    if (IsCataloguePicture(member))
+        return CataloguePicture(member);
     fixtures::PngImage image;
     image.colourType = 2;
     image.bitDepth = 8;
