@@ -274,7 +274,7 @@ const GadgetDescription g_window9[] = {
     Title(141),
     Command(533, 90, 0),
     Command(76, 24, 1),
-    Command(454, 88, 2, 34, 0, 200, 1400, 1495),
+    Command(454, 88, 2, 34, 1, 200, 1400, 1495),
     Command(78, 87, 2, 35, 0, 200, 1600, 2803),
     End(),
 };
@@ -313,7 +313,7 @@ const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), 
 const GadgetDescription g_window30[] = {Title(1403), Command(434, 70, 0, 11, 1), End()};
 const GadgetDescription g_window32[] = {
     List(462, 300, 300, 1960, 800),
-    Command(454, 77, 2, 33, 0, 200, 1300),
+    Command(454, 77, 2, 33, 1, 200, 1300),
     Command(455, 72, 2, 35, 0, 200, 1500),
     Command(463, 82, 1),
     End(),

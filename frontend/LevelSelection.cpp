@@ -647,11 +647,15 @@ const char16_t* LevelListItemText(CListBox* list, int32_t row, void*)
 void OnLevelListPress(int32_t row, int32_t, void* owner)
 {
     CFrontEndComponent& frontEnd = Owner(owner);
-    CWindow* visible = frontEnd.FindVisibleWindow();
-    const int32_t window = visible ? visible->Id : 0;
+    // The list windows open over their return window: the press belongs to
+    // the list window that shows.
+    auto shown = [&](int32_t id) {
+        CWindow* window = frontEnd.Gui.FindWindow(id);
+        return window && window->Visible;
+    };
     LevelCatalogue& catalogue = Catalogue();
-    const LevelList list = window == 33 ? LevelList::Multiplayer : window == 48 ? LevelList::PetDungeon
-                                                                                : LevelList::Skirmish;
+    const LevelList list = shown(33) ? LevelList::Multiplayer : shown(48) ? LevelList::PetDungeon
+                                                                          : LevelList::Skirmish;
     const char16_t* name = GetLevelListField(list, kLevelListFields * row);
     if (!name)
         return;
