@@ -325,6 +325,7 @@ GadgetDescription LevelListBox(int32_t key, int16_t x, int16_t y, uint16_t width
     record.CountCallback = LevelListCount;
     record.ItemTextCallback = LevelListItemText;
     record.OnLeftPress = OnLevelListPress;
+    record.OnDraw = DrawLevelList;
     return record;
 }
 

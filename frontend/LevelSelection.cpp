@@ -11,6 +11,7 @@
 #include "frontend/LevelNameChecksums.h"
 #include "frontend/PackedLists.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/Sliders.h"
 #include "game/gui/SaveGameList.h"
 #include "game/world/LevelRecords.h"
 #include "game/world/WorldDataReader.h"
@@ -669,6 +670,56 @@ void OnLevelListPress(int32_t row, int32_t, void* owner)
         LoadLevelThumbnail(name);
 }
 
+void DrawLevelList(CButton* gadget, void*)
+{
+    if (!gadget || gadget->Type != kGadgetListBox)
+        return;
+    CListBox* box = static_cast<CListBox*>(gadget);
+    const LevelList list = ListOfGadget(gadget);
+    QvRect screen;
+    gadget->GetScreenRect(screen);
+    const CDisplay& display = GetDisplay();
+    const QvStandardColour& black = display.Colour(kColourBlack);
+    const QvStandardColour& white = display.Colour(kColourWhite);
+    const QvStandardColour& red = display.Colour(kColourRed);
+    const int32_t rows = CountLevelListRows(list);
+    if (rows <= 0) {
+        FillRect(&screen, black.Value(), black.index);
+        DrawRectOutline(&screen, white.Value(), white.index);
+        return;
+    }
+    const int32_t height = box->GetEffectiveRowHeight();
+    if (height <= 0)
+        return;
+    const CVerticalSlider* bar = box->ScrollBar();
+    const int32_t first = bar && bar->Enabled ? std::max(0, bar->GetValue() / height) : 0;
+    constexpr int32_t kVisibleRows = 8;
+    for (int32_t row = first; row < rows && row < first + kVisibleRows; ++row) {
+        const int32_t top = screen.top + (row - first) * height;
+        const QvRect line{screen.left, top, screen.right, top + height};
+        if (line.bottom > screen.bottom)
+            break;
+        if (row == SelectedRowOf(list))
+            DrawRectOutline(&line, red.Value(), red.index);
+        const int32_t field = kLevelListFields * row;
+        if (list == LevelList::PetDungeon) {
+            // The further list's text table, loaded when window 48 opened.
+            char16_t title[kLevelNameChars] = {};
+            const char* text = GetLevelInfoText(0);
+            if (text && text[0])
+                NarrowToWide(text, title, int(std::size(title)));
+            DrawWideText(QvRect{line.left, top, line.left + 175, line.bottom},
+                         title[0] ? title : GetLevelListField(list, field), 2, 0);
+        } else {
+            DrawWideText(QvRect{line.left, top, line.left + 175, line.bottom}, GetLevelListField(list, field), 2, 0);
+            DrawWideText(QvRect{line.left + 147, top, line.left + 226, line.bottom}, GetLevelListField(list, field + 1),
+                         2, 1);
+        }
+        DrawWideText(QvRect{line.left + 218, top, line.left + 317, line.bottom}, GetLevelListField(list, field + 2), 2,
+                     1);
+    }
+}
+
 void DrawSelectedLevelBox(CButton* gadget, void* owner)
 {
     if (!gadget)
@@ -751,6 +802,8 @@ void OnFurtherPetDungeons(int32_t, int32_t, void* owner)
     frontEnd.TypedLevelName = first ? first : u"";
     if (CWindow* menu = frontEnd.Gui.FindWindow(38))
         menu->Visible = 0;
+    // The rows' titles come from the further list's text table.
+    ReadLevelHeader("mpd7");
     ShowFrontEndWindow(frontEnd, 1, 48);
     CWindow* further = frontEnd.Gui.FindWindow(48);
     for (CButton* gadget = further ? further->FirstGadget : nullptr; gadget; gadget = gadget->Next) {

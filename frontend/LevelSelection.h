@@ -140,6 +140,10 @@ void FreeLevelCatalogue();
 int32_t LevelListCount(CListBox* list, void* owner);
 const char16_t* LevelListItemText(CListBox* list, int32_t row, void* owner);
 void OnLevelListPress(int32_t row, int32_t zero, void* owner);
+// The lists' row renderer: up to 8 rows from the first shown, name, slots
+// and size (window 48: the level title and size); the selected row
+// outlined; an empty list a filled, outlined box.
+void DrawLevelList(CButton* gadget, void* owner);
 // Draw callbacks: the selected-level box (gadget 456), the level details
 // (gadget 468) and the thumbnail frame (gadget 231).
 void DrawSelectedLevelBox(CButton* gadget, void* owner);
