@@ -40,7 +40,7 @@ constexpr int QvTitleFont = 7, kBodyFont = 3, kCaptionFont = 8;
 constexpr uint32_t kTitleColour = 0xFFFFB033;     // red 255, green 176, blue 51
 constexpr uint32_t kGreyColour = 0xFFBFBFBF;
 constexpr uint32_t kWhiteColour = 0xFFFFFFFF;
-constexpr int32_t kCentred = 1, kLeft = 0;
+constexpr int32_t kCentred = 2, kLeft = 0;
 
 LevelHeader g_header;
 std::string g_label;

@@ -621,6 +621,9 @@ int32_t SelectedRowOf(LevelList list)
     return list == LevelList::Multiplayer ? catalogue.SelectedMultiplayerRow : catalogue.SelectedListRow;
 }
 
+// Horizontal alignments of the text renderer.
+constexpr int32_t kAlignLeft = 0, kAlignCentre = 2;
+
 // Draws text (wide) in font slot into rect.
 void DrawWideText(const QvRect& rect, const char16_t* text, int32_t fontSlot, int32_t alignment)
 {
@@ -709,14 +712,15 @@ void DrawLevelList(CButton* gadget, void*)
             if (text && text[0])
                 NarrowToWide(text, title, int(std::size(title)));
             DrawWideText(QvRect{line.left, top, line.left + 175, line.bottom},
-                         title[0] ? title : GetLevelListField(list, field), 2, 0);
+                         title[0] ? title : GetLevelListField(list, field), 2, kAlignLeft);
         } else {
-            DrawWideText(QvRect{line.left, top, line.left + 175, line.bottom}, GetLevelListField(list, field), 2, 0);
+            DrawWideText(QvRect{line.left, top, line.left + 175, line.bottom}, GetLevelListField(list, field), 2,
+                         kAlignLeft);
             DrawWideText(QvRect{line.left + 147, top, line.left + 226, line.bottom}, GetLevelListField(list, field + 1),
-                         2, 1);
+                         2, kAlignCentre);
         }
         DrawWideText(QvRect{line.left + 218, top, line.left + 317, line.bottom}, GetLevelListField(list, field + 2), 2,
-                     1);
+                     kAlignCentre);
     }
 }
 
@@ -733,7 +737,7 @@ void DrawSelectedLevelBox(CButton* gadget, void* owner)
     const QvStandardColour& grey = GetDisplay().Colour(kColourWhite);
     DrawRectOutline(&screen, grey.Value(), grey.index);
     if (gadget->Enabled) {
-        DrawWideText(screen, catalogue.SelectedName, 5, 1);
+        DrawWideText(screen, catalogue.SelectedName, 5, kAlignCentre);
         CopyLevelName(catalogue.SelectedName, LevelNameLength(catalogue.SelectedName, kLevelNameChars),
                       catalogue.LobbyLevelName, kLevelNameChars);
     }
@@ -752,7 +756,7 @@ void DrawLevelDetails(CButton* gadget, void*)
     gadget->GetScreenRect(screen);
     const QvStandardColour& grey = GetDisplay().Colour(kColourWhite);
     DrawRectOutline(&screen, grey.Value(), grey.index);
-    DrawWideText(screen, name, 5, 1);
+    DrawWideText(screen, name, 5, kAlignCentre);
     // The player count with its caption, then the size 222 pixels down.
     char16_t line[128] = {};
     char caption[64] = {};
@@ -761,9 +765,9 @@ void DrawLevelDetails(CButton* gadget, void*)
     WideToNarrow(GetLevelListField(list, kLevelListFields * row + 1), count, int(sizeof count));
     std::snprintf(caption, sizeof caption, "%s : %s", label ? label : "", count);
     NarrowToWide(caption, line, int(std::size(line)));
-    DrawWideText(QvRect{370, 115, 610, 145}, line, 4, 1);
+    DrawWideText(QvRect{370, 115, 610, 145}, line, 4, kAlignCentre);
     const QvRect sizeLine{screen.left, screen.top + 222, screen.right, screen.top + 252};
-    DrawWideText(sizeLine, GetLevelListField(list, kLevelListFields * row + 2), 5, 1);
+    DrawWideText(sizeLine, GetLevelListField(list, kLevelListFields * row + 2), 5, kAlignCentre);
 }
 
 void DrawLevelThumbnail(CButton* gadget, void*)
