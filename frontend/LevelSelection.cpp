@@ -350,11 +350,16 @@ int32_t ReadLevelEntries()
         if (!pathsFit)
             continue;
         // A header file that cannot be read leaves what the others gave.
-        for (const char* path : paths)
-            ReadLevelHeaderFile(path, entry);
+        bool playersRead = false;
+        for (size_t i = 0; i < 3; ++i) {
+            const bool read = ReadLevelHeaderFile(paths[i], entry);
+            playersRead = playersRead || (i == 1 && read);
+        }
         std::copy(wide, wide + kLevelNameChars, entry.Name);
         entry.Name[kLevelNameChars - 1] = 0;
-        if (!IsListable(entry))
+        // A file of the folder without a players file (a level's own
+        // definitions) is no map to report.
+        if (!IsListable(entry) && playersRead)
             LogMessage("Level catalogue: the map %s has %d player slots (1 to 8 are listed); it is in no list\n",
                        listed.c_str(), entry.PlayerCount);
         else

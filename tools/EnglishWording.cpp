@@ -458,6 +458,25 @@ const std::vector<WordingEntry> kCreditRoleTexts = {
     {2768, "Administration"},
 };
 
+// The level screens: the briefing's title, the level lists, the
+// pet-dungeon menu with its six levels' titles, and the name shown for a
+// checksum that names no map.
+const std::vector<WordingEntry> kLevelScreenTexts = {
+    {26, "The Nursery"},
+    {35, "The Kennels"},
+    {36, "The Burrow"},
+    {37, "The Warren"},
+    {38, "The Menagerie"},
+    {39, "The Den"},
+    {161, "Briefing"},
+    {1492, "Players"},
+    {1495, "Choose a level"},
+    {1618, "More pet dungeons"},
+    {1675, "Pet dungeons"},
+    {2800, "Levels"},
+    {3078, "Unknown level"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -471,7 +490,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    kCreditRoleTexts);
+    MergeInRowOrder(kCreditRoleTexts, kLevelScreenTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
