@@ -329,6 +329,14 @@ GadgetDescription LevelListBox(int32_t key, int16_t x, int16_t y, uint16_t width
     return record;
 }
 
+// The thumbnail of the pressed level (144 x 108 pixels) at (x, y).
+GadgetDescription LevelThumbnail(int16_t x, int16_t y)
+{
+    GadgetDescription record = Text(231, x, y, 576, 432);
+    record.OnDraw = DrawLevelThumbnail;
+    return record;
+}
+
 GadgetDescription LevelDetails(int32_t key)
 {
     GadgetDescription record = Text(key, 1480, 400, 960, 1100);
@@ -337,12 +345,22 @@ GadgetDescription LevelDetails(int32_t key)
 }
 
 const GadgetDescription g_window33[] = {
-    Title(2800), LevelListBox(469, 120, 400, 1300, 1100), LevelDetails(468), Command(529, 78, 0),
-    Command(467, 79, 1), End(),
+    Title(2800),
+    LevelThumbnail(64, 476),
+    LevelListBox(469, 64, 960, 1300, 720),
+    LevelDetails(468),
+    Command(529, 78, 0),
+    Command(467, 79, 1),
+    End(),
 };
 const GadgetDescription g_window34[] = {
-    Title(2800),           LevelListBox(477, 120, 400, 1300, 1100), LevelDetails(468), Command(529, 78, 0, 0, 1),
-    Command(467, 79, 1, 0, 1), End(),
+    Title(2800),
+    LevelThumbnail(64, 476),
+    LevelListBox(477, 64, 960, 1300, 720),
+    LevelDetails(468),
+    Command(529, 78, 0, 0, 1),
+    Command(467, 79, 1, 0, 1),
+    End(),
 };
 const GadgetDescription g_window35[] = {Title(2803), Command(623, 80, 0), Command(622, 81, 1), End()};
 const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
@@ -398,7 +416,12 @@ const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), 
 const GadgetDescription g_window46[] = {Command(695, 117, 0), End()};
 const GadgetDescription g_window47[] = {List(1, 0, 0, 400, 680), End()};
 const GadgetDescription g_window48[] = {
-    Title(1675), LevelListBox(696, 300, 400, 1960, 1100), Command(564, 96, 1, 38, 1), Command(565, 95, 0), End(),
+    Title(1675),
+    LevelThumbnail(640, 476),
+    LevelListBox(696, 300, 960, 1960, 720),
+    Command(564, 96, 1, 38, 1),
+    Command(565, 95, 0),
+    End(),
 };
 
 WindowDescription LobbyFrameWindow(int32_t id, uint16_t background, const GadgetDescription* gadgets)

@@ -780,11 +780,31 @@ void DrawLevelThumbnail(CButton* gadget, void*)
     LevelCatalogue& catalogue = Catalogue();
     if (!gadget || !catalogue.ThumbnailLoaded)
         return;
-    QvScreenSurface* target = GetDisplay().GetDrawSurface();
+    CDisplay& display = GetDisplay();
+    QvScreenSurface* target = display.GetDrawSurface();
     QvRect screen;
     gadget->GetScreenRect(screen);
-    if (target)
-        BlitScreenSurface(*target, screen.left, screen.top, catalogue.Thumbnail, nullptr, 0);
+    if (!target)
+        return;
+    // The draw surface is locked while the GUI draws: a blit needs it free.
+    display.UnlockScreen();
+    BlitScreenSurface(*target, screen.left, screen.top, catalogue.Thumbnail, nullptr, 0);
+    display.LockScreen();
+}
+
+void OnRandomLevelButton(int32_t, int32_t, void* owner)
+{
+    CFrontEndComponent& frontEnd = Owner(owner);
+    CWindow* lobby = frontEnd.Gui.FindWindow(32);
+    const bool multiplayer = lobby && lobby->Visible;
+    const int32_t min = std::max(2, ComputerCount() + HumanCount());
+    const int32_t max = int32_t(Catalogue().LargestPlayerCount);
+    if (multiplayer)
+        PickRandomMultiplayerLevel(frontEnd, min, max);
+    else
+        PickRandomSkirmishLevel(frontEnd, min, max);
+    if (Catalogue().SelectedIndex >= 0)
+        LoadLevelThumbnail(Catalogue().SelectedName);
 }
 
 // ---- The pet-dungeon menu ---------------------------------------------------

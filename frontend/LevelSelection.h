@@ -150,6 +150,11 @@ void DrawSelectedLevelBox(CButton* gadget, void* owner);
 void DrawLevelDetails(CButton* gadget, void* owner);
 void DrawLevelThumbnail(CButton* gadget, void* owner);
 
+// The random-level buttons (gadget 453 of windows 9 and 32): a random
+// skirmish or multiplayer map for the players of the set-up (at least 2)
+// up to the largest slot count, its thumbnail loaded.
+void OnRandomLevelButton(int32_t zero, int32_t zero2, void* owner);
+
 // The pet-dungeon menu (window 38): buttons 539 to 544 (Value1 0 to 5)
 // start pet-dungeon level Value1 + 1; button 561 opens window 48.
 void OnPetDungeonButton(int32_t number, int32_t zero, void* owner);

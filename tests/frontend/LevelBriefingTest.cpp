@@ -9,7 +9,10 @@
 #include "fixtures/LevelHeaderWriter.h"
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelSelection.h"
+#include "fixtures/PngWriter.h"
+#include "fixtures/TempDir.h"
 #include "game/gui/ListBox.h"
+#include "library/DiscFileStorage.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
@@ -40,6 +43,7 @@ protected:
         frontEnd().SelectedLevel = 0;
         GetSettings().Player.MpdLevelNumber = m_mpdLevel;
         GetSettings().Game.CustomGameByte = m_custom;
+        GetSettings().Paths.FrontEndFiles.UnmountAll();
         fetest::FrontEndFixture::TearDown();
         m_driver.reset();
     }
@@ -52,6 +56,21 @@ protected:
         ASSERT_TRUE(files.WriteAll(Folder()));
     }
 
+    // The front-end files: a folder holding the sample thumbnail of level1.
+    void MountThumbnails()
+    {
+        std::filesystem::create_directories(m_art.File("Maps/Thumbnails"));
+        const std::vector<uint8_t> png =
+            fixtures::EncodePng(tools::CataloguePicture("Maps\\Thumbnails\\level1144.png"));
+        ASSERT_TRUE(fixtures::WriteFileBytes(m_art.File("Maps/Thumbnails/level1144.png"), png.data(), png.size()));
+        CFileManager& files = GetSettings().Paths.FrontEndFiles;
+        files.UnmountAll();
+        QvDiscFileStorage storage;
+        int32_t result = -1;
+        ASSERT_EQ(storage.Open(&result, m_art.Path().c_str()), 0);
+        files.Mount(&result, storage);
+    }
+
     // Presses a gadget with the pointer.
     void Press(int32_t window, int32_t key)
     {
@@ -60,6 +79,7 @@ protected:
     }
 
     std::unique_ptr<gametest::ScenarioDriver> m_driver;
+    fixtures::TempDir m_art;
     uint8_t m_mpdLevel = 1;
     uint8_t m_custom = 0;
 };
@@ -220,6 +240,7 @@ TEST_F(LevelBriefingTest, TheFurtherPetDungeonListStartsMpd7)
 // The skirmish set-up's level list: a row pressed, OK, and the start.
 TEST_F(LevelBriefingTest, ASkirmishMapChosenFromTheListStarts)
 {
+    MountThumbnails();
     EnterWith(9);
     Frame(3);
     ASSERT_TRUE(Visible(9));
@@ -233,6 +254,20 @@ TEST_F(LevelBriefingTest, ASkirmishMapChosenFromTheListStarts)
     MoveTo(rect.left + 20, rect.top + static_cast<CListBox*>(list)->GetEffectiveRowHeight() / 2);
     PressAndRelease();
     EXPECT_EQ(GetLevelCatalogue().SelectedListRow, 0);
+    // The pressed row's thumbnail shows in its frame.
+    EXPECT_EQ(GetLevelCatalogue().ThumbnailLoaded, 1);
+    Frame();
+    {
+        CDisplay& display = GetDisplay();
+        ASSERT_EQ(display.LockScreen(), 1);
+        const QvSurface& surface = display.DrawSurfaceDesc();
+        QvRect frame;
+        Gadget(34, 231)->GetScreenRect(frame);
+        // The thumbnail's corner is the cavern's rock (40, 36, 34).
+        const auto* row = reinterpret_cast<const uint32_t*>(surface.data + int64_t(frame.top + 1) * surface.pitch);
+        EXPECT_EQ(row[frame.left + 1] & 0xFFFFFFu, 0x282422u);
+        display.UnlockScreen();
+    }
     Press(34, 529);
     EXPECT_FALSE(Visible(34));
     CGameSettings& game = GetSettings().Game;
@@ -243,6 +278,19 @@ TEST_F(LevelBriefingTest, ASkirmishMapChosenFromTheListStarts)
     EXPECT_EQ(game.GameMode, 2);
     frontEnd().Leave();
     ASSERT_TRUE(m_driver->Load("level1")) << m_driver->Environment().ReadMessageLog();
+}
+
+// The random-level button of the skirmish set-up takes the one skirmish
+// map with room for two players and loads its thumbnail.
+TEST_F(LevelBriefingTest, TheRandomButtonPicksASkirmishMap)
+{
+    MountThumbnails();
+    EnterWith(9);
+    Frame(3);
+    ASSERT_TRUE(Visible(9));
+    OnRandomLevelButton(0, 0, &frontEnd());
+    EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"level1");
+    EXPECT_EQ(GetLevelCatalogue().ThumbnailLoaded, 1);
 }
 
 } // namespace level_briefing_test
