@@ -45,6 +45,9 @@ constexpr int32_t kInfoBase = 4 * kLevelInformationFlagCount;
 // The random choice's generator (the sound engine's kind of generator).
 constexpr uint32_t kRandomMultiplier = 1664525u, kRandomIncrement = 1013904223u;
 constexpr int32_t kRandomRotation = 13;
+// More rows than any list can hold (one per map), so that a row's first
+// field number never overflows.
+constexpr int32_t kMostListRows = INT32_MAX / kLevelListFields;
 
 LevelLobby g_lobby;
 
@@ -424,6 +427,14 @@ int32_t CountLevelListRows(LevelList which)
     return catalogue.CachedRows[index];
 }
 
+// Field field (0-3) of row row, or null.
+static const char16_t* GetLevelListRowField(LevelList which, int32_t row, int32_t field)
+{
+    if (row < 0 || row >= kMostListRows || field < 0 || field >= kLevelListFields)
+        return nullptr;
+    return GetLevelListField(which, kLevelListFields * row + field);
+}
+
 int32_t LevelListEntry(LevelList which, int32_t row)
 {
     const std::vector<int32_t>& rows = Catalogue().RowEntries[ListIndex(which)];
@@ -473,10 +484,9 @@ bool IsCatalogueLevelName(const char16_t* name)
 {
     if (!IsPlainLevelName(name))
         return false;
+    const std::u16string_view wanted(name);
     for (const LevelEntry& entry : Catalogue().Entries) {
-        if (std::char_traits<char16_t>::compare(entry.Name, name, kLevelNameChars) == 0 ||
-            (std::char_traits<char16_t>::length(name) < kLevelNameChars &&
-             std::u16string_view(entry.Name) == std::u16string_view(name)))
+        if (std::u16string_view(entry.Name, LevelNameLength(entry.Name, kLevelNameChars)) == wanted)
             return true;
     }
     return false;
@@ -534,7 +544,7 @@ int32_t SelectListedLevel(CFrontEndComponent& frontEnd, bool skirmish)
         return 0;
     const LevelList list = skirmish ? LevelList::Skirmish : LevelList::Multiplayer;
     const int32_t row = skirmish ? catalogue.SelectedListRow : catalogue.SelectedMultiplayerRow;
-    const char16_t* name = row >= 0 ? GetLevelListField(list, kLevelListFields * row) : nullptr;
+    const char16_t* name = GetLevelListRowField(list, row, 0);
     if (!name)
         return 0;
     int32_t index = -1;
@@ -650,12 +660,14 @@ int32_t LevelListCount(CListBox* list, void*)
 
 const char16_t* LevelListItemText(CListBox* list, int32_t row, void*)
 {
-    return GetLevelListField(ListOfWindow(list), kLevelListFields * row);
+    return GetLevelListRowField(ListOfWindow(list), row, 0);
 }
 
 void OnLevelListPress(int32_t row, int32_t, void* owner)
 {
     CFrontEndComponent& frontEnd = Owner(owner);
+    if (row < 0 || row >= kMostListRows)
+        return;
     // The list windows open over their return window: the press belongs to
     // the list window that shows.
     auto shown = [&](int32_t id) {
@@ -665,7 +677,7 @@ void OnLevelListPress(int32_t row, int32_t, void* owner)
     LevelCatalogue& catalogue = Catalogue();
     const LevelList list = shown(33) ? LevelList::Multiplayer : shown(48) ? LevelList::PetDungeon
                                                                           : LevelList::Skirmish;
-    const char16_t* name = GetLevelListField(list, kLevelListFields * row);
+    const char16_t* name = GetLevelListRowField(list, row, 0);
     if (!name)
         return;
     if (list == LevelList::Multiplayer)
@@ -754,7 +766,7 @@ void DrawLevelDetails(CButton* gadget, void*)
         return;
     const LevelList list = ListOfGadget(gadget);
     const int32_t row = SelectedRowOf(list);
-    const char16_t* name = row >= 0 ? GetLevelListField(list, kLevelListFields * row) : nullptr;
+    const char16_t* name = GetLevelListRowField(list, row, 0);
     if (!name)
         return;
     QvRect screen;
@@ -767,12 +779,12 @@ void DrawLevelDetails(CButton* gadget, void*)
     char caption[64] = {};
     char count[16] = {};
     const char* label = GetText(1492);
-    WideToNarrow(GetLevelListField(list, kLevelListFields * row + 1), count, int(sizeof count));
+    WideToNarrow(GetLevelListRowField(list, row, 1), count, int(sizeof count));
     std::snprintf(caption, sizeof caption, "%s : %s", label ? label : "", count);
     NarrowToWide(caption, line, int(std::size(line)));
     DrawWideText(QvRect{370, 115, 610, 145}, line, 4, kAlignCentre);
     const QvRect sizeLine{screen.left, screen.top + 222, screen.right, screen.top + 252};
-    DrawWideText(sizeLine, GetLevelListField(list, kLevelListFields * row + 2), 5, kAlignCentre);
+    DrawWideText(sizeLine, GetLevelListRowField(list, row, 2), 5, kAlignCentre);
 }
 
 void DrawLevelThumbnail(CButton* gadget, void*)
