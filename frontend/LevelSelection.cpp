@@ -639,16 +639,23 @@ int32_t SelectedRowOf(LevelList list)
 // Horizontal alignments of the text renderer.
 constexpr int32_t kAlignLeft = 0, kAlignCentre = 2;
 
-// Draws text (wide) in font slot into rect.
-void DrawWideText(const QvRect& rect, const char16_t* text, int32_t fontSlot, int32_t alignment)
+// The grey of the details and the selected-level box (red, green and blue
+// 191), also the rows' colour while their font has none.
+constexpr uint32_t kTextGrey = 0xFFBFBFBF;
+
+// Draws text (wide) in font slot into rect; grey forces the grey colour.
+void DrawWideText(const QvRect& rect, const char16_t* text, int32_t fontSlot, int32_t alignment, bool grey = false)
 {
     QvFont* font = GetGlobalFont(fontSlot);
     char narrow[512];
     if (!font || !font->PeekFace() || !text || !WideToNarrow(text, narrow, int(sizeof narrow)))
         return;
+    QvFont copy = *font;
+    if (grey || copy.GetColourMode() != kFontModeColour)
+        copy.SetColour(QvFontColour{kTextGrey, 0});
     QvTextRenderer renderer;
     renderer.SetHorizontalAlignment(alignment);
-    renderer.DrawTextInRect(rect, narrow, *font, nullptr);
+    renderer.DrawTextInRect(rect, narrow, copy, nullptr);
 }
 
 } // namespace
@@ -754,7 +761,7 @@ void DrawSelectedLevelBox(CButton* gadget, void* owner)
     const QvStandardColour& grey = GetDisplay().Colour(kColourWhite);
     DrawRectOutline(&screen, grey.Value(), grey.index);
     if (gadget->Enabled) {
-        DrawWideText(screen, catalogue.SelectedName, 5, kAlignCentre);
+        DrawWideText(screen, catalogue.SelectedName, 5, kAlignCentre, true);
         CopyLevelName(catalogue.SelectedName, LevelNameLength(catalogue.SelectedName, kLevelNameChars),
                       catalogue.LobbyLevelName, kLevelNameChars);
     }
@@ -773,7 +780,7 @@ void DrawLevelDetails(CButton* gadget, void*)
     gadget->GetScreenRect(screen);
     const QvStandardColour& grey = GetDisplay().Colour(kColourWhite);
     DrawRectOutline(&screen, grey.Value(), grey.index);
-    DrawWideText(screen, name, 5, kAlignCentre);
+    DrawWideText(screen, name, 5, kAlignCentre, true);
     // The player count with its caption, then the size 222 pixels down.
     char16_t line[128] = {};
     char caption[64] = {};
@@ -782,9 +789,9 @@ void DrawLevelDetails(CButton* gadget, void*)
     WideToNarrow(GetLevelListRowField(list, row, 1), count, int(sizeof count));
     std::snprintf(caption, sizeof caption, "%s : %s", label ? label : "", count);
     NarrowToWide(caption, line, int(std::size(line)));
-    DrawWideText(QvRect{370, 115, 610, 145}, line, 4, kAlignCentre);
+    DrawWideText(QvRect{370, 115, 610, 145}, line, 4, kAlignCentre, true);
     const QvRect sizeLine{screen.left, screen.top + 222, screen.right, screen.top + 252};
-    DrawWideText(sizeLine, GetLevelListRowField(list, row, 2), 5, kAlignCentre);
+    DrawWideText(sizeLine, GetLevelListRowField(list, row, 2), 5, kAlignCentre, true);
 }
 
 void DrawLevelThumbnail(CButton* gadget, void*)

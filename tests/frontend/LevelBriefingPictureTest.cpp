@@ -1,8 +1,8 @@
-// The briefing of the sample set's "mpd2" at 640 x 480 drawn into the
-// headless display's memory surface and compared exactly with the committed
-// picture (DEEPS_WRITE_GOLDEN=folder rewrites it): its two pictures from the
-// front-end files and its title line in a fixture face (the level's texts
-// are empty: no text system is open).
+// The briefing of the sample set's "mpd2" and the skirmish level list at
+// 640 x 480 drawn into the headless display's memory surface and compared
+// exactly with the committed pictures (DEEPS_WRITE_GOLDEN=folder rewrites
+// them): the pictures and thumbnail from the front-end files, the texts in
+// a fixture face (the level's own texts are empty: no text system is open).
 #include "FrontEndPicture.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 #include "frontend/LevelBriefing.h"
+#include "frontend/LevelSelection.h"
+#include "game/gui/ListBox.h"
 #include "game/support/WorldTestSupport.h"
 #include "library/DiscFileStorage.h"
 #include "library/gfx/Font.h"
@@ -99,6 +101,59 @@ TEST_F(LevelBriefingPictureTest, ThePetDungeonBriefingAt640x480)
         GetGlobalFont(slot)->SetFace(nullptr);
     face->Release();
     files.UnmountAll();
+}
+
+TEST_F(LevelBriefingPictureTest, TheSkirmishLevelListAt640x480)
+{
+    for (const fixtures::LevelHeaderSpec& spec : tools::CatalogueLevelSpecs())
+        ASSERT_TRUE(tools::MakeCatalogueLevelFiles(spec).WriteAll(m_environment.Folder()));
+    fixtures::LevelHeaderSpec wide;
+    wide.fileName = "Quarry";
+    wide.flags = fixtures::kLevelFlagSkirmish;
+    wide.players = 6;
+    wide.width = 40;
+    wide.height = 24;
+    fixtures::LevelFileSet files;
+    fixtures::AddLevelHeaderFiles(files, wide);
+    ASSERT_TRUE(files.WriteAll(m_environment.Folder()));
+    std::filesystem::create_directories(m_art.File("Maps/Thumbnails"));
+    const std::vector<uint8_t> png = fixtures::EncodePng(tools::CataloguePicture("Maps\\Thumbnails\\level1144.png"));
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_art.File("Maps/Thumbnails/level1144.png"), png.data(), png.size()));
+    CFileManager& art = GetSettings().Paths.FrontEndFiles;
+    art.UnmountAll();
+    QvDiscFileStorage storage;
+    int32_t result = -1;
+    ASSERT_EQ(storage.Open(&result, m_art.Path().c_str()), 0);
+    art.Mount(&result, storage);
+    QvFontFace* face = MakeBriefingFace();
+    ASSERT_NE(face, nullptr);
+    for (int slot : {2, 4, 5})
+        GetGlobalFont(slot)->SetFace(face);
+
+    EnterWith(9);
+    Frame(3);
+    PointAt(9, 454);
+    PressAndRelease();
+    ASSERT_TRUE(Visible(34));
+    // The second row: "level1" (the list follows the folder's order).
+    CButton* list = Gadget(34, 477);
+    ASSERT_NE(list, nullptr);
+    QvRect rect;
+    list->GetScreenRect(rect);
+    const int32_t height = static_cast<CListBox*>(list)->GetEffectiveRowHeight();
+    MoveTo(rect.left + 20, rect.top + height + height / 2);
+    PressAndRelease();
+    ASSERT_EQ(GetLevelCatalogue().SelectedListRow, 1);
+    MoveTo(2, 2);
+    Frame();
+    goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), "skirmish_level_list_640x480",
+                                    DrawFrontEnd());
+
+    frontEnd().Leave();
+    for (int slot : {2, 4, 5})
+        GetGlobalFont(slot)->SetFace(nullptr);
+    face->Release();
+    art.UnmountAll();
 }
 
 } // namespace level_briefing_picture_test
