@@ -6,6 +6,7 @@
 
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
+#include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelNameChecksums.h"
@@ -13,6 +14,7 @@
 #include "game/gui/ListBox.h"
 #include "game/gui/Sliders.h"
 #include "game/gui/SaveGameList.h"
+#include "game/loop/NetworkSession.h"
 #include "game/world/LevelRecords.h"
 #include "game/world/WorldDataReader.h"
 #include "game/world/WorldSave.h"
@@ -45,6 +47,9 @@ constexpr int32_t kInfoBase = 4 * kLevelInformationFlagCount;
 // The random choice's generator (the sound engine's kind of generator).
 constexpr uint32_t kRandomMultiplier = 1664525u, kRandomIncrement = 1013904223u;
 constexpr int32_t kRandomRotation = 13;
+// The front end's skirmish set-up screen, and the library's "done".
+constexpr uint8_t kSkirmishSetUp = 7;
+constexpr uint32_t kLibraryDone = 2;
 // More rows than any list can hold (one per map), so that a row's first
 // field number never overflows.
 constexpr int32_t kMostListRows = INT32_MAX / kLevelListFields;
@@ -229,9 +234,13 @@ int32_t HumanCount()
     return g_lobby.HumanCount ? g_lobby.HumanCount() : 1;
 }
 
+// Without a lobby's own answer: the host of an open session, or a machine
+// with no session at all.
 bool IsHost()
 {
-    return g_lobby.IsHost ? g_lobby.IsHost() : true;
+    if (g_lobby.IsHost)
+        return g_lobby.IsHost();
+    return !NetworkSession::GetLibrary() || NetworkSession::GetLocalPlayerState() != 0;
 }
 
 void RemoveComputer(int32_t slot)
@@ -512,6 +521,17 @@ void SelectLevel(CFrontEndComponent& frontEnd, int32_t index)
                   kLevelNameChars);
     catalogue.SelectedCrc = entry.NameCrc;
     catalogue.SelectedPlayerCount = uint8_t(entry.PlayerCount & 0x0F);
+    // The host's session description tells the finders that a level with
+    // room for players is chosen.
+    constexpr uint32_t kLevelChosenWord = 4;
+    if (frontEnd.FrontEndScreen != kSkirmishSetUp && NetworkSession::GetLibrary() && IsHost() &&
+        entry.PlayerCount >= 2) {
+        FrontEndSessionDesc description;
+        if (FrontEndGetSessionDesc(description) == kLibraryDone) {
+            description.Word = kLevelChosenWord;
+            FrontEndSetSessionDesc(description);
+        }
+    }
     if (g_lobby.LevelSelected)
         g_lobby.LevelSelected(entry);
 
@@ -519,7 +539,6 @@ void SelectLevel(CFrontEndComponent& frontEnd, int32_t index)
     const int32_t computers = ComputerCount();
     const int32_t humans = HumanCount();
     constexpr int32_t kSlots = 8;
-    constexpr int32_t kSkirmishSetUp = 7;
     if (frontEnd.FrontEndScreen != kSkirmishSetUp) {
         if (computers + humans + 1 > entry.PlayerCount) {
             int32_t removals = computers + humans + 1 - entry.PlayerCount;
