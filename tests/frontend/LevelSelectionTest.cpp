@@ -11,7 +11,10 @@
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 #include "frontend/FrontEndComponent.h"
+#include "frontend/FrontEndNetwork.h"
 #include "frontend/LevelSelection.h"
+#include "game/loop/NetworkSession.h"
+#include "net/NetTestSupport.h"
 #include "game/support/WorldTestSupport.h"
 #include "game/world/WorldSave.h"
 #include "library/DiscFileStorage.h"
@@ -346,6 +349,35 @@ TEST_F(LevelCatalogueTest, ThumbnailsLoadOnlyForCatalogueNames)
     EXPECT_FALSE(IsCatalogueLevelName(u"other"));
     EXPECT_TRUE(IsCatalogueLevelName(u"duel"));
     files.UnmountAll();
+}
+
+// The host's session description is marked when a level with two or more
+// slots is chosen, outside the skirmish set-up only.
+TEST_F(LevelCatalogueTest, TheHostsSessionWordMarksALevelWithRoom)
+{
+    Build({Map("duel", kMulti, 2), Map("solo", kPet, 1)});
+    nettest::Machine host;
+    host.Host(8, 0x10002, "Den");
+    NetworkSession::Instance().Library.store(&host.Play());
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    struct Case {
+        uint8_t screen;
+        int32_t entry;
+        uint32_t word;
+    };
+    for (const Case& c : {Case{16, 1, 0}, Case{7, 0, 0}, Case{16, 0, 4}}) {
+        FrontEndSessionDesc clear;
+        ASSERT_EQ(FrontEndGetSessionDesc(clear), uint32_t(ZKRPLAY_OK));
+        clear.Word = 0;
+        FrontEndSetSessionDesc(clear);
+        frontEnd.FrontEndScreen = c.screen;
+        SelectLevel(frontEnd, c.entry);
+        FrontEndSessionDesc desc;
+        ASSERT_EQ(FrontEndGetSessionDesc(desc), uint32_t(ZKRPLAY_OK));
+        EXPECT_EQ(desc.Word, c.word) << int(c.screen) << " " << c.entry;
+    }
+    frontEnd.FrontEndScreen = 0;
+    NetworkSession::Instance().Library.store(nullptr);
 }
 
 } // namespace level_selection_test
