@@ -223,6 +223,37 @@ TEST_F(LevelBriefingTest, APetDungeonLevelStartsFromTheMenu)
     EXPECT_EQ(m_driver->World().GetMapWidth(), tools::kCatalogueLevelSize);
 }
 
+// The state machine's campaign briefing (state 4) for the selected map,
+// then the start: the campaign's first level loads.
+TEST_F(LevelBriefingTest, TheCampaignBriefingStartsItsLevel)
+{
+    ShowMainMenu();
+    ShowFrontEndWindow(frontEnd(), 0, 1);
+    frontEnd().SelectedLevel = 1;
+    frontEnd().FrontEndState = 4;
+    Frame();
+    ASSERT_TRUE(Visible(7));
+    EXPECT_EQ(frontEnd().FrontEndState, 0);
+    Press(7, 170);
+    CGameSettings& game = GetSettings().Game;
+    EXPECT_TRUE(frontEnd().GetExitFlag());
+    EXPECT_EQ(game.GameMode, 1);
+    EXPECT_EQ(GetSettings().Player.ReturnMenu, 26);
+    ASSERT_EQ(std::u16string(game.LevelName), u"level1");
+    frontEnd().Leave();
+    ASSERT_TRUE(m_driver->Load("level1")) << m_driver->Environment().ReadMessageLog();
+
+    // Map 25 in state 4: no briefing, and the state is not tried again.
+    frontEnd().ClearExit();
+    ShowMainMenu();
+    ShowFrontEndWindow(frontEnd(), 0, 1);
+    frontEnd().SelectedLevel = 25;
+    frontEnd().FrontEndState = 4;
+    Frame();
+    EXPECT_FALSE(Visible(7));
+    EXPECT_EQ(frontEnd().FrontEndState, 0);
+}
+
 // The further list: its first row is taken when it opens; OK starts it.
 TEST_F(LevelBriefingTest, TheFurtherPetDungeonListStartsMpd7)
 {
