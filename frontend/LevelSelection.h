@@ -109,6 +109,8 @@ void ComputeLevelNameCrcs();
 void BuildLevelList(LevelList list);
 // Field n of a list (row r starts at field 4r), or null past the end.
 const char16_t* GetLevelListField(LevelList list, int32_t n);
+// Field field (0 to 3) of row row, or null.
+const char16_t* GetLevelListRowField(LevelList list, int32_t row, int32_t field);
 int32_t CountLevelListRows(LevelList list);
 // The table entry of a list row, -1 for none.
 int32_t LevelListEntry(LevelList list, int32_t row);
