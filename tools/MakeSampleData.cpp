@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
         tools::WriteDuel1Level(root, &why) != 0 || tools::WriteDuel2Level(root, &why) != 0 ||
         tools::WriteArenaLevel(root, &why) != 0 ||
-        tools::WriteNetLevel(root, &why) != 0 || tools::WriteCatalogueLevels(root, &why) != 0 || tools::WriteFrontEndLevel(root, &why) != 0 ||
+        tools::WriteCatalogueLevels(root, &why) != 0 ||
+        tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndLevel(root, &why) != 0 ||
         tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
         tools::WriteSampleMeshes(root, &why) != 0 || tools::WriteSampleImages(root, &why) != 0 ||
