@@ -1,4 +1,7 @@
-// The level screens' benchmarks. CreditsFrame: one frame of the credits
+// The level screens' benchmarks. LevelCatalogue: the front end's catalogue
+// as its entry builds it (the maps folder listed, each map's three header
+// files read, the checksums and the three lists) over 200 fixture maps of
+// 32 x 32 tiles, a quarter of each kind. CreditsFrame: one frame of the credits
 // roll, drawn anti-aliased with font 3 into a 640 x 480 ARGB surface through
 // the 450 x 294 box, the clock 16 ms further each frame so the roll moves
 // and wraps as on screen. The face is a fixture face of 11 x 15 glyphs on an
@@ -10,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "fixtures/F4pmWriter.h"
+#include "fixtures/LevelHeaderWriter.h"
+#include "frontend/FrontEndComponent.h"
+#include "frontend/LevelSelection.h"
+#include "library/Settings.h"
 #include "frontend/Credits.h"
 #include "library/TextConvert.h"
 #include "library/gfx/Draw.h"
@@ -99,5 +107,47 @@ void BM_CreditsFrame(benchmark::State& state)
     face->Release();
 }
 BENCHMARK(BM_CreditsFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelCatalogue(benchmark::State& state)
+{
+    benchworld::BenchFolder logs("level-catalogue");
+    // The maps' own install folder, removed afterwards.
+    const char* base = std::getenv("TMPDIR");
+    const std::string root = std::string(base && *base ? base : "/tmp") + "/deeps-bench-maps-" +
+                             std::to_string(::getpid()) + "/";
+    constexpr int kMaps = 200;
+    const uint16_t kinds[] = {fixtures::kLevelFlagSkirmish, fixtures::kLevelFlagMultiplayer,
+                              fixtures::kLevelFlagSkirmish | fixtures::kLevelFlagMultiplayer,
+                              fixtures::kLevelFlagPetDungeon};
+    fixtures::LevelFileSet files;
+    for (int i = 0; i < kMaps; ++i) {
+        fixtures::LevelHeaderSpec spec;
+        spec.fileName = "map" + std::to_string(i);
+        spec.description = u"A benchmark map.";
+        spec.flags = kinds[i % 4];
+        spec.players = 2 + 1 + i % 8;
+        spec.width = 32;
+        spec.height = 32;
+        fixtures::AddLevelHeaderFiles(files, spec);
+    }
+    if (!files.WriteAll(root)) {
+        state.SkipWithError("the maps cannot be written");
+        return;
+    }
+    CPathsSettings& paths = GetSettings().Paths;
+    const std::string saved = paths.EditorPath;
+    const std::string editor = root + "data/editor/";
+    std::snprintf(paths.EditorPath, sizeof paths.EditorPath, "%s", editor.c_str());
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PrepareFrontEndData(frontEnd));
+    state.counters["maps"] = static_cast<double>(GetLevelCatalogue().Entries.size());
+    state.counters["skirmish rows"] = static_cast<double>(CountLevelListRows(LevelList::Skirmish));
+    FreeLevelCatalogue();
+    std::snprintf(paths.EditorPath, sizeof paths.EditorPath, "%s", saved.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_LevelCatalogue)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelBriefing.h"
+#include "frontend/LevelSelection.h"
 #include "game/bridge/Camera.h"
 #include "game/gui/Gadget.h"
 #include "game/loop/NetworkSession.h"
@@ -640,7 +642,7 @@ void FrontEndCommand(int32_t value1, int32_t value2, void* owner)
             ShowFrontEndWindow(frontEnd, 1, frontEnd.TypedLevelName.empty() ? 38 : 48);
         else
             StartCameraPath(frontEnd, 254, 2);
-        frontEnd.LevelPictureFlags[0] = frontEnd.LevelPictureFlags[1] = 0;
+        FreeLevelPictures(frontEnd);
         break;
     case 11: ResetCampaignProgress(); break;
     case 12: StartPreparedGame(frontEnd); break;
@@ -739,6 +741,7 @@ void FrontEndCommand(int32_t value1, int32_t value2, void* owner)
         frontEnd.ReturnWindow = value2 == 77 ? 32 : 9;
         break;
     case 78:
+        SelectListedLevel(frontEnd, frontEnd.ReturnWindow == 9);
         BackToReturnWindow(frontEnd, frontEnd.ReturnWindow == 32 ? 33 : 34);
         frontEnd.FrontEndFlags = (frontEnd.FrontEndFlags & ~(4 | 8)) | 2;
         break;

@@ -2,9 +2,10 @@
 // The operations of the front end's screens that the window table, the
 // navigation and the commands call: art and backgrounds, lists, the
 // campaign map, briefings, results, movies, credits, high scores, option
-// screens, the lobby and the connection screens. The screens themselves are
-// not built yet: each answers as a screen with nothing to show would (no
-// rows, no level prepared) and draws nothing.
+// screens, the lobby and the connection screens. The screens not built yet
+// answer as a screen with nothing to show would (no rows) and draw nothing;
+// the level catalogue, its lists and the briefing are built
+// (LevelSelection.h, LevelBriefing.h).
 #include <cstdint>
 
 class CButton;

@@ -13,6 +13,8 @@
 #include "frontend/ConnectionScreens.h"
 #include "frontend/OptionScreens.h"
 #include "frontend/SetupGadgets.h"
+#include "frontend/LevelBriefing.h"
+#include "frontend/LevelSelection.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -315,13 +317,30 @@ const GadgetDescription g_window6[] = {
     End(),
 };
 
+// The briefing's level texts: option 1 title, 2 description, 3
+// objectives; layout 0 draws the texts over the pictures.
+GadgetDescription BriefingText(int32_t key, int16_t y, uint16_t height, int32_t option)
+{
+    GadgetDescription record = Text(key, 200, y, 2160, height);
+    record.OnDraw = DrawBriefingText;
+    record.Options = option;
+    return record;
+}
+
+GadgetDescription BriefingCaption(int32_t key, int16_t y, int32_t textId)
+{
+    GadgetDescription record = Text(key, 200, y, 600, 100, textId);
+    record.OnDraw = DrawBriefingCaption;
+    return record;
+}
+
 const GadgetDescription g_window7[] = {
     Title(161),
-    Text(162, 200, 400, 2160, 200),
-    Text(164, 200, 640, 600, 100, 1408),
-    Text(165, 200, 760, 2160, 300),
-    Text(167, 200, 1100, 600, 100, 1409),
-    Text(168, 200, 1220, 2160, 300),
+    BriefingText(162, 400, 200, 1),
+    BriefingCaption(164, 640, 1408),
+    BriefingText(165, 760, 300, 2),
+    BriefingCaption(167, 1100, 1409),
+    BriefingText(168, 1220, 300, 3),
     Command(169, 10, 1),
     Command(170, 12, 0),
     End(),
@@ -342,7 +361,7 @@ const GadgetDescription g_window9[] = {
     Title(141),
     Command(533, 90, 0),
     Command(76, 24, 1),
-    Command(454, 88, 2, 34, 0, 200, 1400, 1495),
+    Command(454, 88, 2, 34, 1, 200, 1400, 1495),
     Command(78, 87, 2, 35, 0, 200, 1600, 2803),
     End(),
 };
@@ -463,16 +482,54 @@ const GadgetDescription g_window30[] = {
 };
 const GadgetDescription g_window32[] = {
     List(462, 300, 300, 1960, 800),
-    Command(454, 77, 2, 33, 0, 200, 1300),
+    Command(454, 77, 2, 33, 1, 200, 1300),
     Command(455, 72, 2, 35, 0, 200, 1500),
     Command(463, 82, 1),
     End(),
 };
+// The level lists' rows come from the catalogue's packed lists.
+GadgetDescription LevelListBox(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height)
+{
+    GadgetDescription record = List(key, x, y, width, height);
+    record.CountCallback = LevelListCount;
+    record.ItemTextCallback = LevelListItemText;
+    record.OnLeftPress = OnLevelListPress;
+    record.OnDraw = DrawLevelList;
+    return record;
+}
+
+// The thumbnail of the pressed level (144 x 108 pixels) at (x, y).
+GadgetDescription LevelThumbnail(int16_t x, int16_t y)
+{
+    GadgetDescription record = Text(231, x, y, 576, 432);
+    record.OnDraw = DrawLevelThumbnail;
+    return record;
+}
+
+GadgetDescription LevelDetails(int32_t key)
+{
+    GadgetDescription record = Text(key, 1480, 400, 960, 1100);
+    record.OnDraw = DrawLevelDetails;
+    return record;
+}
+
 const GadgetDescription g_window33[] = {
-    Title(2800), List(469, 300, 400, 1960, 1100), Command(529, 78, 0), Command(467, 79, 1), End(),
+    Title(2800),
+    LevelThumbnail(64, 476),
+    LevelListBox(469, 64, 960, 1300, 720),
+    LevelDetails(468),
+    Command(529, 78, 0),
+    Command(467, 79, 1),
+    End(),
 };
 const GadgetDescription g_window34[] = {
-    Title(2800), List(477, 300, 400, 1960, 1100), Command(529, 78, 0, 0, 1), Command(467, 79, 1, 0, 1), End(),
+    Title(2800),
+    LevelThumbnail(64, 476),
+    LevelListBox(477, 64, 960, 1300, 720),
+    LevelDetails(468),
+    Command(529, 78, 0, 0, 1),
+    Command(467, 79, 1, 0, 1),
+    End(),
 };
 // The game-settings screen: the availability tabs and eight rows, then
 // the game options.
@@ -557,7 +614,29 @@ const GadgetDescription g_window35[] = {
     End(),
 };
 const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
-const GadgetDescription g_window38[] = {Title(1675), Command(538, 93, 0), End()};
+// The pet-dungeon menu: six fixed levels (Value1 0-5) and the further
+// list, 1340 x 188 each.
+GadgetDescription PetDungeonButton(int32_t key, int16_t y, int32_t index, int32_t label, GadgetPressCallback press)
+{
+    GadgetDescription record = Menu(key, 38, 612, y, index, label, press, index, 0);
+    record.Width = record.HitWidth = 1340;
+    record.Height = record.HitHeight = 188;
+    record.OnDraw = DrawPetDungeonButton;
+    return record;
+}
+
+const GadgetDescription g_window38[] = {
+    Title(1675),
+    PetDungeonButton(539, 260, 0, 26, OnPetDungeonButton),
+    PetDungeonButton(540, 468, 1, 35, OnPetDungeonButton),
+    PetDungeonButton(541, 676, 2, 36, OnPetDungeonButton),
+    PetDungeonButton(542, 884, 3, 37, OnPetDungeonButton),
+    PetDungeonButton(543, 1092, 4, 38, OnPetDungeonButton),
+    PetDungeonButton(544, 1300, 5, 39, OnPetDungeonButton),
+    PetDungeonButton(561, 1544, 6, 1618, OnFurtherPetDungeons),
+    Command(538, 93, 0),
+    End(),
+};
 const GadgetDescription g_window39[] = {
     Title(2729),
     SessionList(580, 760),
@@ -592,7 +671,12 @@ const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), 
 const GadgetDescription g_window46[] = {Command(695, 117, 0), End()};
 const GadgetDescription g_window47[] = {List(1, 0, 0, 400, 680), End()};
 const GadgetDescription g_window48[] = {
-    Title(1675), List(696, 300, 400, 1960, 1100), Command(564, 96, 1, 38, 1), Command(565, 95, 0), End(),
+    Title(1675),
+    LevelThumbnail(640, 476),
+    LevelListBox(696, 300, 960, 1960, 720),
+    Command(564, 96, 1, 38, 1),
+    Command(565, 95, 0),
+    End(),
 };
 
 WindowDescription LobbyFrameWindow(int32_t id, uint16_t background, const GadgetDescription* gadgets)

@@ -26,6 +26,7 @@ std::vector<Seed> MakeSeeds()
     AddBmpSeeds(seeds);
     AddTqiSeeds(seeds);
     AddSpriteBankSeeds(seeds);
+    AddLevelHeaderSeeds(seeds);
     AddCameraPathSeeds(seeds);
     AddCameraBlockSeeds(seeds);
     AddEffectFileSeeds(seeds);

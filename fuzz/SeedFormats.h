@@ -38,6 +38,7 @@ void AddRoomRecordSeeds(std::vector<Seed>& seeds);
 void AddBmpSeeds(std::vector<Seed>& seeds);
 void AddTqiSeeds(std::vector<Seed>& seeds);
 void AddSpriteBankSeeds(std::vector<Seed>& seeds);
+void AddLevelHeaderSeeds(std::vector<Seed>& seeds);
 void AddMeshSeeds(std::vector<Seed>& seeds);
 void AddCameraPathSeeds(std::vector<Seed>& seeds);
 void AddCameraBlockSeeds(std::vector<Seed>& seeds);

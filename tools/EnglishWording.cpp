@@ -487,7 +487,24 @@ const std::vector<WordingEntry> kFrontEndLabelTexts = {
     {2803, "Availability"},
     {2903, "A newer version is available"},
     {2904, "This copy could not be checked"},
-    {3020, "Sample data: the project's own pictures and words"},
+    {3020, "Development build"},
+};
+
+// The level screens: the briefing's title, the level lists, the
+// pet-dungeon menu with its six levels' titles, and the name shown for a
+// checksum that names no map.
+const std::vector<WordingEntry> kLevelScreenTexts = {
+    {26, "The Nursery"},
+    {35, "The Kennels"},
+    {36, "The Burrow"},
+    {37, "The Warren"},
+    {38, "The Menagerie"},
+    {39, "The Den"},
+    {161, "Briefing"},
+    {1492, "Players"},
+    {1495, "Choose a level"},
+    {1618, "More pet dungeons"},
+    {3078, "Unknown level"},
 };
 
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
@@ -503,7 +520,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts));
+    MergeInRowOrder(MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts), kLevelScreenTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fixtures/WadWriter.h"
+#include "tools/CatalogueLevels.h"
 #include "tools/FrontEndPicturesArt.h"
 
 namespace tools {
@@ -77,6 +78,8 @@ void Splash(fixtures::PngImage& image, int variant)
 
 const std::vector<std::string>& FrontEndPictureNames()
 {
+    // The sample art, then the level catalogue's thumbnails and briefing
+    // pictures.
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list = {
             "LoadingScreen\\LoadingScreen640x480.png",
@@ -86,6 +89,7 @@ const std::vector<std::string>& FrontEndPictureNames()
         };
         const std::vector<std::string>& art = FrontEndArtNames();
         list.insert(list.end(), art.begin(), art.end());
+        list.insert(list.end(), CataloguePictureNames().begin(), CataloguePictureNames().end());
         return list;
     }();
     return names;
@@ -93,6 +97,8 @@ const std::vector<std::string>& FrontEndPictureNames()
 
 fixtures::PngImage FrontEndPicture(const std::string& member)
 {
+    if (IsCataloguePicture(member))
+        return CataloguePicture(member);
     if (fixtures::PngImage art = FrontEndArtPicture(member); art.width > 0)
         return art;
     fixtures::PngImage image;

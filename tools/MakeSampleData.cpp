@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tools/ArenaLevel.h"
+#include "tools/CatalogueLevels.h"
 #include "tools/NetLevel.h"
 #include "tools/FrontEndLevel.h"
 #include "tools/FrontEndPictures.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     if (tools::WriteSampleLevel(root, &why) != 0 || tools::WriteSample2Level(root, &why) != 0 ||
         tools::WriteDuel1Level(root, &why) != 0 || tools::WriteDuel2Level(root, &why) != 0 ||
         tools::WriteArenaLevel(root, &why) != 0 ||
+        tools::WriteCatalogueLevels(root, &why) != 0 ||
         tools::WriteNetLevel(root, &why) != 0 || tools::WriteFrontEndLevel(root, &why) != 0 ||
         tools::WriteFrontEndWad(root, &why) != 0 ||
         tools::WriteTextureCacheFolder(root, &why) != 0 || tools::WriteSoundBanks(root, &why) != 0 ||
