@@ -6,6 +6,7 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -251,12 +252,58 @@ const GadgetDescription g_window8[] = {
     End(),
 };
 
+// The lobby's and the skirmish set-up's own gadgets: the player list, its
+// lines and the small buttons under it (600 x 120).
+GadgetDescription PlayerList(int32_t key, int16_t y)
+{
+    GadgetDescription record = List(key, 300, y, 1960, 800);
+    record.CountCallback = CountPlayerListRows;
+    record.ItemTextCallback = GetPlayerListRow;
+    record.OnDraw = DrawPlayerList;
+    record.OnFrame = LobbyListFrame;
+    return record;
+}
+
+GadgetDescription DrawnLine(int32_t key, int16_t x, int16_t y, uint16_t width, GadgetDrawCallback draw,
+                            int32_t textId = 0)
+{
+    GadgetDescription record = Text(key, x, y, width, 60, textId);
+    record.OnDraw = draw;
+    return record;
+}
+
+GadgetDescription LobbyButton(int32_t key, int16_t x, int16_t y, GadgetPressCallback press, int32_t value1 = 0,
+                              int32_t value2 = 0, int32_t label = 0, int32_t show = 0)
+{
+    GadgetDescription record = Box(kGadgetClickButton, key, x, y, 600, 120);
+    record.OnLeftPress = press;
+    record.ShowWindowId = show;
+    record.Value1 = value1;
+    record.Value2 = value2;
+    record.Arg2 = label;
+    return record;
+}
+
+GadgetDescription ComputerTypeButton(int16_t x, int16_t y)
+{
+    GadgetDescription record = LobbyButton(681, x, y, LobbyNextTypePress);
+    record.OnRightPress = LobbyPreviousTypePress;
+    return record;
+}
+
 const GadgetDescription g_window9[] = {
     Title(141),
+    PlayerList(86, 300),
+    DrawnLine(459, 300, 1120, 1000, DrawSlotCountLine, 1492),
+    DrawnLine(104, 1400, 1120, 860, DrawAddressLine),
     Command(533, 90, 0),
     Command(76, 24, 1),
     Command(454, 88, 2, 34, 0, 200, 1400, 1495),
     Command(78, 87, 2, 35, 0, 200, 1600, 2803),
+    LobbyButton(453, 1500, 1240, nullptr, 0, 0, 1496),
+    LobbyButton(464, 1500, 1400, LobbyRemovePress, -1, 0, 270),
+    ComputerTypeButton(1500, 1560),
+    LobbyButton(528, 2200, 1240, nullptr),
     End(),
 };
 
@@ -292,10 +339,34 @@ const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), E
 const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
 const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), End()};
 const GadgetDescription g_window30[] = {Title(1403), Command(434, 70, 0, 11, 1), End()};
+GadgetDescription ChatBox()
+{
+    GadgetDescription record = Text(461, 300, 1120, 1960, 240);
+    record.OnDraw = DrawChat;
+    return record;
+}
+
+GadgetDescription ChatInput()
+{
+    GadgetDescription record = Box(kGadgetTextInput, 460, 300, 1380, 1960, 72);
+    record.Value2 = 64;
+    record.OnLeftPress = LobbyChatPress;
+    return record;
+}
+
 const GadgetDescription g_window32[] = {
-    List(462, 300, 300, 1960, 800),
-    Command(454, 77, 2, 33, 0, 200, 1300),
-    Command(455, 72, 2, 35, 0, 200, 1500),
+    PlayerList(462, 240),
+    DrawnLine(459, 300, 1060, 1000, DrawSlotCountLine, 1492),
+    DrawnLine(466, 1400, 1060, 860, DrawAddressLine),
+    ChatBox(),
+    ChatInput(),
+    LobbyButton(454, 300, 1480, FrontEndCommand, 0, 77, 1495, 33),
+    LobbyButton(453, 940, 1480, nullptr, 0, 0, 1496),
+    LobbyButton(455, 1580, 1480, FrontEndCommand, 0, 72, 2803, 35),
+    LobbyButton(464, 300, 1640, LobbyRemovePress, 0, 0, 270),
+    ComputerTypeButton(940, 1640),
+    LobbyButton(465, 1580, 1640, LobbyReadyPress),
+    LobbyButton(528, 2220, 1480, nullptr),
     Command(463, 82, 1),
     End(),
 };

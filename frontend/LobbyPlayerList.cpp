@@ -3,6 +3,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "frontend/FrontEndComponent.h"
+#include "frontend/FrontEndScreens.h"
+#include "game/gui/Gadget.h"
+#include "game/gui/TextGadgets.h"
+#include "game/world/World.h"
+#include "library/Display.h"
+#include "library/Settings.h"
+#include "library/TextSystem.h"
+#include "library/gfx/Draw.h"
+#include "library/gfx/SystemServices.h"
 
 namespace {
 
@@ -230,4 +242,299 @@ std::vector<ChatLineShown> ChatLinesToDraw(const CLobby& lobby)
         shown.push_back(std::move(entry));
     }
     return shown;
+}
+
+// ---- the windows' callbacks ---------------------------------------------------
+
+namespace {
+
+constexpr int32_t kLobbyWindowId = 32, kSkirmishWindowId = 9;
+constexpr int32_t kLobbyListKey = 462, kChatInputKey = 460;
+// Row columns in pixels from the row's left: name, ready icon, ping,
+// carried field, the alliance squares and their step.
+constexpr int32_t kNameLeft = 8, kReadyLeft = 325, kPingLeft = 240, kCarriedLeft = 280;
+constexpr int32_t kSquaresLeft = 156, kSquareStep = 14, kSquareTop = 9, kSquareSize = 4;
+constexpr int32_t kSlotCountLabelText = 1492;
+// The slot-count line's red.
+constexpr uint32_t kBlinkRed = 0xFFFF0000u;
+// The chat's rows, in pixels (the debug font's line).
+constexpr int32_t kChatRowPixels = 10;
+
+std::u16string g_rows[kLobbySlots];
+
+CFrontEndComponent* FrontEndOf(void* owner)
+{
+    return static_cast<CFrontEndComponent*>(owner);
+}
+
+QvColour Standard(StandardColour which)
+{
+    const QvStandardColour& colour = GetDisplay().Colour(which);
+    return QvColour{colour.Value(), colour.index};
+}
+
+// The player colour of a slot: the world's colour of player number slot +
+// 3; numbers past the table's eight draw white.
+QvColour SlotColour(int32_t slot)
+{
+    const int32_t number = slot + 3;
+    if (number >= 8)
+        return Standard(kColourWhite);
+    return QvColour{PlayerColours[number][0] | 0xFF000000u, Standard(kColourWhite).index};
+}
+
+QvColour Brightened(QvColour colour)
+{
+    uint32_t out = colour.colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= uint32_t(std::min<uint32_t>(((colour.colour >> shift) & 0xFF) + 32, 255)) << shift;
+    return QvColour{out, colour.index};
+}
+
+// Text drawn with the 2-D layer's own small font, one byte a character.
+void DrawNarrow(int32_t x, int32_t y, const std::u16string& text, QvColour colour, size_t maxChars = 64)
+{
+    std::string narrow;
+    for (char16_t c : text) {
+        if (narrow.size() >= maxChars)
+            break;
+        narrow.push_back(c >= 32 && c < 127 ? char(c) : '?');
+    }
+    DrawDebugText(x, y, narrow.c_str(), colour.colour, colour.index);
+}
+
+bool OnLobbyWindow(const CButton* gadget)
+{
+    return gadget && gadget->Window && gadget->Window->Id == kLobbyWindowId;
+}
+
+CTextInput* ChatInput(CFrontEndComponent& frontEnd)
+{
+    CWindow* window = frontEnd.Gui.FindWindow(kLobbyWindowId);
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next)
+        if (gadget->KeyId == kChatInputKey)
+            return dynamic_cast<CTextInput*>(gadget);
+    return nullptr;
+}
+
+} // namespace
+
+void LobbyListFrame(CButton* gadget, void* owner)
+{
+    if (OnLobbyWindow(gadget))
+        FrontEndLobbyFrame(gadget->Window, 0, owner);
+}
+
+int32_t SelectedLobbySlot(CFrontEndComponent& frontEnd)
+{
+    const CLobby& lobby = GetFrontEndLobby();
+    const std::vector<int32_t> slots = OccupiedLobbySlots(lobby, lobby.LargestPlayerCount);
+    const int32_t row = frontEnd.SelectedRow;
+    return row >= 0 && row < int32_t(slots.size()) ? slots[size_t(row)] : -1;
+}
+
+int32_t CountPlayerListRows(CListBox*, void*)
+{
+    const CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    return lobby.ComputerCount + lobby.HumanCount;
+}
+
+const char16_t* GetPlayerListRow(CListBox*, int32_t row, void*)
+{
+    if (row < 0 || row >= kLobbySlots)
+        return nullptr;
+    return g_rows[row].c_str();
+}
+
+void DrawAllianceSquares(const QvRect& row, int32_t slot)
+{
+    const CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    if (slot < 0 || slot >= kLobbySlots)
+        return;
+    int32_t k = 0;
+    for (int32_t i = 0; i < kLobbySlots; ++i) {
+        if (lobby.Slots[slot].Alliance[i] != 1)
+            continue;
+        const int32_t left = row.left + kSquaresLeft + kSquareStep * k++;
+        const QvRect square{left, row.top + kSquareTop, left + kSquareSize, row.top + kSquareTop + kSquareSize};
+        const QvColour colour = SlotColour(i);
+        FillRect(&square, colour.colour, colour.index);
+    }
+}
+
+void DrawPlayerList(CButton* gadget, void* owner)
+{
+    if (!gadget || !owner)
+        return;
+    CFrontEndComponent& frontEnd = *FrontEndOf(owner);
+    const CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    QvRect list;
+    gadget->GetScreenRect(list);
+    const bool lobbyWindow = OnLobbyWindow(gadget);
+    const std::vector<int32_t> slots = OccupiedLobbySlots(lobby, lobby.LargestPlayerCount);
+    const int32_t selected = frontEnd.SelectedRow;
+    if ((lobby.Host || frontEnd.FrontEndScreen == 7) && selected >= 0 && selected < int32_t(slots.size())) {
+        const int32_t top = list.top + selected * kPlayerListRowHeight;
+        const QvRect bar{list.left, top, list.right, top + kPlayerListRowHeight};
+        const QvColour blue = Standard(kColourBlue);
+        FillRect(&bar, blue.colour, blue.index);
+    }
+    for (size_t r = 0; r < slots.size(); ++r) {
+        const int32_t slot = slots[r];
+        const LobbySlot& s = lobby.Slots[slot];
+        const QvRect row{list.left, list.top + int32_t(r) * kPlayerListRowHeight, list.right,
+                         list.top + int32_t(r + 1) * kPlayerListRowHeight};
+        g_rows[r] = FormatPlayerListRow(lobby, slot);
+        std::u16string name, ping, carried;
+        GetPlayerListField(g_rows[r].c_str(), 0, name);
+        GetPlayerListField(g_rows[r].c_str(), 1, ping);
+        GetPlayerListField(g_rows[r].c_str(), 2, carried);
+        if (s.Computer() || s.Ready()) {
+            const QvRect icon{row.left + kReadyLeft, row.top + 5, row.left + kReadyLeft + 10, row.top + 15};
+            const QvColour green = Standard(kColourGreen);
+            FillRect(&icon, green.colour, green.index);
+        }
+        if (lobbyWindow) {
+            DrawAllianceSquares(row, slot);
+            if (slot == lobby.LocalSlot) {
+                for (size_t other = 0; other < slots.size(); ++other) {
+                    const int32_t o = slots[other];
+                    if (o > 3 || o == lobby.LocalSlot || !lobby.Slots[o].Human())
+                        continue;
+                    const int32_t top = list.top + int32_t(other) * kPlayerListRowHeight + 2;
+                    const QvRect box{list.left + kAllianceBoxLeft, top, list.left + kAllianceBoxLeft + kAllianceBoxSize,
+                                     top + kAllianceBoxSize};
+                    const QvColour white = Standard(kColourWhite);
+                    DrawRectOutline(&box, white.colour, white.index);
+                    // One tick for each side's wish.
+                    if (lobby.Slots[lobby.LocalSlot].AllianceWish[o])
+                        DrawLine(box.left + 3, box.top + 9, box.left + 8, box.bottom - 3, white.colour, white.index);
+                    if (lobby.Slots[o].AllianceWish[lobby.LocalSlot])
+                        DrawLine(box.left + 8, box.bottom - 3, box.right - 3, box.top + 3, white.colour, white.index);
+                }
+            }
+        }
+        const QvColour colour = SlotColour(slot);
+        DrawNarrow(row.left + kNameLeft, row.top + 6, name, colour, (148 - kNameLeft) / 8);
+        if (lobbyWindow) {
+            DrawNarrow(row.left + kPingLeft, row.top + 6, ping, colour, 4);
+            DrawNarrow(row.left + kCarriedLeft, row.top + 6, carried, colour, 4);
+        }
+    }
+}
+
+void DrawSlotCountLine(CButton* gadget, void*)
+{
+    if (!gadget || !gadget->Enabled)
+        return;
+    const CLobby& lobby = GetFrontEndLobby();
+    const SlotCountLineStyle style = GetSlotCountLineStyle(lobby, GetTimerMilliseconds());
+    if (!style.Visible)
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    const char* label = GetText(kSlotCountLabelText);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s : %d", label ? label : "", int(lobby.Options.SlotCount()));
+    const QvColour grey = Standard(kColourWhite);
+    const QvColour colour = style.Red ? QvColour{kBlinkRed, Standard(kColourRed).index} : grey;
+    DrawDebugText(box.left, box.top, text, colour.colour, colour.index);
+}
+
+void DrawAddressLine(CButton* gadget, void*)
+{
+    if (!gadget || !OnLobbyWindow(gadget))
+        return;
+    // Only a service that uses an address shows it; the address text is
+    // empty until the connection screens have asked for it.
+    const char* address = GetSettings().Network.LocalAddressText;
+    if (!address[0])
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    const QvColour white = Standard(kColourWhite);
+    DrawDebugText(box.left, box.top, address, white.colour, white.index);
+}
+
+void DrawChat(CButton* gadget, void*)
+{
+    if (!gadget || !gadget->Enabled)
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    const QvColour frame = Standard(kColourWhite);
+    DrawRectOutline(&box, frame.colour, frame.index);
+    int32_t y = box.top + 2;
+    for (const ChatLineShown& line : ChatLinesToDraw(GetFrontEndLobby())) {
+        DrawNarrow(box.left + 4, y, line.Text, Brightened(SlotColour(line.Slot)), 76);
+        y += kChatRowPixels * line.Rows;
+    }
+}
+
+void LobbyRemovePress(int32_t form, int32_t, void* owner)
+{
+    if (!owner)
+        return;
+    CFrontEndComponent& frontEnd = *FrontEndOf(owner);
+    const int32_t slot = SelectedLobbySlot(frontEnd);
+    if (RemovePlayer(GetFrontEndLobby(), form, form == -1 ? slot : 0, slot))
+        frontEnd.SelectedRow = -1;
+}
+
+void LobbyReadyPress(int32_t, int32_t, void*)
+{
+    ToggleReady(GetFrontEndLobby());
+}
+
+void LobbyNextTypePress(int32_t, int32_t, void* owner)
+{
+    if (owner)
+        NextComputerType(GetFrontEndLobby(), SelectedLobbySlot(*FrontEndOf(owner)));
+}
+
+void LobbyPreviousTypePress(int32_t, int32_t, void* owner)
+{
+    if (owner)
+        PreviousComputerType(GetFrontEndLobby(), SelectedLobbySlot(*FrontEndOf(owner)));
+}
+
+void LobbyChatPress(int32_t, int32_t, void* owner)
+{
+    if (!owner)
+        return;
+    CTextInput* input = ChatInput(*FrontEndOf(owner));
+    if (!input || !input->GetText() || !input->GetText()[0])
+        return;
+    if (SendChatMessage(GetFrontEndLobby(), input->GetText()))
+        input->SetText(u"");
+}
+
+void ToggleAllianceWishAt(CFrontEndComponent& frontEnd, int32_t x, int32_t y)
+{
+    CWindow* window = frontEnd.Gui.FindWindow(kLobbyWindowId);
+    CButton* list = nullptr;
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next)
+        if (gadget->KeyId == kLobbyListKey)
+            list = gadget;
+    if (!list)
+        return;
+    QvRect rect;
+    list->GetScreenRect(rect);
+    CLobby& lobby = GetFrontEndLobby();
+    const std::vector<int32_t> slots = OccupiedLobbySlots(lobby, lobby.LargestPlayerCount);
+    for (size_t r = 0; r < slots.size(); ++r) {
+        const int32_t top = rect.top + int32_t(r) * kPlayerListRowHeight;
+        if (x >= rect.left + kAllianceBoxLeft && x < rect.left + kAllianceBoxLeft + kAllianceBoxSize && y >= top &&
+            y < top + kAllianceBoxSize)
+            ToggleAllianceWish(lobby, slots[r]);
+    }
+}
+
+bool IsChatInputEditing(CFrontEndComponent& frontEnd)
+{
+    const CTextInput* input = ChatInput(frontEnd);
+    return input && input->Editing;
 }

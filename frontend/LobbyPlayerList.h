@@ -49,3 +49,42 @@ struct ChatLineShown {
     int32_t Rows = 1;
 };
 std::vector<ChatLineShown> ChatLinesToDraw(const CLobby& lobby);
+
+// ---- the windows' callbacks (main thread) ----------------------------------
+class CButton;
+class CFrontEndComponent;
+class CListBox;
+struct QvRect;
+
+// Pixel geometry of the player list at 640 x 480: rows of 20 pixels; the
+// alliance box 125 to 143 pixels right of the list's left, 18 high.
+inline constexpr int32_t kPlayerListRowHeight = 20;
+inline constexpr int32_t kAllianceBoxLeft = 125, kAllianceBoxSize = 18;
+
+// List callbacks of gadgets 86 and 462: ComputerCount + HumanCount rows.
+int32_t CountPlayerListRows(CListBox* list, void* owner);
+const char16_t* GetPlayerListRow(CListBox* list, int32_t row, void* owner);
+// Draw callbacks: the player list (86 of window 9, 462 of window 32), the
+// slot-count line (459), the address line (104, 466) and the chat (461).
+void DrawPlayerList(CButton* gadget, void* owner);
+void DrawAllianceSquares(const QvRect& row, int32_t slot);
+void DrawSlotCountLine(CButton* gadget, void* owner);
+void DrawAddressLine(CButton* gadget, void* owner);
+void DrawChat(CButton* gadget, void* owner);
+// The player list's per-frame callback: the lobby's update while its
+// window shows.
+void LobbyListFrame(CButton* gadget, void* owner);
+// Press callbacks: remove (Value1 the form), ready, the computer type's
+// left and right press, and the chat input's enter.
+void LobbyRemovePress(int32_t form, int32_t zero, void* owner);
+void LobbyReadyPress(int32_t, int32_t, void* owner);
+void LobbyNextTypePress(int32_t, int32_t, void* owner);
+void LobbyPreviousTypePress(int32_t, int32_t, void* owner);
+void LobbyChatPress(int32_t, int32_t, void* owner);
+// The front end's mouse hook on the lobby screen: a click at (x, y) pixels
+// in an alliance box toggles the local wish toward that row's slot.
+void ToggleAllianceWishAt(CFrontEndComponent& frontEnd, int32_t x, int32_t y);
+// True while the chat input (460 of window 32) is being edited.
+bool IsChatInputEditing(CFrontEndComponent& frontEnd);
+// The slot of the selected row (the front end's selection), -1 none.
+int32_t SelectedLobbySlot(CFrontEndComponent& frontEnd);
