@@ -136,9 +136,16 @@ void SwitchToGame(CFrontEndComponent& frontEnd, int32_t entryWindow)
     frontEnd.SwitchTo(GetRegisteredComponent(kGameComponent));
 }
 
+// Once per front-end object: the lobby's network and what it asks of the
+// screen.
 void WireFrontEndLobby(CFrontEndComponent& frontEnd)
 {
+    static CFrontEndComponent* wiredFor = nullptr;
     CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    if (wiredFor == &frontEnd && lobby.Network == &SessionNetwork())
+        return;
+    wiredFor = &frontEnd;
     lobby.Network = &SessionNetwork();
     lobby.Actions.Command = [&frontEnd](int32_t command, int32_t value1) {
         FrontEndCommand(value1, command, &frontEnd);
@@ -156,6 +163,13 @@ void WireFrontEndLobby(CFrontEndComponent& frontEnd)
             SetLobbyButton(frontEnd, key, enable);
     };
     lobby.Actions.ComputerTypeName = ComputerTypeName;
+    lobby.Actions.LevelChanged = [](const std::u16string& name) {
+        if (GetFrontEndLobbyHooks().LevelChanged)
+            GetFrontEndLobbyHooks().LevelChanged(name);
+    };
+    lobby.Actions.HasLevel = [](const std::u16string& name) {
+        return GetFrontEndLobbyHooks().HasLevel ? GetFrontEndLobbyHooks().HasLevel(name) : false;
+    };
     lobby.Actions.Start = [](const LobbyStartSettings& start, const LobbyOptions& options) {
         // Handed over from the network thread; written on the main thread.
         CLobby& owner = GetFrontEndLobby();
@@ -169,6 +183,12 @@ void WireFrontEndLobby(CFrontEndComponent& frontEnd)
 }
 
 } // namespace
+
+FrontEndLobbyHooks& GetFrontEndLobbyHooks()
+{
+    static FrontEndLobbyHooks hooks;
+    return hooks;
+}
 
 CLobby& GetFrontEndLobby()
 {
@@ -206,6 +226,8 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
     }
     if (start.Due) {
         CGameSettings& game = GetSettings().Game;
+        if (GetFrontEndLobbyHooks().ApplyOptions)
+            GetFrontEndLobbyHooks().ApplyOptions(start.Options);
         game.GameMode = kMultiplayerGame;
         WriteStartSettings(start.Start, game);
         if (!lobby.Host)
@@ -244,6 +266,8 @@ void ResetLobby(CFrontEndComponent& frontEnd)
     CLobby& lobby = GetFrontEndLobby();
     WireFrontEndLobby(frontEnd);
     lobby.Reset();
+    if (GetFrontEndLobbyHooks().AfterReset)
+        GetFrontEndLobbyHooks().AfterReset();
 }
 
 void AnnounceLevel(CFrontEndComponent&)
@@ -260,6 +284,8 @@ void WriteSkirmishSlots(CFrontEndComponent&)
     lobby.ComputeAlliances();
     LobbyStartSettings start = BuildStartSettings(lobby.Slots, 0, std::u16string(GetSettings().Game.LevelName),
                                                   ComputerTypeName);
+    if (GetFrontEndLobbyHooks().ApplyOptions)
+        GetFrontEndLobbyHooks().ApplyOptions(lobby.Options);
     WriteStartSettings(start, GetSettings().Game);
 }
 

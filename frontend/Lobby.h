@@ -278,4 +278,22 @@ private:
 };
 
 // The front end's lobby (the one the session layer's callbacks reach).
+// Its Options are the availability screen's: that screen writes the option
+// word and the five lists into them under the lobby's Lock (on the host
+// before each once-a-second send) and applies them through the hooks.
 CLobby& GetFrontEndLobby();
+
+// What the other screens give the front end's lobby; each may be empty.
+struct FrontEndLobbyHooks {
+    // At the start, before the settings are written: the options and lists
+    // into the game settings (the availability screen's ApplyGameOptions).
+    std::function<void(const LobbyOptions& options)> ApplyOptions;
+    // After a lobby reset: the availability screen's creatures tab and
+    // rows, and the game options refreshed.
+    std::function<void()> AfterReset;
+    // The level selection: a client's 'i' named another level; whether a
+    // level is one of this machine's multiplayer maps.
+    std::function<void(const std::u16string& name)> LevelChanged;
+    std::function<bool(const std::u16string& name)> HasLevel;
+};
+FrontEndLobbyHooks& GetFrontEndLobbyHooks();

@@ -62,3 +62,48 @@ TEST(SkirmishSetup, TheStartNumbersThePlayerThenTheComputers)
     game.ComputerCount = 0;
     frontend_screens::ResetLobby(frontEnd);
 }
+
+TEST(FrontEndLobbyStart, TheStartWritesTheSettingsOnTheMainThread)
+{
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    frontend_screens::ResetLobby(frontEnd);
+    CLobby& lobby = GetFrontEndLobby();
+    CGameSettings& game = GetSettings().Game;
+    const int32_t savedMode = game.GameMode, savedNumber = game.LocalPlayerNumber;
+    const int32_t savedReturn = GetSettings().Player.ReturnMenu;
+    const int32_t savedEntry = FrontEndEntryWindow();
+    int32_t applied = 0;
+    GetFrontEndLobbyHooks().ApplyOptions = [&applied](const LobbyOptions& options) {
+        applied = int32_t(options.OptionWord & 0xFF);
+    };
+    LobbyStartSettings start;
+    start.LocalPlayerNumber = 4;
+    start.LevelName = u"Meadow";
+    start.Names[3] = u"Host";
+    start.Names[4] = u"Ann";
+    for (int32_t& kind : start.ComputerKinds)
+        kind = 9;
+    start.ComputerKinds[3] = start.ComputerKinds[4] = 255;
+    LobbyOptions options;
+    options.OptionWord = 0x42;
+    // As the network thread hands it over; nothing is written until the
+    // main thread's frame.
+    lobby.Actions.Start(start, options);
+    EXPECT_EQ(applied, 0);
+    FrontEndLobbyFrame(nullptr, 0, &frontEnd);
+    EXPECT_EQ(applied, 0x42);
+    EXPECT_EQ(game.GameMode, 3);
+    EXPECT_EQ(game.LocalPlayerNumber, 4);
+    EXPECT_EQ(std::u16string(game.GetLevelName()), u"Meadow");
+    EXPECT_EQ(std::u16string(game.GetPlayerName(4)), u"Ann");
+    EXPECT_EQ(game.ComputerPlayerKinds[5], 9);
+    EXPECT_EQ(GetSettings().Player.ReturnMenu, 27);
+    GetFrontEndLobbyHooks().ApplyOptions = nullptr;
+    game.GameMode = savedMode;
+    game.LocalPlayerNumber = savedNumber;
+    GetSettings().Player.ReturnMenu = savedReturn;
+    FrontEndEntryWindow() = savedEntry;
+    frontEnd.ClearExit();
+    frontEnd.FrontEndFlags = 0;
+    frontend_screens::ResetLobby(frontEnd);
+}
