@@ -156,7 +156,8 @@ struct LobbyActions {
     std::function<void()> ShowMissingLevel;                         // window 46
     std::function<void(bool host)> EnableHostButtons;
     std::function<void(bool enable)> EnableLobbyButtons;
-    // A client's 'i' named another level than the selected one.
+    // A client's 'i' named another level than the selected one (called by
+    // the next update, on the main thread).
     std::function<void(const std::u16string& name)> LevelChanged;
     // The start: the settings by the one numbering, the options to apply.
     std::function<void(const LobbyStartSettings& start, const LobbyOptions& options)> Start;
@@ -255,6 +256,7 @@ public:
     LobbyOptions Options;
     FrontEndPlayerEntry PreviousEntries[kLobbySlots] = {};
     bool Started = false;                 // the start has been handed on
+    bool LevelChangePending = false;      // a client's 'i' named another level
 
     // Chat: lines as received (slot digit, name, ": ", text), the last
     // kChatKeptLines kept, with the rows each needs in the chat box.

@@ -243,7 +243,7 @@ void CLobby::Reset()
         timeout = LobbyTimeout();
     for (int8_t& missing : MissingLevel)
         missing = -1;
-    MissingLevelPending = LeavePending = DialogShown = false;
+    MissingLevelPending = LeavePending = DialogShown = LevelChangePending = false;
     RemovedMask = 0;
     NextCheck = 0;
     PingedOnce = false;
@@ -528,12 +528,28 @@ void CLobby::ComputeAlliances()
 
 void CLobby::Update()
 {
+    // What the screen is asked to do runs after the lock is released: a
+    // leave restarts the library, which waits for a handler that may be
+    // waiting for the lock.
+    struct Deferred {
+        std::vector<std::function<void()>> calls;
+        ~Deferred()
+        {
+            for (const std::function<void()>& call : calls)
+                call();
+        }
+    } after;
     std::unique_lock<std::recursive_mutex> guard(Lock);
     if (!SessionActive)
         return;
     const uint32_t now = Now();
     if (NextCheck == 0)
         NextCheck = now + kLobbyFirstCheckMs;
+    if (LevelChangePending) {
+        LevelChangePending = false;
+        if (Actions.LevelChanged)
+            after.calls.push_back([changed = Actions.LevelChanged, name = SelectedLevelName] { changed(name); });
+    }
     for (LobbySlot& slot : Slots)
         for (int i = 0; i < kLobbySlots; ++i)
             if (Slots[i].Empty())
@@ -544,13 +560,13 @@ void CLobby::Update()
                 slot.Status &= uint8_t(~kSlotReady);
         MissingLevelPending = false;
         if (Actions.ShowMissingLevel)
-            Actions.ShowMissingLevel();
+            after.calls.push_back(Actions.ShowMissingLevel);
         return;
     }
     if (LeavePending) {
         LeavePending = false;
         if (Actions.Command)
-            Actions.Command(82, 0);
+            after.calls.push_back([command = Actions.Command] { command(82, 0); });
         return;
     }
     PingPlayers();
@@ -582,7 +598,7 @@ void CLobby::Update()
             } else if (now - timeout.Start > kLobbyTimeoutMs) {
                 timeout = LobbyTimeout();
                 if (Actions.Command)
-                    Actions.Command(116, s);
+                    after.calls.push_back([command = Actions.Command, s] { command(116, s); });
                 NextCheck = now + kLobbyCheckMs;
                 return;
             }
@@ -595,26 +611,25 @@ void CLobby::Update()
             if (!DialogShown) {
                 DialogShown = true;
                 if (Actions.Notice)
-                    Actions.Notice(2113);
+                    after.calls.push_back([notice = Actions.Notice] { notice(2113); });
                 if (Actions.Command)
-                    Actions.Command(82, 0);
+                    after.calls.push_back([command = Actions.Command] { command(82, 0); });
             }
             NextCheck = now + kLobbyCheckMs;
             return;
         }
     }
     if (Actions.EnableHostButtons)
-        Actions.EnableHostButtons(Host);
+        after.calls.push_back([enable = Actions.EnableHostButtons, host = Host] { enable(host); });
     ComputeAlliances();
     if (Host && AllReady()) {
         if (Actions.EnableLobbyButtons)
-            Actions.EnableLobbyButtons(false);
+            after.calls.push_back([enable = Actions.EnableLobbyButtons] { enable(false); });
         if (Network)
             Network->EnableNewPlayers(false);
         NextCheck = now + kLobbyCheckMs;
-        guard.unlock();
         if (Actions.Command)
-            Actions.Command(42, 0);
+            after.calls.push_back([command = Actions.Command] { command(42, 0); });
         return;
     }
     if (!Host && RemovedFromGame) {
@@ -622,9 +637,9 @@ void CLobby::Update()
         if (!DialogShown) {
             DialogShown = true;
             if (Actions.Command)
-                Actions.Command(82, 0);
+                after.calls.push_back([command = Actions.Command] { command(82, 0); });
             if (Actions.Notice)
-                Actions.Notice(2115);
+                after.calls.push_back([notice = Actions.Notice] { notice(2115); });
         }
     }
     NextCheck = now + kLobbyCheckMs;
@@ -677,10 +692,10 @@ void CLobby::OnLobbyData(const uint8_t* bytes, size_t length, uint32_t sender)
             if (!ReadWideName(reader, kLobbyLevelNameChars - 1, name) || reader.Remaining() != 0)
                 break;
             LevelName = name;
+            // The level selection takes it on the main thread.
             if (name != SelectedLevelName) {
                 SelectedLevelName = name;
-                if (Actions.LevelChanged)
-                    Actions.LevelChanged(name);
+                LevelChangePending = true;
             }
         }
         break;

@@ -350,3 +350,23 @@ TEST(LobbyProtocol, AMissingLevelShowsTheNoticeAndClearsReadiness)
     hub[0].Lobby.Update();
     EXPECT_EQ(hub[0].MissingLevelShown, 1);
 }
+
+TEST(LobbyProtocol, TheHostsLevelReachesAClientsSelectionOnItsUpdate)
+{
+    Hub hub(2);
+    std::vector<std::u16string> changed;
+    hub[1].Lobby.Actions.LevelChanged = [&changed](const std::u16string& name) { changed.push_back(name); };
+    hub[0].Lobby.LevelName = u"Forest";
+    hub.Run(2000);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], u"Forest");
+    EXPECT_EQ(hub[1].Lobby.LevelName, u"Forest");
+    // A name without its terminator within 64 characters changes nothing.
+    std::vector<uint8_t> unended{kLobbyLevelName};
+    for (int i = 0; i < 70; ++i) {
+        unended.push_back('a');
+        unended.push_back(0);
+    }
+    hub[1].Lobby.OnLobbyData(unended.data(), unended.size(), 0);
+    EXPECT_EQ(hub[1].Lobby.LevelName, u"Forest");
+}
