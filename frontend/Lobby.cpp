@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int32_t kMultiplayerGame = 3, kSkirmishGame = 2;
+constexpr int32_t kMultiplayerGame = 3;
 // The front end's window after a multiplayer game, and the menu word the
 // game reads back.
-constexpr int32_t kMultiplayerEntryWindow = 27, kSkirmishEntryWindow = 45;
+constexpr int32_t kMultiplayerEntryWindow = 27;
 // The skirmish set-up's computer players at its preparation: type 0 in
 // slots 1 to 4 (the level's trimming fits them to the map).
 constexpr int32_t kSkirmishFirstComputer = 1, kSkirmishComputers = 4;

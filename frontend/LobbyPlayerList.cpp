@@ -248,7 +248,7 @@ std::vector<ChatLineShown> ChatLinesToDraw(const CLobby& lobby)
 
 namespace {
 
-constexpr int32_t kLobbyWindowId = 32, kSkirmishWindowId = 9;
+constexpr int32_t kLobbyWindowId = 32;
 constexpr int32_t kLobbyListKey = 462, kChatInputKey = 460;
 // Row columns in pixels from the row's left: name, ready icon, ping,
 // carried field, the alliance squares and their step.
