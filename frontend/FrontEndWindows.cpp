@@ -405,7 +405,24 @@ const GadgetDescription g_window44[] = {
     End(),
 };
 const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), End()};
-const GadgetDescription g_window46[] = {Command(695, 117, 0), End()};
+// The lobby's notice of a missing level: the message and the names of
+// slots 0 to 3 that lack it.
+GadgetDescription NoticeLine(int32_t key, int16_t y)
+{
+    GadgetDescription record = Text(key, 480, y, 1600, 120);
+    record.OnDraw = DrawMissingLevelNotice;
+    return record;
+}
+
+const GadgetDescription g_window46[] = {
+    NoticeLine(690, 400),
+    NoticeLine(691, 600),
+    NoticeLine(692, 720),
+    NoticeLine(693, 840),
+    NoticeLine(694, 960),
+    Command(695, 117, 0),
+    End(),
+};
 const GadgetDescription g_window47[] = {List(1, 0, 0, 400, 680), End()};
 const GadgetDescription g_window48[] = {
     Title(1675), List(696, 300, 400, 1960, 1100), Command(564, 96, 1, 38, 1), Command(565, 95, 0), End(),

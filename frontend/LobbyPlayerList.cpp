@@ -255,6 +255,9 @@ constexpr int32_t kLobbyListKey = 462, kChatInputKey = 460;
 constexpr int32_t kNameLeft = 8, kReadyLeft = 325, kPingLeft = 240, kCarriedLeft = 280;
 constexpr int32_t kSquaresLeft = 156, kSquareStep = 14, kSquareTop = 9, kSquareSize = 4;
 constexpr int32_t kSlotCountLabelText = 1492;
+constexpr uint32_t kMissingLevelText = 2908;
+constexpr int32_t kComputerTypeKey = 681;
+constexpr int32_t kNoticeMessageKey = 690;
 // The slot-count line's red.
 constexpr uint32_t kBlinkRed = 0xFFFF0000u;
 // The chat's rows, in pixels (the debug font's line).
@@ -382,6 +385,13 @@ void DrawPlayerList(CButton* gadget, void* owner)
         const QvColour blue = Standard(kColourBlue);
         FillRect(&bar, blue.colour, blue.index);
     }
+    // The computer-type button serves a selected computer player only (and
+    // only the host or the set-up's player).
+    const bool selectedComputer = selected >= 0 && selected < int32_t(slots.size()) &&
+                                  lobby.Slots[slots[size_t(selected)]].Computer();
+    for (CButton* other = gadget->Window ? gadget->Window->FirstGadget : nullptr; other; other = other->Next)
+        if (other->KeyId == kComputerTypeKey)
+            other->Enabled = selectedComputer && (lobby.Host || frontEnd.FrontEndScreen == 7) ? 1 : 0;
     for (size_t r = 0; r < slots.size(); ++r) {
         const int32_t slot = slots[r];
         const LobbySlot& s = lobby.Slots[slot];
@@ -472,6 +482,36 @@ void DrawChat(CButton* gadget, void*)
         DrawNarrow(box.left + 4, y, line.Text, Brightened(SlotColour(line.Slot)), 76);
         y += kChatRowPixels * line.Rows;
     }
+}
+
+std::u16string MissingLevelMessage(const char* format, const std::u16string& levelName)
+{
+    // The text is data, never a format: only its first "%s" is replaced.
+    const std::u16string text = Widen(format);
+    const size_t at = text.find(u"%s");
+    if (at == std::u16string::npos)
+        return text;
+    return text.substr(0, at) + levelName + text.substr(at + 2);
+}
+
+void DrawMissingLevelNotice(CButton* gadget, void*)
+{
+    if (!gadget)
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    const QvColour white = Standard(kColourWhite);
+    const CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    if (gadget->KeyId == kNoticeMessageKey) {
+        DrawNarrow(box.left, box.top, MissingLevelMessage(GetText(kMissingLevelText), lobby.LevelName), white, 76);
+        return;
+    }
+    const int32_t slot = gadget->KeyId - kNoticeMessageKey - 1;
+    if (slot < 0 || slot > 3 || lobby.MissingLevel[slot] != 1)
+        return;
+    // At most 15 characters of a name.
+    DrawNarrow(box.left, box.top, lobby.Slots[slot].Name, white, 15);
 }
 
 void LobbyRemovePress(int32_t form, int32_t, void* owner)

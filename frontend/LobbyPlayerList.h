@@ -71,6 +71,11 @@ void DrawAllianceSquares(const QvRect& row, int32_t slot);
 void DrawSlotCountLine(CButton* gadget, void* owner);
 void DrawAddressLine(CButton* gadget, void* owner);
 void DrawChat(CButton* gadget, void* owner);
+// Window 46: text box 690 the message of text 2908 with the level name,
+// 691 to 694 the names of slots 0 to 3 that lack the level.
+void DrawMissingLevelNotice(CButton* gadget, void* owner);
+// The message of text 2908 with the level name in place of its "%s".
+std::u16string MissingLevelMessage(const char* format, const std::u16string& levelName);
 // The player list's per-frame callback: the lobby's update while its
 // window shows.
 void LobbyListFrame(CButton* gadget, void* owner);

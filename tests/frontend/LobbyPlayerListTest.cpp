@@ -141,3 +141,11 @@ TEST(LobbyPlayerList, ComputerTypesStepRoundAndRowsCarryThreeFields)
     ToggleReady(lobby);
     EXPECT_TRUE(lobby.Slots[0].Ready());
 }
+
+TEST(LobbyPlayerList, TheMissingLevelMessageTakesTheNameOnlyForItsFirstPercentS)
+{
+    EXPECT_EQ(MissingLevelMessage("Level %s is missing", u"Meadow"), u"Level Meadow is missing");
+    EXPECT_EQ(MissingLevelMessage("%n %x %s %s", u"A"), u"%n %x A %s");
+    EXPECT_EQ(MissingLevelMessage(nullptr, u"A"), u"");
+    EXPECT_EQ(MissingLevelMessage("no name", u"A"), u"no name");
+}
