@@ -714,6 +714,7 @@ void CLobby::OnLobbyData(const uint8_t* bytes, size_t length, uint32_t sender)
         if (IsHostSender(sender) && length == 6 + LobbyOptions::kItemEntryBytes * Options.TotalCount()) {
             ByteReader reader(body, bodyLength);
             Options.OptionWord = reader.U32();
+            Options.SetSlotCount(std::min(Options.SlotCount(), int32_t(kLobbySlots)));
             RemovedMask = reader.U8();
             ReadLists(reader, Options);
         }
@@ -852,6 +853,8 @@ void CLobby::OnStartMessage(const uint8_t* bytes, size_t length, uint32_t sender
             }
             levelName = name;
             received.OptionWord = reader.U32();
+            // No level has more slots than the lobby.
+            received.SetSlotCount(std::min(received.SlotCount(), int32_t(kLobbySlots)));
             removedMask = reader.U8();
             ReadLists(reader, received);
             for (auto& pair : masks) {

@@ -370,3 +370,19 @@ TEST(LobbyProtocol, TheHostsLevelReachesAClientsSelectionOnItsUpdate)
     hub[1].Lobby.OnLobbyData(unended.data(), unended.size(), 0);
     EXPECT_EQ(hub[1].Lobby.LevelName, u"Forest");
 }
+
+TEST(LobbyProtocol, AReceivedSlotCountAboveEightBecomesEight)
+{
+    Hub hub(2);
+    hub.Run(2000);
+    CLobby& client = hub[1].Lobby;
+    std::vector<uint8_t> options{kLobbyAvailability, 0x05, 0, 0, 0xF0, 0};
+    ASSERT_EQ(client.Options.TotalCount(), 0u);
+    client.OnLobbyData(options.data(), options.size(), 0);
+    EXPECT_EQ(client.Options.SlotCount(), 8);
+    EXPECT_EQ(client.Options.OptionWord & 0xFF, 0x05u);
+    // One byte more than the lists hold: nothing changes.
+    std::vector<uint8_t> longer{kLobbyAvailability, 0x07, 0, 0, 0x20, 0, 1};
+    client.OnLobbyData(longer.data(), longer.size(), 0);
+    EXPECT_EQ(client.Options.OptionWord & 0xFF, 0x05u);
+}
