@@ -775,6 +775,7 @@ void FrontEndCommand(int32_t value1, int32_t value2, void* owner)
     case 90:
         if (IsPlainName(game.LevelName)) {
             game.GameMode = kSkirmishMode;
+            WriteSkirmishSlots(frontEnd);
             game.LocalPlayerNumber = kStartWord;
             if (frontEnd.StartGameOverFrontEnd)
                 game.FrontEndRequested = 1;

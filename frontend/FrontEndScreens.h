@@ -75,6 +75,9 @@ void FreeSessionTexts(CFrontEndComponent& frontEnd);
 void PrepareSkirmishSetup(CFrontEndComponent& frontEnd);
 void ResetLobby(CFrontEndComponent& frontEnd);
 void AnnounceLevel(CFrontEndComponent& frontEnd);
+// Command 90: the skirmish set-up's slots into the game settings (world
+// player 3 + position: the local player, then the computer players).
+void WriteSkirmishSlots(CFrontEndComponent& frontEnd);
 void ReadAddressBook(CFrontEndComponent& frontEnd);
 void SaveAddressBook(CFrontEndComponent& frontEnd);
 void FillAddressBookInputs(CFrontEndComponent& frontEnd);

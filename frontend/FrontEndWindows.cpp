@@ -15,6 +15,7 @@
 #include "frontend/SetupGadgets.h"
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -357,12 +358,68 @@ const GadgetDescription g_window8[] = {
     End(),
 };
 
+// The lobby's and the skirmish set-up's own gadgets: the player list, its
+// lines and the small buttons under it (600 x 120).
+GadgetDescription PlayerList(int32_t key, int16_t y)
+{
+    GadgetDescription record = List(key, 300, y, 1960, 800);
+    record.CountCallback = CountPlayerListRows;
+    record.ItemTextCallback = GetPlayerListRow;
+    record.OnDraw = DrawPlayerList;
+    record.OnFrame = LobbyListFrame;
+    return record;
+}
+
+GadgetDescription DrawnLine(int32_t key, int16_t x, int16_t y, uint16_t width, GadgetDrawCallback draw,
+                            int32_t textId = 0)
+{
+    GadgetDescription record = Text(key, x, y, width, 60, textId);
+    record.OnDraw = draw;
+    return record;
+}
+
+GadgetDescription LobbyButton(int32_t key, int16_t x, int16_t y, GadgetPressCallback press, int32_t value1 = 0,
+                              int32_t value2 = 0, int32_t label = 0, int32_t show = 0)
+{
+    GadgetDescription record = Box(kGadgetClickButton, key, x, y, 600, 120);
+    record.OnLeftPress = press;
+    record.ShowWindowId = show;
+    record.Value1 = value1;
+    record.Value2 = value2;
+    record.Arg2 = label;
+    return record;
+}
+
+// The level button of the lobby: the level list's window takes the place
+// of the lobby's (which, earlier in the window order, would otherwise take
+// the list's clicks).
+GadgetDescription LobbyLevelButton(int16_t x, int16_t y)
+{
+    GadgetDescription record = LobbyButton(454, x, y, FrontEndCommand, 0, 77, 1495, 33);
+    record.HidesWindow = 1;
+    return record;
+}
+
+GadgetDescription ComputerTypeButton(int16_t x, int16_t y)
+{
+    GadgetDescription record = LobbyButton(681, x, y, LobbyNextTypePress);
+    record.OnRightPress = LobbyPreviousTypePress;
+    return record;
+}
+
 const GadgetDescription g_window9[] = {
     Title(141),
+    PlayerList(86, 300),
+    DrawnLine(459, 300, 1120, 1000, DrawSlotCountLine, 1492),
+    DrawnLine(104, 1400, 1120, 860, DrawAddressLine),
     Command(533, 90, 0),
     Command(76, 24, 1),
     Command(454, 88, 2, 34, 1, 200, 1400, 1495),
     Command(78, 87, 2, 35, 0, 200, 1600, 2803),
+    LobbyButton(453, 1500, 1240, nullptr, 0, 0, 1496),
+    LobbyButton(464, 1500, 1400, LobbyRemovePress, -1, 0, 270),
+    ComputerTypeButton(1500, 1560),
+    LobbyButton(528, 2200, 1240, nullptr),
     End(),
 };
 
@@ -480,10 +537,34 @@ const GadgetDescription g_window30[] = {
     Command(434, 70, 0, 11, 1),
     End(),
 };
+GadgetDescription ChatBox()
+{
+    GadgetDescription record = Text(461, 300, 1120, 1960, 240);
+    record.OnDraw = DrawChat;
+    return record;
+}
+
+GadgetDescription ChatInput()
+{
+    GadgetDescription record = Box(kGadgetTextInput, 460, 300, 1380, 1960, 72);
+    record.Value2 = 64;
+    record.OnLeftPress = LobbyChatPress;
+    return record;
+}
+
 const GadgetDescription g_window32[] = {
-    List(462, 300, 300, 1960, 800),
-    Command(454, 77, 2, 33, 1, 200, 1300),
-    Command(455, 72, 2, 35, 0, 200, 1500),
+    PlayerList(462, 240),
+    DrawnLine(459, 300, 1060, 1000, DrawSlotCountLine, 1492),
+    DrawnLine(466, 1400, 1060, 860, DrawAddressLine),
+    ChatBox(),
+    ChatInput(),
+    LobbyLevelButton(300, 1480),
+    LobbyButton(453, 940, 1480, nullptr, 0, 0, 1496),
+    LobbyButton(455, 1580, 1480, FrontEndCommand, 0, 72, 2803, 35),
+    LobbyButton(464, 300, 1640, LobbyRemovePress, 0, 0, 270),
+    ComputerTypeButton(940, 1640),
+    LobbyButton(465, 1580, 1640, LobbyReadyPress),
+    LobbyButton(528, 2220, 1480, nullptr),
     Command(463, 82, 1),
     End(),
 };
@@ -668,7 +749,24 @@ const GadgetDescription g_window44[] = {
     End(),
 };
 const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), End()};
-const GadgetDescription g_window46[] = {Command(695, 117, 0), End()};
+// The lobby's notice of a missing level: the message and the names of
+// slots 0 to 3 that lack it.
+GadgetDescription NoticeLine(int32_t key, int16_t y)
+{
+    GadgetDescription record = Text(key, 480, y, 1600, 120);
+    record.OnDraw = DrawMissingLevelNotice;
+    return record;
+}
+
+const GadgetDescription g_window46[] = {
+    NoticeLine(690, 400),
+    NoticeLine(691, 600),
+    NoticeLine(692, 720),
+    NoticeLine(693, 840),
+    NoticeLine(694, 960),
+    Command(695, 117, 0),
+    End(),
+};
 const GadgetDescription g_window47[] = {List(1, 0, 0, 400, 680), End()};
 const GadgetDescription g_window48[] = {
     Title(1675),

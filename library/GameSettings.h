@@ -140,6 +140,7 @@ public:
     uint8_t StartAlliances[kAllianceRows][8] = {};
     int32_t ExitRequested = 0;
     int32_t ComputerPlayerKinds[kPlayerSlots] = {}; // 255 human, 9 closed, else a computer player kind
+    int32_t ComputerCount = 0;     // computer players of a skirmish or multiplayer start (memory only)
     uint8_t CustomGameByte = 0;
     int32_t EngineHeapMegabytes = 18; // 1 to 1,024
     int32_t ArtPatching = 0;

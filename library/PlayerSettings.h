@@ -151,6 +151,7 @@ public:
     int32_t Version = 0;
     int32_t ReturnMenu = 0;             // front-end menu to show when the game ends
     int32_t NextMenu = 0;
+    uint16_t ChatChannel = 0;           // lobby chat is shown only between machines on one channel (memory only)
     uint8_t LevelNumber = 1;
     uint8_t MpdLevelNumber = 1;
     uint8_t TransferCreatureId = 0;     // creature type carried into the next level, 0 none
