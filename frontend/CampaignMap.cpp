@@ -7,9 +7,7 @@ namespace frontend_screens {
 
 void PrepareCampaignLevel(CFrontEndComponent&) {}
 void UpdateCampaignMap(CFrontEndComponent&) {}
-void ShowResult(CFrontEndComponent&, int32_t) {}
 void ShowLevelClosingText(CFrontEndComponent&, int32_t) {}
-void SetResultScrollRange(CFrontEndComponent&) {}
 void FillMovieList(CFrontEndComponent&) {}
 void FreeMovieThumbnails(CFrontEndComponent&) {}
 void PlayMovie(CFrontEndComponent&, const char*) {}

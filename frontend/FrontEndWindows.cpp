@@ -6,6 +6,8 @@
 #include "frontend/FrontEndNavigation.h"
 
 #include "frontend/FrontEndScreens.h"
+#include "frontend/HighScores.h"
+#include "frontend/LevelResults.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -288,9 +290,62 @@ const GadgetDescription g_window16[] = {
 const GadgetDescription g_window17[] = {
     Title(98), Command(159, 57, 0, 4, 1), Command(160, 56, 1, 4, 1), End(),
 };
-const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), End()};
-const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
-const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), End()};
+// ---- High scores and level results --------------------------------------------
+// A high-score row: the whole width, 28 pixels high at 640 x 480; Arg3 the
+// entry (10 the header).
+GadgetDescription HighScoreRow(int32_t key, int32_t entry)
+{
+    GadgetDescription record = Text(key, 0, int16_t(entry == 10 ? 320 : 440 + 112 * entry), 2560, 112);
+    record.OnDraw = DrawHighScoreRow;
+    record.Arg3 = entry;
+    return record;
+}
+
+// The name input of an entry, over the row's name column; the length limit
+// -1 takes the language's default.
+GadgetDescription HighScoreInput(int32_t key, int32_t entry)
+{
+    GadgetDescription record = Box(kGadgetTextInput, key, 1640, int16_t(440 + 112 * entry), 920, 112);
+    record.Value2 = -1;
+    record.Arg1 = 3;
+    return record;
+}
+
+const GadgetDescription g_window18[] = {
+    Title(2802),
+    HighScoreRow(26, 10),
+    HighScoreRow(27, 0), HighScoreRow(28, 1), HighScoreRow(29, 2), HighScoreRow(30, 3), HighScoreRow(31, 4),
+    HighScoreRow(32, 5), HighScoreRow(33, 6), HighScoreRow(34, 7), HighScoreRow(35, 8), HighScoreRow(36, 9),
+    HighScoreInput(37, 0), HighScoreInput(38, 1), HighScoreInput(39, 2), HighScoreInput(40, 3),
+    HighScoreInput(41, 4), HighScoreInput(42, 5), HighScoreInput(43, 6), HighScoreInput(44, 7),
+    HighScoreInput(45, 8), HighScoreInput(46, 9),
+    Command(47, 65, 0, 0, 1),
+    End(),
+};
+
+GadgetDescription ResultDraw(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                             GadgetDrawCallback draw)
+{
+    GadgetDescription record = Text(key, x, y, width, height);
+    record.OnDraw = draw;
+    return record;
+}
+
+// The level's texts shown by the briefing's drawing, in the left column.
+#define RESULT_LEVEL_TEXTS Text(162, 80, 300, 640, 160), Text(165, 80, 480, 640, 200), Text(168, 80, 700, 640, 200)
+// The summary draws at fixed screen places; the table is 7 rows of 25
+// pixels from (40, 240), its scroll bar at its right.
+#define RESULT_SUMMARY(key) ResultDraw(key, 764, 440, 1796, 480, DrawResultSummary)
+#define RESULT_TABLE(key, draw) ResultDraw(key, 160, 960, 1600, 700, draw), Slider(key + 1000, 1780, 960, 64, 700)
+
+const GadgetDescription g_window26[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(179), RESULT_TABLE(180, DrawResultTable),
+    Command(181, 85, 0, 0, 1), End(),
+};
+const GadgetDescription g_window27[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(184), RESULT_TABLE(185, DrawPlayersResultTable),
+    Command(186, 82, 0, 0, 1), End(),
+};
 const GadgetDescription g_window30[] = {Title(1403), Command(434, 70, 0, 11, 1), End()};
 const GadgetDescription g_window32[] = {
     List(462, 300, 300, 1960, 800),
@@ -316,7 +371,10 @@ const GadgetDescription g_window39[] = {
     End(),
 };
 const GadgetDescription g_window40[] = {Title(372), CreditsRoller(588, 380, 300), Command(587, 98, 0), End()};
-const GadgetDescription g_window42[] = {Title(1478), Command(181, 101, 0, 38, 1), End()};
+const GadgetDescription g_window42[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, ResultDraw(545, 160, 960, 1600, 840, DrawResultTable),
+    Command(181, 101, 0, 38, 1), End(),
+};
 
 GadgetDescription MessageButton(int32_t key, int16_t x)
 {
@@ -333,7 +391,10 @@ const GadgetDescription g_window44[] = {
     MessageButton(668, 1380),
     End(),
 };
-const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), End()};
+const GadgetDescription g_window45[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(194), RESULT_TABLE(195, DrawPlayersResultTable),
+    Command(196, 24, 0, 0, 1), End(),
+};
 const GadgetDescription g_window46[] = {Command(695, 117, 0), End()};
 const GadgetDescription g_window47[] = {List(1, 0, 0, 400, 680), End()};
 const GadgetDescription g_window48[] = {

@@ -458,6 +458,42 @@ const std::vector<WordingEntry> kCreditRoleTexts = {
     {2768, "Administration"},
 };
 
+// The result, high-score and movie screens, and the unknown map's name.
+const std::vector<WordingEntry> kCampaignScreenTexts = {
+    {21, "Victory"},
+    {22, "Defeat"},
+    {77, "Introduction"},
+    {80, "Place"},
+    {83, "Name"},
+    {1410, "Time"},
+    {1411, "Creatures lost"},
+    {1413, "Creatures attracted"},
+    {1429, "Spells cast"},
+    {1508, "Score"},
+    {1509, "Rooms built"},
+    {1510, "Gold mined"},
+    {1511, "Enemies slain"},
+    {1512, "Evil balance"},
+    {1513, "Heroes defeated"},
+    {1514, "Traps sprung"},
+    {1515, "Average level"},
+    {1516, "Result"},
+    {1636, "Attempts"},
+    {1637, "Campaign total"},
+    {1638, "Secrets found"},
+    {1641, "Level score"},
+    {2042, "Level"},
+    {2805, "This film has not been unlocked yet."},
+    {2843, "Ending"},
+    {2895, "Feeble"},
+    {2896, "Mildly wicked"},
+    {2897, "Wicked"},
+    {2898, "Truly evil"},
+    {2899, "Fiendish"},
+    {2900, "Utterly diabolical"},
+    {3078, "Unknown map"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -471,7 +507,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    kCreditRoleTexts);
+    MergeInRowOrder(kCreditRoleTexts, kCampaignScreenTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace
