@@ -148,10 +148,11 @@ int CFrontEndComponent::Enter()
 
     if (!IntroShown) {
         // The title screen stands for its time; the CD probe finds no
-        // device on this platform and the intro movies have no player yet.
+        // device on this platform. The maker's intro, then the game's.
         ShowTitleScreen(*this);
         platform::SleepMilliseconds(kTitleScreenMs);
-        PlayMovie(*this, "Intro");
+        PlayMovie(*this, "MarlpikeIntro.tgq");
+        PlayMovie(*this, "Intro.tgq");
         IntroShown = 1;
     }
 
@@ -285,6 +286,7 @@ void CFrontEndComponent::Draw()
 
 void CFrontEndComponent::UpdateIdle()
 {
+    UpdateIdleMovies(*this);
     FrontEndUpdateState(*this);
 }
 

@@ -60,7 +60,7 @@ public:
     void Draw() override;
     int32_t DrawFrame();
 
-    // Idle movies (not built yet) and the per-frame state machine.
+    // The idle movies and the per-frame state machine.
     void UpdateIdle();
     // The state machine's sound upkeep, once a frame: music level 255 (the
     // game's music loop silent), the speech, the sound system and its

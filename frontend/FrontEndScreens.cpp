@@ -22,8 +22,6 @@ void FrontEndListSelect(int32_t row, int32_t, void* owner)
         static_cast<CFrontEndComponent*>(owner)->SelectedRow = row;
 }
 
-void FrontEndPlayMovieButton(int32_t, int32_t, void*) {}
-
 namespace frontend_screens {
 
 void DrawCandidateList(CFrontEndComponent&) {}

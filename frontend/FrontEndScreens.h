@@ -50,6 +50,8 @@ void RefreshSavedGameList(CFrontEndComponent& frontEnd);
 void FillMovieList(CFrontEndComponent& frontEnd);
 void FreeMovieThumbnails(CFrontEndComponent& frontEnd);
 void PlayMovie(CFrontEndComponent& frontEnd, const char* name);
+// The idle attract's step of UpdateIdle, before the state machine.
+void UpdateIdleMovies(CFrontEndComponent& frontEnd);
 void RestartCredits(CFrontEndComponent& frontEnd);
 // The high-score table and its screen are in HighScores.h; these hand on.
 void LoadHighScores(CFrontEndComponent& frontEnd);

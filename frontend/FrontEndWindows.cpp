@@ -8,6 +8,7 @@
 #include "frontend/FrontEndScreens.h"
 #include "frontend/HighScores.h"
 #include "frontend/LevelResults.h"
+#include "frontend/Movies.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -200,22 +201,37 @@ GadgetDescription MovieButton(int32_t key, int32_t index)
     GadgetDescription record = Box(kGadgetClickButton, key, 400, int16_t(400 + 240 * index), 1600, 200);
     record.OnLeftPress = FrontEndPlayMovieButton;
     record.Value1 = index;
+    record.OnDraw = DrawMovieThumbnail;
+    return record;
+}
+
+GadgetDescription MovieText(int32_t key, int16_t y)
+{
+    GadgetDescription record = Text(key, 700, y, 1300, 200);
+    record.OnDraw = DrawMovieText;
+    return record;
+}
+
+GadgetDescription MovieSlider()
+{
+    GadgetDescription record = Slider(kMovieSlider, 2100, 400, 64, 1200);
+    record.OnFrame = OnMovieScroll;
     return record;
 }
 
 const GadgetDescription g_window5[] = {
     Title(51),
-    Slider(52, 2100, 400, 64, 1200),
+    MovieSlider(),
     MovieButton(53, 0),
     MovieButton(54, 1),
     MovieButton(55, 2),
     MovieButton(56, 3),
     MovieButton(57, 4),
-    Text(59, 700, 400, 1300, 200),
-    Text(60, 700, 640, 1300, 200),
-    Text(61, 700, 880, 1300, 200),
-    Text(62, 700, 1120, 1300, 200),
-    Text(63, 700, 1360, 1300, 200),
+    MovieText(59, 400),
+    MovieText(60, 640),
+    MovieText(61, 880),
+    MovieText(62, 1120),
+    MovieText(63, 1360),
     Command(65, 60, 0, 6, 1),
     End(),
 };
