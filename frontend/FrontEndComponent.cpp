@@ -1,5 +1,6 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "frontend/CampaignMap.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/gui/ListBox.h"
@@ -328,7 +329,10 @@ CWindow* CFrontEndComponent::FindVisibleWindow() const
 
 void CFrontEndComponent::SetCursorMode(int32_t) {}
 void CFrontEndComponent::StartFrontEndLoops() {}
-void CFrontEndComponent::RefreshCampaignLights() {}
+void CFrontEndComponent::RefreshCampaignLights()
+{
+    ::RefreshCampaignLights();
+}
 
 void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)
 {

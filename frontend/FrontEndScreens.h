@@ -31,6 +31,8 @@ void ShowTitleScreen(CFrontEndComponent& frontEnd);
 // Campaign map, briefings, results, closing texts.
 void PrepareCampaignLevel(CFrontEndComponent& frontEnd);
 void UpdateCampaignMap(CFrontEndComponent& frontEnd);
+// A left click while the campaign map shows (the mouse hook calls it).
+void CampaignMapClick(CFrontEndComponent& frontEnd);
 void ShowBriefing(CFrontEndComponent& frontEnd, int32_t petDungeon);
 void ShowResult(CFrontEndComponent& frontEnd, int32_t kind);
 void ShowLevelClosingText(CFrontEndComponent& frontEnd, int32_t level);

@@ -2,6 +2,7 @@
 // covering the 2560 x 1920 virtual space (window 47 excepted), all hidden at
 // start. Extra2 selects a window's flat background: 0 none, 1 main, 2 arch,
 // 3 map, 4 the pet-dungeon backdrop.
+#include "frontend/CampaignMap.h"
 #include "frontend/Credits.h"
 #include "frontend/FrontEndNavigation.h"
 
@@ -377,7 +378,13 @@ const GadgetDescription g_window34[] = {
     Title(2800), List(477, 300, 400, 1960, 1100), Command(529, 78, 0, 0, 1), Command(467, 79, 1, 0, 1), End(),
 };
 const GadgetDescription g_window35[] = {Title(2803), Command(623, 80, 0), Command(622, 81, 1), End()};
-const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
+GadgetDescription FlatCampaignMap()
+{
+    GadgetDescription record = Text(0, 0, 0, 2560, 1920);
+    record.OnDraw = DrawFlatCampaignMap;
+    return record;
+}
+const GadgetDescription g_window37[] = {FlatCampaignMap(), Command(534, 89, 0), End()};
 const GadgetDescription g_window38[] = {Title(1675), Command(538, 93, 0), End()};
 const GadgetDescription g_window39[] = {
     Title(2729),
