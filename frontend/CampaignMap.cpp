@@ -4,9 +4,11 @@
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
 #include "game/gui/Gadget.h"
+#include "library/Display.h"
 #include "library/Settings.h"
 #include "library/gfx/Draw.h"
 #include "library/gfx/SystemServices.h"
+#include "library/image/GraphicFileLoader.h"
 #include "sound/SpeechSystem.h"
 
 namespace {
@@ -290,10 +292,13 @@ void UpdateCampaignMap(CFrontEndComponent& frontEnd)
     if (!frontEnd.FrontEndWindowShown) {
         ShowFrontEndWindow(frontEnd, 1, kMapWindow);
         frontEnd.FrontEndWindowShown = 1;
+        if (frontEnd.FlatFrontEnd)
+            LoadFlatCampaignArt();
     }
     frontEnd.SelectedLevel = 0;
+    // Screen pixels (the mask and the pick are in pixels).
     QvPoint pointer;
-    frontEnd.Gui.GetPointerPosition(pointer);
+    GetDisplay().GetMousePosition(pointer.x, pointer.y);
     if (frontEnd.FlatFrontEnd) {
         if (const int32_t level = FlatMaskLevel(pointer.x, pointer.y))
             frontEnd.SelectedLevel = level;
@@ -400,6 +405,76 @@ const FlatSpriteEntry* FlatSpriteTable()
 FlatCampaignArt& FlatCampaignPictures()
 {
     return g_flatArt;
+}
+
+namespace {
+
+// A picture of the front-end archive as 0xAARRGGBB rows; empty when it
+// cannot be read or is not width x height.
+std::vector<uint32_t> LoadArgbPicture(const char* name, int32_t width, int32_t height)
+{
+    QvSurface surface;
+    int32_t result = -1;
+    CSettings& settings = GetSettings();
+    std::vector<uint32_t> pixels;
+    if (LoadArtToBuffer(&result, surface, &PixelFormatARGB8888, settings.Paths.FrontEndFiles, name,
+                        uint32_t(settings.Game.GetArtFileKinds())) != 0 ||
+        !surface.data)
+        return pixels;
+    if (surface.width == width && surface.height == height) {
+        pixels.resize(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* p = row + 4 * x;
+                pixels[size_t(y) * size_t(width) + size_t(x)] =
+                    uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            }
+        }
+    }
+    surface.Free();
+    return pixels;
+}
+
+} // namespace
+
+int32_t LoadFlatCampaignArt()
+{
+    int32_t loaded = 0;
+    for (int32_t i = 0; i < kFlatSpriteEntries; ++i) {
+        const FlatSpriteEntry& entry = Flat().entries[i];
+        g_flatArt.Sprites[i].clear();
+        if (!entry.Name)
+            continue;
+        g_flatArt.Sprites[i] = LoadArgbPicture(entry.Name, entry.Width, entry.Height);
+        loaded += g_flatArt.Sprites[i].empty() ? 0 : 1;
+    }
+    // The mask's grey value is the map number: read in the file's own
+    // format (grey arrives as 24-bit RGB), so no colour conversion touches it.
+    g_flatArt.Mask.clear();
+    QvSurface mask;
+    int32_t result = -1;
+    CSettings& settings = GetSettings();
+    if (LoadArtToBuffer(&result, mask, nullptr, settings.Paths.FrontEndFiles, kFlatMapMaskName,
+                        uint32_t(settings.Game.GetArtFileKinds())) == 0 &&
+        mask.data && mask.width == kMaskWidth && mask.height == kMaskHeight && mask.BytesPerPixel() >= 1) {
+        const uint32_t bytes = mask.BytesPerPixel();
+        g_flatArt.Mask.resize(size_t(kMaskWidth) * kMaskHeight);
+        for (int32_t y = 0; y < kMaskHeight; ++y) {
+            const uint8_t* row = mask.data + int64_t(y) * mask.pitch;
+            for (int32_t x = 0; x < kMaskWidth; ++x)
+                g_flatArt.Mask[size_t(y) * kMaskWidth + size_t(x)] = row[size_t(x) * bytes];
+        }
+    }
+    mask.Free();
+    return loaded;
+}
+
+void FreeFlatCampaignArt()
+{
+    for (std::vector<uint32_t>& sprite : g_flatArt.Sprites)
+        std::vector<uint32_t>().swap(sprite);
+    std::vector<uint8_t>().swap(g_flatArt.Mask);
 }
 
 int32_t FlatMaskLevel(int32_t x, int32_t y)

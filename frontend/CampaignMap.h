@@ -112,6 +112,11 @@ struct FlatCampaignArt {
     std::vector<uint8_t> Mask;     // 640 x 480, empty when not loaded
 };
 FlatCampaignArt& FlatCampaignPictures();
+// Loads the sprites and the mask from the front-end archive (the settings'
+// front-end files); a picture that is missing or not of its table size is
+// left empty. The number of sprites loaded (the mask not counted).
+int32_t LoadFlatCampaignArt();
+void FreeFlatCampaignArt();
 // The map number under a pixel of the mask, 0 none or outside.
 int32_t FlatMaskLevel(int32_t x, int32_t y);
 // The window 37 gadget's draw callback.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fixtures/WadWriter.h"
+#include "tools/CampaignMapArt.h"
 
 namespace tools {
 
@@ -116,6 +117,8 @@ int WriteFrontEndWad(const std::filesystem::path& root, std::string* why)
         }
         wad.AddPlain(name, png);
     }
+    if (!AddCampaignMapArt(wad, why))
+        return -1;
     const std::filesystem::path path = root / "data" / "FrontEnd.wad";
     if (!wad.WriteTo(path.string())) {
         if (why)
