@@ -1,9 +1,11 @@
-// The flat campaign map's scene for its pictures: the sample front-end
-// archive mounted as the front-end files, a campaign whose level 6 opened
+// The flat campaign map's scene for its pictures: the sample map pictures
+// in an archive mounted as the front-end files, a campaign whose level 6 opened
 // levels 7 and 8, secret level 2 available, a full moon, and the map shown
 // by the state machine.
 #pragma once
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "FrontEndPicture.h"
@@ -11,7 +13,8 @@
 #include "frontend/CampaignMap.h"
 #include "library/DataPaths.h"
 #include "library/PlayerSettings.h"
-#include "tools/FrontEndPictures.h"
+#include "fixtures/WadWriter.h"
+#include "tools/CampaignMapArt.h"
 
 namespace fetest {
 
@@ -20,8 +23,13 @@ protected:
     void SetUp() override
     {
         FrontEndPictureFixture::SetUp();
+        // The archive with the map's pictures only (the whole sample archive
+        // takes seconds to encode).
         std::string why;
-        ASSERT_EQ(tools::WriteFrontEndWad(m_root.Path(), &why), 0) << why;
+        fixtures::WadWriter wad;
+        ASSERT_TRUE(tools::AddCampaignMapArt(wad, &why)) << why;
+        std::filesystem::create_directories(std::filesystem::path(m_root.Path()) / "data");
+        ASSERT_TRUE(wad.WriteTo((std::filesystem::path(m_root.Path()) / "data" / "FrontEnd.wad").string()));
         CFileManager& files = GetSettings().Paths.FrontEndFiles;
         files.UnmountAll();
         int32_t result = -1;
