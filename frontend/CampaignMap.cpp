@@ -1,5 +1,6 @@
 #include "frontend/CampaignMap.h"
 
+#include "frontend/ArchivePictures.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
@@ -407,37 +408,6 @@ FlatCampaignArt& FlatCampaignPictures()
     return g_flatArt;
 }
 
-namespace {
-
-// A picture of the front-end archive as 0xAARRGGBB rows; empty when it
-// cannot be read or is not width x height.
-std::vector<uint32_t> LoadArgbPicture(const char* name, int32_t width, int32_t height)
-{
-    QvSurface surface;
-    int32_t result = -1;
-    CSettings& settings = GetSettings();
-    std::vector<uint32_t> pixels;
-    if (LoadArtToBuffer(&result, surface, &PixelFormatARGB8888, settings.Paths.FrontEndFiles, name,
-                        uint32_t(settings.Game.GetArtFileKinds())) != 0 ||
-        !surface.data)
-        return pixels;
-    if (surface.width == width && surface.height == height) {
-        pixels.resize(size_t(width) * size_t(height));
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = surface.data + int64_t(y) * surface.pitch;
-            for (int32_t x = 0; x < width; ++x) {
-                const uint8_t* p = row + 4 * x;
-                pixels[size_t(y) * size_t(width) + size_t(x)] =
-                    uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-            }
-        }
-    }
-    surface.Free();
-    return pixels;
-}
-
-} // namespace
-
 int32_t LoadFlatCampaignArt()
 {
     int32_t loaded = 0;
@@ -446,7 +416,7 @@ int32_t LoadFlatCampaignArt()
         g_flatArt.Sprites[i].clear();
         if (!entry.Name)
             continue;
-        g_flatArt.Sprites[i] = LoadArgbPicture(entry.Name, entry.Width, entry.Height);
+        g_flatArt.Sprites[i] = LoadArchivePicture(entry.Name, entry.Width, entry.Height).Pixels;
         loaded += g_flatArt.Sprites[i].empty() ? 0 : 1;
     }
     // The mask's grey value is the map number: read in the file's own

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/ArchivePictures.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
@@ -30,13 +31,15 @@ constexpr int32_t kKindWithoutClosing = 13;
 constexpr int32_t kNotAvailableText = 2805, kBackToListCommand = 106;
 constexpr uint32_t kClosingPollMs = 50;
 constexpr int kClosingFont = 8, kMovieTextFont = 6;
+constexpr const char* kHighlightName = "Mov_Shots\\M-Hilight";
 
 constexpr int32_t kTextIds[kMovieEntries] = {77,   1417, 1439, 1435, 1445, 1428, 1426, 1430, 1432, 1441, 1431,
                                              1433, 1419, 1414, 1437, 1416, 1420, 1421, 1443, 1422, 2843, 0};
 
 struct MovieState {
     MovieEntry entries[kMovieEntries];
-    std::string thumbnails[kMovieEntries];
+    ArgbPicture thumbnails[kMovieEntries];
+    ArgbPicture highlight;
     std::vector<std::string> played;
     std::string lastBuilt;
     int32_t idleToggle = 0;
@@ -202,10 +205,19 @@ std::string MovieThumbnailName(int32_t entry)
 
 void LoadMovieThumbnails()
 {
-    // The pictures come from the front-end art's storage; their names are
-    // kept so that the art can load and draw them.
     for (int32_t i = 0; i < kMovieEntries; ++i)
-        State().thumbnails[i] = MovieThumbnailName(i);
+        State().thumbnails[i] = LoadArchivePicture(MovieThumbnailName(i).c_str());
+}
+
+const ArgbPicture& MovieThumbnail(int32_t entry)
+{
+    static const ArgbPicture none;
+    return entry >= 0 && entry < kMovieEntries ? State().thumbnails[entry] : none;
+}
+
+const ArgbPicture& MovieHighlight()
+{
+    return State().highlight;
 }
 
 void SetUpMovieList(CFrontEndComponent& frontEnd)
@@ -220,6 +232,7 @@ void SetUpMovieList(CFrontEndComponent& frontEnd)
         first = slider->GetValue();
     }
     ShowMovieRows(frontEnd, first);
+    State().highlight = LoadArchivePicture(kHighlightName);
 }
 
 void ShowMovieRows(CFrontEndComponent& frontEnd, int32_t first)
@@ -269,10 +282,15 @@ void OnMovieButton(CFrontEndComponent& frontEnd, int32_t entry)
     }
 }
 
-void DrawMovieThumbnail(CButton*, void*)
+void DrawMovieThumbnail(CButton* gadget, void* owner)
 {
-    // The thumbnails are pictures of the front-end art (names in
-    // LoadMovieThumbnails); without that art nothing is drawn.
+    if (!gadget || !owner)
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    DrawArchivePicture(MovieThumbnail(gadget->Arg1), box.left, box.top);
+    if (gadget->Hover)
+        DrawArchivePicture(State().highlight, box.left, box.top);
 }
 
 void DrawMovieText(CButton* gadget, void* owner)
@@ -361,8 +379,9 @@ void FillMovieList(CFrontEndComponent& frontEnd)
 
 void FreeMovieThumbnails(CFrontEndComponent&)
 {
-    for (std::string& name : State().thumbnails)
-        name.clear();
+    for (ArgbPicture& picture : State().thumbnails)
+        picture = ArgbPicture{};
+    State().highlight = ArgbPicture{};
 }
 
 void PlayMovie(CFrontEndComponent&, const char* name)

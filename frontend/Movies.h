@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct ArgbPicture;
 class CButton;
 class CFrontEndComponent;
 
@@ -54,7 +55,12 @@ void ResetIdleAttract();
 void ComputeMovieAvailability();
 // The thumbnail picture name of an entry by its availability.
 std::string MovieThumbnailName(int32_t entry);
+// Loads the 22 thumbnails from the front-end archive (one left empty when
+// its picture is missing).
 void LoadMovieThumbnails();
+const ArgbPicture& MovieThumbnail(int32_t entry);
+// The hover frame, loaded with the list.
+const ArgbPicture& MovieHighlight();
 void SetUpMovieList(CFrontEndComponent& frontEnd);
 void ShowMovieRows(CFrontEndComponent& frontEnd, int32_t first);
 // Callbacks of window 5.

@@ -6,6 +6,7 @@
 
 #include "fixtures/WadWriter.h"
 #include "tools/CampaignMapArt.h"
+#include "tools/MovieArt.h"
 
 namespace tools {
 
@@ -117,7 +118,7 @@ int WriteFrontEndWad(const std::filesystem::path& root, std::string* why)
         }
         wad.AddPlain(name, png);
     }
-    if (!AddCampaignMapArt(wad, why))
+    if (!AddCampaignMapArt(wad, why) || !AddMovieArt(wad, why))
         return -1;
     const std::filesystem::path path = root / "data" / "FrontEnd.wad";
     if (!wad.WriteTo(path.string())) {

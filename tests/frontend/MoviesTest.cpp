@@ -5,7 +5,14 @@
 
 #include <string>
 
+#include <filesystem>
+
 #include "FrontEndSupport.h"
+#include "fixtures/TempDir.h"
+#include "fixtures/WadWriter.h"
+#include "frontend/ArchivePictures.h"
+#include "library/DataPaths.h"
+#include "tools/MovieArt.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/Movies.h"
 #include "game/gui/Sliders.h"
@@ -190,6 +197,52 @@ TEST_F(MoviesTest, ALockedEntryShowsTheNotAvailableMessage)
     FrontEndPlayMovieButton(20, 0, &frontEnd());
     EXPECT_TRUE(EndsWith(LastBuiltMovieName(), "\\Outro.tgq"));
     EXPECT_EQ(PlayedMovies().size(), 1u);
+}
+
+// The movie pictures of the sample archive, mounted as the front-end files.
+class MovieThumbnailsTest : public MoviesTest {
+protected:
+    void SetUp() override
+    {
+        MoviesTest::SetUp();
+        std::string why;
+        fixtures::WadWriter wad;
+        ASSERT_TRUE(tools::AddMovieArt(wad, &why)) << why;
+        std::filesystem::create_directories(std::filesystem::path(m_root.Path()) / "data");
+        ASSERT_TRUE(wad.WriteTo((std::filesystem::path(m_root.Path()) / "data" / "FrontEnd.wad").string()));
+        CFileManager& files = GetSettings().Paths.FrontEndFiles;
+        files.UnmountAll();
+        int32_t result = -1;
+        const std::string root = m_root.Path() + "/";
+        ASSERT_EQ(MountWadArchive(&result, files, "%sdata\\FrontEnd.wad", root.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        frontend_screens::FreeMovieThumbnails(frontEnd());
+        GetSettings().Paths.FrontEndFiles.UnmountAll();
+        MoviesTest::TearDown();
+    }
+    fixtures::TempDir m_root;
+};
+
+TEST_F(MovieThumbnailsTest, TheListLoadsEveryThumbnailAndTheHighlight)
+{
+    ShowMainMenu();
+    SetAllLevels(0);
+    GetSettings().Player.LevelStatus[0] = 1;
+    SwitchFrontEndWindow(frontEnd(), 5, 1);
+    frontend_screens::FillMovieList(frontEnd());
+    for (int32_t entry = 0; entry < kMovieEntries; ++entry) {
+        EXPECT_EQ(MovieThumbnail(entry).Width, tools::kMovieThumbnailWidth) << entry;
+        EXPECT_EQ(MovieThumbnail(entry).Height, tools::kMovieThumbnailHeight) << entry;
+    }
+    EXPECT_TRUE(MovieHighlight().Loaded());
+    // A locked entry shows the unavailable picture, an open one its own.
+    EXPECT_EQ(MovieThumbnail(2).Pixels, MovieThumbnail(3).Pixels);
+    EXPECT_NE(MovieThumbnail(1).Pixels, MovieThumbnail(2).Pixels);
+    frontend_screens::FreeMovieThumbnails(frontEnd());
+    EXPECT_FALSE(MovieThumbnail(0).Loaded());
+    EXPECT_FALSE(MovieHighlight().Loaded());
 }
 
 TEST(MovieKinds, EachCampaignMapHasItsClosingKind)
