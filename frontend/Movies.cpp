@@ -351,9 +351,13 @@ void ShowLevelClosing(CFrontEndComponent& frontEnd, int32_t kind)
         speech.Say(text + 1, bank, 0);
         // Until the speech has been said; a close request or a silent
         // minute ends the wait too, so a stuck sound cannot hang the screen.
+        // The slept time counts too, so a clock that stands still cannot
+        // hold the wait either.
         const uint32_t start = GetTimerMilliseconds();
+        uint32_t slept = 0;
         while (speech.CanQueue(text + 1, bank) == 0 && !IsCloseRequested() &&
-               GetTimerMilliseconds() - start < kClosingSpeechLimitMs) {
+               GetTimerMilliseconds() - start < kClosingSpeechLimitMs && slept < kClosingSpeechLimitMs) {
+            slept += kClosingPollMs;
             platform::SleepMilliseconds(kClosingPollMs);
             frontEnd.SoundUpkeep();
             PumpMessages();
