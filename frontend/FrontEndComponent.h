@@ -73,7 +73,8 @@ public:
     // The first visible window of the GUI list, none when all are hidden.
     CWindow* FindVisibleWindow() const;
     // Cursor, loops and campaign lights of the 3-D front end: operations
-    // of the front end's art and campaign map, doing nothing visible yet.
+    // of the front end's art (doing nothing visible yet) and campaign map
+    // (lighting the markers of the installed campaign-map scene).
     void SetCursorMode(int32_t mode);
     void StartFrontEndLoops();
     void RefreshCampaignLights();
