@@ -1,5 +1,6 @@
 #include "frontend/FrontEndComponent.h"
 
+#include "frontend/CampaignMap.h"
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndNavigation.h"
@@ -128,10 +129,11 @@ int CFrontEndComponent::Enter()
 
     if (!IntroShown) {
         // The title screen stands for its time; the CD probe finds no
-        // device on this platform and the intro movies have no player yet.
+        // device on this platform. The maker's intro, then the game's.
         ShowTitleScreen(*this);
         platform::SleepMilliseconds(kTitleScreenMs);
-        PlayMovie(*this, "Intro");
+        PlayMovie(*this, "MarlpikeIntro.tgq");
+        PlayMovie(*this, "Intro.tgq");
         IntroShown = 1;
     }
 
@@ -271,6 +273,7 @@ void CFrontEndComponent::Draw()
 
 void CFrontEndComponent::UpdateIdle()
 {
+    UpdateIdleMovies(*this);
     FrontEndUpdateState(*this);
 }
 
@@ -319,7 +322,11 @@ void CFrontEndComponent::StartFrontEndLoops()
 {
     ::StartFrontEndLoops(*this);
 }
-void CFrontEndComponent::RefreshCampaignLights() {}
+
+void CFrontEndComponent::RefreshCampaignLights()
+{
+    ::RefreshCampaignLights();
+}
 
 void CFrontEndComponent::SetEngineInterface(CEngineInterface* engine)
 {

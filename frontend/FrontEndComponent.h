@@ -61,7 +61,7 @@ public:
     void Draw() override;
     int32_t DrawFrame();
 
-    // Idle movies (not built yet) and the per-frame state machine.
+    // The idle movies and the per-frame state machine.
     void UpdateIdle();
     // The state machine's sound upkeep, once a frame: music level 255 (the
     // game's music loop silent), the speech, the sound system and its
@@ -76,7 +76,7 @@ public:
     // The pointer image (mode 0 the plain pointer, 1 the busy one;
     // FrontEndArt.h); the atmosphere and music loops, each started once,
     // over the game component only; the campaign lights of the 3-D front
-    // end.
+    // end (lighting the markers of the installed campaign-map scene).
     void SetCursorMode(int32_t mode);
     void StartFrontEndLoops();
     void RefreshCampaignLights();

@@ -79,8 +79,6 @@ void FrontEndListSelect(int32_t row, int32_t, void* owner)
         frontEnd.SelectedSavedGame = row;
 }
 
-void FrontEndPlayMovieButton(int32_t, int32_t, void*) {}
-
 namespace frontend_screens {
 
 void PlaceCandidateWindow(CFrontEndComponent& frontEnd)

@@ -35,6 +35,8 @@ void ShowTitleScreen(CFrontEndComponent& frontEnd);
 // Campaign map, briefings, results, closing texts.
 void PrepareCampaignLevel(CFrontEndComponent& frontEnd);
 void UpdateCampaignMap(CFrontEndComponent& frontEnd);
+// A left click while the campaign map shows (the mouse hook calls it).
+void CampaignMapClick(CFrontEndComponent& frontEnd);
 void ShowBriefing(CFrontEndComponent& frontEnd, int32_t petDungeon);
 void ShowResult(CFrontEndComponent& frontEnd, int32_t kind);
 void ShowLevelClosingText(CFrontEndComponent& frontEnd, int32_t level);
@@ -54,6 +56,8 @@ void RefreshSavedGameList(CFrontEndComponent& frontEnd);
 void FillMovieList(CFrontEndComponent& frontEnd);
 void FreeMovieThumbnails(CFrontEndComponent& frontEnd);
 void PlayMovie(CFrontEndComponent& frontEnd, const char* name);
+// The idle attract's step of UpdateIdle, before the state machine.
+void UpdateIdleMovies(CFrontEndComponent& frontEnd);
 void RestartCredits(CFrontEndComponent& frontEnd);
 // The high-score table and its screen are in HighScores.h; these hand on.
 void LoadHighScores(CFrontEndComponent& frontEnd);

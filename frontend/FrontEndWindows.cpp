@@ -2,6 +2,7 @@
 // covering the 2560 x 1920 virtual space (window 47 excepted), all hidden at
 // start. Extra2 selects a window's flat background: 0 none, 1 main, 2 arch,
 // 3 map, 4 the pet-dungeon backdrop.
+#include "frontend/CampaignMap.h"
 #include "frontend/Credits.h"
 #include "frontend/FrontEndNavigation.h"
 
@@ -16,6 +17,9 @@
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LobbyPlayerList.h"
+#include "frontend/HighScores.h"
+#include "frontend/LevelResults.h"
+#include "frontend/Movies.h"
 #include "game/gui/GuiTableLint.h"
 
 namespace {
@@ -288,22 +292,37 @@ GadgetDescription MovieButton(int32_t key, int32_t index)
     GadgetDescription record = Box(kGadgetClickButton, key, 400, int16_t(400 + 240 * index), 1600, 200);
     record.OnLeftPress = FrontEndPlayMovieButton;
     record.Value1 = index;
+    record.OnDraw = DrawMovieThumbnail;
+    return record;
+}
+
+GadgetDescription MovieText(int32_t key, int16_t y)
+{
+    GadgetDescription record = Text(key, 700, y, 1300, 200);
+    record.OnDraw = DrawMovieText;
+    return record;
+}
+
+GadgetDescription MovieSlider()
+{
+    GadgetDescription record = Slider(kMovieSlider, 2100, 400, 64, 1200);
+    record.OnFrame = OnMovieScroll;
     return record;
 }
 
 const GadgetDescription g_window5[] = {
     Title(51),
-    Slider(52, 2100, 400, 64, 1200),
+    MovieSlider(),
     MovieButton(53, 0),
     MovieButton(54, 1),
     MovieButton(55, 2),
     MovieButton(56, 3),
     MovieButton(57, 4),
-    Text(59, 700, 400, 1300, 200),
-    Text(60, 700, 640, 1300, 200),
-    Text(61, 700, 880, 1300, 200),
-    Text(62, 700, 1120, 1300, 200),
-    Text(63, 700, 1360, 1300, 200),
+    MovieText(59, 400),
+    MovieText(60, 640),
+    MovieText(61, 880),
+    MovieText(62, 1120),
+    MovieText(63, 1360),
     Command(65, 60, 0, 6, 1),
     End(),
 };
@@ -511,9 +530,62 @@ const GadgetDescription g_window17[] = {
     Command(160, 56, 1, 4, 1),
     End(),
 };
-const GadgetDescription g_window18[] = {Title(2802), Command(47, 65, 0, 0, 1), End()};
-const GadgetDescription g_window26[] = {Title(1478), Command(181, 85, 0, 0, 1), End()};
-const GadgetDescription g_window27[] = {Title(1478), Command(186, 82, 0, 0, 1), End()};
+// ---- High scores and level results --------------------------------------------
+// A high-score row: the whole width, 28 pixels high at 640 x 480; Arg3 the
+// entry (10 the header).
+GadgetDescription HighScoreRow(int32_t key, int32_t entry)
+{
+    GadgetDescription record = Text(key, 0, int16_t(entry == 10 ? 320 : 440 + 112 * entry), 2560, 112);
+    record.OnDraw = DrawHighScoreRow;
+    record.Arg3 = entry;
+    return record;
+}
+
+// The name input of an entry, over the row's name column; the length limit
+// -1 takes the language's default.
+GadgetDescription HighScoreInput(int32_t key, int32_t entry)
+{
+    GadgetDescription record = Box(kGadgetTextInput, key, 1640, int16_t(440 + 112 * entry), 920, 112);
+    record.Value2 = -1;
+    record.Arg1 = 3;
+    return record;
+}
+
+const GadgetDescription g_window18[] = {
+    Title(2802),
+    HighScoreRow(26, 10),
+    HighScoreRow(27, 0), HighScoreRow(28, 1), HighScoreRow(29, 2), HighScoreRow(30, 3), HighScoreRow(31, 4),
+    HighScoreRow(32, 5), HighScoreRow(33, 6), HighScoreRow(34, 7), HighScoreRow(35, 8), HighScoreRow(36, 9),
+    HighScoreInput(37, 0), HighScoreInput(38, 1), HighScoreInput(39, 2), HighScoreInput(40, 3),
+    HighScoreInput(41, 4), HighScoreInput(42, 5), HighScoreInput(43, 6), HighScoreInput(44, 7),
+    HighScoreInput(45, 8), HighScoreInput(46, 9),
+    Command(47, 65, 0, 0, 1),
+    End(),
+};
+
+GadgetDescription ResultDraw(int32_t key, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                             GadgetDrawCallback draw)
+{
+    GadgetDescription record = Text(key, x, y, width, height);
+    record.OnDraw = draw;
+    return record;
+}
+
+// The level's texts shown by the briefing's drawing, in the left column.
+#define RESULT_LEVEL_TEXTS Text(162, 80, 300, 640, 160), Text(165, 80, 480, 640, 200), Text(168, 80, 700, 640, 200)
+// The summary draws at fixed screen places; the table is 7 rows of 25
+// pixels from (40, 240), its scroll bar at its right.
+#define RESULT_SUMMARY(key) ResultDraw(key, 764, 440, 1796, 480, DrawResultSummary)
+#define RESULT_TABLE(key, draw) ResultDraw(key, 160, 960, 1600, 700, draw), Slider(key + 1000, 1780, 960, 64, 700)
+
+const GadgetDescription g_window26[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(179), RESULT_TABLE(180, DrawResultTable),
+    Command(181, 85, 0, 0, 1), End(),
+};
+const GadgetDescription g_window27[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(184), RESULT_TABLE(185, DrawPlayersResultTable),
+    Command(186, 82, 0, 0, 1), End(),
+};
 // The address book: captions, then name, address and port of each of the
 // eight records in list order (the third record's name and address take at
 // most 19 characters).
@@ -694,7 +766,13 @@ const GadgetDescription g_window35[] = {
     Command(622, 81, 1),
     End(),
 };
-const GadgetDescription g_window37[] = {Text(0, 0, 0, 2560, 1920), Command(534, 89, 0), End()};
+GadgetDescription FlatCampaignMap()
+{
+    GadgetDescription record = Text(0, 0, 0, 2560, 1920);
+    record.OnDraw = DrawFlatCampaignMap;
+    return record;
+}
+const GadgetDescription g_window37[] = {FlatCampaignMap(), Command(534, 89, 0), End()};
 // The pet-dungeon menu: six fixed levels (Value1 0-5) and the further
 // list, 1340 x 188 each.
 GadgetDescription PetDungeonButton(int32_t key, int16_t y, int32_t index, int32_t label, GadgetPressCallback press)
@@ -730,7 +808,10 @@ const GadgetDescription g_window39[] = {
     End(),
 };
 const GadgetDescription g_window40[] = {Title(372), CreditsRoller(588, 380, 300), Command(587, 98, 0), End()};
-const GadgetDescription g_window42[] = {Title(1478), Command(181, 101, 0, 38, 1), End()};
+const GadgetDescription g_window42[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, ResultDraw(545, 160, 960, 1600, 840, DrawResultTable),
+    Command(181, 101, 0, 38, 1), End(),
+};
 
 GadgetDescription MessageButton(int32_t key, int16_t x)
 {
@@ -748,7 +829,10 @@ const GadgetDescription g_window44[] = {
     MessageButton(668, 1380),
     End(),
 };
-const GadgetDescription g_window45[] = {Title(1478), Command(196, 24, 0, 0, 1), End()};
+const GadgetDescription g_window45[] = {
+    Title(1478), RESULT_LEVEL_TEXTS, RESULT_SUMMARY(194), RESULT_TABLE(195, DrawPlayersResultTable),
+    Command(196, 24, 0, 0, 1), End(),
+};
 // The lobby's notice of a missing level: the message and the names of
 // slots 0 to 3 that lack it.
 GadgetDescription NoticeLine(int32_t key, int16_t y)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
+#include "frontend/ScreenText.h"
 #include "game/gui/Gadget.h"
 #include "game/gui/TextGadgets.h"
 #include "library/ByteStream.h"
@@ -333,4 +334,43 @@ void StoreHighScoreName(CFrontEndComponent& frontEnd, int32_t level)
         CopyField(table.Entries[position].PlayerName, input->GetText());
     EnableHighScoreRow(frontEnd, 0, position);
     SaveHighScores(table, HighScoreFilePath().c_str());
+}
+
+void DrawHighScoreRow(CButton* gadget, void* owner)
+{
+    if (!gadget || !owner)
+        return;
+    // Columns (pixels from the row's left edge) and the right screen edge.
+    constexpr int32_t kPlaceLeft = 80, kScoreLeft = 150, kLabelLeft = 270, kNameLeft = 410, kRight = 639;
+    constexpr int32_t kHeaderPlaceLeft = 50, kHeaderPlaceRight = 160;
+    constexpr int kHeaderFont = 6, kRowFont = 3;
+    constexpr uint32_t kHeaderColour = 0xFFFFA800u;
+    QvRect row;
+    gadget->GetScreenRect(row);
+    const int32_t x = row.left;
+    auto column = [&](int32_t left, int32_t right) { return QvRect{left, row.top, right, row.bottom}; };
+    const int32_t entry = gadget->Arg3;
+    if (entry == kHighScoreEntries) {
+        DrawScreenText(kHeaderFont, kHeaderColour, column(x + kHeaderPlaceLeft, x + kHeaderPlaceRight), GetText(80),
+                       kTextCentre, kTextMiddle);
+        DrawScreenText(kHeaderFont, kHeaderColour, column(x + kScoreLeft, x + kLabelLeft), GetText(82), kTextRight,
+                       kTextMiddle);
+        DrawScreenText(kHeaderFont, kHeaderColour, column(x + kLabelLeft, x + kNameLeft), GetText(2042), kTextCentre,
+                       kTextMiddle);
+        DrawScreenText(kHeaderFont, kHeaderColour, column(x + kNameLeft, kRight), GetText(83), kTextLeft, kTextMiddle);
+        return;
+    }
+    if (entry < 0 || entry >= kHighScoreEntries)
+        return;
+    const HighScoreEntry& score = HighScores().Entries[entry];
+    const uint32_t colour = gadget->Arg2 == kNewRowMark ? kScreenTextRed
+                            : entry == 0                ? kScreenTextHighlight
+                                                        : kScreenTextGrey;
+    DrawScreenText(kRowFont, colour, column(x + kPlaceLeft, x + kScoreLeft), HighScorePlaceText(entry).c_str(),
+                   kTextCentre, kTextMiddle);
+    DrawScreenText(kRowFont, colour, column(x + kScoreLeft, x + kLabelLeft), HighScoreScoreText(score.Score).c_str(),
+                   kTextRight, kTextMiddle);
+    DrawScreenTextWide(kRowFont, colour, column(x + kLabelLeft, x + kNameLeft), score.LevelLabel, kTextCentre,
+                       kTextMiddle);
+    DrawScreenTextWide(kRowFont, colour, column(x + kNameLeft, kRight), score.PlayerName, kTextLeft, kTextMiddle);
 }

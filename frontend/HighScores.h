@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CButton;
 class CFrontEndComponent;
 
 inline constexpr int32_t kHighScoreEntries = 10;
@@ -88,3 +89,7 @@ int32_t StartHighScoreEntry(CFrontEndComponent& frontEnd, int32_t level);
 void StoreHighScoreName(CFrontEndComponent& frontEnd, int32_t level);
 void EnableHighScoreRow(CFrontEndComponent& frontEnd, int32_t enabled, int32_t row);
 void DisableHighScoreInputs(CFrontEndComponent& frontEnd);
+// The draw callback of rows 26-36 (Arg3: the entry, 10 the header; Arg2 1
+// marks the row being entered), in columns measured from the row's left
+// edge in pixels.
+void DrawHighScoreRow(CButton* gadget, void* owner);

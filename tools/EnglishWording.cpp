@@ -507,6 +507,41 @@ const std::vector<WordingEntry> kLevelScreenTexts = {
     {3078, "Unknown level"},
 };
 
+// The result, high-score and movie screens.
+const std::vector<WordingEntry> kCampaignScreenTexts = {
+    {21, "Victory"},
+    {22, "Defeat"},
+    {77, "Introduction"},
+    {80, "Place"},
+    {83, "Name"},
+    {1410, "Time"},
+    {1411, "Creatures lost"},
+    {1413, "Creatures attracted"},
+    {1429, "Spells cast"},
+    {1508, "Score"},
+    {1509, "Rooms built"},
+    {1510, "Gold mined"},
+    {1511, "Enemies slain"},
+    {1512, "Evil balance"},
+    {1513, "Heroes defeated"},
+    {1514, "Traps sprung"},
+    {1515, "Average level"},
+    {1516, "Result"},
+    {1636, "Attempts"},
+    {1637, "Campaign total"},
+    {1638, "Secrets found"},
+    {1641, "Level score"},
+    {2042, "Level"},
+    {2805, "This film has not been unlocked yet."},
+    {2843, "Ending"},
+    {2895, "Feeble"},
+    {2896, "Mildly wicked"},
+    {2897, "Wicked"},
+    {2898, "Truly evil"},
+    {2899, "Fiendish"},
+    {2900, "Utterly diabolical"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -520,7 +555,8 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    MergeInRowOrder(MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts), kLevelScreenTexts));
+    MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts), kLevelScreenTexts),
+                    kCampaignScreenTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

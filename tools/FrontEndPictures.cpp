@@ -7,6 +7,8 @@
 #include "fixtures/WadWriter.h"
 #include "tools/CatalogueLevels.h"
 #include "tools/FrontEndPicturesArt.h"
+#include "tools/CampaignMapArt.h"
+#include "tools/MovieArt.h"
 
 namespace tools {
 
@@ -130,6 +132,8 @@ int WriteFrontEndWad(const std::filesystem::path& root, std::string* why)
         }
         wad.AddPlain(name, png);
     }
+    if (!AddCampaignMapArt(wad, why) || !AddMovieArt(wad, why))
+        return -1;
     const std::filesystem::path path = root / "data" / "FrontEnd.wad";
     if (!wad.WriteTo(path.string())) {
         if (why)

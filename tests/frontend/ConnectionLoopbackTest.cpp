@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "FrontEndSupport.h"
@@ -26,6 +27,7 @@ protected:
         m_name = player.GetMultiplayerName();
         m_game = player.GetMultiplayerGameName();
         m_port = GetSettings().Network.JoinPort;
+        m_address = GetSettings().Network.LocalAddressText;
         m_state = GetConnectionScreenState();
         GetConnectionScreenState() = ConnectionScreenState{};
         ASSERT_EQ(m_frontEnd.Gui.CreateFromTable(GetFrontEndWindowTable(), &m_frontEnd), 1);
@@ -40,6 +42,10 @@ protected:
         player.SetMultiplayerName(m_name.c_str());
         player.SetMultiplayerGameName(m_game.c_str());
         GetSettings().Network.JoinPort = m_port;
+        // The address the service reported stays in the settings, where the
+        // lobby's address line would show it to later tests.
+        std::snprintf(GetSettings().Network.LocalAddressText, sizeof GetSettings().Network.LocalAddressText, "%s",
+                      m_address.c_str());
         GetConnectionScreenState() = m_state;
         fetest::FrontEndDisplayFixture::TearDown();
     }
@@ -64,6 +70,7 @@ protected:
     CFrontEndComponent m_frontEnd;
     std::u16string m_name, m_game;
     uint16_t m_port = 0;
+    std::string m_address;
     ConnectionScreenState m_state;
 };
 
