@@ -9,6 +9,7 @@
 // itself would.
 #include "InterfaceScreen.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,11 +89,25 @@ protected:
         return std::nullopt;
     }
 
+    // One frame; a frame that ends a game turn notes the turn's record.
+    void Step()
+    {
+        const uint32_t turn = world.GetGameTurn();
+        Frames(1);
+        if (world.GetGameTurn() == turn)
+            return;
+        gametest::TurnRecord record;
+        record.Turn = world.GetGameTurn();
+        record.Seed = world.GetGameSeed();
+        record.Checksum = world.ComputeChecksum();
+        record.WorldLogHash = 0;
+        turns.push_back(record);
+    }
     // The pointer to a point, then one frame so the pick follows it.
     void MoveTo(const PlayScreenPoint& point)
     {
         PointTo(point.x, point.y);
-        Frames(1);
+        Step();
     }
     // A button pressed or released by injected input, seen by the next
     // frame.
@@ -102,7 +117,7 @@ protected:
         platform::InjectMouseButton(button, down);
         ASSERT_TRUE(fixtures::WaitUntil(
             [](int32_t n, int32_t) { return GetPendingInputCount() >= uint32_t(n); }, int32_t(before + 1), 0));
-        Frames(1);
+        Step();
     }
     void Click(const PlayScreenPoint& point, int32_t button = 0)
     {
@@ -136,10 +151,11 @@ protected:
         for (int32_t frame = 0; frame < int32_t(turns) * 8 && world.GetGameTurn() - start < turns; ++frame) {
             if (condition())
                 break;
-            Frames(1);
+            Step();
         }
         return world.GetGameTurn() - start;
     }
+    std::vector<gametest::TurnRecord> turns;   // the game's turns as the frames ran them
     static int32_t Packed(int32_t column, int32_t row) { return (row << 16) | column; }
     bool IsSolid(int32_t column, int32_t row)
     {
@@ -203,6 +219,39 @@ TEST_F(Sample1PlaythroughTest, TheRealPickMarksWallsTaggableAndTaggedTilesTagged
     EXPECT_EQ(IssuedOfType(41)[0].Param1, Packed(14, 5));
     ASSERT_EQ(bridge.PickScreenPoint(next->x, next->y, 1, pick), 1);
     EXPECT_EQ(pick.Tag & 3, 1);
+}
+
+TEST_F(Sample1PlaythroughTest, TheCameraMovesByEdgeScrollingAndByKeys)
+{
+    ASSERT_TRUE(StartSample1(640, 480));
+    PointTo(320, 200);
+    Frames(4);
+    const CFixedVector start = bridge.Camera.GetViewPosition();
+    // The pointer at the screen's left edge scrolls the view.
+    PointTo(0, 200);
+    Frames(10);
+    PointTo(320, 200);
+    Frames(10);
+    const CFixedVector scrolled = bridge.Camera.GetViewPosition();
+    EXPECT_TRUE(scrolled.x != start.x || scrolled.y != start.y) << "edge scrolling";
+    // The key bound to scrolling up, held for ten frames.
+    const uint8_t key = uint8_t(GetSettings().Player.KeyTable[16].Key);
+    ASSERT_NE(key, 0);
+    const auto press = [&](bool down) {
+        const uint32_t before = GetPendingInputCount();
+        platform::InjectKey(key, down);
+        ASSERT_TRUE(fixtures::WaitUntil(
+            [](int32_t n, int32_t) { return GetPendingInputCount() >= uint32_t(n); }, int32_t(before + 1), 0));
+    };
+    press(true);
+    Frames(10);
+    press(false);
+    Frames(10);
+    const CFixedVector keyed = bridge.Camera.GetViewPosition();
+    EXPECT_TRUE(keyed.x != scrolled.x || keyed.y != scrolled.y) << "key scrolling";
+    // Camera moves are the bridge's alone: no world turn sees them.
+    for (const PlayerCommand& c : ui.issued)
+        EXPECT_TRUE(c.Type == 3 || c.Type == 126) << c.Type;
 }
 
 } // namespace
