@@ -318,6 +318,15 @@ public:
     virtual QvSurface* LoadBitmapResource(const char* name) = 0;
     // The tile's geometry word (0: none) and its map element.
     virtual int32_t GetTileGeometry(int32_t column, int32_t row) = 0;
+    // What the pick reports of a tile's geometry: bit 0 the geometry is a
+    // wall (solid terrain or an obstructed tile), bit 1 the tile carries a
+    // dig mark; 0 off the map or where the geometry says neither.
+    virtual uint32_t GetTilePickFlags(int32_t column, int32_t row)
+    {
+        (void)column;
+        (void)row;
+        return 0;
+    }
     virtual const MapElement* GetMapTile(int32_t column, int32_t row) = 0;
     // The bridge map's cell of a world point or of a tile; null off the map.
     virtual uint16_t* GetBridgeCellAtPoint(const CFixedVector& point) = 0;

@@ -782,8 +782,12 @@ int32_t CPCEngineInterface::PickScreenPoint(int32_t x, int32_t y, int32_t option
     const bool closed = (flagByte & 1) && (ownerWord & 0x0FFF) != WorldView->GetWorldLocalPlayerId();
     if (blocked || closed || !(ownerWord & 0x2000) || option) {
         if (FrontInterface && FrontInterface->GetTileGeometry(result.TileX, result.TileY)) {
+            // Bit 0: a tile the player may tag for digging (a wall) or one
+            // closed to him; bit 1: the tile is tagged already, so a drag
+            // begun there untags.
+            const uint32_t geometry = FrontInterface->GetTilePickFlags(result.TileX, result.TileY);
             result.HitKind = kPickMapTile;
-            result.Tag = uint16_t(closed ? 1 : 0);
+            result.Tag = uint16_t(((closed || (geometry & 1)) ? 1 : 0) | (geometry & 2));
             if (blocked || closed)
                 return 1;
         }

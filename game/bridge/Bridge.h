@@ -153,6 +153,7 @@ public:
     const uint8_t* LoadMeshResource(const char* name, size_t* size) override;
     QvSurface* LoadBitmapResource(const char* name) override;
     int32_t GetTileGeometry(int32_t column, int32_t row) override;
+    uint32_t GetTilePickFlags(int32_t column, int32_t row) override;
     const MapElement* GetMapTile(int32_t column, int32_t row) override;
     uint16_t* GetBridgeCellAtPoint(const CFixedVector& point) override;
     uint16_t* GetBridgeCell(int32_t column, int32_t row) override;
@@ -318,6 +319,12 @@ public:
     bool IsTileBlocked(int32_t column, int32_t row) override;
     bool GetTileFlags(int32_t column, int32_t row, uint8_t& flagByte, uint16_t& ownerWord) override;
     uint16_t GetWorldLocalPlayerId() override;
+    // What the engine's pick asks of the things under a screen point.
+    bool IsThingAlive(uint16_t tag) override;
+    bool IsThingCreature(uint16_t tag) override;
+    bool IsThingObject(uint16_t tag) override;
+    uint16_t PickThingNearPoint(int32_t x, int32_t y, int32_t filter) override;
+    int32_t GetPickedThingKind(uint16_t tag, int32_t exact) override;
     int32_t IsTextWindowAllowed() override;
     void GetMapPanelSize(int32_t& width, int32_t& height) override;
     int32_t GetMapPanelTexture() override;

@@ -326,6 +326,14 @@ int32_t CBridge::GetTileGeometry(int32_t column, int32_t row)
     return GetTileGeometry(column, row, &geometry);
 }
 
+uint32_t CBridge::GetTilePickFlags(int32_t column, int32_t row)
+{
+    TileGeometry* geometry = nullptr;
+    if (!GetTileGeometry(column, row, &geometry) || !geometry)
+        return 0;
+    return (geometry->SolidOrDoor ? 0u : 1u) | (geometry->TileMark ? 2u : 0u);
+}
+
 int32_t CBridge::GetTileGeometry(int32_t column, int32_t row, TileGeometry** out)
 {
     CWorld* world = WorldOf(*this);

@@ -75,6 +75,9 @@ constexpr int32_t kPortraitAnchorWindow = 5;
 constexpr int32_t kFirstPortraitWindow = 7;
 constexpr int32_t kPortraitAnimation = 49;
 constexpr int32_t kReaperSpell = 5;
+// Bit 6 of the level's option byte: the level opens on its objective page
+// (the same bit quiets creature arrivals in the world).
+constexpr uint8_t kLevelOptionObjectivePage = 0x40;
 
 CDefaultPlayerInterface* Face(void* owner)
 {
@@ -229,6 +232,8 @@ void CDefaultPlayerInterface::CreateGuiObjects()
     }
     // 12. The objective page opens with levels that ask for it (the page is
     //     the information windows' own).
+    if (World && (World->GetLevelOptionByte() & kLevelOptionObjectivePage))
+        ToggleObjective();
     // 13.
     for (int32_t& word : PossessionWords)
         word = 0;

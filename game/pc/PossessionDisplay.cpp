@@ -189,6 +189,8 @@ void CDefaultPlayerInterface::DrawPossessionDisplay()
         case 1:
             if (player->CreatureHeldInPossession)
                 action(97, true, l.iw);
+            else if (player->PlayerFlags & kPlayerFlagHoldsThrowable)
+                action(96, true, l.iw);
             else
                 action(95, false, l.iw);
             break;

@@ -2,6 +2,8 @@
 // panel band, the sparkles and the confirmation page.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -342,6 +344,33 @@ TEST_F(GuiSetupTest, TheQueryButtonTakesTheQueryToolAndTellsTheScripts)
     OnQueryButtonPress(0, 0, face.get());
     EXPECT_EQ(face->ToolState, 10);
     EXPECT_EQ(Issued(), std::vector<std::string>{"114:0,1,0"});
+}
+
+} // namespace
+
+namespace {
+
+// Bit 6 of the level's option byte opens the objective page (window 33) at
+// set-up; without it the page stays shut. Opening it issues no command.
+TEST_F(GuiSetupTest, TheLevelsOptionBitSixOpensTheObjectivePage)
+{
+    std::optional<std::vector<std::string>> plain;
+    for (const uint8_t option : {uint8_t(0x00), uint8_t(0x40), uint8_t(0xBF)}) {
+        BuildGui();
+        world.LevelOptionByte = option;
+        face->OptionsPageWord = 0;
+        face->CreateGuiObjects();
+        CWindow* page = face->Gui.FindWindow(33);
+        ASSERT_NE(page, nullptr);
+        const bool opened = (option & 0x40) != 0;
+        EXPECT_EQ(page->Visible, opened ? 1 : 0) << int32_t(option);
+        EXPECT_EQ(face->OptionsPageWord, opened ? 1 : 0) << int32_t(option);
+        const std::vector<std::string> issued = Issued();
+        if (!plain)
+            plain = issued;
+        EXPECT_EQ(issued, *plain) << int32_t(option);
+        face->DestroyGuiObjects();
+    }
 }
 
 } // namespace

@@ -167,3 +167,49 @@ TEST_F(PossessionDisplayTest, OnlyTheFrameRowAndBarsWithoutAnOwnCreatureInModesO
 }
 
 } // namespace
+
+namespace {
+
+// A creature whose first action throws: the held creature's icon (97) and
+// the held book's (96) are highlighted, the plain throw (95) is not. The
+// plain and the creature icons are left out of the sprite set, so each row
+// shows by the primitives it adds.
+TEST_F(PossessionDisplayTest, TheThrowIconShowsTheHeldBookHighlighted)
+{
+    BuildGui();
+    AddCreatureType(4, 1);
+    CCreature& own = OwnCreature(4, 1);
+    own.Health = 10;
+    world.player.CreaturePossessed = own.TagId;
+    world.GetCreatureType(4)->AbilityKinds[0] = 1;
+    sprites.Entries[95].Kind = 0;
+    sprites.Entries[97].Kind = 0;
+    possessionEngine.mode = 2;
+    struct Case {
+        const char* name;
+        bool book;
+        uint16_t creatureHeld;
+        size_t added;   // primitives beyond the plain row: icon and highlight
+    };
+    const Case cases[] = {
+        {"nothing held", false, 0, 0},
+        {"a book held", true, 0, 2},
+        {"a creature held before the book", true, 9, 1},
+    };
+    size_t plain = 0;
+    for (const Case& c : cases) {
+        world.player.PlayerFlags = c.book ? (world.player.PlayerFlags | kPlayerFlagHoldsThrowable)
+                                          : (world.player.PlayerFlags & ~kPlayerFlagHoldsThrowable);
+        world.player.CreatureHeldInPossession = c.creatureHeld;
+        possessionEngine.primitives.clear();
+        face->DrawPossessionDisplay();
+        if (!c.book)
+            plain = possessionEngine.primitives.size();
+        EXPECT_EQ(possessionEngine.primitives.size(), plain + c.added) << c.name;
+    }
+    world.player.PlayerFlags &= ~kPlayerFlagHoldsThrowable;
+    world.player.CreatureHeldInPossession = 0;
+    world.player.CreaturePossessed = 0;
+}
+
+} // namespace
