@@ -20,6 +20,7 @@
 #include "game/pc/InGameCallbacks.h"
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
+#include "game/players/PlayerMessageQueue.h"
 #include "game/world/Tag.h"
 #include "game/world/TriggerNode.h"
 
@@ -58,6 +59,7 @@ enum class PagesScene {
     InfoLineUnrevealed,
     ObjectiveArrows,
     Possession,
+    MessageTab,
 };
 
 struct PagesShot {
@@ -97,6 +99,8 @@ const PagesShot kPagesShots[] = {
     {"objective_arrows_1024x768", 1024, 768, PagesScene::ObjectiveArrows},
     {"possession_640x480", 640, 480, PagesScene::Possession},
     {"possession_1024x768", 1024, 768, PagesScene::Possession},
+    {"message_tab_640x480", 640, 480, PagesScene::MessageTab},
+    {"message_tab_1024x768", 1024, 768, PagesScene::MessageTab},
 };
 
 class InterfaceScreenPagesTest : public InterfaceScreenFixture, public ::testing::WithParamInterface<PagesShot> {
@@ -294,6 +298,11 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         // in first person.
         const std::vector<CCreature*> creatures = CreaturesOf(*player);
         ASSERT_FALSE(creatures.empty());
+        // The pointer's movement so far is spent (the view turns only by
+        // what moves after), and the walk starts afresh.
+        int32_t movedX = 0, movedY = 0;
+        GetDisplay().GetMouseMovement(movedX, movedY);
+        CDefaultPlayerInterface::ResetPossessionWalk();
         TriggerAction possess;
         possess.Type = kPossessAction;
         creatures.back()->ExecuteTriggerAction(possess);
@@ -304,6 +313,11 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         settle = 60;   // past the 2000 ms blend into the first-person view
         break;
     }
+    case PagesScene::MessageTab:
+        // A message that wants a tab, its tab slid home.
+        ASSERT_NE(world.MessageQueue.AddMessage(14, ui.LocalPlayer, 0, 0, 1), nullptr);
+        settle = uiscreen::kInterfaceScreenFrames;
+        break;
     }
     Frames(settle);
     switch (shot.scene) {
@@ -404,6 +418,22 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         EXPECT_EQ(ui.Gui.FindWindow(46)->X, 20);
         EXPECT_EQ(ui.Gui.FindWindow(46)->Y, 1332 - 128);
         break;
+    case PagesScene::MessageTab:
+    {
+        EXPECT_NE(ui.FindTabMessage(0), nullptr);
+        EXPECT_FALSE(Visible(40));
+        // The first tab (the tab window's third gadget) shown on the screen.
+        ASSERT_TRUE(Visible(39));
+        const CButton* tab = ui.Gui.FindWindow(39)->FirstGadget->Next->Next;
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->Enabled, 1);
+        QvRect rect;
+        tab->GetScreenRect(rect);
+        EXPECT_EQ(tab->X, 88) << "home: the first tab's place in a game of one player";
+        EXPECT_GE(rect.left, 0);
+        EXPECT_LE(rect.right, shot.width);
+        break;
+    }
     }
     const goldentest::Picture shown = Presented();
     ASSERT_EQ(shown.width, shot.width);
