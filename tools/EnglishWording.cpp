@@ -458,6 +458,17 @@ const std::vector<WordingEntry> kCreditRoleTexts = {
     {2768, "Administration"},
 };
 
+// Tooltips of the in-game GUI's buttons.
+const std::vector<WordingEntry> kInGameTooltipTexts = {
+    {2141, "Your gold. Click to take some into the hand"},
+    {2145, "Zoom the map in; right-click to zoom out"},
+    {2147, "Options"},
+    {2149, "Ask about what you click next"},
+    {2151, "Sell rooms and doors"},
+    {2161, "Open or close the panel"},
+    {2163, "The level's goals"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -471,7 +482,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kBaseTexts, kCreatureTexts), kRoomAndEndTexts),
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
-    kCreditRoleTexts);
+    MergeInRowOrder(kCreditRoleTexts, kInGameTooltipTexts));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

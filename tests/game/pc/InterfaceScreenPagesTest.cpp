@@ -385,8 +385,20 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
             EXPECT_TRUE(Visible(box)) << "box " << box;
         break;
     case PagesScene::Tooltip:
+    {
         EXPECT_EQ(ui.TooltipCurrentId, kGoldCounterTip);
+        // Its text rendered.
+        const TextBitmap* tip = ui.FindGuiText("ToolTip");
+        ASSERT_NE(tip, nullptr);
+        int32_t lit = 0;
+        for (int32_t y = 0; tip->Surface.data && y < tip->Surface.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(tip->Surface.data + int64_t(y) * tip->Surface.pitch);
+            for (int32_t x = 0; x < tip->Surface.width; ++x)
+                lit += row[x] != 0 ? 1 : 0;
+        }
+        EXPECT_GT(lit, 0);
         break;
+    }
     case PagesScene::AllyWindow:
         EXPECT_TRUE(Visible(42));
         EXPECT_NE(ui.AllyWindowOpen, 0);
