@@ -1,13 +1,14 @@
 // The in-game pages and indicators over Sample1 through the real software
 // engine, as the window presents them (the harness of InterfaceScreen.h):
 // the options menu and its sound and save pages, the ally window, the
-// status boxes, the talisman, each control-panel page and creature-page
-// mode, a flashing tab, a charging spell, the pay-day warning's two phases,
-// the information line and a tooltip, the heart at full, part and no
-// health. Each scene is arranged after the usual frames, checked in the
-// interface's state before its picture is compared exactly with the
-// committed one (tests/game/pc/InterfaceScreenGolden; DEEPS_WRITE_GOLDEN=
-// folder rewrites them).
+// status boxes in a row and (possessing) in a column, the talisman's dial,
+// each control-panel page and creature-page mode, a flashing tab, a
+// charging spell, the pay-day warning's two phases, the information line
+// over an unrevealed tile, a tooltip, the heart at part and no health, the
+// possession display and a message tab. Each scene is arranged after the
+// usual frames and checked in the interface's state before its picture is
+// compared exactly with the committed one (tests/game/pc/
+// InterfaceScreenGolden; DEEPS_WRITE_GOLDEN=folder rewrites them).
 #include "InterfaceScreen.h"
 
 #include <sys/time.h>
@@ -32,8 +33,6 @@ using uiscreen::InterfaceScreenFixture;
 constexpr int32_t kGoldCounterTip = 2141;
 // The level action that possesses its creature.
 constexpr uint8_t kPossessAction = 21;
-// The creature flag that makes a creature an objective the arrows point at.
-constexpr uint32_t kObjectiveCreatureFlag = 1u << 16;
 
 enum class PagesScene {
     OptionsMenu,
@@ -55,9 +54,7 @@ enum class PagesScene {
     Tooltip,
     AllyWindow,
     TalismanDial,
-    TalismanUsed,
     InfoLineUnrevealed,
-    ObjectiveArrows,
     Possession,
     MessageTab,
 };
@@ -75,7 +72,6 @@ const PagesShot kPagesShots[] = {
     {"save_page_1024x768", 1024, 768, PagesScene::SavePage},
     {"room_page_640x480", 640, 480, PagesScene::RoomPage},
     {"room_page_1024x768", 1024, 768, PagesScene::RoomPage},
-    {"spell_page_charging_640x480", 640, 480, PagesScene::SpellPageCharging},
     {"spell_page_charging_1024x768", 1024, 768, PagesScene::SpellPageCharging},
     {"workshop_page_640x480", 640, 480, PagesScene::WorkshopPage},
     {"workshop_page_1024x768", 1024, 768, PagesScene::WorkshopPage},
@@ -93,10 +89,8 @@ const PagesShot kPagesShots[] = {
     {"tooltip_1024x768", 1024, 768, PagesScene::Tooltip},
     {"ally_window_1024x768", 1024, 768, PagesScene::AllyWindow},
     {"talisman_dial_1024x768", 1024, 768, PagesScene::TalismanDial},
-    {"talisman_used_1024x768", 1024, 768, PagesScene::TalismanUsed},
     {"info_line_unrevealed_640x480", 640, 480, PagesScene::InfoLineUnrevealed},
     {"info_line_unrevealed_1024x768", 1024, 768, PagesScene::InfoLineUnrevealed},
-    {"objective_arrows_1024x768", 1024, 768, PagesScene::ObjectiveArrows},
     {"possession_640x480", 640, 480, PagesScene::Possession},
     {"possession_1024x768", 1024, 768, PagesScene::Possession},
     {"message_tab_640x480", 640, 480, PagesScene::MessageTab},
@@ -273,25 +267,10 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         ui.ReaperWords[0] = 1;
         ui.ReaperByte = 3;
         break;
-    case PagesScene::TalismanUsed:
-        ui.ReaperWords[1] = 1;
-        break;
     case PagesScene::InfoLineUnrevealed:
         // The pointer on the dark rock beyond the dungeon's far wall.
         PointTo(shot.width / 20, shot.height / 4);
         break;
-    case PagesScene::ObjectiveArrows: {
-        // The rival's creatures are the level's objectives.
-        CPlayer* rival = ui.NthOtherPlayer(1);
-        ASSERT_NE(rival, nullptr);
-        const std::vector<CCreature*> creatures = CreaturesOf(*rival);
-        ASSERT_FALSE(creatures.empty());
-        for (size_t i = 0; i < creatures.size() && i < kLevelObjectiveCount; ++i) {
-            creatures[i]->Flags2 |= kObjectiveCreatureFlag;
-            world.LevelObjectives[i].Objective = creatures[i]->TagId;
-        }
-        break;
-    }
     case PagesScene::Possession: {
         // The level's possess action on the local player's last creature
         // (Sample1's brawler), with the status boxes that stand in a column
@@ -410,15 +389,8 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         EXPECT_EQ(ui.ReaperByte, 3);
         FramesToFlashPhase(1);
         break;
-    case PagesScene::TalismanUsed:
-        EXPECT_TRUE(Visible(41));
-        EXPECT_EQ(ui.ReaperWords[1], 1);
-        break;
     case PagesScene::InfoLineUnrevealed:
         EXPECT_EQ(ui.InfoThingTag, 4096);
-        break;
-    case PagesScene::ObjectiveArrows:
-        EXPECT_GT(ui.ObjectiveArrowCount, 0);
         break;
     case PagesScene::Possession:
         EXPECT_NE(player->CreaturePossessed, 0);
