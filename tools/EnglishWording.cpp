@@ -542,6 +542,17 @@ const std::vector<WordingEntry> kCampaignScreenTexts = {
     {2900, "Utterly diabolical"},
 };
 
+// Tooltips of the in-game GUI's buttons.
+const std::vector<WordingEntry> kInGameTooltipTexts = {
+    {2141, "Your gold. Click to take some into the hand"},
+    {2145, "Zoom the map in; right-click to zoom out"},
+    {2147, "Options"},
+    {2149, "Ask about what you click next"},
+    {2151, "Sell rooms and doors"},
+    {2161, "Open or close the panel"},
+    {2163, "The level's goals"},
+};
+
 std::vector<WordingEntry> MergeInRowOrder(const std::vector<WordingEntry>& a, const std::vector<WordingEntry>& b)
 {
     std::vector<WordingEntry> merged(a);
@@ -556,7 +567,7 @@ const std::vector<WordingEntry> kMainTexts = MergeInRowOrder(MergeInRowOrder(
                     kMultiplayerWindowTexts),
     MergeInRowOrder(kOptionsPageTexts, kSharedHeadingTexts)),
     MergeInRowOrder(MergeInRowOrder(MergeInRowOrder(kCreditRoleTexts, kFrontEndLabelTexts), kLevelScreenTexts),
-                    kCampaignScreenTexts));
+                    MergeInRowOrder(kCampaignScreenTexts, kInGameTooltipTexts)));
 const std::vector<WordingEntry> kAuxTexts = MakeAuxTexts();
 
 } // namespace

@@ -265,9 +265,12 @@ int32_t CDefaultPlayerInterface::ProcessInput(int32_t active)
     if (GuiBuilt && panelView && GuiEnabled && (CameraAcceptsInput() || (player->PlayerFlags & kFlagEliminated)))
         UpdateInGameWindows();
     // The status boxes follow the level's values and the view (a column in
-    // first person); a tutorial event met by the tool in hand is done.
-    if (GuiBuilt)
+    // first person), the message tabs the local player's messages (sliding
+    // in); a tutorial event met by the tool in hand is done.
+    if (GuiBuilt) {
         UpdateStatusBoxes();
+        UpdateMessageTabs();
+    }
     ClearMatchingWorldEvent();
     InputPass = 0;
 

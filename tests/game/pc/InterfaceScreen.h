@@ -136,6 +136,10 @@ protected:
         EXPECT_FALSE(data.empty()) << why;
         if (data.empty())
             return false;
+        // The input as a fresh program has it: no button or key held over
+        // from a test before.
+        ResetInputSystem();
+        platform::ResetInputState();
         clock.emplace(uint64_t(7000) * 1000);
         InitTimer();
         // A fixed weekday afternoon: what the level shows must not depend on
@@ -147,7 +151,18 @@ protected:
         saved = {game.GameMode, game.FrontEndActive, game.FrontEnd2D, game.LocalPlayerNumber,
                  game.GenerateSpecials, settings.Video.ScreenWidth, settings.Video.ScreenHeight,
                  settings.Video.ScreenDepth, settings.Video.ScreenWindowed, settings.Video.EngineId,
-                 settings.Video.SavedEngineId, settings.Video.SoftwareFilter};
+                 settings.Video.SavedEngineId, settings.Video.SoftwareFilter, settings.Video.ShadowLevel};
+        // The player's options as a fresh install has them: the view's
+        // scrolling and turning and the tabs and tooltips follow them.
+        CPlayerSettings& player = settings.Player;
+        savedPlayer = {player.InvertMouse, player.AlternativeScroll, player.MouseSensitivity,
+                       player.ScrollSpeed, player.MessageTabsEnabled, player.WorldTooltipsEnabled};
+        player.InvertMouse = 0;
+        player.AlternativeScroll = 0;
+        player.MouseSensitivity = 2;
+        player.ScrollSpeed = 10;
+        player.MessageTabsEnabled = 1;
+        player.WorldTooltipsEnabled = 1;
         savedLevel = game.LevelName;
         savedCache = settings.Paths.TextureCachePath;
         restore = true;
@@ -166,6 +181,8 @@ protected:
         settings.Video.EngineId = kEngineSoftware3DMmx;
         settings.Video.SavedEngineId = 0;
         settings.Video.SoftwareFilter = 0;
+        // Shadows as a fresh install draws them.
+        settings.Video.ShadowLevel = 1;
         std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%sVrnTextureCache",
                       data.c_str());
         int32_t result = 0;
@@ -301,8 +318,16 @@ protected:
             settings.Video.EngineId = saved[9];
             settings.Video.SavedEngineId = saved[10];
             settings.Video.SoftwareFilter = saved[11];
+            settings.Video.ShadowLevel = saved[12];
             std::snprintf(settings.Paths.TextureCachePath, sizeof settings.Paths.TextureCachePath, "%s",
                           savedCache.c_str());
+            CPlayerSettings& player = settings.Player;
+            player.InvertMouse = savedPlayer[0];
+            player.AlternativeScroll = savedPlayer[1];
+            player.MouseSensitivity = savedPlayer[2];
+            player.ScrollSpeed = savedPlayer[3];
+            player.MessageTabsEnabled = savedPlayer[4];
+            player.WorldTooltipsEnabled = savedPlayer[5];
         }
         if (timeFixed)
             platform::SetLocalTimeOverride({});
@@ -328,6 +353,7 @@ protected:
 
 private:
     std::vector<int32_t> saved;
+    std::vector<int32_t> savedPlayer;
     std::u16string savedLevel;
     std::string savedCache;
     std::string textFolder;

@@ -1,6 +1,8 @@
 // Sample1 with the in-game GUI in a real SDL2 window through the software
-// engine: the X server's screen shows the committed 800 x 600 picture of
-// the headless run (InterfaceScreenTest) exactly. Runs only with
+// engine: the X server's screen shows the committed picture of the
+// headless run exactly, for the GUI over the map (InterfaceScreenTest),
+// the options menu, the room page of the open panel and the minimap with a
+// message tab (InterfaceScreenPagesTest). Runs only with
 // DEEPS_TEST_DISPLAY=1 and a DISPLAY, e.g.:
 //   DEEPS_HEADLESS=1 xvfb-run -a -s "-screen 0 1024x768x24" env DEEPS_TEST_DISPLAY=1
 //     build/tests/deeps_tests_game --gtest_filter='*XvfbTest.*'
@@ -14,13 +16,36 @@
 #include <thread>
 
 #include "engine/RootWindowPicture.h"
+#include "game/pc/InGameCallbacks.h"
+#include "game/players/PlayerMessageQueue.h"
 
 namespace {
 
-class InterfaceScreenXvfbTest : public uiscreen::InterfaceScreenFixture {};
+// The scenes, each arranged as its headless twin arranges it. The windows
+// are smaller than the X screen, so that the X pointer's far corner lies
+// outside them.
+enum class XvfbScene { Map, OptionsMenu, RoomPage, MessageTab };
 
-TEST_F(InterfaceScreenXvfbTest, Sample1WithTheGuiInARealWindowEqualsThePicture)
+struct XvfbShot {
+    const char* golden;
+    int32_t width, height;
+    int32_t pointerX, pointerY;  // screen pixels
+    XvfbScene scene;
+};
+
+const XvfbShot kXvfbShots[] = {
+    {"sample1_map_800x600", 800, 600, 400, 250, XvfbScene::Map},
+    {"options_menu_640x480", 640, 480, 320, 96, XvfbScene::OptionsMenu},
+    {"room_page_640x480", 640, 480, 320, 96, XvfbScene::RoomPage},
+    {"message_tab_640x480", 640, 480, 320, 96, XvfbScene::MessageTab},
+};
+
+class InterfaceScreenXvfbTest : public uiscreen::InterfaceScreenFixture,
+                                public ::testing::WithParamInterface<XvfbShot> {};
+
+TEST_P(InterfaceScreenXvfbTest, Sample1WithTheGuiInARealWindowEqualsThePicture)
 {
+    const XvfbShot& shot = GetParam();
     const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
     if (!wanted || std::strcmp(wanted, "1") != 0 || !x11 || !*x11)
@@ -28,12 +53,32 @@ TEST_F(InterfaceScreenXvfbTest, Sample1WithTheGuiInARealWindowEqualsThePicture)
     if (std::system("command -v xwd >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xwd is needed to read the X screen";
     goldentest::Picture golden;
-    ASSERT_TRUE(goldentest::ReadArgb(uiscreen::InterfaceScreenGoldenFolder() + "/sample1_map_800x600.png", golden));
+    ASSERT_TRUE(goldentest::ReadArgb(uiscreen::InterfaceScreenGoldenFolder() + "/" + shot.golden + ".png", golden));
     realWindow = true;
-    ASSERT_TRUE(StartSample1(800, 600));
-    PointTo(400, 250);
+    ASSERT_TRUE(StartSample1(shot.width, shot.height));
+    PointTo(shot.pointerX, shot.pointerY);
     Frames(uiscreen::kInterfaceScreenFrames);
     EXPECT_EQ(world.GetGameTurn(), uiscreen::kInterfaceScreenTurn);
+    switch (shot.scene) {
+    case XvfbScene::Map:
+        break;
+    case XvfbScene::OptionsMenu:
+        ToggleOptionsMenu(0, 0, &ui);
+        Frames(2);
+        EXPECT_TRUE(ui.Gui.FindWindow(22)->Visible);
+        break;
+    case XvfbScene::RoomPage:
+        OnPanelTabPress(0, 1, &ui);
+        Frames(2);
+        EXPECT_NE(ui.PanelOpen, 0);
+        EXPECT_TRUE(ui.Gui.FindWindow(1)->Visible);
+        break;
+    case XvfbScene::MessageTab:
+        ASSERT_NE(world.MessageQueue.AddMessage(14, ui.LocalPlayer, 0, 0, 1), nullptr);
+        Frames(uiscreen::kInterfaceScreenFrames);
+        EXPECT_NE(ui.FindTabMessage(0), nullptr);
+        break;
+    }
     // The X server shows the last frame once it has handled the window's
     // requests.
     for (int32_t pump = 0; pump < 10; ++pump) {
@@ -52,7 +97,12 @@ TEST_F(InterfaceScreenXvfbTest, Sample1WithTheGuiInARealWindowEqualsThePicture)
         GTEST_SKIP() << "the X screen is smaller than the window";
     EXPECT_TRUE(goldentest::RootShowsPicture(root, golden)) << "the window's picture differs from the committed one";
     if (::testing::Test::HasFailure())
-        goldentest::WritePng("failures/sample1_map_800x600.xvfb_root.png", root);
+        goldentest::WritePng(std::string("failures/") + shot.golden + ".xvfb_root.png", root);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shots, InterfaceScreenXvfbTest, ::testing::ValuesIn(kXvfbShots),
+                         [](const ::testing::TestParamInfo<XvfbShot>& info) {
+                             return std::string(info.param.golden);
+                         });
 
 } // namespace

@@ -1,0 +1,431 @@
+// The in-game pages and indicators over Sample1 through the real software
+// engine, as the window presents them (the harness of InterfaceScreen.h):
+// the options menu and its sound and save pages, the ally window, the
+// status boxes in a row and (possessing) in a column, the talisman's dial,
+// each control-panel page and creature-page mode, a flashing tab, a
+// charging spell, the pay-day warning's two phases, the information line
+// over an unrevealed tile, a tooltip, the heart at part and no health, the
+// possession display and a message tab. Each scene is arranged after the
+// usual frames and checked in the interface's state before its picture is
+// compared exactly with the committed one (tests/game/pc/
+// InterfaceScreenGolden; DEEPS_WRITE_GOLDEN=folder rewrites them).
+#include "InterfaceScreen.h"
+
+#include <sys/time.h>
+
+#include <string>
+#include <vector>
+
+#include "game/gui/ListBox.h"
+#include "game/gui/SaveGameList.h"
+#include "game/pc/InGameCallbacks.h"
+#include "game/creatures/Creature.h"
+#include "game/players/Player.h"
+#include "game/players/PlayerMessageQueue.h"
+#include "game/world/Tag.h"
+#include "game/world/TriggerNode.h"
+
+namespace {
+
+using uiscreen::InterfaceScreenFixture;
+
+// The gold counter's tooltip text id.
+constexpr int32_t kGoldCounterTip = 2141;
+// The level action that possesses its creature.
+constexpr uint8_t kPossessAction = 21;
+
+enum class PagesScene {
+    OptionsMenu,
+    SoundPage,
+    SavePage,
+    RoomPage,
+    SpellPageCharging,
+    WorkshopPage,
+    CreatureTotals,
+    CreatureJobs,
+    CreatureFights,
+    CreatureMoods,
+    FlashingTab,
+    PayDayWarningGold,
+    PayDayWarningWages,
+    HeartPart,
+    HeartNone,
+    StatusBoxesRow,
+    Tooltip,
+    AllyWindow,
+    TalismanDial,
+    InfoLineUnrevealed,
+    Possession,
+    MessageTab,
+};
+
+struct PagesShot {
+    const char* name;
+    int32_t width, height;
+    PagesScene scene;
+};
+
+const PagesShot kPagesShots[] = {
+    {"options_menu_640x480", 640, 480, PagesScene::OptionsMenu},
+    {"options_menu_1024x768", 1024, 768, PagesScene::OptionsMenu},
+    {"sound_page_1024x768", 1024, 768, PagesScene::SoundPage},
+    {"save_page_1024x768", 1024, 768, PagesScene::SavePage},
+    {"room_page_640x480", 640, 480, PagesScene::RoomPage},
+    {"room_page_1024x768", 1024, 768, PagesScene::RoomPage},
+    {"spell_page_charging_1024x768", 1024, 768, PagesScene::SpellPageCharging},
+    {"workshop_page_640x480", 640, 480, PagesScene::WorkshopPage},
+    {"workshop_page_1024x768", 1024, 768, PagesScene::WorkshopPage},
+    {"creature_totals_640x480", 640, 480, PagesScene::CreatureTotals},
+    {"creature_totals_1024x768", 1024, 768, PagesScene::CreatureTotals},
+    {"creature_jobs_1024x768", 1024, 768, PagesScene::CreatureJobs},
+    {"creature_fights_1024x768", 1024, 768, PagesScene::CreatureFights},
+    {"creature_moods_1024x768", 1024, 768, PagesScene::CreatureMoods},
+    {"flashing_tab_1024x768", 1024, 768, PagesScene::FlashingTab},
+    {"pay_day_gold_1024x768", 1024, 768, PagesScene::PayDayWarningGold},
+    {"pay_day_wages_1024x768", 1024, 768, PagesScene::PayDayWarningWages},
+    {"heart_part_640x480", 640, 480, PagesScene::HeartPart},
+    {"heart_none_640x480", 640, 480, PagesScene::HeartNone},
+    {"status_boxes_row_1024x768", 1024, 768, PagesScene::StatusBoxesRow},
+    {"tooltip_1024x768", 1024, 768, PagesScene::Tooltip},
+    {"ally_window_1024x768", 1024, 768, PagesScene::AllyWindow},
+    {"talisman_dial_1024x768", 1024, 768, PagesScene::TalismanDial},
+    {"info_line_unrevealed_640x480", 640, 480, PagesScene::InfoLineUnrevealed},
+    {"info_line_unrevealed_1024x768", 1024, 768, PagesScene::InfoLineUnrevealed},
+    {"possession_640x480", 640, 480, PagesScene::Possession},
+    {"possession_1024x768", 1024, 768, PagesScene::Possession},
+    {"message_tab_640x480", 640, 480, PagesScene::MessageTab},
+    {"message_tab_1024x768", 1024, 768, PagesScene::MessageTab},
+};
+
+class InterfaceScreenPagesTest : public InterfaceScreenFixture, public ::testing::WithParamInterface<PagesShot> {
+protected:
+    CPlayer* Local() { return world.GetPlayer(uint16_t(ui.LocalPlayer)); }
+    bool Visible(int32_t window) const
+    {
+        const CWindow* found = ui.Gui.FindWindow(window);
+        return found && found->Visible;
+    }
+    // Frames until the timer's half-second flash phase is the one wanted.
+    void FramesToFlashPhase(int32_t phase)
+    {
+        for (int32_t i = 0; i < 30 && CDefaultPlayerInterface::FlashPhase(GetTimerMilliseconds()) != phase; ++i)
+            Frames(1);
+        ASSERT_EQ(CDefaultPlayerInterface::FlashPhase(GetTimerMilliseconds()), phase);
+    }
+    // Shows one page of the options menu as its button on the menu does.
+    void OpenOptionsPage(int32_t page)
+    {
+        ToggleOptionsMenu(0, 0, &ui);
+        ASSERT_TRUE(Visible(22));
+        ui.Gui.FindWindow(22)->Visible = 0;
+        ui.Gui.FindWindow(page)->Visible = 1;
+    }
+    void TearDown() override
+    {
+        if (!savedSavePath.empty()) {
+            SharedSaveGameList().FreeData();
+            std::snprintf(GetSettings().Paths.SavePath, sizeof GetSettings().Paths.SavePath, "%s",
+                          savedSavePath.c_str());
+        }
+        InterfaceScreenFixture::TearDown();
+    }
+    // The screen centre of the first visible gadget with a tooltip id.
+    bool GadgetCentre(int32_t tooltip, QvPoint& centre)
+    {
+        for (CWindow* window = ui.Gui.FirstWindow(); window; window = window->Next) {
+            if (!window->Visible)
+                continue;
+            for (CButton* gadget = window->FirstGadget; gadget; gadget = gadget->Next)
+                if (gadget->TooltipId == tooltip) {
+                    QvRect rect;
+                    gadget->GetScreenRect(rect);
+                    centre = QvPoint{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                    return true;
+                }
+        }
+        return false;
+    }
+    // The creatures a player owns, in its list's order.
+    std::vector<CCreature*> CreaturesOf(const CPlayer& player)
+    {
+        std::vector<CCreature*> found;
+        WalkTagList<CThing>(player.ThingsOwnedList[kThingCreature], &CThing::PlayerNode, [&](CThing* thing) {
+            if (CCreature* creature = TagCast<CCreature>(thing))
+                found.push_back(creature);
+        });
+        return found;
+    }
+    fixtures::TempDir saves;
+    std::string savedSavePath;
+};
+
+TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
+{
+    const PagesShot& shot = GetParam();
+    ASSERT_TRUE(StartSample1(shot.width, shot.height));
+    // The pointer at the top of the view, away from every window.
+    PointTo(shot.width / 2, shot.height / 5);
+    Frames(uiscreen::kInterfaceScreenFrames);
+    CPlayer* player = Local();
+    ASSERT_NE(player, nullptr);
+    int32_t settle = 2;
+    switch (shot.scene) {
+    case PagesScene::OptionsMenu:
+        ToggleOptionsMenu(0, 0, &ui);
+        break;
+    case PagesScene::SoundPage:
+        OpenOptionsPage(27);
+        OnSoundPageOpen(0, 0, &ui);
+        break;
+    case PagesScene::SavePage: {
+        // Three saved games with fixed times, the second chosen and its name
+        // typed on.
+        const char* names[] = {"Dungeon.SAV", "Lair.SAV", "Vault.SAV"};
+        for (int32_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(fixtures::WriteFileBytes(saves.File(names[i]), "x", 1));
+            timeval times[2] = {{time_t(1704103200 + 3600 * i), 0}, {time_t(1704103200 + 3600 * i), 0}};
+            ASSERT_EQ(utimes(saves.File(names[i]).c_str(), times), 0);
+        }
+        CSettings& settings = GetSettings();
+        savedSavePath = settings.Paths.SavePath;
+        std::snprintf(settings.Paths.SavePath, sizeof settings.Paths.SavePath, "%s", saves.Path().c_str());
+        OpenOptionsPage(24);
+        OnLoadSavePageOpen(0, 0, &ui);
+        ASSERT_EQ(CountSaveListRows(nullptr, &ui), 3);
+        CListBox* list = dynamic_cast<CListBox*>(ui.Gui.FindWindow(24)->FirstGadget->Next);
+        ASSERT_NE(list, nullptr);
+        list->Selected = 1;
+        OnSaveListPress(1, 0, &ui);
+        for (char16_t c : std::u16string(u"2b"))
+            ui.Gui.KeyInput(c, &ui);
+        break;
+    }
+    case PagesScene::RoomPage:
+        OnPanelTabPress(0, 1, &ui);
+        break;
+    case PagesScene::SpellPageCharging: {
+        OnPanelTabPress(0, 2, &ui);
+        // The first listed spell cast a turn ago: its cell charges.
+        uint8_t type = 0;
+        ASSERT_TRUE(ui.FindSpellTypeAtPanelIndex(1, type));
+        player->GetUmbrexSpellInfo(type)->TimeLastCast = int32_t(world.GetGameTurn()) - 1;
+        ASSERT_LT(player->GetUmbrexSpellRechargePercent(type), 100);
+        break;
+    }
+    case PagesScene::WorkshopPage:
+        OnPanelTabPress(0, 3, &ui);
+        break;
+    case PagesScene::CreatureTotals:
+    case PagesScene::CreatureJobs:
+    case PagesScene::CreatureFights:
+    case PagesScene::CreatureMoods:
+        OnPanelTabPress(0, 4, &ui);
+        OnCreaturePanelModePress(int32_t(shot.scene) - int32_t(PagesScene::CreatureTotals), 0, &ui);
+        break;
+    case PagesScene::FlashingTab:
+        // The tutorial names the room page while another is open: its tab
+        // flashes, taken in the dark phase.
+        OnPanelTabPress(0, 4, &ui);
+        world.SetPendingWorldEvent(1, 1, 60);
+        break;
+    case PagesScene::PayDayWarningGold:
+    case PagesScene::PayDayWarningWages:
+        // Pay day fifty turns away: the counter warns, showing the gold and
+        // the wages in turn.
+        player->WorldPayDayTime = int32_t(world.GetGameTurn()) + 50;
+        break;
+    case PagesScene::HeartPart:
+    case PagesScene::HeartNone: {
+        CObject* heart = ui.FindHeartObject();
+        ASSERT_NE(heart, nullptr);
+        heart->Health = shot.scene == PagesScene::HeartPart ? heart->Health / 3 : 0;
+        settle = 1;
+        break;
+    }
+    case PagesScene::StatusBoxesRow:
+        world.LevelTimeLimit = 250;
+        world.LevelScoreSet = 1;
+        world.LevelScore = 87;
+        world.SpecialInfoPlayerId = uint16_t(ui.LocalPlayer);
+        world.SpecialInfoMaximumSlaps = 12;
+        break;
+    case PagesScene::Tooltip: {
+        // The pointer on the gold counter past the tooltip's delay.
+        QvPoint centre;
+        ASSERT_TRUE(GadgetCentre(kGoldCounterTip, centre));
+        PointTo(centre.x, centre.y);
+        settle = 10;
+        break;
+    }
+    case PagesScene::AllyWindow:
+        // Sample1's one other ruling player in the ally window.
+        GetSettings().Game.GameMode = 3;
+        ToggleAllyWindow(0, 0, &ui);
+        break;
+    case PagesScene::TalismanDial:
+        // Three quarters of the dial, the next one flashing.
+        ui.ReaperWords[0] = 1;
+        ui.ReaperByte = 3;
+        break;
+    case PagesScene::InfoLineUnrevealed:
+        // The pointer on the dark rock beyond the dungeon's far wall.
+        PointTo(shot.width / 20, shot.height / 4);
+        break;
+    case PagesScene::Possession: {
+        // The level's possess action on the local player's last creature
+        // (Sample1's brawler), with the status boxes that stand in a column
+        // in first person.
+        const std::vector<CCreature*> creatures = CreaturesOf(*player);
+        ASSERT_FALSE(creatures.empty());
+        // The pointer's movement so far is spent (the view turns only by
+        // what moves after), and the walk starts afresh.
+        int32_t movedX = 0, movedY = 0;
+        GetDisplay().GetMouseMovement(movedX, movedY);
+        CDefaultPlayerInterface::ResetPossessionWalk();
+        TriggerAction possess;
+        possess.Type = kPossessAction;
+        creatures.back()->ExecuteTriggerAction(possess);
+        ASSERT_EQ(player->CreaturePossessed, creatures.back()->TagId);
+        world.LevelTimeLimit = 250;
+        world.LevelScoreSet = 1;
+        world.LevelScore = 87;
+        settle = 60;   // past the 2000 ms blend into the first-person view
+        break;
+    }
+    case PagesScene::MessageTab:
+        // A message that wants a tab, its tab slid home.
+        ASSERT_NE(world.MessageQueue.AddMessage(14, ui.LocalPlayer, 0, 0, 1), nullptr);
+        settle = uiscreen::kInterfaceScreenFrames;
+        break;
+    }
+    Frames(settle);
+    switch (shot.scene) {
+    case PagesScene::OptionsMenu:
+        EXPECT_TRUE(Visible(22));
+        EXPECT_NE(ui.OptionsOpen, 0);
+        break;
+    case PagesScene::SoundPage:
+        EXPECT_TRUE(Visible(27));
+        EXPECT_FALSE(Visible(22));
+        break;
+    case PagesScene::SavePage:
+        EXPECT_TRUE(Visible(24));
+        EXPECT_EQ(std::u16string(ui.Gui.EditBuffer), u"Lair2b");
+        FramesToFlashPhase(1);
+        break;
+    case PagesScene::RoomPage:
+    case PagesScene::SpellPageCharging:
+    case PagesScene::WorkshopPage: {
+        const int32_t page = shot.scene == PagesScene::RoomPage ? 1 : shot.scene == PagesScene::WorkshopPage ? 3 : 2;
+        EXPECT_NE(ui.PanelOpen, 0);
+        for (int32_t p = 1; p <= 4; ++p)
+            EXPECT_EQ(Visible(p), p == page) << "page " << p;
+        // The spell and workshop pages list Sample1's spells and doors; the
+        // rooms listed follow the level's room availability.
+        if (page == 2) {
+            EXPECT_GT(ui.SpellsListed, 0);
+        } else if (page == 3) {
+            EXPECT_GT(ui.DoorsListed, 0);
+        }
+        break;
+    }
+    case PagesScene::CreatureTotals:
+    case PagesScene::CreatureJobs:
+    case PagesScene::CreatureFights:
+    case PagesScene::CreatureMoods:
+        EXPECT_TRUE(Visible(4));
+        EXPECT_EQ(ui.CreaturePanelMode, int32_t(shot.scene) - int32_t(PagesScene::CreatureTotals));
+        break;
+    case PagesScene::FlashingTab:
+        EXPECT_TRUE(Visible(4));
+        EXPECT_FALSE(Visible(1));
+        ASSERT_NE(world.HasPendingWorldEvent(), 0);
+        FramesToFlashPhase(1);
+        break;
+    case PagesScene::PayDayWarningGold:
+        EXPECT_LT(player->GetTurnsUntilPayDay(), 100);
+        FramesToFlashPhase(0);
+        break;
+    case PagesScene::PayDayWarningWages:
+        EXPECT_LT(player->GetTurnsUntilPayDay(), 100);
+        EXPECT_GT(player->GetTotalWages(), 0);
+        FramesToFlashPhase(1);
+        break;
+    case PagesScene::HeartPart:
+        EXPECT_GT(ui.FindHeartObject()->Health, 0);
+        EXPECT_EQ(ui.LastHeartHealth, ui.FindHeartObject()->Health);
+        break;
+    case PagesScene::HeartNone:
+        EXPECT_EQ(ui.LastHeartHealth, 0);
+        break;
+    case PagesScene::StatusBoxesRow:
+        EXPECT_NE(ui.StatusBoxesShown, 0);
+        for (int32_t box : {45, 46, 47})
+            EXPECT_TRUE(Visible(box)) << "box " << box;
+        break;
+    case PagesScene::Tooltip:
+    {
+        EXPECT_EQ(ui.TooltipCurrentId, kGoldCounterTip);
+        // Its text rendered.
+        const TextBitmap* tip = ui.FindGuiText("ToolTip");
+        ASSERT_NE(tip, nullptr);
+        int32_t lit = 0;
+        for (int32_t y = 0; tip->Surface.data && y < tip->Surface.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(tip->Surface.data + int64_t(y) * tip->Surface.pitch);
+            for (int32_t x = 0; x < tip->Surface.width; ++x)
+                lit += row[x] != 0 ? 1 : 0;
+        }
+        EXPECT_GT(lit, 0);
+        break;
+    }
+    case PagesScene::AllyWindow:
+        EXPECT_TRUE(Visible(42));
+        EXPECT_NE(ui.AllyWindowOpen, 0);
+        EXPECT_NE(ui.NthOtherPlayer(1), nullptr);
+        EXPECT_EQ(ui.NthOtherPlayer(2), nullptr) << "Sample1 has one other ruling player";
+        break;
+    case PagesScene::TalismanDial:
+        EXPECT_TRUE(Visible(41));
+        EXPECT_EQ(ui.ReaperByte, 3);
+        FramesToFlashPhase(1);
+        break;
+    case PagesScene::InfoLineUnrevealed:
+        EXPECT_EQ(ui.InfoThingTag, 4096);
+        break;
+    case PagesScene::Possession:
+        EXPECT_NE(player->CreaturePossessed, 0);
+        EXPECT_NE(ui.StatusBoxesShown, 0);
+        EXPECT_EQ(bridge.GetCameraMode(), 2) << "the first-person view of the possessed creature";
+        // First person: the boxes stand in a column at x 20 from y 1332 up.
+        EXPECT_EQ(ui.Gui.FindWindow(45)->X, 20);
+        EXPECT_EQ(ui.Gui.FindWindow(45)->Y, 1332);
+        EXPECT_EQ(ui.Gui.FindWindow(46)->X, 20);
+        EXPECT_EQ(ui.Gui.FindWindow(46)->Y, 1332 - 128);
+        break;
+    case PagesScene::MessageTab:
+    {
+        EXPECT_NE(ui.FindTabMessage(0), nullptr);
+        EXPECT_FALSE(Visible(40));
+        // The first tab (the tab window's third gadget) shown on the screen.
+        ASSERT_TRUE(Visible(39));
+        const CButton* tab = ui.Gui.FindWindow(39)->FirstGadget->Next->Next;
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->Enabled, 1);
+        QvRect rect;
+        tab->GetScreenRect(rect);
+        EXPECT_EQ(tab->X, 88) << "home: the first tab's place in a game of one player";
+        EXPECT_GE(rect.left, 0);
+        EXPECT_LE(rect.right, shot.width);
+        break;
+    }
+    }
+    const goldentest::Picture shown = Presented();
+    ASSERT_EQ(shown.width, shot.width);
+    ASSERT_EQ(shown.height, shot.height);
+    goldentest::ExpectGoldenPicture(uiscreen::InterfaceScreenGoldenFolder(), "failures", shot.name, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, InterfaceScreenPagesTest, ::testing::ValuesIn(kPagesShots),
+                         [](const ::testing::TestParamInfo<PagesShot>& info) { return std::string(info.param.name); });
+
+} // namespace
