@@ -87,6 +87,7 @@ constexpr uint8_t kDiceTable = 150;    // the casino's own games
 constexpr uint8_t kCardTable = 151;
 constexpr uint8_t kGem = 28;           // what a victorious reaper walks to
 constexpr uint8_t kBreakableTrap = 6;  // the level's own trap type that heroes can take apart
+constexpr uint8_t kPrisonRations = 152;  // food laid in player 3's prison (type flag 0x80)
 
 struct RoomSpec {
     uint8_t type;
@@ -159,7 +160,8 @@ struct ObjectSpec {
     uint8_t initialState;
     int64_t size;   // width and height, world units
 };
-// Toys a prisoner kicks (moved by the hand), the torture devices, the
+// Toys a prisoner kicks (moved by the hand), the food a hungry prisoner
+// eats (flag 0x80), the torture devices, the
 // graveyard's headstones, the guard post's corner flags, graves, the casino's switch, bar, chips and
 // own games, the prison's door and lever, the crypt's centre and its
 // decorations.
@@ -185,6 +187,7 @@ constexpr ObjectSpec kObjects[] = {
     {kDiceTable, "Dice Table", 0, 0, 2048},
     {kCardTable, "Card Table", 0, 0, 2048},
     {kGem, "Gem", 0, 0, 1024},
+    {kPrisonRations, "Prison Rations", 0x80, 0, 512},
 };
 
 std::vector<uint8_t> ObjectRecord(const ObjectSpec& spec)
@@ -276,6 +279,9 @@ std::vector<uint8_t> CreatureRecord(const CreatureSpec& spec)
         {113, 1000},                          // anger a second when no job starts
         {137, uint32_t(-3) & 0xFFFF},         // health a second of torture
         {138, 400},                           // anger a second of torture
+        // 30 seconds on a device before a victim converts or dies, time
+        // enough for a torturer to walk in and whip it.
+        {108, 30 * 4096},
         {fixtures::kCreatureSightDistance, 5 * 4096},
         {fixtures::kCreatureSightRadius, 4},
         {fixtures::kCreatureArrivalY, fixtures::kPortalArrivalStep},   // off the portal's raised centre
@@ -519,6 +525,9 @@ fixtures::ThingsChunk Things(Sample2Invasion invasion)
     for (const Sample2Tile& heart : kSample2Hearts)
         Add(things, wd::kThingRoomSettings,
             fixtures::RoomSettingsThing(heart.column, heart.row, 0, 100, kSettingValue, 1).Bytes());
+    // Two meals in player 3's prison, on interior tiles either side.
+    for (int32_t column : {6, 10})
+        Add(things, wd::kThingObject, fixtures::ObjectThing(column, 16, kPrisonRations, kWest).Bytes());
     // A guard spot beside player 3's guard post.
     Add(things, wd::kThingTrap, fixtures::TrapThing(29, 13, 5, kWest, 1).Bytes());
     if (invasion == Sample2Invasion::kWithout)

@@ -258,6 +258,6 @@ TEST(CoverageScenario, Sample2PrisonersAreTorturedSlappedReleasedAndRiseAsSkelet
     for (int32_t state : {114, 115, 116, 120, 121, 126, 130, 131, 123, 124, 125})
         EXPECT_GT(turnsIn(state), 0) << "state " << state;
     EXPECT_EQ(run.skeletons, 1);
-    EXPECT_EQ(run.records.back().Checksum, 707841257u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 17261708204584641606ull);
+    EXPECT_EQ(run.records.back().Checksum, 3794209127u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 14578225646465470141ull);
 }

@@ -100,9 +100,9 @@ TEST(CoverageScenario, Sample2ThreeComputerPlayersKeepEveryKindOfRoom)
     EXPECT_EQ(run.computerPlayersOn, 3);
     // Golden values: they move when a rule the computer players follow on
     // such a domain moves.
-    EXPECT_EQ(ShortFingerprint(run.records), 5099981363247711584ull);
+    EXPECT_EQ(ShortFingerprint(run.records), 1238307047804367383ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(run.records.back().Checksum, 2064695827u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 2332813562402452804ull);
+    EXPECT_EQ(run.records.back().Checksum, 2064913251u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 16445619416294361591ull);
 #endif
 }

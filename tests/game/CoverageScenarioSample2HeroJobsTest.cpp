@@ -125,10 +125,10 @@ TEST(CoverageScenario, Sample2HeroesAtEveryJobGoAgainstPlayer3AndItsRooms)
     // one turned rebel (271).
     for (const int32_t state : {173, 176, 183, 227, 271})
         EXPECT_GT(run.stateTurns.count(state) ? run.stateTurns.at(state) : 0, 0) << "state " << state;
-    EXPECT_EQ(ShortSample2HeroFingerprint(run.records), 11218303802782723045ull);
+    EXPECT_EQ(ShortSample2HeroFingerprint(run.records), 4281934887557257491ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(run.heroesAtEnd, 37);
-    EXPECT_EQ(run.records.back().Checksum, 1474265743u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 3428711907561980426ull);
+    EXPECT_EQ(run.records.back().Checksum, 1474483155u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 8582680978360649091ull);
 #endif
 }
