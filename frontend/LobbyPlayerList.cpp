@@ -555,8 +555,9 @@ void LobbyChatPress(int32_t, int32_t, void* owner)
 void ToggleAllianceWishAt(CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 {
     CWindow* window = frontEnd.Gui.FindWindow(kLobbyWindowId);
+    // The list's scroll bar follows it under the same key: the first is the list.
     CButton* list = nullptr;
-    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next)
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget && !list; gadget = gadget->Next)
         if (gadget->KeyId == kLobbyListKey)
             list = gadget;
     if (!list)
