@@ -3,12 +3,14 @@
 // table, the navigation and the commands call (the per-frame update, the
 // reset, the skirmish set-up and the two starts).
 #include "frontend/Lobby.h"
+#include "frontend/Availability.h"
 
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelSelection.h"
 #include "game/gui/Gadget.h"
 #include "game/loop/NetworkSession.h"
 #include "library/Component.h"
@@ -186,7 +188,38 @@ void WireFrontEndLobby(CFrontEndComponent& frontEnd)
 
 FrontEndLobbyHooks& GetFrontEndLobbyHooks()
 {
-    static FrontEndLobbyHooks hooks;
+    // The availability screen takes and applies the options and refreshes
+    // after a reset; the level catalogue follows the host's level and knows
+    // which maps this machine has.
+    static FrontEndLobbyHooks hooks = [] {
+        FrontEndLobbyHooks made;
+        made.ApplyOptions = [](const LobbyOptions& options) {
+            {
+                CLobby& lobby = GetFrontEndLobby();
+                std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+                lobby.Options.OptionWord = options.OptionWord;
+                ReadLobbyLists(options);
+            }
+            ApplyGameOptions(GetFrontEndComponent());
+        };
+        made.AfterReset = [] {
+            CFrontEndComponent& frontEnd = GetFrontEndComponent();
+            SelectAvailabilityTab(frontEnd, kAvailabilityCreatures);
+            RefreshGameOptions(frontEnd);
+        };
+        made.LevelChanged = [](const std::u16string& name) {
+            SetSelectedLevelName(name.c_str());
+            GetSettings().Game.SetLevelName(name.c_str());
+            LoadLevelThumbnail(name.c_str());
+        };
+        made.HasLevel = [](const std::u16string& name) {
+            for (const LevelEntry& entry : GetLevelCatalogue().Entries)
+                if ((entry.Kinds & kLevelKindMultiplayer) && name == entry.Name)
+                    return true;
+            return false;
+        };
+        return made;
+    }();
     return hooks;
 }
 
@@ -216,6 +249,17 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
         NetworkSession::SetSystemHandler(OnSystem, &lobby);
         lobby.ChatChannel = GetSettings().Player.ChatChannel;
         lobby.Begin(GetSettings().Player.GetMultiplayerName(), NetworkSession::GetLocalPlayerState() != 0);
+    }
+    {
+        // The host sends this machine's lists; a client's lists only take
+        // their shape from them, so that the host's values fit on arrival.
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        const AvailabilityState& availability = GetAvailability();
+        bool shaped = true;
+        for (int32_t l = 0; l < kAvailabilityListCount; ++l)
+            shaped = shaped && lobby.Options.Count(l) == size_t(availability.Lists[l].Count());
+        if (lobby.Host || !shaped)
+            WriteLobbyLists(lobby.Options);
     }
     lobby.Update();
     PendingStart start;
@@ -284,6 +328,7 @@ void WriteSkirmishSlots(CFrontEndComponent&)
     lobby.ComputeAlliances();
     LobbyStartSettings start = BuildStartSettings(lobby.Slots, 0, std::u16string(GetSettings().Game.LevelName),
                                                   ComputerTypeName);
+    WriteLobbyLists(lobby.Options);
     if (GetFrontEndLobbyHooks().ApplyOptions)
         GetFrontEndLobbyHooks().ApplyOptions(lobby.Options);
     WriteStartSettings(start, GetSettings().Game);

@@ -12,7 +12,9 @@
 #include "fixtures/TempDir.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNetwork.h"
+#include "frontend/FrontEndScreens.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
 #include "game/loop/NetworkSession.h"
 #include "net/NetTestSupport.h"
 #include "game/support/WorldTestSupport.h"
@@ -84,6 +86,28 @@ TEST_F(LevelCatalogueTest, PetDungeonNumbersUpToSixBelongToTheMenuButtons)
     ASSERT_NE(Entry(u"MPD3"), nullptr);
     EXPECT_EQ(Entry(u"MPD3")->Kinds, 0);
     EXPECT_EQ(Entry(u"mpd7")->Kinds, kLevelKindPetDungeon);
+}
+
+TEST_F(LevelCatalogueTest, TheLobbyAsksTheCatalogueForItsMapsAndFollowsTheHostsLevel)
+{
+    Build({Map("Meadow", kMulti | kSkirmish, 2), Map("Cave", kSkirmish, 2)});
+    frontend_screens::ResetLobby(GetFrontEndComponent());
+    const LobbyActions& actions = GetFrontEndLobby().Actions;
+    ASSERT_TRUE(actions.HasLevel);
+    const struct {
+        const char16_t* name;
+        bool has;
+    } cases[] = {{u"Meadow", true}, {u"Cave", false}, {u"meadow", false}, {u"Nowhere", false}, {u"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(actions.HasLevel(c.name), c.has) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+
+    CGameSettings& game = GetSettings().Game;
+    const std::u16string savedLevel = game.GetLevelName();
+    ASSERT_TRUE(actions.LevelChanged);
+    actions.LevelChanged(u"Meadow");
+    EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"Meadow");
+    EXPECT_EQ(std::u16string(game.GetLevelName()), u"Meadow");
+    game.SetLevelName(savedLevel.c_str());
 }
 
 TEST_F(LevelCatalogueTest, AOnePlayerMapIsListedOnlyForThePetDungeon)
