@@ -5,17 +5,20 @@
 #include "frontend/Lobby.h"
 #include "frontend/Availability.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/gui/Gadget.h"
 #include "game/loop/NetworkSession.h"
 #include "library/Component.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
 #include "library/TextSystem.h"
 #include "platform/net/ZKRPlay.h"
 
@@ -183,6 +186,44 @@ void WireFrontEndLobby(CFrontEndComponent& frontEnd)
     if (!lobby.MeasureChatLine)
         lobby.MeasureChatLine = [](const std::u16string&) { return 1; };
 }
+
+// The level catalogue's view of the lobby: its player counts, its computer
+// players and their automatic removal, and the availability defaults of a
+// chosen level's variables file.
+LevelLobby FrontEndLevelLobby()
+{
+    LevelLobby made;
+    made.ComputerCount = [] {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return lobby.ComputerCount;
+    };
+    made.HumanCount = [] {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return lobby.HumanCount;
+    };
+    made.SlotHasComputer = [](int32_t slot) {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return slot >= 0 && slot < kLobbySlots && lobby.Slots[slot].Computer();
+    };
+    made.RemoveComputer = [](int32_t slot) { RemovePlayer(GetFrontEndLobby(), -1, slot, -1); };
+    made.LevelSelected = [](const LevelEntry& entry) {
+        char name[kLevelNameChars * 2];
+        if (!WideToNarrow(entry.Name, name, int(sizeof name)))
+            return;
+        char file[sizeof name + 16];
+        std::snprintf(file, sizeof file, "%sVariables.vld", name);
+        ReadLevelVariables(file);
+    };
+    return made;
+}
+
+[[maybe_unused]] const bool g_levelLobbyInstalled = [] {
+    SetLevelLobby(FrontEndLevelLobby());
+    return true;
+}();
 
 } // namespace
 

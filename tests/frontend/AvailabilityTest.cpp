@@ -15,6 +15,7 @@
 #include "fixtures/TempDir.h"
 #include "fixtures/WorldDataWriter.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelSelection.h"
 #include "frontend/Lobby.h"
 #include "game/gui/Sliders.h"
 #include "game/gui/TextGadgets.h"
@@ -431,6 +432,34 @@ TEST_F(AvailabilityTest, ALobbyResetShowsTheCreaturesAndTakesTheOptionsFromTheSe
     EXPECT_EQ(GetAvailability().Tab, kAvailabilityCreatures);
     EXPECT_EQ(OptionFogOfWar(), 1);
     EXPECT_EQ(OptionGameDuration(), 12);
+}
+
+TEST_F(AvailabilityTest, SelectingALevelTakesItsVariablesFilesDefaults)
+{
+    FillList(kAvailabilityRooms, 2, kAvailable);
+    Write("GlobalVariables.vwd", fixtures::WorldDataWriter()
+                                     .AddRecords(wd::kVariables, {fixtures::VariableRecord(2, 1, 1, 4)})  // room 1: 1
+                                     .Build());
+    Write("Maps/MeadowVariables.vld", fixtures::WorldDataWriter()
+                                          .AddRecords(wd::kVariables, {fixtures::VariableRecord(2, 1, 2, 3)})  // room 2: 3
+                                          .Build());
+    LevelCatalogue& catalogue = GetLevelCatalogue();
+    const std::vector<LevelEntry> savedEntries = catalogue.Entries;
+    LevelEntry meadow;
+    std::char_traits<char16_t>::copy(meadow.Name, u"Meadow", 7);
+    meadow.PlayerCount = 4;
+    meadow.Kinds = kLevelKindSkirmish;
+    catalogue.Entries = {meadow};
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    const uint8_t savedScreen = frontEnd.FrontEndScreen;
+    frontEnd.FrontEndScreen = 7;
+    SetAvailabilityValue(kAvailabilityRooms, 1, kUnavailable);
+    SelectLevel(frontEnd, 0);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 0), kUnavailable) << "the global file";
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 1), kAvailable) << "the level's file";
+    SelectLevel(frontEnd, -1);
+    frontEnd.FrontEndScreen = savedScreen;
+    catalogue.Entries = savedEntries;
 }
 
 } // namespace

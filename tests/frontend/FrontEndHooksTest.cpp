@@ -8,6 +8,7 @@
 #include "LobbyPicture.h"
 #include "frontend/CampaignMap.h"
 #include "frontend/FrontEndInput.h"
+#include "frontend/LevelSelection.h"
 #include "frontend/LobbyPlayerList.h"
 
 using namespace fetest;
@@ -67,6 +68,23 @@ TEST_F(FrontEndHooksTest, TheChatLineIsInUseWhileItIsEdited)
     PressAndRelease();
     Frame();
     EXPECT_EQ(hooks.IsLobbyChatInUse(frontEnd()), 0);
+}
+
+TEST_F(FrontEndHooksTest, TheLobbysSelectedLevelBoxShowsTheLevelTheHostSends)
+{
+    for (int32_t window : {32, 9}) {
+        if (window == 32)
+            ShowTwoPlayerLobby();
+        else
+            ShowSkirmishSetup();
+        ASSERT_NE(Gadget(window, 456), nullptr) << window;
+        GetLevelCatalogue().LobbyLevelName[0] = 0;
+        SetSelectedLevelName(u"Meadow");
+        Frame();
+        EXPECT_EQ(std::u16string(GetLevelCatalogue().LobbyLevelName), u"Meadow") << window;
+        SetSelectedLevelName(u"");
+        GetLevelCatalogue().LobbyLevelName[0] = 0;
+    }
 }
 
 } // namespace

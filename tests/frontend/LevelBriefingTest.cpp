@@ -7,8 +7,11 @@
 
 #include "FrontEndSupport.h"
 #include "fixtures/LevelHeaderWriter.h"
+#include "frontend/FrontEndScreens.h"
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
+#include "frontend/LobbyPlayerList.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/TempDir.h"
 #include "game/gui/ListBox.h"
@@ -319,7 +322,12 @@ TEST_F(LevelBriefingTest, TheRandomButtonPicksASkirmishMap)
     EnterWith(9);
     Frame(3);
     ASSERT_TRUE(Visible(9));
-    OnRandomLevelButton(0, 0, &frontEnd());
+    // The player and one computer player: two players.
+    frontend_screens::PrepareSkirmishSetup(frontEnd());
+    for (int32_t slot = kLobbySlots - 1; slot > 0; --slot)
+        RemovePlayer(GetFrontEndLobby(), -1, slot, -1);
+    ASSERT_EQ(GetFrontEndLobby().ComputerCount, 1);
+    Press(9, 453);
     EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"level1");
     EXPECT_EQ(GetLevelCatalogue().ThumbnailLoaded, 1);
 }
