@@ -1,3 +1,4 @@
+#include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndInput.h"
 
 #include "frontend/OptionScreens.h"
@@ -169,10 +170,10 @@ int32_t CompositionRoom(const CTextInput& input, int32_t length)
 
 void FillCaret(const CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 {
-    const CDisplay& display = GetDisplay();
-    const QvStandardColour& colour = display.Colour(frontEnd.StartGameOverFrontEnd ? kColourRed : kColourWhite);
+    const FrontEndArtSet& art = GetFrontEndArt();
+    const QvColour& colour = frontEnd.StartGameOverFrontEnd ? art.TextColourHighlight : art.TextColourDefault;
     const QvRect caret{x, y, x + kCaretWidth, y + kCaretHeight};
-    FillRect(&caret, colour.Value(), colour.index);
+    FillRect(&caret, colour.colour, colour.index);
 }
 
 } // namespace

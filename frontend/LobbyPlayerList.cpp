@@ -1,4 +1,5 @@
 // The lobby's player list and chat (see LobbyPlayerList.h).
+#include "frontend/FrontEndArt.h"
 #include "frontend/LobbyPlayerList.h"
 
 #include <algorithm>
@@ -449,8 +450,8 @@ void DrawSlotCountLine(CButton* gadget, void*)
     const char* label = GetText(kSlotCountLabelText);
     char text[96];
     std::snprintf(text, sizeof text, "%s : %d", label ? label : "", int(lobby.Options.SlotCount()));
-    const QvColour grey = Standard(kColourWhite);
-    const QvColour colour = style.Red ? QvColour{kBlinkRed, Standard(kColourRed).index} : grey;
+    const QvColour colour =
+        style.Red ? QvColour{kBlinkRed, Standard(kColourRed).index} : GetFrontEndArt().TextColourGrey;
     DrawDebugText(box.left, box.top, text, colour.colour, colour.index);
 }
 
