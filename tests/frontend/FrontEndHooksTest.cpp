@@ -6,10 +6,13 @@
 #include <mutex>
 
 #include "LobbyPicture.h"
+#include "frontend/Availability.h"
 #include "frontend/CampaignMap.h"
 #include "frontend/FrontEndInput.h"
+#include "frontend/FrontEndNavigation.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LobbyPlayerList.h"
+#include "library/Settings.h"
 
 using namespace fetest;
 
@@ -85,6 +88,42 @@ TEST_F(FrontEndHooksTest, TheLobbysSelectedLevelBoxShowsTheLevelTheHostSends)
         SetSelectedLevelName(u"");
         GetLevelCatalogue().LobbyLevelName[0] = 0;
     }
+}
+
+TEST_F(FrontEndHooksTest, TheStartCommandWritesTheGameOptionsIntoTheSettings)
+{
+    ShowMainMenu();
+    CGameSettings& game = GetSettings().Game;
+    const int32_t savedFog = game.FogOfWar, savedWalls = game.ImpenetrableWalls;
+    const int32_t savedCustom = game.WriteCustomGameOptions, savedMode = game.GameMode;
+    const std::u16string savedLevel = game.GetLevelName();
+    const uint32_t savedWord = GetFrontEndLobby().Options.OptionWord;
+    const int32_t savedEntry = FrontEndEntryWindow();
+    const struct {
+        const char16_t* level;
+        int32_t fog;
+    } cases[] = {{u"level1", 1}, {u"..\\level1", 0}};  // no start, nothing written
+    for (const auto& c : cases) {
+        game.WriteCustomGameOptions = 0;
+        game.SetFogOfWar(0);
+        game.SetImpenetrableWalls(0);
+        game.GameMode = 2;
+        game.SetLevelName(c.level);
+        SetOptionFogOfWar(1);
+        SetOptionImpenetrableWalls(c.fog);
+        FrontEndCommand(0, 12, &frontEnd());
+        EXPECT_EQ(game.FogOfWar, c.fog);
+        EXPECT_EQ(game.ImpenetrableWalls, c.fog);
+        frontEnd().ClearExit();
+        frontEnd().FrontEndFlags = 0;
+    }
+    game.SetFogOfWar(savedFog);
+    game.SetImpenetrableWalls(savedWalls);
+    game.WriteCustomGameOptions = savedCustom;
+    game.GameMode = savedMode;
+    game.SetLevelName(savedLevel.c_str());
+    GetFrontEndLobby().Options.OptionWord = savedWord;
+    FrontEndEntryWindow() = savedEntry;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "FrontEndSupport.h"
 #include "fixtures/LevelHeaderWriter.h"
+#include "frontend/Availability.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/LevelBriefing.h"
 #include "frontend/LevelSelection.h"
@@ -307,9 +308,19 @@ TEST_F(LevelBriefingTest, ASkirmishMapChosenFromTheListStarts)
     CGameSettings& game = GetSettings().Game;
     EXPECT_EQ(std::u16string(game.LevelName), u"level1");
     EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"level1");
+    // The game-settings screen's fog of war goes with the start.
+    const int32_t savedFog = game.FogOfWar, savedCustom = game.WriteCustomGameOptions;
+    const uint32_t savedWord = GetFrontEndLobby().Options.OptionWord;
+    game.WriteCustomGameOptions = 0;
+    game.SetFogOfWar(0);
+    SetOptionFogOfWar(1);
     Press(9, 533);
     EXPECT_TRUE(frontEnd().GetExitFlag());
     EXPECT_EQ(game.GameMode, 2);
+    EXPECT_EQ(game.FogOfWar, 1);
+    game.SetFogOfWar(savedFog);
+    game.WriteCustomGameOptions = savedCustom;
+    GetFrontEndLobby().Options.OptionWord = savedWord;
     frontEnd().Leave();
     ASSERT_TRUE(m_driver->Load("level1")) << m_driver->Environment().ReadMessageLog();
 }
