@@ -73,7 +73,7 @@ void SetCreatureCount(int32_t entry, int32_t value);
 int32_t NextAvailabilityCode(int32_t list, int32_t code, int32_t left);
 
 // The option word's fields. The word is the front end's lobby's
-// (`LobbyOptions::OptionWord`, read and written under its lock), the one
+// (LobbyOptions::OptionWord, read and written under its lock), the one
 // the host sends: byte 0 walls bit 0, duration bits 1-7; byte 1 maximum
 // creatures bits 1-7; byte 2 fog bit 0, mana bits 1-2, speed bits 3-7;
 // byte 3 lose-heart bits 0-1, gold bits 2-3, slot count bits 4-7.
