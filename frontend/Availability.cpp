@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "frontend/FrontEndComponent.h"
+#include "frontend/Lobby.h"
 #include "frontend/SetupText.h"
 #include "game/gui/Buttons.h"
 #include "game/gui/Gadget.h"
@@ -209,16 +210,21 @@ void ShowOptionValues()
     SetBoxText(kManaBox, kLevelTexts[std::clamp(OptionManaRegeneration(), 0, 2)]);
 }
 
+// byte 0 to 3 of the lobby's option word, shift within that byte.
 void SetField(int32_t byte, int32_t shift, int32_t bits, int32_t value)
 {
-    const uint8_t mask = uint8_t(((1 << bits) - 1) << shift);
-    const uint8_t field = uint8_t((uint32_t(value) << shift) & mask);
-    g_availability.OptionWord[byte] = uint8_t((g_availability.OptionWord[byte] & ~mask) | field);
+    const int32_t at = 8 * byte + shift;
+    const uint32_t mask = ((1u << bits) - 1) << at;
+    CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    lobby.Options.OptionWord = (lobby.Options.OptionWord & ~mask) | ((uint32_t(value) << at) & mask);
 }
 
 int32_t Field(int32_t byte, int32_t shift, int32_t bits)
 {
-    return (g_availability.OptionWord[byte] >> shift) & ((1 << bits) - 1);
+    CLobby& lobby = GetFrontEndLobby();
+    std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+    return int32_t((lobby.Options.OptionWord >> (8 * byte + shift)) & ((1u << bits) - 1));
 }
 
 } // namespace
@@ -484,6 +490,42 @@ void ApplyGameOptions(CFrontEndComponent&)
         for (int32_t i = 0; i < list.Count(); ++i)
             game.SetItemTableEntry(l + 1, uint32_t(i), list.Ids[size_t(i)], uint32_t(list.Values[size_t(i)]));
     }
+}
+
+void WriteLobbyLists(LobbyOptions& options)
+{
+    for (int32_t l = 0; l < kAvailabilityListCount; ++l) {
+        const AvailabilityList& list = g_availability.Lists[l];
+        std::vector<uint8_t>& bytes = options.Lists[l];
+        bytes.assign(size_t(list.Count()) * LobbyOptions::kItemEntryBytes, 0);
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            uint8_t* entry = bytes.data() + size_t(i) * LobbyOptions::kItemEntryBytes;
+            const uint32_t value = uint32_t(list.Values[size_t(i)]);
+            entry[0] = list.Ids[size_t(i)];
+            for (int32_t k = 0; k < 4; ++k)
+                entry[1 + k] = uint8_t(value >> (8 * k));
+        }
+    }
+}
+
+void ReadLobbyLists(const LobbyOptions& options)
+{
+    for (int32_t l = 0; l < kAvailabilityListCount; ++l) {
+        AvailabilityList& list = g_availability.Lists[l];
+        const std::vector<uint8_t>& bytes = options.Lists[l];
+        // Whole entries only; an entry of an unknown type changes nothing.
+        const size_t count = std::min(bytes.size() / LobbyOptions::kItemEntryBytes, size_t(list.Count()));
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = bytes.data() + i * LobbyOptions::kItemEntryBytes;
+            if (entry[0] != list.Ids[i])
+                continue;
+            uint32_t value = 0;
+            for (int32_t k = 0; k < 4; ++k)
+                value |= uint32_t(entry[1 + k]) << (8 * k);
+            list.Values[i] = int32_t(value);
+        }
+    }
+    g_availability.LastFilled = -1;
 }
 
 void SelectAvailabilityTab(CFrontEndComponent& frontEnd, int32_t tab)

@@ -12,6 +12,7 @@
 
 class CButton;
 class CFrontEndComponent;
+struct LobbyOptions;
 
 // The lists in the order used everywhere (tabs, messages, copying).
 inline constexpr int32_t kAvailabilityCreatures = 0;
@@ -37,12 +38,6 @@ struct AvailabilityList {
 
 struct AvailabilityState {
     AvailabilityList Lists[kAvailabilityListCount];
-    // The option word (byte 0: walls bit 0, duration bits 1-7; byte 1:
-    // maximum creatures bits 1-7; byte 2: fog bit 0, mana bits 1-2, speed
-    // bits 3-7; byte 3: lose-heart bits 0-1, gold bits 2-3, slot count bits
-    // 4-7) and the lobby's removed-slot mask.
-    uint8_t OptionWord[4] = {};
-    uint8_t RemovedSlots = 0;
     // The screen: tab, first row shown, the first row last filled (-1
     // forces a refill), the creature sliders' last values.
     int32_t Tab = kAvailabilityCreatures;
@@ -77,7 +72,11 @@ void SetCreatureCount(int32_t entry, int32_t value);
 // The row state buttons: left and right presses.
 int32_t NextAvailabilityCode(int32_t list, int32_t code, int32_t left);
 
-// The option word's fields.
+// The option word's fields. The word is the front end's lobby's
+// (LobbyOptions::OptionWord, read and written under its lock), the one
+// the host sends: byte 0 walls bit 0, duration bits 1-7; byte 1 maximum
+// creatures bits 1-7; byte 2 fog bit 0, mana bits 1-2, speed bits 3-7;
+// byte 3 lose-heart bits 0-1, gold bits 2-3, slot count bits 4-7.
 int32_t OptionGameDuration();
 int32_t OptionMaxCreatures();
 int32_t OptionFogOfWar();
@@ -104,6 +103,13 @@ int32_t ParseDurationText(const char16_t* text);
 void RefreshGameOptions(CFrontEndComponent& frontEnd);
 // Writes the option word and the five lists into the game settings.
 void ApplyGameOptions(CFrontEndComponent& frontEnd);
+
+// The lobby carries the five lists between machines (their option word is
+// the lobby's own, above). Write: every entry's type id and value into
+// options. Read: entry by entry, the values of options' lists whose type
+// ids match this machine's. The caller holds the lobby's lock.
+void WriteLobbyLists(LobbyOptions& options);
+void ReadLobbyLists(const LobbyOptions& options);
 
 // Window 35: tabs, rows, scroll bar.
 void SelectAvailabilityTab(CFrontEndComponent& frontEnd, int32_t tab);

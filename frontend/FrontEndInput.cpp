@@ -1,3 +1,4 @@
+#include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndInput.h"
 
 #include "frontend/OptionScreens.h"
@@ -5,7 +6,9 @@
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
+#include "frontend/FrontEndScreens.h"
 #include "frontend/HighScores.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/gui/GadgetSounds.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/Sliders.h"
@@ -167,10 +170,10 @@ int32_t CompositionRoom(const CTextInput& input, int32_t length)
 
 void FillCaret(const CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 {
-    const CDisplay& display = GetDisplay();
-    const QvStandardColour& colour = display.Colour(frontEnd.StartGameOverFrontEnd ? kColourRed : kColourWhite);
+    const FrontEndArtSet& art = GetFrontEndArt();
+    const QvColour& colour = frontEnd.StartGameOverFrontEnd ? art.TextColourHighlight : art.TextColourDefault;
     const QvRect caret{x, y, x + kCaretWidth, y + kCaretHeight};
-    FillRect(&caret, colour.Value(), colour.index);
+    FillRect(&caret, colour.colour, colour.index);
 }
 
 } // namespace
@@ -179,13 +182,24 @@ void FillCaret(const CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 
 FrontEndInputHooks& GetFrontEndInputHooks()
 {
-    // The controls screen takes the presses while one of its rows waits.
+    // The controls screen takes the presses while one of its rows waits; the
+    // lobby's chat line keeps them while it is being edited; the campaign
+    // map and the lobby's alliance boxes take the clicks.
     static FrontEndInputHooks hooks = [] {
         FrontEndInputHooks made;
         made.IsWaitingForKey = [](CFrontEndComponent&) { return IsWaitingForKey(); };
         made.BindPressedKey = [](CFrontEndComponent&, uint32_t key, uint32_t modifiers) {
             BindPressedKey(key, modifiers);
         };
+        made.IsLobbyChatInUse = [](CFrontEndComponent& frontEnd) { return IsChatInputEditing(frontEnd) ? 1 : 0; };
+        // The typed characters reach the line through the character hook and
+        // the GUI's text entry; the press itself only has to stop here, so
+        // that no hot key acts while a message is typed.
+        made.LobbyChatKey = [](CFrontEndComponent&, uint32_t, uint32_t) {};
+        made.CampaignMapClick = [](CFrontEndComponent& frontEnd, int32_t, int32_t) {
+            frontend_screens::CampaignMapClick(frontEnd);
+        };
+        made.LobbyPlayerListClick = ToggleAllianceWishAt;
         return made;
     }();
     return hooks;

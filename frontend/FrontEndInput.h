@@ -46,8 +46,9 @@ void OnFrontEndMouse(uint32_t button, uint32_t pressed, int32_t x, int32_t y, ui
 // message: the window message (258 a typed character).
 void OnFrontEndCharacter(uint32_t message, uint32_t character, uint32_t zero, uint32_t user);
 
-// Calls into screens other groups build, set by them (null: the screen is
-// not there, the event goes on).
+// Calls into the screens that take input: by default the controls screen,
+// the lobby's chat line and alliance boxes and the campaign map (tests may
+// put others in; null: the event goes on).
 struct FrontEndInputHooks {
     // The controls screen: 1 while it waits for a key to bind; the press
     // then goes to its BindPressedKey (scan code, modifier bits).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/EngineInterface.h"
+#include "frontend/Availability.h"
 #include "frontend/FrontEndArt.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndLabels.h"
@@ -270,6 +271,9 @@ int32_t StartPreparedGame(CFrontEndComponent& frontEnd)
         LogMessage("Front end: the level name is not a plain name; no game starts\n");
         return 0;
     }
+    // The game-settings screen's options and lists go with every start;
+    // the level loader gives them to the players of a custom game only.
+    ApplyGameOptions(frontEnd);
     if (frontEnd.StartGameOverFrontEnd)
         game.FrontEndRequested = 1;
     else

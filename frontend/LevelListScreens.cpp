@@ -1,3 +1,4 @@
+#include "frontend/FrontEndArt.h"
 #include "frontend/LevelSelection.h"
 
 #include <algorithm>
@@ -61,9 +62,6 @@ int32_t SelectedRowOf(LevelList list)
 // Horizontal alignments of the text renderer.
 constexpr int32_t kAlignLeft = 0, kAlignCentre = 2;
 
-// The grey of the details and the selected-level box (red, green and blue
-// 191), also the rows' colour while their font has none.
-constexpr uint32_t kTextGrey = 0xFFBFBFBF;
 
 // Draws text (wide) in font slot into rect; grey forces the grey colour.
 void DrawWideText(const QvRect& rect, const char16_t* text, int32_t fontSlot, int32_t alignment, bool grey = false)
@@ -74,7 +72,9 @@ void DrawWideText(const QvRect& rect, const char16_t* text, int32_t fontSlot, in
         return;
     QvFont copy = *font;
     if (grey || copy.GetColourMode() != kFontModeColour)
-        copy.SetColour(QvFontColour{kTextGrey, 0});
+        // The text styles' grey, also the rows' colour while their font
+        // has none.
+        copy.SetColour(QvFontColour{GetFrontEndArt().TextColourGrey.colour, 0});
     QvTextRenderer renderer;
     renderer.SetHorizontalAlignment(alignment);
     renderer.DrawTextInRect(rect, narrow, copy, nullptr);

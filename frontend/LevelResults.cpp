@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "frontend/CampaignLevels.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelBriefing.h"
+#include "frontend/LevelSelection.h"
 #include "frontend/ScreenText.h"
 #include "game/gui/Gadget.h"
 #include "game/gui/Sliders.h"
@@ -12,12 +15,16 @@
 #include "library/ByteStream.h"
 #include "library/PlayerSettings.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
 #include "library/TextSystem.h"
+#include "sound/SpeechSystem.h"
 
 namespace {
 
 constexpr int32_t kCampaignMode = 1, kSkirmishMode = 2, kMultiplayerMode = 3, kPetDungeonMode = 4;
 constexpr int32_t kSecretLevelBase = 25;
+// Bytes of a level name in the language's encoding, terminator included.
+constexpr size_t kResultLevelNameBytes = 256;
 constexpr int32_t kLastRatedLevel = 25;
 constexpr int32_t kPetDungeonAttemptBase = 30;
 // Record field offsets (bytes).
@@ -224,6 +231,16 @@ void BuildLevelResults(CFrontEndComponent&)
         const LevelResultRecord record =
             ReadLevelResultRecord(player.GetSlotRecord(slot), size_t(CPlayerSettings::kSlotRecordSize));
         FillPlayerResult(g_results[size_t(j)], record, attempts);
+        // The mentor's word on a campaign level, from the header the result
+        // read (0: the level has none).
+        if (mode == kCampaignMode && j == 0) {
+            const LevelHeader& header = GetLevelHeader();
+            const int32_t said = record.Won ? header.WinSpeech : header.LoseSpeech;
+            if (said) {
+                CSpeechSystem& speech = GetSpeechSystem();
+                speech.Say(said, speech.SpeechBank, 0);
+            }
+        }
     }
 }
 
@@ -239,11 +256,60 @@ int32_t LevelResultScore()
     }
 }
 
+namespace {
+
+// Reads the header of a level named by wide text; a name that does not
+// convert reads nothing.
+void ReadHeaderOf(const char16_t* name)
+{
+    char narrow[kResultLevelNameBytes];
+    if (name && name[0] && WideToNarrow(name, narrow, int(sizeof narrow)))
+        ReadLevelHeader(narrow);
+}
+
+// The header (speeches and text tables) and, for a campaign level, the
+// pictures of the level just played. kind: 1 pet dungeon, 2 multiplayer,
+// 3 skirmish, 4 campaign. Only names of the catalogue's maps and the
+// campaign's own reach a path.
+void ReadResultLevel(CFrontEndComponent& frontEnd, int32_t kind)
+{
+    CSettings& settings = GetSettings();
+    switch (kind) {
+    case 1:
+        if (settings.Game.CustomGameByte) {
+            if (IsCatalogueLevelName(frontEnd.TypedLevelName.c_str()))
+                ReadHeaderOf(frontEnd.TypedLevelName.c_str());
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "mpd%u", unsigned(settings.Player.MpdLevelNumber));
+            ReadLevelHeader(name);
+        }
+        break;
+    case 2: case 3: {
+        const char16_t* selected = GetLevelCatalogue().SelectedName;
+        if (IsCatalogueLevelName(selected))
+            ReadHeaderOf(selected);
+        break;
+    }
+    case 4: {
+        const char16_t* campaign = campaign_levels::LevelName(ResultCampaignLevel());
+        if (campaign && !campaign_levels::IsNoLevel(campaign)) {
+            LoadLevelPictures(frontEnd, campaign);
+            ReadHeaderOf(campaign);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void StartLevelResult(CFrontEndComponent& frontEnd, int32_t kind)
 {
     frontEnd.FrontEndState = 0;
-    // The level's header and pictures belong to the briefing's level
-    // reader; the result shows the records whether or not they are read.
+    ReadResultLevel(frontEnd, kind);
     switch (kind) {
     case 1:
         StartCameraPath(frontEnd, 264, 0);

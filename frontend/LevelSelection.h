@@ -52,8 +52,9 @@ inline constexpr int32_t kLevelListFields = 4;
 // The lobby that the selection limits: who may choose a multiplayer map,
 // how many players it holds, and the removal of a computer player from a
 // slot (which never removes a human nor the last computer player). The
-// lobby installs its own; the default is one human and no computers, the
-// host being this machine unless a session it does not host is open.
+// front end's lobby installs its own at start-up; an empty one answers one
+// human and no computers, the host being this machine unless a session it
+// does not host is open.
 struct LevelLobby {
     bool (*IsHost)() = nullptr;                  // null: this machine chooses
     int32_t (*ComputerCount)() = nullptr;        // null: 0

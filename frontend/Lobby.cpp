@@ -3,17 +3,22 @@
 // table, the navigation and the commands call (the per-frame update, the
 // reset, the skirmish set-up and the two starts).
 #include "frontend/Lobby.h"
+#include "frontend/Availability.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/gui/Gadget.h"
 #include "game/loop/NetworkSession.h"
 #include "library/Component.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/TextConvert.h"
 #include "library/TextSystem.h"
 #include "platform/net/ZKRPlay.h"
 
@@ -182,11 +187,80 @@ void WireFrontEndLobby(CFrontEndComponent& frontEnd)
         lobby.MeasureChatLine = [](const std::u16string&) { return 1; };
 }
 
+// The level catalogue's view of the lobby: its player counts, its computer
+// players and their automatic removal, and the availability defaults of a
+// chosen level's variables file.
+LevelLobby FrontEndLevelLobby()
+{
+    LevelLobby made;
+    made.ComputerCount = [] {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return lobby.ComputerCount;
+    };
+    made.HumanCount = [] {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return lobby.HumanCount;
+    };
+    made.SlotHasComputer = [](int32_t slot) {
+        CLobby& lobby = GetFrontEndLobby();
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return slot >= 0 && slot < kLobbySlots && lobby.Slots[slot].Computer();
+    };
+    made.RemoveComputer = [](int32_t slot) { RemovePlayer(GetFrontEndLobby(), -1, slot, -1); };
+    made.LevelSelected = [](const LevelEntry& entry) {
+        char name[kLevelNameChars * 2];
+        if (!WideToNarrow(entry.Name, name, int(sizeof name)))
+            return;
+        char file[sizeof name + 16];
+        std::snprintf(file, sizeof file, "%sVariables.vld", name);
+        ReadLevelVariables(file);
+    };
+    return made;
+}
+
+[[maybe_unused]] const bool g_levelLobbyInstalled = [] {
+    SetLevelLobby(FrontEndLevelLobby());
+    return true;
+}();
+
 } // namespace
 
 FrontEndLobbyHooks& GetFrontEndLobbyHooks()
 {
-    static FrontEndLobbyHooks hooks;
+    // The availability screen takes and applies the options and refreshes
+    // after a reset; the level catalogue follows the host's level and knows
+    // which maps this machine has.
+    static FrontEndLobbyHooks hooks = [] {
+        FrontEndLobbyHooks made;
+        made.ApplyOptions = [](const LobbyOptions& options) {
+            {
+                CLobby& lobby = GetFrontEndLobby();
+                std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+                lobby.Options.OptionWord = options.OptionWord;
+                ReadLobbyLists(options);
+            }
+            ApplyGameOptions(GetFrontEndComponent());
+        };
+        made.AfterReset = [] {
+            CFrontEndComponent& frontEnd = GetFrontEndComponent();
+            SelectAvailabilityTab(frontEnd, kAvailabilityCreatures);
+            RefreshGameOptions(frontEnd);
+        };
+        made.LevelChanged = [](const std::u16string& name) {
+            SetSelectedLevelName(name.c_str());
+            GetSettings().Game.SetLevelName(name.c_str());
+            LoadLevelThumbnail(name.c_str());
+        };
+        made.HasLevel = [](const std::u16string& name) {
+            for (const LevelEntry& entry : GetLevelCatalogue().Entries)
+                if ((entry.Kinds & kLevelKindMultiplayer) && name == entry.Name)
+                    return true;
+            return false;
+        };
+        return made;
+    }();
     return hooks;
 }
 
@@ -216,6 +290,17 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
         NetworkSession::SetSystemHandler(OnSystem, &lobby);
         lobby.ChatChannel = GetSettings().Player.ChatChannel;
         lobby.Begin(GetSettings().Player.GetMultiplayerName(), NetworkSession::GetLocalPlayerState() != 0);
+    }
+    {
+        // The host sends this machine's lists; a client's lists only take
+        // their shape from them, so that the host's values fit on arrival.
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        const AvailabilityState& availability = GetAvailability();
+        bool shaped = true;
+        for (int32_t l = 0; l < kAvailabilityListCount; ++l)
+            shaped = shaped && lobby.Options.Count(l) == size_t(availability.Lists[l].Count());
+        if (lobby.Host || !shaped)
+            WriteLobbyLists(lobby.Options);
     }
     lobby.Update();
     PendingStart start;
@@ -284,6 +369,7 @@ void WriteSkirmishSlots(CFrontEndComponent&)
     lobby.ComputeAlliances();
     LobbyStartSettings start = BuildStartSettings(lobby.Slots, 0, std::u16string(GetSettings().Game.LevelName),
                                                   ComputerTypeName);
+    WriteLobbyLists(lobby.Options);
     if (GetFrontEndLobbyHooks().ApplyOptions)
         GetFrontEndLobbyHooks().ApplyOptions(lobby.Options);
     WriteStartSettings(start, GetSettings().Game);

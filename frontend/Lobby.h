@@ -280,9 +280,10 @@ private:
 };
 
 // The front end's lobby (the one the session layer's callbacks reach).
-// Its Options are the availability screen's: that screen writes the option
-// word and the five lists into them under the lobby's Lock (on the host
-// before each once-a-second send) and applies them through the hooks.
+// Its Options hold the game options' word that the availability screen
+// edits (under the lobby's Lock); the screen's five lists are written into
+// them on the host before each update's sends, and the received ones are
+// read back and applied at the start through the hooks.
 CLobby& GetFrontEndLobby();
 
 // What the other screens give the front end's lobby; each may be empty.

@@ -1,4 +1,5 @@
 // The lobby's player list and chat (see LobbyPlayerList.h).
+#include "frontend/FrontEndArt.h"
 #include "frontend/LobbyPlayerList.h"
 
 #include <algorithm>
@@ -449,8 +450,8 @@ void DrawSlotCountLine(CButton* gadget, void*)
     const char* label = GetText(kSlotCountLabelText);
     char text[96];
     std::snprintf(text, sizeof text, "%s : %d", label ? label : "", int(lobby.Options.SlotCount()));
-    const QvColour grey = Standard(kColourWhite);
-    const QvColour colour = style.Red ? QvColour{kBlinkRed, Standard(kColourRed).index} : grey;
+    const QvColour colour =
+        style.Red ? QvColour{kBlinkRed, Standard(kColourRed).index} : GetFrontEndArt().TextColourGrey;
     DrawDebugText(box.left, box.top, text, colour.colour, colour.index);
 }
 
@@ -555,8 +556,9 @@ void LobbyChatPress(int32_t, int32_t, void* owner)
 void ToggleAllianceWishAt(CFrontEndComponent& frontEnd, int32_t x, int32_t y)
 {
     CWindow* window = frontEnd.Gui.FindWindow(kLobbyWindowId);
+    // The list's scroll bar follows it under the same key: the first is the list.
     CButton* list = nullptr;
-    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget; gadget = gadget->Next)
+    for (CButton* gadget = window ? window->FirstGadget : nullptr; gadget && !list; gadget = gadget->Next)
         if (gadget->KeyId == kLobbyListKey)
             list = gadget;
     if (!list)

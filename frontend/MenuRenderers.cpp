@@ -1,3 +1,4 @@
+#include "frontend/FrontEndArt.h"
 #include "frontend/MenuRenderers.h"
 
 #include <cstdio>
@@ -24,8 +25,6 @@
 
 namespace {
 
-// TextColourGrey of the front end's text styles (0x00RRGGBB).
-constexpr uint32_t kGreyText = 0xBFBFBF;
 // The candidate colours: the selected one, the others.
 constexpr uint32_t kSelectedCandidate = 0xFF3232;
 constexpr uint32_t kCandidate = 0xFFFFFF;
@@ -147,6 +146,12 @@ void SliderNumbers(const CVerticalSlider& slider, char (&minimum)[32], char (&ma
     std::snprintf(current, sizeof current, "%ld%%", value);
 }
 
+// The text styles' grey and default label colour (0x00RRGGBB).
+uint32_t GreyText()
+{
+    return GetFrontEndArt().TextColourGrey.colour & 0x00FFFFFFu;
+}
+
 void DrawSliderFamily(CButton* gadget, void* owner, int32_t family)
 {
     CVerticalSlider* slider = AsSlider(gadget);
@@ -219,10 +224,10 @@ void DrawSliderFamily(CButton* gadget, void* owner, int32_t family)
         char minimum[32], maximum[32], current[32];
         SliderNumbers(*slider, minimum, maximum, current);
         DrawText(kNumberFont, QvRect{moved.left - 58, moved.top + 16, moved.left + 5, moved.bottom}, minimum,
-                 kGreyText, 1, 2);
+                 GreyText(), 1, 2);
         DrawText(kNumberFont, QvRect{moved.right + 8, moved.top + 16, moved.right + 58, moved.bottom}, maximum,
-                 kGreyText, 0, 2);
-        DrawText(kNumberFont, QvRect{moved.left, moved.top - 12, moved.right, moved.top - 7}, current, kGreyText, 2,
+                 GreyText(), 0, 2);
+        DrawText(kNumberFont, QvRect{moved.left, moved.top - 12, moved.right, moved.top - 7}, current, GreyText(), 2,
                  4);
     }
 }
@@ -381,7 +386,7 @@ void DrawLoadScreenSavedGames(CButton* gadget, void* owner)
         frontEnd.SelectedSavedGame = list->HoveredRow;
     QvRect screen;
     list->GetScreenRect(screen);
-    const uint32_t labelColour = GetDisplay().HighlightColour() & 0x00FFFFFFu;
+    const uint32_t labelColour = GetFrontEndArt().DefaultLabelColour.colour & 0x00FFFFFFu;
     for (int32_t shown = 0; shown < kSavedGameRows && first + shown < count; ++shown) {
         const int32_t row = first + shown;
         const QvRect rowRect{screen.left, screen.top + shown * height, screen.right, screen.top + (shown + 1) * height};
@@ -398,7 +403,7 @@ void DrawLoadScreenSavedGames(CButton* gadget, void* owner)
         DrawText(kSavedGameFont,
                  QvRect{rowRect.left + kRowNumberInset, rowRect.top + kRowNumberInset, rowRect.left + kColumnsFrom,
                         rowRect.bottom},
-                 number, kGreyText, 0, 4);
+                 number, GreyText(), 0, 4);
         const char* entry = saved.GetEntry(row);
         if (!entry)
             continue;

@@ -14,6 +14,9 @@
 #include "FrontEndSupport.h"
 #include "fixtures/TempDir.h"
 #include "fixtures/WorldDataWriter.h"
+#include "frontend/FrontEndScreens.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
 #include "game/gui/Sliders.h"
 #include "game/gui/TextGadgets.h"
 
@@ -67,6 +70,8 @@ protected:
         std::filesystem::create_directories(m_dir.File("Maps"));
         m_state = GetAvailability();
         GetAvailability() = AvailabilityState{};
+        m_optionWord = GetFrontEndLobby().Options.OptionWord;
+        GetFrontEndLobby().Options.OptionWord = 0;
         const CGameSettings& game = GetSettings().Game;
         m_game[0] = game.LoseHeartType;
         m_game[1] = game.FogOfWar;
@@ -82,6 +87,7 @@ protected:
     {
         m_frontEnd.Gui.DeleteGadgets();
         GetAvailability() = m_state;
+        GetFrontEndLobby().Options.OptionWord = m_optionWord;
         CGameSettings& game = GetSettings().Game;
         game.SetLoseHeartType(m_game[0]);
         game.SetFogOfWar(m_game[1]);
@@ -124,6 +130,7 @@ protected:
     fixtures::TempDir m_dir;
     std::string m_editor;
     AvailabilityState m_state;
+    uint32_t m_optionWord = 0;
     int32_t m_game[9] = {};
     CFrontEndComponent m_frontEnd;
 };
@@ -304,11 +311,13 @@ TEST_F(AvailabilityTest, DurationBoxAndOptionWord)
     SetOptionGoldDensity(2);
     SetOptionLoseHeartType(2);
     SetOptionImpenetrableWalls(1);
-    const uint8_t* word = GetAvailability().OptionWord;
-    EXPECT_EQ(word[0], uint8_t(72 << 1 | 1));
-    EXPECT_EQ(word[1], uint8_t(32 << 1));
-    EXPECT_EQ(word[2], uint8_t(16 << 3 | 2 << 1 | 1));
-    EXPECT_EQ(word[3], uint8_t(4 << 4 | 2 << 2 | 2));
+    // The word is the lobby's, the one the host sends.
+    const uint32_t word = GetFrontEndLobby().Options.OptionWord;
+    EXPECT_EQ(uint8_t(word), uint8_t(72 << 1 | 1));
+    EXPECT_EQ(uint8_t(word >> 8), uint8_t(32 << 1));
+    EXPECT_EQ(uint8_t(word >> 16), uint8_t(16 << 3 | 2 << 1 | 1));
+    EXPECT_EQ(uint8_t(word >> 24), uint8_t(4 << 4 | 2 << 2 | 2));
+    EXPECT_EQ(GetFrontEndLobby().Options.SlotCount(), 4);
     SetOptionLoseHeartType(7);
     EXPECT_EQ(OptionLoseHeartType(), 0) << "an unknown type becomes 0";
     EXPECT_EQ(OptionGoldDensity(), 2) << "the neighbours keep their bits";
@@ -349,6 +358,108 @@ TEST_F(AvailabilityTest, ApplyWritesOptionsAndListsIntoTheGameSettings)
     EXPECT_EQ(value, 2u);
     ASSERT_EQ(game.GetItemTableEntry(1, 0, &id, &value), 0);
     EXPECT_EQ(value, 5u);
+}
+
+// One lobby list entry: the type id and the 32-bit value, low byte first.
+void PutLobbyEntry(std::vector<uint8_t>& list, uint8_t id, uint32_t value)
+{
+    list.push_back(id);
+    for (int k = 0; k < 4; ++k)
+        list.push_back(uint8_t(value >> (8 * k)));
+}
+
+TEST_F(AvailabilityTest, TheLobbysStartAppliesTheReceivedOptionsAndLists)
+{
+    CGameSettings& game = GetSettings().Game;
+    game.WriteCustomGameOptions = 0;
+    FillList(kAvailabilityRooms, 2, kUnavailable);
+    FillList(kAvailabilityCreatures, 1, 0);
+    LobbyOptions received;
+    received.OptionWord = 1u << 16 | 9u << 1 | 3u << 28;  // fog, 9 minutes, 3 slots
+    PutLobbyEntry(received.Lists[kAvailabilityRooms], 1, kAvailable);
+    PutLobbyEntry(received.Lists[kAvailabilityRooms], 7, kResearchable);  // a type this machine lists otherwise
+    PutLobbyEntry(received.Lists[kAvailabilityCreatures], 1, 6);
+    ASSERT_TRUE(GetFrontEndLobbyHooks().ApplyOptions);
+    GetFrontEndLobbyHooks().ApplyOptions(received);
+    EXPECT_EQ(OptionFogOfWar(), 1);
+    EXPECT_EQ(OptionGameDuration(), 9);
+    EXPECT_EQ(OptionSlotCount(), 3);
+    EXPECT_EQ(game.FogOfWar, 1);
+    EXPECT_EQ(game.GameDuration, 9);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 0), kAvailable);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 1), kUnavailable) << "an entry of another type is skipped";
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityCreatures, 0), 6);
+    uint8_t id = 0;
+    uint32_t value = 0;
+    ASSERT_EQ(game.GetItemTableEntry(3, 0, &id, &value), 0);
+    EXPECT_EQ(value, uint32_t(kAvailable));
+    ASSERT_EQ(game.GetItemTableEntry(1, 0, &id, &value), 0);
+    EXPECT_EQ(value, 6u);
+}
+
+TEST_F(AvailabilityTest, TheHostsListsTravelWholeAndComeBackUnchanged)
+{
+    FillList(kAvailabilityRooms, 2, kUnavailable);
+    FillList(kAvailabilitySpells, 3, kResearchable);
+    SetAvailabilityValue(kAvailabilityRooms, 1, kAvailable);
+    SetCreatureCount(0, 4);
+    LobbyOptions sent;
+    WriteLobbyLists(sent);
+    EXPECT_EQ(sent.Count(kAvailabilityRooms), 2u);
+    EXPECT_EQ(sent.Count(kAvailabilitySpells), 3u);
+    EXPECT_EQ(sent.Lists[kAvailabilityRooms], (std::vector<uint8_t>{1, 1, 0, 0, 0, 2, 3, 0, 0, 0}));
+    SetAvailabilityValue(kAvailabilityRooms, 1, kUnavailable);
+    SetAvailabilityValue(kAvailabilitySpells, 2, kAvailable);
+    ReadLobbyLists(sent);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 1), kAvailable);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilitySpells, 2), kResearchable);
+    // A short or cut list changes only the whole entries it has.
+    sent.Lists[kAvailabilitySpells].resize(7);
+    SetAvailabilityValue(kAvailabilitySpells, 1, kAvailable);
+    ReadLobbyLists(sent);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilitySpells, 0), kResearchable);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilitySpells, 1), kAvailable);
+}
+
+TEST_F(AvailabilityTest, ALobbyResetShowsTheCreaturesAndTakesTheOptionsFromTheSettings)
+{
+    CGameSettings& game = GetSettings().Game;
+    game.SetFogOfWar(1);
+    game.SetGameDuration(12);
+    GetAvailability().Tab = kAvailabilityDoors;
+    GetAvailability().LastFilled = 3;
+    frontend_screens::ResetLobby(GetFrontEndComponent());
+    EXPECT_EQ(GetAvailability().Tab, kAvailabilityCreatures);
+    EXPECT_EQ(OptionFogOfWar(), 1);
+    EXPECT_EQ(OptionGameDuration(), 12);
+}
+
+TEST_F(AvailabilityTest, SelectingALevelTakesItsVariablesFilesDefaults)
+{
+    FillList(kAvailabilityRooms, 2, kAvailable);
+    Write("GlobalVariables.vwd", fixtures::WorldDataWriter()
+                                     .AddRecords(wd::kVariables, {fixtures::VariableRecord(2, 1, 1, 4)})  // room 1: 1
+                                     .Build());
+    Write("Maps/MeadowVariables.vld", fixtures::WorldDataWriter()
+                                          .AddRecords(wd::kVariables, {fixtures::VariableRecord(2, 1, 2, 3)})  // room 2: 3
+                                          .Build());
+    LevelCatalogue& catalogue = GetLevelCatalogue();
+    const std::vector<LevelEntry> savedEntries = catalogue.Entries;
+    LevelEntry meadow;
+    std::char_traits<char16_t>::copy(meadow.Name, u"Meadow", 7);
+    meadow.PlayerCount = 4;
+    meadow.Kinds = kLevelKindSkirmish;
+    catalogue.Entries = {meadow};
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    const uint8_t savedScreen = frontEnd.FrontEndScreen;
+    frontEnd.FrontEndScreen = 7;
+    SetAvailabilityValue(kAvailabilityRooms, 1, kUnavailable);
+    SelectLevel(frontEnd, 0);
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 0), kUnavailable) << "the global file";
+    EXPECT_EQ(GetAvailabilityValue(kAvailabilityRooms, 1), kAvailable) << "the level's file";
+    SelectLevel(frontEnd, -1);
+    frontEnd.FrontEndScreen = savedScreen;
+    catalogue.Entries = savedEntries;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include "FrontEndSupport.h"
 #include "frontend/CampaignMap.h"
+#include "frontend/FrontEndInput.h"
 #include "frontend/FrontEndScreens.h"
+#include "game/gui/GuiManager.h"
 #include "library/Display.h"
 #include "library/gfx/SystemServices.h"
 #include "platform/Clock.h"
@@ -121,6 +123,24 @@ TEST_F(CampaignMapTest, OnlyCompletedAndAvailableLevelsRiseAndCanBeChosen)
             EXPECT_FALSE(Visible(37));
             EXPECT_EQ(frontEnd().FrontEndState, 4);
         }
+        frontEnd().Leave();
+    }
+}
+
+TEST_F(CampaignMapTest, TheFrontEndsMousePressChoosesTheLevelUnderThePointer)
+{
+    const struct {
+        int32_t status;
+        uint32_t pressed;
+        int32_t state;
+    } cases[] = {{2, 8, 4}, {2, 0, 2}, {0, 8, 2}};
+    for (const auto& c : cases) {
+        OnTheMap();
+        ResetCampaignMapState();
+        Status(4, c.status);
+        Over(4);
+        OnFrontEndMouse(kGuiLeftButton, c.pressed, 320, 240, 0);
+        EXPECT_EQ(frontEnd().FrontEndState, c.state) << c.status << " " << c.pressed;
         frontEnd().Leave();
     }
 }

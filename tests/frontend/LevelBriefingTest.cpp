@@ -7,15 +7,22 @@
 
 #include "FrontEndSupport.h"
 #include "fixtures/LevelHeaderWriter.h"
+#include "frontend/Availability.h"
+#include "frontend/FrontEndScreens.h"
 #include "frontend/LevelBriefing.h"
+#include "frontend/LevelResults.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
+#include "frontend/LobbyPlayerList.h"
 #include "fixtures/PngWriter.h"
+#include "fixtures/ResultRecordWriter.h"
 #include "fixtures/TempDir.h"
 #include "game/gui/ListBox.h"
 #include "library/DiscFileStorage.h"
 #include "game/support/ScenarioDriver.h"
 #include "game/world/World.h"
 #include "library/Settings.h"
+#include "sound/SpeechSystem.h"
 #include "tools/CatalogueLevels.h"
 #include "tools/SampleLevel.h"
 
@@ -304,9 +311,19 @@ TEST_F(LevelBriefingTest, ASkirmishMapChosenFromTheListStarts)
     CGameSettings& game = GetSettings().Game;
     EXPECT_EQ(std::u16string(game.LevelName), u"level1");
     EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"level1");
+    // The game-settings screen's fog of war goes with the start.
+    const int32_t savedFog = game.FogOfWar, savedCustom = game.WriteCustomGameOptions;
+    const uint32_t savedWord = GetFrontEndLobby().Options.OptionWord;
+    game.WriteCustomGameOptions = 0;
+    game.SetFogOfWar(0);
+    SetOptionFogOfWar(1);
     Press(9, 533);
     EXPECT_TRUE(frontEnd().GetExitFlag());
     EXPECT_EQ(game.GameMode, 2);
+    EXPECT_EQ(game.FogOfWar, 1);
+    game.SetFogOfWar(savedFog);
+    game.WriteCustomGameOptions = savedCustom;
+    GetFrontEndLobby().Options.OptionWord = savedWord;
     frontEnd().Leave();
     ASSERT_TRUE(m_driver->Load("level1")) << m_driver->Environment().ReadMessageLog();
 }
@@ -319,9 +336,59 @@ TEST_F(LevelBriefingTest, TheRandomButtonPicksASkirmishMap)
     EnterWith(9);
     Frame(3);
     ASSERT_TRUE(Visible(9));
-    OnRandomLevelButton(0, 0, &frontEnd());
+    // The player and one computer player: two players.
+    frontend_screens::PrepareSkirmishSetup(frontEnd());
+    for (int32_t slot = kLobbySlots - 1; slot > 0; --slot)
+        RemovePlayer(GetFrontEndLobby(), -1, slot, -1);
+    ASSERT_EQ(GetFrontEndLobby().ComputerCount, 1);
+    Press(9, 453);
     EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"level1");
     EXPECT_EQ(GetLevelCatalogue().ThumbnailLoaded, 1);
+}
+
+// The results of a campaign level read its header through the briefing's
+// reader and queue the mentor's win or lose speech.
+TEST_F(LevelBriefingTest, TheCampaignResultQueuesTheLevelsWinOrLoseSpeech)
+{
+    fixtures::LevelHeaderSpec spec;
+    spec.fileName = "level3";
+    spec.levelNumber = 3;
+    spec.speeches = {0, 31, 32, 0, 0};
+    WriteHeader(spec);
+    CSpeechSystem speech;
+    speech.Initialised = 1;
+    speech.SpeechBank = 7;
+    SetSpeechSystem(&speech);
+    CSettings& settings = GetSettings();
+    const int32_t savedMode = settings.Game.PreviousGameMode;
+    const int32_t savedSecret = settings.Player.SecretLevelNumber;
+    const uint32_t savedLevel = settings.Player.LevelNumber;
+    settings.Game.PreviousGameMode = 1;
+    settings.Player.SetSecretLevelNumber(0);
+    settings.Player.SetLevelNumber(3);
+    const struct {
+        uint8_t won;
+        int32_t said;
+    } cases[] = {{1, 31}, {0, 32}};
+    for (const auto& c : cases) {
+        speech.QueuedCount = 0;
+        fixtures::ResultRecordFields fields;
+        fields.won = c.won;
+        const std::vector<uint8_t> bytes = fixtures::WriteResultRecord(fields);
+        settings.Player.SetSlotRecord(3, bytes.data());
+        StartLevelResult(frontEnd(), 4);
+        EXPECT_EQ(GetLevelHeader().LevelNumber, 3);
+        ASSERT_EQ(speech.QueuedCount, 1) << int(c.won);
+        EXPECT_EQ(speech.Queue[0].sample, c.said);
+        EXPECT_EQ(speech.Queue[0].bank, 7u);
+    }
+    SetSpeechSystem(nullptr);
+    settings.Player.ClearSlotRecords();
+    LevelResults().clear();
+    settings.Game.PreviousGameMode = savedMode;
+    settings.Player.SetSecretLevelNumber(savedSecret);
+    settings.Player.SetLevelNumber(savedLevel);
+    frontEnd().FrontEndState = 0;
 }
 
 } // namespace level_briefing_test

@@ -12,7 +12,10 @@
 #include "fixtures/TempDir.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNetwork.h"
+#include "frontend/FrontEndScreens.h"
 #include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
+#include "frontend/LobbyPlayerList.h"
 #include "game/loop/NetworkSession.h"
 #include "net/NetTestSupport.h"
 #include "game/support/WorldTestSupport.h"
@@ -52,10 +55,11 @@ protected:
         ASSERT_TRUE(files.WriteAll(m_environment.Folder()));
         PrepareFrontEndData(GetFrontEndComponent());
     }
+    void SetUp() override { m_savedLobby = GetLevelLobby(); }
     void TearDown() override
     {
         FreeLevelCatalogue();
-        SetLevelLobby(LevelLobby{});
+        SetLevelLobby(m_savedLobby);
     }
 
     static std::vector<std::u16string> Names(LevelList list)
@@ -74,6 +78,7 @@ protected:
     }
 
     gametest::WorldEnvironment m_environment;
+    LevelLobby m_savedLobby;
 };
 
 TEST_F(LevelCatalogueTest, PetDungeonNumbersUpToSixBelongToTheMenuButtons)
@@ -84,6 +89,57 @@ TEST_F(LevelCatalogueTest, PetDungeonNumbersUpToSixBelongToTheMenuButtons)
     ASSERT_NE(Entry(u"MPD3"), nullptr);
     EXPECT_EQ(Entry(u"MPD3")->Kinds, 0);
     EXPECT_EQ(Entry(u"mpd7")->Kinds, kLevelKindPetDungeon);
+}
+
+TEST_F(LevelCatalogueTest, TheLobbyAsksTheCatalogueForItsMapsAndFollowsTheHostsLevel)
+{
+    Build({Map("Meadow", kMulti | kSkirmish, 2), Map("Cave", kSkirmish, 2)});
+    frontend_screens::ResetLobby(GetFrontEndComponent());
+    const LobbyActions& actions = GetFrontEndLobby().Actions;
+    ASSERT_TRUE(actions.HasLevel);
+    const struct {
+        const char16_t* name;
+        bool has;
+    } cases[] = {{u"Meadow", true}, {u"Cave", false}, {u"meadow", false}, {u"Nowhere", false}, {u"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(actions.HasLevel(c.name), c.has) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+
+    CGameSettings& game = GetSettings().Game;
+    const std::u16string savedLevel = game.GetLevelName();
+    ASSERT_TRUE(actions.LevelChanged);
+    actions.LevelChanged(u"Meadow");
+    EXPECT_EQ(std::u16string(GetLevelCatalogue().SelectedName), u"Meadow");
+    EXPECT_EQ(std::u16string(game.GetLevelName()), u"Meadow");
+    game.SetLevelName(savedLevel.c_str());
+}
+
+TEST_F(LevelCatalogueTest, TheSkirmishSetUpLosesTheComputerPlayersAMapHasNoRoomFor)
+{
+    Build({Map("trio", kSkirmish, 3), Map("big", kSkirmish, 8)});
+    CFrontEndComponent& frontEnd = GetFrontEndComponent();
+    frontend_screens::PrepareSkirmishSetup(frontEnd);
+    frontEnd.FrontEndScreen = 7;
+    CLobby& lobby = GetFrontEndLobby();
+    ASSERT_EQ(lobby.ComputerCount, 4);
+    const struct {
+        const char16_t* map;
+        int32_t computers;
+        bool slot3, slot4;
+    } cases[] = {{u"big", 4, true, true}, {u"trio", 2, false, false}, {u"big", 2, false, false}};
+    for (const auto& c : cases) {
+        int32_t index = -1;
+        for (size_t i = 0; i < GetLevelCatalogue().Entries.size(); ++i)
+            if (std::u16string_view(GetLevelCatalogue().Entries[i].Name) == c.map)
+                index = int32_t(i);
+        ASSERT_GE(index, 0);
+        SelectLevel(frontEnd, index);
+        EXPECT_EQ(lobby.ComputerCount, c.computers);
+        EXPECT_EQ(lobby.Slots[3].Computer(), c.slot3);
+        EXPECT_EQ(lobby.Slots[4].Computer(), c.slot4);
+        EXPECT_TRUE(lobby.Slots[0].Human());
+    }
+    SelectLevel(frontEnd, -1);
+    frontend_screens::ResetLobby(frontEnd);
 }
 
 TEST_F(LevelCatalogueTest, AOnePlayerMapIsListedOnlyForThePetDungeon)

@@ -5,6 +5,7 @@
 
 #include "FrontEndPicture.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelSelection.h"
 #include "frontend/Lobby.h"
 
 namespace fetest {
@@ -23,6 +24,8 @@ protected:
     void ShowTwoPlayerLobby()
     {
         ShowMainMenu();
+        // No level chosen: the selected-level box stays empty.
+        SelectLevel(frontEnd(), -1);
         CLobby& lobby = GetFrontEndLobby();
         {
             std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
@@ -57,6 +60,7 @@ protected:
     {
         ShowMainMenu();
         FrontEndCommand(0, 21, &frontEnd());
+        SelectLevel(frontEnd(), -1);
         // A level of 6 slots: the five players fit, the line stays grey.
         GetFrontEndLobby().LargestPlayerCount = 6;
         GetFrontEndLobby().Options.SetSlotCount(6);

@@ -11,6 +11,7 @@
 #include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
 #include "frontend/Availability.h"
+#include "frontend/Lobby.h"
 #include "frontend/OptionScreens.h"
 
 using namespace fetest;
@@ -29,6 +30,7 @@ protected:
         m_video[3] = video.TranslucentWater;
         m_video[4] = video.EnvironmentMapping;
         m_availability = GetAvailability();
+        m_optionWord = GetFrontEndLobby().Options.OptionWord;
         m_options = GetOptionScreenState();
     }
     void TearDown() override
@@ -40,6 +42,7 @@ protected:
         video.SetTranslucentWater(m_video[3]);
         video.SetEnvironmentMapping(m_video[4]);
         GetAvailability() = m_availability;
+        GetFrontEndLobby().Options.OptionWord = m_optionWord;
         GetOptionScreenState() = m_options;
         FrontEndPictureFixture::TearDown();
     }
@@ -47,6 +50,7 @@ protected:
     fixtures::TempDir m_failures;
     int32_t m_video[5] = {};
     AvailabilityState m_availability;
+    uint32_t m_optionWord = 0;
     OptionScreenState m_options;
 };
 
@@ -74,6 +78,7 @@ TEST_F(SetupPictureTest, AvailabilityListsAt640x480)
     MoveTo(2, 2);
     AvailabilityState& state = GetAvailability();
     state = AvailabilityState{};
+    GetFrontEndLobby().Options.OptionWord = 0;
     state.Built = 1;
     AvailabilityList& rooms = state.Lists[kAvailabilityRooms];
     for (int32_t i = 0; i < 9; ++i) {

@@ -73,6 +73,7 @@ TEST(FrontEndLobbyStart, TheStartWritesTheSettingsOnTheMainThread)
     const int32_t savedReturn = GetSettings().Player.ReturnMenu;
     const int32_t savedEntry = FrontEndEntryWindow();
     int32_t applied = 0;
+    const FrontEndLobbyHooks savedHooks = GetFrontEndLobbyHooks();
     GetFrontEndLobbyHooks().ApplyOptions = [&applied](const LobbyOptions& options) {
         applied = int32_t(options.OptionWord & 0xFF);
     };
@@ -98,7 +99,7 @@ TEST(FrontEndLobbyStart, TheStartWritesTheSettingsOnTheMainThread)
     EXPECT_EQ(std::u16string(game.GetPlayerName(4)), u"Ann");
     EXPECT_EQ(game.ComputerPlayerKinds[5], 9);
     EXPECT_EQ(GetSettings().Player.ReturnMenu, 27);
-    GetFrontEndLobbyHooks().ApplyOptions = nullptr;
+    GetFrontEndLobbyHooks() = savedHooks;
     game.GameMode = savedMode;
     game.LocalPlayerNumber = savedNumber;
     GetSettings().Player.ReturnMenu = savedReturn;
