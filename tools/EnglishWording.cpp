@@ -464,7 +464,7 @@ const std::vector<WordingEntry> kFrontEndLabelTexts = {
     {15, "Leave the game?"},
     {28, "Quit"},
     {71, "Single player"},
-    {72, "Play"},
+    {72, "Multiplayer"},
     {73, "Extras"},
     {86, "Trailer"},
     {93, "Movies"},
