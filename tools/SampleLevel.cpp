@@ -722,6 +722,13 @@ void AddSampleRooms(SampleLevelContent& content)
     const int32_t values[][2] = {{24, 1000}, {104, 50}, {178, 1000}};
     for (const auto& v : values)
         content.levelVariables.push_back(fixtures::VariableRecord(v[0], v[1]));
+    // Player 3 may build every room type a player builds (availability
+    // kind 1, code 3), so that its panel lists them; the heart and the
+    // portal are the level's own.
+    for (const RoomTypeSpec& spec : kRoomTypes)
+        if (spec.type != 5 && spec.type != 3)
+            content.levelVariables.push_back(
+                fixtures::VariableRecord(2, (kSampleLocalPlayer << 16) | 1, spec.type, 3));
 
     auto& files = content.level.files;
     auto terrain = std::find_if(files.begin(), files.end(),

@@ -740,7 +740,13 @@ int32_t CObject::Load(FileSystem::QvFile* file)
         LogMessage("ThingManager::Load: object %d: next state %d does not exist\n", TagId, nextState);
         return 0;
     }
-    SetPosition(point);
+    // An object stands as saved, height and floor height alike (world
+    // units): while a room's tiles are sold or built over it, its floor
+    // changes under it and it settles only when the whole area is done, so
+    // a save in between holds an object off the floor under it, which a
+    // floor check here would move.
+    MoveToWithoutFloorCheck(point);
+    FloorHeight = ByteReader(bytes + kPositionBlockSize - 2, 2).I16();
     ReadPhysicalPart(in);
     ReadMovingPart(in);
     for (int16_t& rotation : RenderInfo.Rotation)

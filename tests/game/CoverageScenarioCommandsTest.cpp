@@ -158,6 +158,6 @@ TEST(CoverageScenario, Sample1AlliesGiftsAndEveryCheatByPackets)
     EXPECT_EQ(run.maxLevelAt150, 10);
     EXPECT_EQ(run.othersCreaturesAfterKill, 0);
     // Golden values: they move when a rule these commands follow moves.
-    EXPECT_EQ(run.records.back().Checksum, 3824105811u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 16614558918954884646ull);
+    EXPECT_EQ(run.records.back().Checksum, 3824105975u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 10632041151100249287ull);
 }

@@ -92,16 +92,16 @@ EndingRun PlayEnding(const EndingCase& c)
 
 // Statuses: 0 playing, 1 beaten, 2 won, 3 lost.
 const EndingCase kEndings[] = {
-    {"campaign, player 3 breaks player 4's heart", 1, kHeartBroken, 3, 4, 0, 1, 713313966u, 9868593752592339951ull},
-    {"campaign, player 4 breaks player 3's heart", 1, kHeartBroken, 4, 3, 1, 0, 3109244383u, 2657764578863164195ull},
-    {"campaign, the heroes break player 3's heart", 1, kHeartBroken, 1, 3, 3, 0, 3109234242u, 11080246275690228212ull},
-    {"campaign, player 3 wins", 1, kWinLevel, 3, 0, 2, 0, 862548512u, 4440009436671023485ull},
-    {"campaign, player 3 loses", 1, kLoseLevel, 3, 0, 3, 0, 862548511u, 10118345718565324949ull},
-    {"skirmish, player 4 breaks player 3's heart", 2, kHeartBroken, 4, 3, 1, 2, 3383876092u, 661698996163062940ull},
-    {"skirmish, player 3 wins", 2, kWinLevel, 3, 0, 2, 3, 1853659152u, 15263953797678482305ull},
-    {"multiplayer, the heroes break player 4's heart", 3, kHeartBroken, 1, 4, 2, 3, 681642599u, 8803183087999614512ull},
-    {"pet dungeon, player 3 wins", 4, kWinLevel, 3, 0, 2, 0, 1911552407u, 16652177141128418940ull},
-    {"pet dungeon, player 3 loses", 4, kLoseLevel, 3, 0, 3, 0, 862548511u, 10118345718565324949ull},
+    {"campaign, player 3 breaks player 4's heart", 1, kHeartBroken, 3, 4, 0, 1, 713314146u, 539194014963006987ull},
+    {"campaign, player 4 breaks player 3's heart", 1, kHeartBroken, 4, 3, 1, 0, 3109244563u, 12573638317871282429ull},
+    {"campaign, the heroes break player 3's heart", 1, kHeartBroken, 1, 3, 3, 0, 3109234422u, 14213971437119498914ull},
+    {"campaign, player 3 wins", 1, kWinLevel, 3, 0, 2, 0, 862548692u, 4863799909448896840ull},
+    {"campaign, player 3 loses", 1, kLoseLevel, 3, 0, 3, 0, 862548691u, 5019518094274007525ull},
+    {"skirmish, player 4 breaks player 3's heart", 2, kHeartBroken, 4, 3, 1, 2, 3383876272u, 12711206670098717601ull},
+    {"skirmish, player 3 wins", 2, kWinLevel, 3, 0, 2, 3, 1853659332u, 7603646770586413834ull},
+    {"multiplayer, the heroes break player 4's heart", 3, kHeartBroken, 1, 4, 2, 3, 681642779u, 11491664797743185742ull},
+    {"pet dungeon, player 3 wins", 4, kWinLevel, 3, 0, 2, 0, 1911552587u, 8177762259564508182ull},
+    {"pet dungeon, player 3 loses", 4, kLoseLevel, 3, 0, 3, 0, 862548691u, 5019518094274007525ull},
 };
 
 } // namespace coverageendings

@@ -122,9 +122,9 @@ TEST(CoverageScenario, Sample1CreaturesWithoutFoodBedOrPayGoHungryAndUnpaid)
     EXPECT_GT(run.groupTurns.count(20) ? run.groupTurns.at(20) : 0, 0);
 #endif
     EXPECT_EQ(run.groupTurns.count(6) + run.groupTurns.count(9), 0u);
-    EXPECT_EQ(ShortFingerprint(run.records), 2921946483955661057ull);
+    EXPECT_EQ(ShortFingerprint(run.records), 14392898542204487127ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(run.records.back().Checksum, 2354217376u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 7032817541934034473ull);
+    EXPECT_EQ(run.records.back().Checksum, 2354195606u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 5033048828236829180ull);
 #endif
 }

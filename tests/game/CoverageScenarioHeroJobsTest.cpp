@@ -133,10 +133,10 @@ TEST(CoverageScenario, Sample1HeroesAtEveryJobGoAgainstPlayer3)
     // (176), raided walls (183 to 185) and one turned rebel (271).
     for (const int32_t state : {87, 90, 173, 176, 183, 184, 185, 227, 271})
         EXPECT_GT(run.stateTurns.count(state) ? run.stateTurns.at(state) : 0, 0) << "state " << state;
-    EXPECT_EQ(ShortHeroFingerprint(run.records), 11641687875545505929ull);
+    EXPECT_EQ(ShortHeroFingerprint(run.records), 1187285742487435078ull);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(run.heroesAtEnd, 36);
-    EXPECT_EQ(run.records.back().Checksum, 3865647174u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 15008513394579974177ull);
+    EXPECT_EQ(run.records.back().Checksum, 3865581431u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 3385239547630762214ull);
 #endif
 }

@@ -141,6 +141,6 @@ TEST(CoverageScenario, Sample1AnObjectInEachOfTheFiftyEightStatesPlaysItsState)
     EXPECT_EQ(run.zooAtEnd, 47);
     for (const int32_t kept : {16, 17, 21, 22, 23, 30, 33, 36, 39, 40, 42, 43, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56})
         EXPECT_EQ(run.stateTurns.count(kept) ? run.stateTurns.at(kept) : 0, kTurns) << "state " << kept;
-    EXPECT_EQ(run.records.back().Checksum, 982604255u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 10378175549214417263ull);
+    EXPECT_EQ(run.records.back().Checksum, 982604435u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 612090967820780277ull);
 }

@@ -116,6 +116,6 @@ TEST(CoverageScenario, Sample1ShotsOfEveryProcessHitPlayer4sCreatures)
     ASSERT_EQ(run.records.size(), size_t(kTurns));
     EXPECT_EQ(run.fired, kProcessCount);
     // Golden values: they move when a shot process moves.
-    EXPECT_EQ(run.records.back().Checksum, 1698896750u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 15869671085607376995ull);
+    EXPECT_EQ(run.records.back().Checksum, 1698896930u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 4060311729746562487ull);
 }

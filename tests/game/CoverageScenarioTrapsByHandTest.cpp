@@ -151,6 +151,6 @@ TEST(CoverageScenario, Sample1TrapsAndADoorAreLaidFiredLockedAndSoldByPackets)
     EXPECT_EQ(run.trapsAtEnd, 1);
     // Golden values: they move when a rule of laying, firing, locking or
     // selling traps and doors moves.
-    EXPECT_EQ(run.records.back().Checksum, 4015425269u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 13694959309792294943ull);
+    EXPECT_EQ(run.records.back().Checksum, 4015425449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 935027182666209068ull);
 }

@@ -559,6 +559,6 @@ TEST(CoverageScenario, Sample1TriggerTreesOfAPlayerAnActionPointAndCreaturesPlay
     EXPECT_FALSE(run.killedAlive);
     // The body and the gold pile were each held for a few turns.
     EXPECT_GT(run.bodyOrGoldInHandTurns, 4);
-    EXPECT_EQ(run.records.back().Checksum, 2056798197u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 4591877010890329363ull);
+    EXPECT_EQ(run.records.back().Checksum, 2056798475u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(run.records), 13781120567844551103ull);
 }

@@ -107,8 +107,8 @@ TEST(BridgeSample, TheEngineLeavesTheSimulationAsTheRecordingEngineDoes)
     EXPECT_EQ(engine.presents, uint32_t(kSampleTurns)) << "every frame reaches the present";
     // The golden values of the creature sample's run.
     EXPECT_EQ(engine.records.back().Seed, 1296937156u);
-    EXPECT_EQ(engine.records.back().Checksum, 3455982149u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 9353248956719471420ull);
+    EXPECT_EQ(engine.records.back().Checksum, 3455982329u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(engine.records), 15692541951733492008ull);
     EXPECT_GT(engine.effectTypes, 0) << "the bridge read the sample effect files";
 
     const SampleRun unframed = RunSample(true, false);

@@ -122,6 +122,6 @@ TEST(CreatureSample, TwoHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // and the creatures' own turns (idle actions), and with the level's
     // chicken, which draws its size at load and draws as it wanders.
     EXPECT_EQ(plain.records.back().Seed, 1296937156u);
-    EXPECT_EQ(plain.records.back().Checksum, 3455982149u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 9353248956719471420ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3455982329u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 15692541951733492008ull);
 }

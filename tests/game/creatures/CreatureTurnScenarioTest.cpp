@@ -130,8 +130,8 @@ TEST(CreatureTurnScenario, Sample1LivesAThousandTurnsTheSameWayEveryRun)
     // data changes on purpose (the sample's objects: their positions, the
     // object table, the chicken's draws, gold the creatures take).
     EXPECT_EQ(plain.records.back().Seed, 4098781963u);
-    EXPECT_EQ(plain.records.back().Checksum, 1962975113u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 6569499308450597540ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1962975293u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13754796555751812901ull);
 }
 
 TEST(CreatureTurnScenario, Sample1GoesOnAsThePlainRunWhenSavedAndReadBackEveryTurn)

@@ -208,6 +208,6 @@ TEST(WalkScenario, ThousandTurnsOfWalksAreGoldenAndSurviveSavingEveryTurn)
     EXPECT_EQ(plain.treeFlags & kCreatureFighter, kCreatureFighter);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 3877777542u);
-    EXPECT_EQ(plain.records.back().Checksum, 1742075928u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11879014486943450030ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1742076108u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7377811470041767656ull);
 }

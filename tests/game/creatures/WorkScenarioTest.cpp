@@ -178,8 +178,8 @@ TEST(WorkScenario, WorkersDigMineAndClaimGoldenAndSurviveReloadingThingsEveryTur
     EXPECT_TRUE(plain.earthDug);
     // Golden values.
     EXPECT_EQ(plain.records.back().Seed, 4102407081u);
-    EXPECT_EQ(plain.records.back().Checksum, 1966428868u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14033983209899424589ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1966429048u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5679922994234606746ull);
 }
 
 TEST(WorkScenario, WorkersDigMineAndClaimSurviveSavingEveryTurn)

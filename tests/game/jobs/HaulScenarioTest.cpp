@@ -175,27 +175,27 @@ TEST(HaulScenario, WorkersHaulGoldAndAKnockedOutCreatureAndTheHandDropsCreatures
 #endif
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    15441703385279441715ull, 7019818639849454641ull, 826038434791469352ull,
-    2506762852375694810ull, 18094481660345587974ull, 13078735275419756142ull,
-    2316063374824737568ull, 14929390759430295487ull, 16090746481119511992ull,
-    15016533903987625583ull, 946794976353834613ull, 8370984727665124872ull,
-    15732980291855032131ull, 3067178716199211893ull, 10032326405810559991ull,
-    3539613496202218159ull, 15511481632054838056ull, 16810079001044691601ull,
-    17408043392323512660ull, 14804789197747498993ull,
+    3047452681716199151ull, 13243766155139719712ull, 8340386066193036195ull,
+    3364422168615072133ull, 14236160047527234564ull, 7077109208314172157ull,
+    2778946870290706962ull, 9731650857076573061ull, 9226491898460528137ull,
+    13276546868200892540ull, 625277587824399764ull, 17576710576729809093ull,
+    3128461636049304683ull, 9244480268192610188ull, 5908229047349905461ull,
+    17280615894957489006ull, 3335363661921903453ull, 1174823896357222193ull,
+    12623547596752074682ull, 6491531870954367593ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190313u);
-    EXPECT_EQ(plain.records[299].Checksum, 1229729861u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190493u);
+    EXPECT_EQ(plain.records[299].Checksum, 1229730041u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.goldMined, 0) << "the workers mine the seam";
     EXPECT_GT(plain.mostStored, plain.storedAtStart) << "and store the gold";
     EXPECT_GT(plain.knockedOutTurns, 0) << "the brawler lies knocked out";
-    EXPECT_EQ(plain.records[999].Checksum, 2636737107u);
+    EXPECT_EQ(plain.records[999].Checksum, 2636737287u);
     EXPECT_EQ(plain.records.back().Seed, 2454724204u);
-    EXPECT_EQ(plain.records.back().Checksum, 320008283u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4720825191394897310ull);
+    EXPECT_EQ(plain.records.back().Checksum, 320008463u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12290452518758872161ull);
 #endif
 }
 
@@ -213,7 +213,7 @@ TEST(HaulScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGolde
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(saved.knockedOutTurns, 0);
     EXPECT_EQ(saved.records.back().Seed, 2454724204u);
-    EXPECT_EQ(saved.records.back().Checksum, 320008283u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 9706009509612626352ull);
+    EXPECT_EQ(saved.records.back().Checksum, 320008463u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 1223860099415891926ull);
 #endif
 }

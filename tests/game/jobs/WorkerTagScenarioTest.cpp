@@ -195,19 +195,19 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     // values.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    2212580268080507058ull, 9392658806989692655ull, 4436599969791709672ull,
-    474664858716958256ull, 1005305969451835370ull, 12235153648592457890ull,
-    1970344794228696323ull, 12226748455432871222ull, 831927060448293615ull,
-    10667574725265534936ull, 512257944047761890ull, 177366775961236025ull,
-    11917914518057695017ull, 9283322485106480950ull, 12747575098971226716ull,
-    6944164262482513966ull, 1390237283553806619ull, 1740810932053242585ull,
-    14773030963282062005ull, 545375490189414752ull,
+    17365077498028494296ull, 1841663120195455874ull, 7131762554213980955ull,
+    9074744151772916554ull, 16442226194165145476ull, 10728552608043913398ull,
+    5423817585996026431ull, 16640934183332665376ull, 3015616788412317555ull,
+    18031519292115385958ull, 15552163728372758843ull, 16116266096865359867ull,
+    9755838415110587363ull, 1107045702138535660ull, 16476905239164128219ull,
+    12814619685739944831ull, 14595346368605014066ull, 13275284135249084864ull,
+    7612771971549806062ull, 12361372533856240940ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
-    EXPECT_EQ(plain.records[0].Checksum, 2905190313u);
-    EXPECT_EQ(plain.records[299].Checksum, 1774060388u);
+    EXPECT_EQ(plain.records[0].Checksum, 2905190493u);
+    EXPECT_EQ(plain.records[299].Checksum, 1774060568u);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_GT(plain.earthDug, 0) << "the workers dig the tagged earth";
     EXPECT_GT(plain.goldMined, 0) << "and mine the seam";
@@ -216,10 +216,10 @@ TEST(WorkerTagScenario, TaggedRockGoldAndADoorTileAreWorkedGolden)
     EXPECT_GT(plain.speedCasts, 0) << "and hastens when it sets off";
     EXPECT_GT(plain.wornWallsMended, 0) << "reinforce a worn wall of their own to full health";
     EXPECT_GT(plain.rivalFloorTaken, 0) << "and convert player 4's floor";
-    EXPECT_EQ(plain.records[999].Checksum, 4077068016u);
+    EXPECT_EQ(plain.records[999].Checksum, 4077068196u);
     EXPECT_EQ(plain.records.back().Seed, 2798124164u);
-    EXPECT_EQ(plain.records.back().Checksum, 663192123u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 12182871348653590607ull);
+    EXPECT_EQ(plain.records.back().Checksum, 663192303u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10790631691212305865ull);
 #endif
 }
 
@@ -236,7 +236,7 @@ TEST(WorkerTagScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwn
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2798124164u);
-    EXPECT_EQ(saved.records.back().Checksum, 663192123u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 17599435668374907243ull);
+    EXPECT_EQ(saved.records.back().Checksum, 663192303u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 6552705435939798076ull);
 #endif
 }

@@ -129,10 +129,10 @@ TEST(SamplePlayback, ASample1GameWithCommandsPlaysBackIdenticallyThroughStartLev
     // header, and every turn's packet with the sender's seed and checksum).
     ASSERT_EQ(live.size(), size_t(kFrames));
     EXPECT_EQ(live.back().Seed, 1312519640u);
-    EXPECT_EQ(live.back().Checksum, 3471526554u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 11327439216541268499ull);
+    EXPECT_EQ(live.back().Checksum, 3471526734u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(live), 1361209523636925165ull);
     EXPECT_EQ(recording.size(), 7262u);
-    EXPECT_EQ(Hash(recording), 7020363980394762868ull);
+    EXPECT_EQ(Hash(recording), 7543307236934551962ull);
 }
 
 // The speed commands as player input: each keeps the game within 2 to 16

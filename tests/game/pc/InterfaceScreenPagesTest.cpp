@@ -322,7 +322,9 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
             EXPECT_EQ(Visible(p), p == page) << "page " << p;
         // The spell and workshop pages list Sample1's spells and doors; the
         // rooms listed follow the level's room availability.
-        if (page == 2) {
+        if (page == 1) {
+            EXPECT_EQ(ui.RoomsListed, 8) << "the eight room types Sample1's player 3 may build";
+        } else if (page == 2) {
             EXPECT_GT(ui.SpellsListed, 0);
         } else if (page == 3) {
             EXPECT_GT(ui.DoorsListed, 0);

@@ -58,11 +58,11 @@ TEST_P(InterfaceScreenTurnsTest, Sample1DrawingTheGuiEveryFrameKeepsItsCommitted
     ASSERT_EQ(played.size(), kScreenTurns);
     EXPECT_TRUE(ui.issued.empty()) << "a resting pointer issues nothing";
     // The world's turn counter names the next turn: 2 after the first.
-    const TurnRecord first{2, 0x2c8455b1u, 0xad29afa9u, 0, 1};
-    const TurnRecord lastTurn{21, 0x946d39f4u, 0x1513cb9eu, 0, 1};
+    const TurnRecord first{2, 0x2c8455b1u, 0xad29b05du, 0, 1};
+    const TurnRecord lastTurn{21, 0x946d39f4u, 0x1513cc52u, 0, 1};
     EXPECT_EQ(played.front(), first);
     EXPECT_EQ(played.back(), lastTurn);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(played), 5952718188170566248ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(played), 11901252980983663705ull);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, InterfaceScreenTurnsTest, ::testing::ValuesIn(kScreenTurnsCases),

@@ -1,12 +1,13 @@
 // Sample1 played through the program's own road: the game component with
 // the real game manager, world, bridge, software engine and interface,
 // driven only by injected pointer moves, buttons and keys on the manual
-// clock. A tag drag over earth (40) has the tiles dug out, a room cell and
-// a drag over the player's floor (47) place the room, a spell cell and a
-// click on the floor (54) spend the spell's mana, and a worker picked up
-// (57) and dropped (61) stands on its new tile. The test finds where a
-// tile lies on the screen by asking the bridge's pick, as the pointer
-// itself would.
+// clock. A tag drag over earth (40) has the tiles dug out, the rooms page's
+// first cell and a drag over the player's floor (47) place the room, the
+// spells page's first cell and a click on the floor (54) spend the spell's
+// mana, and a creature picked up (57) and dropped (61) stands on its new
+// tile; the game's per-turn seeds and checksums are committed. The camera
+// moves by edge scrolling and by keys. The test finds where a tile lies on
+// the screen by asking the bridge's pick, as the pointer itself would.
 #include "InterfaceScreen.h"
 
 #include <algorithm>
@@ -219,6 +220,122 @@ TEST_F(Sample1PlaythroughTest, TheRealPickMarksWallsTaggableAndTaggedTilesTagged
     EXPECT_EQ(IssuedOfType(41)[0].Param1, Packed(14, 5));
     ASSERT_EQ(bridge.PickScreenPoint(next->x, next->y, 1, pick), 1);
     EXPECT_EQ(pick.Tag & 3, 1);
+}
+
+TEST_F(Sample1PlaythroughTest, DigBuildCastAndDropThroughInjectedInput)
+{
+    ASSERT_TRUE(StartSample1(640, 480));
+    PointTo(320, 200);
+    for (int32_t frame = 0; frame < 4; ++frame)
+        Step();
+    const uint16_t local = ui.LocalPlayer;
+    CPlayer* player = world.GetPlayer(local);
+    ASSERT_NE(player, nullptr);
+
+    // 1. Dig: a tag drag over two earth tiles north of the corridor
+    //    (in view: the camera looks along the ring's east side).
+    const std::optional<PlayScreenPoint> earth = ScreenPointOfTile(14, 8);
+    const std::optional<PlayScreenPoint> earthNext = ScreenPointOfTile(14, 7);
+    ASSERT_TRUE(earth && earthNext);
+    ASSERT_TRUE(IsSolid(14, 8));
+    Drag(*earth, *earthNext);
+    ASSERT_EQ(IssuedOfType(40).size(), 1u);
+
+    // 2. Build: the rooms tab, the first room cell, a drag over the floor.
+    const std::optional<PlayScreenPoint> roomsTab = GadgetPoint(18, &OnPanelTabPress, 1);
+    ASSERT_TRUE(roomsTab);
+    Click(*roomsTab);
+    // The page lists the room types the level lets player 3 build (not
+    // the heart nor the portal), in panel order.
+    std::vector<int32_t> listed;
+    for (int32_t index = 1; index <= ui.RoomsListed; ++index) {
+        uint8_t type = 0;
+        if (ui.FindRoomTypeAtPanelIndex(index, type))
+            listed.push_back(type);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<int32_t>{1, 2, 4, 6, 7, 8, 10, 14}));
+    const std::optional<PlayScreenPoint> roomCell = GadgetPoint(1, &OnRoomItemPress);
+    ASSERT_TRUE(roomCell) << "the rooms page lists a room";
+    Click(*roomCell);
+    EXPECT_EQ(ui.ToolState, 3);
+    const uint8_t roomType = uint8_t(ui.ToolRoomType);
+    EXPECT_NE(roomType, 0);
+    const std::optional<PlayScreenPoint> roomFrom = ScreenPointOfTile(11, 11);
+    const std::optional<PlayScreenPoint> roomTo = ScreenPointOfTile(12, 12);
+    ASSERT_TRUE(roomFrom && roomTo);
+    ASSERT_EQ(RoomAt(11, 11), nullptr);
+    const int32_t money = player->Money;
+    Drag(*roomFrom, *roomTo);
+    ASSERT_EQ(IssuedOfType(47).size(), 1u);
+
+    // 3. Cast: the spells tab, the first spell cell, a click on the floor.
+    const std::optional<PlayScreenPoint> spellsTab = GadgetPoint(18, &OnPanelTabPress, 2);
+    ASSERT_TRUE(spellsTab);
+    Click(*spellsTab);
+    const std::optional<PlayScreenPoint> spellCell = GadgetPoint(2, &OnSpellItemPress);
+    ASSERT_TRUE(spellCell) << "the spells page lists a spell";
+    Click(*spellCell);
+    EXPECT_EQ(ui.ToolState, 8);
+    const uint8_t spell = uint8_t(ui.DragStartColumn);
+    const std::optional<PlayScreenPoint> castAt = ScreenPointOfTile(7, 7, 0);
+    ASSERT_TRUE(castAt);
+    // The level starts without mana: the cast waits until the player holds
+    // the spell's price.
+    RunUntil([&] { return player->HasEnoughMana(player->GetUmbrexSpellCost(spell)) != 0; }, 40);
+    ASSERT_TRUE(player->HasEnoughMana(player->GetUmbrexSpellCost(spell)));
+    const int32_t manaBefore = player->CurrentMana;
+    Click(*castAt);
+    ASSERT_EQ(IssuedOfType(54).size(), 1u);
+    EXPECT_EQ(IssuedOfType(54)[0].Param1 & 0xFF, spell);
+    // Back to the hand: a right click ends the spell tool.
+    Click(*castAt, 1);
+    EXPECT_EQ(ui.ToolState, 0);
+
+    // The room and the spell reach the world within a few turns.
+    const int32_t cost = player->GetUmbrexSpellCost(spell);
+    RunUntil([&] { return player->GetUmbrexSpellInfo(spell)->TimeLastCast != 0; }, 8);
+    EXPECT_NE(player->GetUmbrexSpellInfo(spell)->TimeLastCast, 0);
+    EXPECT_EQ(player->CurrentMana, manaBefore - cost) << "the spell's mana is spent";
+    RunUntil([&] { return RoomAt(11, 11) && RoomAt(12, 12); }, 8);
+    ASSERT_NE(RoomAt(11, 11), nullptr);
+    ASSERT_NE(RoomAt(12, 12), nullptr);
+    EXPECT_EQ(RoomAt(11, 11)->TypeId, roomType);
+    EXPECT_EQ(RoomAt(11, 11)->Owner, local);
+    EXPECT_LT(player->Money, money);
+
+    // 4. A creature picked up (57) and dropped on the floor (61).
+    CCreature* creature = CreatureInView(local);
+    ASSERT_NE(creature, nullptr);
+    const std::optional<PlayScreenPoint> at = ScreenPointOfCreature(creature->TagId);
+    ASSERT_TRUE(at);
+    Click(*at);
+    ASSERT_EQ(IssuedOfType(57).size(), 1u);
+    EXPECT_EQ(IssuedOfType(57)[0].Param1, creature->TagId);
+    RunUntil([&] { return world.IsThingInPlayersHand(local, creature->TagId) != 0; }, 4);
+    ASSERT_TRUE(world.IsThingInPlayersHand(local, creature->TagId));
+    const std::optional<PlayScreenPoint> dropAt = ScreenPointOfTile(11, 7);
+    ASSERT_TRUE(dropAt);
+    Click(*dropAt, 1);
+    ASSERT_EQ(IssuedOfType(61).size(), 1u);
+    RunUntil([&] { return !world.IsThingInPlayersHand(local, creature->TagId); }, 4);
+    EXPECT_FALSE(world.IsThingInPlayersHand(local, creature->TagId));
+    EXPECT_EQ(creature->Position.x >> 12, 11);
+    EXPECT_EQ(creature->Position.y >> 12, 7);
+
+    // The earth is dug out once the workers reach it.
+    const uint32_t digTurns = RunUntil([&] { return !IsSolid(14, 8) && !IsSolid(14, 7); }, 600);
+    EXPECT_FALSE(IsSolid(14, 8)) << "after " << digTurns << " turns";
+    EXPECT_FALSE(IsSolid(14, 7));
+
+    // The game's turns: the same on every run (the manual clock, the
+    // injected input), so their seeds and checksums are committed.
+    ASSERT_FALSE(turns.empty());
+    ASSERT_EQ(turns.size(), 23u);
+    EXPECT_EQ(turns.back().Turn, 24u);
+    EXPECT_EQ(turns.back().Seed, 0x4669044au);
+    EXPECT_EQ(turns.back().Checksum, 0xc70ece0cu);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(turns), 7938737885106788277ull);
 }
 
 TEST_F(Sample1PlaythroughTest, TheCameraMovesByEdgeScrollingAndByKeys)

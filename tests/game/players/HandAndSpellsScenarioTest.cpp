@@ -298,26 +298,26 @@ TEST(HandAndSpellsScenario, PacketsPickUpDropSlapCastAndRaiseAndLiftTheCallToArm
     // call to arms or what they set going changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    17539334378667928151ull, 8528142455603260681ull, 6725709787556198795ull,
-    13612326193854589113ull, 15274059628454063626ull, 15700705941258579113ull,
-    11577008015996414626ull, 1372490051192927319ull, 14728128402844030711ull,
-    11291483370056894487ull, 16853693105860823397ull, 11489952393117182651ull,
-    12097271905268722562ull, 8823864662546847783ull, 6227851668862556889ull,
-    6041461166696905938ull, 1520788822564352820ull, 1865643286759429780ull,
-    13219861167974380464ull, 6012723071411891669ull, 4633786911483700555ull,
-    9863406865061631722ull, 13950736287258471608ull, 17935641956574514211ull,
-    17939750050477959543ull, 6660596038464692217ull, 10350121482451929886ull,
-    8036877603452817181ull, 13617859675363185518ull, 14750295511107467862ull,
+    12499036204248449190ull, 12912133606843465198ull, 4807638144908665557ull,
+    10210591703330756557ull, 5928044468169162889ull, 5956308231225072229ull,
+    15375837346350114554ull, 16445089351513352295ull, 15258034427110748514ull,
+    6617485685957143815ull, 6272409589284342878ull, 9618561403453844291ull,
+    11004421555375638959ull, 7091074261709461929ull, 9752994113793669611ull,
+    9264565542435846242ull, 240568194347269485ull, 16845951639688152350ull,
+    6105916752515569999ull, 15752132246907230403ull, 9963871604812478445ull,
+    8783154545571465037ull, 6516315864369765784ull, 7368591651976500383ull,
+    9473016921435148527ull, 4032228561866861264ull, 1118566610732208699ull,
+    12714993148778784403ull, 8666169404672478738ull, 16503182120526514305ull,
     };
     EXPECT_EQ(blocks, expected) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1435083696u);
-    EXPECT_EQ(plain.records[499].Checksum, 2973082311u);
-    EXPECT_EQ(plain.records[999].Checksum, 3322809253u);
-    EXPECT_EQ(plain.records[1999].Checksum, 1658187173u);
+    EXPECT_EQ(plain.records[0].Checksum, 1435083876u);
+    EXPECT_EQ(plain.records[499].Checksum, 2973082491u);
+    EXPECT_EQ(plain.records[999].Checksum, 3322809433u);
+    EXPECT_EQ(plain.records[1999].Checksum, 1658187353u);
     EXPECT_EQ(plain.records.back().Seed, 962413177u);
-    EXPECT_EQ(plain.records.back().Checksum, 3121841908u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1235036327400631421ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3121842088u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 14223772940060253731ull);
 }
 
 TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -333,8 +333,8 @@ TEST(HandAndSpellsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGolde
     EXPECT_EQ(saved.records.back().Seed, 962413177u);
     // The spells' recharge clocks come back with the saved game: the last
     // checksum is the plain run's.
-    EXPECT_EQ(saved.records.back().Checksum, 3121841908u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7929971615278289590ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3121842088u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 208555266809584560ull);
 #endif
 }
 

@@ -172,8 +172,8 @@ TEST(NeedsScenario, CreaturesEatSleepAndArePaidAndABeatenHeartEndsItsDomainGolde
     // day, the dismantling or the end-of-game statistics changes, or
     // Sample1's data.
     EXPECT_EQ(plain.records.back().Seed, 2972115173u);
-    EXPECT_EQ(plain.records.back().Checksum, 834329139u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4532547195382755116ull);
+    EXPECT_EQ(plain.records.back().Checksum, 834329319u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10834929028193296045ull);
 }
 
 TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -186,8 +186,8 @@ TEST(NeedsScenario, SavedAndReadBackSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
     EXPECT_TRUE(saved.faults.empty()) << (saved.faults.empty() ? "" : saved.faults.front());
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 2972115173u);
-    EXPECT_EQ(saved.records.back().Checksum, 834329135u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13691224941004340342ull);
+    EXPECT_EQ(saved.records.back().Checksum, 834329315u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 13554377145254039387ull);
 #endif
 }
 

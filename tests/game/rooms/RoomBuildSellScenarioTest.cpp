@@ -138,8 +138,8 @@ TEST(RoomBuildSellScenario, BuildingAndSellingBetweenTurnsIsGolden)
     // Golden values: they move when a rule of building, selling, money or
     // the room turn changes, or Sample1's data does.
     EXPECT_EQ(plain.records.back().Seed, 3494484799u);
-    EXPECT_EQ(plain.records.back().Checksum, 1358929275u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8671052358826449974ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1358929449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 16607810097800275250ull);
 }
 
 TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)
@@ -160,7 +160,7 @@ TEST(RoomBuildSellScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsIt
     EXPECT_TRUE(saved.chainsSound);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 3494484799u);
-    EXPECT_EQ(saved.records.back().Checksum, 1358929275u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 8671052358826449974ull);
+    EXPECT_EQ(saved.records.back().Checksum, 1358929449u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 16607810097800275250ull);
 #endif
 }

@@ -206,9 +206,9 @@ TEST(RoomCommandScenario, RoomsPlacedAndSoldByCommandAreGoldenAndTheMoneyIsTheGo
     EXPECT_TRUE(plain.ranOutOfMoney);
     // Golden values: they move when a rule of placing, selling, money or
     // the room turn changes, or Sample1's data does.
-    EXPECT_EQ(plain.records.back().Seed, 1664850709u);
-    EXPECT_EQ(plain.records.back().Checksum, 3824375593u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10653935687122884298ull);
+    EXPECT_EQ(plain.records.back().Seed, 2195600197u);
+    EXPECT_EQ(plain.records.back().Checksum, 59731924u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 2185251351291210634ull);
 }
 
 TEST(RoomCommandScenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndEqualsThePlainRun)

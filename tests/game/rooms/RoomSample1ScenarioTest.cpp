@@ -227,8 +227,8 @@ TEST(RoomSample1Scenario, DroppedCreaturesAndRoomsWornDownUntilTheyPassAreGolden
     // rooms' contents or owners, of the creatures' room work, or Sample1's
     // data changes.
     EXPECT_EQ(plain.records.back().Seed, 1539281593u);
-    EXPECT_EQ(plain.records.back().Checksum, 3697960586u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11648582395836876438ull);
+    EXPECT_EQ(plain.records.back().Checksum, 3697960766u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7143341918926680102ull);
 }
 
 TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsOwnGoldenTurns)
@@ -241,8 +241,8 @@ TEST(RoomSample1Scenario, SavedAndReadBackEveryTurnSavesTheSameBytesAndHoldsItsO
     EXPECT_GT(saved.libraryPassedAt, roomsample1::kLibraryAttackFrom);
 #ifndef DEEPS_SCENARIO_SANITIZED
     EXPECT_EQ(saved.records.back().Seed, 1539281593u);
-    EXPECT_EQ(saved.records.back().Checksum, 3697960586u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 11648582395836876438ull);
+    EXPECT_EQ(saved.records.back().Checksum, 3697960766u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7143341918926680102ull);
 #endif
 }
 

@@ -242,34 +242,34 @@ TEST(RoomWorkScenario, ScholarsResearchSmithsMakeCratesWorkersArmThemAndCreature
     // training or the hauling of crates changes, or Sample1's data.
     const std::vector<uint64_t> blocks = ScenarioDriver::BlockFingerprints(plain.records, kBlock);
     const std::vector<uint64_t> expected = {
-    7205251457210317424ull, 8287538705602992321ull, 5997061440694650888ull,
-    18408616636957848273ull, 11159288373285394779ull, 4699624157355218553ull,
-    12707908877509065721ull, 15917032402867916704ull, 6057656188135551895ull,
-    2534476145734513741ull, 9886574597128790649ull, 4984314270327651561ull,
-    16088852985640543122ull, 4281626198448722469ull, 2266036289838950553ull,
-    992484822323009928ull, 11471721259353881900ull, 14715763420470849182ull,
-    12446524318954668572ull, 4834115448384239800ull, 2894549408345475923ull,
-    16637973952192827081ull, 9213976625363597445ull, 1965720330186312547ull,
-    8568411569636332349ull, 2927922480957539079ull, 806461515532128512ull,
-    12116913365210887282ull, 7086133162115111483ull, 1041381861224173119ull,
-    15663762522166699591ull, 3350774044164110424ull, 10392640553795484283ull,
-    15621017405014891576ull, 13952356690812890311ull, 16444876670303774543ull,
-    15320147503299556941ull, 895152191346065572ull, 2522665482177802127ull,
-    3180187935219855697ull,
+    14062990597101243487ull, 13384011500347683080ull, 11773071571795433182ull,
+    8807383276734514292ull, 15232877289246580483ull, 6208622668521887354ull,
+    3970485100492436367ull, 10885396495833880683ull, 10494755406894617619ull,
+    1469141302417756814ull, 1376900077375197106ull, 3139116099894868070ull,
+    11563111000607435258ull, 12987172258804680698ull, 1538037146559553812ull,
+    5679516717800892733ull, 5416381223676580168ull, 10041608477979927526ull,
+    16190278978665517587ull, 15366461963504070857ull, 12643252815882055855ull,
+    6883810454211015146ull, 9389250593598428459ull, 4870892644466443875ull,
+    4158448903145562776ull, 14857142280686696710ull, 9710672475540122101ull,
+    3056594749748234821ull, 17586764438113772945ull, 12346848329839287529ull,
+    12231351504498352641ull, 11885532180231219019ull, 9495457071662113529ull,
+    15863914617169967781ull, 15920888470513757021ull, 6212623607842289335ull,
+    9629772148957949470ull, 13529435384284961071ull, 9353767267219497563ull,
+    16170793004424082860ull,
     };
     const std::vector<uint64_t> prefix(expected.begin(),
                                        expected.begin() + std::min(expected.size(), blocks.size()));
     EXPECT_EQ(blocks, prefix) << ScenarioDriver::BlocksLiteral(blocks);
     // Samples of the per-turn checksums.
-    EXPECT_EQ(plain.records[0].Checksum, 1316024387u);
-    EXPECT_EQ(plain.records[499].Checksum, 639566262u);
+    EXPECT_EQ(plain.records[0].Checksum, 1316024567u);
+    EXPECT_EQ(plain.records[499].Checksum, 3286133609u);
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(plain.records[999].Checksum, 2134558089u);
-    EXPECT_EQ(plain.records[1999].Checksum, 380342376u);
-    EXPECT_EQ(plain.records[2999].Checksum, 1687312101u);
-    EXPECT_EQ(plain.records.back().Seed, 3382063902u);
-    EXPECT_EQ(plain.records.back().Checksum, 1247235368u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5601649758375321739ull);
+    EXPECT_EQ(plain.records[999].Checksum, 3240829460u);
+    EXPECT_EQ(plain.records[1999].Checksum, 463078535u);
+    EXPECT_EQ(plain.records[2999].Checksum, 308558357u);
+    EXPECT_EQ(plain.records.back().Seed, 949126863u);
+    EXPECT_EQ(plain.records.back().Checksum, 3108775583u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 7443628241588783848ull);
 #endif
 }
 
@@ -288,9 +288,9 @@ TEST(RoomWorkScenario, SavedAndReadBackSavesTheSameBytesAndEqualsThePlainRun)
     // kind list) is carried over by name. Measured at the full cadence
     // only, as before.
 #ifndef DEEPS_SCENARIO_SANITIZED
-    EXPECT_EQ(saved.records.back().Seed, 3382063902u);
-    EXPECT_EQ(saved.records.back().Checksum, 1247235368u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 5601649758375321739ull);
+    EXPECT_EQ(saved.records.back().Seed, 949126863u);
+    EXPECT_EQ(saved.records.back().Checksum, 3108775583u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(saved.records), 7443628241588783848ull);
 #endif
 }
 

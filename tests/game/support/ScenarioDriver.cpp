@@ -330,6 +330,7 @@ std::string SavedBlockAt(CWorld& world, size_t fileSize, size_t at)
         {"invasion-party counts", size_t(kInvasionPartyCount)},
         {"camera", kSavedGameCameraSize},
         {"player messages", measure([&](FileSystem::QvFile* f) { return world.MessageQueue.Save(f); })},
+        {"list-order", measure([&](FileSystem::QvFile* f) { return SaveListOrders(world, f); })},
     };
     size_t tail = 0;
     for (const Block& block : blocks)

@@ -105,6 +105,6 @@ TEST(ObjectSample, ThreeHundredTurnsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     // special's sparkle timer and the creatures' turns and the generator's
     // draws.
     EXPECT_EQ(plain.records.back().Seed, 1861406818u);
-    EXPECT_EQ(plain.records.back().Checksum, 4020580462u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 1890534380573555522ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4020580642u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 8438995726704373314ull);
 }

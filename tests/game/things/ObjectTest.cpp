@@ -215,6 +215,44 @@ TEST_F(Objects, ALoadedObjectLeavesTheMapOnlyWhileAHandHoldsIt)
     player(local)->ThingInHand[0] = 0;
 }
 
+TEST_F(Objects, ALoadKeepsAnObjectOffItsFloorWhereItWasSaved)
+{
+    // A room tile sold (or built) under an object changes its floor, and
+    // the object settles only when the whole area is done: a save between
+    // holds a chicken sunk below the floor now under it and a bag above
+    // it, each with the floor height of where it last moved. Both are read
+    // back as saved and saved again to the same bytes.
+    CObject* sunk = Make(kChicken, local, Centre(5), Centre(6));
+    CObject* raised = Make(kBag, local, Centre(3), Centre(4));
+    // The floor under both, as play left it; the sale moved the chicken's
+    // floor up by 512 and the building moved the bag's down by 409.
+    const int16_t floor = sunk->FloorHeight;
+    ASSERT_EQ(sunk->Position.z, floor);
+    ASSERT_EQ(raised->FloorHeight, floor);
+    sunk->Position.z = floor - 512;
+    sunk->FloorHeight = int16_t(floor - 512);
+    raised->Position.z = floor + 409;
+    raised->FloorHeight = int16_t(floor + 409);
+    const uint16_t sunkTag = sunk->TagId;
+    const uint16_t raisedTag = raised->TagId;
+    const std::vector<uint8_t> block = SaveBlock();
+    ASSERT_EQ(LoadBlock(block), 1);
+    CObject* sunkAgain = LiveObjectOfTag(sunkTag);
+    CObject* raisedAgain = LiveObjectOfTag(raisedTag);
+    ASSERT_NE(sunkAgain, nullptr);
+    ASSERT_NE(raisedAgain, nullptr);
+    EXPECT_EQ(sunkAgain->Position.x, Centre(5));
+    EXPECT_EQ(sunkAgain->Position.y, Centre(6));
+    EXPECT_EQ(sunkAgain->Position.z, floor - 512);
+    EXPECT_EQ(sunkAgain->FloorHeight, floor - 512);
+    EXPECT_EQ(sunkAgain->MapWhoType, kMapWhoOnTile);
+    EXPECT_EQ(world->Map.GetMapElement(5, 6)->MapWhoHead, sunkTag);
+    EXPECT_EQ(raisedAgain->Position.z, floor + 409);
+    EXPECT_EQ(raisedAgain->FloorHeight, floor + 409);
+    EXPECT_EQ(world->Map.GetMapElement(3, 4)->MapWhoHead, raisedTag);
+    EXPECT_EQ(SaveBlock(), block);
+}
+
 TEST_F(Objects, APrisonDoorGoneWhileASavedGameIsReadLeavesItsTilesMark)
 {
     // A read saved game gives its rooms' furniture back and keeps the

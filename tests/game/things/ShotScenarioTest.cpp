@@ -159,8 +159,8 @@ TEST(ShotSample, AHundredTurnsOfShotsAreGoldenAndSurviveASaveAndReloadEveryTurn)
     EXPECT_EQ(plain.shotsLeft, 0) << "every shot's life ends within the run";
     // Golden values. No sample shot process draws from the seed: it moves
     // with the level's own draws (the creatures' turns, the chicken) only.
-    EXPECT_EQ(plain.records.front().Checksum, 2905755720u);
+    EXPECT_EQ(plain.records.front().Checksum, 2905755900u);
     EXPECT_EQ(plain.records.back().Seed, 62154121u);
-    EXPECT_EQ(plain.records.back().Checksum, 2220781431u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 10381571975470312513ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2220781611u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 5530521673804761178ull);
 }

@@ -183,6 +183,6 @@ TEST(TrapScenario, Sample1WithTrapsDoorsAndABoulderIsGoldenAndSurvivesASaveAndRe
 
     // Golden values of this scenario.
     EXPECT_EQ(plain.records.back().Seed, 2044073180u);
-    EXPECT_EQ(plain.records.back().Checksum, 4203798794u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 3932682747667841653ull);
+    EXPECT_EQ(plain.records.back().Checksum, 4203798974u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 364467859955291617ull);
 }

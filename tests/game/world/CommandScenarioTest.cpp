@@ -236,10 +236,10 @@ TEST(CommandScript, DigSelectionsSpeedAlliancesAndLeavingGiveGoldenTurns)
     // (idle states, needs, the neutral claim). The rival is the level's own
     // player 4, whose flags the script hash folds in. Its eight objects
     // count too (their positions, the object table, the chicken's draws).
-    EXPECT_EQ(records.front().Checksum, 2905190313u);
-    EXPECT_EQ(records.back().Checksum, 1745859034u);
+    EXPECT_EQ(records.front().Checksum, 2905190493u);
+    EXPECT_EQ(records.back().Checksum, 1745859214u);
     EXPECT_EQ(records.back().Seed, 3882783399u);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 4817708080997690858ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 12759026787728350830ull);
     EXPECT_EQ(script[1].Tasks, 250987u);
     EXPECT_EQ(scriptHash, 8702136698968954307ull);
 }

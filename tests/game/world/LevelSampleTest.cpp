@@ -40,8 +40,9 @@ using leveltest::SignedByteSum;
 // copy of the creature types with its worker's two spells and its own
 // creature spells; and the rooms that keep creatures (the hearts' new
 // tiles, the portal, graveyard, hatchery and player 4's treasury and lair)
-// with the two hearts' room settings records.
-constexpr uint32_t kSampleLevelChecksum = 0x0003c460u;
+// with the two hearts' room settings records; and player 3's room
+// availability.
+constexpr uint32_t kSampleLevelChecksum = 0x0003c504u;
 // The world checksum counts the thing manager's own part since the things
 // landed: Opened, the free creature list's head and the level's effect
 // generator (its tag, counter and position (6144, 6144, 8192)). Since the
@@ -62,8 +63,8 @@ constexpr uint32_t kSampleLevelChecksum = 0x0003c460u;
 // own creature and creature-spell files, their tables. Since it keeps
 // creatures, the portal and graveyard types and floors, the ten rooms, and
 // the two furnished hearts: their objects, their health and the starting
-// money stored as their gold.
-constexpr uint32_t kSampleWorldChecksum = 0xc0dae56bu;
+// money stored as their gold. Player 3 may build eight room types.
+constexpr uint32_t kSampleWorldChecksum = 0xc0dae61fu;
 
 bool LoadSample(gametest::ScenarioDriver& driver)
 {
@@ -354,11 +355,11 @@ TEST(LevelSampleTest, ScenarioTurnsAreGolden)
     // The creatures drew their names and blood colours at load and live
     // their turns: idle states, needs, the neutral claim. The chicken drew
     // its size at load and draws as it wanders.
-    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b103u, 0x567c2e9076dfacfbull, 1};
-    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d54eu, 0xa59856ca54b98ea3ull, 1};
+    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b1b7u, 0xc9cc85bdc4b7f5fbull, 1};
+    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d602u, 0x0256d173ec201803ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x65875b07c5c8ae78ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x28d68025b6bf873full);
     // The same turns read into a fresh world after every turn record the
     // same values.
     EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(records, run(true)), "");

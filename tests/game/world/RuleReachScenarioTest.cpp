@@ -472,8 +472,8 @@ TEST(RuleReachScenario, Sample1ShotsHitALevelIsLostAndADoorPushesOut)
     // Golden values: they move when a shot's hit, a door's push or a
     // level's change moves.
     EXPECT_EQ(plain.records.back().Seed, 4241000641u);
-    EXPECT_EQ(plain.records.back().Checksum, 2104848512u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 13674553318690407153ull);
+    EXPECT_EQ(plain.records.back().Checksum, 2104848692u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 4510022576828004294ull);
 }
 
 TEST(RuleReachScenario, Arena1WorldTriggersMakeFightersInTheTurnsTheArmiesMove)
@@ -520,6 +520,6 @@ TEST(RuleReachScenario, Sample1GoldBroughtToAFullTreasuryIsDroppedOnTheTile)
     // Golden values: they move when a treasury's store, its drop points or
     // loose gold's rules move.
     EXPECT_EQ(plain.records.back().Seed, 4022729606u);
-    EXPECT_EQ(plain.records.back().Checksum, 1887535877u);
-    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 309770718907580994ull);
+    EXPECT_EQ(plain.records.back().Checksum, 1887536057u);
+    EXPECT_EQ(ScenarioDriver::Fingerprint(plain.records), 11964593218340403222ull);
 }

@@ -85,11 +85,11 @@ TEST(WorldWithSoundTest, Sample1RecordsItsGoldenTurns)
     const auto& records = driver.Run(40);
     ASSERT_EQ(records.size(), 40u);
     // The values of the run without sound.
-    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b103u, 0x567c2e9076dfacfbull, 1};
-    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d54eu, 0xa59856ca54b98ea3ull, 1};
+    const gametest::TurnRecord first{1, 0xdf30570bu, 0x5fd5b1b7u, 0xc9cc85bdc4b7f5fbull, 1};
+    const gametest::TurnRecord last{40, 0x2a896accu, 0xab30d602u, 0x0256d173ec201803ull, 1};
     EXPECT_EQ(records.front(), first);
     EXPECT_EQ(records.back(), last);
-    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x65875b07c5c8ae78ull);
+    EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x28d68025b6bf873full);
 }
 
 TEST(WorldWithSoundTest, Arena1RecordsItsGoldenTurns)
@@ -137,7 +137,7 @@ TEST(WorldWithSoundTest, Sample1IsHeardInTheWavSink)
         });
         const auto& records = driver.Run(40);
         ASSERT_EQ(records.size(), 40u);
-        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x65875b07c5c8ae78ull);
+        EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(records), 0x28d68025b6bf873full);
         // The music, the ambience and the atmosphere play.
         EXPECT_NE(GetSoundSystem()->GetMusicHandle(), 0u);
         EXPECT_NE(GetSoundSystem()->GetAmbienceHandle(), 0u);
