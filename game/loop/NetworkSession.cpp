@@ -157,7 +157,12 @@ void NetworkSession::Close()
         s.Sessions.reset();
         s.SessionCapacity = 0;
         s.SessionCount = 0;
+        // The closed session's players go with it: a later library (a test's
+        // or the next Open) must not be read with this session's own number.
+        std::memset(s.PlayerInfo, 0, sizeof s.PlayerInfo);
+        s.PresentCount = 0;
     }
+    s.LocalNumber = 0;
     if (ZKRPlay* library = s.Library.load()) {
         // Returns after the library's last callback.
         library->ShutdownNetwork();

@@ -3,6 +3,7 @@
 // another machine's search and joined from the session list; the TCP/IP
 // screen hosts only with a port from 1 to 65535.
 #include "frontend/ConnectionScreens.h"
+#include "frontend/Lobby.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ protected:
         if (m_storedLibrary)
             NetworkSession::Instance().Library.store(nullptr);
         NetworkSession::Close();
+        // A hosted or joined session fills the front end's one lobby; later
+        // tests count its players.
+        GetFrontEndLobby().Reset();
         m_frontEnd.Gui.DeleteGadgets();
         CPlayerSettings& player = GetSettings().Player;
         player.SetMultiplayerName(m_name.c_str());

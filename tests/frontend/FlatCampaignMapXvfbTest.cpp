@@ -7,16 +7,6 @@
 // (one command line).
 #include "FlatCampaignMapPicture.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include "engine/GoldenPicture.h"
-#include "engine/RootWindowPicture.h"
-#include "fixtures/BuildPaths.h"
-#include "library/LibraryCore.h"
-#include "platform/Window.h"
-
 using namespace fetest;
 
 namespace {
@@ -25,39 +15,16 @@ class FlatCampaignMapXvfbTest : public FlatCampaignMapFixture {};
 
 TEST_F(FlatCampaignMapXvfbTest, TheMapAfterItsRevealInARealWindow)
 {
-    const char* wanted = std::getenv("DEEPS_TEST_DISPLAY");
-    const char* x11 = std::getenv("DISPLAY");
-    if (!wanted || std::strcmp(wanted, "1") != 0 || !x11 || !*x11)
-        GTEST_SKIP() << "set DEEPS_TEST_DISPLAY=1 with a DISPLAY to run";
     goldentest::Picture golden;
-    ASSERT_TRUE(goldentest::ReadArgb(
-        fixtures::SourcePath("tests/frontend/FrontEndGolden") + "/campaign_map_after_reveal.png", golden));
-    // The X pointer far from the window, so that only injected movement
-    // moves the front end's pointer.
-    if (std::system("xdotool mousemove 1023 767 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is needed to move the X pointer away";
-    GetDisplay().Close();
-    ASSERT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Sdl));
-    GetSettings().Video.ScreenWindowed = 1;
-    ASSERT_EQ(GetDisplay().Open(), 1);
+    if (const std::string why = RealWindowUnavailable("campaign_map_after_reveal.png", golden); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(OpenRealWindow());
     ShowFlatMap();
     clock->AdvanceMilliseconds(kRevealPhaseMs + kFlatRevealMs);
     MoveTo(170 + 32, 400 + 26);
     Frame();
     ASSERT_EQ(frontEnd().SelectedLevel, 8);
-    const goldentest::Picture drawn = DrawFrontEnd(true);
-    for (int32_t pump = 0; pump < 10; ++pump)
-        PumpMessages();
-    goldentest::Picture root;
-    const bool read = goldentest::ReadRootWindow(root);
-    frontEnd().Leave();
-    GetDisplay().Close();
-    EXPECT_TRUE(platform::SelectDisplayBackend(platform::DisplayBackend::Headless));
-    ASSERT_TRUE(read) << "xwd could not read the root window";
-    ASSERT_EQ(drawn.width, 640);
-    ASSERT_EQ(drawn.height, 480);
-    EXPECT_EQ(drawn.pixels, golden.pixels);
-    EXPECT_TRUE(goldentest::RootShowsPicture(root, golden)) << "the window's picture differs from the committed one";
+    ExpectRealWindowShows(golden);
 }
 
 } // namespace
