@@ -11,6 +11,8 @@
 #include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/LevelNameChecksums.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
 #include "frontend/SetupText.h"
 #include "game/gui/Gadget.h"
 #include "game/gui/ListBox.h"
@@ -577,6 +579,11 @@ void OpenHostedLobby(CFrontEndComponent& frontEnd)
 {
     frontEnd.FrontEndScreen = 16;
     ShowFrontEndWindow(frontEnd, 1, 32);
+    // A new game starts on some map for two players or more.
+    const LevelCatalogue& catalogue = GetLevelCatalogue();
+    PickRandomMultiplayerLevel(frontEnd, 2, int32_t(catalogue.LargestPlayerCount));
+    if (catalogue.SelectedIndex >= 0)
+        LoadLevelThumbnail(catalogue.SelectedName);
 }
 
 // ---- Table callbacks -------------------------------------------------------
@@ -759,6 +766,7 @@ int32_t HostSession(CFrontEndComponent& frontEnd, int32_t screen)
     player.SetMultiplayerName(g_connection.PlayerName.c_str());
     player.SetMultiplayerGameName(g_connection.GameName.c_str());
     FrontEndEnableNewPlayers(true);
+    BeginFrontEndLobby(frontEnd, g_connection.PlayerName.c_str(), true);
     OpenHostedLobby(frontEnd);
     return 1;
 }
@@ -783,6 +791,7 @@ int32_t JoinSession(CFrontEndComponent& frontEnd, int32_t screen)
     if (!NetworkSession::JoinSession(session, g_connection.PlayerName.c_str(), &id))
         return 0;
     GetSettings().Player.SetMultiplayerName(g_connection.PlayerName.c_str());
+    BeginFrontEndLobby(frontEnd, g_connection.PlayerName.c_str(), false);
     return 1;
 }
 
