@@ -57,6 +57,8 @@ constexpr int32_t kPlayersLeft = 133, kPlayersRight = 201, kLevelLeft = 202, kLe
 constexpr int32_t kVersionRight = 365;
 constexpr int kSessionFont = 2;
 constexpr uint32_t kUnjoinableGrey = 0xBFBFBF;
+// The lobby title's font.
+constexpr int kLobbyTitleFont = 9;
 
 CFrontEndComponent& Owner(void* owner)
 {
@@ -707,6 +709,15 @@ void DrawSessionList(CButton* gadget, void* owner)
         DrawSetupText(QvRect{box.left + kLevelRight, top, box.left + kVersionRight, top + height},
                       columns[3].c_str(), kSessionFont, kSetupAlignCentre, colour);
     }
+}
+
+void DrawLobbyTitle(CButton* gadget, void*)
+{
+    if (!gadget || g_connection.GameName.empty())
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    DrawSetupText(box, Narrow(g_connection.GameName).c_str(), kLobbyTitleFont, kSetupAlignCentre);
 }
 
 // ---- The front end's operations of the connection screens ----------------

@@ -238,6 +238,14 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
     CWindow* lobbyWindow = m_frontEnd.Gui.FindWindow(32);
     ASSERT_NE(lobbyWindow, nullptr);
     EXPECT_EQ(lobbyWindow->Visible, 1);
+    // The lobby's title shows the game's name.
+    EXPECT_EQ(GetConnectionScreenState().GameName, u"Den");
+    CButton* title = nullptr;
+    for (CButton* g = lobbyWindow->FirstGadget; g; g = g->Next)
+        if (g->KeyId == 443)
+            title = g;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->OnDraw, &DrawLobbyTitle);
 
     JoiningMachine joiner;
     ASSERT_TRUE(joiner.Join(HostedDescription(), u"Ann"));
