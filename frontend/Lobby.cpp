@@ -359,6 +359,9 @@ void BeginFrontEndLobby(CFrontEndComponent& frontEnd, const char16_t* name, bool
         lobby.Begin(name, host, id, LobbyCarriedMemory());
         lobby.ProgramChecksum = GetProgramFileChecksum();
     }
+    // The start sequence of an earlier lobby left them disabled.
+    if (lobby.Actions.EnableLobbyButtons)
+        lobby.Actions.EnableLobbyButtons(true);
     if (!host)
         lobby.SendSlotInfo(true);
 }

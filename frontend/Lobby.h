@@ -305,8 +305,8 @@ struct FrontEndLobbyHooks {
 FrontEndLobbyHooks& GetFrontEndLobbyHooks();
 
 // After a create or join through the session layer: the lobby's handlers
-// installed and the local player put into its slot with its library id; a
-// joiner sends its slot to the host at once.
+// installed, the local player put into its slot with its library id, the
+// lobby's buttons enabled; a joiner sends its slot to the host at once.
 void BeginFrontEndLobby(CFrontEndComponent& frontEnd, const char16_t* name, bool host);
 // The machine's memory in MB + 1, as a slot carries it (at most 0xFFFF).
 uint16_t LobbyCarriedMemory();

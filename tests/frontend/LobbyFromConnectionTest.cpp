@@ -215,7 +215,20 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
     ASSERT_NE(Field(10, 204), nullptr);
     Field(10, 204)->SetText(u"keeper");
     Field(10, 230)->SetText(u"den");
+    // An earlier lobby's start left its buttons disabled.
+    CWindow* lobbyWindow = m_frontEnd.Gui.FindWindow(32);
+    ASSERT_NE(lobbyWindow, nullptr);
+    std::vector<CButton*> buttons;
+    for (CButton* g = lobbyWindow->FirstGadget; g; g = g->Next)
+        for (int32_t key : {464, 455, 454, 453, 465, 463, 528, 681})
+            if (g->KeyId == key)
+                buttons.push_back(g);
+    ASSERT_EQ(buttons.size(), 8u);
+    for (CButton* button : buttons)
+        button->Enabled = 0;
     ASSERT_EQ(frontend_screens::HostSession(m_frontEnd, 10), 1);
+    for (CButton* button : buttons)
+        EXPECT_EQ(button->Enabled, 1) << "button " << button->KeyId;
 
     // The host's own slot is filled at the create.
     CLobby& host = GetFrontEndLobby();
@@ -235,8 +248,6 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
         EXPECT_EQ(host.ComputerCount, 0);
         EXPECT_TRUE(host.SessionActive);
     }
-    CWindow* lobbyWindow = m_frontEnd.Gui.FindWindow(32);
-    ASSERT_NE(lobbyWindow, nullptr);
     EXPECT_EQ(lobbyWindow->Visible, 1);
     // The lobby's title shows the game's name.
     EXPECT_EQ(GetConnectionScreenState().GameName, u"Den");
