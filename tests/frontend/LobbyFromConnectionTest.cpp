@@ -15,6 +15,7 @@
 #include "frontend/ConnectionScreens.h"
 #include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelNameChecksums.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/Lobby.h"
 #include "frontend/LobbyPlayerList.h"
@@ -125,6 +126,8 @@ protected:
         m_address = settings.Network.LocalAddressText;
         m_state = GetConnectionScreenState();
         m_selected = GetLevelCatalogue().SelectedIndex;
+        m_entries = GetLevelCatalogue().Entries;
+        m_largest = GetLevelCatalogue().LargestPlayerCount;
         m_checksum = GetProgramFileChecksum();
         GetConnectionScreenState() = ConnectionScreenState{};
         std::memset(settings.Network.JoinAddress, 0, sizeof settings.Network.JoinAddress);
@@ -147,7 +150,10 @@ protected:
             lobby.SelectedLevelName.clear();
             lobby.ClearPings();
         }
-        if (GetLevelCatalogue().SelectedIndex != m_selected)
+        SelectLevel(m_frontEnd, -1);
+        GetLevelCatalogue().Entries = m_entries;
+        GetLevelCatalogue().LargestPlayerCount = m_largest;
+        if (m_selected >= 0)
             SelectLevel(m_frontEnd, m_selected);
         SetProgramFileChecksum(m_checksum);
         m_frontEnd.Gui.DeleteGadgets();
@@ -195,6 +201,12 @@ protected:
         return names;
     }
 
+    static std::u16string JoinerLevelName(const CLobby& lobby)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        return lobby.LevelName;
+    }
+
     CFrontEndComponent m_frontEnd;
     std::u16string m_name, m_game;
     char m_joinAddress[sizeof(CNetworkSettings::JoinAddress)] = {};
@@ -202,12 +214,22 @@ protected:
     std::string m_address;
     ConnectionScreenState m_state;
     int32_t m_selected = -1;
+    std::vector<LevelEntry> m_entries;
+    uint32_t m_largest = 0;
     uint32_t m_checksum = 0;
 };
 
 TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
 {
     SetProgramFileChecksum(0x600DF00Du);
+    // One multiplayer map of 4 slots: the hosted lobby opens on it.
+    LevelEntry meadow;
+    std::char_traits<char16_t>::copy(meadow.Name, u"Meadow", 7);
+    meadow.PlayerCount = 4;
+    meadow.Kinds = kLevelKindMultiplayer;
+    meadow.NameCrc = LevelNameCrc(meadow.Name, 6);
+    GetLevelCatalogue().Entries = {meadow};
+    GetLevelCatalogue().LargestPlayerCount = 4;
     ASSERT_EQ(NetworkSession::Open(), 1);
     NetworkServiceRef service;
     ASSERT_EQ(NetworkSession::GetService(0, service), 1);
@@ -249,6 +271,7 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
         EXPECT_TRUE(host.SessionActive);
     }
     EXPECT_EQ(lobbyWindow->Visible, 1);
+    EXPECT_EQ(GetLevelCatalogue().SelectedIndex, 0) << "the only map of 2 slots or more";
     // The lobby's title shows the game's name.
     EXPECT_EQ(GetConnectionScreenState().GameName, u"Den");
     CButton* title = nullptr;
@@ -269,7 +292,7 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
     while (!met && std::chrono::steady_clock::now() < end) {
         FrontEndLobbyFrame(lobbyWindow, 0, &m_frontEnd);
         joiner.Lobby.Update();
-        met = ListedNames(host) == both && ListedNames(joiner.Lobby) == both;
+        met = ListedNames(host) == both && ListedNames(joiner.Lobby) == both && JoinerLevelName(joiner.Lobby) == u"Meadow";
         if (!met)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -280,7 +303,10 @@ TEST_F(LobbyFromConnectionTest, HostAndJoinerSeeEachOtherByNameInThePlayerList)
     // build finds the session joinable.
     std::vector<uint8_t> desc = HostedDescription();
     EXPECT_EQ(JoinerLe32(desc.data() + 72), 0x600DF00Du);
-    EXPECT_EQ(JoinerLe32(desc.data() + 64) & 0x80u, 0x80u);
+    const uint32_t word64 = JoinerLe32(desc.data() + 64);
+    EXPECT_EQ(word64 & 0x80u, 0x80u);
+    EXPECT_EQ((word64 >> 8) & 0xFFu, 6u) << "the level name's characters";
+    EXPECT_EQ(JoinerLe32(desc.data() + 68), uint32_t(meadow.NameCrc));
     SessionDescBytes held;
     std::copy(desc.begin(), desc.end(), held.begin());
     bool joinable = false;
