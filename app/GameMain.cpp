@@ -7,6 +7,7 @@
 #include "app/CommandLineOptions.h"
 #include "app/EntryComponent.h"
 #include "app/StartupState.h"
+#include "frontend/ConnectionScreens.h"
 #include "frontend/FrontEndComponent.h"
 #include "game/loop/GameComponent.h"
 #include "game/loop/NetworkComponent.h"
@@ -327,6 +328,9 @@ int GameMain(int argc, char** argv)
     state.MemoryClass = hooks.memoryClass ? hooks.memoryClass() : MeasureMemoryClass();
     FingerprintProgramFile(hooks.programFile ? hooks.programFile() : GetProgramFilePath(), state);
     GetPacketRecorder().ProgramFileStamp = state.ProgramFileStamp;
+    // Sessions hosted by another build are not joinable: the lobby and the
+    // session list compare this checksum.
+    SetProgramFileChecksum(state.ProgramFileChecksum);
 
     // 6-9.
     LoadSettings();

@@ -11,6 +11,8 @@
 #include "frontend/FrontEndNetwork.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/LevelNameChecksums.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
 #include "frontend/SetupText.h"
 #include "game/gui/Gadget.h"
 #include "game/gui/ListBox.h"
@@ -55,6 +57,8 @@ constexpr int32_t kPlayersLeft = 133, kPlayersRight = 201, kLevelLeft = 202, kLe
 constexpr int32_t kVersionRight = 365;
 constexpr int kSessionFont = 2;
 constexpr uint32_t kUnjoinableGrey = 0xBFBFBF;
+// The lobby title's font.
+constexpr int kLobbyTitleFont = 9;
 
 CFrontEndComponent& Owner(void* owner)
 {
@@ -577,6 +581,11 @@ void OpenHostedLobby(CFrontEndComponent& frontEnd)
 {
     frontEnd.FrontEndScreen = 16;
     ShowFrontEndWindow(frontEnd, 1, 32);
+    // A new game starts on some map for two players or more.
+    const LevelCatalogue& catalogue = GetLevelCatalogue();
+    PickRandomMultiplayerLevel(frontEnd, 2, int32_t(catalogue.LargestPlayerCount));
+    if (catalogue.SelectedIndex >= 0)
+        LoadLevelThumbnail(catalogue.SelectedName);
 }
 
 // ---- Table callbacks -------------------------------------------------------
@@ -702,6 +711,15 @@ void DrawSessionList(CButton* gadget, void* owner)
     }
 }
 
+void DrawLobbyTitle(CButton* gadget, void*)
+{
+    if (!gadget || g_connection.GameName.empty())
+        return;
+    QvRect box;
+    gadget->GetScreenRect(box);
+    DrawSetupText(box, Narrow(g_connection.GameName).c_str(), kLobbyTitleFont, kSetupAlignCentre);
+}
+
 // ---- The front end's operations of the connection screens ----------------
 
 namespace frontend_screens {
@@ -759,6 +777,7 @@ int32_t HostSession(CFrontEndComponent& frontEnd, int32_t screen)
     player.SetMultiplayerName(g_connection.PlayerName.c_str());
     player.SetMultiplayerGameName(g_connection.GameName.c_str());
     FrontEndEnableNewPlayers(true);
+    BeginFrontEndLobby(frontEnd, g_connection.PlayerName.c_str(), true);
     OpenHostedLobby(frontEnd);
     return 1;
 }
@@ -783,6 +802,7 @@ int32_t JoinSession(CFrontEndComponent& frontEnd, int32_t screen)
     if (!NetworkSession::JoinSession(session, g_connection.PlayerName.c_str(), &id))
         return 0;
     GetSettings().Player.SetMultiplayerName(g_connection.PlayerName.c_str());
+    BeginFrontEndLobby(frontEnd, g_connection.PlayerName.c_str(), false);
     return 1;
 }
 

@@ -139,3 +139,6 @@ const char16_t* SessionListRow(CListBox* list, int32_t row, void* owner);
 void SessionListPress(int32_t row, int32_t zero, void* owner);
 void DrawConnectionStatus(CButton* gadget, void* owner);
 void DrawSessionList(CButton* gadget, void* owner);
+// The lobby title (gadget 443 of window 32): the game name hosted or
+// joined, centred in front-end font 9; nothing before a create or join.
+void DrawLobbyTitle(CButton* gadget, void* owner);

@@ -625,7 +625,16 @@ GadgetDescription ChatInput()
     return record;
 }
 
+// The lobby's title: the game's name across the top of the window.
+GadgetDescription LobbyTitle()
+{
+    GadgetDescription record = Text(443, 0, 40, 2560, 232);
+    record.OnDraw = DrawLobbyTitle;
+    return record;
+}
+
 const GadgetDescription g_window32[] = {
+    LobbyTitle(),
     PlayerList(462, 240),
     DrawnLine(459, 300, 1060, 1000, DrawSlotCountLine, 1492),
     DrawnLine(466, 1400, 1060, 860, DrawAddressLine),

@@ -5,12 +5,15 @@
 #include "frontend/Lobby.h"
 #include "frontend/Availability.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/ConnectionScreens.h"
 #include "frontend/FrontEndComponent.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/LevelNameChecksums.h"
 #include "frontend/LevelSelection.h"
 #include "frontend/LobbyPlayerList.h"
 #include "game/gui/Gadget.h"
@@ -18,6 +21,7 @@
 #include "library/Component.h"
 #include "library/Log.h"
 #include "library/Settings.h"
+#include "library/SettingsKeys.h"
 #include "library/TextConvert.h"
 #include "library/TextSystem.h"
 #include "platform/net/ZKRPlay.h"
@@ -283,14 +287,9 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
         begin = frontEnd.NetworkSessionActive && !lobby.SessionActive && !lobby.Started &&
                 NetworkSession::GetLibrary();
     }
-    if (begin) {
-        NetworkSession::SetDataHandler(OnData, &lobby);
-        NetworkSession::SetGuaranteedHandler(OnGuaranteed, &lobby);
-        NetworkSession::SetChatHandler(OnChat, &lobby);
-        NetworkSession::SetSystemHandler(OnSystem, &lobby);
-        lobby.ChatChannel = GetSettings().Player.ChatChannel;
-        lobby.Begin(GetSettings().Player.GetMultiplayerName(), NetworkSession::GetLocalPlayerState() != 0);
-    }
+    if (begin)
+        BeginFrontEndLobby(frontEnd, GetSettings().Player.GetMultiplayerName(),
+                           NetworkSession::GetLocalPlayerState() != 0);
     {
         // The host sends this machine's lists; a client's lists only take
         // their shape from them, so that the host's values fit on arrival.
@@ -301,6 +300,19 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
             shaped = shaped && lobby.Options.Count(l) == size_t(availability.Lists[l].Count());
         if (lobby.Host || !shaped)
             WriteLobbyLists(lobby.Options);
+        // The host announces its selected level (name and name checksum)
+        // and this build's checksum in the session description, by which
+        // searching copies of the same build find the session joinable. A
+        // client's selected level follows the host's 'i' instead.
+        lobby.ProgramChecksum = GetProgramFileChecksum();
+        if (lobby.Host && lobby.SessionActive) {
+            const LevelCatalogue& catalogue = GetLevelCatalogue();
+            const std::u16string_view selected(catalogue.SelectedName,
+                                               LevelNameLength(catalogue.SelectedName, kLevelNameChars));
+            lobby.SelectedLevelName.assign(selected.substr(0, kLobbyLevelNameChars - 1));
+            lobby.LevelName = lobby.SelectedLevelName;
+            lobby.LevelChecksum = catalogue.SelectedIndex >= 0 ? catalogue.SelectedCrc : 0;
+        }
     }
     lobby.Update();
     PendingStart start;
@@ -321,6 +333,37 @@ int32_t FrontEndLobbyFrame(CWindow*, int32_t, void* owner)
         SwitchToGame(frontEnd, kMultiplayerEntryWindow);
     }
     return 0;
+}
+
+uint16_t LobbyCarriedMemory()
+{
+    const uint64_t megabytes = GetSettingsPhysicalMemory() / (1024u * 1024u) + 1u;
+    return uint16_t(std::min<uint64_t>(megabytes, 0xFFFFu));
+}
+
+void BeginFrontEndLobby(CFrontEndComponent& frontEnd, const char16_t* name, bool host)
+{
+    CLobby& lobby = GetFrontEndLobby();
+    WireFrontEndLobby(frontEnd);
+    NetworkSession::SetDataHandler(OnData, &lobby);
+    NetworkSession::SetGuaranteedHandler(OnGuaranteed, &lobby);
+    NetworkSession::SetChatHandler(OnChat, &lobby);
+    NetworkSession::SetSystemHandler(OnSystem, &lobby);
+    // The library's own id of the local player; 0 when it has no entry yet.
+    FrontEndPlayerEntry entry;
+    const int32_t number = NetworkSession::Instance().LocalNumber.load();
+    const uint32_t id = number >= 0 && FrontEndGetPlayerDesc(entry, uint32_t(number)) == ZKRPLAY_OK ? entry.Id : 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+        lobby.ChatChannel = GetSettings().Player.ChatChannel;
+        lobby.Begin(name, host, id, LobbyCarriedMemory());
+        lobby.ProgramChecksum = GetProgramFileChecksum();
+    }
+    // The start sequence of an earlier lobby left them disabled.
+    if (lobby.Actions.EnableLobbyButtons)
+        lobby.Actions.EnableLobbyButtons(true);
+    if (!host)
+        lobby.SendSlotInfo(true);
 }
 
 namespace frontend_screens {

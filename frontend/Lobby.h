@@ -24,6 +24,7 @@
 
 #include "frontend/FrontEndNetwork.h"
 
+class CFrontEndComponent;
 class CGameSettings;
 
 inline constexpr int32_t kLobbySlots = 8;
@@ -187,8 +188,10 @@ public:
     // becomes LargestPlayerCount.
     void Reset();
     // After a create or join: the local player in its slot (host: host
-    // bit), counts 1 and 0, the session active, the contact time now.
-    void Begin(const char16_t* name, bool host);
+    // bit; its library id; carried: the machine's memory in MB + 1), counts
+    // 1 and 0, the missing-level flag cleared, the session active, the
+    // contact time now.
+    void Begin(const char16_t* name, bool host, uint32_t networkId = 0, uint16_t carried = 0);
     // The pending pings and round-trip windows emptied (front-end entry).
     void ClearPings();
 
@@ -300,3 +303,10 @@ struct FrontEndLobbyHooks {
     std::function<bool(const std::u16string& name)> HasLevel;
 };
 FrontEndLobbyHooks& GetFrontEndLobbyHooks();
+
+// After a create or join through the session layer: the lobby's handlers
+// installed, the local player put into its slot with its library id, the
+// lobby's buttons enabled; a joiner sends its slot to the host at once.
+void BeginFrontEndLobby(CFrontEndComponent& frontEnd, const char16_t* name, bool host);
+// The machine's memory in MB + 1, as a slot carries it (at most 0xFFFF).
+uint16_t LobbyCarriedMemory();

@@ -255,7 +255,7 @@ void CLobby::Reset()
     Options.SetSlotCount(LargestPlayerCount);
 }
 
-void CLobby::Begin(const char16_t* name, bool host)
+void CLobby::Begin(const char16_t* name, bool host, uint32_t networkId, uint16_t carried)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock);
     for (LobbySlot& slot : Slots)
@@ -265,6 +265,9 @@ void CLobby::Begin(const char16_t* name, bool host)
     LobbySlot& local = Slots[LocalSlot];
     local.SetName(name);
     local.Status = kSlotHuman | (host ? kSlotHost : 0);
+    local.NetworkId = networkId;
+    local.Carried = carried;
+    MissingLevelPending = false;
     HumanCount = 1;
     ComputerCount = 0;
     SessionActive = true;

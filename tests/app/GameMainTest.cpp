@@ -15,6 +15,7 @@
 #include "app/StartupState.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempDir.h"
+#include "frontend/ConnectionScreens.h"
 #include "frontend/FrontEndComponent.h"
 #include "game/loop/GameComponent.h"
 #include "game/loop/PacketRecorder.h"
@@ -122,6 +123,7 @@ public:  // the failure table's cases reach the fixture
         SetCycleCounterOverride({});
         clock.reset();
         InitTimer();
+        SetProgramFileChecksum(0);
     }
 
     // Fields of the settings that a run sets for itself only.
@@ -207,6 +209,7 @@ TEST_F(GameMainTest, ALevelFromTheCommandLineRunsUntilTheCloseRequestThenShowsBo
     EXPECT_EQ(GetStartupState().NoSound, 0);
     EXPECT_STREQ(GetAppName(), "Deeps");
     EXPECT_NE(GetStartupState().ProgramFileChecksum, 0u);
+    EXPECT_EQ(GetProgramFileChecksum(), GetStartupState().ProgramFileChecksum);
     EXPECT_EQ(GetPacketRecorder().ProgramFileStamp, GetStartupState().ProgramFileStamp);
 
     // The last two presents are the splash screens, 5000 ms apart, and the

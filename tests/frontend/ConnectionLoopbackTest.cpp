@@ -13,6 +13,8 @@
 #include "FrontEndSupport.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/FrontEndNetwork.h"
+#include "frontend/LevelSelection.h"
+#include "frontend/Lobby.h"
 #include "game/gui/TextGadgets.h"
 #include "game/loop/NetworkSession.h"
 #include "net/NetTestSupport.h"
@@ -30,6 +32,7 @@ protected:
         m_port = GetSettings().Network.JoinPort;
         m_address = GetSettings().Network.LocalAddressText;
         m_state = GetConnectionScreenState();
+        m_selected = GetLevelCatalogue().SelectedIndex;
         GetConnectionScreenState() = ConnectionScreenState{};
         ASSERT_EQ(m_frontEnd.Gui.CreateFromTable(GetFrontEndWindowTable(), &m_frontEnd), 1);
     }
@@ -38,9 +41,18 @@ protected:
         if (m_storedLibrary)
             NetworkSession::Instance().Library.store(nullptr);
         NetworkSession::Close();
-        // A hosted or joined session fills the front end's one lobby; later
-        // tests count its players.
-        GetFrontEndLobby().Reset();
+        NetworkSession::ClearHandlers();
+        {
+            // A create or join began the front end's lobby.
+            CLobby& lobby = GetFrontEndLobby();
+            std::lock_guard<std::recursive_mutex> guard(lobby.Lock);
+            lobby.Reset();
+            lobby.LocalSlot = 0;
+            lobby.Host = false;
+            lobby.ProgramChecksum = 0;
+        }
+        if (GetLevelCatalogue().SelectedIndex != m_selected)
+            SelectLevel(m_frontEnd, m_selected);
         m_frontEnd.Gui.DeleteGadgets();
         CPlayerSettings& player = GetSettings().Player;
         player.SetMultiplayerName(m_name.c_str());
@@ -76,6 +88,7 @@ protected:
     uint16_t m_port = 0;
     std::string m_address;
     ConnectionScreenState m_state;
+    int32_t m_selected = -1;
 };
 
 TEST_F(ConnectionLoopbackTest, HostIsFoundAndJoined)
