@@ -90,6 +90,13 @@ struct FrontEndArtSet {
     // The arrow-and-track sets 0-H, 1-V and 1-H cut into their three parts
     // (views into ScrollPieces).
     QvSurface ScrollParts[3][3];
+    // The glow of each scroll-bar piece the slider renderers light (the
+    // piece's glow strip and its frames at 25, 50, 75 and 100 %).
+    QvSurface PieceGlowStrips[kScrollPieceCount];
+    QvSurface PieceGlows[kScrollPieceCount][4];
+    // The horizontal and vertical knobs ("0-H-Scroll_Bar", "1-V-Scroll_Bar")
+    // in 32-bit ARGB, the form the slider renderers blend.
+    QvSurface Knobs[2];
     QvScreenSurface Thumbs[kScrollThumbCount];
     int32_t ThumbLoaded[kScrollThumbCount] = {};
     QvScreenSurface Pointers[2];    // "Cursor\C-Pointer", "Cursor\C-Pointer-2"

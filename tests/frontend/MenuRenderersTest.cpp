@@ -132,6 +132,17 @@ protected:
         ASSERT_EQ(OpenTextSystem(), 1);
         SetSoundSystem(&sound);
         SetFrontEndInputMethod(&ime);
+        UseTestPictures();
+    }
+    // Entering the front end fills the renderers' pictures from its art:
+    // the test's own pictures go back in after it.
+    void ShowMainMenu()
+    {
+        FrontEndFixture::ShowMainMenu();
+        UseTestPictures();
+    }
+    void UseTestPictures()
+    {
         // Every family's pictures: arrows 12 x 12, tracks 150 x 12 or 12 x
         // 150, knobs 24 x 24, highlights 12 x 12 in four shades.
         for (int32_t family = 0; family < kSliderFamilyCount; ++family) {
