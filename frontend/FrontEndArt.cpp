@@ -8,6 +8,7 @@
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/MenuRenderers.h"
+#include "frontend/OptionScreens.h"
 #include "library/Display.h"
 #include "library/Log.h"
 #include "library/Settings.h"
@@ -316,8 +317,9 @@ void LoadFrontEndArt(CFrontEndComponent& frontEnd)
 
     if (QvFont* font = GetGlobalFont(3 - 1))
         font->SetColour(QvFontColour{art.TextColourHighlight.colour, art.TextColourHighlight.index});
-
     ResetLabelFade();
+    BuildOptionLabelStrips(frontEnd);
+
     for (const StripPlan& plan : kStripPlans)
         BuildMenuLabelStrips(frontEnd, plan.window, plan.slot, plan.font);
 

@@ -54,6 +54,10 @@ inline constexpr int32_t kScrollThumbCount = 6;
 // grown by 8 pixels on each side), in screen pixels.
 struct MenuLabel {
     int32_t Built = 0;
+    // The gadget whose box the label is laid out in and its text id (0:
+    // inline text).
+    int32_t GadgetKey = 0;
+    int32_t TextId = 0;
     QvSurface Frames[kLabelFrames];
     QvPoint Position;
     QvRect Hit;
