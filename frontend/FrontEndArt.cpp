@@ -142,6 +142,8 @@ enum ScrollPiece : int32_t {
 // The knobs the slider families blend, of the thumbs' names.
 constexpr const char* kKnobNames[2] = {"0-H-Scroll_Bar", "1-V-Scroll_Bar"};
 constexpr int32_t kHorizontalKnob = 0, kVerticalKnob = 1;
+// The margin of a glow strip's frames around their picture, pixels.
+constexpr int32_t kGlowStripMargin = 6;
 
 // The pictures of one slider family: its arrows, its track and its knob.
 struct FamilyPieces {
@@ -208,6 +210,7 @@ void FillMenuRendererArt(FrontEndArtSet& art)
         pictures.Track = PiecePicture(art, pieces.track);
         pictures.SecondArrow = PiecePicture(art, pieces.secondArrow);
         pictures.Knob = art.Knobs[pieces.knob].data ? &art.Knobs[pieces.knob] : nullptr;
+        pictures.HighlightMargin = kGlowStripMargin;
         const int32_t lit[3] = {pieces.firstArrow, pieces.secondArrow, pieces.track};
         for (int32_t part = 0; part < 3; ++part) {
             if (!BuildPieceGlow(art, lit[part]))

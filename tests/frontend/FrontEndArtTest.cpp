@@ -334,6 +334,7 @@ TEST_F(FrontEndArtTest, TheSliderFamiliesDrawTheScrollBarPiecesWithTheirGlows)
         EXPECT_TRUE(SameAsImage(pictures.Track, c.track)) << c.family;
         EXPECT_TRUE(SameAsImage(pictures.SecondArrow, c.secondArrow)) << c.family;
         EXPECT_TRUE(SameAsImage(pictures.Knob, c.knob)) << c.family;
+        EXPECT_EQ(pictures.HighlightMargin, 6) << c.family;
         // Each lit part has four glows of its piece, 6 pixels of margin all
         // round, the full one the strongest.
         const QvSurface* lit[3] = {pictures.FirstArrow, pictures.SecondArrow, pictures.Track};
