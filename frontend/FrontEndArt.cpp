@@ -7,6 +7,8 @@
 #include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/MenuRenderers.h"
+#include "frontend/OptionScreens.h"
 #include "library/Display.h"
 #include "library/Log.h"
 #include "library/Settings.h"
@@ -113,6 +115,12 @@ QvColour Opaque(uint8_t red, uint8_t green, uint8_t blue)
                     FindNearestPaletteColour(GetLibraryPalette(), red, green, blue)};
 }
 
+void FreeSurfaceOf(QvSurface& surface)
+{
+    surface.Free();
+    surface = QvSurface();
+}
+
 // The three parts of an arrow-and-track set: each piece whole.
 void CutScrollParts(FrontEndArtSet& art)
 {
@@ -123,6 +131,95 @@ void CutScrollParts(FrontEndArtSet& art)
             if (piece.data)
                 piece.GetSubSurface(art.ScrollParts[set][part], QvRect{0, 0, piece.width, piece.height});
         }
+}
+
+// Scroll-bar pieces by their place in the names above.
+enum ScrollPiece : int32_t {
+    kPiece0HLeft, kPiece0HTrack, kPiece0HRight, kPiece1VUp, kPiece1VTrack, kPiece1VDown,
+    kPiece1HDown, kPiece1HTrack, kPiece1HUp, kPiece2HTrack, kPiece2VTrack, kPiece3VTrack,
+    kPiece4VTrack, kPiece5VTrack,
+};
+// The knobs the slider families blend, of the thumbs' names.
+constexpr const char* kKnobNames[2] = {"0-H-Scroll_Bar", "1-V-Scroll_Bar"};
+constexpr int32_t kHorizontalKnob = 0, kVerticalKnob = 1;
+// The margin of a glow strip's frames around their picture, pixels.
+constexpr int32_t kGlowStripMargin = 6;
+
+// The pictures of one slider family: its arrows, its track and its knob.
+struct FamilyPieces {
+    int32_t firstArrow, track, secondArrow, knob;
+};
+// The horizontal families use the arrow-and-track sets 0-H (long) and 1-H
+// (short); the vertical ones the arrows of set 1-V with their own track.
+constexpr FamilyPieces kFamilyPieces[kSliderFamilyCount] = {
+    {kPiece0HLeft, kPiece0HTrack, kPiece0HRight, kHorizontalKnob},   // labelled slider
+    {kPiece1HDown, kPiece1HTrack, kPiece1HUp, kHorizontalKnob},      // creature slider
+    {kPiece1VUp, kPiece1VTrack, kPiece1VDown, kVerticalKnob},        // first list scroll bar
+    {kPiece1VUp, kPiece2VTrack, kPiece1VDown, kVerticalKnob},        // level-screen slider
+    {kPiece1VUp, kPiece3VTrack, kPiece1VDown, kVerticalKnob},        // second list scroll bar
+    {kPiece1VUp, kPiece4VTrack, kPiece1VDown, kVerticalKnob},        // third list scroll bar
+    {kPiece1VUp, kPiece5VTrack, kPiece1VDown, kHorizontalKnob},      // chat scroll bar
+};
+
+// A piece as the renderers draw it: the part cut from its set for the sets
+// 0-H, 1-V and 1-H, else the piece itself; null when it did not load.
+const QvSurface* PiecePicture(const FrontEndArtSet& art, int32_t piece)
+{
+    const QvSurface& picture = piece < 9 ? art.ScrollParts[piece / 3][piece % 3] : art.ScrollPieces[piece];
+    return picture.data ? &picture : nullptr;
+}
+
+// The glow frames of a piece (made once per entry); false when the piece is
+// missing or its strip cannot be made.
+bool BuildPieceGlow(FrontEndArtSet& art, int32_t piece)
+{
+    if (art.PieceGlowStrips[piece].data)
+        return true;
+    const QvSurface* picture = PiecePicture(art, piece);
+    if (!picture || BuildGlowStrip(*picture, art.PieceGlowStrips[piece]) != 0) {
+        FreeSurfaceOf(art.PieceGlowStrips[piece]);
+        return false;
+    }
+    const int32_t frameWidth = art.PieceGlowStrips[piece].width / 5;
+    for (int32_t k = 0; k < 4; ++k)
+        if (art.PieceGlowStrips[piece].GetSubSurface(
+                art.PieceGlows[piece][k],
+                QvRect{k * frameWidth, 0, (k + 1) * frameWidth, art.PieceGlowStrips[piece].height}) != 0)
+            art.PieceGlows[piece][k] = QvSurface();
+    return true;
+}
+
+// The slider families' pictures: base pieces, knobs and, for the three
+// lit parts (first arrow, second arrow, the knob's part along the track),
+// the four glow frames of the piece drawn there.
+void FillMenuRendererArt(FrontEndArtSet& art)
+{
+    MenuRendererArt& renderers = GetMenuRendererArt();
+    renderers = MenuRendererArt{};
+    for (int32_t piece = 0; piece < kScrollPieceCount; ++piece) {
+        for (QvSurface& glow : art.PieceGlows[piece])
+            glow = QvSurface();
+        FreeSurfaceOf(art.PieceGlowStrips[piece]);
+    }
+    for (int32_t i = 0; i < 2; ++i)
+        LoadArgb(art.Knobs[i], kKnobNames[i]);
+    for (int32_t family = 0; family < kSliderFamilyCount; ++family) {
+        const FamilyPieces& pieces = kFamilyPieces[family];
+        SliderPictures& pictures = renderers.Sliders[family];
+        pictures.FirstArrow = PiecePicture(art, pieces.firstArrow);
+        pictures.Track = PiecePicture(art, pieces.track);
+        pictures.SecondArrow = PiecePicture(art, pieces.secondArrow);
+        pictures.Knob = art.Knobs[pieces.knob].data ? &art.Knobs[pieces.knob] : nullptr;
+        pictures.HighlightMargin = kGlowStripMargin;
+        const int32_t lit[3] = {pieces.firstArrow, pieces.secondArrow, pieces.track};
+        for (int32_t part = 0; part < 3; ++part) {
+            if (!BuildPieceGlow(art, lit[part]))
+                continue;
+            for (int32_t k = 0; k < 4; ++k)
+                if (art.PieceGlows[lit[part]][k].data)
+                    pictures.Highlights[part][k] = &art.PieceGlows[lit[part]][k];
+        }
+    }
 }
 
 void LoadAllyIcons(FrontEndArtSet& art)
@@ -200,6 +297,7 @@ void LoadFrontEndArt(CFrontEndComponent& frontEnd)
         LoadScreen(art.Thumbs[i], art.ThumbLoaded[i], kThumbNames[i]);
     for (int32_t i = 0; i < 2; ++i)
         LoadScreen(art.Pointers[i], art.PointerLoaded[i], kPointerNames[i]);
+    FillMenuRendererArt(art);
     LoadArgb(art.Logo, LogoName(settings.Player.Language));
     for (int32_t i = 0; i < kBackgroundTileCount; ++i) {
         if (art.TileLoaded[i])
@@ -222,8 +320,9 @@ void LoadFrontEndArt(CFrontEndComponent& frontEnd)
 
     if (QvFont* font = GetGlobalFont(3 - 1))
         font->SetColour(QvFontColour{art.TextColourHighlight.colour, art.TextColourHighlight.index});
-
     ResetLabelFade();
+    BuildOptionLabelStrips(frontEnd);
+
     for (const StripPlan& plan : kStripPlans)
         BuildMenuLabelStrips(frontEnd, plan.window, plan.slot, plan.font);
 
@@ -249,6 +348,14 @@ void FreeFrontEndArt(CFrontEndComponent& frontEnd)
         FreeSurface(surface);
     for (QvSurface& surface : art.ScrollPieces)
         FreeSurface(surface);
+    GetMenuRendererArt() = MenuRendererArt{};
+    for (int32_t piece = 0; piece < kScrollPieceCount; ++piece) {
+        for (QvSurface& glow : art.PieceGlows[piece])
+            glow = QvSurface();
+        FreeSurface(art.PieceGlowStrips[piece]);
+    }
+    for (QvSurface& knob : art.Knobs)
+        FreeSurface(knob);
     for (auto& set : art.ScrollParts)
         for (QvSurface& part : set)
             part = QvSurface();

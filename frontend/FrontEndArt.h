@@ -54,6 +54,10 @@ inline constexpr int32_t kScrollThumbCount = 6;
 // grown by 8 pixels on each side), in screen pixels.
 struct MenuLabel {
     int32_t Built = 0;
+    // The gadget whose box the label is laid out in and its text id (0:
+    // inline text).
+    int32_t GadgetKey = 0;
+    int32_t TextId = 0;
     QvSurface Frames[kLabelFrames];
     QvPoint Position;
     QvRect Hit;
@@ -90,6 +94,13 @@ struct FrontEndArtSet {
     // The arrow-and-track sets 0-H, 1-V and 1-H cut into their three parts
     // (views into ScrollPieces).
     QvSurface ScrollParts[3][3];
+    // The glow of each scroll-bar piece the slider renderers light (the
+    // piece's glow strip and its frames at 25, 50, 75 and 100 %).
+    QvSurface PieceGlowStrips[kScrollPieceCount];
+    QvSurface PieceGlows[kScrollPieceCount][4];
+    // The horizontal and vertical knobs ("0-H-Scroll_Bar", "1-V-Scroll_Bar")
+    // in 32-bit ARGB, the form the slider renderers blend.
+    QvSurface Knobs[2];
     QvScreenSurface Thumbs[kScrollThumbCount];
     int32_t ThumbLoaded[kScrollThumbCount] = {};
     QvScreenSurface Pointers[2];    // "Cursor\C-Pointer", "Cursor\C-Pointer-2"

@@ -94,6 +94,8 @@ struct StripText {
     const char* text;
     QvRect box;
     int32_t alignment;
+    int32_t gadgetKey = 0;
+    int32_t textId = 0;     // 0: inline text
 };
 
 // Lays text out (drawing when draw is set) in rect with its alignments;
@@ -183,6 +185,8 @@ int32_t BuildStrips(int32_t slot, const std::vector<StripText>& texts, int32_t f
         // The frame stands where its text lies over the measured text.
         label.Position = QvPoint{plan.measured.left - inFrame.left, plan.measured.top - inFrame.top};
         label.Hit = Grown(plan.measured, kHitMargin);
+        label.GadgetKey = text.gadgetKey;
+        label.TextId = text.textId;
         label.Built = 1;
     }
     SetDrawSurface(previous);
@@ -274,7 +278,8 @@ int32_t BuildMenuLabelStrips(CFrontEndComponent& frontEnd, int32_t window, int32
     for (CButton* gadget = found ? found->FirstGadget : nullptr; gadget; gadget = gadget->Next) {
         if (gadget->Type != kGadgetClickButton || gadget->OnDraw != DrawMenuButton || gadget->Arg2 == 0)
             continue;
-        texts.push_back(StripText{LabelText(gadget->Arg2), ScreenRect(gadget), gadget->Options & 0xFFFF});
+        texts.push_back(StripText{LabelText(gadget->Arg2), ScreenRect(gadget), gadget->Options & 0xFFFF,
+                                  gadget->KeyId, gadget->Arg2});
     }
     return BuildStrips(slot, texts, font);
 }
@@ -287,7 +292,8 @@ int32_t BuildListLabelStrips(CFrontEndComponent& frontEnd, int32_t window, int32
     for (CButton* gadget = found ? found->FirstGadget : nullptr; gadget; gadget = gadget->Next) {
         if (gadget->Type != kGadgetTextBox || gadget->OnDraw != DrawMenuButton)
             continue;
-        texts.push_back(StripText{LabelText(gadget->Arg2), ScreenRect(gadget), gadget->Options & 0xFFFF});
+        texts.push_back(StripText{LabelText(gadget->Arg2), ScreenRect(gadget), gadget->Options & 0xFFFF,
+                                  gadget->KeyId, gadget->Arg2});
     }
     for (int32_t i = 0; entries && i < count; ++i) {
         const ListLabelEntry& entry = entries[i];
@@ -297,7 +303,7 @@ int32_t BuildListLabelStrips(CFrontEndComponent& frontEnd, int32_t window, int32
         if (!gadget)
             continue;
         const char* text = entry.TextId ? LabelText(entry.TextId) : (entry.Text ? entry.Text : "");
-        texts.push_back(StripText{text, ScreenRect(gadget), gadget->Options & 0xFFFF});
+        texts.push_back(StripText{text, ScreenRect(gadget), gadget->Options & 0xFFFF, entry.GadgetKey, entry.TextId});
     }
     return BuildStrips(slot, texts, font);
 }
@@ -399,14 +405,29 @@ void ResetLabelFade()
 
 // ---- Draw callbacks ---------------------------------------------------------
 
+int32_t FindStripLabel(int32_t slot, int32_t gadgetKey, int32_t textId)
+{
+    if (slot < 0 || slot >= kHoverSlots || textId == 0)
+        return -1;
+    const FrontEndArtSet& art = GetFrontEndArt();
+    for (int32_t n = 0; n < kHoverButtons; ++n) {
+        const MenuLabel& label = art.Labels[slot][n];
+        if (label.Built && label.GadgetKey == gadgetKey && label.TextId == textId)
+            return n;
+    }
+    return -1;
+}
+
 void DrawMenuButton(CButton* gadget, void* owner)
 {
     if (!gadget || !gadget->Enabled)
         return;
-    CFrontEndComponent& frontEnd = Owner(owner);
-    const int32_t index = gadget->Arg3 & 0xFFFF;
-    const int32_t slot = (gadget->Options >> 16) & 0xFFFF;
-    if (slot >= kHoverSlots || index >= kHoverButtons)
+    DrawStripLabel(gadget, Owner(owner), (gadget->Options >> 16) & 0xFFFF, gadget->Arg3 & 0xFFFF);
+}
+
+void DrawStripLabel(CButton* gadget, CFrontEndComponent& frontEnd, int32_t slot, int32_t index)
+{
+    if (!gadget || slot < 0 || slot >= kHoverSlots || index < 0 || index >= kHoverButtons)
         return;
     frontEnd.HoverFlags[slot][index] = 0;
     FrontEndArtSet& art = GetFrontEndArt();

@@ -33,6 +33,13 @@ bool RenderGlowLabel(GlowLabelRecord& record);
 void ResetLabelFade();
 
 void DrawMenuButton(CButton* gadget, void* owner);
+// Label index of a slot's strip (built with the front end's art) for the
+// gadget, with its hover, sample and glow fade as DrawMenuButton draws them;
+// nothing when that label is not built.
+void DrawStripLabel(CButton* gadget, CFrontEndComponent& frontEnd, int32_t slot, int32_t index);
+// The index of the label built in a slot for a gadget key and text id; -1
+// when there is none (text id 0 included).
+int32_t FindStripLabel(int32_t slot, int32_t gadgetKey, int32_t textId);
 // Arg2: a title label index, or kWindowTitleLabel for the title of the
 // gadget's window.
 void DrawTitleLabel(CButton* gadget, void* owner);

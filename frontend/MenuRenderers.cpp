@@ -187,7 +187,7 @@ void DrawSliderFamily(CButton* gadget, void* owner, int32_t family)
         if (counters[part] > 0) {
             const int32_t picture = counters[part] > 4 ? 3 : counters[part] - 1;
             const QvPoint at = along(partAt[part]);
-            Blit(art.Highlights[part][picture], at.x, at.y);
+            Blit(art.Highlights[part][picture], at.x - art.HighlightMargin, at.y - art.HighlightMargin);
         }
         if (counters[part] < 0)
             counters[part] = -1;

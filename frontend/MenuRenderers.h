@@ -41,6 +41,9 @@ struct SliderPictures {
     const QvSurface* Track = nullptr;
     const QvSurface* Knob = nullptr;
     const QvSurface* Highlights[3][4] = {};   // first arrow, second arrow, knob part
+    // Pixels the highlights reach beyond their part on each side (a glow's
+    // margin): they are drawn that far up and left of the part.
+    int32_t HighlightMargin = 0;
 };
 // The pictures the renderers draw, filled by the front end's art loading
 // (left empty, the slider families draw plain outlines instead).

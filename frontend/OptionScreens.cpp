@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/EngineInterface.h"
 #include "frontend/FrontEndComponent.h"
+#include "frontend/FrontEndLabels.h"
+#include "frontend/FrontEndNavigation.h"
 #include "frontend/FrontEndScreens.h"
 #include "frontend/SetupText.h"
 #include "game/gui/Buttons.h"
@@ -718,4 +721,34 @@ int32_t OptionsKeyListCount(CListBox*, void*)
 const char16_t* OptionsKeyListText(CListBox*, int32_t, void*)
 {
     return u"";
+}
+
+void BuildOptionLabelStrips(CFrontEndComponent& frontEnd)
+{
+    // The set-up buttons' text is drawn in front-end font 3.
+    constexpr int32_t kSetupLabelFont = 3;
+    std::vector<ListLabelEntry> graphics;
+    // Label numbers 0-6 the screen modes, 7-9 the texture levels, 10 on the
+    // devices.
+    for (int32_t mode = 0; mode < kTextureLabelBase; ++mode)
+        graphics.push_back(ListLabelEntry{ScreenModeToTextId(mode), nullptr, kModeButton});
+    for (int32_t text : {1443, 281, 1442})
+        graphics.push_back(ListLabelEntry{text, nullptr, kTextureButton});
+    const int32_t devices = GetDisplayDeviceCount();
+    for (int32_t i = 0; i < devices && kDeviceLabelBase + i < kHoverButtons; ++i)
+        if (const DisplayDeviceRecord* device = GetDisplayDevice(i))
+            graphics.push_back(ListLabelEntry{0, device->name, kDeviceButton});
+    BuildListLabelStrips(frontEnd, kGraphicsOptionsWindow, GetWindowHoverSlot(kGraphicsOptionsWindow),
+                         graphics.data(), int32_t(graphics.size()), kSetupLabelFont);
+
+    std::vector<ListLabelEntry> sound;
+    for (int32_t text : {1443, 281, 1442})
+        sound.push_back(ListLabelEntry{text, nullptr, kQualityButton});
+    for (int32_t text : {1465, 111})
+        sound.push_back(ListLabelEntry{text, nullptr, kHeadphonesButton});
+    for (int32_t key : {kMusicSwitchButton, kSfxSwitchButton, kSpeechSwitchButton})
+        for (int32_t text : {109, 110})
+            sound.push_back(ListLabelEntry{text, nullptr, key});
+    BuildListLabelStrips(frontEnd, kSoundOptionsWindow, GetWindowHoverSlot(kSoundOptionsWindow), sound.data(),
+                         int32_t(sound.size()), kSetupLabelFont);
 }

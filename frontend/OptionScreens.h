@@ -110,3 +110,8 @@ class CListBox;
 // The key list's rows: the 63 actions.
 int32_t OptionsKeyListCount(CListBox* list, void* owner);
 const char16_t* OptionsKeyListText(CListBox* list, int32_t row, void* owner);
+
+// The label strips of the graphics and sound screens' buttons (every label
+// each button can show, the graphics screen's device names included), in
+// their windows' hover slots; from the art loading.
+void BuildOptionLabelStrips(CFrontEndComponent& frontEnd);

@@ -15,6 +15,7 @@
 #include "fixtures/WadWriter.h"
 #include "frontend/FrontEndLabels.h"
 #include "frontend/FrontEndScreens.h"
+#include "frontend/MenuRenderers.h"
 #include "library/Log.h"
 #include "library/gfx/Font.h"
 #include "library/gfx/Screen.h"
@@ -72,6 +73,23 @@ protected:
     static uint32_t Pixel(const goldentest::Picture& picture, int32_t x, int32_t y)
     {
         return picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
+    }
+
+    // Whether picture holds the pixels of the named front-end image.
+    static bool SameAsImage(const QvSurface* picture, const char* name)
+    {
+        if (!picture || !picture->data)
+            return false;
+        QvSurface expected;
+        int32_t result = -1;
+        if (LoadArtToBuffer(&result, expected, &PixelFormatARGB8888, GetSettings().Paths.FrontEndFiles, name, 3) != 0)
+            return false;
+        bool same = picture->width == expected.width && picture->height == expected.height;
+        for (int32_t y = 0; same && y < expected.height; ++y)
+            same = std::memcmp(picture->data + int64_t(y) * picture->pitch, expected.data + int64_t(y) * expected.pitch,
+                               size_t(expected.width) * 4) == 0;
+        expected.Free();
+        return same;
     }
 
     fixtures::TempDir m_folder;
@@ -288,3 +306,79 @@ TEST_F(FrontEndArtTest, TextStylesColourAndSmoothTheSixFonts)
 }
 
 } // namespace
+
+TEST_F(FrontEndArtTest, TheSliderFamiliesDrawTheScrollBarPiecesWithTheirGlows)
+{
+    UseSampleData();
+    ShowMainMenu();
+    struct Case {
+        SliderFamily family;
+        const char* firstArrow;
+        const char* track;
+        const char* secondArrow;
+        const char* knob;
+    };
+    const Case cases[] = {
+        {kLabelledSlider, "0-H-Left_Arrow", "0-H-Scroll_Bar_BG", "0-H-Right_Arrow", "0-H-Scroll_Bar"},
+        {kCreatureSlider, "1-H-Down_Arrow", "1-H-Scroll_Bar_BG", "1-H-Up_Arrow", "0-H-Scroll_Bar"},
+        {kFirstListScrollBar, "1-V-Up_Arrow", "1-V-Scroll_Bar_BG", "1-V-Down_Arrow", "1-V-Scroll_Bar"},
+        {kLevelScreenSlider, "1-V-Up_Arrow", "2-V-Scroll_Bar_BG", "1-V-Down_Arrow", "1-V-Scroll_Bar"},
+        {kSecondListScrollBar, "1-V-Up_Arrow", "3-V-Scroll_Bar_BG", "1-V-Down_Arrow", "1-V-Scroll_Bar"},
+        {kThirdListScrollBar, "1-V-Up_Arrow", "4-V-Scroll_Bar_BG", "1-V-Down_Arrow", "1-V-Scroll_Bar"},
+        {kChatScrollBar, "1-V-Up_Arrow", "5-V-Scroll_Bar_BG", "1-V-Down_Arrow", "0-H-Scroll_Bar"},
+    };
+    const MenuRendererArt& renderers = GetMenuRendererArt();
+    for (const Case& c : cases) {
+        const SliderPictures& pictures = renderers.Sliders[c.family];
+        EXPECT_TRUE(SameAsImage(pictures.FirstArrow, c.firstArrow)) << c.family;
+        EXPECT_TRUE(SameAsImage(pictures.Track, c.track)) << c.family;
+        EXPECT_TRUE(SameAsImage(pictures.SecondArrow, c.secondArrow)) << c.family;
+        EXPECT_TRUE(SameAsImage(pictures.Knob, c.knob)) << c.family;
+        EXPECT_EQ(pictures.HighlightMargin, 6) << c.family;
+        // Each lit part has four glows of its piece, 6 pixels of margin all
+        // round, the full one the strongest.
+        const QvSurface* lit[3] = {pictures.FirstArrow, pictures.SecondArrow, pictures.Track};
+        for (int32_t part = 0; part < 3; ++part) {
+            uint32_t strongest[4] = {};
+            for (int32_t k = 0; k < 4; ++k) {
+                const QvSurface* glow = pictures.Highlights[part][k];
+                ASSERT_NE(glow, nullptr) << c.family << " " << part << " " << k;
+                ASSERT_NE(lit[part], nullptr);
+                EXPECT_EQ(glow->width, lit[part]->width + 12);
+                EXPECT_EQ(glow->height, lit[part]->height + 12);
+                for (int32_t y = 0; y < glow->height; ++y)
+                    for (int32_t x = 0; x < glow->width; ++x)
+                        strongest[k] = std::max(strongest[k],
+                                                reinterpret_cast<const uint32_t*>(glow->data + y * glow->pitch)[x] >> 24);
+            }
+            EXPECT_GT(strongest[0], 0u);
+            EXPECT_LT(strongest[0], strongest[1]);
+            EXPECT_LT(strongest[2], strongest[3]);
+        }
+    }
+    // No image is named for the saved-game list's frame and row bar.
+    EXPECT_EQ(renderers.SavedGameFrame, nullptr);
+    EXPECT_EQ(renderers.SavedGameHighlight, nullptr);
+
+    frontEnd().Leave();
+    for (const SliderPictures& pictures : GetMenuRendererArt().Sliders) {
+        EXPECT_EQ(pictures.Track, nullptr);
+        EXPECT_EQ(pictures.Knob, nullptr);
+        EXPECT_EQ(pictures.Highlights[2][3], nullptr);
+    }
+    EXPECT_EQ(GetFrontEndArt().Knobs[0].data, nullptr);
+    EXPECT_EQ(GetFrontEndArt().PieceGlowStrips[kScrollPieceCount - 1].data, nullptr);
+}
+
+TEST_F(FrontEndArtTest, AMissingKnobLeavesOnlyThatKnobPlain)
+{
+    UseSampleData();
+    MountArtWithout("1-V-Scroll_Bar.png");
+    ShowMainMenu();
+    const MenuRendererArt& renderers = GetMenuRendererArt();
+    for (int32_t family = 0; family < kSliderFamilyCount; ++family) {
+        const bool verticalKnob = family >= kFirstListScrollBar && family <= kThirdListScrollBar;
+        EXPECT_EQ(renderers.Sliders[family].Knob == nullptr, verticalKnob) << family;
+        EXPECT_NE(renderers.Sliders[family].Track, nullptr) << family;
+    }
+}

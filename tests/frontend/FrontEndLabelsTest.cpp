@@ -5,7 +5,9 @@
 // place that glows and clicks, labels past the thirtieth, and the toggles.
 #include "FrontEndPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,14 @@
 #include "fixtures/BuildPaths.h"
 #include "fixtures/TempDir.h"
 #include "frontend/FrontEndLabels.h"
+#include "frontend/FrontEndNavigation.h"
+#include "frontend/OptionScreens.h"
+#include "frontend/SetupText.h"
 #include "game/gui/Buttons.h"
 #include "game/gui/GadgetSounds.h"
+#include "library/DisplayDevice.h"
 #include "library/Log.h"
+#include "library/VideoSettings.h"
 #include "library/gfx/AlphaBlit.h"
 #include "sound/SoundSystem.h"
 
@@ -440,3 +447,68 @@ TEST_F(FrontEndLabelsTest, TogglesDrawTheirSixStatesOnlyOverTheGameOrWithFlagsZe
 }
 
 } // namespace
+
+TEST_F(FrontEndLabelsTest, OptionScreenButtonsDrawTheLabelsBuiltAtEntry)
+{
+    UseSampleData();
+    ShowMainMenu();
+    CFrontEndComponent& fe = frontEnd();
+    const int32_t graphics = GetWindowHoverSlot(kGraphicsOptionsWindow);
+    const int32_t sound = GetWindowHoverSlot(kSoundOptionsWindow);
+    struct Case {
+        int32_t slot, gadget, textId, label;
+    };
+    const Case cases[] = {
+        {graphics, 124, ScreenModeToTextId(0), 0}, {graphics, 124, ScreenModeToTextId(6), 6},
+        {graphics, 680, 1443, 7},                  {graphics, 680, 1442, 9},
+        {sound, 133, 1443, 0},                     {sound, 133, 1442, 2},
+        {sound, 135, 1465, 3},                     {sound, 135, 111, 4},
+        {sound, 676, 109, 5},                      {sound, 678, 110, 10},
+        {sound, 133, 1465, -1},                    {graphics, 124, 0, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindStripLabel(c.slot, c.gadget, c.textId), c.label) << c.gadget << " " << c.textId;
+    const FrontEndArtSet& art = GetFrontEndArt();
+    for (int32_t i = 0; i < GetDisplayDeviceCount() && kDeviceLabelBase + i < kHoverButtons; ++i) {
+        EXPECT_EQ(art.Labels[graphics][kDeviceLabelBase + i].Built, 1) << i;
+        EXPECT_EQ(art.Labels[graphics][kDeviceLabelBase + i].GadgetKey, 122) << i;
+    }
+
+    // Drawn on a 640 x 480 canvas: the built label, exactly as the menu
+    // buttons draw it, and no frame; hovered over the label, it lights.
+    std::vector<uint32_t> viaButton(640 * 480), viaLabel(640 * 480);
+    QvSurface canvas;
+    QvSurface* previous = GetDrawState().surface;
+    const auto drawInto = [&](std::vector<uint32_t>& pixels, const std::function<void()>& draw) {
+        std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+        canvas.Init(QvSize{640, 480}, PixelFormatXRGB8888, reinterpret_cast<uint8_t*>(pixels.data()), 0);
+        SetDrawSurface(&canvas);
+        draw();
+        SetDrawSurface(previous);
+    };
+    CButton* mode = Gadget(kGraphicsOptionsWindow, 124);
+    ASSERT_NE(mode, nullptr);
+    mode->Enabled = 1;
+    mode->Arg2 = ScreenModeToTextId(6);
+    QvRect box;
+    mode->GetScreenRect(box);
+    for (int32_t hover : {0, 1}) {
+        mode->Hover = hover;
+        fe.Gui.Pointer = QvPoint{(art.Labels[graphics][6].Hit.left + art.Labels[graphics][6].Hit.right) / 2,
+                                 (art.Labels[graphics][6].Hit.top + art.Labels[graphics][6].Hit.bottom) / 2};
+        ResetLabelFade();
+        drawInto(viaButton, [&] { DrawSetupButton(mode, &fe); });
+        EXPECT_EQ(fe.HoverFlags[graphics][6], hover);
+        ResetLabelFade();
+        drawInto(viaLabel, [&] { DrawStripLabel(mode, fe, graphics, 6); });
+        EXPECT_EQ(viaButton, viaLabel) << hover;
+        EXPECT_NE(std::count(viaButton.begin(), viaButton.end(), 0xFF000000u), 640 * 480) << hover;
+        EXPECT_EQ(viaButton[size_t(box.top) * 640 + size_t(box.left)] & 0xFFFFFF, 0u) << hover;
+    }
+    // A text no label was built for: the plain frame.
+    mode->Hover = 0;
+    mode->Arg2 = 1465;
+    drawInto(viaButton, [&] { DrawSetupButton(mode, &fe); });
+    EXPECT_NE(viaButton[size_t(box.top) * 640 + size_t(box.left)] & 0xFFFFFF, 0u);
+    ResetLabelFade();
+}

@@ -132,6 +132,18 @@ protected:
         ASSERT_EQ(OpenTextSystem(), 1);
         SetSoundSystem(&sound);
         SetFrontEndInputMethod(&ime);
+        UseTestPictures();
+    }
+    // Entering the front end fills the renderers' pictures from its art:
+    // the test's own pictures go back in after it.
+    void ShowMainMenu()
+    {
+        FrontEndFixture::ShowMainMenu();
+        UseTestPictures();
+    }
+    void UseTestPictures()
+    {
+        GetMenuRendererArt() = MenuRendererArt{};
         // Every family's pictures: arrows 12 x 12, tracks 150 x 12 or 12 x
         // 150, knobs 24 x 24, highlights 12 x 12 in four shades.
         for (int32_t family = 0; family < kSliderFamilyCount; ++family) {
@@ -271,6 +283,39 @@ TEST_F(MenuRenderersTest, EachSliderFamilyDrawsItsPicturesAndNumbersExactly)
         slider->SetValue(c.value);
         // The first arrow lit: its counter is fresh.
         slider->SetOwnerFlag(kZoneFirstArrow);
+        const goldentest::Picture picture =
+            Render([&] { slider->OnDraw(slider, &frontEnd()); }, QvRect{120, 170, 440, 400});
+        goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), c.name, picture);
+        slider->Enabled = 0;
+        slider->SetOwnerFlag(kZoneOutside);
+    }
+}
+
+TEST_F(MenuRenderersTest, TheSampleArtsSlidersAsTheFrontEndLoadsThem)
+{
+    UseSampleData();
+    // Entered without the test's pictures: the renderers draw the art's.
+    FrontEndFixture::ShowMainMenu();
+    ASSERT_NE(GetMenuRendererArt().Sliders[kLabelledSlider].Track, nullptr);
+    // Every highlight run out, whatever earlier drawing left.
+    std::memset(frontEnd().SliderCounters, -1, sizeof frontEnd().SliderCounters);
+    struct Case {
+        const char* name;
+        int32_t key;
+        bool horizontal;
+        uint16_t width, height;
+        int32_t value;
+        uint8_t zone;
+    };
+    const Case cases[] = {
+        {"slider_labelled_sample_art", 141, true, 640, 64, 40, kZoneFirstArrow},
+        {"slider_first_list_bar_sample_art", 662, false, 64, 640, 50, kZoneKnob},
+    };
+    for (const Case& c : cases) {
+        CVerticalSlider* slider = AddSlider(c.key, c.horizontal, 800, 800, c.width, c.height);
+        ASSERT_NE(slider, nullptr);
+        slider->SetValue(c.value);
+        slider->SetOwnerFlag(c.zone);
         const goldentest::Picture picture =
             Render([&] { slider->OnDraw(slider, &frontEnd()); }, QvRect{120, 170, 440, 400});
         goldentest::ExpectGoldenPicture(GoldenFolder(), m_failures.Path(), c.name, picture);
