@@ -3,7 +3,6 @@
 // another machine's search and joined from the session list; the TCP/IP
 // screen hosts only with a port from 1 to 65535.
 #include "frontend/ConnectionScreens.h"
-#include "frontend/Lobby.h"
 
 #include <gtest/gtest.h>
 
