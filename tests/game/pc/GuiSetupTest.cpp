@@ -356,6 +356,8 @@ TEST_F(GuiSetupTest, TheLevelsOptionBitSixOpensTheObjectivePage)
 {
     std::optional<std::vector<std::string>> plain;
     for (const uint8_t option : {uint8_t(0x00), uint8_t(0x40), uint8_t(0xBF)}) {
+        // Each round builds the table afresh; the last round's gadgets go.
+        face->Gui.DeleteGadgets();
         BuildGui();
         world.LevelOptionByte = option;
         face->OptionsPageWord = 0;
