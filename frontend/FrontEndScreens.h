@@ -2,10 +2,11 @@
 // The operations of the front end's screens that the window table, the
 // navigation and the commands call: art and backgrounds, lists, the
 // campaign map, briefings, results, movies, credits, high scores, option
-// screens, the lobby and the connection screens. The screens not built yet
-// answer as a screen with nothing to show would (no rows) and draw nothing;
-// the level catalogue, its lists and the briefing are built
-// (LevelSelection.h, LevelBriefing.h).
+// screens, the lobby and the connection screens. Each group's own header
+// holds the rest of its operations (FrontEndArt.h, FrontEndInput.h,
+// MenuRenderers.h, LevelSelection.h, LevelBriefing.h, LevelResults.h,
+// Movies.h, CampaignMap.h, HighScores.h, Credits.h, OptionScreens.h,
+// ConnectionScreens.h, Availability.h, Lobby.h, LobbyPlayerList.h).
 #include <cstdint>
 
 class CButton;

@@ -635,7 +635,7 @@ void OnRandomLevelButton(int32_t, int32_t, void* owner)
         LoadLevelThumbnail(Catalogue().SelectedName);
 }
 
-// ---- The screens' stand-ins of this group -----------------------------------
+// ---- The navigation's operations of this group ------------------------------
 
 namespace frontend_screens {
 
