@@ -231,6 +231,17 @@ protected:
         return true;
     }
 
+    // Ends Sample1's game and leaves the component before the test ends,
+    // so that another world may run in the same test.
+    void EndSample1()
+    {
+        if (started)
+            component.EndGame();
+        if (entered)
+            component.Leave();
+        started = entered = false;
+    }
+
     // Frames of frameMs on the manual clock.
     void Frames(int32_t count)
     {

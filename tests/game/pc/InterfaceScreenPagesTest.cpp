@@ -4,7 +4,8 @@
 // status boxes in a row and (possessing) in a column, the talisman's dial,
 // each control-panel page and creature-page mode, a flashing tab, a
 // charging spell, the pay-day warning's two phases, the information line
-// over an unrevealed tile, a tooltip, the heart at part and no health, the
+// over an unrevealed tile and over a creature, the set-up's first texts,
+// a tooltip, the heart at part and no health, the
 // possession display and a message tab. Each scene is arranged after the
 // usual frames and checked in the interface's state before its picture is
 // compared exactly with the committed one (tests/game/pc/
@@ -13,6 +14,7 @@
 
 #include <sys/time.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,8 @@ enum class PagesScene {
     AllyWindow,
     TalismanDial,
     InfoLineUnrevealed,
+    InfoLineCreature,
+    FirstTexts,
     Possession,
     MessageTab,
 };
@@ -91,6 +95,10 @@ const PagesShot kPagesShots[] = {
     {"talisman_dial_1024x768", 1024, 768, PagesScene::TalismanDial},
     {"info_line_unrevealed_640x480", 640, 480, PagesScene::InfoLineUnrevealed},
     {"info_line_unrevealed_1024x768", 1024, 768, PagesScene::InfoLineUnrevealed},
+    {"info_line_creature_640x480", 640, 480, PagesScene::InfoLineCreature},
+    {"info_line_creature_1024x768", 1024, 768, PagesScene::InfoLineCreature},
+    {"first_texts_640x480", 640, 480, PagesScene::FirstTexts},
+    {"first_texts_1024x768", 1024, 768, PagesScene::FirstTexts},
     {"possession_640x480", 640, 480, PagesScene::Possession},
     {"possession_1024x768", 1024, 768, PagesScene::Possession},
     {"message_tab_640x480", 640, 480, PagesScene::MessageTab},
@@ -155,8 +163,21 @@ protected:
         });
         return found;
     }
+    // The screen point in the view (above the panel) where the hand's pick
+    // names the thing of that tag; none when it is out of sight.
+    std::optional<QvPoint> ScreenPointOfThing(uint16_t tag, int32_t width, int32_t height)
+    {
+        for (int32_t y = height / 12; y < height * 2 / 3; y += 2)
+            for (int32_t x = width / 80; x < width - width / 80; x += 2) {
+                PickResult pick;
+                if (bridge.PickScreenPoint(x, y, 0, pick) && pick.HitKind == 2 && pick.Tag == tag)
+                    return QvPoint{x, y};
+            }
+        return std::nullopt;
+    }
     fixtures::TempDir saves;
     std::string savedSavePath;
+    uint16_t pointedCreature = 0;   // the creature the information line names
 };
 
 TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
@@ -270,6 +291,24 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
     case PagesScene::InfoLineUnrevealed:
         // The pointer on the dark rock beyond the dungeon's far wall.
         PointTo(shot.width / 20, shot.height / 4);
+        break;
+    case PagesScene::InfoLineCreature: {
+        // The pointer on the first of the local player's creatures in view.
+        for (CCreature* creature : CreaturesOf(*player)) {
+            if (const std::optional<QvPoint> at = ScreenPointOfThing(creature->TagId, shot.width, shot.height)) {
+                pointedCreature = creature->TagId;
+                PointTo(at->x, at->y);
+                break;
+            }
+        }
+        ASSERT_NE(pointedCreature, 0) << "a creature of the player's in view";
+        break;
+    }
+    case PagesScene::FirstTexts:
+        // The options text and the ally window's text drawn as the set-up
+        // left them: no page has written its own text yet.
+        ui.OptionsPageWord = 1;
+        ui.AllyWindowOpen = 1;
         break;
     case PagesScene::Possession: {
         // The level's possess action on the local player's last creature
@@ -393,6 +432,21 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
         break;
     case PagesScene::InfoLineUnrevealed:
         EXPECT_EQ(ui.InfoThingTag, 4096);
+        break;
+    case PagesScene::InfoLineCreature: {
+        EXPECT_EQ(ui.InfoThingTag, pointedCreature);
+        CCreature* creature = TagCast<CCreature>(GetTaggedObject(pointedCreature));
+        ASSERT_NE(creature, nullptr);
+        char16_t name[kThingTextLength] = {};
+        creature->GetName(name);
+        EXPECT_NE(name[0], 0);
+        EXPECT_EQ(std::u16string(ui.GuiTextBuffer), std::u16string(name)) << "the line names the creature";
+        break;
+    }
+    case PagesScene::FirstTexts:
+        EXPECT_EQ(ui.OptionsOpen, 0);
+        EXPECT_FALSE(Visible(22)) << "no options page wrote the options text";
+        EXPECT_FALSE(Visible(42)) << "the ally window did not write its text";
         break;
     case PagesScene::Possession:
         EXPECT_NE(player->CreaturePossessed, 0);

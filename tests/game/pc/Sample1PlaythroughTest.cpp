@@ -5,18 +5,21 @@
 // first cell and a drag over the player's floor (47) place the room, the
 // spells page's first cell and a click on the floor (54) spend the spell's
 // mana, and a creature picked up (57) and dropped (61) stands on its new
-// tile; the game's per-turn seeds and checksums are committed. The camera
+// tile; the game's per-turn seeds and checksums are committed, and the
+// game's recorded packets played back without input give them again. The camera
 // moves by edge scrolling and by keys. The test finds where a tile lies on
 // the screen by asking the bridge's pick, as the pointer itself would.
 #include "InterfaceScreen.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/creatures/Creature.h"
 #include "game/gui/GuiManager.h"
+#include "game/loop/PacketRecorder.h"
 #include "game/pc/InGameCallbacks.h"
 #include "game/players/Player.h"
 #include "game/rooms/Room.h"
@@ -224,6 +227,9 @@ TEST_F(Sample1PlaythroughTest, TheRealPickMarksWallsTaggableAndTaggedTilesTagged
 
 TEST_F(Sample1PlaythroughTest, DigBuildCastAndDropThroughInjectedInput)
 {
+    // The game's turn packets are recorded as the program records them
+    // (the global recorder, in the install folder's recordings folder).
+    ASSERT_EQ(GetPacketRecorder().OpenForRecording("playthrough"), 1);
     ASSERT_TRUE(StartSample1(640, 480));
     PointTo(320, 200);
     for (int32_t frame = 0; frame < 4; ++frame)
@@ -336,6 +342,41 @@ TEST_F(Sample1PlaythroughTest, DigBuildCastAndDropThroughInjectedInput)
     EXPECT_EQ(turns.back().Seed, 0x4669044au);
     EXPECT_EQ(turns.back().Checksum, 0xc70ece0cu);
     EXPECT_EQ(gametest::ScenarioDriver::Fingerprint(turns), 7938737885106788277ull);
+
+    // The recording played back without any input, through the game
+    // manager with a bridge on the same engine (the world's turns read the
+    // bridge, so a game without one runs otherwise): every turn's seed and
+    // checksum as the live game had them. The playback numbers a record by
+    // the turn that ran, the live game by the turn it reached.
+    EndSample1();
+    GetPacketRecorder().Close();
+    std::string recording;
+    ASSERT_TRUE(fixtures::ReadFileBytes(environment.Folder() + "PacketRecord/playthrough.sav", recording));
+    ASSERT_FALSE(recording.empty());
+    CBridge playbackBridge;
+    ASSERT_TRUE(playbackBridge.Connect(&engine3D));
+    std::vector<gametest::TurnRecord> played;
+    std::string log;
+    {
+        gametest::ScenarioDriver playback;
+        ASSERT_TRUE(tools::MakeSampleLevelFiles().WriteAll(playback.Environment().Folder()));
+        std::filesystem::create_directories(playback.Environment().Folder() + "PacketRecord");
+        ASSERT_TRUE(fixtures::WriteFileBytes(playback.Environment().Folder() + "PacketRecord/playthrough.sav",
+                                             recording.data(), recording.size()));
+        playback.SetEngine(&playbackBridge);
+        ASSERT_TRUE(playback.PlayBack("playthrough"));
+        ASSERT_TRUE(playback.StartLevel()) << playback.Environment().ReadMessageLog();
+        for (gametest::TurnRecord record : playback.RunFrames(int32_t(turns.size()))) {
+            ++record.Turn;
+            record.WorldLogHash = 0;   // the live game took no world log
+            played.push_back(record);
+        }
+        playback.EndGame();
+        log = playback.Environment().ReadMessageLog();
+    }
+    playbackBridge.Disconnect();
+    EXPECT_EQ(log.find("Out Of Sync"), std::string::npos) << "the replay departs from the recorded game";
+    EXPECT_EQ(gametest::ScenarioDriver::FirstDivergence(turns, played), "");
 }
 
 TEST_F(Sample1PlaythroughTest, TheCameraMovesByEdgeScrollingAndByKeys)
