@@ -1,4 +1,5 @@
-// Sample1 as the program shows it, for the in-game interface's pictures: the
+// Sample1 (or another sample level) as the program shows it, for the
+// in-game interface's pictures: the
 // game component with the real game manager, world, bridge, software engine
 // and interface, in a window of the display backend the test chose (the
 // headless one for the committed pictures, SDL2 under Xvfb for their
@@ -53,6 +54,7 @@
 #include "tools/SampleEffects.h"
 #include "tools/SampleImages.h"
 #include "tools/SampleLevel.h"
+#include "tools/Sample2Level.h"
 #include "tools/SampleMeshes.h"
 #include "tools/TextureCacheFolder.h"
 
@@ -127,6 +129,19 @@ protected:
     // Sample1; false (with a failure noted) when a step fails.
     bool StartSample1(int32_t width, int32_t height)
     {
+        return StartLevel(width, height, u"Sample1", tools::MakeSampleLevelFiles());
+    }
+
+    // As StartSample1, with Sample2 (players 3, 4 and 5: two other ruling
+    // players beside the local player 3).
+    bool StartSample2(int32_t width, int32_t height)
+    {
+        return StartLevel(width, height, u"Sample2", tools::MakeSample2LevelFiles());
+    }
+
+    // The start of a level whose files are levelFiles, named level.
+    bool StartLevel(int32_t width, int32_t height, const char16_t* level, const fixtures::LevelFileSet& levelFiles)
+    {
         if (realWindow && !platform::SelectDisplayBackend(platform::DisplayBackend::Sdl)) {
             ADD_FAILURE() << "SDL2 cannot open the display";
             return false;
@@ -173,7 +188,7 @@ protected:
         game.ExitRequested = 0;
         game.LocalPlayerNumber = 3;
         game.GenerateSpecials = 0;
-        game.SetLevelName(u"Sample1");
+        game.SetLevelName(level);
         settings.Video.ScreenWidth = width;
         settings.Video.ScreenHeight = height;
         settings.Video.ScreenDepth = 16;
@@ -206,7 +221,7 @@ protected:
         // window manager nothing else activates it).
         platform::PostWindowMessage(GetMainWindow(), platform::WM_ACTIVATE, platform::WA_ACTIVE, 0);
         PumpMessages();
-        if (!tools::MakeSampleLevelFiles().WriteAll(environment.Folder())) {
+        if (!levelFiles.WriteAll(environment.Folder())) {
             ADD_FAILURE() << "the level files were not written";
             return false;
         }
@@ -223,7 +238,10 @@ protected:
         EXPECT_EQ(component.Enter(), 1);
         entered = true;
         if (component.StartGame() != 1) {
-            ADD_FAILURE() << "Sample1 did not start: " << component.GetStartFailure() << "\n"
+            std::string name;
+            for (const char16_t* c = level; *c; ++c)
+                name.push_back(char(*c));
+            ADD_FAILURE() << name << " did not start: " << component.GetStartFailure() << "\n"
                           << environment.ReadMessageLog();
             return false;
         }

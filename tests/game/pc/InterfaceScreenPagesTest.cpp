@@ -9,7 +9,8 @@
 // possession display and a message tab. Each scene is arranged after the
 // usual frames and checked in the interface's state before its picture is
 // compared exactly with the committed one (tests/game/pc/
-// InterfaceScreenGolden; DEEPS_WRITE_GOLDEN=folder rewrites them).
+// InterfaceScreenGolden; DEEPS_WRITE_GOLDEN=folder rewrites them). The ally
+// window with two other players is taken over Sample2, which has them.
 #include "InterfaceScreen.h"
 
 #include <sys/time.h>
@@ -20,6 +21,7 @@
 
 #include "game/gui/ListBox.h"
 #include "game/gui/SaveGameList.h"
+#include "game/gui/Sliders.h"
 #include "game/pc/InGameCallbacks.h"
 #include "game/creatures/Creature.h"
 #include "game/players/Player.h"
@@ -479,6 +481,69 @@ TEST_P(InterfaceScreenPagesTest, TheSceneOverSample1EqualsThePicture)
     ASSERT_EQ(shown.width, shot.width);
     ASSERT_EQ(shown.height, shot.height);
     goldentest::ExpectGoldenPicture(uiscreen::InterfaceScreenGoldenFolder(), "failures", shot.name, shown);
+}
+
+// The ally window over Sample2, whose local player 3 has two other ruling
+// players (4 and 5): their two rows name them, the other two rows are
+// empty, and the share labels show the local player's mana and gold at the
+// sliders' percentages.
+class InterfaceScreenAllyTest : public InterfaceScreenFixture {};
+
+// The share labels' kinds (the label's options).
+constexpr int32_t kAllyShareMana = 1;
+constexpr int32_t kAllyShareGold = 2;
+
+TEST_F(InterfaceScreenAllyTest, TheAllyWindowWithTwoOtherPlayersEqualsThePicture)
+{
+    constexpr int32_t kWidth = 1024, kHeight = 768;
+    ASSERT_TRUE(StartSample2(kWidth, kHeight));
+    PointTo(kWidth / 2, kHeight / 5);
+    Frames(uiscreen::kInterfaceScreenFrames);
+    CPlayer* local = world.GetPlayer(uint16_t(ui.LocalPlayer));
+    ASSERT_NE(local, nullptr);
+    GetSettings().Game.GameMode = 3;
+    ToggleAllyWindow(0, 0, &ui);
+    Frames(2);
+    const CWindow* window = ui.Gui.FindWindow(42);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->Visible, 0);
+    EXPECT_NE(ui.AllyWindowOpen, 0);
+    CPlayer* first = ui.NthOtherPlayer(1);
+    CPlayer* second = ui.NthOtherPlayer(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ui.NthOtherPlayer(3), nullptr) << "Sample2 has two other ruling players";
+    // The rows in the player list's order: player 5, then player 4.
+    EXPECT_EQ(int32_t(first->Number), 5);
+    EXPECT_EQ(int32_t(second->Number), 4);
+    EXPECT_EQ(std::u16string(first->Name), u"Umbrex 5");
+    EXPECT_EQ(std::u16string(second->Name), u"Umbrex 4");
+    // The rows of present players enabled, the two empty ones not; the share
+    // labels' amounts at the sliders' first percent: no mana, 1% of 9000
+    // gold.
+    int32_t enabledRows = 0, disabledRows = 0;
+    std::vector<int32_t> shares;
+    for (const CButton* gadget = window->FirstGadget; gadget; gadget = gadget->Next) {
+        if (gadget->OnDraw != DrawAllyLabel)
+            continue;
+        if (gadget->Arg2 == 0)
+            (gadget->Enabled ? enabledRows : disabledRows) += 1;
+        else if (gadget->Options == kAllyShareMana || gadget->Options == kAllyShareGold) {
+            const auto* slider = dynamic_cast<const CVerticalSlider*>(gadget->Next);
+            ASSERT_NE(slider, nullptr);
+            shares.push_back(ui.ShareAmount(gadget->Options, slider->GetValue()));
+        }
+    }
+    EXPECT_EQ(enabledRows, 2);
+    EXPECT_EQ(disabledRows, 2);
+    EXPECT_EQ(local->Money, 9000);
+    EXPECT_EQ(local->CurrentMana, 0);
+    EXPECT_EQ(shares, (std::vector<int32_t>{0, 90}));
+    const goldentest::Picture shown = Presented();
+    ASSERT_EQ(shown.width, kWidth);
+    ASSERT_EQ(shown.height, kHeight);
+    goldentest::ExpectGoldenPicture(uiscreen::InterfaceScreenGoldenFolder(), "failures", "ally_window_two_others_1024x768",
+                                    shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, InterfaceScreenPagesTest, ::testing::ValuesIn(kPagesShots),
