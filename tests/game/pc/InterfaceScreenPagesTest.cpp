@@ -89,7 +89,7 @@ const PagesShot kPagesShots[] = {
     {"flashing_tab_1024x768", 1024, 768, PagesScene::FlashingTab},
     {"pay_day_gold_1024x768", 1024, 768, PagesScene::PayDayWarningGold},
     {"pay_day_wages_1024x768", 1024, 768, PagesScene::PayDayWarningWages},
-    {"heart_part_640x480", 640, 480, PagesScene::HeartPart},
+    {"heart_partial_640x480", 640, 480, PagesScene::HeartPart},
     {"heart_none_640x480", 640, 480, PagesScene::HeartNone},
     {"status_boxes_row_1024x768", 1024, 768, PagesScene::StatusBoxesRow},
     {"tooltip_1024x768", 1024, 768, PagesScene::Tooltip},
